@@ -1,0 +1,42 @@
+# Small helpers shared by the CMake files of the tree.
+
+# Every .cpp file below the given folders (relative to the current source dir).
+function(lumetrax_sources out)
+  set(all "")
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND all ${found})
+  endforeach()
+  list(SORT all)
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest program from every .cpp file in a test folder, registered as one ctest test.
+function(lumetrax_gtest name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/ProcessLocale.cpp)
+  target_link_libraries(${name} PRIVATE lumetrax_core GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
+  target_compile_options(${name} PRIVATE ${LUMETRAX_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;UBSAN_OPTIONS=print_stacktrace=1")
+  # The same program again under a decimal-comma locale: nothing may read or write numbers through it.
+  add_test(NAME ${name}_de_DE COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name}_de_DE PROPERTIES
+    ENVIRONMENT "LC_ALL=de_DE.UTF-8;LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
+
+# One QtTest program from one source file, run on the offscreen platform.
+function(lumetrax_qtest name src)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE lumetrax_app Qt6::Test ${ARGN})
+  target_compile_options(${name} PRIVATE ${LUMETRAX_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()

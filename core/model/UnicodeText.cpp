@@ -1,0 +1,186 @@
+// ICU-backed implementation of the core's Unicode text services.
+#include "core/model/UnicodeText.hpp"
+
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace lumetrax::UnicodeText {
+
+namespace {
+
+icu::UnicodeString fromUtf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string toStd(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+bool isAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+bool isBlank(char32_t c) {
+    if (c == U'\t' || c == U' ') return true;
+    if (c < 0x80) return false;
+    return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isWhiteSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
+
+char32_t decodeUtf8(std::string_view text, std::size_t& at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    int extra = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : -1;
+    if (extra < 0 || at + extra >= text.size()) {
+        ++at;
+        return 0xFFFD;
+    }
+    char32_t c = lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        unsigned char next = byte(at + k);
+        if ((next & 0xC0) != 0x80) {
+            at += k;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    bool overlong = (extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF));
+    bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    at += extra + 1;
+    return overlong || surrogate ? 0xFFFD : c;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::u32string toUtf32(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) out.push_back(decodeUtf8(text, at));
+    return out;
+}
+
+std::string toUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) appendUtf8(out, c);
+    return out;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    // Leading blanks.
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t at = begin;
+        if (!isBlank(decodeUtf8(text, at))) break;
+        begin = at;
+    }
+    // Trailing blanks: step back to the start of each code point.
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+        std::size_t at = start;
+        char32_t c = decodeUtf8(text, at);
+        if (at != end || !isBlank(c)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::size_t characterCount(std::string_view text) {
+    if (isAscii(text)) {
+        // CR LF is one grapheme cluster.
+        std::size_t n = text.size();
+        for (std::size_t i = 1; i < text.size(); ++i)
+            if (text[i - 1] == '\r' && text[i] == '\n') --n;
+        return n;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return toUtf32(text).size();
+    icu::UnicodeString s = fromUtf8(text);
+    it->setText(s);
+    std::size_t count = 0;
+    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
+    return count;
+}
+
+std::string nfc(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::string(text);
+    icu::UnicodeString result = normalizer->normalize(fromUtf8(text), status);
+    if (U_FAILURE(status)) return std::string(text);
+    return toStd(result);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isAscii(a) && isAscii(b)) return false;
+    return nfc(a) == nfc(b);
+}
+
+std::string lowercased(std::string_view text) {
+    icu::UnicodeString s = fromUtf8(text);
+    s.toLower(icu::Locale::getRoot());
+    return toStd(s);
+}
+
+std::string uppercased(std::string_view text) {
+    icu::UnicodeString s = fromUtf8(text);
+    s.toUpper(icu::Locale::getRoot());
+    return toStd(s);
+}
+
+int naturalCompare(std::string_view a, std::string_view b) {
+    // A collator is costly to make; one per thread, made on first use.
+    thread_local std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
+        c->setStrength(icu::Collator::SECONDARY);
+        c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        return c;
+    }();
+    if (!collator) return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult r = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                               icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+}  // namespace lumetrax::UnicodeText

@@ -1,0 +1,44 @@
+// Unicode text services of the core, on ICU: blanks and trimming, user-perceived character
+// counts, canonical equivalence, case mapping and the natural ("file browser") order of names.
+// Texts are UTF-8 throughout the core.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lumetrax::UnicodeText {
+
+// A blank is the tab or a character of the space-separator category (Zs); never a line break.
+bool isBlank(char32_t c);
+// Unicode White_Space property (blanks, line breaks and the other separators).
+bool isWhiteSpace(char32_t c);
+bool isLetter(char32_t c);
+
+// Removes leading and trailing blanks.
+std::string_view trimBlanks(std::string_view text);
+
+// Counts user-perceived characters (extended grapheme clusters).
+std::size_t characterCount(std::string_view text);
+
+// Canonical composition (NFC); invalid UTF-8 is replaced by U+FFFD.
+std::string nfc(std::string_view text);
+// Exact, case-sensitive, canonically equivalent texts being equal.
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+
+// The order a file browser shows names in: case-insensitive, digit runs compared by value.
+// Negative, zero or positive like strcmp.
+int naturalCompare(std::string_view a, std::string_view b);
+
+// Code points of UTF-8 text (invalid bytes become U+FFFD) and back.
+std::u32string toUtf32(std::string_view text);
+std::string toUtf8(std::u32string_view text);
+void appendUtf8(std::string& out, char32_t c);
+
+// Decodes one code point at `at` and advances it; U+FFFD for an invalid sequence.
+char32_t decodeUtf8(std::string_view text, std::size_t& at);
+
+}  // namespace lumetrax::UnicodeText

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/model/Worksheet.hpp"
+
+using namespace lumetrax;
+
+namespace {
+
+Worksheet everyKindOfColumn() {
+    Worksheet w(Uuid::random(), "Book1", "notes\nline 2", {});
+    for (auto role : allCases<ColumnRole>()) w.appendColumn(role, "long", "µm", Cells{1.5, std::nullopt, -2e-300});
+    w.columns[0].texts = TextCells{std::string("a"), std::nullopt, std::string("")};
+    w.columns[1].formula = "col(A)*2";
+    w.columns[1].formulaAuto = false;
+    w.columns[1].masked = std::vector<std::int64_t>{0, 2};
+    w.columns[2].comments = "Ü comment";
+    w.columns[3].values = Cells{0.1, 1e308, 5e-324};
+    w.folderID = Uuid::random();
+    return w;
+}
+
+Json validColumn() {
+    return Json::parse(R"({"id":"6ba7b810-9dad-41d1-80b4-00c04fd430c8","shortName":"A","longName":"",
+        "units":"","comments":"","role":"x","values":[1,null,2.5]})");
+}
+
+}  // namespace
+
+TEST(Coding, WorksheetRoundTripsToAnEqualValue) {
+    Worksheet w = everyKindOfColumn();
+    std::string text = Coding::encode(w);
+    Worksheet back = Coding::decode<Worksheet>(text);
+    EXPECT_EQ(back, w);
+    EXPECT_EQ(Coding::encode(back), text);
+}
+
+TEST(Coding, OptionalFieldsAreLeftOutWhenNone) {
+    Worksheet w = Worksheet::empty("S");
+    Json j = w.toJSON();
+    EXPECT_FALSE(j.contains("folderID"));
+    EXPECT_FALSE(j["columns"][0].contains("texts"));
+    EXPECT_FALSE(j["columns"][0].contains("masked"));
+    // An empty list is not none.
+    w.columns[0].masked = std::vector<std::int64_t>{};
+    Worksheet back = Coding::decode<Worksheet>(Coding::encode(w));
+    ASSERT_TRUE(back.columns[0].masked.has_value());
+    EXPECT_TRUE(back.columns[0].masked->empty());
+}
+
+TEST(Coding, KeysAreWrittenSortedAndIndented) {
+    std::string text = Coding::encode(Worksheet::empty("S"));
+    EXPECT_LT(text.find("\"columns\""), text.find("\"id\""));
+    EXPECT_LT(text.find("\"id\""), text.find("\"name\""));
+    EXPECT_NE(text.find("\n  \""), std::string::npos);
+}
+
+TEST(Coding, UuidsAreWrittenUpperCaseAndReadInEitherCase) {
+    Column c = Coding::read<Column>(validColumn());
+    EXPECT_EQ(c.id.string(), "6BA7B810-9DAD-41D1-80B4-00C04FD430C8");
+    EXPECT_EQ(c.toJSON()["id"], "6BA7B810-9DAD-41D1-80B4-00C04FD430C8");
+    EXPECT_FALSE(Uuid::parse("6ba7b810-9dad-41d1-80b4-00c04fd430c"));
+    EXPECT_FALSE(Uuid::parse("6ba7b810x9dad-41d1-80b4-00c04fd430c8"));
+    EXPECT_FALSE(Uuid::parse("6ba7b810-9dad-41d1-80b4-00c04fd430cg"));
+    Uuid r = Uuid::random();
+    EXPECT_EQ(Uuid::parse(r.string()), r);
+    EXPECT_EQ(r.string()[14], '4');
+}
+
+TEST(Coding, NullCellsReadAsEmpty) {
+    Column c = Coding::read<Column>(validColumn());
+    ASSERT_EQ(c.values.size(), 3u);
+    EXPECT_EQ(c.values[0], 1.0);
+    EXPECT_FALSE(c.values[1]);
+    EXPECT_EQ(c.values[2], 2.5);
+}
+
+TEST(Coding, UnknownKeysAreIgnoredAtEveryDepth) {
+    Json sheet = Json::parse(R"({"id":"6BA7B810-9DAD-41D1-80B4-00C04FD430C9","name":"S","notes":"","columns":[],
+        "futureKey":{"nested":[1,2]}})");
+    Json column = validColumn();
+    column["colour"] = "red";
+    column["texts"] = Json::array({"a", nullptr});
+    sheet["columns"].push_back(column);
+    Worksheet w = Coding::read<Worksheet>(sheet);
+    ASSERT_EQ(w.columns.size(), 1u);
+    EXPECT_EQ(w.columns[0].text(0), "a");
+    EXPECT_FALSE(w.columns[0].text(1));
+}
+
+struct ReadFailure {
+    const char* name;
+    const char* key;
+    Json value;  // null removes the key
+};
+
+class ColumnReadFailure : public ::testing::TestWithParam<ReadFailure> {};
+
+TEST_P(ColumnReadFailure, FailsTheWholeRead) {
+    const auto& p = GetParam();
+    Json sheet = Json::parse(R"({"id":"6BA7B810-9DAD-41D1-80B4-00C04FD430C9","name":"S","notes":"","columns":[]})");
+    Json column = validColumn();
+    if (p.value.is_null()) column.erase(p.key);
+    else column[p.key] = p.value;
+    sheet["columns"].push_back(column);
+    try {
+        Coding::read<Worksheet>(sheet);
+        FAIL() << "read succeeded";
+    } catch (const CodingError& e) {
+        EXPECT_EQ(e.path().rfind("columns[0]", 0), 0u) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColumnReadFailure,
+    ::testing::Values(ReadFailure{"wrongEnumCase", "role", "X"}, ReadFailure{"unknownRole", "role", "z"},
+                      ReadFailure{"textCell", "values", Json::array({1, "2"})},
+                      ReadFailure{"boolCell", "values", Json::array({true})},
+                      ReadFailure{"missingRole", "role", nullptr}, ReadFailure{"missingValues", "values", nullptr},
+                      ReadFailure{"missingId", "id", nullptr}, ReadFailure{"badUuid", "id", "not-a-uuid"},
+                      ReadFailure{"numberAsText", "longName", 5},
+                      ReadFailure{"fractionalMask", "masked", Json::array({1.5})},
+                      ReadFailure{"nullMask", "masked", Json::array({nullptr})},
+                      ReadFailure{"boolFormulaAuto", "formulaAuto", "yes"},
+                      ReadFailure{"valuesNotAList", "values", Json::object()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Coding, IntegerFieldsTakeIntegralNumbers) {
+    Json column = validColumn();
+    column["masked"] = Json::array({2.0, 3});
+    EXPECT_EQ(Coding::read<Column>(column).masked, (std::vector<std::int64_t>{2, 3}));
+    column["masked"] = Json::array({1e19});
+    EXPECT_THROW(Coding::read<Column>(column), CodingError);
+    column["masked"] = Json::parse("[18446744073709551615]");
+    EXPECT_THROW(Coding::read<Column>(column), CodingError);
+}
+
+TEST(Coding, NullForRequiredKeyFails) {
+    Json column = validColumn();
+    column["units"] = nullptr;
+    EXPECT_THROW(Coding::read<Column>(column), CodingError);
+}
+
+TEST(Coding, NonFiniteNumbersCannotBeWritten) {
+    for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        Worksheet w = everyKindOfColumn();
+        w.setValue(bad, 1, 2);
+        EXPECT_THROW(Coding::encode(w), CodingError);
+        // A tree built by hand is checked at serialisation too.
+        Json j = Json::object();
+        j["deep"] = Json::array({Json::object({{"x", bad}})});
+        EXPECT_THROW(Coding::serialize(j), CodingError);
+    }
+}
+
+TEST(Coding, MalformedTextGivesAnErrorNotACrash) {
+    for (const char* text : {"", "{", "[1,2", "nul", "{\"id\":}", "\xff\xfe", "[1e400]", "[-1e999]"}) EXPECT_THROW(Coding::parse(text), CodingError);
+    EXPECT_THROW(Coding::decode<Worksheet>("[]"), CodingError);
+    EXPECT_THROW(Coding::decode<Worksheet>("42"), CodingError);
+    std::string deep(100000, '[');
+    EXPECT_THROW(Coding::parse(deep), CodingError);
+    std::string fine = std::string(100, '[') + std::string(100, ']');
+    EXPECT_NO_THROW(Coding::parse(fine));
+}
+
+TEST(Coding, DatesCountFrom2001) {
+    Date d = Date::now();
+    // 2026 lies between 25 and 30 years after the reference date.
+    EXPECT_GT(d.secondsSinceReference, 25 * 365.25 * 86400);
+    EXPECT_LT(d.secondsSinceReference, 30 * 365.25 * 86400);
+    EXPECT_EQ(Coding::read<Date>(Coding::write(Date{12.5})).secondsSinceReference, 12.5);
+}

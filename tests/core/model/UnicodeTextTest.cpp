@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/model/UnicodeText.hpp"
+
+using namespace lumetrax;
+
+TEST(UnicodeText, TrimBlanksKeepsLineBreaks) {
+    EXPECT_EQ(UnicodeText::trimBlanks(" \t\u00a0a b\u3000"), "a b");
+    EXPECT_EQ(UnicodeText::trimBlanks("\na\n"), "\na\n");
+    EXPECT_EQ(UnicodeText::trimBlanks("\u2003"), "");
+    EXPECT_EQ(UnicodeText::trimBlanks("é "), "é");
+    EXPECT_EQ(UnicodeText::trimBlanks("\xff "), "\xff");
+}
+
+TEST(UnicodeText, CountsUserPerceivedCharacters) {
+    EXPECT_EQ(UnicodeText::characterCount("abc"), 3u);
+    EXPECT_EQ(UnicodeText::characterCount("e\u0301"), 1u);
+    EXPECT_EQ(UnicodeText::characterCount("日本"), 2u);
+    EXPECT_EQ(UnicodeText::characterCount("a\r\nb"), 3u);
+}
+
+TEST(UnicodeText, CanonicalEquivalence) {
+    EXPECT_TRUE(UnicodeText::canonicallyEqual("\u00e9", "e\u0301"));
+    EXPECT_FALSE(UnicodeText::canonicallyEqual("a", "A"));
+}
+
+TEST(UnicodeText, NaturalOrder) {
+    std::vector<std::string> names{"file10", "File2", "file1", "b", "A"};
+    std::sort(names.begin(), names.end(),
+              [](const auto& a, const auto& b) { return UnicodeText::naturalCompare(a, b) < 0; });
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "b", "file1", "File2", "file10"}));
+    EXPECT_EQ(UnicodeText::naturalCompare("abc", "ABC"), 0);
+}
+
+TEST(UnicodeText, Utf8RoundTripAndInvalidBytes) {
+    std::string text = "aé日😀";
+    EXPECT_EQ(UnicodeText::toUtf8(UnicodeText::toUtf32(text)), text);
+    EXPECT_EQ(UnicodeText::toUtf32("\xc0\xaf"), (std::u32string{0xFFFD, 0xFFFD}));
+    EXPECT_EQ(UnicodeText::toUtf32("\xe6\x97"), (std::u32string{0xFFFD, 0xFFFD}));
+    EXPECT_EQ(UnicodeText::toUtf32("\xed\xa0\x80"), (std::u32string{0xFFFD}));
+}
