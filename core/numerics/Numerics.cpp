@@ -1,0 +1,292 @@
+// Dense linear algebra, polynomial least squares, smoothers and the curve kernels of Numerics.hpp.
+#include "core/numerics/Numerics.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "core/model/UnicodeText.hpp"
+
+namespace lumetrax::Numerics {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double largestMagnitude(const Matrix& a) {
+    double scale = 0;
+    for (const auto& row : a)
+        for (double v : row) scale = std::max(scale, std::fabs(v));
+    return scale;
+}
+
+// Row j ≥ i with the largest |a[j][i]|; the first one wins a tie.
+std::size_t pivotRow(const Matrix& a, std::size_t i) {
+    std::size_t best = i;
+    double magnitude = std::fabs(a[i][i]);
+    for (std::size_t j = i + 1; j < a.size(); ++j) {
+        double m = std::fabs(a[j][i]);
+        if (m > magnitude) {
+            magnitude = m;
+            best = j;
+        }
+    }
+    return best;
+}
+
+// Sum over k of t_k^j and y_k·t_k^j, the normal equations of a polynomial of m coefficients.
+void accumulateNormal(std::span<const double> t, std::span<const double> y, std::size_t m, Matrix& n,
+                      std::vector<double>& r, std::vector<double>& powers) {
+    std::size_t count = std::min(t.size(), y.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        double p = 1;
+        for (std::size_t e = 0; e < powers.size(); ++e) {
+            powers[e] = p;
+            p *= t[i];
+        }
+        for (std::size_t j = 0; j < m; ++j) {
+            for (std::size_t k = 0; k < m; ++k) n[j][k] += powers[j + k];
+            r[j] += y[i] * powers[j];
+        }
+    }
+}
+
+// Savitzky-Golay by its definition: the constant term of a least-squares fit whose abscissae put
+// the point being smoothed at 0. Used where the window is shifted against the ends.
+double localFitAt(std::span<const double> values, std::size_t i, std::size_t start, std::size_t w, double h,
+                  int order) {
+    std::vector<double> t(w);
+    for (std::size_t k = 0; k < w; ++k) t[k] = (static_cast<double>(start + k) - static_cast<double>(i)) / h;
+    auto c = polyFitNormal(t, values.subspan(start, w), order);
+    return c ? (*c)[0] : values[i];
+}
+
+}  // namespace
+
+std::optional<std::vector<double>> solve(const Matrix& matrix, std::span<const double> rhs) {
+    std::size_t n = rhs.size();
+    if (n == 0 || matrix.size() != n) return std::nullopt;
+    for (const auto& row : matrix)
+        if (row.size() < n) return std::nullopt;
+    Matrix a = matrix;
+    std::vector<double> b(rhs.begin(), rhs.end());
+    double scale = largestMagnitude(a);
+    double tolerance = scale > 1e-300 ? scale * 1e-14 : 1e-314;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t p = pivotRow(a, i);
+        if (!(std::fabs(a[p][i]) > tolerance)) return std::nullopt;
+        std::swap(a[i], a[p]);
+        std::swap(b[i], b[p]);
+        for (std::size_t j = i + 1; j < n; ++j) {
+            double f = a[j][i] / a[i][i];
+            if (f == 0) continue;
+            for (std::size_t k = i; k < n; ++k) a[j][k] -= f * a[i][k];
+            b[j] -= f * b[i];
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t k = n; k-- > 0;) {
+        double sum = b[k];
+        for (std::size_t l = k + 1; l < n; ++l) sum -= a[k][l] * x[l];
+        x[k] = sum / a[k][k];
+    }
+    for (double v : x)
+        if (!std::isfinite(v)) return std::nullopt;
+    return x;
+}
+
+std::optional<Matrix> invert(const Matrix& matrix) {
+    std::size_t n = matrix.size();
+    if (n == 0) return std::nullopt;
+    for (const auto& row : matrix)
+        if (row.size() < n) return std::nullopt;
+    Matrix a = matrix;
+    for (auto& row : a) row.resize(n);
+    Matrix inverse(n, std::vector<double>(n, 0.0));
+    for (std::size_t i = 0; i < n; ++i) inverse[i][i] = 1;
+    double scale = largestMagnitude(a);
+    // One decade tighter than solve(): the fitters invert matrices that solve() has just accepted.
+    double tolerance = scale > 1e-300 ? scale * 1e-15 : 1e-315;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t p = pivotRow(a, i);
+        if (!(std::fabs(a[p][i]) > tolerance)) return std::nullopt;
+        std::swap(a[i], a[p]);
+        std::swap(inverse[i], inverse[p]);
+        double pivot = a[i][i];
+        for (std::size_t k = 0; k < n; ++k) {
+            a[i][k] /= pivot;
+            inverse[i][k] /= pivot;
+        }
+        for (std::size_t l = 0; l < n; ++l) {
+            if (l == i) continue;
+            double d = a[l][i];
+            if (d == 0) continue;
+            for (std::size_t k = 0; k < n; ++k) {
+                a[l][k] -= d * a[i][k];
+                inverse[l][k] -= d * inverse[i][k];
+            }
+        }
+    }
+    return inverse;
+}
+
+std::optional<std::vector<double>> polyFitNormal(std::span<const double> t, std::span<const double> y, int order) {
+    if (order < 0) return std::nullopt;
+    std::size_t m = static_cast<std::size_t>(order) + 1;
+    Matrix n(m, std::vector<double>(m, 0.0));
+    std::vector<double> r(m, 0.0);
+    std::vector<double> powers(2 * m - 1);
+    accumulateNormal(t, y, m, n, r, powers);
+    return solve(n, r);
+}
+
+std::vector<double> savitzkyGolay(std::span<const double> values, int window, int order) {
+    std::vector<double> out(values.begin(), values.end());
+    std::size_t n = values.size();
+    if (n <= 2) return out;
+    std::size_t w = static_cast<std::size_t>(std::max(window, 3)) | 1u;
+    if (n < w) w = (n % 2 == 1) ? n : n - 1;
+    if (w <= 2) return out;
+    std::size_t half = w / 2;
+    double h = static_cast<double>(half);
+    int fitOrder = std::clamp(order, 0, static_cast<int>(w) - 1);
+
+    // Every centred window has the same abscissae (k − h)/h, so its fit's constant term is one
+    // fixed linear combination of the window's values: row 0 of N⁻¹ (N the normal matrix, found
+    // as the solution of N·z = e0 since N is symmetric) applied to the powers of each abscissa.
+    // This gives the per-point fit to rounding at a fraction of its cost.
+    std::size_t m = static_cast<std::size_t>(fitOrder) + 1;
+    std::vector<double> t(w);
+    for (std::size_t k = 0; k < w; ++k) t[k] = (static_cast<double>(k) - h) / h;
+    Matrix normal(m, std::vector<double>(m, 0.0));
+    std::vector<double> unusedRhs(m, 0.0), powers(2 * m - 1);
+    accumulateNormal(t, std::vector<double>(w, 0.0), m, normal, unusedRhs, powers);
+    std::vector<double> e0(m, 0.0);
+    e0[0] = 1;
+    std::optional<std::vector<double>> z = solve(normal, e0);
+    std::vector<double> weights(w, 0.0);
+    if (z)
+        for (std::size_t k = 0; k < w; ++k) {
+            double p = 1, sum = 0;
+            for (std::size_t j = 0; j < m; ++j) {
+                sum += (*z)[j] * p;
+                p *= t[k];
+            }
+            weights[k] = sum;
+        }
+
+    for (std::size_t i = half; i + half < n; ++i) {
+        if (!z) break;  // singular fit: every centred point keeps its input value
+        const double* window = values.data() + (i - half);
+        double sum = 0;
+        for (std::size_t k = 0; k < w; ++k) sum += weights[k] * window[k];
+        // A non-finite input (or an overflowing sum) makes the fit itself fail, which keeps the value.
+        out[i] = std::isfinite(sum) ? sum : values[i];
+    }
+    for (std::size_t i = 0; i < half && i < n; ++i) out[i] = localFitAt(values, i, 0, w, h, fitOrder);
+    for (std::size_t i = n - half; i < n; ++i) out[i] = localFitAt(values, i, n - w, w, h, fitOrder);
+    return out;
+}
+
+std::vector<double> movingAverage(std::span<const double> values, int window) {
+    std::size_t n = values.size();
+    if (n == 0) return {};
+    std::size_t half = static_cast<std::size_t>(std::max(0, window / 2));
+    std::vector<double> prefix(n + 1, 0.0);
+    for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + values[i];
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t lo = i > half ? i - half : 0;
+        std::size_t hi = std::min(n - 1, i + half);
+        out[i] = (prefix[hi + 1] - prefix[lo]) / static_cast<double>(hi - lo + 1);
+    }
+    return out;
+}
+
+double median(std::span<const double> values) {
+    if (values.empty()) return 0;
+    std::vector<double> sorted(values.begin(), values.end());
+    // A total order (NaN last) keeps std::sort well defined whatever the input holds.
+    std::sort(sorted.begin(), sorted.end(), [](double a, double b) {
+        if (std::isnan(a)) return false;
+        if (std::isnan(b)) return true;
+        return a < b;
+    });
+    std::size_t n = sorted.size();
+    if (n % 2 == 1) return sorted[n / 2];
+    return 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+}
+
+double mean(std::span<const double> values) {
+    if (values.empty()) return 0;
+    double sum = 0;
+    for (double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
+std::vector<double> derivative(std::span<const double> x, std::span<const double> y) {
+    std::size_t n = std::min(x.size(), y.size());
+    if (n == 0) return {};
+    std::vector<double> out(n, kNaN);
+    if (n == 1) return out;
+
+    std::vector<double> steps, magnitudes;
+    for (std::size_t k = 1; k < n; ++k) {
+        double dx = x[k] - x[k - 1];
+        if (std::isfinite(dx)) {
+            steps.push_back(dx);
+            magnitudes.push_back(std::fabs(dx));
+        }
+    }
+    double direction = median(steps);  // 0 when there is no finite step
+    double minimumStep = 0.05 * median(magnitudes);
+    auto usable = [&](double dx, double intervals) {
+        if (!std::isfinite(dx)) return false;
+        if (direction < 0 ? !(dx < 0) : !(dx > 0)) return false;
+        return std::fabs(dx) / intervals >= minimumStep;
+    };
+
+    if (usable(x[1] - x[0], 1)) out[0] = (y[1] - y[0]) / (x[1] - x[0]);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        double span = x[i + 1] - x[i - 1];
+        if (usable(span, 2)) out[i] = (y[i + 1] - y[i - 1]) / span;
+    }
+    if (usable(x[n - 1] - x[n - 2], 1)) out[n - 1] = (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]);
+    return out;
+}
+
+CumulativeIntegral cumulativeIntegral(std::span<const double> x, std::span<const double> y) {
+    std::size_t n = std::min(x.size(), y.size());
+    CumulativeIntegral result;
+    if (n == 0) return result;
+    result.cumulative.resize(n);
+    result.cumulative[0] = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        result.cumulative[i] = result.cumulative[i - 1] + 0.5 * (y[i] + y[i - 1]) * (x[i] - x[i - 1]);
+    result.total = result.cumulative[n - 1];
+    return result;
+}
+
+std::string derivativeUnits(std::string_view yUnits, std::string_view xUnits) {
+    std::string_view yu = UnicodeText::trimBlanks(yUnits);
+    std::string_view xu = UnicodeText::trimBlanks(xUnits);
+    if (xu.empty()) return std::string(yu);
+    auto appendParenthesised = [](std::string& out, std::string_view unit) {
+        bool wrap = unit.find('/') != std::string_view::npos || unit.find(' ') != std::string_view::npos;
+        if (wrap) out += '(';
+        out += unit;
+        if (wrap) out += ')';
+    };
+    std::string result;
+    if (yu.empty()) {
+        result = "1/";
+    } else {
+        appendParenthesised(result, yu);
+        result += '/';
+    }
+    appendParenthesised(result, xu);
+    return result;
+}
+
+}  // namespace lumetrax::Numerics
