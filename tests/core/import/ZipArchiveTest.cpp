@@ -1,0 +1,276 @@
+// The zip container reader: locating the directory, looking members up, unpacking them, and the
+// errors of short, broken and unsupported archives.
+#include "core/import/ZipArchive.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/ZipWriter.hpp"
+
+using namespace lumetrax;
+using lumetrax::testsupport::ZipWriter;
+using lumetrax::XLSXReader::XLSXError;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string text(const std::optional<Bytes>& b) {
+    return b ? std::string(b->begin(), b->end()) : "<none>";
+}
+
+XLSXError::Case openError(const Bytes& data) {
+    try {
+        ZipArchive archive(data);
+    } catch (const XLSXError& e) {
+        return e.errorCase();
+    }
+    ADD_FAILURE() << "archive opened";
+    return XLSXError::Case::missingPart;
+}
+
+XLSXError::Case entryError(const Bytes& data, const std::string& name) {
+    ZipArchive archive(data);
+    try {
+        (void)archive.entry(name);
+    } catch (const XLSXError& e) {
+        return e.errorCase();
+    }
+    ADD_FAILURE() << "member read";
+    return XLSXError::Case::missingPart;
+}
+
+Bytes emptyEndRecord() {
+    Bytes b{0x50, 0x4B, 0x05, 0x06};
+    b.resize(22, 0);
+    return b;
+}
+
+}  // namespace
+
+TEST(ZipArchive, TwentyOneBytesAreNotAZip) {
+    EXPECT_EQ(openError(Bytes(21, 0x50)), XLSXError::Case::notAZip);
+    EXPECT_EQ(openError(Bytes{}), XLSXError::Case::notAZip);
+}
+
+TEST(ZipArchive, BareEndRecordIsAnEmptyArchive) {
+    ZipArchive archive(emptyEndRecord());
+    EXPECT_TRUE(archive.entries().empty());
+    EXPECT_FALSE(archive.entry("anything").has_value());
+}
+
+TEST(ZipArchive, NoEndRecordIsNotAZip) {
+    EXPECT_EQ(openError(Bytes(4000, 0x41)), XLSXError::Case::notAZip);
+}
+
+TEST(ZipArchive, StoredAndDeflatedMembersRoundTrip) {
+    ZipWriter w;
+    w.stored("a.txt", "plain text");
+    std::string big;
+    for (int i = 0; i < 2000; ++i) big += "row " + std::to_string(i) + "\n";
+    w.deflated("dir/b.xml", big);
+    ZipArchive archive(w.build());
+    ASSERT_EQ(archive.entries().size(), 2u);
+    EXPECT_EQ(text(archive.entry("a.txt")), "plain text");
+    EXPECT_EQ(text(archive.entry("dir/b.xml")), big);
+    EXPECT_EQ(archive.entries().at("dir/b.xml").method, 8);
+    EXPECT_EQ(archive.entries().at("dir/b.xml").uncompressedSize, static_cast<std::int64_t>(big.size()));
+}
+
+TEST(ZipArchive, LongestCommentStillFindsTheEndRecord) {
+    ZipWriter w;
+    w.stored("x", "1");
+    w.comment.assign(65535, 'c');
+    ZipArchive archive(w.build());
+    EXPECT_EQ(text(archive.entry("x")), "1");
+}
+
+TEST(ZipArchive, EndRecordTooFarFromTheEndIsNotAZip) {
+    ZipWriter w;
+    w.stored("x", "1");
+    Bytes data = w.build();
+    // Trailing bytes beyond the longest possible comment push the record out of reach.
+    data.insert(data.end(), 65536, 0);
+    EXPECT_EQ(openError(data), XLSXError::Case::notAZip);
+}
+
+TEST(ZipArchive, SignatureInsideTheCommentNearestTheEndWins) {
+    ZipWriter w;
+    w.stored("x", "1");
+    Bytes data = w.build();
+    // A fake empty end record inside the comment: it is the occurrence nearest the end.
+    Bytes fake = emptyEndRecord();
+    std::string comment(fake.begin(), fake.end());
+    data[data.size() - 2] = static_cast<std::uint8_t>(comment.size());
+    data.insert(data.end(), fake.begin(), fake.end());
+    ZipArchive archive(data);
+    EXPECT_TRUE(archive.entries().empty());
+}
+
+TEST(ZipArchive, TooManyRecordsOrDirectoryOutsideTheDataIsCorrupt) {
+    ZipWriter more;
+    more.stored("x", "1");
+    more.recordCount = 2;
+    EXPECT_EQ(openError(more.build()), XLSXError::Case::corrupt);
+
+    ZipWriter outside;
+    outside.stored("x", "1");
+    outside.directoryOffset = 0xFFFFFFF0u;
+    EXPECT_EQ(openError(outside.build()), XLSXError::Case::corrupt);
+
+    ZipWriter wrongSignature;
+    wrongSignature.stored("x", "1");
+    wrongSignature.directoryOffset = 0;  // points at a local header
+    EXPECT_EQ(openError(wrongSignature.build()), XLSXError::Case::corrupt);
+}
+
+TEST(ZipArchive, NameLongerThanTheDataIsCorrupt) {
+    ZipWriter w;
+    w.stored("name", "1");
+    Bytes data = w.build();
+    // The directory record's name length (offset 28) made to run past the end of the file.
+    const std::size_t directory = 30 + 4 + 1;
+    data[directory + 28] = 0xFF;
+    data[directory + 29] = 0xFF;
+    EXPECT_EQ(openError(data), XLSXError::Case::corrupt);
+}
+
+TEST(ZipArchive, LaterRecordOfTheSameNameReplacesTheEarlier) {
+    ZipWriter w;
+    w.stored("x", "first");
+    w.stored("x", "second");
+    ZipArchive archive(w.build());
+    EXPECT_EQ(archive.entries().size(), 1u);
+    EXPECT_EQ(text(archive.entry("x")), "second");
+}
+
+TEST(ZipArchive, CaseInsensitiveFallbackAndMissingName) {
+    ZipWriter w;
+    w.stored("xl/workbook.xml", "<workbook/>");
+    w.stored("Exact.XML", "exact");
+    w.stored("exact.xml", "lower");
+    ZipArchive archive(w.build());
+    EXPECT_EQ(text(archive.entry("XL/Workbook.xml")), "<workbook/>");
+    EXPECT_EQ(text(archive.entry("exact.xml")), "lower");
+    EXPECT_EQ(text(archive.entry("Exact.XML")), "exact");
+    EXPECT_FALSE(archive.entry("xl/styles.xml").has_value());
+}
+
+TEST(ZipArchive, InvalidUtf8InNamesIsReplaced) {
+    ZipWriter w;
+    w.stored(std::string("a\xFF"
+                         "b"),
+             "1");
+    ZipArchive archive(w.build());
+    EXPECT_TRUE(
+        archive.entries().contains("a\xEF\xBF\xBD"
+                                   "b"));
+}
+
+TEST(ZipArchive, DeflatedMemberRecordedEmptyIsEmptyWithoutDecoding) {
+    ZipWriter w;
+    auto& m = w.stored("x", "this is not deflate data");
+    m.method = 8;
+    m.uncompressedSize = 0;
+    ZipArchive archive(w.build());
+    auto member = archive.entry("x");
+    ASSERT_TRUE(member.has_value());
+    EXPECT_TRUE(member->empty());
+}
+
+TEST(ZipArchive, StoredMemberGivesCompressedSizeBytesWhateverTheRecordedSize) {
+    ZipWriter w;
+    auto& m = w.stored("x", "12345");
+    m.uncompressedSize = 999;
+    ZipArchive archive(w.build());
+    EXPECT_EQ(text(archive.entry("x")), "12345");
+}
+
+TEST(ZipArchive, LocalExtraFieldLengthIsHonoured) {
+    ZipWriter w;
+    auto& m = w.deflated("x", "content after a local extra field");
+    m.localExtraLength = 17;
+    m.centralExtraLength = 3;
+    ZipArchive archive(w.build());
+    EXPECT_EQ(text(archive.entry("x")), "content after a local extra field");
+}
+
+TEST(ZipArchive, MethodTwelveIsUnsupported) {
+    ZipWriter w;
+    w.stored("x", "bz").method = 12;
+    EXPECT_EQ(entryError(w.build(), "x"), XLSXError::Case::unsupportedCompression);
+}
+
+struct SizeCase {
+    const char* label;
+    std::int64_t uncompressedDelta;  // added to the true size
+    bool truncateStream;
+    XLSXError::Case expected;
+};
+
+class ZipWrongSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(ZipWrongSizes, DeflatedMemberNotMatchingItsRecordIsCorrupt) {
+    const SizeCase& c = GetParam();
+    std::string content;
+    for (int i = 0; i < 500; ++i) content += std::to_string(i * 7919 % 1000) + ",";
+    ZipWriter w;
+    auto& m = w.deflated("x", content);
+    m.uncompressedSize =
+        static_cast<std::uint32_t>(static_cast<std::int64_t>(m.uncompressedSize) + c.uncompressedDelta);
+    if (c.truncateStream) {
+        m.content.resize(m.content.size() / 2);
+        m.compressedSize = static_cast<std::uint32_t>(m.content.size());
+    }
+    EXPECT_EQ(entryError(w.build(), "x"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZipWrongSizes,
+    ::testing::Values(SizeCase{"DecodesToFewerBytesThanRecorded", 10, false, XLSXError::Case::corrupt},
+                      SizeCase{"TruncatedStream", 0, true, XLSXError::Case::corrupt},
+                      SizeCase{"RecordedSizeBeyondDeflateRatio", 100'000'000, false, XLSXError::Case::corrupt},
+                      SizeCase{"RecordedSizeNearFourGiB", 0xFFFF0000LL, false, XLSXError::Case::corrupt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZipArchive, StreamLongerThanRecordedIsCutAtTheRecordedSize) {
+    ZipWriter w;
+    auto& m = w.deflated("x", "0123456789abcdef");
+    m.uncompressedSize = 10;
+    ZipArchive archive(w.build());
+    EXPECT_EQ(text(archive.entry("x")), "0123456789");
+}
+
+TEST(ZipArchive, BrokenDeflateDataIsCorrupt) {
+    ZipWriter w;
+    auto& m = w.stored("x", std::string("\xFF\xFF\xFF\xFF\xFF\xFF", 6));
+    m.method = 8;
+    m.uncompressedSize = 100;
+    EXPECT_EQ(entryError(w.build(), "x"), XLSXError::Case::corrupt);
+}
+
+TEST(ZipArchive, MemberDataOutsideTheFileIsCorrupt) {
+    ZipWriter header;
+    auto& m = header.stored("x", "abc");
+    m.compressedSize = 1000;
+    EXPECT_EQ(entryError(header.build(), "x"), XLSXError::Case::corrupt);
+
+    // The local header offset itself beyond the data.
+    ZipWriter offset;
+    offset.stored("x", "abc");
+    Bytes data = offset.build();
+    const std::size_t directory = 30 + 1 + 3;
+    data[directory + 42] = 0xF0;
+    data[directory + 45] = 0x7F;
+    EXPECT_EQ(entryError(data, "x"), XLSXError::Case::corrupt);
+}
+
+TEST(ZipArchive, HighlyCompressibleMemberWithinTheRatioUnpacks) {
+    // A megabyte of one byte compresses about 1000-fold: a genuine member close to the bound.
+    const std::string zeros(1 << 20, '0');
+    ZipWriter w;
+    w.deflated("z", zeros, 9);
+    ZipArchive archive(w.build());
+    EXPECT_EQ(archive.entry("z")->size(), zeros.size());
+}
