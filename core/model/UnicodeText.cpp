@@ -8,6 +8,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 namespace lumetrax::UnicodeText {
 
@@ -137,6 +138,51 @@ std::size_t characterCount(std::string_view text) {
     std::size_t count = 0;
     for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
     return count;
+}
+
+std::vector<std::string_view> characters(std::string_view text) {
+    std::vector<std::string_view> out;
+    if (isAscii(text)) {
+        out.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            std::size_t length = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+            out.push_back(text.substr(i, length));
+            i += length - 1;
+        }
+        return out;
+    }
+    // A character iterator is costly to make: one per thread, made on first use. Iterating over
+    // the UTF-8 bytes themselves keeps the boundaries as byte offsets.
+    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = it && text.size() < 0x7fffffff
+                       ? utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status)
+                       : nullptr;
+    if (utext) it->setText(utext, status);
+    if (!utext || U_FAILURE(status)) {
+        if (utext) utext_close(utext);
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t start = at;
+            decodeUtf8(text, at);
+            out.push_back(text.substr(start, at - start));
+        }
+        return out;
+    }
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
+        out.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    // The iterator keeps its own shallow copy of the text; leave it pointing at nothing of ours.
+    UText* none = utext_openUTF8(nullptr, "", 0, &status);
+    it->setText(none, status);
+    utext_close(none);
+    utext_close(utext);
+    return out;
 }
 
 std::string nfc(std::string_view text) {

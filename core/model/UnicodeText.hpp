@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumetrax::UnicodeText {
 
@@ -20,6 +21,9 @@ std::string_view trimBlanks(std::string_view text);
 
 // Counts user-perceived characters (extended grapheme clusters).
 std::size_t characterCount(std::string_view text);
+// The user-perceived characters of the text, in order, as views into it. Invalid UTF-8 bytes
+// stay in place and form characters of their own.
+std::vector<std::string_view> characters(std::string_view text);
 
 // Canonical composition (NFC); invalid UTF-8 is replaced by U+FFFD.
 std::string nfc(std::string_view text);

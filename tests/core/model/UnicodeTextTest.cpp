@@ -42,3 +42,17 @@ TEST(UnicodeText, Utf8RoundTripAndInvalidBytes) {
     EXPECT_EQ(UnicodeText::toUtf32("\xe6\x97"), (std::u32string{0xFFFD, 0xFFFD}));
     EXPECT_EQ(UnicodeText::toUtf32("\xed\xa0\x80"), (std::u32string{0xFFFD}));
 }
+
+TEST(UnicodeText, SplitsIntoUserPerceivedCharacters) {
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(UnicodeText::characters("ab"), (V{"a", "b"}));
+    EXPECT_EQ(UnicodeText::characters("a\r\nb"), (V{"a", "\r\n", "b"}));
+    EXPECT_EQ(UnicodeText::characters("e\u0301x"), (V{"e\u0301", "x"}));
+    EXPECT_EQ(UnicodeText::characters("\u65e5\u672c"), (V{"\u65e5", "\u672c"}));
+    EXPECT_TRUE(UnicodeText::characters("").empty());
+    // Invalid bytes stay in place: joining the characters gives the text back.
+    std::string broken = "a\xff\xc3(\u00e9";
+    std::string joined;
+    for (auto c : UnicodeText::characters(broken)) joined += c;
+    EXPECT_EQ(joined, broken);
+}
