@@ -1,0 +1,12 @@
+// L10nExtra: the rows of the second interface string table, consulted by L10n::text.
+#pragma once
+
+#include <span>
+
+#include "app/localization/L10nRow.hpp"
+
+namespace lumetrax::L10nExtra {
+
+std::span<const L10nRow> rows();
+
+}  // namespace lumetrax::L10nExtra
