@@ -1,0 +1,37 @@
+// Internal to the delimited-text importer: the allocation-free field splitter behind
+// CSVParser::split and CSVParser::parse, and the numeric-row test on its fields.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/import/CSVParser.hpp"
+
+namespace lumetrax::CSVParser::detail {
+
+// Removes leading and trailing blanks; quick for the usual ASCII ends.
+std::string_view trim(std::string_view text);
+
+// clean(_:) as a view: the cleaned field is always a piece of the field.
+std::string_view cleanView(std::string_view field);
+
+// Splits lines into cleaned fields as views. The views of one call stay valid until the next
+// call and as long as the line does; reusing one splitter for many lines allocates only while
+// its buffers grow.
+class FieldSplitter {
+public:
+    const std::vector<std::string_view>& split(std::string_view line, Delimiter delimiter);
+    const std::vector<std::string_view>& splitQuoted(std::string_view line, char separator);
+
+private:
+    void splitAtWhitespace(std::string_view line);
+
+    std::vector<std::string_view> fields_;
+    std::string scratch_;           // the fields of a line with quotes, the quotes removed
+    std::vector<char> wholeBytes_;  // per byte of a non-ASCII line: an ASCII character on its own
+};
+
+bool isNumericRow(const std::vector<std::string_view>& fields, bool decimalComma);
+
+}  // namespace lumetrax::CSVParser::detail

@@ -1,0 +1,77 @@
+// CSVParser: delimited-text import. Decodes the bytes of a data file into text, splits the text
+// into lines and fields, detects the delimiter and the decimal comma, and builds one worksheet
+// with column names, units, comments, roles and notes from the lines above the numbers.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/model/CSVNumber.hpp"
+#include "core/model/Coding.hpp"
+#include "core/model/Worksheet.hpp"
+
+namespace lumetrax {
+
+// The field separator of one import. `auto_` (stored as "auto") asks for detection.
+enum class Delimiter { auto_, comma, tab, semicolon, whitespace };
+
+template <>
+struct EnumStrings<Delimiter> {
+    static constexpr std::array<std::string_view, 5> names{"auto", "comma", "tab", "semicolon", "whitespace"};
+};
+
+struct ImportOptions {
+    Delimiter delimiter = Delimiter::auto_;
+    // True reads every number with a decimal comma; false asks for detection.
+    bool decimalComma = false;
+
+    friend bool operator==(const ImportOptions&, const ImportOptions&) = default;
+};
+
+namespace CSVParser {
+
+// The text of a file's bytes, as UTF-8. Never fails: UTF-16 with a byte-order mark, UTF-8,
+// Shift-JIS, GB 18030 and Windows-1252 are recognised, and whatever none of them reads becomes
+// UTF-8 with U+FFFD for each bad sequence.
+std::string decode(std::string_view data);
+
+// The lines of a text (CR LF, CR and LF all end a line), without trailing blank lines. The
+// lines are views into `text` and live as long as it does.
+std::vector<std::string_view> splitLines(std::string_view text);
+
+// Trims the field and removes one pair of enclosing double quotes.
+std::string clean(std::string_view field);
+
+// Splits at `separator` outside double quotes; the quotes themselves are dropped.
+std::vector<std::string> splitQuoted(std::string_view line, char separator);
+
+// Splits one line into cleaned fields; a blank line gives no fields. `auto_` splits like
+// `whitespace`, at runs of spaces and tabs.
+std::vector<std::string> split(std::string_view line, Delimiter delimiter);
+
+// At least one field is a number, and numbers make up at least half of the fields.
+bool isNumericRow(const std::vector<std::string>& fields, bool decimalComma);
+
+// Tab, semicolon or comma when that separator gives numeric rows on at least half of the last
+// 200 non-blank lines (tried in that order), else whitespace.
+Delimiter detectDelimiter(const std::vector<std::string_view>& lines);
+
+// True when the last 100 lines hold a number with a decimal comma and none with a decimal point.
+bool detectDecimalComma(const std::vector<std::string_view>& lines, Delimiter delimiter);
+
+// One worksheet from a delimited text; the empty worksheet of that name when no numeric data
+// are found. Never fails.
+Worksheet parse(std::string_view text, std::string name, ImportOptions options);
+
+// Splits a column label such as "Wavelength (nm)", "Energy / eV" or "Intensity [a.u.]" into its
+// name and unit; a label with no recognisable unit gives an empty unit.
+std::pair<std::string, std::string> splitNameAndUnit(std::string_view label);
+
+// Whether a column name denotes error bars ("err", "SD", "stdev", "误差", "xerr" ...).
+bool isErrorName(std::string_view name);
+
+}  // namespace CSVParser
+}  // namespace lumetrax

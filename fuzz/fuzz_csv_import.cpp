@@ -1,0 +1,34 @@
+// Arbitrary bytes through the delimited-text importer: decoding, then the worksheet builder with
+// detection and with each fixed delimiter. Never crash, never lose the 1000-column cap, always
+// give valid UTF-8 text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/import/CSVParser.hpp"
+#include "core/model/UnicodeText.hpp"
+
+using namespace lumetrax;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::string text = CSVParser::decode(bytes);
+    // Well-formed UTF-8 survives the round trip through code points unchanged.
+    if (UnicodeText::toUtf8(UnicodeText::toUtf32(text)) != text) std::abort();
+
+    // The first byte picks the options, so that every delimiter is exercised.
+    static constexpr Delimiter delimiters[] = {Delimiter::auto_, Delimiter::comma, Delimiter::tab, Delimiter::semicolon,
+                                               Delimiter::whitespace};
+    unsigned char pick = size > 0 ? data[0] : 0;
+    ImportOptions options{delimiters[pick % 5], (pick & 0x80) != 0};
+    Worksheet sheet = CSVParser::parse(text, "fuzz", options);
+    if (sheet.columns.empty() || sheet.columns.size() > 1000) std::abort();
+    if (sheet.name != "fuzz") std::abort();
+    for (const auto& column : sheet.columns) {
+        if (!column.values.empty() && !column.values.back()) std::abort();
+        if (column.texts && !column.texts->empty() && !column.texts->back()) std::abort();
+    }
+    return 0;
+}
