@@ -1,0 +1,87 @@
+// Titles of the plot kinds and their compatibility groups.
+#include "app/localization/Titles.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+namespace lumetrax::Titles {
+namespace {
+
+using Group = std::span<const PlotKind>;
+
+// Curves and bars over one X axis.
+constexpr PlotKind overOneXAxis[] = {PlotKind::line,          PlotKind::scatter, PlotKind::lineSymbol, PlotKind::column,
+                                     PlotKind::stackedColumn, PlotKind::area,    PlotKind::stick,      PlotKind::step};
+constexpr PlotKind distributions[] = {PlotKind::box, PlotKind::violin};
+constexpr PlotKind gridsOfValues[] = {PlotKind::surface3D, PlotKind::waterfall3D, PlotKind::bar3D, PlotKind::heatmap};
+
+// Consulted in this order; a kind in no group is compatible only with itself.
+constexpr std::array<Group, 3> groups{Group(overOneXAxis), Group(distributions), Group(gridsOfValues)};
+
+bool holds(Group group, PlotKind kind) {
+    return std::find(group.begin(), group.end(), kind) != group.end();
+}
+
+}  // namespace
+
+QString titleKey(PlotKind kind) {
+    switch (kind) {
+        case PlotKind::line:
+            return QStringLiteral("Line");
+        case PlotKind::scatter:
+            return QStringLiteral("Scatter");
+        case PlotKind::lineSymbol:
+            return QStringLiteral("Line + Symbol");
+        case PlotKind::column:
+            return QStringLiteral("Column");
+        case PlotKind::stackedColumn:
+            return QStringLiteral("Stacked Column");
+        case PlotKind::area:
+            return QStringLiteral("Area");
+        case PlotKind::stick:
+            return QStringLiteral("Stick (drop lines)");
+        case PlotKind::step:
+            return QStringLiteral("Energy Levels (step)");
+        case PlotKind::heatmap:
+            return QStringLiteral("Heatmap / Contour");
+        case PlotKind::box:
+            return QStringLiteral("Box Plot");
+        case PlotKind::pie:
+            return QStringLiteral("Pie / Doughnut");
+        case PlotKind::polar:
+            return QStringLiteral("Polar");
+        case PlotKind::ternary:
+            return QStringLiteral("Ternary");
+        case PlotKind::surface3D:
+            return QStringLiteral("3D Surface");
+        case PlotKind::scatter3D:
+            return QStringLiteral("3D Scatter");
+        case PlotKind::waterfall3D:
+            return QStringLiteral("3D Waterfall");
+        case PlotKind::bubble:
+            return QStringLiteral("Bubble");
+        case PlotKind::violin:
+            return QStringLiteral("Violin Plot");
+        case PlotKind::radar:
+            return QStringLiteral("Radar (Spider)");
+        case PlotKind::bar3D:
+            break;
+    }
+    return QStringLiteral("3D Bars");
+}
+
+bool isCompatible(PlotKind kind, PlotKind other) {
+    if (kind == other) return true;
+    return std::any_of(groups.begin(), groups.end(),
+                       [&](Group group) { return holds(group, kind) && holds(group, other); });
+}
+
+std::vector<PlotKind> compatibleKinds(PlotKind kind) {
+    std::vector<PlotKind> kinds;
+    for (PlotKind other : allCases<PlotKind>())
+        if (isCompatible(kind, other)) kinds.push_back(other);
+    return kinds;
+}
+
+}  // namespace lumetrax::Titles
