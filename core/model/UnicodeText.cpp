@@ -42,6 +42,11 @@ bool isWhiteSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c));
 
 bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
 
+bool isNumeric(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
 char32_t decodeUtf8(std::string_view text, std::size_t& at) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(at);

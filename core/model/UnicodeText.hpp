@@ -15,6 +15,8 @@ bool isBlank(char32_t c);
 // Unicode White_Space property (blanks, line breaks and the other separators).
 bool isWhiteSpace(char32_t c);
 bool isLetter(char32_t c);
+// Has a Unicode numeric type: decimal digits of every script, and also "²", "½" and the like.
+bool isNumeric(char32_t c);
 
 // Removes leading and trailing blanks.
 std::string_view trimBlanks(std::string_view text);

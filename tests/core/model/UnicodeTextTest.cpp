@@ -56,3 +56,9 @@ TEST(UnicodeText, SplitsIntoUserPerceivedCharacters) {
     for (auto c : UnicodeText::characters(broken)) joined += c;
     EXPECT_EQ(joined, broken);
 }
+
+TEST(UnicodeText, NumericCharactersOfEveryScript) {
+    for (char32_t c : {U'0', U'9', U'\u00B2', U'\u00BD', U'\u0663', U'\uFF11', U'\u4E94'})
+        EXPECT_TRUE(UnicodeText::isNumeric(c)) << static_cast<unsigned>(c);
+    for (char32_t c : {U'a', U'.', U'e', U' ', U'\u00E9'}) EXPECT_FALSE(UnicodeText::isNumeric(c));
+}
