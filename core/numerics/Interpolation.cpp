@@ -48,6 +48,12 @@ double Spline::value(double at) const {
 
 Prepared prepared(std::span<const double> x, std::span<const double> y) {
     const std::size_t count = std::min(x.size(), y.size());
+    // Measured curves are usually clean already: copy them without building the pair list.
+    bool clean = true;
+    for (std::size_t i = 0; i < count && clean; ++i)
+        clean = std::isfinite(x[i]) && std::isfinite(y[i]) && (i == 0 || x[i - 1] < x[i]);
+    if (clean) return Prepared{{x.begin(), x.begin() + count}, {y.begin(), y.begin() + count}};
+
     std::vector<std::pair<double, double>> pairs;
     pairs.reserve(count);
     for (std::size_t i = 0; i < count; ++i)

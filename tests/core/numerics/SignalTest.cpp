@@ -132,6 +132,29 @@ TEST_P(FFTAgainstDFT, ForwardAndInverse) {
 
 INSTANTIATE_TEST_SUITE_P(Signal, FFTAgainstDFT, testing::Values(2, 4, 8, 16, 64, 512, 1024));
 
+TEST(Signal, FFTOfALongSequenceAgainstDirectSums) {
+    // Longer than the transform's cache blocks, so that its whole-array stages take part.
+    const std::size_t n = std::size_t{1} << 14;
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> u(-1, 1);
+    V re(n), im(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        re[i] = u(rng);
+        im[i] = u(rng);
+    }
+    V fr = re, fi = im;
+    Signal::fft(fr, fi, false);
+    for (std::size_t k : {0u, 1u, 2u, 3u, 1000u, 4095u, 4096u, 4097u, 8191u, 8192u, 8193u, 12345u, 16383u}) {
+        std::complex<long double> sum = 0;
+        for (std::size_t j = 0; j < n; ++j)
+            sum += std::complex<long double>(re[j], im[j]) *
+                   std::polar(1.0L, -2.0L * std::numbers::pi_v<long double> * static_cast<long double>((j * k) % n) /
+                                        static_cast<long double>(n));
+        EXPECT_NEAR(fr[k], static_cast<double>(sum.real()), 1e-10) << k;
+        EXPECT_NEAR(fi[k], static_cast<double>(sum.imag()), 1e-10) << k;
+    }
+}
+
 TEST(Signal, FFTRoundTripOfAMillionPoints) {
     const std::size_t n = std::size_t{1} << 20;  // the power of two that holds 10^6 samples
     std::mt19937 rng(11);
@@ -247,10 +270,99 @@ INSTANTIATE_TEST_SUITE_P(Signal, SpectrumTable,
                                                       {1.5554015733782232, 4.570905513508069, 5.034343384333825,
                                                        3.224246309978565, 0.33428525333506315}}));
 
+TEST(Signal, SpectrumOfTheShortestCurves) {
+    expectNear(Signal::spectrum(range(4, 0.1), V{2, -1, 4, 3}, FFTOutput::amplitude, FFTWindow::hanning).value,
+               V{2.0, 3.6055512754639896, 2.5}, 1e-13);
+    expectNear(Signal::spectrum(range(4, 0.1), V{2, -1, 4, 3}, FFTOutput::power, FFTWindow::rectangular).value,
+               V{0.0, 0.9999999999999997, 0.4}, 1e-13);
+    expectNear(Signal::spectrum(range(5, 0.1), V{2, -1, 4, 3, 1}, FFTOutput::phase, FFTWindow::hamming).value,
+               V{0.0, -106.90039005972808, 150.12400730831058, 63.588281192526416, 0}, 1e-11);
+}
+
+TEST(Signal, SpectrumOfNoiseAgainstDirectDFT) {
+    // 300 samples pad to 512: every bin pairing of the transform is exercised.
+    const std::size_t n = 300, size = 512;
+    const double dt = 0.25;
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> u(-5, 5);
+    V y(n);
+    for (auto& v : y) v = u(rng);
+    double mean = 0;
+    for (double v : y) mean += v / n;
+    V w(n), centred(size, 0.0), raw(size, 0.0);
+    double s1 = 0, s2 = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        w[j] = 0.42 - 0.5 * std::cos(2 * pi * j / (n - 1)) + 0.08 * std::cos(4 * pi * j / (n - 1));
+        s1 += w[j];
+        s2 += w[j] * w[j];
+        centred[j] = (y[j] - mean) * w[j];
+        raw[j] = y[j] * w[j];
+    }
+    const auto x1 = directDFT(centred, V(size, 0.0));
+    const auto x2 = directDFT(raw, V(size, 0.0));
+    const auto amplitude = Signal::spectrum(range(n, dt), y, FFTOutput::amplitude, FFTWindow::blackman);
+    const auto power = Signal::spectrum(range(n, dt), y, FFTOutput::power, FFTWindow::blackman);
+    const auto phase = Signal::spectrum(range(n, dt), y, FFTOutput::phase, FFTWindow::blackman);
+    ASSERT_EQ(amplitude.value.size(), size / 2 + 1);
+    for (std::size_t k = 1; k <= size / 2; ++k) {
+        const double c = k == size / 2 ? 1 : 2;
+        EXPECT_NEAR(amplitude.value[k], c * static_cast<double>(std::abs(x1[k])) / s1, 1e-12) << k;
+        EXPECT_NEAR(power.value[k], static_cast<double>(std::norm(x1[k])) * c * dt / s2, 1e-11) << k;
+        EXPECT_NEAR(phase.value[k], static_cast<double>(std::arg(x2[k])) * 180 / pi, 1e-9) << k;
+        EXPECT_DOUBLE_EQ(amplitude.frequency[k], k / (size * dt));
+    }
+}
+
 TEST(Signal, SpectrumPadsSixSamplesToEight) {
     const auto s = Signal::spectrum(range(6, 1), V{1, 2, 1, 2, 1, 2}, FFTOutput::power, FFTWindow::hanning);
     ASSERT_EQ(s.frequency.size(), 5u);
     EXPECT_DOUBLE_EQ(s.frequency[1], 1.0 / 8);
+}
+
+TEST(Signal, FilterOfTheShortestUsableCurves) {
+    // Rows with a missing y leave two to five samples; the rows beyond the samples get no value.
+    const double none = std::nan("");
+    V out = Signal::filter(V{0, 1, 5, 7}, V{1, 3, none, none}, FilterType::highPass, 0.1, 0, 4);
+    expectNear(V(out.begin(), out.begin() + 2), V{0, 0}, 1e-15);
+    EXPECT_TRUE(std::isnan(out[2]) && std::isnan(out[3]));
+
+    out = Signal::filter(V{0, 1, 2, 3}, V{1, 3, 2, none}, FilterType::lowPass, 0.2, 0, 2.5);
+    expectNear(V(out.begin(), out.begin() + 3), V{1.3680506316575163, 2.327249707479996, 2.368050631657516}, 1e-13);
+    EXPECT_TRUE(std::isnan(out[3]));
+
+    out = Signal::filter(V{0, 1, 2, 3, 4}, V{1, 3, 2, 5, none}, FilterType::bandPass, 0.1, 0.3, 2);
+    expectNear(V(out.begin(), out.begin() + 4),
+               V{0.2736565876284662, 0.3757364922609551, -0.9720359142745255, -0.12254050850024177}, 1e-13);
+
+    expectNear(Signal::filter(range(5, 1), V{1, 3, 2, 5, 0}, FilterType::bandStop, 0.2, 0, 3),
+               V{1.3366110930473771, 2.995231546769549, 1.6322408519394447, 4.219229079028542, 0.21094332438246716},
+               1e-13);
+}
+
+TEST(Signal, FilterOfNoiseAgainstDirectDFT) {
+    const std::size_t m = 150, size = 512;
+    const double dt = 0.5, f1 = 0.15, order = 3;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-2, 2);
+    V y(m), detrended(size, 0.0);
+    for (std::size_t j = 0; j < m; ++j) y[j] = u(rng) + 0.1 * j;
+    const auto trend = [&](std::size_t j) { return y[0] + (y[m - 1] - y[0]) * j / (m - 1.0); };
+    for (std::size_t j = 0; j < m; ++j) detrended[j] = y[j] - trend(j);
+    auto spectrum = directDFT(detrended, V(size, 0.0));
+    for (std::size_t k = 0; k < size; ++k) {
+        const double f = std::min(k, size - k) / (size * dt);
+        spectrum[k] *= 1 / std::sqrt(1 + std::pow(f / f1, 2 * order));
+    }
+    // The inverse DFT by conjugation: x = conj(DFT(conj X)) / N.
+    V re(size), im(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        re[k] = static_cast<double>(spectrum[k].real());
+        im[k] = -static_cast<double>(spectrum[k].imag());
+    }
+    const auto back = directDFT(re, im);
+    V expected(m);
+    for (std::size_t j = 0; j < m; ++j) expected[j] = static_cast<double>(back[j].real()) / size + trend(j);
+    expectNear(Signal::filter(range(m, dt), y, FilterType::lowPass, f1, 0, order), expected, 1e-11);
 }
 
 TEST(Signal, FilterOfThreePointsIsUnchanged) {
