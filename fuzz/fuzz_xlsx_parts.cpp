@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input.remove_prefix(cut + 4);
     }
     try {
-        for (const auto& sheet : XLSXReader::sheets(zip.build())) (void)XLSXReader::sheetText(sheet);
+        (void)XLSXReader::worksheets(zip.build(), "fuzz");
     } catch (const XLSXReader::XLSXError&) {
     }
     return 0;

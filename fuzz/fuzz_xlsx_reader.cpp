@@ -1,4 +1,4 @@
-// Reading arbitrary bytes as a workbook never crashes: it gives sheets or one of the XLSXError cases.
+// Reading arbitrary bytes as a workbook never crashes: it gives worksheets or one of the XLSXError cases.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -8,9 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lumetrax;
     try {
-        for (const auto& sheet : XLSXReader::sheets(std::span<const std::uint8_t>(data, size))) {
-            (void)XLSXReader::sheetText(sheet);
-        }
+        (void)XLSXReader::worksheets(std::span<const std::uint8_t>(data, size), "fuzz");
     } catch (const XLSXReader::XLSXError&) {
     }
     return 0;

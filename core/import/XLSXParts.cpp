@@ -131,7 +131,7 @@ void SheetParser::foundCharacters(std::string_view characters) {
     if (capture) text.append(characters);
 }
 
-std::string SheetParser::cellText() const {
+std::string SheetParser::takeCellText() {
     if (cellType == "s") {
         auto index = decimalInteger(UnicodeText::trimBlanks(text));
         if (index && *index >= 0 && static_cast<std::uint64_t>(*index) < shared.size()) {
@@ -141,7 +141,7 @@ std::string SheetParser::cellText() const {
     }
     if (cellType == "b") return text == "1" ? "TRUE" : "FALSE";
     if (cellType == "e") return {};
-    return text;
+    return std::move(text);  // emptied again when the next cell starts
 }
 
 void SheetParser::didEndElement(std::string_view name) {
@@ -152,7 +152,7 @@ void SheetParser::didEndElement(std::string_view name) {
         inInline = false;
     } else if (local == "c") {
         if (rowIndex < 0 || rowIndex >= maxRows || cellColumn < 0 || cellColumn >= maxColumns) return;
-        std::string value = cellText();
+        std::string value = takeCellText();
         if (value.empty()) return;
         textBytes += value.size();
         if (textBytes > textBudget) {

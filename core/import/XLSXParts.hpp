@@ -85,7 +85,7 @@ public:
     bool overBudget = false;
 
 private:
-    std::string cellText() const;
+    std::string takeCellText();
 };
 
 }  // namespace lumetrax::XLSXReader

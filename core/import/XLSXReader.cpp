@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/import/CSVParser.hpp"
 #include "core/import/XMLEventReader.hpp"
 #include "core/import/ZipArchive.hpp"
 
@@ -151,6 +152,22 @@ std::string sheetText(const Sheet& sheet) {
         out.append(static_cast<std::size_t>(width - 1 - field), '\t');
     }
     return out;
+}
+
+std::vector<Worksheet> worksheets(std::span<const std::uint8_t> data, std::string_view baseName) {
+    std::vector<Sheet> list = sheets(data);
+    std::vector<Worksheet> result;
+    for (Sheet& sheet : list) {
+        std::string name(baseName);
+        if (list.size() > 1) name += " - " + sheet.name;
+        std::string text = sheetText(sheet);
+        sheet.cells = {};  // only the text is needed from here on
+        Worksheet worksheet = CSVParser::parse(text, std::move(name), ImportOptions{Delimiter::tab, false});
+        const bool hasData = std::any_of(worksheet.columns.begin(), worksheet.columns.end(),
+                                         [](const Column& c) { return !c.isEmpty(); });
+        if (hasData) result.push_back(std::move(worksheet));
+    }
+    return result;
 }
 
 }  // namespace lumetrax::XLSXReader

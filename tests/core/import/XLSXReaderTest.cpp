@@ -313,3 +313,83 @@ TEST(XLSXReader, WithoutRelationshipsSheetsAreFoundByPosition) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, "Two");
 }
+
+// Whole workbooks to worksheets ------------------------------------------------------------------
+
+namespace {
+
+Bytes twoSheetBook(const std::string& first, const std::string& second) {
+    return zip({{"xl/workbook.xml", workbookXML({"Data", "Fit"})},
+                {"xl/_rels/workbook.xml.rels", relsXML({"worksheets/sheet1.xml", "worksheets/sheet2.xml"})},
+                {"xl/sharedStrings.xml", "<sst><si><t>Time</t></si><si><t>Signal</t></si></sst>"},
+                {"xl/worksheets/sheet1.xml", sheetXML(first)},
+                {"xl/worksheets/sheet2.xml", sheetXML(second)}});
+}
+
+const std::string numbers = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)"
+                            R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>0.25</v></c></row>)"
+                            R"(<row r="3"><c r="A3"><v>2</v></c><c r="B3"><v>-4.5E-3</v></c></row>)";
+
+std::vector<std::optional<double>> values(const Column& c) {
+    return {c.values.begin(), c.values.end()};
+}
+
+}  // namespace
+
+TEST(XLSXReaderWorksheets, OneSheetIsNamedAfterTheFileAlone) {
+    const Bytes file = zip({{"xl/workbook.xml", workbookXML({"Data"})},
+                            {"xl/_rels/workbook.xml.rels", relsXML({"worksheets/sheet1.xml"})},
+                            {"xl/sharedStrings.xml", "<sst><si><t>Time</t></si><si><t>Signal</t></si></sst>"},
+                            {"xl/worksheets/sheet1.xml", sheetXML(numbers)}});
+    auto list = worksheets(file, "run 7");
+    ASSERT_EQ(list.size(), 1u);
+    const Worksheet& w = list[0];
+    EXPECT_EQ(w.name, "run 7");
+    ASSERT_EQ(w.columns.size(), 2u);
+    EXPECT_EQ(w.columns[0].longName, "Time");
+    EXPECT_EQ(w.columns[1].longName, "Signal");
+    EXPECT_EQ(w.columns[0].role, ColumnRole::x);
+    EXPECT_EQ(w.columns[1].role, ColumnRole::y);
+    EXPECT_EQ(values(w.columns[0]), (std::vector<std::optional<double>>{1.0, 2.0}));
+    EXPECT_EQ(values(w.columns[1]), (std::vector<std::optional<double>>{0.25, -0.0045}));
+}
+
+TEST(XLSXReaderWorksheets, SeveralSheetsAreNamedBaseDashSheet) {
+    auto list = worksheets(twoSheetBook(numbers, numbers), "book");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "book - Data");
+    EXPECT_EQ(list[1].name, "book - Fit");
+}
+
+TEST(XLSXReaderWorksheets, SheetWithOnlyAnErrorCellGivesNoWorksheet) {
+    const std::string errorOnly = R"(<row r="1"><c r="A1" t="e"><v>#VALUE!</v></c></row>)";
+    auto list = worksheets(twoSheetBook(errorOnly, numbers), "book");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, "book - Fit");
+    EXPECT_TRUE(worksheets(twoSheetBook(errorOnly, ""), "book").empty());
+}
+
+TEST(XLSXReaderWorksheets, EmptyMiddleColumnIsDropped) {
+    const std::string gap = R"(<row><c r="A1"><v>1</v></c><c r="C1"><v>10</v></c></row>)"
+                            R"(<row><c r="A2"><v>2</v></c><c r="C2"><v>20</v></c></row>)";
+    auto list = worksheets(twoSheetBook(gap, ""), "book");
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list[0].columns.size(), 2u);
+    EXPECT_EQ(values(list[0].columns[1]), (std::vector<std::optional<double>>{10.0, 20.0}));
+}
+
+TEST(XLSXReaderWorksheets, TabInAHeaderCellReachesTheImporterAsASpace) {
+    const std::string tabbed =
+        "<row><c t=\"inlineStr\"><is><t>Time\tmin</t></is></c><c t=\"inlineStr\"><is><t>Y</t></is></c></row>"
+        R"(<row><c><v>1</v></c><c><v>5</v></c></row><row><c><v>2</v></c><c><v>6</v></c></row>)";
+    auto list = worksheets(twoSheetBook(tabbed, ""), "book");
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list[0].columns.size(), 2u);
+    EXPECT_EQ(list[0].columns[0].longName, "Time min");
+    EXPECT_EQ(values(list[0].columns[1]), (std::vector<std::optional<double>>{5.0, 6.0}));
+}
+
+TEST(XLSXReaderWorksheets, ErrorsEndTheWholeCall) {
+    EXPECT_THROW((void)worksheets(Bytes(30, 1), "x"), XLSXError);
+    EXPECT_THROW((void)worksheets(zip({{"xl/worksheets/sheet1.xml", sheetXML(numbers)}}), "x"), XLSXError);
+}
