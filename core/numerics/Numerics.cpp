@@ -204,6 +204,31 @@ std::vector<double> movingAverage(std::span<const double> values, int window) {
     return out;
 }
 
+std::vector<double> normalize(std::span<const double> values, NormalizeMode mode) {
+    std::vector<double> out(values.begin(), values.end());
+    if (out.empty()) return out;
+    switch (mode) {
+        case NormalizeMode::maximum: {
+            double largest = 0;
+            for (double v : values) largest = std::max(largest, std::fabs(v));
+            if (largest > 0)
+                for (double& v : out) v /= largest;
+            break;
+        }
+        case NormalizeMode::minMax: {
+            double lo = values[0], hi = values[0];
+            for (double v : values) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            double range = hi - lo;
+            for (double& v : out) v = range > 0 ? (v - lo) / range : 0;
+            break;
+        }
+    }
+    return out;
+}
+
 double median(std::span<const double> values) {
     if (values.empty()) return 0;
     std::vector<double> sorted(values.begin(), values.end());

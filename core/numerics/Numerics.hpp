@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/AnalysisEnums.hpp"
+
 namespace lumetrax::Numerics {
 
 // Rows of a square matrix; callers guarantee n rows of n entries.
@@ -33,6 +35,10 @@ std::vector<double> savitzkyGolay(std::span<const double> values, int window, in
 
 // Mean over a window truncated at the ends (an even window acts like the next odd one).
 std::vector<double> movingAverage(std::span<const double> values, int window);
+
+// `maximum`: divided by the largest magnitude (signs kept; unchanged when all are 0).
+// `minMax`: mapped onto 0 … 1 (all 0 when every value is the same).
+std::vector<double> normalize(std::span<const double> values, NormalizeMode mode);
 
 // 0 for an empty input. NaN values sort after every number.
 double median(std::span<const double> values);

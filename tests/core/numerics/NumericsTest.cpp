@@ -229,6 +229,17 @@ TEST(NumericsMovingAverage, TruncatedWindows) {
     expectNear(Numerics::movingAverage(Vec{1, 7, 3}, 99), {11.0 / 3, 11.0 / 3, 11.0 / 3}, 1e-15);
 }
 
+TEST(NumericsNormalize, Modes) {
+    EXPECT_EQ(Numerics::normalize(Vec{-4, 2}, NormalizeMode::maximum), (Vec{-1, 0.5}));
+    EXPECT_EQ(Numerics::normalize(Vec{1, 3, -2}, NormalizeMode::maximum), (Vec{1.0 / 3, 1, -2.0 / 3}));
+    EXPECT_EQ(Numerics::normalize(Vec{0, 0}, NormalizeMode::maximum), (Vec{0, 0}));
+    EXPECT_EQ(Numerics::normalize(Vec{5, 5, 5}, NormalizeMode::minMax), (Vec{0, 0, 0}));
+    EXPECT_EQ(Numerics::normalize(Vec{2, 4, 6}, NormalizeMode::minMax), (Vec{0, 0.5, 1}));
+    EXPECT_EQ(Numerics::normalize(Vec{-1, 3, 1}, NormalizeMode::minMax), (Vec{0, 1, 0.5}));
+    EXPECT_TRUE(Numerics::normalize(Vec{}, NormalizeMode::maximum).empty());
+    EXPECT_TRUE(Numerics::normalize(Vec{}, NormalizeMode::minMax).empty());
+}
+
 TEST(NumericsMedianMean, Values) {
     EXPECT_EQ(Numerics::median(Vec{3, 1, 2}), 2);
     EXPECT_EQ(Numerics::median(Vec{4, 1, 3, 2}), 2.5);
