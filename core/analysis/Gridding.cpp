@@ -1,0 +1,276 @@
+// Gridding of scattered points: lattice test, the four methods and the matrix worksheet.
+#include "core/analysis/Gridding.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "core/analysis/Delaunay.hpp"
+#include "core/model/CFormat.hpp"
+
+namespace lumetrax::Gridder {
+
+namespace {
+
+// Nine decimal places, halves away from zero. Where v × 1e9 overflows, v is already coarser than
+// that and stays as it is; + 0.0 makes −0 and 0 one value.
+double round9(double v) {
+    const double r = std::round(v * 1e9);
+    if (!std::isfinite(r)) return v + 0.0;
+    return r / 1e9 + 0.0;
+}
+
+// Distinct values, ascending.
+std::vector<double> distinctSorted(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+// The node nearest to position f along an axis of count nodes: rounded half away from zero and
+// clamped while still a double, so that no out-of-range value is ever converted.
+std::size_t nearestNode(double f, int count) {
+    const double r = std::round(f);
+    if (!(r > 0)) return 0;
+    const double last = count - 1;
+    return static_cast<std::size_t>(r >= last ? last : r);
+}
+
+struct Points {
+    std::vector<double> x, y, z;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+// The usable points in order; false when there are too few or they have no extent.
+bool usablePoints(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z, Points& p) {
+    const std::size_t n = std::min({x.size(), y.size(), z.size()});
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !std::isfinite(z[i])) continue;
+        p.x.push_back(x[i]);
+        p.y.push_back(y[i]);
+        p.z.push_back(z[i]);
+    }
+    if (p.x.size() < 3) return false;
+    const auto [xlo, xhi] = std::minmax_element(p.x.begin(), p.x.end());
+    const auto [ylo, yhi] = std::minmax_element(p.y.begin(), p.y.end());
+    p.xmin = *xlo, p.xmax = *xhi, p.ymin = *ylo, p.ymax = *yhi;
+    // A span that overflows, or whose reciprocal does, would turn every normalised coordinate
+    // into nonsense.
+    const double sx = p.xmax - p.xmin, sy = p.ymax - p.ymin;
+    return sx > 0 && sy > 0 && std::isfinite(sx) && std::isfinite(sy) && std::isfinite(1 / sx) && std::isfinite(1 / sy);
+}
+
+using Matrix = std::vector<std::vector<std::optional<double>>>;
+
+Matrix emptyMatrix(std::size_t nx, std::size_t ny) {
+    return Matrix(nx, std::vector<std::optional<double>>(ny));
+}
+
+// Node means from per-node sums and counts.
+Matrix means(const std::vector<double>& sum, const std::vector<std::size_t>& count, std::size_t nx, std::size_t ny) {
+    Matrix z = emptyMatrix(nx, ny);
+    for (std::size_t i = 0; i < nx; ++i)
+        for (std::size_t j = 0; j < ny; ++j)
+            if (const std::size_t c = count[i * ny + j]) z[i][j] = sum[i * ny + j] / static_cast<double>(c);
+    return z;
+}
+
+Grid regular(const Points& p) {
+    std::vector<double> rx(p.x.size()), ry(p.y.size());
+    std::transform(p.x.begin(), p.x.end(), rx.begin(), round9);
+    std::transform(p.y.begin(), p.y.end(), ry.begin(), round9);
+    Grid g;
+    g.x = distinctSorted(rx);
+    g.y = distinctSorted(ry);
+    // Scattered points have about as many distinct x and y values as points, and a node for each
+    // pair would exhaust memory long before it helped anyone: refuse before allocating.
+    const std::size_t limit = 4 * p.x.size();
+    if (g.x.size() > limit / g.y.size()) return Grid{{}, {}, {}, std::string(kNotALattice)};
+
+    const std::size_t nx = g.x.size(), ny = g.y.size();
+    std::vector<double> sum(nx * ny, 0.0);
+    std::vector<std::size_t> count(nx * ny, 0);
+    for (std::size_t k = 0; k < rx.size(); ++k) {
+        const auto i = static_cast<std::size_t>(std::lower_bound(g.x.begin(), g.x.end(), rx[k]) - g.x.begin());
+        const auto j = static_cast<std::size_t>(std::lower_bound(g.y.begin(), g.y.end(), ry[k]) - g.y.begin());
+        sum[i * ny + j] += p.z[k];
+        ++count[i * ny + j];
+    }
+    g.z = means(sum, count, nx, ny);
+    return g;
+}
+
+std::vector<double> axis(double lo, double hi, int count) {
+    std::vector<double> a(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) a[static_cast<std::size_t>(i)] = lo + (hi - lo) * i / (count - 1);
+    return a;
+}
+
+Matrix binAverage(const Points& p, int nx, int ny) {
+    const auto ux = static_cast<std::size_t>(nx), uy = static_cast<std::size_t>(ny);
+    std::vector<double> sum(ux * uy, 0.0);
+    std::vector<std::size_t> count(ux * uy, 0);
+    for (std::size_t k = 0; k < p.x.size(); ++k) {
+        const std::size_t i = nearestNode((p.x[k] - p.xmin) / (p.xmax - p.xmin) * (nx - 1), nx);
+        const std::size_t j = nearestNode((p.y[k] - p.ymin) / (p.ymax - p.ymin) * (ny - 1), ny);
+        sum[i * uy + j] += p.z[k];
+        ++count[i * uy + j];
+    }
+    return means(sum, count, ux, uy);
+}
+
+// Inverse squared distance in the unit square. The sums run four lanes wide so that the compiler
+// can vectorise them (the order of addition differs from a single running sum only by rounding);
+// a node that coincides with a point (d² < 1e-18) takes the first such point's z exactly.
+Matrix inverseDistance(const Points& p, const std::vector<double>& ax, const std::vector<double>& ay) {
+    constexpr double kCoincident = 1e-18;
+    // Scaling by the reciprocal span instead of dividing differs by at most an ulp or so.
+    const double ix = 1 / (p.xmax - p.xmin), iy = 1 / (p.ymax - p.ymin);
+    const std::size_t n = p.x.size();
+    Matrix z = emptyMatrix(ax.size(), ay.size());
+    for (std::size_t i = 0; i < ax.size(); ++i) {
+        for (std::size_t j = 0; j < ay.size(); ++j) {
+            const double X = ax[i], Y = ay[j];
+            double num[4] = {0, 0, 0, 0}, den[4] = {0, 0, 0, 0};
+            double nearest[4] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+            std::size_t k = 0;
+            for (; k + 4 <= n; k += 4) {
+                for (std::size_t l = 0; l < 4; ++l) {
+                    const double dx = (p.x[k + l] - X) * ix, dy = (p.y[k + l] - Y) * iy;
+                    const double d2 = dx * dx + dy * dy;
+                    const double w = 1 / d2;
+                    num[l] += w * p.z[k + l];
+                    den[l] += w;
+                    nearest[l] = std::min(nearest[l], d2);
+                }
+            }
+            for (; k < n; ++k) {
+                const double dx = (p.x[k] - X) * ix, dy = (p.y[k] - Y) * iy;
+                const double d2 = dx * dx + dy * dy;
+                const double w = 1 / d2;
+                num[0] += w * p.z[k];
+                den[0] += w;
+                nearest[0] = std::min(nearest[0], d2);
+            }
+            if (std::min({nearest[0], nearest[1], nearest[2], nearest[3]}) < kCoincident) {
+                for (std::size_t m = 0; m < n; ++m) {
+                    const double dx = (p.x[m] - X) * ix, dy = (p.y[m] - Y) * iy;
+                    if (dx * dx + dy * dy < kCoincident) {
+                        z[i][j] = p.z[m];
+                        break;
+                    }
+                }
+            } else {
+                z[i][j] = (num[0] + num[1] + num[2] + num[3]) / (den[0] + den[1] + den[2] + den[3]);
+            }
+        }
+    }
+    return z;
+}
+
+struct PairHash {
+    std::size_t operator()(const std::pair<double, double>& p) const {
+        const std::size_t a = std::hash<double>{}(p.first), b = std::hash<double>{}(p.second);
+        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    }
+};
+
+Matrix triangulation(const Points& p, const std::vector<double>& ax, const std::vector<double>& ay) {
+    // Points at the same place become one, at the mean of their z values, in order of first
+    // appearance.
+    std::vector<double> ux, uy, sum;
+    std::vector<std::size_t> count;
+    std::unordered_map<std::pair<double, double>, std::size_t, PairHash> seen;
+    seen.reserve(p.x.size());
+    for (std::size_t k = 0; k < p.x.size(); ++k) {
+        const auto [it, fresh] = seen.try_emplace({p.x[k] + 0.0, p.y[k] + 0.0}, ux.size());
+        if (fresh) {
+            ux.push_back(p.x[k]);
+            uy.push_back(p.y[k]);
+            sum.push_back(p.z[k]);
+            count.push_back(1);
+        } else {
+            sum[it->second] += p.z[k];
+            ++count[it->second];
+        }
+    }
+    for (std::size_t u = 0; u < sum.size(); ++u) sum[u] /= static_cast<double>(count[u]);
+
+    const auto value = Delaunay(std::move(ux), std::move(uy)).interpolator(std::move(sum));
+    Matrix z = emptyMatrix(ax.size(), ay.size());
+    for (std::size_t i = 0; i < ax.size(); ++i)
+        for (std::size_t j = 0; j < ay.size(); ++j) z[i][j] = value(ax[i], ay[j]);
+    return z;
+}
+
+// The result-table number form: "%.6g", "%.5e" for magnitudes below 1e-4 or from 1e6 on, "—" when
+// not finite.
+std::string tableNumber(double v) {
+    if (!std::isfinite(v)) return "\u2014";
+    const double m = std::abs(v);
+    return v != 0 && (m < 1e-4 || m >= 1e6) ? CFormat::e(v, 5) : CFormat::g(v, 6);
+}
+
+}  // namespace
+
+bool isRegular(const std::vector<double>& x, const std::vector<double>& y) {
+    const std::size_t count = std::min(x.size(), y.size());
+    std::vector<std::pair<double, double>> pairs;
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::isfinite(x[i]) && std::isfinite(y[i])) pairs.push_back({round9(x[i]), round9(y[i])});
+    const std::size_t n = pairs.size();
+    if (n <= 3) return false;
+    std::vector<double> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) xs[i] = pairs[i].first, ys[i] = pairs[i].second;
+    const std::size_t a = distinctSorted(std::move(xs)).size(), b = distinctSorted(std::move(ys)).size();
+    if (a <= 1 || b <= 1 || a > n / b || a * b != n) return false;
+    std::sort(pairs.begin(), pairs.end());
+    return std::adjacent_find(pairs.begin(), pairs.end()) == pairs.end();
+}
+
+Grid grid(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z, Gridding method,
+          int nx, int ny) {
+    Points p;
+    if (!usablePoints(x, y, z, p)) return {};
+    if (method == Gridding::regular) return regular(p);
+    if (nx < 2 || ny < 2) return {};
+
+    Grid g;
+    g.x = axis(p.xmin, p.xmax, nx);
+    g.y = axis(p.ymin, p.ymax, ny);
+    switch (method) {
+        case Gridding::binAverage:
+            g.z = binAverage(p, nx, ny);
+            break;
+        case Gridding::inverseDistance:
+            g.z = inverseDistance(p, g.x, g.y);
+            break;
+        case Gridding::triangulation:
+            g.z = triangulation(p, g.x, g.y);
+            break;
+        case Gridding::regular:
+            break;
+    }
+    return g;
+}
+
+Worksheet worksheet(const Grid& grid, const std::string& name, const std::string& xName, const std::string& yName,
+                    const std::string& zName, const std::string& zUnits) {
+    Worksheet sheet(Uuid::random(), name,
+                    "Matrix of " + zName + " on a " + std::to_string(grid.x.size()) + " \u00d7 " +
+                        std::to_string(grid.y.size()) + " grid; columns are " + yName + " values",
+                    {});
+    std::vector<std::optional<double>> xs(grid.x.begin(), grid.x.end());
+    sheet.appendColumn(ColumnRole::x, xName, "", Cells(std::move(xs)));
+    for (std::size_t j = 0; j < grid.y.size(); ++j) {
+        std::vector<std::optional<double>> values;
+        values.reserve(grid.z.size());
+        for (const auto& row : grid.z) values.push_back(j < row.size() ? row[j] : std::nullopt);
+        sheet.appendColumn(ColumnRole::y, tableNumber(grid.y[j]), zUnits, Cells(std::move(values)));
+    }
+    return sheet;
+}
+
+}  // namespace lumetrax::Gridder
