@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "core/analysis/Delaunay.hpp"
-#include "core/model/CFormat.hpp"
+#include "core/numerics/StatsFormat.hpp"
 
 namespace lumetrax::Gridder {
 
@@ -205,14 +205,6 @@ Matrix triangulation(const Points& p, const std::vector<double>& ax, const std::
     return z;
 }
 
-// The result-table number form: "%.6g", "%.5e" for magnitudes below 1e-4 or from 1e6 on, "—" when
-// not finite.
-std::string tableNumber(double v) {
-    if (!std::isfinite(v)) return "\u2014";
-    const double m = std::abs(v);
-    return v != 0 && (m < 1e-4 || m >= 1e6) ? CFormat::e(v, 5) : CFormat::g(v, 6);
-}
-
 }  // namespace
 
 bool isRegular(const std::vector<double>& x, const std::vector<double>& y) {
@@ -268,7 +260,7 @@ Worksheet worksheet(const Grid& grid, const std::string& name, const std::string
         std::vector<std::optional<double>> values;
         values.reserve(grid.z.size());
         for (const auto& row : grid.z) values.push_back(j < row.size() ? row[j] : std::nullopt);
-        sheet.appendColumn(ColumnRole::y, tableNumber(grid.y[j]), zUnits, Cells(std::move(values)));
+        sheet.appendColumn(ColumnRole::y, Stats::fmt(grid.y[j]), zUnits, Cells(std::move(values)));
     }
     return sheet;
 }
