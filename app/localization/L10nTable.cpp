@@ -236,7 +236,7 @@ constexpr L10nRow kRows[] = {
     {"Multi-Panel Figures", "多图拼版", "マルチパネル図"},
     {"New Multi-Panel Figure", "新建多图拼版", "マルチパネル図を作成"},
     {"Make some graphs first, then combine them into one figure.", "请先制作一些图，再把它们组合成一张拼图。", "先にいくつかグラフを作成してから、1 つの図にまとめてください。"},
-    {"Rows", "行数", "行数"},
+    {"Rows", "行", "行"},
     {"Journal Width", "期刊宽度", "ジャーナル幅"},
     {"Font size (all panels)", "字号（所有面板）", "フォントサイズ（全パネル）"},
     {"Spacing", "间距", "間隔"},
