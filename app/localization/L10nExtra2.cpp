@@ -118,7 +118,7 @@ constexpr L10nRow kRows[] = {
     {"FFT (Frequency Spectrum)", "FFT（频谱）", "FFT（周波数スペクトル）"},
     {"FFT Filter", "FFT 滤波", "FFT フィルタ"},
     {"Interpolate / Resample", "插值 / 重采样", "補間 / リサンプリング"},
-    {"Amplitude", "幅值", "振幅"},
+    {"Amplitude", "振幅", "振幅"},
     {"Power spectral density", "功率谱密度", "パワースペクトル密度"},
     {"Phase (°)", "相位 (°)", "位相 (°)"},
     {"Window", "窗函数", "窓関数"},
