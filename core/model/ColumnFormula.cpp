@@ -484,14 +484,24 @@ struct Evaluation {
             }
             case 5: {
                 const Node::Call& call = as<Node::Call>(node);
-                // The table's largest arity is 3; the parser has checked the count.
+                ColumnFormula::Implementation implementation = call.implementation;
+                // The parser resolves the implementation and checks the count; a node built by
+                // hand is looked up here, and one that does not fit the table has no value.
+                if (!implementation) {
+                    const auto& table = ColumnFormula::functions();
+                    auto entry = table.find(call.name);
+                    if (entry == table.end() || static_cast<std::size_t>(entry->second.arity) != call.arguments.size())
+                        return none();
+                    implementation = entry->second.implementation;
+                }
+                // The table's largest arity is 3.
                 double arguments[3];
                 std::size_t count = std::min<std::size_t>(call.arguments.size(), 3);
                 for (std::size_t k = 0; k < count; ++k) {
                     arguments[k] = run(call.arguments[k]);
                     if (missing) return 0;
                 }
-                return call.implementation(std::span<const double>(arguments, count));
+                return implementation(std::span<const double>(arguments, count));
             }
             case 6:
                 return static_cast<double>(row) + 1;

@@ -451,6 +451,23 @@ INSTANTIATE_TEST_SUITE_P(
                     std::pair{repeated("abs(1" + repeated("+1", 900) + "+", 100) + "1" + repeated(")", 100),
                               std::string(")")}));
 
+TEST(ColumnFormula, NestingLimitsAreExact) {
+    EXPECT_EQ(valueOf(repeated("(", 256) + "1" + repeated(")", 256)), 1);
+    EXPECT_EQ(errorOf(repeated("(", 257) + "1" + repeated(")", 257)), ColumnFormula::ParseError::unexpected("("));
+    EXPECT_EQ(valueOf("0" + repeated("+1", 999)), 999);
+    EXPECT_EQ(errorOf("0" + repeated("+1", 1000)), ColumnFormula::ParseError::unexpected("+"));
+}
+
+TEST(ColumnFormula, HandBuiltCallsAreLookedUp) {
+    using Node = ColumnFormula::Node;
+    Node hypot{Node::Call{"hypot", {Node{Node::Number{3}}, Node{Node::Number{4}}}}};
+    EXPECT_EQ(ColumnFormula::eval(hypot, 0, {}, cell), 5);
+    Node wrongCount{Node::Call{"hypot", {Node{Node::Number{3}}}}};
+    EXPECT_EQ(ColumnFormula::eval(wrongCount, 0, {}, cell), std::nullopt);
+    Node unknown{Node::Call{"nope", {}}};
+    EXPECT_EQ(ColumnFormula::eval(unknown, 0, {}, cell), std::nullopt);
+}
+
 TEST(ColumnFormula, ReasonableNestingIsAccepted) {
     EXPECT_EQ(valueOf(repeated("(", 100) + "1" + repeated(")", 100)), 1);
     EXPECT_EQ(valueOf(repeated("-", 100) + "1"), 1);
