@@ -107,6 +107,7 @@ public:
             while (columns_.size() < m) {
                 columns_.emplace_back();
                 columns_.back().values.reserve(rows);
+                detail::adviseHugePages(columns_.back().values.data(), rows * sizeof(std::optional<double>));
                 columns_.back().values.resize(r);
             }
             for (std::size_t j = 0; j < m; ++j) {

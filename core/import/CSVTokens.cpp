@@ -5,8 +5,10 @@
 // combining mark is a different character and neither separates nor quotes. Lines of plain
 // ASCII, nearly all of a data file, skip that analysis.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include <sys/mman.h>
 #include <unicode/uchar.h>
 
 #include "core/import/CSVFields.hpp"
@@ -44,6 +46,23 @@ void markWholeBytes(std::string_view line, std::vector<char>& whole) {
 }
 
 }  // namespace
+
+void adviseHugePages(const void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::size_t worthIt = std::size_t{8} << 20;
+    constexpr std::uintptr_t page = 4096;
+    if (bytes < worthIt) return;
+    auto begin = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t end = begin + bytes;
+    begin = (begin + page - 1) & ~(page - 1);
+    end &= ~(page - 1);
+    // Only whole pages inside the buffer; a refusal changes nothing but speed.
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 std::string_view trim(std::string_view text) {
     if (text.empty()) return text;
@@ -179,6 +198,11 @@ bool matchesDecimalNumber(std::string_view field, char separator) {
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
+    // One line more than there are line-end characters at most: room for all of them at once.
+    std::size_t ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                       static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+    lines.reserve(ends + 1);
+    detail::adviseHugePages(lines.data(), lines.capacity() * sizeof(std::string_view));
     std::size_t start = 0;
     const char* data = text.data();
     const std::size_t n = text.size();
