@@ -369,3 +369,75 @@ TEST(Delaunay, TrianglesWithIndicesOutsideThePointsAreIgnored) {
     const auto f = d.interpolator({1, 1, 1});
     EXPECT_EQ(f(0.2, 0.2), 1.0);
 }
+
+struct HardCase {
+    const char* name;
+    Points points;
+};
+
+HardCase jitteredLattice() {
+    HardCase c{"jitteredLattice", {}};
+    std::mt19937_64 rng(21);
+    std::uniform_real_distribution<double> j(-1e-15, 1e-15);
+    for (int i = 0; i < 30; ++i)
+        for (int k = 0; k < 25; ++k) c.points.x.push_back(i * 0.1 + j(rng)), c.points.y.push_back(k * 0.3 + j(rng));
+    return c;
+}
+
+HardCase rotatedLattice() {
+    HardCase c{"rotatedLattice", {}};  // a diamond: collinear runs along both diagonals
+    for (int i = -12; i <= 12; ++i)
+        for (int k = -12; k <= 12; ++k)
+            if (std::abs(i) + std::abs(k) <= 12) c.points.x.push_back(i + k), c.points.y.push_back(i - k);
+    return c;
+}
+
+HardCase polarRings() {
+    HardCase c{"polarRings", {}};  // concentric rings of cocircular points, and the centre
+    c.points.x.push_back(0), c.points.y.push_back(0);
+    for (int r = 1; r <= 15; ++r)
+        for (int a = 0; a < 72; ++a)
+            c.points.x.push_back(r * std::cos(a * M_PI / 36)), c.points.y.push_back(r * std::sin(a * M_PI / 36));
+    return c;
+}
+
+HardCase manyRepeats() {
+    HardCase c{"manyRepeats", {}};
+    std::mt19937_64 rng(2);
+    std::uniform_int_distribution<int> u(0, 9);
+    for (int k = 0; k < 1500; ++k) c.points.x.push_back(u(rng) * 0.5), c.points.y.push_back(u(rng) * 7.0);
+    return c;
+}
+
+class DelaunayHard : public ::testing::TestWithParam<HardCase> {};
+
+// Degenerate inputs still give a proper triangulation: counter-clockwise triangles that tile the
+// convex hull exactly, and a plane reproduced at their vertices' hull.
+TEST_P(DelaunayHard, TilesTheHull) {
+    const Points& p = GetParam().points;
+    const Delaunay d(p.x, p.y);
+    const auto h = hull(p);
+    double hullArea = 0;
+    for (std::size_t i = 0; i < h.size(); ++i)
+        hullArea += h[i].first * h[(i + 1) % h.size()].second - h[(i + 1) % h.size()].first * h[i].second;
+    hullArea /= 2;
+    double sum = 0;
+    for (const auto& t : d.triangles) {
+        const double a = 0.5 * cross(d.x[t.a], d.y[t.a], d.x[t.b], d.y[t.b], d.x[t.c], d.y[t.c]);
+        EXPECT_GT(a, 0);
+        sum += a;
+    }
+    EXPECT_NEAR(sum, hullArea, 1e-9 * hullArea);
+    std::vector<double> z;
+    for (std::size_t i = 0; i < p.x.size(); ++i) z.push_back(1 + p.x[i] - 2 * p.y[i]);
+    const auto f = d.interpolator(z);
+    for (std::size_t i = 0; i < p.x.size(); i += 7) {
+        const auto v = f(p.x[i], p.y[i]);
+        ASSERT_TRUE(v);
+        EXPECT_NEAR(*v, z[i], 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DelaunayHard,
+                         ::testing::Values(jitteredLattice(), rotatedLattice(), polarRings(), manyRepeats()),
+                         [](const auto& info) { return std::string(info.param.name); });
