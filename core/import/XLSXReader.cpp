@@ -3,6 +3,7 @@
 #include "core/import/XLSXReader.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "core/import/CSVParser.hpp"
 #include "core/import/XMLEventReader.hpp"
@@ -12,28 +13,86 @@ namespace lumetrax::XLSXReader {
 
 namespace {
 
-// Bounds on what a sheet may grow to, relative to what the file really holds: the cell texts at
-// most 16 times the bytes of the parts they come from (shared strings repeat) and the grid at
-// most 64 empty fields per filled cell; each with a floor that no ordinary sheet comes near.
+// Bounds that keep a workbook's yield in proportion to the file, so that a small hostile file
+// cannot exhaust memory or time. The parts unpacked together at most 1032 times the file, as
+// members that do not overlap cannot exceed; the cell texts of all sheets together at most 16
+// times the bytes of the parts they come from (shared strings repeat); the grids at most 64 empty
+// fields per filled cell. The floors lie far above any ordinary workbook.
 constexpr std::uint64_t textFloor = std::uint64_t{1} << 24;
 constexpr std::uint64_t textPerSourceByte = 16;
 constexpr std::uint64_t fieldFloor = std::uint64_t{1} << 24;
 constexpr std::uint64_t fieldsPerCell = 64;
 
-std::vector<Cell> readSheet(std::span<const std::uint8_t> part, std::span<const std::string> shared,
-                            std::uint64_t sharedBytes) {
-    const std::uint64_t budget = textFloor + textPerSourceByte * (part.size() + sharedBytes);
-    bool overBudget = false;
-    auto cells = SheetParser::parse(part, shared, budget, &overBudget);
-    if (overBudget) throw XLSXError::corrupt();
-    return cells;
-}
+class PartReader {
+public:
+    explicit PartReader(std::span<const std::uint8_t> data)
+        : zip(data), unpackLimit(static_cast<std::uint64_t>(ZipArchive::maxDeflateRatio) * data.size()) {}
+
+    std::optional<std::vector<std::uint8_t>> take(std::string_view name) {
+        auto part = zip.entry(name);
+        if (part) {
+            unpacked += part->size();
+            if (unpacked > unpackLimit) throw XLSXError::corrupt();
+        }
+        return part;
+    }
+
+    const ZipArchive zip;
+
+private:
+    std::uint64_t unpackLimit;
+    std::uint64_t unpacked = 0;
+};
 
 // Relationship targets are relative to the folder "xl/"; a leading "/" makes them absolute.
 std::string partPath(std::string target) {
     if (target.starts_with('/')) return target.substr(1);
     if (!target.starts_with("xl/")) return "xl/" + target;
     return target;
+}
+
+// Where a sheet's cells go in its text: the columns that hold a cell, closed up (the rest are
+// empty throughout and dropped), and the size of the grid of text fields.
+struct Layout {
+    std::vector<std::int32_t> kept;  // text field of each sheet column; -1 for a dropped one
+    std::int32_t width = 0;
+    std::uint64_t rows = 0;
+
+    // Rows are at most 2^20 and kept columns 2^14: the product fits easily.
+    std::uint64_t fields() const { return rows * static_cast<std::uint64_t>(width); }
+};
+
+Layout layoutOf(const Sheet& sheet) {
+    Layout layout;
+    layout.rows = static_cast<std::uint64_t>(sheet.rowCount());
+    layout.kept.assign(static_cast<std::size_t>(sheet.columnCount()), -1);
+    for (const Cell& c : sheet.cells) layout.kept[static_cast<std::size_t>(c.column)] = 0;
+    for (auto& k : layout.kept) {
+        if (k == 0) k = layout.width++;
+    }
+    return layout;
+}
+
+std::string textOf(const Sheet& sheet, const Layout& layout) {
+    if (sheet.cells.empty()) return {};
+    std::uint64_t textBytes = 0;
+    for (const Cell& c : sheet.cells) textBytes += c.text.size();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(textBytes + layout.fields()));
+
+    auto cell = sheet.cells.begin();
+    for (std::uint64_t r = 0; r < layout.rows; ++r) {
+        if (r > 0) out.push_back('\n');
+        std::int32_t field = 0;
+        for (; cell != sheet.cells.end() && static_cast<std::uint64_t>(cell->row) == r; ++cell) {
+            const std::int32_t to = layout.kept[static_cast<std::size_t>(cell->column)];
+            out.append(static_cast<std::size_t>(to - field), '\t');
+            field = to;
+            for (char ch : cell->text) out.push_back(ch == '\t' || ch == '\n' || ch == '\r' ? ' ' : ch);
+        }
+        out.append(static_cast<std::size_t>(layout.width - 1 - field), '\t');
+    }
+    return out;
 }
 
 }  // namespace
@@ -78,89 +137,79 @@ std::optional<std::int64_t> columnIndex(std::string_view reference) {
 }
 
 std::vector<Sheet> sheets(std::span<const std::uint8_t> data) {
-    const ZipArchive zip(data);
+    PartReader parts(data);
 
     std::vector<std::string> shared;
-    std::uint64_t sharedBytes = 0;
-    if (auto part = zip.entry("xl/sharedStrings.xml")) {
+    std::uint64_t textBudget = textFloor;
+    if (auto part = parts.take("xl/sharedStrings.xml")) {
         SharedStringsParser parser;
         XMLEventReader::read(*part, parser);
         shared = std::move(parser.strings);
-        sharedBytes = part->size();
+        textBudget += textPerSourceByte * part->size();
     }
 
     WorkbookParser workbook;
     {
-        auto part = zip.entry("xl/workbook.xml");
+        auto part = parts.take("xl/workbook.xml");
         if (!part) throw XLSXError::missingPart("xl/workbook.xml");
         XMLEventReader::read(*part, workbook);
     }
 
     RelationshipsParser relationships;
-    if (auto part = zip.entry("xl/_rels/workbook.xml.rels")) XMLEventReader::read(*part, relationships);
+    if (auto part = parts.take("xl/_rels/workbook.xml.rels")) XMLEventReader::read(*part, relationships);
+
+    std::uint64_t textUsed = 0;
+    auto readSheet = [&](const std::vector<std::uint8_t>& part) {
+        textBudget += textPerSourceByte * part.size();
+        bool overBudget = false;
+        auto cells = SheetParser::parse(part, shared, textBudget - textUsed, &overBudget);
+        if (overBudget) throw XLSXError::corrupt();
+        for (const Cell& c : cells) textUsed += c.text.size();
+        return cells;
+    };
 
     std::vector<Sheet> result;
+    // Each sheet has a part of its own; a list naming one part again and again would only
+    // multiply the work, so a part is read once.
+    std::set<std::int64_t> read;
     for (std::size_t k = 1; k <= workbook.sheets.size(); ++k) {
         auto& [name, relID] = workbook.sheets[k - 1];
         auto target = relationships.targets.find(relID);
         const std::string path = target != relationships.targets.end()
                                      ? partPath(target->second)
                                      : partPath("worksheets/sheet" + std::to_string(k) + ".xml");
-        auto part = zip.entry(path);
-        if (!part) continue;
-        result.push_back({std::move(name), readSheet(*part, shared, sharedBytes)});
+        const ZipArchive::Entry* member = parts.zip.find(path);
+        if (!member || !read.insert(member->localHeaderOffset).second) continue;
+        auto part = parts.take(path);
+        result.push_back({std::move(name), readSheet(*part)});
     }
     if (result.empty()) {
-        if (auto part = zip.entry("xl/worksheets/sheet1.xml")) {
-            result.push_back({"Sheet1", readSheet(*part, shared, sharedBytes)});
-        }
+        if (auto part = parts.take("xl/worksheets/sheet1.xml")) result.push_back({"Sheet1", readSheet(*part)});
     }
     return result;
 }
 
 std::string sheetText(const Sheet& sheet) {
-    if (sheet.cells.empty()) return {};
-    const std::uint64_t rows = static_cast<std::uint64_t>(sheet.rowCount());
-
-    // Columns that hold a cell, closed up; the rest are empty throughout and dropped.
-    std::vector<std::int32_t> kept(static_cast<std::size_t>(sheet.columnCount()), -1);
-    for (const Cell& c : sheet.cells) kept[static_cast<std::size_t>(c.column)] = 0;
-    std::int32_t width = 0;
-    for (auto& k : kept) {
-        if (k == 0) k = width++;
-    }
-
-    // Rows are at most 2^20 and kept columns 2^14: the product fits easily.
-    const std::uint64_t fields = rows * static_cast<std::uint64_t>(width);
-    if (fields > fieldFloor + fieldsPerCell * sheet.cells.size()) throw XLSXError::corrupt();
-
-    std::uint64_t textBytes = 0;
-    for (const Cell& c : sheet.cells) textBytes += c.text.size();
-    std::string out;
-    out.reserve(static_cast<std::size_t>(textBytes + fields));
-
-    auto cell = sheet.cells.begin();
-    for (std::uint64_t r = 0; r < rows; ++r) {
-        if (r > 0) out.push_back('\n');
-        std::int32_t field = 0;
-        for (; cell != sheet.cells.end() && static_cast<std::uint64_t>(cell->row) == r; ++cell) {
-            const std::int32_t to = kept[static_cast<std::size_t>(cell->column)];
-            out.append(static_cast<std::size_t>(to - field), '\t');
-            field = to;
-            for (char ch : cell->text) out.push_back(ch == '\t' || ch == '\n' || ch == '\r' ? ' ' : ch);
-        }
-        out.append(static_cast<std::size_t>(width - 1 - field), '\t');
-    }
-    return out;
+    const Layout layout = layoutOf(sheet);
+    if (layout.fields() > fieldFloor + fieldsPerCell * sheet.cells.size()) throw XLSXError::corrupt();
+    return textOf(sheet, layout);
 }
 
 std::vector<Worksheet> worksheets(std::span<const std::uint8_t> data, std::string_view baseName) {
     std::vector<Sheet> list = sheets(data);
+    // The grids of all sheets together, checked before any text is made.
+    std::uint64_t fields = 0, cells = 0;
+    for (const Sheet& sheet : list) {
+        fields += layoutOf(sheet).fields();
+        cells += sheet.cells.size();
+    }
+    if (fields > fieldFloor + fieldsPerCell * cells) throw XLSXError::corrupt();
+
     std::vector<Worksheet> result;
     for (Sheet& sheet : list) {
         std::string name(baseName);
         if (list.size() > 1) name += " - " + sheet.name;
-        std::string text = sheetText(sheet);
+        std::string text = textOf(sheet, layoutOf(sheet));
         sheet.cells = {};  // only the text is needed from here on
         Worksheet worksheet = CSVParser::parse(text, std::move(name), ImportOptions{Delimiter::tab, false});
         const bool hasData = std::any_of(worksheet.columns.begin(), worksheet.columns.end(),

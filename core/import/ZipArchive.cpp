@@ -41,6 +41,18 @@ std::string decodeName(std::span<const std::uint8_t> bytes) {
     return name;
 }
 
+// ASCII names, nearly all of them, are lowered without a trip through ICU.
+std::string lowered(std::string_view name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(name);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
+    return UnicodeText::lowercased(name);
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(std::span<const std::uint8_t> data) : data_(data.begin(), data.end()) {
@@ -78,15 +90,13 @@ ZipArchive::ZipArchive(std::span<const std::uint8_t> data) : data_(data.begin(),
         entries_[decodeName(d.subspan(p + directoryRecordSize, nameLength))] = entry;
         at += directoryRecordSize + nameLength + extraLength + commentLength;
     }
+    for (const auto& member : entries_) lowered_.emplace(lowered(member.first), member.first);
 }
 
 const ZipArchive::Entry* ZipArchive::find(std::string_view name) const {
     if (auto it = entries_.find(std::string(name)); it != entries_.end()) return &it->second;
-    const std::string wanted = UnicodeText::lowercased(name);
-    for (const auto& [member, entry] : entries_) {
-        if (UnicodeText::lowercased(member) == wanted) return &entry;
-    }
-    return nullptr;
+    auto it = lowered_.find(lowered(name));
+    return it != lowered_.end() ? &entries_.at(it->second) : nullptr;
 }
 
 std::optional<std::vector<std::uint8_t>> ZipArchive::entry(std::string_view name) const {

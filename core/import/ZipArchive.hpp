@@ -43,14 +43,18 @@ public:
     // 0 when the stream is broken.
     static std::size_t inflate(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
 
+    // The record that entry(_:) would unpack for that name, or none.
+    const Entry* find(std::string_view name) const;
+
     const std::vector<std::uint8_t>& data() const { return data_; }
     const std::map<std::string, Entry>& entries() const { return entries_; }
 
 private:
-    const Entry* find(std::string_view name) const;
-
     std::vector<std::uint8_t> data_;
     std::map<std::string, Entry> entries_;
+    // Lower-cased name to the first member name that lowers to it, so that the case-insensitive
+    // fall-back costs one look-up rather than a scan per request.
+    std::map<std::string, std::string> lowered_;
 };
 
 }  // namespace lumetrax

@@ -23,6 +23,8 @@ public:
         std::uint32_t uncompressedSize = 0;
         std::uint16_t localExtraLength = 0;
         std::uint16_t centralExtraLength = 0;
+        // A directory record only, pointing at the local header of an earlier member.
+        std::optional<std::size_t> aliasOf;
     };
 
     static std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -53,6 +55,14 @@ public:
         return members.back();
     }
 
+    Member& alias(std::string name, std::size_t of) {
+        Member m = members.at(of);
+        m.name = std::move(name);
+        m.aliasOf = of;
+        members.push_back(std::move(m));
+        return members.back();
+    }
+
     Member& deflated(std::string name, std::string_view text, int level = 6) {
         Member m;
         m.name = std::move(name);
@@ -68,6 +78,10 @@ public:
         std::vector<std::uint8_t> out;
         std::vector<std::uint32_t> offsets;
         for (const Member& m : members) {
+            if (m.aliasOf) {
+                offsets.push_back(offsets.at(*m.aliasOf));
+                continue;
+            }
             offsets.push_back(static_cast<std::uint32_t>(out.size()));
             put32(out, 0x04034B50);
             put16(out, 20);

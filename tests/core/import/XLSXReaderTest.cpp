@@ -393,3 +393,57 @@ TEST(XLSXReaderWorksheets, ErrorsEndTheWholeCall) {
     EXPECT_THROW((void)worksheets(Bytes(30, 1), "x"), XLSXError);
     EXPECT_THROW((void)worksheets(zip({{"xl/worksheets/sheet1.xml", sheetXML(numbers)}}), "x"), XLSXError);
 }
+
+// Hostile workbooks stay in proportion to the file ------------------------------------------------
+
+TEST(XLSXReader, SheetListNamingOnePartAgainAndAgainReadsItOnce) {
+    const std::string workbook = R"(<workbook><sheets><sheet name="A" r:id="rId1"/><sheet name="B" r:id="rId1"/>)"
+                                 R"(<sheet name="C" r:id="rId2"/></sheets></workbook>)";
+    ZipWriter w;
+    w.deflated("xl/workbook.xml", workbook);
+    w.deflated("xl/_rels/workbook.xml.rels", relsXML({"worksheets/sheet1.xml", "worksheets/other.xml"}));
+    w.deflated("xl/worksheets/sheet1.xml", sheetXML(R"(<row><c><v>1</v></c></row>)"));
+    w.alias("xl/worksheets/other.xml", 2);  // another name for the same member
+    auto list = sheets(w.build());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, "A");
+}
+
+TEST(XLSXReader, OverlappingMembersUnpackingBeyondTheFileAreCorrupt) {
+    // A workbook part that deflates about a thousandfold, read once: in proportion to the file.
+    const std::string padded = "<workbook><sheets/></workbook>" + std::string(1 << 20, ' ');
+    ZipWriter honest;
+    honest.deflated("xl/workbook.xml", padded, 9);
+    EXPECT_TRUE(sheets(honest.build()).empty());
+    // The same bytes also posing as the shared strings: twice the unpacked size from one file.
+    ZipWriter overlapping = honest;
+    overlapping.alias("xl/sharedStrings.xml", 0);
+    EXPECT_EQ(errorOf(overlapping.build()), XLSXError::Case::corrupt);
+}
+
+TEST(XLSXReader, SharedStringRepeatedAcrossSheetsBeyondTheWorkbookBudgetIsCorrupt) {
+    // Each sheet alone stays within its own bytes' allowance; three together exceed the workbook's.
+    const std::string big(100'000, 'w');
+    std::string rows = "<row>";
+    for (int c = 0; c < 70; ++c) rows += R"(<c t="s"><v>0</v></c>)";
+    rows += "</row>";
+    Parts parts{{"xl/workbook.xml", workbookXML({"A", "B", "C"})},
+                {"xl/sharedStrings.xml", "<sst><si><t>" + big + "</t></si></sst>"}};
+    for (int k = 1; k <= 3; ++k) parts.emplace_back("xl/worksheets/sheet" + std::to_string(k) + ".xml", sheetXML(rows));
+    EXPECT_EQ(errorOf(zip(parts)), XLSXError::Case::corrupt);
+    parts.pop_back();
+    EXPECT_EQ(sheets(zip(parts)).size(), 2u);
+}
+
+TEST(XLSXReaderWorksheets, FarAwayCellsAcrossSheetsBeyondTheGridBudgetAreCorrupt) {
+    // One sheet of 16 columns reaching the last row is within bounds; two are not, and the
+    // workbook is refused before any text is made.
+    std::string rows = R"(<row r="1">)";
+    for (int c = 0; c < 16; ++c) rows += "<c><v>1</v></c>";
+    rows += R"(</row><row r="1048576"><c><v>2</v></c></row>)";
+    const Bytes file = twoSheetBook(rows, rows);
+    auto list = sheets(file);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_NO_THROW((void)sheetText(list[0]));
+    EXPECT_THROW((void)worksheets(file, "book"), XLSXError);
+}

@@ -274,3 +274,12 @@ TEST(ZipArchive, HighlyCompressibleMemberWithinTheRatioUnpacks) {
     ZipArchive archive(w.build());
     EXPECT_EQ(archive.entry("z")->size(), zeros.size());
 }
+
+TEST(ZipArchive, CaseInsensitiveFallbackBeyondASCII) {
+    ZipWriter w;
+    w.stored("xl/Ärger.XML", "umlaut");
+    ZipArchive archive(w.build());
+    EXPECT_EQ(text(archive.entry("XL/ärger.xml")), "umlaut");
+    ZipArchive copy = archive;  // the look-up survives copying
+    EXPECT_EQ(text(copy.entry("xl/ÄRGER.xml")), "umlaut");
+}
