@@ -1,0 +1,40 @@
+// The one damped least-squares minimiser behind every nonlinear fit (built-in models, multi-peak,
+// user models, global and surface fits), and the residual sum of squares of a fitted curve.
+// Callers fold weights, fixed parameters, bounds and several data sets into the abscissae,
+// ordinates and model function they pass; the minimiser knows nothing of them.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "core/numerics/FitError.hpp"
+#include "core/numerics/Numerics.hpp"
+
+namespace lumetrax::Fitter {
+
+// f(x, p): the model at one abscissa for one parameter vector; NaN where it has no value.
+using ModelFunction = std::function<double(double, std::span<const double>)>;
+
+struct LeastSquaresSolution {
+    std::vector<double> parameters;
+    // The inverse of JᵀJ at `parameters`, not scaled by any residual variance: callers scale it.
+    Numerics::Matrix inverseNormal;
+    // Σ (y − f(x, parameters))².
+    double residualSum = 0;
+};
+
+// Levenberg-Marquardt with Marquardt's multiplicative damping of the normal matrix's diagonal
+// (Marquardt 1963), a forward-difference Jacobian and at most `maxIterations` accepted steps.
+// Only the first min(x.size(), y.size()) points are used. Running out of steps, or twelve rejected
+// trial steps in a row, ends the search without an error at the last accepted parameters.
+// Throws FitError::didNotConverge when the sum of squares at p0 is not finite, and
+// FitError::singular when the final normal matrix cannot be inverted (always for an empty p0).
+LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
+                                        std::span<const double> p0, const ModelFunction& f, int maxIterations);
+
+// Σ (y_i − f(x_i))² over the shorter of x and y; 0 when either is empty. A NaN or infinite model
+// value makes the sum NaN or infinite.
+double residualSum(std::span<const double> x, std::span<const double> y, const std::function<double(double)>& f);
+
+}  // namespace lumetrax::Fitter

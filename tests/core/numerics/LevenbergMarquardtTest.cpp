@@ -1,0 +1,215 @@
+// The damped least-squares core: recovery of known parameters, a certified nonlinear reference,
+// the iteration limits, its failures, and systems whose parameters differ in scale by many decades.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "core/numerics/LevenbergMarquardt.hpp"
+#include "core/numerics/Numerics.hpp"
+
+using namespace lumetrax;
+using Vec = std::vector<double>;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double line(double x, std::span<const double> p) {
+    return p[0] + p[1] * x;
+}
+
+double gaussian(double x, std::span<const double> p) {
+    const double u = (x - p[1]) / p[2];
+    return p[0] + p[3] * std::exp(-u * u);
+}
+
+Vec sampled(const Vec& x, const Vec& p, double (*f)(double, std::span<const double>)) {
+    Vec y;
+    for (double v : x) y.push_back(f(v, p));
+    return y;
+}
+
+Vec range(double from, double step, int count) {
+    Vec x;
+    for (int i = 0; i < count; ++i) x.push_back(from + step * i);
+    return x;
+}
+
+// NIST StRD "Misra1a": y = b1·(1 − exp(−b2·x)), started from the first certified starting point.
+const Vec kMisraX{77.6, 114.9, 141.1, 190.8, 239.9, 289.0, 332.8, 378.4, 434.8, 477.3, 536.8, 593.1, 689.1, 760.0};
+const Vec kMisraY{10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02, 44.82, 50.76, 55.05, 61.01, 66.40, 75.47, 81.78};
+
+double misra(double x, std::span<const double> b) {
+    return b[0] * (1 - std::exp(-b[1] * x));
+}
+
+}  // namespace
+
+TEST(LevenbergMarquardt, RecoversTheParametersOfExactData) {
+    const Vec x = range(-5, 0.25, 41);
+    const Vec truth{0.5, 0.3, 1.2, 4.0};
+    const Vec y = sampled(x, truth, gaussian);
+    auto fit = Fitter::levenbergMarquardt(x, y, Vec{0, 0, 2, 3}, gaussian, 400);
+    ASSERT_EQ(fit.parameters.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(fit.parameters[k], truth[k], 1e-9) << k;
+    EXPECT_LT(fit.residualSum, 1e-20);
+}
+
+TEST(LevenbergMarquardt, MatchesTheCertifiedMisra1aValues) {
+    auto fit = Fitter::levenbergMarquardt(kMisraX, kMisraY, Vec{500, 1e-4}, misra, 400);
+    // Certified values (NIST), also reproduced by an independent Gauss-Newton run.
+    EXPECT_NEAR(fit.parameters[0], 2.3894212918e2, 2.3894212918e2 * 1e-8);
+    EXPECT_NEAR(fit.parameters[1], 5.5015643181e-4, 5.5015643181e-4 * 1e-8);
+    EXPECT_NEAR(fit.residualSum, 1.2455138894e-1, 1.2455138894e-1 * 1e-8);
+    const double s2 = fit.residualSum / (kMisraX.size() - 2);
+    EXPECT_NEAR(std::sqrt(s2 * fit.inverseNormal[0][0]), 2.7070075241, 2.7070075241 * 1e-6);
+    EXPECT_NEAR(std::sqrt(s2 * fit.inverseNormal[1][1]), 7.2668688436e-6, 7.2668688436e-6 * 1e-6);
+    EXPECT_NEAR(fit.inverseNormal[0][1], fit.inverseNormal[1][0], 1e-12 * std::fabs(fit.inverseNormal[0][1]));
+}
+
+TEST(LevenbergMarquardt, NoIterationsReturnsTheStartWithItsInverseNormalMatrix) {
+    const Vec x{1, 2, 3, 4};
+    const Vec y{1, 3, 2, 5};
+    const Vec p0{0.5, 1.5};
+    auto fit = Fitter::levenbergMarquardt(x, y, p0, line, 0);
+    EXPECT_EQ(fit.parameters, p0);
+    // Residuals 1 − 2, 3 − 3.5, 2 − 5, 5 − 6.5.
+    EXPECT_DOUBLE_EQ(fit.residualSum, 1 + 0.25 + 9 + 2.25);
+    // JᵀJ = [[4, 10], [10, 30]], whose inverse is [[1.5, −0.5], [−0.5, 0.2]].
+    EXPECT_NEAR(fit.inverseNormal[0][0], 1.5, 1e-6);
+    EXPECT_NEAR(fit.inverseNormal[0][1], -0.5, 1e-6);
+    EXPECT_NEAR(fit.inverseNormal[1][0], -0.5, 1e-6);
+    EXPECT_NEAR(fit.inverseNormal[1][1], 0.2, 1e-6);
+}
+
+TEST(LevenbergMarquardt, AStartThatFitsExactlyIsReturnedUnchanged) {
+    const Vec x{0, 1, 2};
+    const Vec p0{2, -1};
+    auto fit = Fitter::levenbergMarquardt(x, sampled(x, p0, line), p0, line, 400);
+    EXPECT_EQ(fit.parameters, p0);
+    EXPECT_EQ(fit.residualSum, 0.0);
+    EXPECT_NEAR(fit.inverseNormal[1][1], 0.5, 1e-6);  // JᵀJ = [[3, 3], [3, 5]]
+}
+
+TEST(LevenbergMarquardt, ALinearModelReachesTheLeastSquaresLineInFewSteps) {
+    const Vec x{1, 2, 3, 4};
+    const Vec y{1, 3, 2, 5};
+    auto fit = Fitter::levenbergMarquardt(x, y, Vec{0, 0}, line, 400);
+    // Closed form: slope = Sxy/Sxx = 5.5/5, intercept = ȳ − slope·x̄ = 2.75 − 1.1·2.5.
+    EXPECT_NEAR(fit.parameters[1], 1.1, 1e-9);
+    // The forward-difference step of a parameter at 0 is 1e-10, which costs a few digits there.
+    EXPECT_NEAR(fit.parameters[0], 0.0, 1e-8);
+    EXPECT_NEAR(fit.residualSum, 2.7, 1e-12);  // Syy − Sxy²/Sxx = 8.75 − 6.05
+}
+
+TEST(LevenbergMarquardt, IterationLimitStopsAtTheLastAcceptedStep) {
+    const Vec x = range(-5, 0.25, 41);
+    const Vec y = sampled(x, Vec{0.5, 0.3, 1.2, 4.0}, gaussian);
+    const Vec p0{0, 0, 2, 3};
+    auto one = Fitter::levenbergMarquardt(x, y, p0, gaussian, 1);
+    auto start = Fitter::levenbergMarquardt(x, y, p0, gaussian, 0);
+    EXPECT_NE(one.parameters, p0);
+    EXPECT_LT(one.residualSum, start.residualSum);
+    EXPECT_GT(one.residualSum, 1e-6);
+}
+
+TEST(LevenbergMarquardt, ANonFiniteStartingSumDoesNotConverge) {
+    const Vec x{0, 1, 2, 3};
+    const Vec y{1, 2, 3, 4};
+    auto holeAtTwo = [](double v, std::span<const double> p) { return v == 2 ? kNaN : p[0] + p[1] * v; };
+    try {
+        Fitter::levenbergMarquardt(x, y, Vec{0, 1}, holeAtTwo, 400);
+        FAIL() << "no error";
+    } catch (const FitError& e) {
+        EXPECT_EQ(e.errorCase(), FitError::Case::didNotConverge);
+        EXPECT_STREQ(e.what(), "didNotConverge");
+    }
+    const Vec withInfinity{1, 2, std::numeric_limits<double>::infinity(), 4};
+    EXPECT_THROW(Fitter::levenbergMarquardt(x, withInfinity, Vec{0, 1}, line, 400), FitError);
+}
+
+TEST(LevenbergMarquardt, TrialsWithoutAValueAreOnlyRejected) {
+    // √p₁ has no value for a negative p₁; a full Gauss-Newton step from the start lands there.
+    auto model = [](double v, std::span<const double> p) { return p[0] + std::sqrt(p[1]) * v; };
+    const Vec x{0, 1, 2, 3, 4};
+    Vec y;
+    for (double v : x) y.push_back(1 + 0.1 * v);
+    auto fit = Fitter::levenbergMarquardt(x, y, Vec{0, 4}, model, 400);
+    EXPECT_NEAR(fit.parameters[0], 1, 1e-8);
+    EXPECT_NEAR(fit.parameters[1], 0.01, 1e-9);
+}
+
+TEST(LevenbergMarquardt, AnEmptyStartIsSingular) {
+    try {
+        Fitter::levenbergMarquardt(
+            Vec{1, 2}, Vec{1, 2}, Vec{}, [](double, std::span<const double>) { return 0.0; }, 400);
+        FAIL() << "no error";
+    } catch (const FitError& e) {
+        EXPECT_EQ(e, FitError::singular());
+    }
+}
+
+TEST(LevenbergMarquardt, AParameterTheModelIgnoresKeepsItsStartAndAHugeVariance) {
+    auto model = [](double v, std::span<const double> p) { return p[0] + p[1] * v + 0 * p[2]; };
+    const Vec x{1, 2, 3, 4, 5};
+    const Vec y{3, 5, 7, 9, 11};
+    auto fit = Fitter::levenbergMarquardt(x, y, Vec{0, 0, 5}, model, 400);
+    EXPECT_NEAR(fit.parameters[0], 1, 1e-9);
+    EXPECT_NEAR(fit.parameters[1], 2, 1e-9);
+    EXPECT_EQ(fit.parameters[2], 5);
+    // JᵀJ = [[5, 15, 0], [15, 55, 0], [0, 0, 0]], shifted by 55·1e-10 on the diagonal.
+    EXPECT_NEAR(fit.inverseNormal[2][2], 1 / 55e-10, 1e-6 / 55e-10);
+    EXPECT_NEAR(fit.inverseNormal[0][0], 1.1, 1e-6);
+    EXPECT_NEAR(fit.inverseNormal[1][1], 0.1, 1e-6);
+}
+
+TEST(LevenbergMarquardt, ParametersManyDecadesApartStillConverge) {
+    // A constant beside an arctangent step with a corner at 1e8: JᵀJ spans about 1e1 down to 1e-15,
+    // which a pivot test relative to the largest entry would take for singular.
+    auto model = [](double v, std::span<const double> p) { return p[0] + p[1] * std::atan(v / p[2]); };
+    Vec x;
+    for (int i = 0; i < 20; ++i) x.push_back(1e7 * std::pow(100.0, i / 19.0));
+    const Vec truth{0.2, 1.5, 1e8};
+    Vec y;
+    for (double v : x) y.push_back(model(v, truth));
+    const Vec p0{0.1, 1.0, 2e8};
+
+    // The fault being guarded: the undamped system at the start fails the plain pivot test.
+    Numerics::Matrix a(3, Vec(3, 0.0));
+    Vec g(3, 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double u = x[i] / p0[2];
+        const Vec j{1, std::atan(u), -p0[1] * u / p0[2] / (1 + u * u)};
+        for (int k = 0; k < 3; ++k) {
+            g[k] += j[k] * (y[i] - model(x[i], p0));
+            for (int l = 0; l < 3; ++l) a[k][l] += j[k] * j[l];
+        }
+    }
+    ASSERT_FALSE(Numerics::solve(a, g).has_value());
+
+    auto fit = Fitter::levenbergMarquardt(x, y, p0, model, 400);
+    EXPECT_NEAR(fit.parameters[0], truth[0], 1e-8);
+    EXPECT_NEAR(fit.parameters[1], truth[1], 1e-8);
+    EXPECT_NEAR(fit.parameters[2], truth[2], 1e-8 * truth[2]);
+    EXPECT_LT(fit.residualSum, 1e-24);
+    // The covariance keeps the small entry instead of a shifted diagonal's.
+    EXPECT_GT(fit.inverseNormal[2][2], 1e15);
+}
+
+TEST(LevenbergMarquardt, UsesTheShorterOfXAndY) {
+    const Vec x{1, 2, 3, 4, 100};
+    const Vec y{3, 5, 7, 9};
+    auto fit = Fitter::levenbergMarquardt(x, y, Vec{0, 0}, line, 400);
+    EXPECT_NEAR(fit.parameters[0], 1, 1e-9);
+    EXPECT_NEAR(fit.parameters[1], 2, 1e-9);
+}
+
+TEST(ResidualSum, SumsOverTheShorterInput) {
+    auto twice = [](double v) { return 2 * v; };
+    EXPECT_DOUBLE_EQ(Fitter::residualSum(Vec{1, 2, 3}, Vec{2, 5}, twice), 1.0);
+    EXPECT_EQ(Fitter::residualSum(Vec{}, Vec{1}, twice), 0.0);
+    EXPECT_TRUE(std::isnan(Fitter::residualSum(Vec{1}, Vec{1}, [](double) { return kNaN; })));
+}
