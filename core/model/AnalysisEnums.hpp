@@ -1,6 +1,7 @@
-// The stored choices of the analyses: fit model, normalisation, baseline method, peak shape and
-// peak-fit baseline, FFT output and window, filter type and interpolation scheme. Each is written
-// to the project file as its case name; the colour scale of plots is ColorMap (ColorMap.hpp).
+// The stored choices of the analyses: smoothing method, fit model, normalisation, baseline method,
+// peak shape and peak-fit baseline, FFT output and window, filter type and interpolation scheme.
+// Each is written to the project file as its case name; the colour scale of plots is ColorMap
+// (ColorMap.hpp).
 #pragma once
 
 #include <array>
@@ -9,6 +10,14 @@
 #include "core/model/Coding.hpp"
 
 namespace lumetrax {
+
+// Both methods smooth over `window` points; Savitzky-Golay also uses `sgOrder`.
+enum class SmoothMethod { savitzkyGolay, adjacentAveraging };
+
+template <>
+struct EnumStrings<SmoothMethod> {
+    static constexpr std::array<std::string_view, 2> names{"savitzkyGolay", "adjacentAveraging"};
+};
 
 enum class FitModelKind { linear, polynomial, exponentialDecay, expAssociation, gaussian, lorentzian };
 
