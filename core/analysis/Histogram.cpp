@@ -1,0 +1,190 @@
+// Histogram binning, automatic bin counts (Freedman–Diaconis, Sturges), the shared quantile and the
+// normal and log-normal curves over the bars.
+#include "core/analysis/Histogram.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/model/AxisScale.hpp"
+
+namespace lumetrax::Histogram {
+
+namespace {
+
+constexpr double kSqrt2Pi = 2.5066282746310002;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::vector<double> finiteValues(std::span<const double> values) {
+    std::vector<double> out;
+    out.reserve(values.size());
+    for (double v : values)
+        if (std::isfinite(v)) out.push_back(v);
+    return out;
+}
+
+// Sample standard deviation (n − 1), 0 for fewer than two values.
+double sampleSD(const std::vector<double>& v, double mean) {
+    if (v.size() < 2) return 0;
+    double ss = 0;
+    for (double x : v) ss += (x - mean) * (x - mean);
+    return std::sqrt(ss / static_cast<double>(v.size() - 1));
+}
+
+double meanOf(const std::vector<double>& v) {
+    if (v.empty()) return 0;
+    double sum = 0;
+    for (double x : v) sum += x;
+    return sum / static_cast<double>(v.size());
+}
+
+// The gap between neighbouring doubles at magnitude m (m ≥ 0).
+double spacingAt(double m) {
+    const double up = std::nextafter(m, kInf) - m;
+    return std::isfinite(up) ? up : m - std::nextafter(m, 0.0);
+}
+
+// The smallest step of the 1-2-5 series that is at least x (x > 0).
+double niceAtLeast(double x) {
+    const double p = std::pow(10.0, std::floor(std::log10(x)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (p * m >= x) return p * m;
+    return 20 * p;
+}
+
+}  // namespace
+
+std::vector<double> Bins::centers() const {
+    std::vector<double> c;
+    if (edges.size() < 2) return c;
+    c.reserve(edges.size() - 1);
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) c.push_back((edges[i] + edges[i + 1]) * 0.5);
+    return c;
+}
+
+double Bins::width() const {
+    return edges.size() < 2 ? 1.0 : edges[1] - edges[0];
+}
+
+double quantile(std::span<const double> sorted, double q) {
+    const std::size_t m = sorted.size();
+    if (m == 0) return 0;
+    const double h = static_cast<double>(m - 1) * q;
+    const double fl = std::floor(h);
+    // q outside [0, 1] stays on the data rather than reading past either end.
+    if (!(fl >= 0)) return sorted.front();
+    if (fl >= static_cast<double>(m - 1)) return sorted.back();
+    const auto i = static_cast<std::size_t>(fl);
+    const double f = h - fl;
+    return (1 - f) * sorted[i] + f * sorted[i + 1];
+}
+
+std::int64_t autoBinCount(std::span<const double> values) {
+    std::vector<double> s = finiteValues(values);
+    std::sort(s.begin(), s.end());
+    const std::size_t n = s.size();
+    if (n <= 1 || !(s.front() < s.back())) return 1;
+    const double iqr = quantile(s, 0.75) - quantile(s, 0.25);
+    const double sturges = std::ceil(std::log2(static_cast<double>(n)) + 1);
+    if (!(iqr > 0)) return std::max<std::int64_t>(1, static_cast<std::int64_t>(sturges));
+    const double h = 2 * iqr * std::pow(static_cast<double>(n), -1.0 / 3.0);
+    const double count = std::ceil((s.back() - s.front()) / h);
+    // A spread that overflows counts as wide; inf/inf (both overflowing) as undecided.
+    if (std::isnan(count)) return 1;
+    return static_cast<std::int64_t>(std::clamp(count, 1.0, 200.0));
+}
+
+Bins bin(std::span<const double> values, std::optional<std::int64_t> count) {
+    const std::vector<double> v = finiteValues(values);
+    if (v.empty()) return {{0, 1}, {0}};
+    const auto [loIt, hiIt] = std::minmax_element(v.begin(), v.end());
+    const double lo = *loIt, hi = *hiIt;
+    const std::int64_t k = count ? std::min(*count, maxBinCount) : autoBinCount(v);
+
+    double span = 1;
+    if (hi > lo)
+        span = hi - lo;
+    else if (0.1 * std::fabs(lo) > 1)
+        span = 0.1 * std::fabs(lo);
+    // Values of opposite sign near the largest double: no width can be formed, so no bins.
+    if (!std::isfinite(span)) return {};
+
+    double w = AxisScale::niceStep(span, std::max<std::int64_t>(k, 1));
+    // A width finer than the doubles at the data's magnitude would leave the edges standing still
+    // (or stepping unevenly by whole ulps): widen it to a round width they can resolve.
+    const double resolution = 8 * spacingAt(std::max(std::fabs(lo), std::fabs(hi)) + span);
+    if (!(w >= resolution)) w = niceAtLeast(resolution);
+
+    const double start = w * std::floor(lo / w);
+    const double limit = hi + 1e-9 * w;
+    Bins bins;
+    if (!(start <= limit)) {
+        bins.edges = {start, start + w};
+    } else {
+        // The number of bins the additions make in exact arithmetic: it bounds the loop.
+        const double exactBins = std::floor((limit - start) / w) + 1;
+        const double maxBins = 4.0 * static_cast<double>(maxBinCount);
+        const auto nBins = static_cast<std::size_t>(std::min(exactBins, maxBins));
+        bins.edges.reserve(nBins + 2);
+        bins.edges.push_back(start);
+        // Each addition rounds once; where the rounding could add up to a visible part of a bin
+        // (a width close to the spacing of the doubles), every edge is formed directly instead.
+        const double drift = static_cast<double>(nBins) * spacingAt(std::fabs(start) + (exactBins + 1) * w);
+        if (drift <= 1e-6 * w) {
+            double e = start;
+            while (bins.edges.size() < nBins + 2) {
+                e += w;
+                bins.edges.push_back(e);
+                if (e > limit) break;
+            }
+        } else {
+            for (std::size_t i = 1; i <= nBins; ++i) bins.edges.push_back(start + static_cast<double>(i) * w);
+        }
+    }
+    if (!std::isfinite(bins.edges.back())) return {};
+
+    const std::size_t nb = bins.edges.size() - 1;
+    bins.counts.assign(nb, 0);
+    const double last = static_cast<double>(nb - 1);
+    for (double x : v) {
+        const double index = std::clamp(std::floor((x - start) / w), 0.0, last);
+        ++bins.counts[static_cast<std::size_t>(index)];
+    }
+    return bins;
+}
+
+DistributionFit fit(std::span<const double> values) {
+    const std::vector<double> v = finiteValues(values);
+    DistributionFit f;
+    f.n = static_cast<std::int64_t>(v.size());
+    f.mean = meanOf(v);
+    f.sd = sampleSD(v, f.mean);
+    std::vector<double> logs;
+    for (double x : v)
+        if (x > 0) logs.push_back(std::log(x));
+    f.mu = meanOf(logs);
+    f.sigma = sampleSD(logs, f.mu);
+    return f;
+}
+
+std::optional<double> curve(Distribution d, const DistributionFit& fit, double binWidth, double x) {
+    const double scale = static_cast<double>(fit.n) * binWidth;
+    switch (d) {
+        case Distribution::none:
+            return std::nullopt;
+        case Distribution::normal: {
+            if (!(fit.sd > 0)) return std::nullopt;
+            const double z = (x - fit.mean) / fit.sd;
+            return scale * std::exp(-z * z / 2) / (fit.sd * kSqrt2Pi);
+        }
+        case Distribution::logNormal: {
+            if (!(x > 0)) return 0.0;
+            if (!(fit.sigma > 0)) return std::nullopt;
+            const double z = (std::log(x) - fit.mu) / fit.sigma;
+            return scale * std::exp(-z * z / 2) / (fit.sigma * x * kSqrt2Pi);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace lumetrax::Histogram
