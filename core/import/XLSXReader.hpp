@@ -33,10 +33,12 @@ struct Sheet {
 
 // The worksheets of the workbook in sheet order, one per sheet that holds data, named after
 // `baseName` (and " - " and the sheet's name when the workbook has several sheets). Throws
-// XLSXError.
+// XLSXError; corrupt also when the sheets' grids together are out of all proportion to their cells.
 std::vector<Worksheet> worksheets(std::span<const std::uint8_t> data, std::string_view baseName);
 
-// The sheets of the workbook in its order. Throws XLSXError.
+// The sheets of the workbook in its order; a part named by several sheets is read for the first
+// only. Throws XLSXError; corrupt also when the parts unpack to more than the file can honestly
+// hold or their cell texts outgrow the parts they come from.
 std::vector<Sheet> sheets(std::span<const std::uint8_t> data);
 
 // The tab-separated text of a sheet: columns empty throughout dropped, tabs and line breaks in
