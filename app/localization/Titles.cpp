@@ -1,4 +1,4 @@
-// Titles of the plot kinds and their compatibility groups.
+// Titles of the analyses and plot kinds, and the compatibility groups of the plot kinds.
 #include "app/localization/Titles.hpp"
 
 #include <algorithm>
@@ -24,6 +24,36 @@ bool holds(Group group, PlotKind kind) {
 }
 
 }  // namespace
+
+QString titleKey(AnalysisOp op) {
+    switch (op) {
+        case AnalysisOp::smooth:
+            return QStringLiteral("Smoothing");
+        case AnalysisOp::normalize:
+            return QStringLiteral("Normalize");
+        case AnalysisOp::derivative:
+            return QStringLiteral("Derivative");
+        case AnalysisOp::integrate:
+            return QStringLiteral("Integrate");
+        case AnalysisOp::baseline:
+            return QStringLiteral("Baseline Correction");
+        case AnalysisOp::findPeaks:
+            return QStringLiteral("Find Peaks");
+        case AnalysisOp::multiPeakFit:
+            return QStringLiteral("Multi-Peak Fit");
+        case AnalysisOp::fit:
+            return QStringLiteral("Curve Fitting");
+        case AnalysisOp::customFit:
+            return QStringLiteral("Nonlinear Curve Fit");
+        case AnalysisOp::fft:
+            return QStringLiteral("FFT (Frequency Spectrum)");
+        case AnalysisOp::fftFilter:
+            return QStringLiteral("FFT Filter");
+        case AnalysisOp::interpolate:
+            break;
+    }
+    return QStringLiteral("Interpolate / Resample");
+}
 
 QString titleKey(PlotKind kind) {
     switch (kind) {

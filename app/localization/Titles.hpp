@@ -1,16 +1,18 @@
-// Titles: the display titles of the plot kinds (keys for L10n::text) and the groups of plot
-// kinds a plot may be switched between.
+// Titles: the display titles of the analyses and plot kinds (keys for L10n::text) and the
+// groups of plot kinds a plot may be switched between.
 #pragma once
 
 #include <vector>
 
 #include <QString>
 
+#include "core/model/AnalysisOp.hpp"
 #include "core/model/PlotKind.hpp"
 
 namespace lumetrax::Titles {
 
-// The English title of a plot kind; callers show it through L10n::text.
+// The English title of an analysis or a plot kind; callers show it through L10n::text.
+QString titleKey(AnalysisOp op);
 QString titleKey(PlotKind kind);
 
 // Whether a plot of one kind may be turned into the other: the same kind, or two kinds of one

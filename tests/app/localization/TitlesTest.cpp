@@ -1,4 +1,5 @@
-// Display titles of the plot kinds in the three languages, and which kinds a plot may switch to.
+// Display titles of the analyses and plot kinds in the three languages, and which kinds a plot
+// may switch to.
 #include <QtTest>
 
 #include "app/localization/L10n.hpp"
@@ -6,6 +7,7 @@
 
 using namespace lumetrax;
 
+Q_DECLARE_METATYPE(lumetrax::AnalysisOp)
 Q_DECLARE_METATYPE(lumetrax::PlotKind)
 
 namespace {
@@ -40,6 +42,43 @@ int groupNumber(PlotKind kind) {
 class TitlesTest : public QObject {
     Q_OBJECT
 private slots:
+    // clang-format off
+    void analysisTitles_data() {
+        QTest::addColumn<AnalysisOp>("op");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("japanese");
+        QTest::newRow("smooth") << AnalysisOp::smooth << "Smoothing" << "平滑" << "スムージング";
+        QTest::newRow("normalize") << AnalysisOp::normalize << "Normalize" << "归一化" << "正規化";
+        QTest::newRow("derivative") << AnalysisOp::derivative << "Derivative" << "微分" << "微分";
+        QTest::newRow("integrate") << AnalysisOp::integrate << "Integrate" << "积分" << "積分";
+        QTest::newRow("baseline") << AnalysisOp::baseline << "Baseline Correction" << "基线校正" << "ベースライン補正";
+        QTest::newRow("findPeaks") << AnalysisOp::findPeaks << "Find Peaks" << "找峰" << "ピーク検出";
+        QTest::newRow("multiPeakFit") << AnalysisOp::multiPeakFit << "Multi-Peak Fit" << "多峰拟合" << "マルチピークフィット";
+        QTest::newRow("fit") << AnalysisOp::fit << "Curve Fitting" << "曲线拟合" << "カーブフィット";
+        QTest::newRow("customFit") << AnalysisOp::customFit << "Nonlinear Curve Fit" << "非线性曲线拟合" << "非線形曲線フィット";
+        QTest::newRow("fft") << AnalysisOp::fft << "FFT (Frequency Spectrum)" << "FFT（频谱）" << "FFT（周波数スペクトル）";
+        QTest::newRow("fftFilter") << AnalysisOp::fftFilter << "FFT Filter" << "FFT 滤波" << "FFT フィルタ";
+        QTest::newRow("interpolate") << AnalysisOp::interpolate << "Interpolate / Resample" << "插值 / 重采样" << "補間 / リサンプリング";
+    }
+    // clang-format on
+    void analysisTitles() {
+        QFETCH(AnalysisOp, op);
+        QFETCH(QString, english);
+        QFETCH(QString, chinese);
+        QFETCH(QString, japanese);
+        const QString key = Titles::titleKey(op);
+        QCOMPARE(key, english);
+        QCOMPARE(L10n::text(key, Lang::chinese), chinese);
+        QCOMPARE(L10n::text(key, Lang::japanese), japanese);
+    }
+
+    void everyAnalysisHasItsOwnTitle() {
+        QSet<QString> titles;
+        for (AnalysisOp op : allCases<AnalysisOp>()) titles.insert(Titles::titleKey(op));
+        QCOMPARE(titles.size(), 12);
+    }
+
     // clang-format off
     void plotKindTitles_data() {
         QTest::addColumn<PlotKind>("kind");
