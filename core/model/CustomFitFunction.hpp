@@ -82,6 +82,10 @@ struct CustomFitFunction {
     // The nine category names, in menu order; built once.
     static const std::vector<std::string>& categories();
 
+    // The built-in models, in menu order; built once, read-only afterwards. A changed built-in
+    // model is saved as a user copy; this list itself never changes and is never stored.
+    static const std::vector<CustomFitFunction>& library();
+
     static CustomFitFunction fromJSON(const Json& json);
     Json toJSON() const;
 
