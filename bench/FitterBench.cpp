@@ -1,0 +1,75 @@
+// A Gaussian fit of 10^5 points and an exponential-decay fit of 10^4 points (targets: under 50 ms
+// and 10 ms). The baselines in the same run are single passes that evaluate the same model at
+// every point, the unit of work the minimiser repeats (n + 1 passes per Jacobian, one per trial).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "core/numerics/Fitting.hpp"
+
+using namespace lumetrax;
+
+namespace {
+
+struct Curve {
+    std::vector<double> x, y;
+};
+
+Curve noisy(FitModelKind model, const std::vector<double>& truth, double x0, double x1, std::size_t n, double sd) {
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0, sd);
+    Curve c;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = x0 + (x1 - x0) * static_cast<double>(i) / static_cast<double>(n - 1);
+        c.x.push_back(x);
+        c.y.push_back(Fitter::evaluate(model, x, truth) + noise(rng));
+    }
+    return c;
+}
+
+void modelPass(benchmark::State& state, FitModelKind model, const std::vector<double>& p, std::size_t n) {
+    const Curve c = noisy(model, p, 0, 10, n, 0);
+    for (auto _ : state) {
+        double s = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r = c.y[i] - Fitter::evaluate(model, c.x[i] + 1e-9, p);
+            s += r * r;
+        }
+        benchmark::DoNotOptimize(s);
+    }
+}
+
+const std::vector<double> kGaussian{1, 4.2, 1.3, 10};
+const std::vector<double> kDecay{0.5, 8, 1.7};
+
+}  // namespace
+
+static void BM_BaselineGaussianPass_1e5(benchmark::State& state) {
+    modelPass(state, FitModelKind::gaussian, kGaussian, 100000);
+}
+BENCHMARK(BM_BaselineGaussianPass_1e5)->Unit(benchmark::kMillisecond);
+
+static void BM_GaussianFit_1e5(benchmark::State& state) {
+    const Curve c = noisy(FitModelKind::gaussian, kGaussian, 0, 10, 100000, 0.2);
+    for (auto _ : state) {
+        auto r = Fitter::fit(FitModelKind::gaussian, c.x, c.y, 0);
+        benchmark::DoNotOptimize(r.values.data());
+    }
+}
+BENCHMARK(BM_GaussianFit_1e5)->Unit(benchmark::kMillisecond);
+
+static void BM_BaselineDecayPass_1e4(benchmark::State& state) {
+    modelPass(state, FitModelKind::exponentialDecay, kDecay, 10000);
+}
+BENCHMARK(BM_BaselineDecayPass_1e4)->Unit(benchmark::kMillisecond);
+
+static void BM_ExponentialDecayFit_1e4(benchmark::State& state) {
+    const Curve c = noisy(FitModelKind::exponentialDecay, kDecay, 0, 10, 10000, 0.05);
+    for (auto _ : state) {
+        auto r = Fitter::fit(FitModelKind::exponentialDecay, c.x, c.y, 0);
+        benchmark::DoNotOptimize(r.values.data());
+    }
+}
+BENCHMARK(BM_ExponentialDecayFit_1e4)->Unit(benchmark::kMillisecond);

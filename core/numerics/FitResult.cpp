@@ -1,0 +1,104 @@
+// Fit result text, curve evaluation, band half-widths and the shared fit statistics.
+#include "core/numerics/FitResult.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/numerics/Fitting.hpp"
+#include "core/numerics/StatsFormat.hpp"
+#include "core/numerics/StudentT.hpp"
+
+namespace lumetrax {
+
+std::string FitResult::tableText() const {
+    std::string text = "Model\t";
+    text += modelLabel ? *modelLabel : std::string(enumString(model));
+    text += "\nEquation\t" + formula;
+    text += "\nParameter\tValue\tStandard Error";
+    for (std::size_t k = 0; k < parameterNames.size(); ++k)
+        text += "\n" + parameterNames[k] + "\t" + Stats::numberText(values[k]) + "\t" + Stats::numberText(errors[k]);
+    for (const auto& d : derived) text += "\n" + d.name + "\t" + Stats::numberText(d.value) + "\t";
+    text += "\nR\u00B2\t" + Stats::numberText(rSquared) + "\t";
+    text += "\nAdj. R\u00B2\t" + Stats::numberText(adjustedRSquared) + "\t";
+    text += "\nRSS\t" + Stats::numberText(residualSumOfSquares) + "\t";
+    text += "\nN\t" + std::to_string(pointCount) + "\t";
+    return text;
+}
+
+double FitResult::evaluate(double x) const {
+    if (customEvaluator) return customEvaluator(x);
+    return Fitter::evaluate(model, x, values);
+}
+
+std::optional<double> FitResult::band(double x, double level, bool prediction) const {
+    const std::size_t p = values.size();
+    if (customEvaluator && !parametricModel) return std::nullopt;
+    if (!covariance || covariance->size() != p) return std::nullopt;
+    const long dof = static_cast<long>(pointCount) - static_cast<long>(p);
+    if (dof < 1) return std::nullopt;
+
+    auto g = [&](std::span<const double> q) {
+        return parametricModel ? parametricModel(x, q) : Fitter::evaluate(model, x, q);
+    };
+    // Central differences, each side from a fresh copy of the fitted values.
+    std::vector<double> gradient(p);
+    std::vector<double> moved(p);
+    for (std::size_t k = 0; k < p; ++k) {
+        const double h = std::max(std::fabs(values[k]) * 1e-6, 1e-10);
+        moved = values;
+        moved[k] = values[k] + h;
+        const double up = g(moved);
+        moved[k] = values[k] - h;
+        const double down = g(moved);
+        gradient[k] = (up - down) / (2 * h);
+    }
+    double variance = 0;
+    for (std::size_t j = 0; j < p; ++j)
+        for (std::size_t k = 0; k < p; ++k) variance += gradient[j] * (*covariance)[j][k] * gradient[k];
+    if (prediction) variance += residualSumOfSquares / static_cast<double>(dof);
+    if (!(variance >= 0) || !std::isfinite(variance)) return std::nullopt;
+    const double t = StudentT::quantile(1 - (1 - level) * 0.5, static_cast<double>(dof));
+    return t * std::sqrt(variance);
+}
+
+double FitResult::rSquaredOf(std::span<const double> y, double rss) {
+    if (y.empty()) return 1;
+    double mean = 0;
+    for (double v : y) mean += v;
+    mean /= static_cast<double>(y.size());
+    double sst = 0;
+    for (double v : y) sst += (v - mean) * (v - mean);
+    return sst > 0 ? 1 - rss / sst : 1;
+}
+
+double FitResult::adjustedRSquaredOf(double rSquared, std::size_t pointCount, std::size_t parameterCount) {
+    if (pointCount < parameterCount + 1) return rSquared;
+    const double n = static_cast<double>(pointCount);
+    const double p = static_cast<double>(parameterCount);
+    return 1 - (1 - rSquared) * (n - 1) / (n - p);
+}
+
+FitResult::Interval FitResult::rangeOf(std::span<const double> x) {
+    if (x.empty()) return {};
+    const auto [low, high] = std::minmax_element(x.begin(), x.end());
+    return {*low, std::max(*high, *low)};
+}
+
+std::vector<double> FitResult::standardErrors(const Numerics::Matrix& inverseNormal, double residualVariance) {
+    std::vector<double> errors(inverseNormal.size(), 0.0);
+    for (std::size_t k = 0; k < inverseNormal.size(); ++k) {
+        const double v = residualVariance * inverseNormal[k][k];
+        errors[k] = v >= 0 ? std::sqrt(v) : 0;
+    }
+    return errors;
+}
+
+Numerics::Matrix FitResult::scaledCovariance(const Numerics::Matrix& inverseNormal, double residualVariance) {
+    Numerics::Matrix c = inverseNormal;
+    for (auto& row : c)
+        for (double& v : row) v *= residualVariance;
+    return c;
+}
+
+}  // namespace lumetrax

@@ -1,0 +1,88 @@
+// FitResult: the outcome of every curve fit (built-in models, user models, the summary of a
+// multi-peak fit), its tab-separated text, the fitted curve and the half-width of its confidence
+// and prediction bands; NamedValue, one derived quantity; and the fit statistics every producer
+// fills in the same way.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/model/AnalysisEnums.hpp"
+#include "core/numerics/Numerics.hpp"
+
+namespace lumetrax {
+
+struct NamedValue {
+    std::string name;
+    double value = 0;
+
+    friend bool operator==(const NamedValue&, const NamedValue&) = default;
+};
+
+struct FitResult {
+    // Lowest and highest x fitted; never reversed.
+    struct Interval {
+        double lowerBound = 0;
+        double upperBound = 0;
+        friend bool operator==(const Interval&, const Interval&) = default;
+    };
+
+    // A producer whose curve is not a built-in model still sets a case here and fills
+    // `customEvaluator`, which then decides the curve.
+    FitModelKind model = FitModelKind::linear;
+    std::string formula;
+    std::vector<std::string> parameterNames;
+    std::vector<double> values;
+    std::vector<double> errors;
+    std::vector<NamedValue> derived;
+    double rSquared = 0;
+    double adjustedRSquared = 0;
+    double residualSumOfSquares = 0;
+    int pointCount = 0;
+    Interval xRange;
+    // Empty when the curve is the built-in model.
+    std::function<double(double)> customEvaluator;
+    std::optional<std::string> modelLabel;
+    // p × p, already scaled by the residual variance.
+    std::optional<Numerics::Matrix> covariance;
+    // The model for any parameter vector; lets a curve given by `customEvaluator` have bands.
+    std::function<double(double, std::span<const double>)> parametricModel;
+
+    // "Model", "Equation", the parameter table, the derived quantities and the statistics, one
+    // line each, cells separated by tabs, numbers in their shortest round-trip form.
+    std::string tableText() const;
+
+    // The fitted curve at x.
+    double evaluate(double x) const;
+
+    // Half-width at x of the confidence band (or, with `prediction`, the prediction band) at the
+    // given confidence level, such as 0.95. No value when the curve cannot be re-evaluated with
+    // other parameters, without a matching covariance, with no degree of freedom left, or when
+    // the variance comes out negative or not finite.
+    std::optional<double> band(double x, double level, bool prediction) const;
+
+    // The shared statistics. R² = 1 − RSS/SST, exactly 1 when the y values have no spread.
+    static double rSquaredOf(std::span<const double> y, double rss);
+    // 1 − (1 − R²)(N − 1)/(N − p) while N − p ≥ 1, otherwise R² itself.
+    static double adjustedRSquaredOf(double rSquared, std::size_t pointCount, std::size_t parameterCount);
+    // min … max of x, 0 … 0 for no points.
+    static Interval rangeOf(std::span<const double> x);
+    // √(s²·Cₖₖ), 0 where that product is negative or NaN.
+    static std::vector<double> standardErrors(const Numerics::Matrix& inverseNormal, double residualVariance);
+    static Numerics::Matrix scaledCovariance(const Numerics::Matrix& inverseNormal, double residualVariance);
+};
+
+}  // namespace lumetrax
+
+template <>
+struct std::hash<lumetrax::NamedValue> {
+    std::size_t operator()(const lumetrax::NamedValue& v) const noexcept {
+        const std::size_t a = std::hash<std::string>{}(v.name);
+        const std::size_t b = std::hash<double>{}(v.value);
+        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    }
+};

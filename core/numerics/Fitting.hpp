@@ -1,0 +1,38 @@
+// The built-in curve models (line, polynomial, exponential decay and association, Gaussian and
+// Lorentzian peaks): their values and equation texts, the exact polynomial least-squares fit and
+// the nonlinear fits through the Levenberg-Marquardt core.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "core/model/AnalysisEnums.hpp"
+#include "core/numerics/FitError.hpp"
+#include "core/numerics/FitResult.hpp"
+
+namespace lumetrax::Fitter {
+
+// 4·ln 2: the Gaussian's exponent for a width given as full width at half maximum.
+inline constexpr double fourLn2 = 2.772588722239781;
+
+// Checks the point count, clamps the polynomial order to 1 … 9 and dispatches to polynomialFit
+// or nonlinearFit. Pairs beyond the shorter of x and y, and pairs with a value that is not finite,
+// are left out. Throws FitError (notEnoughPoints below 2 usable points).
+FitResult fit(FitModelKind model, std::span<const double> x, std::span<const double> y, int polynomialOrder);
+
+// Linear least squares on powers of x scaled to unit column norm, so that x spanning many decades
+// still gives a well-conditioned system; coefficients, errors and covariance are reported for the
+// unscaled powers. Needs order + 2 points. Throws FitError::notEnoughPoints or FitError::singular.
+FitResult polynomialFit(std::span<const double> x, std::span<const double> y, int order, FitModelKind model);
+
+// exponentialDecay, expAssociation, gaussian or lorentzian from the starting values of
+// initialGuess, at most 400 steps. Needs one point more than parameters. Throws FitError.
+FitResult nonlinearFit(FitModelKind model, std::span<const double> x, std::span<const double> y);
+
+// The model's value; linear and polynomial take any number of coefficients (lowest power first).
+double evaluate(FitModelKind model, double x, std::span<const double> p);
+
+// "y = …" as shown to the user; `order` is read only for polynomial.
+std::string formula(FitModelKind model, int order);
+
+}  // namespace lumetrax::Fitter

@@ -1,0 +1,195 @@
+// Starting values of the built-in nonlinear models.
+#include "core/numerics/StartingValues.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+#include "core/numerics/Numerics.hpp"
+
+namespace lumetrax::Fitter {
+
+namespace {
+
+constexpr int kGridSteps = 120;      // 121 values of τ
+constexpr double kGridRatio = 2500;  // 50·span over span/50
+
+struct SortedData {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    double span = 1;
+    double x0 = 0;
+};
+
+// A total order (NaN last), so that sorting stays well defined whatever the input holds.
+bool before(double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+}
+
+SortedData sortedByX(std::span<const double> x, std::span<const double> y) {
+    const std::size_t n = std::min(x.size(), y.size());
+    SortedData d;
+    if (std::is_sorted(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n),
+                       before)) {  // the usual case: skip the sort
+        d.xs.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
+        d.ys.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+    } else {
+        std::vector<std::size_t> order(n);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return before(x[a], x[b]); });
+        d.xs.reserve(n);
+        d.ys.reserve(n);
+        for (std::size_t i : order) {
+            d.xs.push_back(x[i]);
+            d.ys.push_back(y[i]);
+        }
+    }
+    if (n > 0) {
+        d.span = std::max(d.xs.back() - d.xs.front(), 1e-12);
+        d.x0 = d.xs.front();
+    }
+    return d;
+}
+
+// Index of the first value equal to `target`, or 0 when none is (NaN data).
+std::size_t firstIndexOf(const std::vector<double>& v, double target) {
+    const auto it = std::find(v.begin(), v.end(), target);
+    return it == v.end() ? 0 : static_cast<std::size_t>(it - v.begin());
+}
+
+std::vector<double> peakGuess(const SortedData& d) {
+    if (d.xs.empty()) return {0, d.x0, d.span / 10, 1};  // what the rules below give, without the look-up
+    const std::vector<double>& xs = d.xs;
+    const std::vector<double>& ys = d.ys;
+    const double ymin = ys.empty() ? 0 : *std::min_element(ys.begin(), ys.end());
+    const double ymax = ys.empty() ? 1 : *std::max_element(ys.begin(), ys.end());
+    const double m = Numerics::median(ys);
+    double xc, y0, h;
+    if (ymax - m < m - ymin) {  // the median sits near the top: a dip
+        xc = xs[firstIndexOf(ys, ymin)];
+        y0 = ymax;
+        h = ymin - ymax;
+    } else {
+        xc = xs[firstIndexOf(ys, ymax)];
+        y0 = ymin;
+        h = ymax - ymin;
+    }
+    double w;
+    if (h == 0) {
+        h = 1;
+        w = d.span / 10;
+    } else {
+        double u = xc, v = xc;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            if ((ys[i] - y0) / h >= 0.5) {
+                u = std::min(u, xs[i]);
+                v = std::max(v, xs[i]);
+            }
+        }
+        w = v - u > 0 ? v - u : d.span / 10;
+    }
+    return {y0, xc, w, h};
+}
+
+std::vector<double> associationGuess(const SortedData& d) {
+    const auto g = gridTimeConstant(d.xs, d.ys, false);
+    if (g && g->coef.size() == 1) return {g->coef[0], 1 / g->t};
+    const double top = d.ys.empty() ? 1 : *std::max_element(d.ys.begin(), d.ys.end());
+    return {2 * top, 1 / d.span};
+}
+
+std::vector<double> decayGuess(const SortedData& d) {
+    const auto g = gridTimeConstant(d.xs, d.ys, true);
+    if (g && g->coef.size() == 2) {
+        // The grid measures the decay from the first x, the model from x = 0.
+        const double a = g->coef[1] * std::exp(std::min(d.x0 / g->t, 700.0));
+        if (std::isfinite(a)) return {g->coef[0], a, g->t};
+    }
+    const double first = d.ys.empty() ? 1 : d.ys.front();
+    const double last = d.ys.empty() ? 0 : d.ys.back();
+    const double t = d.span / 3;
+    double a = std::exp(d.x0 / t) * (first - last);
+    if (a == 0 || !std::isfinite(a)) a = first - last;
+    if (a == 0) a = 1;
+    return {last, a, t};
+}
+
+}  // namespace
+
+std::optional<TimeConstantGuess> gridTimeConstant(std::span<const double> x, std::span<const double> y, bool twoTerm) {
+    const std::size_t n = x.size();
+    if (n < 3 || y.size() != n) return std::nullopt;
+    const auto [lowIt, highIt] = std::minmax_element(x.begin(), x.end());
+    const double xmin = *lowIt;
+    const double tau0 = std::max(*highIt - xmin, 1e-12) / 50;
+    const std::size_t terms = twoTerm ? 2 : 1;
+
+    std::optional<TimeConstantGuess> best;
+    double bestSSE = 0;
+    std::vector<double> basis(n);  // the exponential term at every point, for this τ
+    Numerics::Matrix m(terms, std::vector<double>(terms));
+    std::vector<double> r(terms);
+    for (int i = 0; i <= kGridSteps; ++i) {
+        const double tau = tau0 * std::pow(kGridRatio, static_cast<double>(i) / kGridSteps);
+        // One pass builds the basis and the normal equations, summed in point order. With
+        // `twoTerm` the basis is {1, e(x)}, otherwise the single function 1 − exp(−x/τ).
+        double sumB = 0, sumBB = 0, sumY = 0, sumYB = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double b = twoTerm ? std::exp(-(x[j] - xmin) / tau) : 1 - std::exp(-x[j] / tau);
+            basis[j] = b;
+            sumB += b;
+            sumBB += b * b;
+            sumY += y[j];
+            sumYB += y[j] * b;
+        }
+        if (twoTerm) {
+            m[0] = {static_cast<double>(n), sumB};
+            m[1] = {sumB, sumBB};
+            r = {sumY, sumYB};
+        } else {
+            m[0] = {sumBB};
+            r = {sumYB};
+        }
+        auto c = Numerics::solve(m, r);
+        if (!c) continue;
+        double sse = 0;
+        if (twoTerm) {
+            for (std::size_t j = 0; j < n; ++j) {
+                const double e = y[j] - ((*c)[0] + (*c)[1] * basis[j]);
+                sse += e * e;
+            }
+        } else {
+            for (std::size_t j = 0; j < n; ++j) {
+                const double e = y[j] - (*c)[0] * basis[j];
+                sse += e * e;
+            }
+        }
+        if (!std::isfinite(sse)) continue;
+        if (!best || sse < bestSSE) {
+            best = TimeConstantGuess{tau, std::move(*c)};
+            bestSSE = sse;
+        }
+    }
+    return best;
+}
+
+std::vector<double> initialGuess(FitModelKind model, std::span<const double> x, std::span<const double> y) {
+    switch (model) {
+        case FitModelKind::gaussian:
+        case FitModelKind::lorentzian:
+            return peakGuess(sortedByX(x, y));
+        case FitModelKind::expAssociation:
+            return associationGuess(sortedByX(x, y));
+        case FitModelKind::exponentialDecay:
+            return decayGuess(sortedByX(x, y));
+        case FitModelKind::linear:
+        case FitModelKind::polynomial:
+            return {};
+    }
+    return {};
+}
+
+}  // namespace lumetrax::Fitter

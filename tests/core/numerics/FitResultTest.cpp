@@ -1,0 +1,132 @@
+// Fit result text, curve evaluation, band availability and the shared statistics.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/numerics/FitResult.hpp"
+#include "core/numerics/Fitting.hpp"
+
+using namespace lumetrax;
+using Vec = std::vector<double>;
+
+namespace {
+
+// A straight line y = 1 + 2x fitted to 5 points, with a hand-made covariance.
+FitResult lineResult() {
+    FitResult r;
+    r.model = FitModelKind::linear;
+    r.formula = Fitter::formula(FitModelKind::linear, 1);
+    r.parameterNames = {"Intercept", "Slope"};
+    r.values = {1, 2};
+    r.errors = {0.5, 1e-5};
+    r.derived = {{"x-intercept", -0.5}};
+    r.rSquared = 0.98;
+    r.adjustedRSquared = 0.9733333333333334;
+    r.residualSumOfSquares = 0.3;
+    r.pointCount = 5;
+    r.xRange = {0, 4};
+    r.covariance = Numerics::Matrix{{0.04, -0.01}, {-0.01, 0.005}};
+    return r;
+}
+
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+}  // namespace
+
+TEST(FitResult, TableTextIsTabSeparatedWithShortestNumbers) {
+    EXPECT_EQ(lineResult().tableText(),
+              "Model\tlinear\n"
+              "Equation\ty = Intercept + Slope\u00B7x\n"
+              "Parameter\tValue\tStandard Error\n"
+              "Intercept\t1.0\t0.5\n"
+              "Slope\t2.0\t1e-05\n"
+              "x-intercept\t-0.5\t\n"
+              "R\u00B2\t0.98\t\n"
+              "Adj. R\u00B2\t0.9733333333333334\t\n"
+              "RSS\t0.3\t\n"
+              "N\t5\t");
+}
+
+TEST(FitResult, TableTextOfAUserModelAndOfNonFiniteNumbers) {
+    FitResult r = lineResult();
+    r.derived.clear();
+    r.modelLabel = "Hill equation";
+    r.errors = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    const std::string text = r.tableText();
+    EXPECT_EQ(lineCount(text), 7 + r.parameterNames.size());
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Model\tHill equation");
+    EXPECT_NE(text.find("Intercept\t1.0\tinf\nSlope\t2.0\tnan\n"), std::string::npos);
+
+    FitResult g;
+    g.model = FitModelKind::gaussian;
+    EXPECT_EQ(g.tableText().substr(0, 14), "Model\tgaussian");
+}
+
+TEST(FitResult, EvaluatesTheBuiltInModelOrTheCustomCurve) {
+    FitResult r = lineResult();
+    EXPECT_EQ(r.evaluate(3), 7.0);
+    r.customEvaluator = [](double x) { return x * x; };
+    EXPECT_EQ(r.evaluate(3), 9.0);
+}
+
+TEST(FitResult, BandOfAStraightLineByHand) {
+    const FitResult r = lineResult();
+    // Var(a + b·x) = 0.04 − 2·0.01·x + 0.005·x², t(0.975, 3) = 3.182446305 (published).
+    const double x = 3;
+    const double v = 0.04 - 0.02 * x + 0.005 * x * x;
+    EXPECT_NEAR(*r.band(x, 0.95, false), 3.182446305 * std::sqrt(v), 1e-8);
+    EXPECT_NEAR(*r.band(x, 0.95, true), 3.182446305 * std::sqrt(v + 0.3 / 3), 1e-8);
+    // t(0.995, 3) = 5.840909310.
+    EXPECT_NEAR(*r.band(x, 0.99, false), 5.840909310 * std::sqrt(v), 1e-8);
+    for (double at : {-10.0, 0.0, 2.0, 40.0}) EXPECT_GE(*r.band(at, 0.95, true), *r.band(at, 0.95, false));
+}
+
+TEST(FitResult, BandNeedsAModelForOtherParametersACovarianceAndADegreeOfFreedom) {
+    FitResult r = lineResult();
+    r.customEvaluator = [](double x) { return 1 + 2 * x; };
+    EXPECT_FALSE(r.band(1, 0.95, false));
+    r.parametricModel = [](double x, std::span<const double> p) { return p[0] + p[1] * x; };
+    ASSERT_TRUE(r.band(1, 0.95, false));
+    EXPECT_NEAR(*r.band(1, 0.95, false), *lineResult().band(1, 0.95, false), 1e-12);
+
+    FitResult noCovariance = lineResult();
+    noCovariance.covariance.reset();
+    EXPECT_FALSE(noCovariance.band(1, 0.95, false));
+    EXPECT_EQ(noCovariance.evaluate(1), 3.0);
+
+    FitResult wrongSize = lineResult();
+    wrongSize.covariance = Numerics::Matrix{{1}};
+    EXPECT_FALSE(wrongSize.band(1, 0.95, false));
+
+    FitResult noDof = lineResult();
+    noDof.pointCount = 2;
+    EXPECT_FALSE(noDof.band(1, 0.95, true));
+
+    FitResult negative = lineResult();
+    negative.covariance = Numerics::Matrix{{-1, 0}, {0, -1}};
+    EXPECT_FALSE(negative.band(1, 0.95, false));
+}
+
+TEST(FitResult, SharedStatistics) {
+    EXPECT_DOUBLE_EQ(FitResult::rSquaredOf(Vec{1, 2, 3}, 0.5), 1 - 0.5 / 2);
+    EXPECT_EQ(FitResult::rSquaredOf(Vec{4, 4}, 0.5), 1.0);
+    EXPECT_EQ(FitResult::rSquaredOf(Vec{}, 0), 1.0);
+    EXPECT_DOUBLE_EQ(FitResult::adjustedRSquaredOf(0.9, 10, 3), 1 - 0.1 * 9 / 7);
+    EXPECT_EQ(FitResult::adjustedRSquaredOf(0.9, 3, 3), 0.9);
+    EXPECT_EQ(FitResult::rangeOf(Vec{3, -1, 2}), (FitResult::Interval{-1, 3}));
+    EXPECT_EQ(FitResult::rangeOf(Vec{}), (FitResult::Interval{0, 0}));
+    EXPECT_EQ(FitResult::standardErrors({{4, 0}, {0, -1}}, 0.25), (Vec{1, 0}));
+}
+
+TEST(NamedValue, EqualityAndHash) {
+    std::unordered_set<NamedValue> set{{"Area", 2}, {"Area", 2}, {"Area", 3}};
+    EXPECT_EQ(set.size(), 2u);
+    EXPECT_NE((NamedValue{"a", 1}), (NamedValue{"b", 1}));
+}

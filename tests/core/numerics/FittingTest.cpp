@@ -1,0 +1,394 @@
+// Built-in curve fits against independent references: the closed-form straight line with its
+// standard errors and bands, an exact rational least-squares polynomial, and Gauss-Newton runs
+// with analytic derivatives (done outside this code base) for the nonlinear models, including
+// NIST's certified Misra1a problem.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/numerics/Fitting.hpp"
+
+using namespace lumetrax;
+using Vec = std::vector<double>;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// A fixed, repeatable pattern of deviations in [−amp, amp].
+double noise(int i, double amp) {
+    return amp * (((i * 37) % 23) - 11) / 11;
+}
+
+void expectRelative(double actual, double expected, double tolerance, const std::string& what) {
+    EXPECT_NEAR(actual, expected, std::fabs(expected) * tolerance) << what;
+}
+
+FitModelKind expectFitError(const std::function<void()>& run, FitError::Case expected) {
+    try {
+        run();
+        ADD_FAILURE() << "no error";
+    } catch (const FitError& e) {
+        EXPECT_EQ(e.errorCase(), expected) << e.what();
+    }
+    return FitModelKind::linear;
+}
+
+struct Data {
+    Vec x, y;
+};
+
+Data sampled(FitModelKind model, const Vec& truth, double x0, double step, int count, double amp) {
+    Data d;
+    for (int i = 0; i < count; ++i) {
+        const double x = x0 + step * i;
+        d.x.push_back(x);
+        d.y.push_back(Fitter::evaluate(model, x, truth) + noise(i, amp));
+    }
+    return d;
+}
+
+struct NonlinearCase {
+    std::string name;
+    FitModelKind model;
+    std::function<Data()> data;
+    Vec values, errors;
+    double rss, rSquared, adjustedRSquared;
+    // The forward-difference Jacobian's own error, about h·x/t² for a decay far from x = 0.
+    double errorTolerance = 1e-6;
+};
+
+void PrintTo(const NonlinearCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const Vec kMisraX{77.6, 114.9, 141.1, 190.8, 239.9, 289.0, 332.8, 378.4, 434.8, 477.3, 536.8, 593.1, 689.1, 760.0};
+const Vec kMisraY{10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02, 44.82, 50.76, 55.05, 61.01, 66.40, 75.47, 81.78};
+
+class NonlinearReference : public testing::TestWithParam<NonlinearCase> {};
+
+}  // namespace
+
+TEST_P(NonlinearReference, AgreesWithAnIndependentGaussNewtonSolution) {
+    const NonlinearCase& c = GetParam();
+    const Data d = c.data();
+    const FitResult r = Fitter::fit(c.model, d.x, d.y, 0);
+    ASSERT_EQ(r.values.size(), c.values.size());
+    for (std::size_t k = 0; k < c.values.size(); ++k) {
+        expectRelative(r.values[k], c.values[k], 1e-6, "value " + r.parameterNames[k]);
+        expectRelative(r.errors[k], c.errors[k], c.errorTolerance, "error " + r.parameterNames[k]);
+    }
+    expectRelative(r.residualSumOfSquares, c.rss, 1e-9, "RSS");
+    EXPECT_NEAR(r.rSquared, c.rSquared, 1e-10);
+    EXPECT_NEAR(r.adjustedRSquared, c.adjustedRSquared, 1e-10);
+    EXPECT_EQ(r.pointCount, static_cast<int>(d.x.size()));
+    ASSERT_TRUE(r.covariance.has_value());
+    for (std::size_t k = 0; k < c.values.size(); ++k)
+        expectRelative(std::sqrt((*r.covariance)[k][k]), c.errors[k], c.errorTolerance, "covariance");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BuiltInModels, NonlinearReference,
+    testing::Values(
+        NonlinearCase{"gaussianPeak",
+                      FitModelKind::gaussian,
+                      [] {
+                          return sampled(FitModelKind::gaussian, {1, 0.7, 1.5, 5}, -5, 0.1, 101, 0.05);
+                      },
+                      {0.9997803381058911, 0.7008428834969023, 1.4984183060217524, 5.004104020178526},
+                      {0.003769148237763519, 0.0016540637832039367, 0.004209369656809767, 0.011576053952016222},
+                      0.0925547030104929,
+                      0.9995782265743633,
+                      0.9995651820354261},
+        NonlinearCase{"gaussianDip",
+                      FitModelKind::gaussian,
+                      [] {
+                          return sampled(FitModelKind::gaussian, {10, -1, 2, -4}, -5, 0.1, 101, 0.05);
+                      },
+                      {10.00009974311408, -0.9996094215057997, 2.0028169953634, -3.9967654562663903},
+                      {0.004140151298837486, 0.0023966341695301333, 0.00636069295706809, 0.01018335054092759},
+                      0.0927371939429107,
+                      0.9994513170658444,
+                      0.9994343474905613},
+        NonlinearCase{"lorentzian",
+                      FitModelKind::lorentzian,
+                      [] {
+                          return sampled(FitModelKind::lorentzian, {0.5, 0.2, 1.2, 3}, -5, 0.1, 101, 0.05);
+                      },
+                      {0.4987819363062881, 0.201276384484289, 1.2040588581228098, 2.995406012972608},
+                      {0.004570301804836776, 0.0028560612484084943, 0.009931365052398786, 0.014281799695449906},
+                      0.09261239146331544,
+                      0.9983957635012446,
+                      0.9983461479394274},
+        NonlinearCase{"exponentialDecay",
+                      FitModelKind::exponentialDecay,
+                      [] {
+                          return sampled(FitModelKind::exponentialDecay, {2, 8, 1.7}, 0, 0.2, 51, 0.05);
+                      },
+                      {1.998243824472091, 7.981118224754727, 1.705813244375638},
+                      {0.007255934489345295, 0.018940373181294146, 0.008292444682724113},
+                      0.04553202114531466,
+                      0.9997759829731205,
+                      0.9997666489303338},
+        // Far from x = 0 the amplitude is e^15 times the visible step: parameters seven decades apart.
+        NonlinearCase{"exponentialDecayFarFromZero",
+                      FitModelKind::exponentialDecay,
+                      [] {
+                          return sampled(FitModelKind::exponentialDecay, {1, 5 * std::exp(15.0), 2}, 30, 0.2, 51, 0.02);
+                      },
+                      {0.9990361574389528, 15798019.57672732, 2.0043737513243878},
+                      {0.0033299389133813182, 759860.3271966098, 0.006372975161028162},
+                      0.007299459018819622,
+                      0.9999133929036538,
+                      0.9999097842746394,
+                      1e-5},
+        // NIST StRD Misra1a, certified b1 = 238.94212918, b2 = 5.5015643181e-4.
+        NonlinearCase{"expAssociationMisra1a",
+                      FitModelKind::expAssociation,
+                      [] {
+                          return Data{kMisraX, kMisraY};
+                      },
+                      {2.3894212918e2, 5.5015643181e-4},
+                      {2.7070075241, 7.2668688436e-6},
+                      1.2455138894e-1,
+                      0.9999815801100362,
+                      0.9999800451192059}),
+    [](const testing::TestParamInfo<NonlinearCase>& info) { return info.param.name; });
+
+TEST(Fitter, StraightLineMatchesTheClosedForm) {
+    const Vec x{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const Vec y{2.1, 3.9, 6.2, 7.8, 10.1, 12.2, 13.8, 16.1, 18.0, 19.9};
+    const FitResult r = Fitter::fit(FitModelKind::linear, x, y, 0);
+    // slope = Sxy/Sxx, intercept = ȳ − slope·x̄, SE(slope) = s/√Sxx, SE(intercept) = s·√(1/n + x̄²/Sxx),
+    // evaluated in exact rational arithmetic.
+    EXPECT_EQ(r.parameterNames, (std::vector<std::string>{"Intercept", "Slope"}));
+    expectRelative(r.values[0], 0.060000000000000116, 1e-10, "intercept");
+    expectRelative(r.values[1], 1.990909090909091, 1e-12, "slope");
+    expectRelative(r.errors[0], 0.108599905128593, 1e-10, "SE intercept");
+    expectRelative(r.errors[1], 0.01750245948871958, 1e-10, "SE slope");
+    expectRelative((*r.covariance)[0][1], -0.0016848484848484854, 1e-10, "cov");
+    expectRelative((*r.covariance)[1][0], -0.0016848484848484854, 1e-10, "cov");
+    expectRelative(r.residualSumOfSquares, 0.20218181818181827, 1e-10, "RSS");
+    EXPECT_NEAR(r.rSquared, 0.9993821019037318, 1e-13);
+    EXPECT_NEAR(r.adjustedRSquared, 0.9993048646416983, 1e-13);
+    ASSERT_EQ(r.derived.size(), 1u);
+    EXPECT_EQ(r.derived[0].name, "x-intercept");
+    expectRelative(r.derived[0].value, -0.03013698630136992, 1e-10, "x-intercept");
+    EXPECT_EQ(r.formula, "y = Intercept + Slope\u00B7x");
+    EXPECT_EQ(r.xRange, (FitResult::Interval{1, 10}));
+
+    // Bands: t(0.975, 8) = 2.306004135 (published) times s·√(1/n + (x − x̄)²/Sxx), and the same with
+    // 1 + under the root for a prediction.
+    struct BandCase {
+        double x, confidence, prediction;
+    };
+    for (const BandCase& b :
+         {BandCase{0, 0.25043183030931554, 0.44396818352953815}, BandCase{5.5, 0.1159274110615966, 0.38448772540861204},
+          BandCase{12, 0.2868169755531347, 0.4654628060542446}}) {
+        auto c = r.band(b.x, 0.95, false);
+        auto p = r.band(b.x, 0.95, true);
+        ASSERT_TRUE(c && p);
+        expectRelative(*c, b.confidence, 1e-7, "confidence band");
+        expectRelative(*p, b.prediction, 1e-7, "prediction band");
+    }
+}
+
+TEST(Fitter, PolynomialOverFourDecadesMatchesTheExactSolution) {
+    Data d;
+    for (int k = 0; k <= 40; ++k) {
+        const double x = std::pow(10, k / 10.0);
+        d.x.push_back(x);
+        d.y.push_back(2 + 3e-2 * x - 4e-6 * x * x + noise(k, 0.5));
+    }
+    const FitResult r = Fitter::fit(FitModelKind::polynomial, d.x, d.y, 2);
+    // The normal equations solved in exact rational arithmetic.
+    const Vec beta{1.9770363094651537, 0.030025667992554888, -4.002975949483611e-06};
+    const Vec se{0.05905385736777503, 6.624829405585949e-05, 7.947277290931959e-09};
+    EXPECT_EQ(r.parameterNames, (std::vector<std::string>{"B0", "B1", "B2"}));
+    for (int j = 0; j < 3; ++j) {
+        expectRelative(r.values[j], beta[j], 1e-9, "B" + std::to_string(j));
+        expectRelative(r.errors[j], se[j], 1e-9, "SE B" + std::to_string(j));
+    }
+    expectRelative((*r.covariance)[0][1], -1.9100995691207303e-06, 1e-9, "cov");
+    expectRelative(r.residualSumOfSquares, 3.69207186245956, 1e-9, "RSS");
+    EXPECT_NEAR(r.rSquared, 0.9998533468653357, 1e-12);
+    EXPECT_NEAR(r.adjustedRSquared, 0.9998456282793007, 1e-12);
+    EXPECT_TRUE(r.derived.empty());
+    EXPECT_EQ(r.formula, "y = B0 + B1\u00B7x + B2\u00B7x^2");
+}
+
+TEST(Fitter, ExactDataGivesBackItsParameters) {
+    struct Case {
+        FitModelKind model;
+        Vec truth;
+        double x0, step;
+    };
+    for (const Case& c : {Case{FitModelKind::gaussian, {-2, 30, 4, 100}, 0, 1},
+                          Case{FitModelKind::lorentzian, {1, 0.5, 0.3, 2}, -2, 0.05},
+                          Case{FitModelKind::exponentialDecay, {0.1, 3, 0.02}, 0, 0.005},
+                          Case{FitModelKind::expAssociation, {12, 0.4}, 0, 0.5}}) {
+        const Data d = sampled(c.model, c.truth, c.x0, c.step, 60, 0);
+        const FitResult r = Fitter::fit(c.model, d.x, d.y, 0);
+        for (std::size_t k = 0; k < c.truth.size(); ++k)
+            expectRelative(r.values[k], c.truth[k], 1e-8, std::string(enumString(c.model)) + " " + r.parameterNames[k]);
+        EXPECT_NEAR(r.rSquared, 1, 1e-14);
+    }
+}
+
+TEST(Fitter, NonFinitePointsAreLeftOut) {
+    Data clean = sampled(FitModelKind::gaussian, {1, 0.7, 1.5, 5}, -5, 0.1, 101, 0.05);
+    Data dirty = clean;
+    dirty.x.insert(dirty.x.begin() + 10, kNaN);
+    dirty.y.insert(dirty.y.begin() + 10, 3);
+    dirty.x.insert(dirty.x.begin() + 40, 0.3);
+    dirty.y.insert(dirty.y.begin() + 40, kInf);
+    dirty.x.push_back(-kInf);
+    dirty.y.push_back(1);
+    for (FitModelKind model : {FitModelKind::gaussian, FitModelKind::polynomial}) {
+        const FitResult a = Fitter::fit(model, clean.x, clean.y, 3);
+        const FitResult b = Fitter::fit(model, dirty.x, dirty.y, 3);
+        EXPECT_EQ(b.values, a.values);
+        EXPECT_EQ(b.errors, a.errors);
+        EXPECT_EQ(b.pointCount, 101);
+        EXPECT_EQ(b.xRange, a.xRange);
+    }
+    // Two finite points of a line are still too few.
+    expectFitError(
+        [] {
+            Fitter::fit(FitModelKind::linear, Vec{1, kNaN, 2, 3}, Vec{1, 2, kNaN, 3}, 0);
+        },
+        FitError::Case::notEnoughPoints);
+}
+
+TEST(Fitter, UnequalLengthsUseTheShorter) {
+    const FitResult a = Fitter::fit(FitModelKind::linear, Vec{1, 2, 3, 4, 50}, Vec{1, 3, 2, 5}, 0);
+    EXPECT_EQ(a.pointCount, 4);
+    EXPECT_NEAR(a.values[1], 1.1, 1e-14);
+    EXPECT_EQ(a.xRange, (FitResult::Interval{1, 4}));
+}
+
+TEST(Fitter, MinimumPointCounts) {
+    struct Case {
+        FitModelKind model;
+        int order;
+        int needed;
+    };
+    for (const Case& c : {Case{FitModelKind::linear, 0, 3}, Case{FitModelKind::polynomial, 4, 6},
+                          Case{FitModelKind::exponentialDecay, 0, 4}, Case{FitModelKind::expAssociation, 0, 3},
+                          Case{FitModelKind::gaussian, 0, 5}, Case{FitModelKind::lorentzian, 0, 5}}) {
+        Data d;
+        for (int i = 0; i < c.needed; ++i) {
+            d.x.push_back(i);
+            d.y.push_back(1 + 2 * std::exp(-0.5 * (i - 2) * (i - 2)) + 0.01 * i * i);
+        }
+        EXPECT_NO_THROW(Fitter::fit(c.model, d.x, d.y, c.order)) << enumString(c.model);
+        d.x.pop_back();
+        d.y.pop_back();
+        expectFitError([&] { Fitter::fit(c.model, d.x, d.y, c.order); }, FitError::Case::notEnoughPoints);
+    }
+    expectFitError([] { Fitter::fit(FitModelKind::gaussian, Vec{1}, Vec{1}, 0); }, FitError::Case::notEnoughPoints);
+    expectFitError([] { Fitter::fit(FitModelKind::linear, Vec{}, Vec{}, 0); }, FitError::Case::notEnoughPoints);
+}
+
+TEST(Fitter, PolynomialOrderIsClamped) {
+    Data d;
+    for (int i = 0; i < 12; ++i) {
+        d.x.push_back(i * 0.1);
+        d.y.push_back(std::sin(i * 0.3));
+    }
+    for (int order : {-3, 0, 1}) {
+        const FitResult r = Fitter::fit(FitModelKind::polynomial, d.x, d.y, order);
+        EXPECT_EQ(r.parameterNames, (std::vector<std::string>{"B0", "B1"})) << order;
+        EXPECT_EQ(r.formula, "y = B0 + B1\u00B7x");
+        EXPECT_EQ(r.model, FitModelKind::polynomial);
+    }
+    const FitResult nine = Fitter::fit(FitModelKind::polynomial, d.x, d.y, 15);
+    EXPECT_EQ(nine.values.size(), 10u);
+    EXPECT_EQ(nine.parameterNames.back(), "B9");
+}
+
+TEST(Fitter, ZeroSlopeHasNoXIntercept) {
+    const FitResult r = Fitter::fit(FitModelKind::linear, Vec{-1, 0, 1}, Vec{1, 2, 1}, 0);
+    EXPECT_EQ(r.values[1], 0.0);
+    EXPECT_TRUE(r.derived.empty());
+}
+
+TEST(Fitter, DerivedQuantitiesOfThePeaksAndExponentials) {
+    const FitResult g =
+        Fitter::fit(FitModelKind::gaussian, sampled(FitModelKind::gaussian, {0, 5, 2, 3}, 0, 0.1, 101, 0).x,
+                    sampled(FitModelKind::gaussian, {0, 5, 2, 3}, 0, 0.1, 101, 0).y, 0);
+    ASSERT_EQ(g.derived.size(), 2u);
+    EXPECT_EQ(g.derived[0].name, "Area");
+    // ∫ H·exp(−4 ln2 (x − xc)²/w²) dx = H·w·√(π/(4 ln 2)).
+    expectRelative(g.derived[0].value, 3 * 2 * std::sqrt(M_PI / (4 * M_LN2)), 1e-8, "area");
+    EXPECT_EQ(g.derived[1].name, "\u03C3");
+    expectRelative(g.derived[1].value, 2 / (2 * std::sqrt(2 * M_LN2)), 1e-8, "sigma");
+
+    const Data ld = sampled(FitModelKind::lorentzian, {0, 5, 2, 3}, 0, 0.1, 101, 0);
+    const FitResult l = Fitter::fit(FitModelKind::lorentzian, ld.x, ld.y, 0);
+    ASSERT_EQ(l.derived.size(), 1u);
+    expectRelative(l.derived[0].value, 3 * M_PI * 2 / 2, 1e-8, "lorentzian area");
+
+    const Data dd = sampled(FitModelKind::exponentialDecay, {1, 2, 3}, 0, 0.25, 40, 0);
+    const FitResult e = Fitter::fit(FitModelKind::exponentialDecay, dd.x, dd.y, 0);
+    ASSERT_EQ(e.derived.size(), 1u);
+    EXPECT_EQ(e.derived[0].name, "t\u00BD = t\u00B7ln2");
+    expectRelative(e.derived[0].value, 3 * M_LN2, 1e-8, "half-life");
+
+    const Data ad = sampled(FitModelKind::expAssociation, {5, 0.5}, 0, 0.25, 40, 0);
+    const FitResult a = Fitter::fit(FitModelKind::expAssociation, ad.x, ad.y, 0);
+    ASSERT_EQ(a.derived.size(), 1u);
+    EXPECT_EQ(a.derived[0].name, "1/b");
+    expectRelative(a.derived[0].value, 2, 1e-8, "1/b");
+}
+
+TEST(Fitter, NonlinearFitOfALinearModelHasNoStartAndIsSingular) {
+    expectFitError(
+        [] {
+            Fitter::nonlinearFit(FitModelKind::linear, Vec{1, 2, 3}, Vec{1, 2, 4});
+        },
+        FitError::Case::singular);
+}
+
+TEST(Fitter, PolynomialFitNeedsTwoPointsMoreThanItsOrder) {
+    expectFitError(
+        [] {
+            Fitter::polynomialFit(Vec{1, 2}, Vec{1, 2}, 1, FitModelKind::linear);
+        },
+        FitError::Case::notEnoughPoints);
+    // Every x the same: the powers are parallel and the system has no solution.
+    expectFitError(
+        [] {
+            Fitter::polynomialFit(Vec{2, 2, 2, 2}, Vec{1, 2, 3, 4}, 1, FitModelKind::linear);
+        },
+        FitError::Case::singular);
+}
+
+TEST(Fitter, FormulaTexts) {
+    EXPECT_EQ(Fitter::formula(FitModelKind::exponentialDecay, 0), "y = y0 + A\u00B7exp(\u2212x/t)");
+    EXPECT_EQ(Fitter::formula(FitModelKind::expAssociation, 5), "y = a\u00B7(1 \u2212 exp(\u2212b\u00B7x))");
+    EXPECT_EQ(Fitter::formula(FitModelKind::gaussian, 0),
+              "y = y0 + H\u00B7exp(\u22124\u00B7ln2\u00B7(x\u2212xc)\u00B2/w\u00B2)");
+    EXPECT_EQ(Fitter::formula(FitModelKind::lorentzian, 0), "y = y0 + H / (1 + 4\u00B7(x\u2212xc)\u00B2/w\u00B2)");
+    EXPECT_EQ(Fitter::formula(FitModelKind::polynomial, 0), "y = B0");
+    EXPECT_EQ(Fitter::formula(FitModelKind::polynomial, 3), "y = B0 + B1\u00B7x + B2\u00B7x^2 + B3\u00B7x^3");
+    EXPECT_EQ(
+        Fitter::formula(FitModelKind::polynomial, 10).substr(Fitter::formula(FitModelKind::polynomial, 10).size() - 9),
+        "B10\u00B7x^10");
+}
+
+TEST(Fitter, EvaluateTheModels) {
+    EXPECT_EQ(Fitter::evaluate(FitModelKind::polynomial, 2, Vec{1, -3, 0.5}), 1 - 6 + 2.0);
+    EXPECT_EQ(Fitter::evaluate(FitModelKind::linear, 2, Vec{}), 0.0);
+    EXPECT_DOUBLE_EQ(Fitter::evaluate(FitModelKind::exponentialDecay, 2, Vec{1, 4, 2}), 1 + 4 * std::exp(-1.0));
+    EXPECT_DOUBLE_EQ(Fitter::evaluate(FitModelKind::expAssociation, 2, Vec{3, 0.5}), 3 * (1 - std::exp(-1.0)));
+    // Half height one half-width from the centre.
+    EXPECT_DOUBLE_EQ(Fitter::evaluate(FitModelKind::gaussian, 4, Vec{1, 3, 2, 6}), 4);
+    EXPECT_DOUBLE_EQ(Fitter::evaluate(FitModelKind::lorentzian, 2, Vec{1, 3, 2, 6}), 4);
+    EXPECT_EQ(Fitter::fourLn2, 4 * std::log(2.0));
+}

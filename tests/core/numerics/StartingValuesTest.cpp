@@ -1,0 +1,110 @@
+// Starting values of the nonlinear built-in models: peak and dip read-offs, fallbacks and the
+// logarithmic grid of time constants.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/numerics/StartingValues.hpp"
+
+using namespace lumetrax;
+using Vec = std::vector<double>;
+
+TEST(InitialGuess, PeakReadsExtremeBaselineAndHalfHeightWidth) {
+    const Vec x{0, 1, 2, 3, 4, 5, 6};
+    const Vec y{1, 1, 3, 5, 4, 1, 1};
+    // Half height is 3: points at x = 2, 3, 4 reach it.
+    EXPECT_EQ(Fitter::initialGuess(FitModelKind::gaussian, x, y), (Vec{1, 3, 2, 4}));
+    EXPECT_EQ(Fitter::initialGuess(FitModelKind::lorentzian, x, y), (Vec{1, 3, 2, 4}));
+}
+
+TEST(InitialGuess, DipStartsWithANegativeHeight) {
+    const Vec x{0, 1, 2, 3, 4, 5, 6};
+    const Vec y{9, 9, 8, 2, 5, 9, 9};
+    EXPECT_EQ(Fitter::initialGuess(FitModelKind::gaussian, x, y), (Vec{9, 3, 1, -7}));
+}
+
+TEST(InitialGuess, SortsByXFirst) {
+    const Vec x{4, 0, 3, 6, 2, 5, 1};
+    const Vec y{4, 1, 5, 1, 3, 1, 1};
+    EXPECT_EQ(Fitter::initialGuess(FitModelKind::gaussian, x, y), (Vec{1, 3, 2, 4}));
+}
+
+TEST(InitialGuess, FlatCurvesAndLonePointsFallBackToATenthOfTheSpan) {
+    EXPECT_EQ(Fitter::initialGuess(FitModelKind::gaussian, Vec{0, 10, 20}, Vec{2, 2, 2}), (Vec{2, 0, 2, 1}));
+    EXPECT_EQ(Fitter::initialGuess(FitModelKind::gaussian, Vec{0, 10, 20, 30}, Vec{0, 0, 6, 0}), (Vec{0, 20, 3, 6}));
+    // All x equal: the span is floored at 1e-12.
+    const Vec g = Fitter::initialGuess(FitModelKind::gaussian, Vec{2, 2, 2}, Vec{0, 0, 0});
+    EXPECT_EQ(g[2], 1e-13);
+}
+
+TEST(InitialGuess, LinearModelsGetNoStart) {
+    EXPECT_TRUE(Fitter::initialGuess(FitModelKind::linear, Vec{1, 2, 3}, Vec{1, 2, 3}).empty());
+    EXPECT_TRUE(Fitter::initialGuess(FitModelKind::polynomial, Vec{1, 2, 3}, Vec{1, 2, 3}).empty());
+}
+
+TEST(InitialGuess, DecayOnTheGridIsFoundExactly) {
+    // τ = 10 is the grid's middle value for a span of 10 (span/50 · 2500^(60/120)).
+    Vec x, y;
+    for (int i = 0; i <= 20; ++i) {
+        x.push_back(5 + 0.5 * i);
+        y.push_back(3 + 2 * std::exp(-(x.back() - 5) / 10));
+    }
+    const auto g = Fitter::gridTimeConstant(x, y, true);
+    ASSERT_TRUE(g);
+    EXPECT_NEAR(g->t, 10, 1e-12);
+    ASSERT_EQ(g->coef.size(), 2u);
+    EXPECT_NEAR(g->coef[0], 3, 1e-9);
+    EXPECT_NEAR(g->coef[1], 2, 1e-9);
+    // The model measures the decay from x = 0: A = 2·e^(5/10).
+    const Vec p = Fitter::initialGuess(FitModelKind::exponentialDecay, x, y);
+    EXPECT_NEAR(p[0], 3, 1e-9);
+    EXPECT_NEAR(p[1], 2 * std::exp(0.5), 1e-9);
+    EXPECT_NEAR(p[2], 10, 1e-12);
+}
+
+TEST(InitialGuess, AssociationFromTheGrid) {
+    Vec x, y;
+    for (int i = 0; i <= 20; ++i) {
+        x.push_back(i);
+        y.push_back(7 * (1 - std::exp(-x.back() / 20)));  // τ = 20 = span: the grid's middle value
+    }
+    const Vec p = Fitter::initialGuess(FitModelKind::expAssociation, x, y);
+    EXPECT_NEAR(p[0], 7, 1e-9);
+    EXPECT_NEAR(p[1], 1.0 / 20, 1e-12);
+}
+
+TEST(InitialGuess, GridTiesKeepTheSmallestTimeConstant) {
+    // A constant fits every τ exactly (c₁ = 0), so the first grid value wins.
+    const auto g = Fitter::gridTimeConstant(Vec{0, 1, 2, 3, 4}, Vec{2, 2, 2, 2, 2}, true);
+    ASSERT_TRUE(g);
+    EXPECT_DOUBLE_EQ(g->t, 4.0 / 50);
+}
+
+TEST(InitialGuess, GridNeedsThreePointsOfMatchingLength) {
+    EXPECT_FALSE(Fitter::gridTimeConstant(Vec{0, 1}, Vec{1, 0}, true));
+    EXPECT_FALSE(Fitter::gridTimeConstant(Vec{0, 1, 2}, Vec{1, 0}, false));
+    EXPECT_FALSE(Fitter::gridTimeConstant(Vec{}, Vec{}, false));
+}
+
+TEST(InitialGuess, DecayFallbackFarFromZeroOverflowsToTheStep) {
+    // Two points leave the grid out; exp(x0/(s/3)) overflows, so A becomes first − last.
+    const Vec p = Fitter::initialGuess(FitModelKind::exponentialDecay, Vec{1000, 1000.002}, Vec{5, 2});
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0], 2);
+    EXPECT_EQ(p[1], 3);
+    EXPECT_DOUBLE_EQ(p[2], (1000.002 - 1000) / 3);
+}
+
+TEST(InitialGuess, DecayOnTheGridFarFromZeroCapsTheExponent) {
+    const Vec x{1000, 1000.001, 1000.002};
+    const Vec p = Fitter::initialGuess(FitModelKind::exponentialDecay, x, Vec{5, 3, 2});
+    const auto g = Fitter::gridTimeConstant(x, Vec{5, 3, 2}, true);
+    ASSERT_TRUE(g);
+    EXPECT_DOUBLE_EQ(p[1], g->coef[1] * std::exp(700.0));
+}
+
+TEST(InitialGuess, AssociationFallbackWithTooFewPoints) {
+    EXPECT_EQ(Fitter::initialGuess(FitModelKind::expAssociation, Vec{0, 4}, Vec{1, 3}), (Vec{6, 0.25}));
+    EXPECT_EQ(Fitter::initialGuess(FitModelKind::exponentialDecay, Vec{0, 6}, Vec{5, 1}), (Vec{1, 4, 2}));
+}
