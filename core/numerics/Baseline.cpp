@@ -8,11 +8,30 @@
 #include <limits>
 #include <string>
 
+#include "core/model/AnalysisParameters.hpp"
 #include "core/model/UnicodeText.hpp"
 #include "core/numerics/Interpolation.hpp"
 #include "core/numerics/Numerics.hpp"
 
-namespace lumetrax::Baseline {
+namespace lumetrax {
+
+namespace {
+
+int clampedInt(std::int64_t v) {
+    return static_cast<int>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+BaselineOptions baselineOptions(const AnalysisParameters& p) {
+    BaselineOptions o(p.baselineMethod, std::pow(10.0, static_cast<double>(p.lambdaExponent)), p.asymmetry, 10,
+                      clampedInt(p.baselineOrder), clampedInt(p.endpointCount), p.peaksDown);
+    o.anchors = AnalysisParameters::parseNumbers(p.baselineAnchors);
+    return o;
+}
+
+namespace Baseline {
 
 namespace {
 
@@ -358,4 +377,5 @@ bool looksLikeTransmittance(std::string_view name, std::string_view units) {
     return false;
 }
 
-}  // namespace lumetrax::Baseline
+}  // namespace Baseline
+}  // namespace lumetrax

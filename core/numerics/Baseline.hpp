@@ -36,6 +36,12 @@ struct BaselineOptions {
           peaksDown(peaksDown) {}
 };
 
+struct AnalysisParameters;
+
+// The baseline options of a stored analysis: lambda = 10^lambdaExponent, 10 reweighting passes,
+// the anchors read from their typed list. Counts beyond the range of int are clamped to it.
+BaselineOptions baselineOptions(const AnalysisParameters& parameters);
+
 namespace Baseline {
 
 // The baseline of the first n = min(|x|, |y|) samples by options.method, length n. With peaksDown

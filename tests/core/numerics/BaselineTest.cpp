@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/model/AnalysisParameters.hpp"
 #include "core/numerics/Baseline.hpp"
 #include "core/numerics/Numerics.hpp"
 
@@ -359,4 +360,33 @@ TEST(Baseline, ComputeLeavesNonFinitePairsOut) {
     EXPECT_TRUE(std::isnan(b[3]));
     EXPECT_DOUBLE_EQ(b[4], 5);
     EXPECT_DOUBLE_EQ(b[5], 6);
+}
+
+TEST(Baseline, OptionsFromStoredParameters) {
+    AnalysisParameters p;
+    BaselineOptions o = baselineOptions(p);
+    EXPECT_EQ(o.method, BaselineMethod::asymmetricLeastSquares);
+    EXPECT_EQ(o.lambda, 1e7);
+    EXPECT_EQ(o.asymmetry, 0.001);
+    EXPECT_EQ(o.iterations, 10);
+    EXPECT_EQ(o.polynomialOrder, 3);
+    EXPECT_EQ(o.endpointCount, 5);
+    EXPECT_FALSE(o.peaksDown);
+    EXPECT_TRUE(o.anchors.empty());
+
+    p.baselineMethod = BaselineMethod::anchors;
+    p.lambdaExponent = -2;
+    p.asymmetry = 0.2;
+    p.baselineOrder = 5;
+    p.endpointCount = std::int64_t{1} << 40;
+    p.peaksDown = true;
+    p.baselineAnchors = "1200, 1350; 1600";
+    o = baselineOptions(p);
+    EXPECT_EQ(o.method, BaselineMethod::anchors);
+    EXPECT_EQ(o.lambda, 0.01);
+    EXPECT_EQ(o.asymmetry, 0.2);
+    EXPECT_EQ(o.polynomialOrder, 5);
+    EXPECT_EQ(o.endpointCount, std::numeric_limits<int>::max());
+    EXPECT_TRUE(o.peaksDown);
+    EXPECT_EQ(o.anchors, (V{1200, 1350, 1600}));
 }
