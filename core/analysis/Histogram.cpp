@@ -38,8 +38,9 @@ double meanOf(const std::vector<double>& v) {
     return sum / static_cast<double>(v.size());
 }
 
-// The gap between neighbouring doubles at magnitude m (m ≥ 0).
+// The gap between neighbouring doubles at magnitude m (m ≥ 0; beyond the largest double, there).
 double spacingAt(double m) {
+    m = std::min(m, std::numeric_limits<double>::max());
     const double up = std::nextafter(m, kInf) - m;
     return std::isfinite(up) ? up : m - std::nextafter(m, 0.0);
 }
@@ -79,27 +80,46 @@ double quantile(std::span<const double> sorted, double q) {
     return (1 - f) * sorted[i] + f * sorted[i + 1];
 }
 
+double selectQuantile(std::vector<double>& v, double q) {
+    const std::size_t m = v.size();
+    const double h = static_cast<double>(m - 1) * q;
+    const double fl = std::clamp(std::floor(h), 0.0, static_cast<double>(m - 1));
+    const auto i = static_cast<std::size_t>(fl);
+    const auto at = v.begin() + static_cast<std::ptrdiff_t>(i);
+    std::nth_element(v.begin(), at, v.end());
+    if (i + 1 >= m) return *at;
+    const double pair[2] = {*at, *std::min_element(at + 1, v.end())};
+    return quantile(pair, h - fl);
+}
+
 std::int64_t autoBinCount(std::span<const double> values) {
     std::vector<double> s = finiteValues(values);
-    std::sort(s.begin(), s.end());
     const std::size_t n = s.size();
-    if (n <= 1 || !(s.front() < s.back())) return 1;
-    const double iqr = quantile(s, 0.75) - quantile(s, 0.25);
+    if (n <= 1) return 1;
+    const auto [lo, hi] = std::minmax_element(s.begin(), s.end());
+    const double min = *lo, max = *hi;
+    if (!(min < max)) return 1;
+    const double iqr = selectQuantile(s, 0.75) - selectQuantile(s, 0.25);
     const double sturges = std::ceil(std::log2(static_cast<double>(n)) + 1);
     if (!(iqr > 0)) return std::max<std::int64_t>(1, static_cast<std::int64_t>(sturges));
     const double h = 2 * iqr * std::pow(static_cast<double>(n), -1.0 / 3.0);
-    const double count = std::ceil((s.back() - s.front()) / h);
+    const double count = std::ceil((max - min) / h);
     // A spread that overflows counts as wide; inf/inf (both overflowing) as undecided.
     if (std::isnan(count)) return 1;
     return static_cast<std::int64_t>(std::clamp(count, 1.0, 200.0));
 }
 
 Bins bin(std::span<const double> values, std::optional<std::int64_t> count) {
-    const std::vector<double> v = finiteValues(values);
-    if (v.empty()) return {{0, 1}, {0}};
-    const auto [loIt, hiIt] = std::minmax_element(v.begin(), v.end());
-    const double lo = *loIt, hi = *hiIt;
-    const std::int64_t k = count ? std::min(*count, maxBinCount) : autoBinCount(v);
+    // The values are read in place, once for the extremes and once for the counts, rather than
+    // copied: a histogram of millions of values is bound by memory traffic.
+    double lo = kInf, hi = -kInf;
+    for (double x : values) {
+        if (!std::isfinite(x)) continue;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+    if (!(lo <= hi)) return {{0, 1}, {0}};
+    const std::int64_t k = count ? std::min(*count, maxBinCount) : autoBinCount(values);
 
     double span = 1;
     if (hi > lo)
@@ -146,7 +166,8 @@ Bins bin(std::span<const double> values, std::optional<std::int64_t> count) {
     const std::size_t nb = bins.edges.size() - 1;
     bins.counts.assign(nb, 0);
     const double last = static_cast<double>(nb - 1);
-    for (double x : v) {
+    for (double x : values) {
+        if (!std::isfinite(x)) continue;
         const double index = std::clamp(std::floor((x - start) / w), 0.0, last);
         ++bins.counts[static_cast<std::size_t>(index)];
     }

@@ -53,6 +53,9 @@ std::int64_t autoBinCount(std::span<const double> values);
 
 // Linear interpolation at position (n − 1)·q of finite values sorted ascending; 0 when empty.
 double quantile(std::span<const double> sorted, double q);
+// The same rule on unsorted finite values (not empty), by selection instead of a full sort, which
+// keeps columns of millions of values fast; reorders them.
+double selectQuantile(std::vector<double>& values, double q);
 
 DistributionFit fit(std::span<const double> values);
 

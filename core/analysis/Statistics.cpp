@@ -21,20 +21,6 @@ double tStar(double dof) {
     return StudentT::quantile(0.975, dof);
 }
 
-// The quantile rule of sorted data, on unsorted data: the two order statistics it needs are found
-// by selection, which keeps a million-value column well clear of a full sort.
-double selectQuantile(std::vector<double>& v, double q) {
-    const std::size_t m = v.size();
-    const double h = static_cast<double>(m - 1) * q;
-    const auto i = static_cast<std::size_t>(std::floor(h));
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v.end());
-    const double low = v[i];
-    if (i + 1 >= m) return low;
-    const double high = *std::min_element(v.begin() + static_cast<std::ptrdiff_t>(i) + 1, v.end());
-    const double pair[2] = {low, high};
-    return Histogram::quantile(pair, h - static_cast<double>(i));
-}
-
 // t, p and the interval of a mean difference with standard error se and dof degrees of freedom.
 TTest tResult(double difference, double se, double dof) {
     TTest r;
@@ -129,9 +115,9 @@ Descriptive describe(std::span<const std::optional<double>> values) {
         }
     }
 
-    d.median = selectQuantile(v, 0.5);
-    d.q1 = selectQuantile(v, 0.25);
-    d.q3 = selectQuantile(v, 0.75);
+    d.median = Histogram::selectQuantile(v, 0.5);
+    d.q1 = Histogram::selectQuantile(v, 0.25);
+    d.q3 = Histogram::selectQuantile(v, 0.75);
     return d;
 }
 
