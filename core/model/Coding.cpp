@@ -2,7 +2,10 @@
 #include "core/model/Coding.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+
+#include "core/model/UnicodeText.hpp"
 
 namespace lumetrax {
 
@@ -120,10 +123,169 @@ Json parse(std::string_view text) {
     }
 }
 
+namespace {
+
+// The indented form with sorted keys (nlohmann's objects keep their keys sorted). Written here
+// rather than with json::dump because saving large projects is dominated by number output, and
+// std::to_chars gives the shortest round-trip text several times faster.
+class Writer {
+public:
+    // Text collects in a buffer that is handed to the sink whenever it passes `chunk` bytes, so
+    // a large document never needs one string of its whole size.
+    static constexpr std::size_t chunk = 1 << 20;
+
+    explicit Writer(const std::function<void(std::string_view)>& sink) : sink_(sink) { out_.reserve(chunk + 4096); }
+    ~Writer() = default;
+
+    void finish() {
+        out_ += '\n';
+        sink_(out_);
+        out_.clear();
+    }
+
+    void value(const Json& j, int depth) {
+        switch (j.type()) {
+            case Json::value_t::null: out_ += "null"; break;
+            case Json::value_t::boolean: out_ += j.get<bool>() ? "true" : "false"; break;
+            case Json::value_t::number_integer: integer(j.get<std::int64_t>()); break;
+            case Json::value_t::number_unsigned: unsignedInteger(j.get<std::uint64_t>()); break;
+            case Json::value_t::number_float: number(j.get<double>()); break;
+            case Json::value_t::string: string(j.get_ref<const std::string&>()); break;
+            case Json::value_t::array: array(j, depth); break;
+            case Json::value_t::object: object(j, depth); break;
+            default: out_ += "null"; break;
+        }
+    }
+
+private:
+    void newline(int depth) {
+        if (out_.size() >= chunk) {
+            sink_(out_);
+            out_.clear();
+        }
+        out_ += '\n';
+        out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+    }
+
+    void array(const Json& j, int depth) {
+        if (j.empty()) {
+            out_ += "[]";
+            return;
+        }
+        out_ += '[';
+        bool first = true;
+        for (const auto& element : j) {
+            if (!first) out_ += ',';
+            first = false;
+            newline(depth + 1);
+            value(element, depth + 1);
+        }
+        newline(depth);
+        out_ += ']';
+    }
+
+    void object(const Json& j, int depth) {
+        if (j.empty()) {
+            out_ += "{}";
+            return;
+        }
+        out_ += '{';
+        bool first = true;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!first) out_ += ',';
+            first = false;
+            newline(depth + 1);
+            string(it.key());
+            out_ += ": ";
+            value(it.value(), depth + 1);
+        }
+        newline(depth);
+        out_ += '}';
+    }
+
+    void integer(std::int64_t v) {
+        char buffer[24];
+        auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out_.append(buffer, r.ptr);
+    }
+
+    void unsignedInteger(std::uint64_t v) {
+        char buffer[24];
+        auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out_.append(buffer, r.ptr);
+    }
+
+    void number(double v) {
+        if (!std::isfinite(v)) fail("A number that is not finite (NaN or infinity) cannot be written.");
+        char buffer[32];
+        auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out_.append(buffer, r.ptr);
+    }
+
+    void string(const std::string& s) {
+        // Control characters and the two JSON specials are escaped; invalid UTF-8 is replaced by
+        // U+FFFD so that the file always reads back.
+        out_ += '"';
+        std::size_t runStart = 0;
+        auto flush = [&](std::size_t upTo) { out_.append(s, runStart, upTo - runStart); };
+        for (std::size_t i = 0; i < s.size();) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+                ++i;
+                continue;
+            }
+            if (c >= 0x80) {
+                std::size_t at = i;
+                char32_t decoded = UnicodeText::decodeUtf8(s, at);
+                if (decoded == 0xFFFD && !(at - i == 3 && s.compare(i, 3, "\xEF\xBF\xBD") == 0)) {
+                    flush(i);
+                    out_ += "\xEF\xBF\xBD";
+                    i = at;
+                    runStart = i;
+                } else {
+                    i = at;
+                }
+                continue;
+            }
+            flush(i);
+            switch (c) {
+                case '"': out_ += "\\\""; break;
+                case '\\': out_ += "\\\\"; break;
+                case '\n': out_ += "\\n"; break;
+                case '\t': out_ += "\\t"; break;
+                case '\r': out_ += "\\r"; break;
+                case '\b': out_ += "\\b"; break;
+                case '\f': out_ += "\\f"; break;
+                default: {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    out_ += "\\u00";
+                    out_ += hex[c >> 4];
+                    out_ += hex[c & 15];
+                }
+            }
+            ++i;
+            runStart = i;
+        }
+        flush(s.size());
+        out_ += '"';
+    }
+
+    const std::function<void(std::string_view)>& sink_;
+    std::string out_;
+};
+
+}  // namespace
+
+void serialize(const Json& json, const std::function<void(std::string_view)>& sink) {
+    Writer writer(sink);
+    writer.value(json, 0);
+    writer.finish();
+}
+
 std::string serialize(const Json& json) {
-    requireFinite(json);
-    // nlohmann's default object keeps its keys sorted; invalid UTF-8 is replaced, not thrown.
-    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string out;
+    serialize(json, [&](std::string_view piece) { out.append(piece); });
+    return out;
 }
 
 }  // namespace Coding

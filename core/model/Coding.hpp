@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -153,6 +154,8 @@ Json parse(std::string_view text);
 
 // The written form of a file: indented, keys sorted; throws CodingError for a non-finite number.
 std::string serialize(const Json& json);
+// The same text handed over in pieces of about a megabyte.
+void serialize(const Json& json, const std::function<void(std::string_view)>& sink);
 
 template <class T>
 T decode(std::string_view text) {

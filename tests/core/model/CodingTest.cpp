@@ -171,3 +171,14 @@ TEST(Coding, DatesCountFrom2001) {
     EXPECT_LT(d.secondsSinceReference, 30 * 365.25 * 86400);
     EXPECT_EQ(Coding::read<Date>(Coding::write(Date{12.5})).secondsSinceReference, 12.5);
 }
+
+TEST(Coding, TextsAreEscapedAndAlwaysReadBack) {
+    Worksheet w = Worksheet::empty("quote \" back\\slash\nnew\ttab \x01 é 日本 \xff\xfe end \xEF\xBF\xBD");
+    std::string text = Coding::encode(w);
+    Worksheet back = Coding::decode<Worksheet>(text);
+    EXPECT_EQ(back.name, "quote \" back\\slash\nnew\ttab \x01 é 日本 \xEF\xBF\xBD\xEF\xBF\xBD end \xEF\xBF\xBD");
+    // Every kind of value reads back to the same tree.
+    Json j = Json::parse(R"({"b": [1, 2.5, -0.0, 1e300, 5e-324, 0.1, [], {}], "a": {"z": null, "y": true}, "s": "\u00e9\n"})");
+    EXPECT_EQ(Json::parse(Coding::serialize(j)), j);
+    EXPECT_NE(Coding::serialize(j).find("\n  \"a\": {\n    \"y\": true,"), std::string::npos);
+}

@@ -1,0 +1,141 @@
+// Saving and loading a project of 10^7 cells: throughput of JSON written and read, peak memory
+// of each against (project in memory + file size), and the cost of copying the project.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "core/model/ProjectFile.hpp"
+
+using namespace lumetrax;
+
+namespace {
+
+Project bigProject() {
+    std::mt19937_64 rng(11);
+    std::normal_distribution<double> noise(0, 1);
+    Project p;
+    for (int s = 0; s < 10; ++s) {
+        Worksheet w(Uuid::random(), "Book" + std::to_string(s + 1), "", {});
+        for (int c = 0; c < 10; ++c) {
+            std::vector<std::optional<double>> cells(100'000);
+            for (std::size_t r = 0; r < cells.size(); ++r)
+                cells[r] = c == 0 ? static_cast<double>(r) * 0.01 : noise(rng) * 1000;
+            w.appendColumn(c == 0 ? ColumnRole::x : ColumnRole::y, "col", "", Cells(std::move(cells)));
+        }
+        p.worksheets.push_back(std::move(w));
+    }
+    return p;
+}
+
+const Project& project() {
+    static const Project p = bigProject();
+    return p;
+}
+
+const std::string& text() {
+    static const std::string t = ProjectFile::serialize(project());
+    return t;
+}
+
+// Resident memory now and its peak since the last reset, in bytes (Linux).
+long long statusField(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long long kb = 0;
+    while (status >> key) {
+        if (key == field) {
+            status >> kb;
+            return kb * 1024;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}  // namespace
+
+static void BM_SaveProject1e7Cells(benchmark::State& state) {
+    const Project& p = project();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string t = ProjectFile::serialize(p);
+        bytes = t.size();
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    resetPeak();
+    long long before = statusField("VmRSS:");
+    { std::string t = ProjectFile::serialize(p); benchmark::DoNotOptimize(t); }
+    long long peak = statusField("VmHWM:");
+    // The project (16 bytes a cell) is already resident: the budget is project + file.
+    double projectBytes = 1e7 * 16;
+    state.counters["peak_over_budget"] = (static_cast<double>(peak - before) + projectBytes) / (projectBytes + bytes) ;
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_SaveProject1e7Cells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_LoadProject1e7Cells(benchmark::State& state) {
+    const std::string& t = text();
+    for (auto _ : state) {
+        Project p = ProjectFile::parse(t);
+        benchmark::DoNotOptimize(p);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(t.size()) * state.iterations());
+    resetPeak();
+    long long before = statusField("VmRSS:");
+    { Project p = ProjectFile::parse(t); benchmark::DoNotOptimize(p); }
+    long long peak = statusField("VmHWM:");
+    double projectBytes = 1e7 * 16;
+    // The text is already resident: the budget is project + file.
+    state.counters["peak_over_budget"] = (static_cast<double>(peak - before) + static_cast<double>(t.size())) /
+                                         (projectBytes + static_cast<double>(t.size()));
+}
+BENCHMARK(BM_LoadProject1e7Cells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_CopyProject1e7Cells(benchmark::State& state) {
+    const Project& p = project();
+    for (auto _ : state) {
+        Project copy = p;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopyProject1e7Cells);
+
+// The two halves of saving, to see where the time goes.
+static void BM_SaveStep1_BuildTree(benchmark::State& state) {
+    for (auto _ : state) {
+        Json j = project().toJSON();
+        benchmark::DoNotOptimize(j);
+    }
+}
+BENCHMARK(BM_SaveStep1_BuildTree)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+static void BM_SaveStep2_WriteText(benchmark::State& state) {
+    Json j = project().toJSON();
+    for (auto _ : state) {
+        std::string t = Coding::serialize(j);
+        benchmark::DoNotOptimize(t);
+    }
+}
+BENCHMARK(BM_SaveStep2_WriteText)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+static void BM_LoadStep1_ParseTree(benchmark::State& state) {
+    for (auto _ : state) {
+        Json j = Coding::parse(text());
+        benchmark::DoNotOptimize(j);
+    }
+}
+BENCHMARK(BM_LoadStep1_ParseTree)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+static void BM_SaveProjectFile1e7Cells(benchmark::State& state) {
+    auto path = std::filesystem::temp_directory_path() / "lumetrax-bench.lumetrax";
+    for (auto _ : state) ProjectFile::write(project(), path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(std::filesystem::file_size(path)) * state.iterations());
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_SaveProjectFile1e7Cells)->Unit(benchmark::kMillisecond)->Iterations(3);
