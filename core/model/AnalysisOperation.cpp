@@ -57,3 +57,15 @@ std::size_t std::hash<lumetrax::AnalysisSource>::operator()(const lumetrax::Anal
     out = out * 31 + h(s.yColumnID);
     return out * 31 + (s.errorColumnID ? h(*s.errorColumnID) : 0x9e3779b9u);
 }
+
+std::size_t std::hash<lumetrax::AnalysisOperation>::operator()(const lumetrax::AnalysisOperation& op) const noexcept {
+    const std::hash<lumetrax::Uuid> h;
+    std::size_t seed = h(op.id);
+    seed = seed * 1000003u ^ std::hash<lumetrax::AnalysisOp>{}(op.op);
+    seed = seed * 1000003u ^ std::hash<lumetrax::AnalysisSource>{}(op.source);
+    seed = seed * 1000003u ^ std::hash<lumetrax::AnalysisParameters>{}(op.params);
+    seed = seed * 1000003u ^ h(op.outputWorksheetID);
+    for (const auto& id : op.outputColumnIDs) seed = seed * 1000003u ^ h(id);
+    seed = seed * 1000003u ^ op.outputColumnIDs.size();
+    return seed * 1000003u ^ std::hash<bool>{}(op.isAuto);
+}

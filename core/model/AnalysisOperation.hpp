@@ -41,3 +41,8 @@ struct AnalysisOperation {
 };
 
 }  // namespace lumetrax
+
+template <>
+struct std::hash<lumetrax::AnalysisOperation> {
+    std::size_t operator()(const lumetrax::AnalysisOperation& op) const noexcept;
+};

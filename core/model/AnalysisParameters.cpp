@@ -120,3 +120,11 @@ std::vector<double> AnalysisParameters::parseNumbers(std::string_view text) {
 }
 
 }  // namespace lumetrax
+
+std::size_t std::hash<lumetrax::AnalysisParameters>::operator()(const lumetrax::AnalysisParameters& p) const noexcept {
+    std::size_t seed = 0;
+    lumetrax::forEachField(p, [&](std::string_view, const auto& field) {
+        seed = seed * 1000003u ^ std::hash<std::remove_cvref_t<decltype(field)>>{}(field);
+    });
+    return seed;
+}

@@ -71,3 +71,8 @@ struct AnalysisParameters {
 };
 
 }  // namespace lumetrax
+
+template <>
+struct std::hash<lumetrax::AnalysisParameters> {
+    std::size_t operator()(const lumetrax::AnalysisParameters& p) const noexcept;
+};

@@ -120,3 +120,44 @@ const std::vector<std::string>& CustomFitFunction::categories() {
 }
 
 }  // namespace lumetrax
+
+namespace {
+
+template <class T>
+void mix(std::size_t& seed, const T& value) {
+    seed = seed * 1000003u ^ std::hash<T>{}(value);
+}
+
+}  // namespace
+
+std::size_t std::hash<lumetrax::FitParameter>::operator()(const lumetrax::FitParameter& p) const noexcept {
+    std::size_t seed = 0;
+    mix(seed, p.name);
+    mix(seed, p.initial);
+    mix(seed, p.fixed);
+    mix(seed, p.lower);
+    mix(seed, p.upper);
+    return seed;
+}
+
+std::size_t std::hash<lumetrax::DerivedQuantity>::operator()(const lumetrax::DerivedQuantity& d) const noexcept {
+    std::size_t seed = 0;
+    mix(seed, d.name);
+    mix(seed, d.expression);
+    return seed;
+}
+
+std::size_t std::hash<lumetrax::CustomFitFunction>::operator()(const lumetrax::CustomFitFunction& f) const noexcept {
+    std::size_t seed = 0;
+    mix(seed, f.id);
+    mix(seed, f.name);
+    mix(seed, f.category);
+    mix(seed, f.formula);
+    for (const auto& p : f.parameters) mix(seed, p);
+    mix(seed, f.parameters.size());
+    for (const auto& d : f.derived) mix(seed, d);
+    mix(seed, f.derived.size());
+    mix(seed, f.notes);
+    mix(seed, f.builtIn);
+    return seed;
+}

@@ -93,3 +93,17 @@ struct CustomFitFunction {
 };
 
 }  // namespace lumetrax
+
+// Hashes agree with equality: every stored field takes part.
+template <>
+struct std::hash<lumetrax::FitParameter> {
+    std::size_t operator()(const lumetrax::FitParameter& p) const noexcept;
+};
+template <>
+struct std::hash<lumetrax::DerivedQuantity> {
+    std::size_t operator()(const lumetrax::DerivedQuantity& d) const noexcept;
+};
+template <>
+struct std::hash<lumetrax::CustomFitFunction> {
+    std::size_t operator()(const lumetrax::CustomFitFunction& f) const noexcept;
+};

@@ -115,6 +115,22 @@ TEST(AnalysisOperation, EqualityCoversParamsAndOutputOrder) {
     EXPECT_NE(a, b);
 }
 
+TEST(AnalysisOperation, EqualValuesHashAlike) {
+    const AnalysisOperation a = sampleOperation();
+    AnalysisOperation b = AnalysisOperation::fromJSON(a.toJSON());
+    b.params.customFunction = CustomFitFunction::library().front();
+    AnalysisOperation c = b;
+    EXPECT_EQ(std::hash<AnalysisOperation>{}(a), std::hash<AnalysisOperation>{}(AnalysisOperation(a)));
+    EXPECT_EQ(std::hash<AnalysisOperation>{}(b), std::hash<AnalysisOperation>{}(c));
+    EXPECT_EQ(std::hash<AnalysisSource>{}(a.source), std::hash<AnalysisSource>{}(AnalysisSource(sheet, colX, colY)));
+    std::unordered_set<AnalysisOperation> set{a, b, c, AnalysisOperation::fromJSON(a.toJSON())};
+    EXPECT_EQ(set.size(), 2u);
+    AnalysisParameters zero, negativeZero;
+    negativeZero.rangeMin = -0.0;
+    EXPECT_EQ(zero, negativeZero);
+    EXPECT_EQ(std::hash<AnalysisParameters>{}(zero), std::hash<AnalysisParameters>{}(negativeZero));
+}
+
 TEST(ColumnKey, SwappedIdsAreDifferentKeys) {
     const ColumnKey a(sheet, colY), b(colY, sheet);
     EXPECT_NE(a, b);
