@@ -1,0 +1,120 @@
+// Studentized range probabilities: Copenhaver & Holland (1988), "Computation of the distribution
+// of the maximum studentized range statistic with application to multiple significance testing
+// of simple effects", J. Statist. Comput. Simul. 30. An outer Gauss–Legendre quadrature over the
+// scaled chi distribution of the variance estimate, an inner one over the normal range.
+#include "core/analysis/StudentizedRange.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "core/numerics/Distributions.hpp"
+
+namespace lumetrax::StudentizedRange {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSqrt2Pi = 2.5066282746310002;
+
+// Positive Gauss–Legendre nodes, largest first, with their weights.
+constexpr std::array<double, 8> kNodes16{0.9894009349916499, 0.9445750230732326, 0.8656312023878318,
+                                         0.7554044083550030, 0.6178762444026438, 0.4580167776572274,
+                                         0.2816035507792589, 0.0950125098376374};
+constexpr std::array<double, 8> kWeights16{0.027152459411754096, 0.062253523938647894, 0.09515851168249279,
+                                           0.12462897125553388,  0.14959598881657674,  0.16915651939500254,
+                                           0.18260341504492358,  0.1894506104550685};
+constexpr std::array<double, 6> kNodes12{0.9815606342467192, 0.9041172563704749, 0.7699026741943047,
+                                         0.5873179542866175, 0.3678314989981802, 0.1252334085114689};
+constexpr std::array<double, 6> kWeights12{0.04717533638651183, 0.10693932599531843, 0.16007832854334622,
+                                           0.20316742672306592, 0.2334925365383548,  0.24914704581340277};
+
+// Beyond a half-range of 8 the normal range probability is 1 to double precision.
+constexpr double kUpper = 8;
+
+}  // namespace
+
+double wprob(double w, double rr, double cc) {
+    double h = w / 2;
+    if (h >= kUpper) return 1;
+
+    // The chance that all cc values fall within ±h of zero...
+    double pr = 2 * Distributions::normalCDF(h) - 1;
+    pr = pr >= std::exp(-50 / cc) ? std::pow(pr, cc) : 0;
+
+    // ...plus the integral over the position x of the largest value of the chance that the
+    // others lie within w below it, from h to where the normal density has vanished.
+    int intervals = w > 3 ? 2 : 3;
+    double width = (kUpper - h) / intervals;
+    double cc1 = cc - 1;
+    double floor = std::exp(-30 / cc1);
+    double lower = h;
+    for (int k = 0; k < intervals; ++k) {
+        double upper = lower + width;
+        double a = (upper + lower) / 2, b = (upper - lower) / 2;
+        double sum = 0;
+        // Left to right: −x₁ … −x₆, then +x₆ … +x₁; x grows, so once x² passes 60 the rest of the
+        // interval contributes nothing either.
+        for (int jj = 0; jj < 12; ++jj) {
+            std::size_t l = jj < 6 ? static_cast<std::size_t>(jj) : static_cast<std::size_t>(11 - jj);
+            double x = a + b * (jj < 6 ? -kNodes12[l] : kNodes12[l]);
+            double x2 = x * x;
+            if (x2 > 60) break;
+            double d = Distributions::normalCDF(x) - Distributions::normalCDF(x - w);
+            if (d >= floor) sum += kWeights12[l] * std::exp(-x2 / 2) * std::pow(d, cc1);
+        }
+        pr += sum * (2 * b * cc / kSqrt2Pi);
+        lower = upper;
+    }
+
+    if (pr <= std::exp(-30 / rr)) return 0;
+    return std::min(std::pow(pr, rr), 1.0);
+}
+
+double cdf(double q, double groups, double dof, double ranges) {
+    if (!(q > 0)) return 0;
+    if (std::isinf(q)) return 1;
+    if (!(dof >= 2) || !(groups >= 2)) return kNaN;
+    if (dof > 25000) return wprob(q, ranges, groups);
+
+    // Integrate wprob(q·√(s/2)) against the density of s = 2·(variance estimate)/σ², a scaled
+    // chi-square, on the log scale: c + (f2 − 1)·ln s − s·dof/4, with c holding the normalisation
+    // and the half-length u of the quadrature intervals [(2i − 2)·u, 2i·u].
+    double f2 = dof / 2;
+    double u = dof <= 100 ? 1 : dof <= 800 ? 0.5 : dof <= 5000 ? 0.25 : 0.125;
+    double c = f2 * std::log(dof) - dof * std::log(2.0) - std::lgamma(f2) + std::log(u);
+    double quarter = dof / 4;
+
+    double total = 0;
+    for (int i = 1; i <= 50; ++i) {
+        double a = (2 * i - 1) * u;
+        double sum = 0;
+        for (int jj = 0; jj < 16; ++jj) {
+            std::size_t l = static_cast<std::size_t>(jj < 8 ? jj : jj - 8);
+            double s = jj < 8 ? a - kNodes16[l] * u : a + kNodes16[l] * u;
+            double t1 = c + (f2 - 1) * std::log(s) - s * quarter;
+            if (t1 < -30) continue;
+            sum += std::exp(t1) * kWeights16[l] * wprob(q * std::sqrt(s / 2), ranges, groups);
+        }
+        // The density has fallen away once past s = 1 and an interval adds nothing more.
+        if (i * u >= 1 && sum <= 1e-14) break;
+        total += sum;
+    }
+    return std::min(total, 1.0);
+}
+
+double quantile(double p, double groups, double dof) {
+    if (!(groups >= 2) || !(dof >= 2)) return kNaN;
+    double lo = 0, hi = 50;
+    for (int i = 0; i < 60; ++i) {
+        double mid = (lo + hi) / 2;
+        if (cdf(mid, groups, dof, 1) < p)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+}  // namespace lumetrax::StudentizedRange
