@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/model/AxisScale.hpp"
 
@@ -53,6 +54,63 @@ double niceAtLeast(double x) {
     return 20 * p;
 }
 
+// Order statistics of the finite values in [lo, hi] at ascending ranks (all below n, the count of
+// finite values), without copying every value: the values are counted into buckets of equal
+// width, and only those of the buckets holding a wanted rank are gathered and selected. Buckets
+// are intervals of values, so a rank within a bucket is its rank among the gathered values less
+// the values of the buckets below that were not gathered. Heavily clustered data may gather
+// almost everything; that costs what a full copy would.
+std::vector<double> orderStatistics(std::span<const double> values, double lo, double hi,
+                                    const std::vector<std::size_t>& ranks) {
+    constexpr std::size_t buckets = 1 << 16;
+    // Halves keep the differences finite across the whole range of doubles; rounding them keeps
+    // the order, which is all the buckets need.
+    double scale = static_cast<double>(buckets) / (0.5 * hi - 0.5 * lo);
+    if (!std::isfinite(scale)) scale = 0;
+    const auto bucketOf = [&](double x) {
+        const double t = (0.5 * x - 0.5 * lo) * scale;
+        return t >= static_cast<double>(buckets - 1) ? buckets - 1 : static_cast<std::size_t>(t);
+    };
+    std::vector<std::size_t> counts(buckets, 0);
+    for (double x : values)
+        if (std::isfinite(x)) ++counts[bucketOf(x)];
+
+    // The bucket of every rank, and how many values lie in the buckets below it.
+    std::vector<std::size_t> rankBucket(ranks.size()), below(ranks.size());
+    std::size_t cumulative = 0, r = 0;
+    for (std::size_t b = 0; b < buckets && r < ranks.size(); ++b) {
+        while (r < ranks.size() && ranks[r] < cumulative + counts[b]) {
+            rankBucket[r] = b;
+            below[r] = cumulative;
+            ++r;
+        }
+        cumulative += counts[b];
+    }
+    std::vector<char> wanted(buckets, 0);
+    std::size_t gatheredCount = 0;
+    for (std::size_t b : rankBucket)
+        if (!wanted[b]) {
+            wanted[b] = 1;
+            gatheredCount += counts[b];
+        }
+    std::vector<double> gathered;
+    gathered.reserve(gatheredCount);
+    for (double x : values)
+        if (std::isfinite(x) && wanted[bucketOf(x)]) gathered.push_back(x);
+
+    std::vector<double> out(ranks.size());
+    for (std::size_t k = 0; k < ranks.size(); ++k) {
+        // Values of wanted buckets below this rank's bucket are among the gathered ones.
+        std::size_t gatheredBelow = 0;
+        for (std::size_t b = 0; b < rankBucket[k]; ++b) gatheredBelow += wanted[b] ? counts[b] : 0;
+        const std::size_t local = ranks[k] - (below[k] - gatheredBelow);
+        const auto at = gathered.begin() + static_cast<std::ptrdiff_t>(local);
+        std::nth_element(gathered.begin(), at, gathered.end());
+        out[k] = *at;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<double> Bins::centers() const {
@@ -93,13 +151,30 @@ double selectQuantile(std::vector<double>& v, double q) {
 }
 
 std::int64_t autoBinCount(std::span<const double> values) {
-    std::vector<double> s = finiteValues(values);
-    const std::size_t n = s.size();
-    if (n <= 1) return 1;
-    const auto [lo, hi] = std::minmax_element(s.begin(), s.end());
-    const double min = *lo, max = *hi;
-    if (!(min < max)) return 1;
-    const double iqr = selectQuantile(s, 0.75) - selectQuantile(s, 0.25);
+    double min = kInf, max = -kInf;
+    std::size_t n = 0;
+    for (double x : values) {
+        if (!std::isfinite(x)) continue;
+        ++n;
+        min = std::min(min, x);
+        max = std::max(max, x);
+    }
+    if (n <= 1 || !(min < max)) return 1;
+    const double h1 = static_cast<double>(n - 1) * 0.25, h3 = static_cast<double>(n - 1) * 0.75;
+    const auto i1 = static_cast<std::size_t>(h1), i3 = static_cast<std::size_t>(h3);
+    std::vector<std::size_t> ranks{i1, std::min(i1 + 1, n - 1), i3, std::min(i3 + 1, n - 1)};
+    std::sort(ranks.begin(), ranks.end());
+    ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    const std::vector<double> order = orderStatistics(values, min, max, ranks);
+    const auto at = [&](std::size_t rank) {
+        return order[static_cast<std::size_t>(std::lower_bound(ranks.begin(), ranks.end(), rank) - ranks.begin())];
+    };
+    // The shared rule, applied to the two order statistics around each position.
+    const auto quartile = [&](std::size_t i, double h) {
+        const double pair[2] = {at(i), at(std::min(i + 1, n - 1))};
+        return quantile(pair, h - static_cast<double>(i));
+    };
+    const double iqr = quartile(i3, h3) - quartile(i1, h1);
     const double sturges = std::ceil(std::log2(static_cast<double>(n)) + 1);
     if (!(iqr > 0)) return std::max<std::int64_t>(1, static_cast<std::int64_t>(sturges));
     const double h = 2 * iqr * std::pow(static_cast<double>(n), -1.0 / 3.0);

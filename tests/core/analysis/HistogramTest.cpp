@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "core/analysis/Histogram.hpp"
@@ -219,4 +220,53 @@ TEST(HistogramQuantileBySelection, AgreesWithTheSortedRule) {
     }
     std::vector<double> one{3};
     EXPECT_EQ(Histogram::selectQuantile(one, 0.75), 3);
+}
+
+namespace {
+// The automatic count from a full sort and the shared quantile, for comparison with the bucketed
+// selection the library uses.
+std::int64_t sortedAutoCount(const std::vector<double>& values) {
+    std::vector<double> s;
+    for (double x : values)
+        if (std::isfinite(x)) s.push_back(x);
+    std::sort(s.begin(), s.end());
+    if (s.size() <= 1 || !(s.front() < s.back())) return 1;
+    const double iqr = Histogram::quantile(s, 0.75) - Histogram::quantile(s, 0.25);
+    const double n = static_cast<double>(s.size());
+    if (!(iqr > 0)) return static_cast<std::int64_t>(std::ceil(std::log2(n) + 1));
+    const double count = std::ceil((s.back() - s.front()) / (2 * iqr * std::pow(n, -1.0 / 3.0)));
+    return std::isnan(count) ? 1 : static_cast<std::int64_t>(std::clamp(count, 1.0, 200.0));
+}
+}  // namespace
+
+TEST(HistogramAutoCount, AgreesWithAFullSortOnAwkwardData) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int trial = 0; trial < 600; ++trial) {
+        std::vector<double> v(1 + rng() % 300);
+        for (double& x : v) {
+            const double r = u(rng);
+            switch (trial % 6) {
+                case 0:
+                    x = r;
+                    break;
+                case 1:
+                    x = std::floor(r * 5);
+                    break;  // heavy ties
+                case 2:
+                    x = r < 0.95 ? r * 1e-9 : 1e12 * r;
+                    break;  // a tight cluster and far values
+                case 3:
+                    x = rng() % 7 == 0 ? kNaN : std::exp(40 * r - 20);
+                    break;
+                case 4:
+                    x = r < 0.5 ? -1.7e308 : 1.7e308 * r;
+                    break;  // a spread beyond the doubles
+                default:
+                    x = 1e9 + r * 1e-6;
+                    break;  // a few ulps apart
+            }
+        }
+        ASSERT_EQ(Histogram::autoBinCount(v), sortedAutoCount(v)) << "trial " << trial;
+    }
 }
