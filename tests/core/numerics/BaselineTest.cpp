@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -389,4 +390,27 @@ TEST(Baseline, OptionsFromStoredParameters) {
     EXPECT_EQ(o.endpointCount, std::numeric_limits<int>::max());
     EXPECT_TRUE(o.peaksDown);
     EXPECT_EQ(o.anchors, (V{1200, 1350, 1600}));
+}
+
+TEST(Baseline, ArbitraryShortCurvesKeepTheirLength) {
+    std::uint64_t state = 11;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) * 0x1.0p-53;
+    };
+    const BaselineMethod methods[] = {BaselineMethod::asymmetricLeastSquares, BaselineMethod::iterativePolynomial,
+                                      BaselineMethod::endpoints, BaselineMethod::shirley, BaselineMethod::anchors};
+    for (int round = 0; round < 300; ++round) {
+        std::size_t n = static_cast<std::size_t>(next() * 30);
+        V x(n), y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = round % 3 == 0 ? 4.0 : std::floor(next() * 10);
+            y[i] = next() < 0.05 ? kNaN : next() * 100 - 50;
+        }
+        BaselineOptions o(methods[round % 5], std::pow(10.0, next() * 20 - 5), next() - 0.2,
+                          static_cast<int>(next() * 30) - 5, static_cast<int>(next() * 14) - 2,
+                          static_cast<int>(next() * 12) - 3, round % 2 == 1);
+        for (int a = 0; a < round % 4; ++a) o.anchors.push_back(next() * 12 - 1);
+        EXPECT_EQ(Baseline::compute(x, y, o).size(), n);
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <unordered_set>
 #include <vector>
@@ -262,3 +263,44 @@ INSTANTIATE_TEST_SUITE_P(PeakFinder, SlidingSmoother,
                          testing::Values(SmoothCase{1000, 5}, SmoothCase{3000, 65}, SmoothCase{3000, 64},
                                          SmoothCase{5000, 333}, SmoothCase{400, 1001}, SmoothCase{401, 1001},
                                          SmoothCase{2, 101}));
+
+TEST(PeakFinder, ArbitraryShortCurvesGiveConsistentPeaks) {
+    // Small curves of every shape (noise, steps, repeats, non-finite values, either x direction)
+    // under every option: no failure, and every peak points back at its own input pair.
+    std::uint64_t state = 7;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) * 0x1.0p-53;
+    };
+    int found = 0, shoulders = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::size_t n = static_cast<std::size_t>(next() * 60);
+        V x(n), y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = round % 3 == 0 ? static_cast<double>(n - i)
+                                  : std::floor(next() * 8) + static_cast<double>(i) * (round % 2);
+            y[i] = round % 5 == 0 ? std::floor(next() * 3) : next() * 10 - 5;
+            if (next() < 0.03) y[i] = std::numeric_limits<double>::quiet_NaN();
+        }
+        std::optional<int> window, distance;
+        if (round % 4 == 1) window = static_cast<int>(next() * 12) - 2;
+        if (round % 6 == 2) distance = static_cast<int>(next() * 6) - 1;
+        PeakSearchOptions o(next() * 0.3 - 0.05, distance, round % 7 == 3, window, round % 2 == 0);
+        auto peaks = PeakFinder::find(x, y, o);
+        for (std::size_t k = 0; k < peaks.size(); ++k) {
+            const Peak& p = peaks[k];
+            ASSERT_GE(p.index, 0);
+            ASSERT_LT(static_cast<std::size_t>(p.index), n);
+            EXPECT_EQ(p.x, x[p.index]);
+            EXPECT_EQ(p.y, y[p.index]);
+            if (k > 0) {
+                EXPECT_LE(peaks[k - 1].x, p.x);
+            }
+            found += 1;
+            shoulders += p.isShoulder;
+        }
+        EXPECT_EQ(peaks, PeakFinder::find(x, y, o));
+    }
+    EXPECT_GT(found, 100);
+    EXPECT_GT(shoulders, 0);
+}
