@@ -1,0 +1,198 @@
+// Fitting of formula-language models through the shared Levenberg-Marquardt core.
+#include "core/numerics/CustomFit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#include "core/model/ColumnFormula.hpp"
+#include "core/model/UnicodeText.hpp"
+#include "core/numerics/DataStats.hpp"
+#include "core/numerics/LevenbergMarquardt.hpp"
+
+namespace lumetrax::CustomFitter {
+
+namespace {
+
+double clampToBounds(double value, const FitParameter& parameter) {
+    if (parameter.lower && value < *parameter.lower) value = *parameter.lower;
+    if (parameter.upper && value > *parameter.upper) value = *parameter.upper;
+    return value;
+}
+
+std::string_view trimWhiteSpace(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t at = start;
+        if (!UnicodeText::isWhiteSpace(UnicodeText::decodeUtf8(text, at))) break;
+        start = at;
+    }
+    std::size_t end = start;  // just past the last character that is not white space
+    for (std::size_t at = start; at < text.size();) {
+        if (!UnicodeText::isWhiteSpace(UnicodeText::decodeUtf8(text, at))) end = at;
+    }
+    return text.substr(start, end - start);
+}
+
+bool isPlainName(std::string_view text) {
+    if (text.empty()) return false;
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t c = UnicodeText::decodeUtf8(text, at);
+        if (!(c == U'_' || UnicodeText::isLetter(c) || UnicodeText::isNumeric(c))) return false;
+    }
+    return true;
+}
+
+// The model F(x, p) over a parsed formula whose variables are "x" then the parameters. Shared
+// by the fitted curve and the band model, which outlive the call.
+struct Model {
+    ColumnFormula formula;
+
+    double operator()(double x, std::span<const double> p) const {
+        std::vector<double> variables(p.size() + 1);
+        variables[0] = x;
+        std::copy(p.begin(), p.end(), variables.begin() + 1);
+        return formula.evaluate(variables);
+    }
+};
+
+}  // namespace
+
+std::string bodyOf(std::string_view formula) {
+    const std::size_t equals = formula.find('=');
+    if (equals != std::string_view::npos && isPlainName(trimWhiteSpace(formula.substr(0, equals))))
+        return std::string(trimWhiteSpace(formula.substr(equals + 1)));
+    return std::string(trimWhiteSpace(formula));
+}
+
+std::vector<double> initialValues(const CustomFitFunction& function, std::span<const double> x,
+                                  std::span<const double> y) {
+    const DataStats stats(x, y);
+    std::vector<double> values;
+    values.reserve(function.parameters.size());
+    for (const FitParameter& parameter : function.parameters) {
+        double value = NAN;
+        try {
+            value = ColumnFormula(parameter.initial, {}, DataStats::names()).evaluate(stats.values);
+        } catch (const ColumnFormula::ParseError&) {
+            throw CustomFitError::badInitial(parameter.name);
+        }
+        if (!std::isfinite(value)) throw CustomFitError::badInitial(parameter.name);
+        values.push_back(clampToBounds(value, parameter));
+    }
+    return values;
+}
+
+FitResult fit(const CustomFitFunction& function, std::span<const double> x, std::span<const double> y,
+              const std::optional<std::vector<double>>& weights, int maxIterations) {
+    const std::vector<std::string> names = function.parameterNames();
+    std::vector<std::string> variables{"x"};
+    variables.insert(variables.end(), names.begin(), names.end());
+    std::shared_ptr<const Model> model;
+    try {
+        model = std::make_shared<const Model>(Model{ColumnFormula(function.formula, {}, variables)});
+    } catch (const ColumnFormula::ParseError& error) {
+        throw CustomFitError::parse(error.description());
+    }
+
+    std::vector<double> ux, uy, uw;
+    const std::size_t count = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const double w = weights && i < weights->size() ? (*weights)[i] : 1.0;
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !std::isfinite(w) || !(w > 0)) continue;
+        ux.push_back(x[i]);
+        uy.push_back(y[i]);
+        uw.push_back(w);
+    }
+    const std::size_t n = ux.size();
+
+    const std::vector<double> p0 = initialValues(function, ux, uy);
+    const std::size_t m = p0.size();
+    std::vector<std::size_t> free;
+    for (std::size_t j = 0; j < m; ++j)
+        if (!function.parameters[j].fixed) free.push_back(j);
+    const std::size_t k = free.size();
+    if (n <= k || n < 2) throw CustomFitError::notEnoughPoints();
+
+    std::vector<double> fitted = p0;
+    Numerics::Matrix inverseNormal;
+    double weightedSum = 0;
+    if (k == 0) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r = uy[i] - (*model)(ux[i], p0);
+            weightedSum += uw[i] * r * r;
+        }
+    } else {
+        std::vector<double> index(n), scaledY(n), rootW(n), q0(k);
+        for (std::size_t i = 0; i < n; ++i) {
+            index[i] = static_cast<double>(i);
+            rootW[i] = std::sqrt(uw[i]);
+            scaledY[i] = uy[i] * rootW[i];
+        }
+        for (std::size_t j = 0; j < k; ++j) q0[j] = p0[free[j]];
+        // One variable vector (x, then the full parameters) reused for every evaluation: fixed
+        // parameters stay at their starting values in it, free ones are written clamped.
+        std::vector<double> vars(m + 1);
+        std::copy(p0.begin(), p0.end(), vars.begin() + 1);
+        const ColumnFormula& formula = model->formula;
+        const auto f = [&](double t, std::span<const double> q) {
+            const auto i = static_cast<std::size_t>(t);
+            vars[0] = ux[i];
+            for (std::size_t j = 0; j < k; ++j) vars[free[j] + 1] = clampToBounds(q[j], function.parameters[free[j]]);
+            return rootW[i] * formula.evaluate(vars);
+        };
+        auto solution = Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations);
+        for (std::size_t j = 0; j < k; ++j)
+            fitted[free[j]] = clampToBounds(solution.parameters[j], function.parameters[free[j]]);
+        inverseNormal = std::move(solution.inverseNormal);
+        weightedSum = solution.residualSum;
+    }
+
+    const double reducedChiSquare = n > k ? weightedSum / static_cast<double>(n - k) : 0;
+    std::vector<double> errors(m, 0.0);
+    Numerics::Matrix covariance(m, std::vector<double>(m, 0.0));
+    for (std::size_t a = 0; a < k; ++a) {
+        const double variance = reducedChiSquare * inverseNormal[a][a];
+        errors[free[a]] = variance >= 0 ? std::sqrt(variance) : 0;
+        for (std::size_t b = 0; b < k; ++b) covariance[free[a]][free[b]] = reducedChiSquare * inverseNormal[a][b];
+    }
+
+    const auto curve = [model, fitted](double at) { return (*model)(at, fitted); };
+    const double rss = Fitter::residualSum(ux, uy, curve);
+
+    std::vector<NamedValue> derived;
+    for (const DerivedQuantity& quantity : function.derived) {
+        try {
+            const double value = ColumnFormula(quantity.expression, {}, names).evaluate(fitted);
+            if (std::isfinite(value)) derived.push_back({quantity.name, value});
+        } catch (const ColumnFormula::ParseError&) {
+        }
+    }
+    if (weights) derived.push_back({"Reduced \u03C7\u00B2", reducedChiSquare});
+
+    std::vector<std::string> labels = names;
+    for (std::size_t j = 0; j < m; ++j)
+        if (function.parameters[j].fixed) labels[j] += " (fixed)";
+
+    FitResult result;
+    result.model = FitModelKind::linear;
+    result.formula = "y = " + bodyOf(function.formula);
+    result.parameterNames = std::move(labels);
+    result.values = fitted;
+    result.errors = std::move(errors);
+    result.derived = std::move(derived);
+    result.rSquared = FitResult::rSquaredOf(uy, rss);
+    result.adjustedRSquared = FitResult::adjustedRSquaredOf(result.rSquared, n, k);
+    result.residualSumOfSquares = rss;
+    result.pointCount = static_cast<int>(n);
+    result.xRange = FitResult::rangeOf(ux);
+    result.customEvaluator = curve;
+    result.modelLabel = function.name;
+    result.covariance = std::move(covariance);
+    result.parametricModel = [model](double at, std::span<const double> p) { return (*model)(at, p); };
+    return result;
+}
+
+}  // namespace lumetrax::CustomFitter
