@@ -1,0 +1,324 @@
+// Multi-peak fits through the shared Levenberg-Marquardt core. The pseudo-Voigt mixing enters the
+// parameter vector as u with η = (tanh u + 1)/2, so every step keeps η inside (0, 1) without
+// bounds; its fit starts from a Gaussian pre-fit and keeps the best of three starting fractions.
+#include "core/numerics/MultiPeakFit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/model/CFormat.hpp"
+#include "core/model/Coding.hpp"
+#include "core/numerics/Baseline.hpp"
+#include "core/numerics/LevenbergMarquardt.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+constexpr int kMaxIterations = 600;
+
+std::size_t baselineCount(PeakFitBaseline baseline) {
+    switch (baseline) {
+        case PeakFitBaseline::none:
+            return 0;
+        case PeakFitBaseline::constant:
+            return 1;
+        case PeakFitBaseline::linear:
+            return 2;
+    }
+    return 0;
+}
+
+std::size_t strideOf(PeakShape shape) {
+    return shape == PeakShape::pseudoVoigt ? 4 : 3;
+}
+
+double etaOf(double u) {
+    return (std::tanh(u) + 1) / 2;
+}
+
+double baselineAt(PeakFitBaseline baseline, std::span<const double> b, double xMid, double x) {
+    switch (baseline) {
+        case PeakFitBaseline::none:
+            return 0;
+        case PeakFitBaseline::constant:
+            return b[0];
+        case PeakFitBaseline::linear:
+            return b[0] + b[1] * (x - xMid);
+    }
+    return 0;
+}
+
+// The packed model: baseline parameters, then (c, w, H[, u]) per peak.
+Fitter::ModelFunction packedModel(PeakShape shape, PeakFitBaseline baseline, double xMid) {
+    const std::size_t nb = baselineCount(baseline);
+    const std::size_t stride = strideOf(shape);
+    // η depends on the parameters only, not on x: the last u seen and its η are kept per peak so
+    // that tanh runs once per parameter vector instead of once per point.
+    std::vector<std::pair<double, double>> etaCache;
+    return [=](double x, std::span<const double> p) mutable {
+        double v = baselineAt(baseline, p.first(nb), xMid, x);
+        if (shape == PeakShape::pseudoVoigt) etaCache.resize(p.size() / stride, {NAN, NAN});
+        for (std::size_t o = nb, j = 0; o + stride <= p.size(); o += stride, ++j) {
+            double eta = 0;
+            if (shape == PeakShape::pseudoVoigt) {
+                auto& [u, cached] = etaCache[j];
+                if (!(u == p[o + 3])) {
+                    u = p[o + 3];
+                    cached = etaOf(u);
+                }
+                eta = cached;
+            }
+            v += p[o + 2] * MultiPeakFitter::profile(shape, x, p[o], p[o + 1], eta);
+        }
+        return v;
+    };
+}
+
+std::string shapeFormula(PeakShape shape) {
+    switch (shape) {
+        case PeakShape::gaussian:
+            return "y = baseline + Σ Hᵢ·exp(−4·ln2·(x−xcᵢ)²/wᵢ²)";
+        case PeakShape::lorentzian:
+            return "y = baseline + Σ Hᵢ / (1 + 4·(x−xcᵢ)²/wᵢ²)";
+        case PeakShape::pseudoVoigt:
+            return "y = baseline + Σ Hᵢ·[ηᵢ·L(x) + (1−ηᵢ)·G(x)]";
+    }
+    return {};
+}
+
+// Area of a unit-height peak of width |w| and fraction η, and its derivative in η.
+double gaussianAreaFactor() {
+    return std::sqrt(std::numbers::pi / MultiPeakFitter::fourLn2);
+}
+double lorentzianAreaFactor() {
+    return std::numbers::pi * 0.5;
+}
+
+}  // namespace
+
+double MultiPeakFitter::profile(PeakShape shape, double x, double center, double fwhm, double eta) {
+    const double t = (x - center) / std::max(std::fabs(fwhm), 1e-300);
+    switch (shape) {
+        case PeakShape::gaussian:
+            return std::exp(-fourLn2 * t * t);
+        case PeakShape::lorentzian:
+            return 1 / (1 + 4 * t * t);
+        case PeakShape::pseudoVoigt:
+            return eta / (1 + 4 * t * t) + (1 - eta) * std::exp(-fourLn2 * t * t);
+    }
+    return 0;
+}
+
+double MultiPeakFitter::area(PeakShape shape, double height, double fwhm, double eta) {
+    const double g = std::fabs(fwhm) * height * gaussianAreaFactor();
+    const double l = height * std::fabs(fwhm) * lorentzianAreaFactor();
+    switch (shape) {
+        case PeakShape::gaussian:
+            return g;
+        case PeakShape::lorentzian:
+            return l;
+        case PeakShape::pseudoVoigt:
+            return eta * l + (1 - eta) * g;
+    }
+    return 0;
+}
+
+double MultiPeakResult::baselineValue(double x) const {
+    return baselineAt(baseline, baselineCoefficients, xMid, x);
+}
+
+double MultiPeakResult::component(std::size_t index, double x) const {
+    const FittedPeak& p = peaks[index];
+    return p.height * MultiPeakFitter::profile(shape, x, p.center, p.fwhm, p.eta);
+}
+
+double MultiPeakResult::evaluate(double x) const {
+    double v = baselineValue(x);
+    for (std::size_t i = 0; i < peaks.size(); ++i) v += component(i, x);
+    return v;
+}
+
+MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const double> y, PeakShape shape,
+                                     PeakFitBaseline baseline, std::span<const PeakStart> initial) {
+    // Pairs with a value that is not finite carry no information and would turn every sum NaN.
+    std::vector<double> xs, ys;
+    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+        xs.push_back(x[i]);
+        ys.push_back(y[i]);
+    }
+    const std::size_t n = xs.size();
+    if (initial.empty()) throw FitError::notEnoughPoints();
+    const std::size_t nb = baselineCount(baseline);
+    const std::size_t stride = strideOf(shape);
+    const std::size_t count = nb + initial.size() * stride;
+    if (n <= count) throw FitError::notEnoughPoints();
+
+    const auto [lowest, highest] = std::minmax_element(xs.begin(), xs.end());
+    const double xMin = *lowest, xMax = *highest;
+    const double xMid = (xMin + xMax) / 2;
+
+    const std::vector<double> ends = Baseline::endpoints(xs, ys, n < 20 ? 1 : static_cast<int>(n / 20));
+    const auto baseAt = [&](double v) {
+        std::size_t nearest = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            if (std::fabs(xs[i] - v) < std::fabs(xs[nearest] - v)) nearest = i;
+        return ends[nearest];
+    };
+
+    // Starting values in the stride-3 layout shared by the direct runs and the Gaussian pre-fit.
+    std::vector<double> start;
+    if (baseline == PeakFitBaseline::constant) start.push_back((ends.front() + ends.back()) / 2);
+    if (baseline == PeakFitBaseline::linear) {
+        const double run = xs[n - 1] - xs[0];
+        const double slope = run != 0 ? (ends.back() - ends.front()) / run : 0;
+        start.push_back(baseAt(xMid));
+        start.push_back(slope);
+    }
+    const double defaultWidth = std::max(xMax - xMin, 1e-12) / 20;
+    for (const PeakStart& peak : initial) {
+        double height = baseline == PeakFitBaseline::none ? peak.top : peak.top - baseAt(peak.center);
+        if (height == 0) height = peak.top != 0 ? peak.top : 1;
+        start.push_back(peak.center);
+        start.push_back(peak.fwhm > 0 ? peak.fwhm : defaultWidth);
+        start.push_back(height);
+    }
+
+    Fitter::LeastSquaresSolution solution;
+    if (shape != PeakShape::pseudoVoigt) {
+        solution = Fitter::levenbergMarquardt(xs, ys, start, packedModel(shape, baseline, xMid), kMaxIterations);
+    } else {
+        std::vector<double> prefit = start;
+        try {
+            prefit = Fitter::levenbergMarquardt(xs, ys, start, packedModel(PeakShape::gaussian, baseline, xMid),
+                                                kMaxIterations)
+                         .parameters;
+        } catch (const FitError&) {
+        }
+        const auto model = packedModel(PeakShape::pseudoVoigt, baseline, xMid);
+        std::optional<Fitter::LeastSquaresSolution> best;
+        for (const double eta0 : {0.1, 0.5, 0.9}) {
+            std::vector<double> p0(prefit.begin(), prefit.begin() + static_cast<std::ptrdiff_t>(nb));
+            for (std::size_t j = 0; j < initial.size(); ++j) {
+                const std::size_t o = nb + 3 * j;
+                p0.insert(p0.end(), {prefit[o], prefit[o + 1], prefit[o + 2], std::atanh(2 * eta0 - 1)});
+            }
+            try {
+                auto run = Fitter::levenbergMarquardt(xs, ys, p0, model, kMaxIterations);
+                if (!best || run.residualSum < best->residualSum) best = std::move(run);
+            } catch (const FitError&) {
+            }
+        }
+        if (!best) throw FitError::didNotConverge();
+        solution = std::move(*best);
+    }
+
+    const std::vector<double>& p = solution.parameters;
+    const Numerics::Matrix& c = solution.inverseNormal;
+    const std::size_t dof = n - count;
+    const double s2 = solution.residualSum / static_cast<double>(std::max<std::size_t>(dof, 1));
+    const std::vector<double> errors = FitResult::standardErrors(c, s2);
+
+    std::vector<FittedPeak> peaks;
+    for (std::size_t j = 0; j < initial.size(); ++j) {
+        const std::size_t o = nb + j * stride;
+        FittedPeak peak;
+        peak.center = p[o];
+        peak.fwhm = std::fabs(p[o + 1]);
+        peak.height = p[o + 2];
+        peak.centerError = errors[o];
+        peak.fwhmError = errors[o + 1];
+        peak.heightError = errors[o + 2];
+        peak.eta = shape == PeakShape::lorentzian ? 1 : 0;
+        if (shape == PeakShape::pseudoVoigt) {
+            const double th = std::tanh(p[o + 3]);
+            peak.eta = (th + 1) / 2;
+            peak.etaError = errors[o + 3] * (1 - th * th) / 2;
+        }
+        peak.area = area(shape, peak.height, peak.fwhm, peak.eta);
+
+        // Delta method: A = H·|w|·k(η), so ∂A/∂H = |w|k, ∂A/∂w = sign(w)·H·k and
+        // ∂A/∂u = H|w|·(π/2 − √(π/4ln2))·(1 − tanh²u)/2.
+        const double k = shape == PeakShape::gaussian ? gaussianAreaFactor()
+                         : shape == PeakShape::lorentzian
+                             ? lorentzianAreaFactor()
+                             : peak.eta * lorentzianAreaFactor() + (1 - peak.eta) * gaussianAreaFactor();
+        std::vector<std::pair<std::size_t, double>> gradient{{o + 1, std::copysign(1.0, p[o + 1]) * peak.height * k},
+                                                             {o + 2, peak.fwhm * k}};
+        if (shape == PeakShape::pseudoVoigt) {
+            const double th = std::tanh(p[o + 3]);
+            gradient.emplace_back(
+                o + 3, peak.height * peak.fwhm * (lorentzianAreaFactor() - gaussianAreaFactor()) * (1 - th * th) / 2);
+        }
+        double variance = 0;
+        for (const auto& [a, ga] : gradient)
+            for (const auto& [b, gb] : gradient) variance += ga * gb * s2 * c[a][b];
+        peak.areaError = variance >= 0 ? std::sqrt(variance) : 0;
+        peaks.push_back(peak);
+    }
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const FittedPeak& a, const FittedPeak& b) { return a.center < b.center; });
+
+    MultiPeakResult result;
+    result.shape = shape;
+    result.baseline = baseline;
+    result.baselineCoefficients.assign(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(nb));
+    result.xMid = xMid;
+    result.peaks = peaks;
+
+    FitResult& summary = result.summary;
+    summary.model = shape == PeakShape::lorentzian ? FitModelKind::lorentzian : FitModelKind::gaussian;
+    summary.formula = shapeFormula(shape);
+    if (baseline == PeakFitBaseline::constant) {
+        summary.parameterNames.push_back("Baseline y0");
+        summary.values.push_back(p[0]);
+        summary.errors.push_back(errors[0]);
+    } else if (baseline == PeakFitBaseline::linear) {
+        summary.parameterNames.push_back("Baseline y0 (at x = " + CFormat::g(xMid) + ")");
+        summary.parameterNames.push_back("Baseline slope");
+        summary.values.insert(summary.values.end(), {p[0], p[1]});
+        summary.errors.insert(summary.errors.end(), {errors[0], errors[1]});
+    }
+    double absoluteAreas = 0;
+    for (const FittedPeak& peak : peaks) absoluteAreas += std::fabs(peak.area);
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const FittedPeak& peak = peaks[i];
+        const std::string label = "Peak " + std::to_string(i + 1);
+        summary.parameterNames.insert(summary.parameterNames.end(),
+                                      {label + " xc", label + " w (FWHM)", label + " H (height)"});
+        summary.values.insert(summary.values.end(), {peak.center, peak.fwhm, peak.height});
+        summary.errors.insert(summary.errors.end(), {peak.centerError, peak.fwhmError, peak.heightError});
+        if (shape == PeakShape::pseudoVoigt) {
+            summary.parameterNames.push_back(label + " η (Lorentz fraction)");
+            summary.values.push_back(peak.eta);
+            summary.errors.push_back(peak.etaError);
+        }
+    }
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const std::string label = "Peak " + std::to_string(i + 1);
+        summary.derived.push_back({label + " Area", peaks[i].area});
+        if (absoluteAreas > 0)
+            summary.derived.push_back({label + " Area %", std::fabs(peaks[i].area) / absoluteAreas * 100});
+    }
+    summary.rSquared = FitResult::rSquaredOf(ys, solution.residualSum);
+    summary.adjustedRSquared = FitResult::adjustedRSquaredOf(summary.rSquared, n, count);
+    summary.residualSumOfSquares = solution.residualSum;
+    summary.pointCount = static_cast<int>(n);
+    summary.xRange = FitResult::rangeOf(xs);
+    summary.modelLabel = "Multi-peak (" + std::to_string(initial.size()) + " × " + std::string(enumString(shape)) +
+                         ", baseline: " + std::string(enumString(baseline)) + ")";
+
+    MultiPeakResult curve = result;  // the summary's curve needs no summary of its own
+    curve.summary = {};
+    summary.customEvaluator = [curve = std::move(curve)](double at) { return curve.evaluate(at); };
+    return result;
+}
+
+}  // namespace lumetrax
