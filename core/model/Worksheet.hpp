@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ struct Worksheet {
     std::optional<std::size_t> errorColumnIndex(std::size_t i) const;
     // The X-error column of the X column at i: the first xError before the next x column.
     std::optional<std::size_t> xErrorColumnIndex(std::size_t i) const;
+
+    // The values of a column formula over this sheet, one per row, empty results trimmed from the
+    // end. Rows run to the longest column the formula reads (the longest column of the sheet, at
+    // least 1, when it reads none). Throws ColumnFormula::ParseError.
+    std::vector<std::optional<double>> evaluate(const std::string& formula) const;
+    // The ids of the columns a formula reads; empty when it does not parse.
+    std::set<Uuid> formulaDependencies(const std::string& formula) const;
 
     static Worksheet fromJSON(const Json& json);
     Json toJSON() const;
