@@ -1,0 +1,140 @@
+// Change detection between two projects and the pass loop of the automatic recalculation.
+#include "core/analysis/Recalculator.hpp"
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "core/model/ColumnFormula.hpp"
+
+namespace lumetrax::Recalculator {
+
+namespace {
+
+using KeySet = std::unordered_set<ColumnKey>;
+
+bool isAutomaticFormula(const Column& c) { return c.formula.has_value() && c.formulaAuto.value_or(true); }
+
+bool hasAutomaticWork(const Project& project) {
+    if (project.operations) {
+        for (const AnalysisOperation& op : *project.operations) {
+            if (op.isAuto) return true;
+        }
+    }
+    for (const Worksheet& w : project.worksheets) {
+        for (const Column& c : w.columns) {
+            if (isAutomaticFormula(c)) return true;
+        }
+    }
+    return false;
+}
+
+// Only the fields a formula or an analysis reads. Cell lists compare by shared storage first,
+// so an untouched column costs no cell comparison.
+bool sameData(const Column& a, const Column& b) {
+    return a.values == b.values && a.texts == b.texts && a.shortName == b.shortName && a.longName == b.longName;
+}
+
+bool contains(const KeySet& set, const Uuid& worksheetID, const Uuid& columnID) {
+    return set.contains(ColumnKey(worksheetID, columnID));
+}
+
+struct OldFormula {
+    std::string text;
+    std::optional<bool> isAuto;
+};
+
+}  // namespace
+
+std::unordered_set<ColumnKey> changedColumns(const Project& old, const Project& current) {
+    std::unordered_map<Uuid, const Worksheet*> oldSheets;
+    for (const Worksheet& w : old.worksheets) oldSheets.try_emplace(w.id, &w);
+
+    KeySet changed;
+    for (const Worksheet& w : current.worksheets) {
+        const auto found = oldSheets.find(w.id);
+        if (found == oldSheets.end()) {
+            for (const Column& c : w.columns) changed.insert(ColumnKey(w.id, c.id));
+            continue;
+        }
+        const Worksheet& o = *found->second;
+        if (o.columns == w.columns) continue;
+        std::unordered_map<Uuid, const Column*> oldColumns;
+        for (const Column& c : o.columns) oldColumns.try_emplace(c.id, &c);
+        for (const Column& c : w.columns) {
+            const auto before = oldColumns.find(c.id);
+            if (before == oldColumns.end() || !sameData(*before->second, c)) changed.insert(ColumnKey(w.id, c.id));
+        }
+    }
+    return changed;
+}
+
+std::optional<Project> update(const Project& old, const Project& current) {
+    if (!hasAutomaticWork(current)) return std::nullopt;
+    if (old.worksheets == current.worksheets && old.operations == current.operations) return std::nullopt;
+
+    KeySet changed = changedColumns(old, current);
+
+    std::unordered_map<ColumnKey, OldFormula> oldFormulas;
+    for (const Worksheet& w : old.worksheets) {
+        for (const Column& c : w.columns) {
+            if (c.formula) oldFormulas.try_emplace(ColumnKey(w.id, c.id), OldFormula{*c.formula, c.formulaAuto});
+        }
+    }
+
+    Project project = current;
+    bool wroteAnything = false;
+
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        KeySet written;
+
+        for (Worksheet& sheet : project.worksheets) {
+            for (std::size_t i = 0; i < sheet.columns.size(); ++i) {
+                const Column& column = sheet.columns[i];
+                if (!isAutomaticFormula(column)) continue;
+                const ColumnKey key(sheet.id, column.id);
+                const std::string formula = *column.formula;
+
+                bool hit = false;
+                for (const Uuid& dependency : sheet.formulaDependencies(formula)) {
+                    if (dependency == column.id) continue;
+                    if (contains(changed, sheet.id, dependency) || contains(written, sheet.id, dependency)) {
+                        hit = true;
+                        break;
+                    }
+                }
+
+                bool evaluate = hit;
+                if (pass == 0 && !hit) {
+                    const auto before = oldFormulas.find(key);
+                    // A changed text or a formula just switched to automatic is computed now;
+                    // a new formula column waits until one of its inputs changes.
+                    if (before != oldFormulas.end()) {
+                        evaluate = before->second.text != formula || before->second.isAuto == false;
+                    }
+                }
+                if (!evaluate) continue;
+
+                std::vector<std::optional<double>> values;
+                try {
+                    values = sheet.evaluate(formula);
+                } catch (const ColumnFormula::ParseError&) {
+                    continue;
+                }
+                if (sheet.columns[i].values.vector() == values) continue;
+                sheet.columns[i].values = Cells(std::move(values));
+                written.insert(key);
+                wroteAnything = true;
+            }
+        }
+
+        if (written.empty()) break;
+        changed = std::move(written);
+    }
+
+    if (!wroteAnything) return std::nullopt;
+    return project;
+}
+
+}  // namespace lumetrax::Recalculator
