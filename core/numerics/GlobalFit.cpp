@@ -1,0 +1,237 @@
+// The pooled global fit: per-set starting values, the adjusted vector of shared and local free
+// values, the one Levenberg-Marquardt run over all points, per-set statistics and the table.
+#include "core/numerics/GlobalFit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "core/model/CustomFitError.hpp"
+#include "core/numerics/CustomFit.hpp"
+#include "core/numerics/FitResult.hpp"
+#include "core/numerics/LevenbergMarquardt.hpp"
+#include "core/numerics/StatsFormat.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+constexpr int kMaxIterations = 400;
+
+double clamp(double v, const FitParameter& parameter) {
+    if (parameter.lower && v < *parameter.lower) v = *parameter.lower;
+    if (parameter.upper && v > *parameter.upper) v = *parameter.upper;
+    return v;
+}
+
+// Where each parameter's value comes from in the adjusted vector.
+struct Layout {
+    std::vector<std::size_t> sharedFree;  // parameter indices, in parameter order
+    std::vector<std::size_t> localFree;
+
+    std::size_t adjustedCount(std::size_t datasets) const { return sharedFree.size() + datasets * localFree.size(); }
+
+    // The full vector of fitted set d for the adjusted vector q, written into `full`, which starts
+    // out holding that set's starting values (the fixed parameters keep them).
+    void fill(std::span<const double> q, std::size_t d, const std::vector<FitParameter>& parameters,
+              std::span<double> full) const {
+        const std::size_t s = sharedFree.size();
+        const std::size_t l = localFree.size();
+        for (std::size_t j = 0; j < s; ++j) full[sharedFree[j]] = clamp(q[j], parameters[sharedFree[j]]);
+        for (std::size_t j = 0; j < l; ++j) full[localFree[j]] = clamp(q[s + d * l + j], parameters[localFree[j]]);
+    }
+};
+
+struct Cleaned {
+    std::vector<double> x, y;
+};
+
+Cleaned usablePoints(const GlobalFitter::Dataset& set) {
+    Cleaned c;
+    const std::size_t count = std::min(set.x.size(), set.y.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(set.x[i]) || !std::isfinite(set.y[i])) continue;
+        c.x.push_back(set.x[i]);
+        c.y.push_back(set.y[i]);
+    }
+    return c;
+}
+
+}  // namespace
+
+double GlobalFitResult::evaluate(int dataset, double x) const {
+    if (dataset < 0 || static_cast<std::size_t>(dataset) >= values.size())
+        return std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> variables = {x};
+    const auto& p = values[static_cast<std::size_t>(dataset)];
+    variables.insert(variables.end(), p.begin(), p.end());
+    return expr.evaluate(variables);
+}
+
+StatTable GlobalFitResult::table(const std::vector<std::string>& datasetNames) const {
+    StatTable t;
+    t.title = "Global fit: " + function.name;
+    const std::size_t sets = values.size();
+    t.header = {"Parameter"};
+    for (std::size_t d = 0; d < sets; ++d) {
+        const int input = d < datasetIndices.size() ? datasetIndices[d] : static_cast<int>(d);
+        const bool named = input >= 0 && static_cast<std::size_t>(input) < datasetNames.size();
+        t.header.push_back(named ? datasetNames[static_cast<std::size_t>(input)] : std::string());
+        t.header.push_back("SE");
+    }
+    auto cell = [](const std::vector<std::vector<double>>& table, std::size_t d, std::size_t k) {
+        return d < table.size() && k < table[d].size() ? Stats::fmt(table[d][k]) : Stats::fmt(std::nan(""));
+    };
+    for (std::size_t k = 0; k < function.parameters.size(); ++k) {
+        const FitParameter& parameter = function.parameters[k];
+        std::vector<std::string> row = {parameter.name};
+        if (shared.count(parameter.name))
+            row[0] += " (shared)";
+        else if (parameter.fixed)
+            row[0] += " (fixed)";
+        for (std::size_t d = 0; d < sets; ++d) {
+            row.push_back(cell(values, d, k));
+            row.push_back(cell(errors, d, k));
+        }
+        t.rows.push_back(std::move(row));
+    }
+    std::vector<std::string> r2Row = {"R\u00B2"};
+    std::vector<std::string> rssRow = {"RSS"};
+    for (std::size_t d = 0; d < sets; ++d) {
+        r2Row.push_back(d < rSquared.size() ? Stats::fmt(rSquared[d]) : Stats::fmt(std::nan("")));
+        r2Row.push_back("");
+        rssRow.push_back(d < rss.size() ? Stats::fmt(rss[d]) : Stats::fmt(std::nan("")));
+        rssRow.push_back("");
+    }
+    t.rows.push_back(std::move(r2Row));
+    t.rows.push_back(std::move(rssRow));
+
+    std::string sharedNames;
+    for (const auto& name : shared) {  // std::set iterates in ascending byte order
+        if (!sharedNames.empty()) sharedNames += ", ";
+        sharedNames += name;
+    }
+    t.notes = {"Total RSS\t" + Stats::fmt(totalRSS), "N\t" + std::to_string(pointCount),
+               "Free parameters\t" + std::to_string(freeParameterCount), "Shared\t" + sharedNames};
+    return t;
+}
+
+namespace GlobalFitter {
+
+GlobalFitResult fit(const CustomFitFunction& function, const std::vector<Dataset>& datasets,
+                    const std::set<std::string>& shared) {
+    const std::vector<FitParameter>& parameters = function.parameters;
+    const std::size_t m = parameters.size();
+    std::vector<std::string> variables = {"x"};
+    for (const auto& parameter : parameters) variables.push_back(parameter.name);
+    ColumnFormula expr = [&] {
+        try {
+            return ColumnFormula(function.formula, {}, variables);
+        } catch (const ColumnFormula::ParseError& e) {
+            throw CustomFitError::parse(e.description());
+        }
+    }();
+
+    std::vector<Cleaned> sets;
+    std::vector<int> indices;
+    for (std::size_t i = 0; i < datasets.size(); ++i) {
+        Cleaned c = usablePoints(datasets[i]);
+        if (c.x.empty()) continue;
+        sets.push_back(std::move(c));
+        indices.push_back(static_cast<int>(i));
+    }
+    const std::size_t setCount = sets.size();
+    if (setCount == 0) throw CustomFitError::notEnoughPoints();
+
+    std::vector<std::vector<double>> starts;
+    starts.reserve(setCount);
+    for (const auto& set : sets) starts.push_back(CustomFitter::initialValues(function, set.x, set.y));
+
+    Layout layout;
+    for (std::size_t k = 0; k < m; ++k) {
+        if (parameters[k].fixed) continue;
+        (shared.count(parameters[k].name) ? layout.sharedFree : layout.localFree).push_back(k);
+    }
+    const std::size_t s = layout.sharedFree.size();
+    const std::size_t l = layout.localFree.size();
+    const std::size_t adjusted = layout.adjustedCount(setCount);
+
+    std::vector<double> q0;
+    q0.reserve(adjusted);
+    for (std::size_t k : layout.sharedFree) {
+        double sum = 0;
+        for (const auto& start : starts) sum += start[k];
+        q0.push_back(sum / static_cast<double>(setCount));
+    }
+    for (const auto& start : starts)
+        for (std::size_t k : layout.localFree) q0.push_back(start[k]);
+
+    // The pooled points: point i belongs to set setOf[i] at abscissa xOf[i].
+    std::vector<std::size_t> setOf;
+    std::vector<double> xOf, pooledY;
+    for (std::size_t d = 0; d < setCount; ++d)
+        for (std::size_t i = 0; i < sets[d].x.size(); ++i) {
+            setOf.push_back(d);
+            xOf.push_back(sets[d].x[i]);
+            pooledY.push_back(sets[d].y[i]);
+        }
+    const std::size_t n = pooledY.size();
+    if (n <= adjusted) throw CustomFitError::notEnoughPoints();
+
+    // One variable buffer per set ("x", then its full vector), so a call allocates nothing.
+    std::vector<std::vector<double>> buffers(setCount);
+    for (std::size_t d = 0; d < setCount; ++d) {
+        buffers[d].assign(1 + m, 0.0);
+        std::copy(starts[d].begin(), starts[d].end(), buffers[d].begin() + 1);
+    }
+    const Fitter::ModelFunction model = [&](double index, std::span<const double> q) {
+        const auto i = static_cast<std::size_t>(index);
+        const std::size_t d = setOf[i];
+        std::vector<double>& buffer = buffers[d];
+        layout.fill(q, d, parameters, std::span<double>(buffer).subspan(1));
+        buffer[0] = xOf[i];
+        return expr.evaluate(buffer);
+    };
+    std::vector<double> abscissae(n);
+    for (std::size_t i = 0; i < n; ++i) abscissae[i] = static_cast<double>(i);
+    const Fitter::LeastSquaresSolution solution =
+        Fitter::levenbergMarquardt(abscissae, pooledY, q0, model, kMaxIterations);
+    const double reducedChiSquare = solution.residualSum / static_cast<double>(n - adjusted);
+    const std::vector<double> adjustedErrors = FitResult::standardErrors(solution.inverseNormal, reducedChiSquare);
+
+    GlobalFitResult result{function,
+                           shared,
+                           {},
+                           {},
+                           {},
+                           {},
+                           solution.residualSum,
+                           static_cast<int>(n),
+                           static_cast<int>(adjusted),
+                           std::move(expr),
+                           std::move(indices)};
+    for (std::size_t d = 0; d < setCount; ++d) {
+        std::vector<double> full = starts[d];
+        layout.fill(solution.parameters, d, parameters, full);
+        std::vector<double> errors(m, 0.0);
+        for (std::size_t j = 0; j < s; ++j) errors[layout.sharedFree[j]] = adjustedErrors[j];
+        for (std::size_t j = 0; j < l; ++j) errors[layout.localFree[j]] = adjustedErrors[s + d * l + j];
+
+        std::vector<double> buffer(1 + m);
+        std::copy(full.begin(), full.end(), buffer.begin() + 1);
+        const double setRSS = Fitter::residualSum(sets[d].x, sets[d].y, [&](double x) {
+            buffer[0] = x;
+            return result.expr.evaluate(buffer);
+        });
+        result.values.push_back(std::move(full));
+        result.errors.push_back(std::move(errors));
+        result.rss.push_back(setRSS);
+        result.rSquared.push_back(FitResult::rSquaredOf(sets[d].y, setRSS));
+    }
+    return result;
+}
+
+}  // namespace GlobalFitter
+
+}  // namespace lumetrax
