@@ -1,6 +1,8 @@
 // The built-in curve models and their fits.
 #include "core/numerics/Fitting.hpp"
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -199,13 +201,53 @@ FitResult polynomialFitFinite(const Points& data, int order, FitModelKind model)
                     std::move(covariance));
 }
 
+// An exponential decay observed far from x = 0 ties its amplitude so tightly to its time constant
+// that the damped steps shrink to nothing and the iteration stops well short of the minimum. The
+// same model written about x0, the smallest x, as y0 + A'·exp(−(x − x0)/t) with A' = A·exp(−x0/t),
+// has no such tie; the amplitude and the inverse normal matrix are mapped back afterwards.
+std::optional<LeastSquaresSolution> decayAboutSmallestX(const Points& data, std::vector<double> p0) {
+    const double x0 = *std::min_element(data.x.begin(), data.x.end());
+    if (x0 == 0) return std::nullopt;
+    const double toShifted = std::exp(-x0 / p0[2]);
+    if (!std::isfinite(toShifted) || toShifted == 0) return std::nullopt;
+    p0[1] *= toShifted;
+    auto shifted = [x0](double x, std::span<const double> p) { return p[0] + p[1] * std::exp(-(x - x0) / p[2]); };
+    LeastSquaresSolution s = levenbergMarquardt(data.x, data.y, p0, shifted, kMaxIterations);
+    const double t = s.parameters[2];
+    const double back = std::exp(x0 / t);
+    const double a = s.parameters[1] * back;
+    if (!std::isfinite(back) || !std::isfinite(a)) return std::nullopt;
+    // d(y0, A, t)/d(y0, A', t): only the amplitude row differs from the identity.
+    const double jac[3][3] = {{1, 0, 0}, {0, back, -a * x0 / (t * t)}, {0, 0, 1}};
+    Numerics::Matrix mapped(3, std::vector<double>(3, 0));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) sum += jac[i][k] * s.inverseNormal[k][l] * jac[j][l];
+            mapped[i][j] = sum;
+        }
+    s.parameters[1] = a;
+    s.inverseNormal = std::move(mapped);
+    return s;
+}
+
 FitResult nonlinearFitFinite(FitModelKind model, const Points& data) {
     const std::vector<double> p0 = initialGuess(model, data.x, data.y);
     const std::size_t n = p0.size();
     const std::size_t count = data.x.size();
     if (n >= count) throw FitError::notEnoughPoints();
 
-    auto solution = levenbergMarquardt(data.x, data.y, p0, modelFunction(model), kMaxIterations);
+    std::optional<LeastSquaresSolution> aboutSmallestX;
+    if (model == FitModelKind::exponentialDecay) {
+        try {
+            aboutSmallestX = decayAboutSmallestX(data, p0);
+        } catch (const FitError&) {
+            // The direct fit below gets its own chance and reports its own failure.
+        }
+    }
+    auto solution = aboutSmallestX ? std::move(*aboutSmallestX)
+                                   : levenbergMarquardt(data.x, data.y, p0, modelFunction(model), kMaxIterations);
     std::vector<double>& p = solution.parameters;
     if (model == FitModelKind::gaussian || model == FitModelKind::lorentzian) p[2] = std::fabs(p[2]);
 

@@ -392,3 +392,19 @@ TEST(Fitter, EvaluateTheModels) {
     EXPECT_DOUBLE_EQ(Fitter::evaluate(FitModelKind::lorentzian, 2, Vec{1, 3, 2, 6}), 4);
     EXPECT_EQ(Fitter::fourLn2, 4 * std::log(2.0));
 }
+
+// The same measurements seen 30 units further from x = 0: the amplitude grows by e^(30/t) and
+// nothing else may change. Fitting the amplitude directly stalls here at about twice the
+// residual sum and still reports success; the fit must reach the same minimum as at x = 30.
+TEST(Fitter, ExponentialDecayFarFromZeroReachesTheSameMinimum) {
+    const Data near = sampled(FitModelKind::exponentialDecay, {1, 5 * std::exp(15.0), 2}, 30, 0.2, 51, 0.02);
+    const Data far = sampled(FitModelKind::exponentialDecay, {1, 5 * std::exp(30.0), 2}, 60, 0.2, 51, 0.02);
+    const FitResult a = Fitter::fit(FitModelKind::exponentialDecay, near.x, near.y, 0);
+    const FitResult b = Fitter::fit(FitModelKind::exponentialDecay, far.x, far.y, 0);
+    expectRelative(b.residualSumOfSquares, 0.007299459018819622, 1e-6, "rss");
+    expectRelative(b.values[0], a.values[0], 1e-6, "y0");
+    expectRelative(b.values[2], a.values[2], 1e-6, "t");
+    expectRelative(b.values[1], a.values[1] * std::exp(30.0 / a.values[2]), 1e-5, "A");
+    expectRelative(b.errors[0], a.errors[0], 1e-4, "error of y0");
+    expectRelative(b.errors[2], a.errors[2], 1e-4, "error of t");
+}
