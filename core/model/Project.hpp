@@ -13,7 +13,9 @@
 #include "core/model/AnalysisOperation.hpp"
 #include "core/model/FigureLayout.hpp"
 #include "core/model/Graph.hpp"
+#include "core/model/PlotSpec.hpp"
 #include "core/model/ProjectFolder.hpp"
+#include "core/model/Series.hpp"
 #include "core/model/Worksheet.hpp"
 
 namespace lumetrax {
@@ -40,6 +42,16 @@ struct Project {
     std::optional<std::size_t> layoutIndex(const Uuid& id) const;
     // A column looked up only within the named worksheet.
     std::optional<Column> column(const Uuid& worksheetID, const Uuid& columnID) const;
+
+    // The points of a Y column: the one road from columns to plottable data. Never fails: a
+    // missing worksheet or Y column gives an empty series, a missing X column row numbers, a
+    // missing error column no error list. Columns are looked up in the named worksheet only.
+    // onlyMasked false leaves out the Y column's masked rows; true keeps only those.
+    Series series(const Uuid& worksheetID, const std::optional<Uuid>& xColumnID, const Uuid& yColumnID,
+                  const std::optional<Uuid>& errorColumnID, const std::optional<Uuid>& xErrorColumnID,
+                  bool onlyMasked) const;
+    // The unmasked points of a plot.
+    Series series(const PlotSpec& plot) const;
 
     // Base followed by 1, 2, 3 ...: the first name no item of the kind has; never the bare base.
     std::string uniqueWorksheetName(const std::string& base) const;

@@ -1,0 +1,134 @@
+// Project::series: which rows of a worksheet become points, what x is for them, and what their
+// error bars are. Every plot, analysis, fit and graph tool reads its numbers through here, so
+// these rules hold everywhere alike.
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "core/model/Project.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+// Membership of increasing row numbers in a mask list, asked in increasing row order: one pass
+// over the mask, so the whole extraction stays linear and allocates nothing when the mask is
+// already sorted (as every mask the program writes is).
+class MaskCursor {
+public:
+    explicit MaskCursor(const std::optional<std::vector<std::int64_t>>& masked) {
+        if (!masked || masked->empty()) return;
+        if (std::is_sorted(masked->begin(), masked->end())) {
+            rows_ = *masked;
+        } else {
+            sortedCopy_ = *masked;
+            std::sort(sortedCopy_.begin(), sortedCopy_.end());
+            rows_ = sortedCopy_;
+        }
+    }
+
+    std::size_t size() const { return rows_.size(); }
+
+    bool contains(std::int64_t row) {
+        while (next_ < rows_.size() && rows_[next_] < row) ++next_;
+        return next_ < rows_.size() && rows_[next_] == row;
+    }
+
+private:
+    std::vector<std::int64_t> sortedCopy_;
+    std::span<const std::int64_t> rows_;
+    std::size_t next_ = 0;
+};
+
+// The magnitude of an error cell; a missing or unusable entry draws no bar but keeps the point.
+double errorMagnitude(const std::vector<std::optional<double>>& cells, std::size_t row) {
+    if (row >= cells.size()) return 0;
+    const auto& cell = cells[row];
+    if (!cell || !std::isfinite(*cell)) return 0;
+    return std::fabs(*cell);
+}
+
+}  // namespace
+
+Series Project::series(const Uuid& worksheetID, const std::optional<Uuid>& xColumnID, const Uuid& yColumnID,
+                       const std::optional<Uuid>& errorColumnID, const std::optional<Uuid>& xErrorColumnID,
+                       bool onlyMasked) const {
+    const Worksheet* sheet = worksheet(worksheetID);
+    if (!sheet) return Series();
+    const Column* yColumn = sheet->column(yColumnID);
+    if (!yColumn) return Series();
+
+    const Column* xColumn = xColumnID ? sheet->column(*xColumnID) : nullptr;
+    const Column* errorColumn = errorColumnID ? sheet->column(*errorColumnID) : nullptr;
+    const Column* xErrorColumn = xErrorColumnID ? sheet->column(*xErrorColumnID) : nullptr;
+    // A column of numbers with stray texts is numeric: its texts are ignored.
+    const bool xIsText = xColumn && xColumn->isText();
+    const bool xIsNumeric = xColumn && !xIsText;
+
+    const std::vector<std::optional<double>>& yCells = yColumn->values.vector();
+    const std::vector<std::optional<double>>& xCells = xIsNumeric ? xColumn->values.vector() : yCells;
+    const std::vector<std::optional<std::string>>* xTexts =
+        xIsText && xColumn->texts ? &xColumn->texts->vector() : nullptr;
+    MaskCursor mask(yColumn->masked);
+
+    // No point can come from past the end of Y, of a numeric X, of X's texts or (when only the
+    // masked points are asked for) from more rows than the mask names.
+    std::size_t capacity = yCells.size();
+    if (xIsNumeric) capacity = std::min(capacity, xCells.size());
+    if (xIsText) capacity = std::min(capacity, xTexts ? xTexts->size() : 0);
+    if (onlyMasked) capacity = std::min(capacity, mask.size());
+
+    Series s;
+    s.x.reserve(capacity);
+    s.y.reserve(capacity);
+    s.rows.reserve(capacity);
+    if (xIsText) {
+        s.categories.emplace();
+        s.categories->reserve(capacity);
+    }
+    if (errorColumn) {
+        s.error.emplace();
+        s.error->reserve(capacity);
+    }
+    if (xErrorColumn) {
+        s.xError.emplace();
+        s.xError->reserve(capacity);
+    }
+
+    double category = 0;
+    for (std::size_t r = 0; r < yCells.size(); ++r) {
+        const std::optional<double>& yCell = yCells[r];
+        if (!yCell || !std::isfinite(*yCell)) continue;
+        const auto row = static_cast<std::int64_t>(r);
+        if (mask.contains(row) != onlyMasked) continue;
+
+        double x;
+        if (xIsNumeric) {
+            if (r >= xCells.size()) break;  // every later row lacks its x as well
+            const std::optional<double>& xCell = xCells[r];
+            if (!xCell || !std::isfinite(*xCell)) continue;
+            x = *xCell;
+        } else if (xIsText) {
+            if (!xTexts || r >= xTexts->size()) break;
+            const std::optional<std::string>& text = (*xTexts)[r];
+            if (!text || text->empty()) continue;
+            x = ++category;
+            s.categories->push_back(*text);
+        } else {
+            x = static_cast<double>(r) + 1;
+        }
+
+        s.x.push_back(x);
+        s.y.push_back(*yCell);
+        s.rows.push_back(row);
+        if (errorColumn) s.error->push_back(errorMagnitude(errorColumn->values.vector(), r));
+        if (xErrorColumn) s.xError->push_back(errorMagnitude(xErrorColumn->values.vector(), r));
+    }
+    return s;
+}
+
+Series Project::series(const PlotSpec& plot) const {
+    return series(plot.worksheetID, plot.xColumnID, plot.yColumnID, plot.errorColumnID, plot.xErrorColumnID, false);
+}
+
+}  // namespace lumetrax
