@@ -403,9 +403,9 @@ private:
 };
 
 Node parseFormula(std::string_view text, const std::vector<ColumnFormula::ColumnName>& columns,
-                  const std::vector<std::string>& variables) {
+                  const std::vector<std::string>& variables, bool assignmentPrefix = true) {
     std::string working = repairedUtf8(text);
-    std::string formula(afterAssignmentPrefix(working, true));
+    std::string formula(assignmentPrefix ? afterAssignmentPrefix(working, true) : std::string_view(working));
     if (UnicodeText::trimBlanks(formula).empty()) throw ParseError::empty();
     normalise(formula);
     return Parser(std::move(formula), columns, variables).parseAll();
@@ -531,6 +531,13 @@ ColumnFormula::ParseError::ParseError(Kind kind, std::string text)
 ColumnFormula::ColumnFormula(std::string_view text, const std::vector<ColumnName>& columns,
                              const std::vector<std::string>& variables)
     : root(parseFormula(text, columns, variables)), source(text), variableNames(variables) {}
+
+ColumnFormula::ColumnFormula(WholeText, std::string_view text, const std::vector<ColumnName>& columns)
+    : root(parseFormula(text, columns, {}, false)), source(text) {}
+
+ColumnFormula ColumnFormula::condition(std::string_view text, const std::vector<ColumnName>& columns) {
+    return ColumnFormula(WholeText{}, text, columns);
+}
 
 std::optional<double> ColumnFormula::eval(const Node& node, std::size_t row, std::span<const double> variables,
                                           CellValue value) {

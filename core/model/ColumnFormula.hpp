@@ -149,6 +149,11 @@ struct ColumnFormula {
     ColumnFormula(std::string_view text, const std::vector<ColumnName>& columns,
                   const std::vector<std::string>& variables = {});
 
+    // A row condition over columns, parsed whole: conditions have no assignment prefix, so that
+    // "B = 1" is an error instead of becoming the formula "1", true in every row.
+    // Throws ParseError.
+    static ColumnFormula condition(std::string_view text, const std::vector<ColumnName>& columns);
+
     // Evaluates a node for one row (0 for the first) with the given variable values; none means
     // no value (a missing cell or variable value, a division by zero).
     static std::optional<double> eval(const Node& node, std::size_t row, std::span<const double> variables,
@@ -172,6 +177,10 @@ struct ColumnFormula {
     static const std::map<std::string, double, std::less<>>& constants();
 
     friend bool operator==(const ColumnFormula&, const ColumnFormula&) = default;
+
+private:
+    struct WholeText {};
+    ColumnFormula(WholeText, std::string_view text, const std::vector<ColumnName>& columns);
 };
 
 }  // namespace lumetrax

@@ -1,6 +1,7 @@
 // ICU-backed implementation of the core's Unicode text services.
 #include "core/model/UnicodeText.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -38,9 +39,13 @@ bool isBlank(char32_t c) {
     return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
-bool isWhiteSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool isWhiteSpace(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
-bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
+bool isLetter(char32_t c) {
+    return u_isalpha(static_cast<UChar32>(c));
+}
 
 bool isNumeric(char32_t c) {
     if (c < 0x80) return c >= '0' && c <= '9';
@@ -54,7 +59,10 @@ char32_t decodeUtf8(std::string_view text, std::size_t& at) {
         ++at;
         return lead;
     }
-    int extra = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : -1;
+    int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
+                : lead >= 0xE0 && lead <= 0xEF ? 2
+                : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                               : -1;
     if (extra < 0 || at + extra >= text.size()) {
         ++at;
         return 0xFFFD;
@@ -217,8 +225,10 @@ std::string uppercased(std::string_view text) {
     return toStd(s);
 }
 
-int naturalCompare(std::string_view a, std::string_view b) {
-    // A collator is costly to make; one per thread, made on first use.
+namespace {
+
+// A collator is costly to make; one per thread, made on first use. None when ICU has no data.
+icu::Collator* naturalCollator() {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getRoot(), status));
@@ -227,11 +237,32 @@ int naturalCompare(std::string_view a, std::string_view b) {
         c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
         return c;
     }();
+    return collator.get();
+}
+
+}  // namespace
+
+int naturalCompare(std::string_view a, std::string_view b) {
+    icu::Collator* collator = naturalCollator();
     if (!collator) return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
     UErrorCode status = U_ZERO_ERROR;
     UCollationResult r = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
                                                icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+std::string naturalSortKey(std::string_view text) {
+    icu::Collator* collator = naturalCollator();
+    if (!collator) return std::string(text);
+    icu::UnicodeString s = fromUtf8(text);
+    std::string key(std::max<std::size_t>(32, text.size() * 2 + 8), '\0');
+    auto length = collator->getSortKey(s, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    if (length > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(length));
+        length = collator->getSortKey(s, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    }
+    key.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return key;
 }
 
 }  // namespace lumetrax::UnicodeText

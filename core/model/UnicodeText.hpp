@@ -38,6 +38,9 @@ std::string uppercased(std::string_view text);
 // The order a file browser shows names in: case-insensitive, digit runs compared by value.
 // Negative, zero or positive like strcmp.
 int naturalCompare(std::string_view a, std::string_view b);
+// Bytes whose plain comparison gives the order of naturalCompare, equal exactly when it gives 0:
+// sorting many texts computes each key once instead of collating at every comparison.
+std::string naturalSortKey(std::string_view text);
 
 // Code points of UTF-8 text (invalid bytes become U+FFFD) and back.
 std::u32string toUtf32(std::string_view text);

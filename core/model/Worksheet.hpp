@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/Column.hpp"
@@ -36,8 +37,8 @@ struct Worksheet {
 
     Uuid appendColumn(ColumnRole role, std::string longName, std::string units, Cells values);
     // The index is clamped to 0 ... number of columns.
-    Uuid insertColumn(std::int64_t at, ColumnRole role, std::string longName, std::string units,
-                      std::string comments, Cells values);
+    Uuid insertColumn(std::int64_t at, ColumnRole role, std::string longName, std::string units, std::string comments,
+                      Cells values);
 
     // The first letter name, in index order, that no column uses.
     std::string nextShortName() const;
@@ -57,6 +58,22 @@ struct Worksheet {
     std::vector<std::optional<double>> evaluate(const std::string& formula) const;
     // The ids of the columns a formula reads; empty when it does not parse.
     std::set<Uuid> formulaDependencies(const std::string& formula) const;
+
+    // Whole-row reordering and selection. Each gives a new value and leaves this sheet alone; a
+    // row moves with its values, texts and mask marks, and every column loses its formula.
+
+    // Row k of the result is row rows[k] of this sheet: rows may be left out, repeated, or lie past
+    // a column's end (empty cells there); a negative index reads as an empty row.
+    Worksheet permuted(const std::vector<std::int64_t>& rows) const;
+    // Stable sort by one column: numbers first, then texts in file-browser order, then rows with
+    // neither; a non-finite number counts as none. An index that is not a column gives an
+    // unchanged copy.
+    Worksheet sorted(std::int64_t byColumn, bool ascending) const;
+    // The increasing rows where a condition over the columns (the formula language, no assignment
+    // prefix) gives a finite non-zero value. Throws ColumnFormula::ParseError.
+    std::vector<std::int64_t> rows(std::string_view where) const;
+    // A new, unmasked sheet of those rows with fresh identifiers. Throws ColumnFormula::ParseError.
+    Worksheet filtered(std::string_view where, std::string name) const;
 
     static Worksheet fromJSON(const Json& json);
     Json toJSON() const;

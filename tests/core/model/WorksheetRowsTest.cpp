@@ -1,0 +1,340 @@
+// Whole-row operations of a worksheet: permuting, sorting, finding and extracting rows.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/model/ColumnFormula.hpp"
+#include "core/model/UnicodeText.hpp"
+#include "core/model/Worksheet.hpp"
+
+using namespace lumetrax;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+using Cell = std::optional<double>;
+using Text = std::optional<std::string>;
+using Rows = std::vector<std::int64_t>;
+
+Column column(std::string shortName, std::vector<Cell> cells) {
+    return Column(Uuid::random(), std::move(shortName), "", "", "", ColumnRole::y, Cells(std::move(cells)));
+}
+
+// Column A is the key under test; column R numbers the rows 0, 1, 2 ... so that where each row
+// went can be read off after the operation.
+Worksheet keyed(std::vector<Cell> values, std::optional<std::vector<Text>> texts, std::size_t rows) {
+    Column key = column("A", std::move(values));
+    if (texts) key.texts = TextCells(std::move(*texts));
+    std::vector<Cell> ids;
+    for (std::size_t r = 0; r < rows; ++r) ids.push_back(static_cast<double>(r));
+    return Worksheet(Uuid::random(), "Sheet", "", {key, column("R", std::move(ids))});
+}
+
+Rows rowOrder(const Worksheet& w) {
+    Rows order;
+    for (const Cell& c : w.columns[1].values.vector()) order.push_back(static_cast<std::int64_t>(*c));
+    return order;
+}
+
+}  // namespace
+
+TEST(WorksheetPermuted, PicksRowsAndTrimsEmptyEnds) {
+    Worksheet w(Uuid::random(), "S", "notes", {column("A", {10.0, 11.0, 12.0})});
+    w.folderID = Uuid::random();
+    w.columns[0].formula = "col(B)*2";
+    w.columns[0].formulaAuto = false;
+
+    Worksheet p = w.permuted({2, 0});
+    EXPECT_EQ(p.columns[0].values.vector(), (std::vector<Cell>{12.0, 10.0}));
+    EXPECT_FALSE(p.columns[0].formula);
+    EXPECT_EQ(p.columns[0].formulaAuto, std::optional<bool>(false));
+    EXPECT_FALSE(p.columns[0].texts);
+    EXPECT_EQ(p.id, w.id);
+    EXPECT_EQ(p.name, w.name);
+    EXPECT_EQ(p.notes, w.notes);
+    EXPECT_EQ(p.folderID, w.folderID);
+    EXPECT_EQ(p.columns[0].id, w.columns[0].id);
+
+    EXPECT_TRUE(w.permuted({5}).columns[0].values.empty());
+    EXPECT_EQ(w.permuted({1, -1, 5, 1}).columns[0].values.vector(),
+              (std::vector<Cell>{11.0, std::nullopt, std::nullopt, 11.0}));
+    EXPECT_EQ(w.columns[0].values.size(), 3u);  // the source is unchanged
+}
+
+TEST(WorksheetPermuted, TextsKeepEmptyTextButTrimMissing) {
+    Column c = column("A", {});
+    c.texts = TextCells({"a", "", std::nullopt, "d"});
+    Worksheet w(Uuid::random(), "S", "", {c});
+    EXPECT_EQ(w.permuted({3, 2, 1}).columns[0].texts->vector(), (std::vector<Text>{"d", std::nullopt, ""}));
+    EXPECT_EQ(w.permuted({3, 2, 7}).columns[0].texts->vector(), (std::vector<Text>{"d"}));
+    EXPECT_TRUE(w.permuted({}).columns[0].texts->empty());
+}
+
+struct MaskMoveCase {
+    const char* name;
+    std::vector<std::int64_t> masked;
+    Rows order;
+    std::vector<std::int64_t> expected;
+};
+
+class WorksheetPermutedMask : public testing::TestWithParam<MaskMoveCase> {};
+
+TEST_P(WorksheetPermutedMask, MasksMoveWithTheirRows) {
+    const MaskMoveCase& c = GetParam();
+    Column col = column("A", {1.0, 2.0, 3.0, 4.0});
+    col.masked = c.masked;
+    Column unmasked = column("B", {1.0});
+    Worksheet w(Uuid::random(), "S", "", {col, unmasked});
+    Worksheet p = w.permuted(c.order);
+    EXPECT_EQ(p.columns[0].masked, std::optional<std::vector<std::int64_t>>(c.expected));
+    EXPECT_FALSE(p.columns[1].masked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorksheetPermutedMask,
+                         testing::Values(MaskMoveCase{"reversed", {0, 3}, {3, 2, 1, 0}, {0, 3}},
+                                         MaskMoveCase{"dropped", {1, 2}, {2, 0}, {0}},
+                                         MaskMoveCase{"lastPositionOfARepeat", {1}, {1, 0, 1, 2}, {2}},
+                                         MaskMoveCase{"sortedAfterMoving", {0, 1, 2}, {2, 1, 0}, {0, 1, 2}},
+                                         MaskMoveCase{"emptyStaysEmpty", {}, {1, 0}, {}},
+                                         MaskMoveCase{"rowsThatNameNothingGo", {-1, 9}, {0, 1}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SortCase {
+    const char* name;
+    std::vector<Cell> values;
+    std::optional<std::vector<Text>> texts;
+    std::size_t rows;
+    bool ascending;
+    Rows order;
+};
+
+class WorksheetSort : public testing::TestWithParam<SortCase> {};
+
+TEST_P(WorksheetSort, OrdersRowsByTheKeyColumn) {
+    const SortCase& c = GetParam();
+    Worksheet w = keyed(c.values, c.texts, c.rows);
+    EXPECT_EQ(rowOrder(w.sorted(0, c.ascending)), c.order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorksheetSort,
+    testing::Values(
+        // Numbers, then texts (one past the end of the values), then neither.
+        SortCase{"classesAscending",
+                 {3.0, std::nullopt, 1.0},
+                 std::vector<Text>{std::nullopt, "b", std::nullopt, "a"},
+                 4,
+                 true,
+                 {2, 0, 3, 1}},
+        SortCase{"classesDescending",
+                 {3.0, std::nullopt, 1.0},
+                 std::vector<Text>{std::nullopt, "b", std::nullopt, "a"},
+                 4,
+                 false,
+                 {0, 2, 1, 3}},
+        SortCase{
+            "neitherStaysLastInOrder", {std::nullopt, 2.0, std::nullopt, 1.0}, std::nullopt, 5, true, {3, 1, 0, 2, 4}},
+        SortCase{"neitherStaysLastDescending",
+                 {std::nullopt, 2.0, std::nullopt, 1.0},
+                 std::nullopt,
+                 5,
+                 false,
+                 {1, 3, 0, 2, 4}},
+        SortCase{"equalNumbersKeepOrder", {2.0, 1.0, 2.0, 1.0, -0.0, 0.0}, std::nullopt, 6, true, {4, 5, 1, 3, 0, 2}},
+        SortCase{"equalNumbersKeepOrderDescending",
+                 {2.0, 1.0, 2.0, 1.0, -0.0, 0.0},
+                 std::nullopt,
+                 6,
+                 false,
+                 {0, 2, 1, 3, 4, 5}},
+        // A number beats a text in the same row; the empty text is a text.
+        SortCase{"numberBeforeText", {std::nullopt, 5.0}, std::vector<Text>{"", "z"}, 3, true, {1, 0, 2}},
+        // Non-finite keys are no numbers: a NaN must not reach the sort.
+        SortCase{"nonFiniteIsNoNumber",
+                 {NaN, 2.0, Inf, -Inf, 1.0, NaN},
+                 std::vector<Text>{std::nullopt, std::nullopt, "t"},
+                 6,
+                 true,
+                 {4, 1, 2, 0, 3, 5}},
+        SortCase{"nonFiniteIsNoNumberDescending",
+                 {NaN, 2.0, Inf, -Inf, 1.0, NaN},
+                 std::vector<Text>{std::nullopt, std::nullopt, "t"},
+                 6,
+                 false,
+                 {1, 4, 2, 0, 3, 5}},
+        // File-browser order: digit runs by value, case ignored.
+        SortCase{"naturalText", {}, std::vector<Text>{"file10", "File2", "file1", "apple"}, 4, true, {3, 2, 1, 0}},
+        SortCase{"naturalTextDescending",
+                 {},
+                 std::vector<Text>{"file10", "File2", "file1", "apple"},
+                 4,
+                 false,
+                 {0, 1, 2, 3}},
+        // Texts that compare the same (case, canonical equivalence) keep row order.
+        SortCase{"sameTextsKeepOrder",
+                 {},
+                 std::vector<Text>{"b", "caf\u00E9", "B", "cafe\u0301", "a"},
+                 5,
+                 true,
+                 {4, 0, 2, 1, 3}},
+        SortCase{"sameTextsKeepOrderDescending",
+                 {},
+                 std::vector<Text>{"b", "caf\u00E9", "B", "cafe\u0301", "a"},
+                 5,
+                 false,
+                 {1, 3, 0, 2, 4}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WorksheetSort, EveryColumnLosesItsFormulaAndMasksMove) {
+    Worksheet w = keyed({3.0, 1.0, 2.0}, std::nullopt, 3);
+    w.columns[0].masked = std::vector<std::int64_t>{0};
+    w.columns[1].formula = "i";
+    w.columns[0].formula = "col(R)";
+    Worksheet s = w.sorted(0, true);
+    EXPECT_EQ(rowOrder(s), (Rows{1, 2, 0}));
+    EXPECT_EQ(s.columns[0].masked, std::optional<std::vector<std::int64_t>>(std::vector<std::int64_t>{2}));
+    EXPECT_FALSE(s.columns[0].formula);
+    EXPECT_FALSE(s.columns[1].formula);
+
+    // Even when no row moves.
+    Worksheet same = w.sorted(1, true);
+    EXPECT_EQ(rowOrder(same), (Rows{0, 1, 2}));
+    EXPECT_FALSE(same.columns[0].formula);
+    EXPECT_FALSE(same.columns[1].formula);
+}
+
+TEST(WorksheetSort, IndexOutsideTheSheetChangesNothing) {
+    Worksheet w = keyed({3.0, 1.0}, std::nullopt, 2);
+    w.columns[0].formula = "col(R)";
+    for (std::int64_t index : {std::int64_t{-1}, std::int64_t{2}, std::numeric_limits<std::int64_t>::max()})
+        EXPECT_EQ(w.sorted(index, true), w) << index;
+}
+
+TEST(WorksheetSort, ManyRowsStayStable) {
+    // Few distinct keys over many rows: ties must keep row order in both directions.
+    std::vector<Cell> keys;
+    for (int r = 0; r < 5000; ++r) keys.push_back(static_cast<double>((r * 7919) % 13));
+    Worksheet w = keyed(keys, std::nullopt, keys.size());
+    for (bool ascending : {true, false}) {
+        Rows order = rowOrder(w.sorted(0, ascending));
+        ASSERT_EQ(order.size(), keys.size());
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            double a = *keys[static_cast<std::size_t>(order[k - 1])], b = *keys[static_cast<std::size_t>(order[k])];
+            ASSERT_TRUE(ascending ? a <= b : a >= b);
+            if (a == b) {
+                ASSERT_LT(order[k - 1], order[k]);
+            }
+        }
+    }
+}
+
+TEST(UnicodeTextSortKey, AgreesWithNaturalCompare) {
+    const std::vector<std::string> texts{"",       "a",         "A",          "b",           "file2",      "file10",
+                                         "File10", "caf\u00E9", "cafe\u0301", "cafe",        "\u00C4rger", "Zebra",
+                                         "x\xff",  "10",        "9",          "\u5B9F\u9A13"};
+    for (const auto& a : texts) {
+        for (const auto& b : texts) {
+            const int byCompare = UnicodeText::naturalCompare(a, b);
+            const int byKey = UnicodeText::naturalSortKey(a).compare(UnicodeText::naturalSortKey(b));
+            EXPECT_EQ(byCompare, (byKey > 0) - (byKey < 0)) << a << " | " << b;
+        }
+    }
+}
+
+TEST(WorksheetRowsWhere, SelectsRowsWithAFiniteNonZeroResult) {
+    Worksheet w(Uuid::random(), "S", "",
+                {column("A", {1.0, 2.0, 3.0, 4.0, std::nullopt, 6.0}), column("B", {0.0, 1.0, 0.0, 2.0, 1.0})});
+    w.columns[1].longName = "Count";
+    EXPECT_EQ(w.rows("col(A) > 2"), (Rows{2, 3, 5}));
+    EXPECT_EQ(w.rows("col(B) == 1"), (Rows{1, 4}));
+    EXPECT_EQ(w.rows("col(Count) == 1 && col(A) > 1"), (Rows{1}));  // row 4 has no A
+    // Dividing by a zero cell gives no value; a value of 0 or none never selects.
+    EXPECT_EQ(w.rows("col(A) / col(B)"), (Rows{1, 3}));
+    EXPECT_EQ(w.rows("col(B)"), (Rows{1, 3, 4}));
+    EXPECT_EQ(w.rows("i >= 5"), (Rows{4, 5}));          // i counts rows from 1
+    EXPECT_EQ(w.rows("sqrt(0 - col(A))"), (Rows{}));    // NaN does not select
+    EXPECT_EQ(w.rows("exp(1000 * col(A))"), (Rows{}));  // nor does an infinity
+}
+
+struct BadCondition {
+    const char* name;
+    const char* text;
+    ColumnFormula::ParseError error;
+};
+
+class WorksheetRowsWhereFails : public testing::TestWithParam<BadCondition> {};
+
+TEST_P(WorksheetRowsWhereFails, WithTheParseError) {
+    const BadCondition& c = GetParam();
+    Worksheet w(Uuid::random(), "S", "", {column("A", {1.0, 2.0}), column("B", {1.0, 5.0})});
+    for (const Worksheet& sheet : {w, Worksheet(Uuid::random(), "Empty", "", {column("A", {}), column("B", {})})}) {
+        try {
+            (void)sheet.rows(c.text);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const ColumnFormula::ParseError& e) {
+            EXPECT_EQ(e, c.error) << e.what();
+        }
+        EXPECT_THROW((void)sheet.filtered(c.text, "X"), ColumnFormula::ParseError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorksheetRowsWhereFails,
+    testing::Values(BadCondition{"empty", "", ColumnFormula::ParseError::empty()},
+                    BadCondition{"blank", "  ", ColumnFormula::ParseError::empty()},
+                    // A single "=" is no assignment in a condition: it must not select every row.
+                    BadCondition{"singleEqualsAfterName", "B = 1", ColumnFormula::ParseError::unknownName("B")},
+                    BadCondition{"singleEqualsAfterI", "i = 1", ColumnFormula::ParseError::unexpected("=")},
+                    BadCondition{"singleEqualsAfterColumn", "col(B) = 1", ColumnFormula::ParseError::unexpected("=")},
+                    BadCondition{"unknownColumn", "col(Z) > 1", ColumnFormula::ParseError::unknownColumn("Z")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WorksheetRowsWhere, EmptySheetWithAGoodCondition) {
+    Worksheet w = Worksheet::empty("S");
+    EXPECT_EQ(w.rows("col(A) > 0"), (Rows{}));
+}
+
+TEST(WorksheetFiltered, NewSheetOfTheFoundRows) {
+    Column a = column("A", {1.0, 5.0, 2.0, 7.0});
+    a.masked = std::vector<std::int64_t>{1};
+    a.formula = "i";
+    a.formulaAuto = false;
+    a.units = "nm";
+    Column label = column("L", {});
+    label.role = ColumnRole::label;
+    label.texts = TextCells({"one", "five", "two", "seven"});
+    Worksheet w(Uuid::random(), "Run 3", "notes", {a, label});
+    w.folderID = Uuid::random();
+
+    Worksheet f = w.filtered("col(A) >= 5", "Run 3_1");
+    EXPECT_NE(f.id, w.id);
+    EXPECT_EQ(f.name, "Run 3_1");
+    EXPECT_EQ(f.notes, "Rows of Run 3 where col(A) >= 5");
+    EXPECT_EQ(f.folderID, w.folderID);
+    ASSERT_EQ(f.columns.size(), 2u);
+    EXPECT_EQ(f.columns[0].values.vector(), (std::vector<Cell>{5.0, 7.0}));
+    EXPECT_EQ(f.columns[1].texts->vector(), (std::vector<Text>{"five", "seven"}));
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(f.columns[i].id, w.columns[i].id);
+        EXPECT_FALSE(f.columns[i].masked);
+        EXPECT_FALSE(f.columns[i].formula);
+        EXPECT_EQ(f.columns[i].shortName, w.columns[i].shortName);
+        EXPECT_EQ(f.columns[i].role, w.columns[i].role);
+    }
+    EXPECT_EQ(f.columns[0].formulaAuto, std::optional<bool>(false));
+    EXPECT_EQ(f.columns[0].units, "nm");
+    EXPECT_NE(f.columns[0].id, f.columns[1].id);
+}
+
+TEST(WorksheetFiltered, NoMatchingRow) {
+    Column label = column("L", {});
+    label.texts = TextCells({"x"});
+    Worksheet w(Uuid::random(), "S", "", {column("A", {1.0, 2.0}), label});
+    Worksheet f = w.filtered("col(A) > 10", "S_1");
+    EXPECT_TRUE(f.columns[0].values.empty());
+    ASSERT_TRUE(f.columns[1].texts);
+    EXPECT_TRUE(f.columns[1].texts->empty());
+    EXPECT_EQ(f.notes, "Rows of S where col(A) > 10");
+    EXPECT_EQ(f.rowCount(), 0u);
+}
