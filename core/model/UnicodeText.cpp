@@ -1,7 +1,7 @@
 // ICU-backed implementation of the core's Unicode text services.
 #include "core/model/UnicodeText.hpp"
 
-#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -254,14 +254,17 @@ int naturalCompare(std::string_view a, std::string_view b) {
 std::string naturalSortKey(std::string_view text) {
     icu::Collator* collator = naturalCollator();
     if (!collator) return std::string(text);
-    icu::UnicodeString s = fromUtf8(text);
-    std::string key(std::max<std::size_t>(32, text.size() * 2 + 8), '\0');
-    auto length = collator->getSortKey(s, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-    if (length > static_cast<int32_t>(key.size())) {
-        key.resize(static_cast<std::size_t>(length));
-        length = collator->getSortKey(s, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-    }
-    key.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    const icu::UnicodeString s = fromUtf8(text);
+    // Most keys fit the buffer, and without their closing zero byte many fit a short string's own
+    // storage: sorting many of them then reads no memory elsewhere. Keys hold no other zero byte.
+    std::uint8_t buffer[256];
+    const std::int32_t length = collator->getSortKey(s, buffer, sizeof buffer);
+    if (length <= 0) return std::string();
+    if (length <= static_cast<std::int32_t>(sizeof buffer))
+        return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length) - 1);
+    std::string key(static_cast<std::size_t>(length), '\0');
+    collator->getSortKey(s, reinterpret_cast<std::uint8_t*>(key.data()), length);
+    key.pop_back();
     return key;
 }
 
