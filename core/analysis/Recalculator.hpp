@@ -1,5 +1,5 @@
-// Recalculator: brings automatic formula columns and automatic stored analyses up to date after
-// an edit of the project, following chains of dependencies for a bounded number of passes.
+// Recalculator: brings automatic formula columns up to date after an edit of the project,
+// following chains of dependencies for a bounded number of passes.
 #pragma once
 
 #include <optional>
@@ -17,9 +17,10 @@ inline constexpr int maxPasses = 8;
 // every column of a worksheet `old` lacks counts. Removed columns and worksheets add nothing.
 std::unordered_set<ColumnKey> changedColumns(const Project& old, const Project& current);
 
-// `current` with automatic formula columns re-evaluated and automatic analyses re-run where
-// their inputs changed, or none when nothing had to be written. Never throws: formulas that do
-// not parse and analyses that fail are skipped and keep their earlier values.
+// `current` with automatic formula columns re-evaluated where their inputs changed, or none when
+// nothing had to be written. Never throws: formulas that do not parse are skipped and keep their
+// earlier values. Automatic stored analyses are not re-run here yet; they join the passes once
+// the analysis engine is part of the core.
 std::optional<Project> update(const Project& old, const Project& current);
 
 }  // namespace lumetrax::Recalculator
