@@ -1,0 +1,336 @@
+// The common part of an analysis run (series, point check, range limit, alignment) and the
+// analyses other than the multi-peak fit.
+#include "core/analysis/AnalysisEngine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <string>
+
+#include "core/model/CustomFitError.hpp"
+#include "core/numerics/Baseline.hpp"
+#include "core/numerics/CustomFit.hpp"
+#include "core/numerics/FitError.hpp"
+#include "core/numerics/Fitting.hpp"
+#include "core/numerics/Interpolation.hpp"
+#include "core/numerics/Numerics.hpp"
+#include "core/numerics/Peaks.hpp"
+#include "core/numerics/Signal.hpp"
+#include "core/numerics/StatsFormat.hpp"
+
+namespace lumetrax::AnalysisEngine {
+
+namespace {
+
+using Column = std::vector<std::optional<double>>;
+
+// Stored counts are 64-bit; the kernels take int.
+int toInt(std::int64_t v) {
+    return static_cast<int>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+Column present(std::span<const double> values) { return Column(values.begin(), values.end()); }
+
+Column finiteOnly(std::span<const double> values) {
+    Column out(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (std::isfinite(values[i])) out[i] = values[i];
+    return out;
+}
+
+// Numbers inside note texts: integers plain, reals in their shortest round-trip form ("5.0").
+std::string text(std::int64_t v) { return std::to_string(v); }
+std::string text(double v) { return Stats::numberText(v); }
+
+void smooth(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
+    std::vector<double> values;
+    switch (p.smoothMethod) {
+        case SmoothMethod::savitzkyGolay:
+            values = Numerics::savitzkyGolay(s.y, toInt(p.window), toInt(p.sgOrder));
+            out.note = "Savitzky\u2013Golay, window " + text(p.window) + ", order " + text(p.sgOrder);
+            break;
+        case SmoothMethod::adjacentAveraging:
+            values = Numerics::movingAverage(s.y, toInt(p.window));
+            out.note = "Adjacent averaging, window " + text(p.window);
+            break;
+    }
+    out.columns = {aligned(s.rows, values)};
+}
+
+void baseline(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
+    const std::vector<double> b = Baseline::compute(s.x, s.y, baselineOptions(p));
+    std::vector<double> corrected(std::min(s.y.size(), b.size()));
+    for (std::size_t i = 0; i < corrected.size(); ++i) corrected[i] = s.y[i] - b[i];
+    out.columns = {aligned(s.rows, b), aligned(s.rows, corrected)};
+    switch (p.baselineMethod) {
+        case BaselineMethod::asymmetricLeastSquares:
+            out.note = "ALS baseline, \u03BB = 1e" + text(p.lambdaExponent) + ", p = " + text(p.asymmetry);
+            break;
+        case BaselineMethod::iterativePolynomial:
+            out.note = "Iterative polynomial baseline, order " + text(p.baselineOrder);
+            break;
+        case BaselineMethod::endpoints:
+            out.note = "Linear baseline through end points (" + text(p.endpointCount) + " points each end)";
+            break;
+        case BaselineMethod::shirley:
+            out.note = "Shirley background (" + text(p.endpointCount) + " points averaged at each end)";
+            break;
+        case BaselineMethod::anchors:
+            out.note = "User-defined baseline through anchor points: " + p.baselineAnchors;
+            break;
+    }
+    if (p.peaksDown) out.note += ", peaks down";
+}
+
+void findPeaks(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
+    const Limited d = rangeLimited(s, p);
+    const PeakSearchOptions options(p.prominencePercent / 100, std::nullopt, p.peaksDown, std::nullopt,
+                                    p.includeShoulders);
+    std::vector<Peak> peaks = PeakFinder::find(d.x, d.y, options);
+    if (peaks.empty()) throw AnalysisError::noPeaks();
+    Column x, y, prominence, fwhm;
+    for (auto* c : {&x, &y, &prominence, &fwhm}) c->reserve(peaks.size());
+    for (const Peak& peak : peaks) {
+        x.emplace_back(peak.x);
+        y.emplace_back(peak.y);
+        prominence.emplace_back(peak.prominence);
+        fwhm.emplace_back(peak.fwhm);
+    }
+    out.columns = {std::move(x), std::move(y), std::move(prominence), std::move(fwhm)};
+    out.peaks = std::move(peaks);
+}
+
+// The curve of a finished fit on 500 points, its bands and its residuals.
+void fitColumns(const FitResult& r, const Limited& d, const AnalysisParameters& p, bool builtIn,
+                AnalysisOutput& out) {
+    double lo = r.xRange.lowerBound, hi = r.xRange.upperBound;
+    if (builtIn && p.extendToXAxis && p.fitModel == FitModelKind::linear && r.values.size() == 2 &&
+        r.values[1] != 0) {
+        const double root = -r.values[0] / r.values[1];
+        if (std::isfinite(root)) {
+            lo = std::min(lo, root);
+            hi = std::max(hi, root);
+        }
+    }
+    const int n = fitCurvePoints;
+    std::vector<double> cx(n), cy(n);
+    for (int i = 0; i < n; ++i) {
+        cx[i] = lo + (hi - lo) * i / (n - 1);
+        cy[i] = r.evaluate(cx[i]);
+    }
+    out.columns.push_back(present(cx));
+    out.columns.push_back(finiteOnly(cy));
+    for (bool prediction : {false, true}) {
+        if (!(prediction ? p.predictionBand : p.confidenceBand)) continue;
+        Column upper(n), lower(n);
+        for (int i = 0; i < n; ++i) {
+            if (!std::isfinite(cy[i])) continue;
+            const std::optional<double> h = r.band(cx[i], 0.95, prediction);
+            if (!h) continue;
+            upper[i] = cy[i] + *h;
+            lower[i] = cy[i] - *h;
+        }
+        out.columns.push_back(std::move(upper));
+        out.columns.push_back(std::move(lower));
+    }
+    if (p.residuals) {
+        const std::size_t m = std::min(d.x.size(), d.y.size());
+        Column residual(m);
+        for (std::size_t i = 0; i < m; ++i) residual[i] = d.y[i] - r.evaluate(d.x[i]);
+        out.columns.push_back(present(d.x));
+        out.columns.push_back(std::move(residual));
+    }
+}
+
+void finishFit(FitResult r, const Limited& d, const AnalysisParameters& p, bool builtIn, AnalysisOutput& out) {
+    out.notes = r.tableText();
+    fitColumns(r, d, p, builtIn, out);
+    out.fit = std::move(r);
+}
+
+void fit(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
+    Limited d = rangeLimited(s, p);
+    const std::size_t m = std::min(d.x.size(), d.y.size());
+    d.x.resize(m);
+    d.y.resize(m);
+    FitResult r;
+    try {
+        if (m < 2) throw FitError::notEnoughPoints();
+        switch (p.fitModel) {
+            case FitModelKind::linear:
+                r = Fitter::polynomialFit(d.x, d.y, 1, FitModelKind::linear);
+                break;
+            case FitModelKind::polynomial:
+                r = Fitter::polynomialFit(d.x, d.y, static_cast<int>(std::clamp<std::int64_t>(p.polyOrder, 1, 9)),
+                                          FitModelKind::polynomial);
+                break;
+            default:
+                r = Fitter::nonlinearFit(p.fitModel, d.x, d.y);
+                break;
+        }
+    } catch (const FitError& e) {
+        throw AnalysisError::fitFailed(FitError::caseName(e.errorCase()));
+    } catch (const std::exception& e) {
+        throw AnalysisError::fitFailed(e.what());
+    }
+    finishFit(std::move(r), d, p, true, out);
+}
+
+void customFit(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
+    const Limited d = rangeLimited(s, p);
+    if (!p.customFunction) throw AnalysisError::fitFailed("No function");
+    std::optional<std::vector<double>> weights;
+    if (p.weightByErrors && d.e) {
+        weights.emplace(d.e->size());
+        for (std::size_t i = 0; i < d.e->size(); ++i) {
+            const double e = (*d.e)[i];
+            (*weights)[i] = e > 0 ? 1 / (e * e) : 0;
+        }
+    }
+    FitResult r;
+    try {
+        r = CustomFitter::fit(*p.customFunction, d.x, d.y, weights, 400);
+    } catch (const CustomFitError& e) {
+        throw AnalysisError::fitFailed(e.description());
+    } catch (const FitError& e) {
+        throw AnalysisError::fitFailed(FitError::caseName(e.errorCase()));
+    } catch (const std::exception& e) {
+        throw AnalysisError::fitFailed(e.what());
+    }
+    finishFit(std::move(r), d, p, false, out);
+}
+
+void fft(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
+    const Limited d = rangeLimited(s, p);
+    Signal::Spectrum spectrum = Signal::spectrum(d.x, d.y, p.fftOutput, p.fftWindow);
+    if (spectrum.frequency.size() < 2) throw AnalysisError::notEnoughPoints();
+    out.columns = {present(spectrum.frequency), present(spectrum.value)};
+    out.note = "FFT " + std::string(enumString(p.fftOutput)) + ", " + std::string(enumString(p.fftWindow)) +
+               " window, " + text(static_cast<std::int64_t>(d.x.size())) + " points";
+    out.notes = out.note;
+}
+
+void fftFilter(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
+    if (!(p.cutoff1 > 0)) throw AnalysisError::fitFailed("Set a cutoff frequency");
+    const std::vector<double> values = Signal::filter(s.x, s.y, p.filterType, p.cutoff1, p.cutoff2, 4.0);
+    out.columns = {aligned(s.rows, values)};
+    out.note = "FFT filter " + std::string(enumString(p.filterType)) + ", cutoff " + text(p.cutoff1);
+    if (p.cutoff2 > 0) out.note += "\u2013" + text(p.cutoff2);
+}
+
+// The number of grid points; a step too small for the count to be represented takes the cap too.
+std::int64_t gridCount(double xmin, double xmax, const AnalysisParameters& p) {
+    if (p.useStep && p.interpStep > 0) {
+        const double steps = std::floor((xmax - xmin) / p.interpStep);
+        if (!(steps < static_cast<double>(maxInterpolationPoints))) return maxInterpolationPoints;
+        return static_cast<std::int64_t>(steps) + 1;
+    }
+    return std::clamp<std::int64_t>(p.interpPoints, 2, maxInterpolationPoints);
+}
+
+void interpolate(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
+    const Limited d = rangeLimited(s, p);
+    if (d.x.empty()) throw AnalysisError::notEnoughPoints();
+    const auto [lo, hi] = std::minmax_element(d.x.begin(), d.x.end());
+    const double xmin = *lo, xmax = *hi;
+    if (!(xmax > xmin)) throw AnalysisError::notEnoughPoints();
+    const std::int64_t n = gridCount(xmin, xmax, p);
+    std::vector<double> grid(static_cast<std::size_t>(n));
+    const bool byStep = p.useStep && p.interpStep > 0;
+    for (std::int64_t i = 0; i < n; ++i)
+        grid[i] = byStep ? xmin + p.interpStep * static_cast<double>(i)
+                         : xmin + (xmax - xmin) * static_cast<double>(i) / static_cast<double>(n - 1);
+    const std::vector<double> values = Interpolation::evaluate(p.interpolation, d.x, d.y, grid);
+    out.columns = {present(grid), finiteOnly(values)};
+    out.note = "Interpolation (" + std::string(enumString(p.interpolation)) + "), " + text(n) + " points";
+    out.notes = out.note;
+}
+
+}  // namespace
+
+Series series(const Project& project, const AnalysisSource& source, bool withErrors) {
+    return project.series(source.worksheetID, source.xColumnID, source.yColumnID,
+                          withErrors ? source.errorColumnID : std::nullopt, std::nullopt, false);
+}
+
+Limited rangeLimited(const Series& s, const AnalysisParameters& p) {
+    if (!p.limitRange) return {s.x, s.y, s.error};
+    const double lo = std::min(p.rangeMin, p.rangeMax), hi = std::max(p.rangeMin, p.rangeMax);
+    Limited out;
+    if (s.error) out.e.emplace();
+    const std::size_t n = std::min(s.x.size(), s.y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(lo <= s.x[i] && s.x[i] <= hi)) continue;
+        out.x.push_back(s.x[i]);
+        out.y.push_back(s.y[i]);
+        if (s.error && i < s.error->size()) out.e->push_back((*s.error)[i]);
+    }
+    return out;
+}
+
+std::vector<std::optional<double>> aligned(std::span<const std::int64_t> rows, std::span<const double> values) {
+    if (rows.empty()) return {};
+    const std::int64_t last = *std::max_element(rows.begin(), rows.end());
+    std::vector<std::optional<double>> out(last < 0 ? 0 : static_cast<std::size_t>(last) + 1);
+    const std::size_t n = std::min(rows.size(), values.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (rows[i] >= 0 && std::isfinite(values[i])) out[static_cast<std::size_t>(rows[i])] = values[i];
+    return out;
+}
+
+AnalysisOutput run(AnalysisOp op, const Project& project, const AnalysisSource& source,
+                   const AnalysisParameters& params) {
+    const bool withErrors = op == AnalysisOp::customFit && params.weightByErrors;
+    const Series s = series(project, source, withErrors);
+    if (s.x.size() < 3) throw AnalysisError::notEnoughPoints();
+    AnalysisOutput out;
+    switch (op) {
+        case AnalysisOp::smooth:
+            smooth(s, params, out);
+            break;
+        case AnalysisOp::normalize:
+            out.columns = {aligned(s.rows, Numerics::normalize(s.y, params.normalizeMode))};
+            out.note = std::string(enumString(params.normalizeMode));
+            break;
+        case AnalysisOp::derivative:
+            out.columns = {aligned(s.rows, Numerics::derivative(s.x, s.y))};
+            out.note = "derivative";
+            break;
+        case AnalysisOp::integrate: {
+            const Numerics::CumulativeIntegral integral = Numerics::cumulativeIntegral(s.x, s.y);
+            out.columns = {aligned(s.rows, integral.cumulative)};
+            out.total = integral.total;
+            out.note = "area = " + text(integral.total);
+            break;
+        }
+        case AnalysisOp::baseline:
+            baseline(s, params, out);
+            break;
+        case AnalysisOp::findPeaks:
+            findPeaks(s, params, out);
+            break;
+        case AnalysisOp::multiPeakFit:
+            // The multi-peak fitter is not part of the core yet.
+            throw AnalysisError::fitFailed("Multi-peak fitting is not available");
+        case AnalysisOp::fit:
+            fit(s, params, out);
+            break;
+        case AnalysisOp::customFit:
+            customFit(s, params, out);
+            break;
+        case AnalysisOp::fft:
+            fft(s, params, out);
+            break;
+        case AnalysisOp::fftFilter:
+            fftFilter(s, params, out);
+            break;
+        case AnalysisOp::interpolate:
+            interpolate(s, params, out);
+            break;
+    }
+    return out;
+}
+
+}  // namespace lumetrax::AnalysisEngine
