@@ -40,6 +40,34 @@ Column finiteOnly(std::span<const double> values) {
     return out;
 }
 
+// The points an analysis works on: the series itself without a range limit (no copy), else the
+// kept points held in `kept`.
+struct Data {
+    std::span<const double> x, y;
+    std::optional<std::span<const double>> e;
+    Limited kept;
+};
+
+void restrict(const Series& s, const AnalysisParameters& p, Data& d) {
+    if (p.limitRange) {
+        d.kept = rangeLimited(s, p);
+        d.x = d.kept.x;
+        d.y = d.kept.y;
+        if (d.kept.e) d.e = std::span<const double>(*d.kept.e);
+    } else {
+        d.x = s.x;
+        d.y = s.y;
+        if (s.error) d.e = std::span<const double>(*s.error);
+    }
+}
+
+template <class... C>
+void setColumns(AnalysisOutput& out, C&&... columns) {
+    out.columns.clear();
+    out.columns.reserve(sizeof...(C));
+    (out.columns.push_back(std::forward<C>(columns)), ...);
+}
+
 // Numbers inside note texts: integers plain, reals in their shortest round-trip form ("5.0").
 std::string text(std::int64_t v) { return std::to_string(v); }
 std::string text(double v) { return Stats::numberText(v); }
@@ -56,14 +84,14 @@ void smooth(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
             out.note = "Adjacent averaging, window " + text(p.window);
             break;
     }
-    out.columns = {aligned(s.rows, values)};
+    setColumns(out, aligned(s.rows, values));
 }
 
 void baseline(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
     const std::vector<double> b = Baseline::compute(s.x, s.y, baselineOptions(p));
     std::vector<double> corrected(std::min(s.y.size(), b.size()));
     for (std::size_t i = 0; i < corrected.size(); ++i) corrected[i] = s.y[i] - b[i];
-    out.columns = {aligned(s.rows, b), aligned(s.rows, corrected)};
+    setColumns(out, aligned(s.rows, b), aligned(s.rows, corrected));
     switch (p.baselineMethod) {
         case BaselineMethod::asymmetricLeastSquares:
             out.note = "ALS baseline, \u03BB = 1e" + text(p.lambdaExponent) + ", p = " + text(p.asymmetry);
@@ -85,7 +113,8 @@ void baseline(const Series& s, const AnalysisParameters& p, AnalysisOutput& out)
 }
 
 void findPeaks(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
-    const Limited d = rangeLimited(s, p);
+    Data d;
+    restrict(s, p, d);
     const PeakSearchOptions options(p.prominencePercent / 100, std::nullopt, p.peaksDown, std::nullopt,
                                     p.includeShoulders);
     std::vector<Peak> peaks = PeakFinder::find(d.x, d.y, options);
@@ -98,12 +127,12 @@ void findPeaks(const Series& s, const AnalysisParameters& p, AnalysisOutput& out
         prominence.emplace_back(peak.prominence);
         fwhm.emplace_back(peak.fwhm);
     }
-    out.columns = {std::move(x), std::move(y), std::move(prominence), std::move(fwhm)};
+    setColumns(out, std::move(x), std::move(y), std::move(prominence), std::move(fwhm));
     out.peaks = std::move(peaks);
 }
 
 // The curve of a finished fit on 500 points, its bands and its residuals.
-void fitColumns(const FitResult& r, const Limited& d, const AnalysisParameters& p, bool builtIn,
+void fitColumns(const FitResult& r, const Data& d, const AnalysisParameters& p, bool builtIn,
                 AnalysisOutput& out) {
     double lo = r.xRange.lowerBound, hi = r.xRange.upperBound;
     if (builtIn && p.extendToXAxis && p.fitModel == FitModelKind::linear && r.values.size() == 2 &&
@@ -144,17 +173,18 @@ void fitColumns(const FitResult& r, const Limited& d, const AnalysisParameters& 
     }
 }
 
-void finishFit(FitResult r, const Limited& d, const AnalysisParameters& p, bool builtIn, AnalysisOutput& out) {
+void finishFit(FitResult r, const Data& d, const AnalysisParameters& p, bool builtIn, AnalysisOutput& out) {
     out.notes = r.tableText();
     fitColumns(r, d, p, builtIn, out);
     out.fit = std::move(r);
 }
 
 void fit(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
-    Limited d = rangeLimited(s, p);
+    Data d;
+    restrict(s, p, d);
     const std::size_t m = std::min(d.x.size(), d.y.size());
-    d.x.resize(m);
-    d.y.resize(m);
+    d.x = d.x.first(m);
+    d.y = d.y.first(m);
     FitResult r;
     try {
         if (m < 2) throw FitError::notEnoughPoints();
@@ -179,7 +209,8 @@ void fit(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
 }
 
 void customFit(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
-    const Limited d = rangeLimited(s, p);
+    Data d;
+    restrict(s, p, d);
     if (!p.customFunction) throw AnalysisError::fitFailed("No function");
     std::optional<std::vector<double>> weights;
     if (p.weightByErrors && d.e) {
@@ -203,10 +234,11 @@ void customFit(const Series& s, const AnalysisParameters& p, AnalysisOutput& out
 }
 
 void fft(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
-    const Limited d = rangeLimited(s, p);
+    Data d;
+    restrict(s, p, d);
     Signal::Spectrum spectrum = Signal::spectrum(d.x, d.y, p.fftOutput, p.fftWindow);
     if (spectrum.frequency.size() < 2) throw AnalysisError::notEnoughPoints();
-    out.columns = {present(spectrum.frequency), present(spectrum.value)};
+    setColumns(out, present(spectrum.frequency), present(spectrum.value));
     out.note = "FFT " + std::string(enumString(p.fftOutput)) + ", " + std::string(enumString(p.fftWindow)) +
                " window, " + text(static_cast<std::int64_t>(d.x.size())) + " points";
     out.notes = out.note;
@@ -215,7 +247,7 @@ void fft(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
 void fftFilter(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
     if (!(p.cutoff1 > 0)) throw AnalysisError::fitFailed("Set a cutoff frequency");
     const std::vector<double> values = Signal::filter(s.x, s.y, p.filterType, p.cutoff1, p.cutoff2, 4.0);
-    out.columns = {aligned(s.rows, values)};
+    setColumns(out, aligned(s.rows, values));
     out.note = "FFT filter " + std::string(enumString(p.filterType)) + ", cutoff " + text(p.cutoff1);
     if (p.cutoff2 > 0) out.note += "\u2013" + text(p.cutoff2);
 }
@@ -231,7 +263,8 @@ std::int64_t gridCount(double xmin, double xmax, const AnalysisParameters& p) {
 }
 
 void interpolate(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
-    const Limited d = rangeLimited(s, p);
+    Data d;
+    restrict(s, p, d);
     if (d.x.empty()) throw AnalysisError::notEnoughPoints();
     const auto [lo, hi] = std::minmax_element(d.x.begin(), d.x.end());
     const double xmin = *lo, xmax = *hi;
@@ -243,7 +276,7 @@ void interpolate(const Series& s, const AnalysisParameters& p, AnalysisOutput& o
         grid[i] = byStep ? xmin + p.interpStep * static_cast<double>(i)
                          : xmin + (xmax - xmin) * static_cast<double>(i) / static_cast<double>(n - 1);
     const std::vector<double> values = Interpolation::evaluate(p.interpolation, d.x, d.y, grid);
-    out.columns = {present(grid), finiteOnly(values)};
+    setColumns(out, present(grid), finiteOnly(values));
     out.note = "Interpolation (" + std::string(enumString(p.interpolation)) + "), " + text(n) + " points";
     out.notes = out.note;
 }
@@ -291,16 +324,16 @@ AnalysisOutput run(AnalysisOp op, const Project& project, const AnalysisSource& 
             smooth(s, params, out);
             break;
         case AnalysisOp::normalize:
-            out.columns = {aligned(s.rows, Numerics::normalize(s.y, params.normalizeMode))};
+            setColumns(out, aligned(s.rows, Numerics::normalize(s.y, params.normalizeMode)));
             out.note = std::string(enumString(params.normalizeMode));
             break;
         case AnalysisOp::derivative:
-            out.columns = {aligned(s.rows, Numerics::derivative(s.x, s.y))};
+            setColumns(out, aligned(s.rows, Numerics::derivative(s.x, s.y)));
             out.note = "derivative";
             break;
         case AnalysisOp::integrate: {
             const Numerics::CumulativeIntegral integral = Numerics::cumulativeIntegral(s.x, s.y);
-            out.columns = {aligned(s.rows, integral.cumulative)};
+            setColumns(out, aligned(s.rows, integral.cumulative));
             out.total = integral.total;
             out.note = "area = " + text(integral.total);
             break;

@@ -1,0 +1,182 @@
+// Each analysis on a 10^5-point curve through AnalysisEngine::run, timed beside the bare
+// numerical routine it dispatches to on the same points. "engineShare" is the part of a run spent
+// outside that routine (series reading, range limiting, alignment, columns and texts); the
+// target is below 0.10.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+#include "core/analysis/AnalysisEngine.hpp"
+#include "core/numerics/Baseline.hpp"
+#include "core/numerics/CustomFit.hpp"
+#include "core/numerics/Fitting.hpp"
+#include "core/numerics/Interpolation.hpp"
+#include "core/numerics/Numerics.hpp"
+#include "core/numerics/Peaks.hpp"
+#include "core/numerics/Signal.hpp"
+
+using namespace lumetrax;
+
+namespace {
+
+constexpr int pointCount = 100'000;
+
+struct Data {
+    Project project;
+    AnalysisSource source;
+    Series series;
+};
+
+// Three Gaussian peaks on a sloping background with a little deterministic ripple.
+const Data& data() {
+    static const Data d = [] {
+        Cells x, y;
+        std::vector<std::optional<double>> xs(pointCount), ys(pointCount);
+        for (int i = 0; i < pointCount; ++i) {
+            const double t = 10.0 * i / (pointCount - 1);
+            auto g = [t](double c, double s, double h) { return h * std::exp(-0.5 * (t - c) * (t - c) / (s * s)); };
+            xs[i] = t;
+            ys[i] = 1 + 0.2 * t + g(3, 0.3, 5) + g(5, 0.4, 3) + g(7.5, 0.25, 4) + 0.01 * std::sin(977.0 * i);
+        }
+        Column cx(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(std::move(xs)));
+        Column cy(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(std::move(ys)));
+        Data out;
+        out.source = AnalysisSource(Uuid::random(), cx.id, cy.id);
+        Worksheet w(out.source.worksheetID, "Data", "", {cx, cy});
+        out.project.worksheets.push_back(std::move(w));
+        out.series = AnalysisEngine::series(out.project, out.source, false);
+        return out;
+    }();
+    return d;
+}
+
+using Kernel = std::function<void(const Series&, const AnalysisParameters&)>;
+
+void measure(benchmark::State& state, AnalysisOp op, AnalysisParameters params, const Kernel& kernel) {
+    const Data& d = data();
+    using Clock = std::chrono::steady_clock;
+    double runSeconds = 0, kernelSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        AnalysisOutput out = AnalysisEngine::run(op, d.project, d.source, params);
+        benchmark::DoNotOptimize(out);
+        const auto t1 = Clock::now();
+        kernel(d.series, params);
+        const auto t2 = Clock::now();
+        runSeconds += std::chrono::duration<double>(t1 - t0).count();
+        kernelSeconds += std::chrono::duration<double>(t2 - t1).count();
+        benchmark::ClobberMemory();
+    }
+    state.counters["runMs"] = benchmark::Counter(runSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["kernelMs"] = benchmark::Counter(kernelSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["engineShare"] = runSeconds > 0 ? 1 - kernelSeconds / runSeconds : 0;
+}
+
+template <class T>
+void keep(T&& value) {
+    benchmark::DoNotOptimize(value);
+}
+
+CustomFitFunction gaussianOnLine() {
+    return CustomFitFunction("user.peak", "Peak", "User", "y0 + a*exp(-0.5*((x - xc)/w)^2)",
+                             {FitParameter("y0", "ymin"), FitParameter("a", "ymax - ymin"), FitParameter("xc", "xpeak"),
+                              FitParameter("w", "(xmax - xmin)/10")},
+                             {}, "", false);
+}
+
+void BM_smooth(benchmark::State& state) {
+    measure(state, AnalysisOp::smooth, {}, [](const Series& s, const AnalysisParameters& p) {
+        keep(Numerics::savitzkyGolay(s.y, static_cast<int>(p.window), static_cast<int>(p.sgOrder)));
+    });
+}
+
+void BM_normalize(benchmark::State& state) {
+    measure(state, AnalysisOp::normalize, {}, [](const Series& s, const AnalysisParameters& p) {
+        keep(Numerics::normalize(s.y, p.normalizeMode));
+    });
+}
+
+void BM_derivative(benchmark::State& state) {
+    measure(state, AnalysisOp::derivative, {},
+            [](const Series& s, const AnalysisParameters&) { keep(Numerics::derivative(s.x, s.y)); });
+}
+
+void BM_integrate(benchmark::State& state) {
+    measure(state, AnalysisOp::integrate, {},
+            [](const Series& s, const AnalysisParameters&) { keep(Numerics::cumulativeIntegral(s.x, s.y)); });
+}
+
+void BM_baseline(benchmark::State& state) {
+    measure(state, AnalysisOp::baseline, {}, [](const Series& s, const AnalysisParameters& p) {
+        keep(Baseline::compute(s.x, s.y, baselineOptions(p)));
+    });
+}
+
+void BM_findPeaks(benchmark::State& state) {
+    measure(state, AnalysisOp::findPeaks, {}, [](const Series& s, const AnalysisParameters& p) {
+        keep(PeakFinder::find(s.x, s.y, PeakSearchOptions(p.prominencePercent / 100, {}, p.peaksDown, {}, false)));
+    });
+}
+
+void BM_fit(benchmark::State& state) {
+    AnalysisParameters params;
+    params.fitModel = FitModelKind::polynomial;
+    params.polyOrder = 5;
+    params.confidenceBand = true;
+    measure(state, AnalysisOp::fit, params, [](const Series& s, const AnalysisParameters& p) {
+        keep(Fitter::polynomialFit(s.x, s.y, static_cast<int>(p.polyOrder), FitModelKind::polynomial));
+    });
+}
+
+void BM_customFit(benchmark::State& state) {
+    AnalysisParameters params;
+    params.customFunction = gaussianOnLine();
+    params.limitRange = true;
+    params.rangeMin = 2;
+    params.rangeMax = 4;
+    measure(state, AnalysisOp::customFit, params, [](const Series& s, const AnalysisParameters& p) {
+        const AnalysisEngine::Limited d = AnalysisEngine::rangeLimited(s, p);
+        keep(CustomFitter::fit(*p.customFunction, d.x, d.y, std::nullopt, 400));
+    });
+}
+
+void BM_fft(benchmark::State& state) {
+    measure(state, AnalysisOp::fft, {}, [](const Series& s, const AnalysisParameters& p) {
+        keep(Signal::spectrum(s.x, s.y, p.fftOutput, p.fftWindow));
+    });
+}
+
+void BM_fftFilter(benchmark::State& state) {
+    AnalysisParameters params;
+    params.cutoff1 = 2;
+    measure(state, AnalysisOp::fftFilter, params, [](const Series& s, const AnalysisParameters& p) {
+        keep(Signal::filter(s.x, s.y, p.filterType, p.cutoff1, p.cutoff2, 4.0));
+    });
+}
+
+void BM_interpolate(benchmark::State& state) {
+    AnalysisParameters params;
+    params.interpPoints = 100'000;
+    measure(state, AnalysisOp::interpolate, params, [](const Series& s, const AnalysisParameters& p) {
+        std::vector<double> grid(static_cast<std::size_t>(p.interpPoints));
+        const double lo = s.x.front(), hi = s.x.back();
+        for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = lo + (hi - lo) * i / (grid.size() - 1);
+        keep(Interpolation::evaluate(p.interpolation, s.x, s.y, grid));
+    });
+}
+
+}  // namespace
+
+BENCHMARK(BM_smooth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_normalize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_derivative)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_integrate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_findPeaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_customFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fft)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fftFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_interpolate)->Unit(benchmark::kMillisecond);
