@@ -1,7 +1,9 @@
 // Each analysis on a 10^5-point curve through AnalysisEngine::run, timed beside the bare
 // numerical routine it dispatches to on the same points. "engineShare" is the part of a run spent
 // outside that routine (series reading, range limiting, alignment, columns and texts); the
-// target is below 0.10.
+// target is below 0.10. On machines where first touches of fresh pages are dear, the result lists
+// of every run dominate; GLIBC_TUNABLES=glibc.malloc.trim_threshold=1000000000:glibc.malloc.
+// mmap_threshold=1000000000 shows the steady state of a long-running program that reuses memory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -126,7 +128,10 @@ void BM_fit(benchmark::State& state) {
     params.polyOrder = 5;
     params.confidenceBand = true;
     measure(state, AnalysisOp::fit, params, [](const Series& s, const AnalysisParameters& p) {
-        keep(Fitter::polynomialFit(s.x, s.y, static_cast<int>(p.polyOrder), FitModelKind::polynomial));
+        // The fit and the band half-widths on the 500 curve points are both numerical work.
+        const FitResult r = Fitter::polynomialFit(s.x, s.y, static_cast<int>(p.polyOrder), FitModelKind::polynomial);
+        const double lo = r.xRange.lowerBound, hi = r.xRange.upperBound;
+        for (int i = 0; i < 500; ++i) keep(r.band(lo + (hi - lo) * i / 499, 0.95, false));
     });
 }
 
@@ -180,3 +185,22 @@ BENCHMARK(BM_customFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fftFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_interpolate)->Unit(benchmark::kMillisecond);
+
+// The reading of the curve alone, for scale.
+static void BM_seriesOnly(benchmark::State& state) {
+    const Data& d = data();
+    for (auto _ : state) {
+        Series s = AnalysisEngine::series(d.project, d.source, false);
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_seriesOnly)->Unit(benchmark::kMillisecond);
+
+static void BM_alignedOnly(benchmark::State& state) {
+    const Data& d = data();
+    for (auto _ : state) {
+        auto a = AnalysisEngine::aligned(d.series.rows, d.series.y);
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(BM_alignedOnly)->Unit(benchmark::kMillisecond);

@@ -31,7 +31,9 @@ int toInt(std::int64_t v) {
         std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-Column present(std::span<const double> values) { return Column(values.begin(), values.end()); }
+Column present(std::span<const double> values) {
+    return Column(values.begin(), values.end());
+}
 
 Column finiteOnly(std::span<const double> values) {
     Column out(values.size());
@@ -69,8 +71,12 @@ void setColumns(AnalysisOutput& out, C&&... columns) {
 }
 
 // Numbers inside note texts: integers plain, reals in their shortest round-trip form ("5.0").
-std::string text(std::int64_t v) { return std::to_string(v); }
-std::string text(double v) { return Stats::numberText(v); }
+std::string text(std::int64_t v) {
+    return std::to_string(v);
+}
+std::string text(double v) {
+    return Stats::numberText(v);
+}
 
 void smooth(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
     std::vector<double> values;
@@ -132,11 +138,9 @@ void findPeaks(const Series& s, const AnalysisParameters& p, AnalysisOutput& out
 }
 
 // The curve of a finished fit on 500 points, its bands and its residuals.
-void fitColumns(const FitResult& r, const Data& d, const AnalysisParameters& p, bool builtIn,
-                AnalysisOutput& out) {
+void fitColumns(const FitResult& r, const Data& d, const AnalysisParameters& p, bool builtIn, AnalysisOutput& out) {
     double lo = r.xRange.lowerBound, hi = r.xRange.upperBound;
-    if (builtIn && p.extendToXAxis && p.fitModel == FitModelKind::linear && r.values.size() == 2 &&
-        r.values[1] != 0) {
+    if (builtIn && p.extendToXAxis && p.fitModel == FitModelKind::linear && r.values.size() == 2 && r.values[1] != 0) {
         const double root = -r.values[0] / r.values[1];
         if (std::isfinite(root)) {
             lo = std::min(lo, root);

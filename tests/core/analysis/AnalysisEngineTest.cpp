@@ -24,7 +24,9 @@ Column column(std::vector<Cell> cells, ColumnRole role = ColumnRole::y) {
     return Column(Uuid::random(), "", "", "", "", role, Cells(std::move(cells)));
 }
 
-std::vector<Cell> cells(const std::vector<double>& v) { return std::vector<Cell>(v.begin(), v.end()); }
+std::vector<Cell> cells(const std::vector<double>& v) {
+    return std::vector<Cell>(v.begin(), v.end());
+}
 
 // One worksheet holding an X column (unless none is given), a Y column and, optionally, an error
 // column; the source names them.
@@ -91,13 +93,13 @@ std::vector<double> valuesOf(const std::vector<Cell>& c) {
     return v;
 }
 
-const AnalysisOp kAllOps[] = {AnalysisOp::smooth,    AnalysisOp::normalize, AnalysisOp::derivative,
-                              AnalysisOp::integrate, AnalysisOp::baseline,  AnalysisOp::findPeaks,
-                              AnalysisOp::multiPeakFit, AnalysisOp::fit,    AnalysisOp::customFit,
-                              AnalysisOp::fft,       AnalysisOp::fftFilter, AnalysisOp::interpolate};
+const AnalysisOp kAllOps[] = {AnalysisOp::smooth,       AnalysisOp::normalize, AnalysisOp::derivative,
+                              AnalysisOp::integrate,    AnalysisOp::baseline,  AnalysisOp::findPeaks,
+                              AnalysisOp::multiPeakFit, AnalysisOp::fit,       AnalysisOp::customFit,
+                              AnalysisOp::fft,          AnalysisOp::fftFilter, AnalysisOp::interpolate};
 
-const AnalysisOp kWholeSeriesOps[] = {AnalysisOp::smooth,   AnalysisOp::normalize, AnalysisOp::derivative,
-                                      AnalysisOp::integrate, AnalysisOp::baseline, AnalysisOp::fftFilter};
+const AnalysisOp kWholeSeriesOps[] = {AnalysisOp::smooth,    AnalysisOp::normalize, AnalysisOp::derivative,
+                                      AnalysisOp::integrate, AnalysisOp::baseline,  AnalysisOp::fftFilter};
 
 }  // namespace
 
@@ -194,8 +196,8 @@ TEST(AnalysisEngine, WholeSeriesColumnsFollowTheSourceRows) {
                   std::vector<std::int64_t>{5});
     const AnalysisOutput out = s.run(AnalysisOp::normalize);
     ASSERT_EQ(out.columns.size(), 1u);
-    EXPECT_EQ(out.columns[0], (std::vector<Cell>{1.0 / 7, std::nullopt, 3.0 / 7, std::nullopt, 5.0 / 7,
-                                                 std::nullopt, 1.0}));
+    EXPECT_EQ(out.columns[0],
+              (std::vector<Cell>{1.0 / 7, std::nullopt, 3.0 / 7, std::nullopt, 5.0 / 7, std::nullopt, 1.0}));
     EXPECT_EQ(out.note, "maximum");
 }
 
@@ -246,44 +248,52 @@ TEST_P(NoteTexts, AreExact) {
 
 const NoteCase kNoteCases[] = {
     {"savitzkyGolay", AnalysisOp::smooth, [](AnalysisParameters&) {}, "Savitzky\u2013Golay, window 11, order 2", {}},
-    {"adjacentAveraging", AnalysisOp::smooth,
+    {"adjacentAveraging",
+     AnalysisOp::smooth,
      [](AnalysisParameters& p) {
          p.smoothMethod = SmoothMethod::adjacentAveraging;
          p.window = 5;
      },
      "Adjacent averaging, window 5",
      {}},
-    {"minMax", AnalysisOp::normalize, [](AnalysisParameters& p) { p.normalizeMode = NormalizeMode::minMax; },
+    {"minMax",
+     AnalysisOp::normalize,
+     [](AnalysisParameters& p) { p.normalizeMode = NormalizeMode::minMax; },
      "minMax",
      {}},
     {"derivative", AnalysisOp::derivative, [](AnalysisParameters&) {}, "derivative", {}},
     {"als", AnalysisOp::baseline, [](AnalysisParameters&) {}, "ALS baseline, \u03BB = 1e7, p = 0.001", {}},
-    {"alsOther", AnalysisOp::baseline,
+    {"alsOther",
+     AnalysisOp::baseline,
      [](AnalysisParameters& p) {
          p.lambdaExponent = 5;
          p.asymmetry = 0.05;
      },
      "ALS baseline, \u03BB = 1e5, p = 0.05",
      {}},
-    {"iterativePolynomial", AnalysisOp::baseline,
+    {"iterativePolynomial",
+     AnalysisOp::baseline,
      [](AnalysisParameters& p) { p.baselineMethod = BaselineMethod::iterativePolynomial; },
      "Iterative polynomial baseline, order 3",
      {}},
-    {"endpointsDown", AnalysisOp::baseline,
+    {"endpointsDown",
+     AnalysisOp::baseline,
      [](AnalysisParameters& p) {
          p.baselineMethod = BaselineMethod::endpoints;
          p.peaksDown = true;
      },
      "Linear baseline through end points (5 points each end), peaks down",
      {}},
-    {"shirley", AnalysisOp::baseline,
+    {"shirley",
+     AnalysisOp::baseline,
      [](AnalysisParameters& p) {
          p.baselineMethod = BaselineMethod::shirley;
          p.endpointCount = 3;
      },
      "Shirley background (3 points averaged at each end)",
      {}},
-    {"anchors", AnalysisOp::baseline,
+    {"anchors",
+     AnalysisOp::baseline,
      [](AnalysisParameters& p) {
          p.baselineMethod = BaselineMethod::anchors;
          p.baselineAnchors = "5, 40;60";
@@ -301,9 +311,13 @@ const NoteCase kNoteCases[] = {
          p.rangeMax = 10;
      },
      "FFT power, blackman window, 31 points", "FFT power, blackman window, 31 points"},
-    {"lowPass", AnalysisOp::fftFilter, [](AnalysisParameters& p) { p.cutoff1 = 0.1; }, "FFT filter lowPass, cutoff 0.1",
+    {"lowPass",
+     AnalysisOp::fftFilter,
+     [](AnalysisParameters& p) { p.cutoff1 = 0.1; },
+     "FFT filter lowPass, cutoff 0.1",
      {}},
-    {"bandPass", AnalysisOp::fftFilter,
+    {"bandPass",
+     AnalysisOp::fftFilter,
      [](AnalysisParameters& p) {
          p.filterType = FilterType::bandPass;
          p.cutoff1 = 5;
@@ -311,7 +325,9 @@ const NoteCase kNoteCases[] = {
      },
      "FFT filter bandPass, cutoff 5.0\u201310.0",
      {}},
-    {"tinyCutoff", AnalysisOp::fftFilter, [](AnalysisParameters& p) { p.cutoff1 = 0.00001; },
+    {"tinyCutoff",
+     AnalysisOp::fftFilter,
+     [](AnalysisParameters& p) { p.cutoff1 = 0.00001; },
      "FFT filter lowPass, cutoff 1e-05",
      {}},
     {"interpolate", AnalysisOp::interpolate, [](AnalysisParameters&) {}, "Interpolation (cubicSpline), 500 points",
@@ -645,7 +661,9 @@ TEST(AnalysisEngine, CustomFitFailuresCarryTheirText) {
     p.customFunction = lineFunction();
     p.customFunction->parameters[0].initial = "ln(0)";
     EXPECT_EQ(errorOf([&] { s.run(AnalysisOp::customFit, p); }),
-              AnalysisError::fitFailed("The initial value of \u201C" "a" "\u201D is not a finite number"));
+              AnalysisError::fitFailed("The initial value of \u201C"
+                                       "a"
+                                       "\u201D is not a finite number"));
 
     p.customFunction = lineFunction("a*x^2 + b*x + c");
     p.customFunction->parameters.push_back(FitParameter("c", "0"));
@@ -721,17 +739,17 @@ TEST_P(InterpolationGrid, CountAndEnds) {
         EXPECT_NEAR(out.columns[1][i].value_or(NaN), *out.columns[0][i], 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AnalysisEngine, InterpolationGrid,
-    ::testing::Values(GridCase{"onePoint", range(11), false, 0, 1, 2, 10},
-                      GridCase{"zeroPoints", range(11), false, 0, 0, 2, 10},
-                      GridCase{"negativePoints", range(11), false, 0, -4, 2, 10},
-                      GridCase{"capped", range(11), false, 0, 2'000'000, 1'000'000, 10},
-                      GridCase{"byStep", {0, 0.35, 0.7, 1.05}, true, 0.1, 500, 11, 1.0},
-                      GridCase{"stepZeroUsesPoints", {0, 0.35, 0.7, 1.05}, true, 0, 7, 7, 1.05},
-                      GridCase{"stepIgnoredWhenOff", {0, 0.35, 0.7, 1.05}, false, 0.1, 4, 4, 1.05},
-                      GridCase{"tinyStepCapped", range(11), true, 1e-300, 500, 1'000'000, 1e-300 * 999'999}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AnalysisEngine, InterpolationGrid,
+                         ::testing::Values(GridCase{"onePoint", range(11), false, 0, 1, 2, 10},
+                                           GridCase{"zeroPoints", range(11), false, 0, 0, 2, 10},
+                                           GridCase{"negativePoints", range(11), false, 0, -4, 2, 10},
+                                           GridCase{"capped", range(11), false, 0, 2'000'000, 1'000'000, 10},
+                                           GridCase{"byStep", {0, 0.35, 0.7, 1.05}, true, 0.1, 500, 11, 1.0},
+                                           GridCase{"stepZeroUsesPoints", {0, 0.35, 0.7, 1.05}, true, 0, 7, 7, 1.05},
+                                           GridCase{"stepIgnoredWhenOff", {0, 0.35, 0.7, 1.05}, false, 0.1, 4, 4, 1.05},
+                                           GridCase{"tinyStepCapped", range(11), true, 1e-300, 500, 1'000'000,
+                                                    1e-300 * 999'999}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnalysisEngine, InterpolationGridByStepIsExact) {
     const Sheet s({0, 0.35, 0.7, 1.05}, {0, 1, 0, 1});
