@@ -15,6 +15,7 @@
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/Fitting.hpp"
 #include "core/numerics/Interpolation.hpp"
+#include "core/numerics/MultiPeakFit.hpp"
 #include "core/numerics/Numerics.hpp"
 #include "core/numerics/Peaks.hpp"
 #include "core/numerics/Signal.hpp"
@@ -95,9 +96,8 @@ void BM_smooth(benchmark::State& state) {
 }
 
 void BM_normalize(benchmark::State& state) {
-    measure(state, AnalysisOp::normalize, {}, [](const Series& s, const AnalysisParameters& p) {
-        keep(Numerics::normalize(s.y, p.normalizeMode));
-    });
+    measure(state, AnalysisOp::normalize, {},
+            [](const Series& s, const AnalysisParameters& p) { keep(Numerics::normalize(s.y, p.normalizeMode)); });
 }
 
 void BM_derivative(benchmark::State& state) {
@@ -119,6 +119,16 @@ void BM_baseline(benchmark::State& state) {
 void BM_findPeaks(benchmark::State& state) {
     measure(state, AnalysisOp::findPeaks, {}, [](const Series& s, const AnalysisParameters& p) {
         keep(PeakFinder::find(s.x, s.y, PeakSearchOptions(p.prominencePercent / 100, {}, p.peaksDown, {}, false)));
+    });
+}
+
+void BM_multiPeakFit(benchmark::State& state) {
+    measure(state, AnalysisOp::multiPeakFit, {}, [](const Series& s, const AnalysisParameters& p) {
+        const std::vector<Peak> found =
+            PeakFinder::find(s.x, s.y, PeakSearchOptions(p.prominencePercent / 100, {}, p.peaksDown, {}, true));
+        std::vector<MultiPeakFitter::PeakStart> seeds;
+        for (const Peak& peak : found) seeds.push_back({peak.x, peak.fwhm, peak.y});
+        keep(MultiPeakFitter::fit(s.x, s.y, p.peakShape, p.peakBaseline, seeds));
     });
 }
 
@@ -180,6 +190,7 @@ BENCHMARK(BM_derivative)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_integrate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_findPeaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_multiPeakFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_customFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fft)->Unit(benchmark::kMillisecond);

@@ -349,8 +349,8 @@ AnalysisOutput run(AnalysisOp op, const Project& project, const AnalysisSource& 
             findPeaks(s, params, out);
             break;
         case AnalysisOp::multiPeakFit:
-            // The multi-peak fitter is not part of the core yet.
-            throw AnalysisError::fitFailed("Multi-peak fitting is not available");
+            multiPeak(s, params, out);
+            break;
         case AnalysisOp::fit:
             fit(s, params, out);
             break;

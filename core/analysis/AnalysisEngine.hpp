@@ -46,4 +46,8 @@ Limited rangeLimited(const Series& series, const AnalysisParameters& params);
 // row or the value is not finite.
 std::vector<std::optional<double>> aligned(std::span<const std::int64_t> rows, std::span<const double> values);
 
+// The "multiPeakFit" analysis: seeds from found peaks or typed centres, the fit, and its curves on
+// a common grid. Sets columns, notes, fit and multi of `output`. Throws AnalysisError.
+void multiPeak(const Series& series, const AnalysisParameters& params, AnalysisOutput& output);
+
 }  // namespace lumetrax::AnalysisEngine

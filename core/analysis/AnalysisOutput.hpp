@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/numerics/FitResult.hpp"
+#include "core/numerics/MultiPeakFit.hpp"
 #include "core/numerics/Peaks.hpp"
 
 namespace lumetrax {
@@ -20,6 +21,7 @@ struct AnalysisOutput {
     // One line saying what was done and with which settings.
     std::string note;
     std::optional<FitResult> fit;
+    std::optional<MultiPeakResult> multi;
     std::vector<Peak> peaks;
     std::optional<double> total;  // area under the curve, "integrate" only
 };
