@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/analysis/AnalysisOperationRun.hpp"
 #include "core/model/ColumnFormula.hpp"
 
 namespace lumetrax::Recalculator {
@@ -45,6 +46,34 @@ struct OldFormula {
     std::optional<bool> isAuto;
 };
 
+const Column* findColumn(const Project& project, const Uuid& worksheetID, const Uuid& columnID) {
+    for (const Worksheet& w : project.worksheets) {
+        if (w.id == worksheetID) return w.column(columnID);
+    }
+    return nullptr;
+}
+
+// Analyses leave masked rows out, so masking or unmasking a point of a source column changes
+// their result although the column's data did not change.
+bool sourceMaskChanged(const AnalysisOperation& op, const Project& old, const Project& current) {
+    for (const Uuid& id : op.source.columnIDs()) {
+        const Column* before = findColumn(old, op.source.worksheetID, id);
+        const Column* after = findColumn(current, op.source.worksheetID, id);
+        if (before && after && before->masked != after->masked) return true;
+    }
+    return false;
+}
+
+bool writesOwnInput(const AnalysisOperation& op) {
+    const std::vector<Uuid> sources = op.source.columnIDs();
+    for (const Uuid& out : op.outputColumnIDs) {
+        for (const Uuid& in : sources) {
+            if (out == in) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::unordered_set<ColumnKey> changedColumns(const Project& old, const Project& current) {
@@ -76,10 +105,21 @@ std::optional<Project> update(const Project& old, const Project& current) {
 
     KeySet changed = changedColumns(old, current);
 
+    std::unordered_map<Uuid, const AnalysisOperation*> oldOperations;
+    if (old.operations) {
+        for (const AnalysisOperation& op : *old.operations) oldOperations.try_emplace(op.id, &op);
+    }
     std::unordered_map<ColumnKey, OldFormula> oldFormulas;
     for (const Worksheet& w : old.worksheets) {
         for (const Column& c : w.columns) {
             if (c.formula) oldFormulas.try_emplace(ColumnKey(w.id, c.id), OldFormula{*c.formula, c.formulaAuto});
+        }
+    }
+
+    std::vector<AnalysisOperation> automatic;
+    if (current.operations) {
+        for (const AnalysisOperation& op : *current.operations) {
+            if (op.isAuto) automatic.push_back(op);
         }
     }
 
@@ -125,6 +165,32 @@ std::optional<Project> update(const Project& old, const Project& current) {
                 if (sheet.columns[i].values.vector() == values) continue;
                 sheet.columns[i].values = Cells(std::move(values));
                 written.insert(key);
+                wroteAnything = true;
+            }
+        }
+
+        for (const AnalysisOperation& op : automatic) {
+            bool hit = false;
+            for (const Uuid& id : op.source.columnIDs()) {
+                if (contains(changed, op.source.worksheetID, id) || contains(written, op.source.worksheetID, id)) {
+                    hit = true;
+                    break;
+                }
+            }
+            bool run = hit;
+            if (pass == 0 && !hit) {
+                if (sourceMaskChanged(op, old, current)) {
+                    run = true;
+                } else if (const auto before = oldOperations.find(op.id); before != oldOperations.end()) {
+                    const AnalysisOperation& o = *before->second;
+                    run = (o.params == op.params && o.source == op.source) ? !o.isAuto : true;
+                }
+            }
+            if (!run || writesOwnInput(op)) continue;
+
+            const KeySet keys = recalculate(op, project);
+            if (!keys.empty()) {
+                written.insert(keys.begin(), keys.end());
                 wroteAnything = true;
             }
         }

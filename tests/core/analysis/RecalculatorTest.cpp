@@ -27,6 +27,14 @@ const Values& values(const Project& p, std::size_t i, std::size_t sheet = 0) {
     return p.worksheets[sheet].columns[i].values.vector();
 }
 
+// A normalisation (to the largest magnitude) of column `in`, written into column `out`.
+AnalysisOperation normalizeOperation(const Project& p, std::size_t in, std::size_t out, bool isAuto = true) {
+    const Worksheet& w = p.worksheets[0];
+    AnalysisSource source(w.id, std::nullopt, w.columns[in].id);
+    return AnalysisOperation(Uuid::random(), AnalysisOp::normalize, source, AnalysisParameters{}, w.id,
+                             {w.columns[out].id}, isAuto);
+}
+
 }  // namespace
 
 TEST(Recalculator, NothingAutomaticGivesNothing) {
@@ -195,3 +203,75 @@ TEST(Recalculator, NewWorksheetCountsWhole) {
     EXPECT_EQ(Recalculator::changedColumns(old, edited).size(), 2u);  // the removed sheet adds nothing
 }
 
+TEST(Recalculator, AutomaticAnalysisFollowsItsSource) {
+    Project old = project({column("A", {1.0, 2.0, 4.0}), column("N", {0.25, 0.5, 1.0})});
+    old.operations = std::vector<AnalysisOperation>{normalizeOperation(old, 0, 1)};
+    Project edited = old;
+    edited.worksheets[0].setValue(8.0, 3, 0);
+    auto result = Recalculator::update(old, edited);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(values(*result, 1), (Values{0.125, 0.25, 0.5, 1.0}));
+}
+
+TEST(Recalculator, AnalysisAndFormulasChainAcrossPasses) {
+    // D (reads the analysis output C) comes before the analysis in pass order: it follows in pass 1.
+    Project old = project({column("A", {1.0, 2.0, 4.0}), column("B", {2.0, 4.0, 8.0}, "col(A) * 2"),
+                           column("D", {}, "col(C) + 1"), column("C", {})});
+    old.operations = std::vector<AnalysisOperation>{normalizeOperation(old, 1, 3)};
+    Project edited = old;
+    edited.worksheets[0].setValue(-16.0, 1, 0);
+    auto result = Recalculator::update(old, edited);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(values(*result, 1), (Values{2.0, -32.0, 8.0}));
+    EXPECT_EQ(values(*result, 3), (Values{0.0625, -1.0, 0.25}));
+    EXPECT_EQ(values(*result, 2), (Values{1.0625, 0.0, 1.25}));
+}
+
+TEST(Recalculator, MaskingASourcePointReRunsTheAnalysis) {
+    Project old = project({column("A", {1.0, 2.0, 4.0, 8.0}), column("N", {0.125, 0.25, 0.5, 1.0})});
+    old.operations = std::vector<AnalysisOperation>{normalizeOperation(old, 0, 1)};
+    Project edited = old;
+    col(edited, 0).masked = std::vector<std::int64_t>{3};
+    auto result = Recalculator::update(old, edited);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(values(*result, 1), (Values{0.25, 0.5, 1.0}));
+}
+
+TEST(Recalculator, AnalysisRunsOnSwitchOnAndNewOptionsButNotWhenNew) {
+    Project manual = project({column("A", {1.0, 2.0, 4.0}), column("N", {})});
+    manual.operations = std::vector<AnalysisOperation>{normalizeOperation(manual, 0, 1, false)};
+
+    Project on = manual;
+    (*on.operations)[0].isAuto = true;
+    auto result = Recalculator::update(manual, on);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(values(*result, 1), (Values{0.25, 0.5, 1.0}));
+
+    const Project running = *result;
+    Project options = running;
+    (*options.operations)[0].params.normalizeMode = NormalizeMode::minMax;
+    result = Recalculator::update(running, options);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(values(*result, 1), (Values{0.0, 1.0 / 3.0, 1.0}));
+
+    Project none = project({column("A", {1.0, 2.0, 4.0}), column("N", {})});
+    Project added = none;
+    added.operations = std::vector<AnalysisOperation>{normalizeOperation(added, 0, 1)};
+    EXPECT_FALSE(Recalculator::update(none, added));
+}
+
+TEST(Recalculator, AnalysisNeverOverwritesItsInput) {
+    Project old = project({column("A", {1.0, 2.0, 4.0})});
+    old.operations = std::vector<AnalysisOperation>{normalizeOperation(old, 0, 0)};
+    Project edited = old;
+    edited.worksheets[0].setValue(8.0, 0, 0);
+    EXPECT_FALSE(Recalculator::update(old, edited));
+}
+
+TEST(Recalculator, FailedAnalysisKeepsItsOldResult) {
+    Project old = project({column("A", {1.0, 2.0, 4.0}), column("N", {0.25, 0.5, 1.0})});
+    old.operations = std::vector<AnalysisOperation>{normalizeOperation(old, 0, 1)};
+    Project edited = old;
+    edited.worksheets[0].setValue(std::nullopt, 2, 0);  // two points left
+    EXPECT_FALSE(Recalculator::update(old, edited));
+}
