@@ -2,6 +2,7 @@
 #include "core/analysis/AnalysisOperationRun.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/analysis/AnalysisEngine.hpp"
 #include "core/analysis/AnalysisError.hpp"
@@ -19,14 +20,16 @@ std::unordered_set<ColumnKey> write(const AnalysisOperation& operation, const An
         const Uuid& id = operation.outputColumnIDs[i];
         const auto columnIndex = sheet.columnIndex(id);
         if (!columnIndex) continue;
-        const std::vector<std::optional<double>>& values = output.columns[i];
-        std::size_t length = values.size();
-        while (length > 0 && !values[length - 1]) --length;
+        // A value that is not finite (a residual of a diverged model, say) is stored as an empty
+        // cell: a column holding NaN or infinity could never be saved with the project.
+        std::vector<std::optional<double>> values = output.columns[i];
+        for (auto& v : values)
+            if (v && !std::isfinite(*v)) v.reset();
+        while (!values.empty() && !values.back()) values.pop_back();
 
         Column& column = sheet.columns[*columnIndex];
-        const std::vector<std::optional<double>>& stored = column.values.vector();
-        if (stored.size() == length && std::equal(stored.begin(), stored.end(), values.begin())) continue;
-        column.values = Cells(std::vector<std::optional<double>>(values.begin(), values.begin() + length));
+        if (column.values.vector() == values) continue;
+        column.values = Cells(std::move(values));
         changed.insert(ColumnKey(operation.outputWorksheetID, id));
     }
 

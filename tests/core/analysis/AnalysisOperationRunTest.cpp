@@ -3,6 +3,8 @@
 
 #include "core/analysis/AnalysisOperationRun.hpp"
 
+#include <cmath>
+
 using namespace lumetrax;
 
 namespace {
@@ -107,4 +109,16 @@ TEST(AnalysisOperationRecalculate, FailedRunKeepsOldResults) {
     const Project before = f.project;
     EXPECT_TRUE(recalculate(f.operation, f.project).empty());
     EXPECT_EQ(f.project.worksheets, before.worksheets);
+}
+
+TEST(AnalysisOperationWrite, NonFiniteResultsBecomeEmptyCellsSoTheProjectStillSaves) {
+    Fixture f = fixture(AnalysisOp::fit);
+    AnalysisOutput out;
+    out.columns = {Values{1.0, std::nan(""), 3.0, INFINITY}, Values{-INFINITY}};
+    write(f.operation, out, f.project);
+    EXPECT_EQ(values(f.project, 1), (Values{1.0, none, 3.0}));
+    EXPECT_EQ(values(f.project, 2), Values{});
+    EXPECT_NO_THROW(Coding::encode(f.project));
+    // Writing the same output again changes nothing.
+    EXPECT_TRUE(write(f.operation, out, f.project).empty());
 }
