@@ -93,35 +93,240 @@ void requireFinite(const Json& json) {
     }
 }
 
-// Nesting depth of the text's arrays and objects, counted outside strings; stops past the limit.
-static int nestingDepth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > kMaxDepth) break;
-        } else if (c == ']' || c == '}') {
-            --depth;
+namespace {
+
+// A direct reader of JSON text into the tree. nlohmann's own reader spends most of a large
+// project's load time scanning numbers; this one reads them with std::from_chars (locale-free)
+// and refuses nesting deeper than kMaxDepth before it can exhaust the stack.
+class Reader {
+public:
+    explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    Json document() {
+        Json j = value(0);
+        skipSpace();
+        if (p_ != end_) error("unexpected text after the end of the document");
+        return j;
+    }
+
+private:
+    [[noreturn]] void error(const char* what) {
+        throw CodingError(std::string("The text is not valid JSON (") + what + ").");
+    }
+
+    void skipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    Json value(int depth) {
+        skipSpace();
+        if (p_ == end_) error("unexpected end of text");
+        switch (*p_) {
+            case '{': return object(depth + 1);
+            case '[': return array(depth + 1);
+            case '"': return Json(string());
+            case 't': literal("true"); return Json(true);
+            case 'f': literal("false"); return Json(false);
+            case 'n': literal("null"); return Json(nullptr);
+            default: return number();
         }
     }
-    return deepest;
-}
 
-Json parse(std::string_view text) {
-    if (nestingDepth(text) > kMaxDepth) throw CodingError("The JSON text is nested too deeply.");
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& e) {
-        throw CodingError(std::string("The text is not valid JSON (") + e.what() + ").");
+    void literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            error("unknown literal");
+        p_ += word.size();
     }
-}
+
+    Json object(int depth) {
+        if (depth > kMaxDepth) throw CodingError("The JSON text is nested too deeply.");
+        ++p_;
+        Json j = Json::object();
+        skipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return j;
+        }
+        while (true) {
+            skipSpace();
+            if (p_ == end_ || *p_ != '"') error("expected a key");
+            std::string key = string();
+            skipSpace();
+            if (p_ == end_ || *p_ != ':') error("expected ':'");
+            ++p_;
+            j[std::move(key)] = value(depth);
+            skipSpace();
+            if (p_ == end_) error("unexpected end of text");
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == '}') {
+                ++p_;
+                return j;
+            }
+            error("expected ',' or '}'");
+        }
+    }
+
+    Json array(int depth) {
+        if (depth > kMaxDepth) throw CodingError("The JSON text is nested too deeply.");
+        ++p_;
+        Json j = Json::array();
+        skipSpace();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return j;
+        }
+        while (true) {
+            j.push_back(value(depth));
+            skipSpace();
+            if (p_ == end_) error("unexpected end of text");
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == ']') {
+                ++p_;
+                return j;
+            }
+            error("expected ',' or ']'");
+        }
+    }
+
+    unsigned hex4() {
+        if (end_ - p_ < 4) error("bad escape");
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) {
+            char c = *p_++;
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
+            else error("bad escape");
+        }
+        return v;
+    }
+
+    std::string string() {
+        ++p_;  // the opening quote
+        std::string out;
+        const char* run = p_;
+        while (true) {
+            if (p_ == end_) error("unterminated text");
+            unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out.append(run, p_);
+                ++p_;
+                break;
+            }
+            if (c < 0x20) error("control character in text");
+            if (c >= 0x80) {
+                std::size_t at = static_cast<std::size_t>(p_ - run);
+                std::string_view rest(run, static_cast<std::size_t>(end_ - run));
+                std::size_t next = at;
+                char32_t decoded = UnicodeText::decodeUtf8(rest, next);
+                if (decoded == 0xFFFD && !(next - at == 3 && rest.compare(at, 3, "\xEF\xBF\xBD") == 0))
+                    error("invalid UTF-8 in text");
+                p_ = run + next;
+                continue;
+            }
+            if (c != '\\') {
+                ++p_;
+                continue;
+            }
+            out.append(run, p_);
+            ++p_;
+            if (p_ == end_) error("bad escape");
+            char e = *p_++;
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    unsigned cp = hex4();
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        if (end_ - p_ < 6 || p_[0] != '\\' || p_[1] != 'u') error("lone surrogate");
+                        p_ += 2;
+                        unsigned low = hex4();
+                        if (low < 0xDC00 || low > 0xDFFF) error("lone surrogate");
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                        error("lone surrogate");
+                    }
+                    UnicodeText::appendUtf8(out, static_cast<char32_t>(cp));
+                    break;
+                }
+                default: error("bad escape");
+            }
+            run = p_;
+        }
+        return out;
+    }
+
+    Json number() {
+        const char* start = p_;
+        bool integral = true;
+        if (p_ != end_ && *p_ == '-') ++p_;
+        if (p_ == end_ || *p_ < '0' || *p_ > '9') error("unexpected character");
+        if (*p_ == '0') ++p_;
+        else
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        if (p_ != end_ && *p_ == '.') {
+            integral = false;
+            ++p_;
+            if (p_ == end_ || *p_ < '0' || *p_ > '9') error("bad number");
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integral = false;
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || *p_ < '0' || *p_ > '9') error("bad number");
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        if (integral) {
+            if (*start == '-') {
+                std::int64_t v = 0;
+                auto r = std::from_chars(start, p_, v);
+                if (r.ec == std::errc() && r.ptr == p_) return Json(v);
+            } else {
+                std::uint64_t v = 0;
+                auto r = std::from_chars(start, p_, v);
+                if (r.ec == std::errc() && r.ptr == p_) {
+                    if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                        return Json(static_cast<std::int64_t>(v));
+                    return Json(v);
+                }
+            }
+        }
+        double d = 0;
+        auto r = std::from_chars(start, p_, d);
+        if (r.ptr != p_) error("bad number");
+        if (r.ec == std::errc::result_out_of_range) {
+            // Underflow reads as zero (as any JSON reader gives it); overflow has no value.
+            bool tiny = false;
+            for (const char* q = start; q != p_; ++q)
+                if ((*q == 'e' || *q == 'E') && q + 1 != p_ && q[1] == '-') tiny = true;
+            if (!tiny) error("number out of range");
+            return Json(*start == '-' ? -0.0 : 0.0);
+        }
+        if (r.ec != std::errc()) error("bad number");
+        return Json(d);
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+}  // namespace
+
+Json parse(std::string_view text) { return Reader(text).document(); }
 
 namespace {
 

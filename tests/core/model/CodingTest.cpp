@@ -182,3 +182,19 @@ TEST(Coding, TextsAreEscapedAndAlwaysReadBack) {
     EXPECT_EQ(Json::parse(Coding::serialize(j)), j);
     EXPECT_NE(Coding::serialize(j).find("\n  \"a\": {\n    \"y\": true,"), std::string::npos);
 }
+
+TEST(Coding, ReaderAgreesWithTheLibraryReader) {
+    const std::vector<std::string> valid{
+        R"({"a": [1, -2, 3.5, -0.0, 1e2, 1E-2, 0, 9223372036854775807, -9223372036854775808, 18446744073709551615]})",
+        R"(["\"\\\/\b\f\n\r\t", "\u00e9\u65e5", "\ud83d\ude00", "plain é 日本", ""])",
+        R"({"nested": {"x": {"y": [[], {}, [null, true, false]]}}, "b": "k", "a": 1})",
+        "  \n\t{ \"dup\" : 1 , \"dup\" : 2 }\r\n", "123", "\"text\"", "null", "[1.7976931348623157e308, 5e-324]"};
+    for (const auto& text : valid) EXPECT_EQ(Coding::parse(text), Json::parse(text)) << text;
+    const std::vector<std::string> invalid{"",       "[",      "[1,]",  "{\"a\" 1}", "01",       "1.",      "-",
+                                           ".5",     "+1",     "[1 2]", "\"\\x\"",   "\"\\ud83d\"", "\"a\nb\"", "tru",
+                                           "[1e400]", "{\"a\":1}x", "\"\xff\"", "{1: 2}"};
+    for (const auto& text : invalid) {
+        EXPECT_THROW(Coding::parse(text), CodingError) << text;
+        EXPECT_ANY_THROW((void)Json::parse(text)) << text;
+    }
+}
