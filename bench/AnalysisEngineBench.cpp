@@ -1,7 +1,10 @@
 // Each analysis on a 10^5-point curve through AnalysisEngine::run, timed beside the bare
 // numerical routine it dispatches to on the same points. "engineShare" is the part of a run spent
 // outside that routine (series reading, range limiting, alignment, columns and texts); the
-// target is below 0.10. On machines where first touches of fresh pages are dear, the result lists
+// target is below 0.10. Reading a curve means one pass over its x and y cells and an aligned
+// column means one pass over the rows, so for analyses whose routine is itself a single light pass
+// (normalize, integrate, a short smoothing window) the engine's part cannot fall that low; the
+// two passes alone are timed at the end. On machines where first touches of fresh pages are dear, the result lists
 // of every run dominate; GLIBC_TUNABLES=glibc.malloc.trim_threshold=1000000000:glibc.malloc.
 // mmap_threshold=1000000000 shows the steady state of a long-running program that reuses memory.
 #include <benchmark/benchmark.h>

@@ -307,10 +307,36 @@ Limited rangeLimited(const Series& s, const AnalysisParameters& p) {
     return out;
 }
 
+namespace {
+
+// aligned() for rows in strictly increasing order (as every series gives them): the column is
+// written front to back in one pass. Returns false, leaving `out` to be discarded, at the first
+// row that breaks the order.
+bool alignedIncreasing(std::span<const std::int64_t> rows, std::span<const double> values,
+                       std::vector<std::optional<double>>& out) {
+    if (rows.back() < 0) return false;
+    out.reserve(static_cast<std::size_t>(rows.back()) + 1);
+    const std::size_t n = std::min(rows.size(), values.size());
+    std::int64_t next = 0;  // the row the next entry of `out` stands for
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::int64_t row = rows[i];
+        if (row < next) return false;
+        if (row != next) out.resize(static_cast<std::size_t>(row));
+        const double v = i < n ? values[i] : NAN;
+        out.push_back(std::isfinite(v) ? std::optional<double>(v) : std::nullopt);
+        next = row + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::optional<double>> aligned(std::span<const std::int64_t> rows, std::span<const double> values) {
     if (rows.empty()) return {};
+    std::vector<std::optional<double>> out;
+    if (alignedIncreasing(rows, values, out)) return out;
     const std::int64_t last = *std::max_element(rows.begin(), rows.end());
-    std::vector<std::optional<double>> out(last < 0 ? 0 : static_cast<std::size_t>(last) + 1);
+    out.assign(last < 0 ? 0 : static_cast<std::size_t>(last) + 1, std::nullopt);
     const std::size_t n = std::min(rows.size(), values.size());
     for (std::size_t i = 0; i < n; ++i)
         if (rows[i] >= 0 && std::isfinite(values[i])) out[static_cast<std::size_t>(rows[i])] = values[i];

@@ -48,6 +48,34 @@ double errorMagnitude(const std::vector<std::optional<double>>& cells, std::size
     return std::fabs(*cell);
 }
 
+// Points of a y column against a numeric x column (or against row numbers when `xCells` is
+// null), without mask or error bars. Every candidate is written and kept only when both numbers
+// are finite, which spares the branch per point.
+void readPlain(const std::vector<std::optional<double>>& yCells, const std::vector<std::optional<double>>* xCells,
+               Series& s) {
+    const std::size_t end = xCells ? std::min(yCells.size(), xCells->size()) : yCells.size();
+    s.x.resize(end);
+    s.y.resize(end);
+    s.rows.resize(end);
+    double* xs = s.x.data();
+    double* ys = s.y.data();
+    std::int64_t* rows = s.rows.data();
+    const std::optional<double>* y = yCells.data();
+    const std::optional<double>* x = xCells ? xCells->data() : nullptr;
+    std::size_t count = 0;
+    for (std::size_t r = 0; r < end; ++r) {
+        const double yv = y[r].value_or(NAN);
+        const double xv = x ? x[r].value_or(NAN) : static_cast<double>(r) + 1;
+        xs[count] = xv;
+        ys[count] = yv;
+        rows[count] = static_cast<std::int64_t>(r);
+        count += std::isfinite(xv) & std::isfinite(yv);
+    }
+    s.x.resize(count);
+    s.y.resize(count);
+    s.rows.resize(count);
+}
+
 }  // namespace
 
 Series Project::series(const Uuid& worksheetID, const std::optional<Uuid>& xColumnID, const Uuid& yColumnID,
@@ -93,6 +121,13 @@ Series Project::series(const Uuid& worksheetID, const std::optional<Uuid>& xColu
     if (xErrorColumn) {
         s.xError.emplace();
         s.xError->reserve(capacity);
+    }
+
+    // The common case (numbers against numbers or row numbers, nothing masked, no error bars)
+    // in a loop of its own: it is what every analysis of a long curve reads.
+    if (!xIsText && !errorColumn && !xErrorColumn && mask.size() == 0) {
+        if (!onlyMasked) readPlain(yCells, xIsNumeric ? &xCells : nullptr, s);
+        return s;
     }
 
     double category = 0;

@@ -190,6 +190,24 @@ TEST(AnalysisEngine, AlignedLeavesGapsAtRowsWithoutAFiniteValue) {
               (std::vector<Cell>{1.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
 }
 
+TEST(AnalysisEngine, AlignedAcceptsRowsInAnyOrder) {
+    // Rows out of order, repeated or negative: a later value for a row wins, negative rows are
+    // left out, and the length still follows the largest row.
+    struct Case {
+        std::vector<std::int64_t> rows;
+        std::vector<double> values;
+        std::vector<Cell> expected;
+    };
+    const std::vector<Case> cases{
+        {{3, 1, -1, 1}, {1, 2, 3, 4}, {std::nullopt, 4.0, std::nullopt, 1.0}},
+        {{0, 2, 1}, {5, 6, 7}, {5.0, 7.0, 6.0}},
+        {{1, 1}, {8, NaN}, {std::nullopt, 8.0}},
+        {{-2}, {1}, {}},
+        {{-1, 0}, {1, 2}, {2.0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AnalysisEngine::aligned(c.rows, c.values), c.expected);
+}
+
 TEST(AnalysisEngine, WholeSeriesColumnsFollowTheSourceRows) {
     // Row 1 empty, row 3 not finite, row 5 masked; no X column, so x is the row number + 1.
     const Sheet s(std::nullopt, {1.0, std::nullopt, 3.0, NaN, 5.0, 6.0, 7.0}, std::nullopt,
