@@ -9,15 +9,12 @@
 #include "core/model/AxisSpec.hpp"
 #include "core/model/LegendSpec.hpp"
 
+#include "support/RecordKeys.hpp"
+
 using namespace lumetrax;
+using namespace lumetrax::testsupport;
 
 namespace {
-
-std::set<std::string> keysOf(const Json& j) {
-    std::set<std::string> keys;
-    for (const auto& [k, v] : j.items()) keys.insert(k);
-    return keys;
-}
 
 const std::set<std::string> kRequiredAxisKeys{"title",      "autoScale", "min",      "max",      "autoStep",   "step",
                                               "minorCount", "reversed",  "logScale", "showGrid", "ticksInward"};
@@ -69,17 +66,9 @@ TEST(AxisSpec, EveryFieldRoundTripsUnderItsOwnKey) {
     EXPECT_FALSE(back.activeBreak().has_value());
 }
 
-class AxisRequiredKey : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(AxisRequiredKey, MissingOrNullFailsTheRead) {
-    Json j = everyFieldSet().toJSON();
-    j.erase(GetParam());
-    EXPECT_THROW(Coding::read<AxisSpec>(j), CodingError);
-    j[GetParam()] = nullptr;
-    EXPECT_THROW(Coding::read<AxisSpec>(j), CodingError);
+TEST(AxisSpec, EachRequiredKeyMissingOrNullFailsTheRead) {
+    expectEachKeyRequired<AxisSpec>(everyFieldSet().toJSON(), kRequiredAxisKeys);
 }
-
-INSTANTIATE_TEST_SUITE_P(Keys, AxisRequiredKey, ::testing::ValuesIn(kRequiredAxisKeys));
 
 TEST(AxisSpec, MissingOrNullOptionalKeysReadAsNone) {
     Json j = everyFieldSet().toJSON();

@@ -12,27 +12,12 @@
 #include "core/model/TopAxis.hpp"
 #include "core/model/View3D.hpp"
 
+#include "support/RecordKeys.hpp"
+
 using namespace lumetrax;
+using namespace lumetrax::testsupport;
 
 namespace {
-
-std::set<std::string> keysOf(const Json& j) {
-    std::set<std::string> keys;
-    for (const auto& [k, v] : j.items()) keys.insert(k);
-    return keys;
-}
-
-template <class T>
-void expectEachKeyRequired(const T& value) {
-    const Json full = value.toJSON();
-    for (const auto& [key, v] : full.items()) {
-        Json j = full;
-        j.erase(key);
-        EXPECT_THROW(Coding::read<T>(j), CodingError) << key;
-        j[key] = nullptr;
-        EXPECT_THROW(Coding::read<T>(j), CodingError) << key;
-    }
-}
 
 TEST(Inset, OccupiesItsFractionOfThePlotArea) {
     Inset inset(Uuid::random(), Uuid::random(), 0.6, 0.05, 0.35, 0.35);

@@ -6,15 +6,12 @@
 
 #include "core/model/Graph.hpp"
 
+#include "support/RecordKeys.hpp"
+
 using namespace lumetrax;
+using namespace lumetrax::testsupport;
 
 namespace {
-
-std::set<std::string> keysOf(const Json& j) {
-    std::set<std::string> keys;
-    for (const auto& [k, v] : j.items()) keys.insert(k);
-    return keys;
-}
 
 const std::set<std::string> kRequired{"id",       "name",  "title", "showTitle", "widthCM", "heightCM", "fontName",
                                       "fontSize", "xAxis", "yAxis", "y2Axis",    "useY2",   "plots",    "legend"};
@@ -86,17 +83,9 @@ TEST(Graph, EveryFieldRoundTripsUnderItsOwnKey) {
     EXPECT_EQ(back, g);
 }
 
-class GraphRequiredKey : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(GraphRequiredKey, MissingOrNullFailsTheRead) {
-    Json j = graphWithEverything().toJSON();
-    j.erase(GetParam());
-    EXPECT_THROW(Coding::read<Graph>(j), CodingError);
-    j[GetParam()] = nullptr;
-    EXPECT_THROW(Coding::read<Graph>(j), CodingError);
+TEST(Graph, EachRequiredKeyMissingOrNullFailsTheRead) {
+    expectEachKeyRequired<Graph>(graphWithEverything().toJSON(), kRequired);
 }
-
-INSTANTIATE_TEST_SUITE_P(Keys, GraphRequiredKey, ::testing::ValuesIn(kRequired));
 
 TEST(Graph, MissingOptionalKeysReadAsNone) {
     Json j = graphWithEverything().toJSON();

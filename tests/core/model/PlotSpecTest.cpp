@@ -8,15 +8,12 @@
 
 #include "core/model/PlotSpec.hpp"
 
+#include "support/RecordKeys.hpp"
+
 using namespace lumetrax;
+using namespace lumetrax::testsupport;
 
 namespace {
-
-std::set<std::string> keysOf(const Json& j) {
-    std::set<std::string> keys;
-    for (const auto& [k, v] : j.items()) keys.insert(k);
-    return keys;
-}
 
 const std::set<std::string> kRequired{"id",          "worksheetID", "yColumnID", "kind",       "color",
                                       "lineWidth",   "lineStyle",   "symbol",    "symbolSize", "symbolFilled",
@@ -95,31 +92,13 @@ TEST(PlotSpec, EveryFieldRoundTripsUnderItsOwnKey) {
     EXPECT_EQ((*back.boxColumns)[0], (*back.boxColumns)[2]);
 }
 
-class PlotRequiredKey : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(PlotRequiredKey, MissingOrNullFailsTheRead) {
-    Json j = everyFieldSet().toJSON();
-    j.erase(GetParam());
-    EXPECT_THROW(Coding::read<PlotSpec>(j), CodingError);
-    j[GetParam()] = nullptr;
-    EXPECT_THROW(Coding::read<PlotSpec>(j), CodingError);
+TEST(PlotSpec, EachRequiredKeyMissingOrNullFailsTheRead) {
+    expectEachKeyRequired<PlotSpec>(everyFieldSet().toJSON(), kRequired);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, PlotRequiredKey, ::testing::ValuesIn(kRequired));
-
-class PlotOptionalKey : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(PlotOptionalKey, MissingOrNullReadsAsNoneAndStaysOut) {
-    Json full = everyFieldSet().toJSON();
-    Json without = full;
-    without.erase(GetParam());
-    EXPECT_EQ(Coding::read<PlotSpec>(without).toJSON(), without);
-    Json withNull = full;
-    withNull[GetParam()] = nullptr;
-    EXPECT_EQ(Coding::read<PlotSpec>(withNull).toJSON(), without);
+TEST(PlotSpec, EachOptionalKeyMissingOrNullReadsAsNoneAndStaysOut) {
+    expectEachKeyOptional<PlotSpec>(everyFieldSet().toJSON(), kOptional);
 }
-
-INSTANTIATE_TEST_SUITE_P(Keys, PlotOptionalKey, ::testing::ValuesIn(kOptional));
 
 TEST(PlotSpec, UnknownEnumerationStringsFailAndUnknownKeysAreIgnored) {
     for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{{"kind", "Line"},

@@ -11,15 +11,12 @@
 #include "core/model/RGBAColor.hpp"
 #include "core/model/SymbolShape.hpp"
 
+#include "support/RecordKeys.hpp"
+
 using namespace lumetrax;
+using namespace lumetrax::testsupport;
 
 namespace {
-
-std::set<std::string> keysOf(const Json& j) {
-    std::set<std::string> keys;
-    for (const auto& [k, v] : j.items()) keys.insert(k);
-    return keys;
-}
 
 struct PaletteCase {
     std::int64_t index;
