@@ -9,7 +9,10 @@
 
 #include "core/analysis/Correlation.hpp"
 
+#include "support/RelativelyNear.hpp"
+
 using namespace lumetrax;
+using lumetrax::testsupport::relativelyNear;
 
 namespace {
 
@@ -20,12 +23,6 @@ using Column = std::vector<std::optional<double>>;
 
 Column column(std::initializer_list<double> values) {
     return Column(values.begin(), values.end());
-}
-
-::testing::AssertionResult relativelyNear(double actual, double expected, double relative) {
-    double error = std::fabs(actual - expected);
-    if (error <= relative * std::fabs(expected)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "actual " << actual << " expected " << expected;
 }
 
 struct RankCase {

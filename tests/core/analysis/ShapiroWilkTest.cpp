@@ -10,18 +10,15 @@
 
 #include "core/analysis/ShapiroWilk.hpp"
 
+#include "support/RelativelyNear.hpp"
+
 using namespace lumetrax;
+using lumetrax::testsupport::relativelyNear;
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-::testing::AssertionResult relativelyNear(double actual, double expected, double relative) {
-    double error = std::fabs(actual - expected);
-    if (error <= relative * std::fabs(expected)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "actual " << actual << " expected " << expected;
-}
 
 // Uniform numbers in [0, 1) from a 64-bit linear congruential generator (Knuth's MMIX constants),
 // the same sequence the reference computation used.

@@ -9,7 +9,10 @@
 #include "core/numerics/Distributions.hpp"
 #include "core/numerics/StudentT.hpp"
 
+#include "support/RelativelyNear.hpp"
+
 using namespace lumetrax;
+using lumetrax::testsupport::relativelyNear;
 
 namespace {
 
@@ -17,13 +20,6 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 // |actual − expected| ≤ relative·|expected|.
-::testing::AssertionResult relativelyNear(double actual, double expected, double relative) {
-    double error = std::fabs(actual - expected);
-    if (error <= relative * std::fabs(expected)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "actual " << actual << " expected " << expected << " relative error "
-                                         << error / std::fabs(expected);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
