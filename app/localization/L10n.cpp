@@ -5,9 +5,9 @@
 
 #include <QHash>
 
-#include "app/localization/L10nExtra.hpp"
-#include "app/localization/L10nExtra2.hpp"
-#include "app/localization/L10nTable.hpp"
+#include "app/localization/StringsFittingAndLayouts.hpp"
+#include "app/localization/StringsStatisticsAndTools.hpp"
+#include "app/localization/StringsDataAndPlots.hpp"
 
 namespace lumetrax::L10n {
 namespace {
@@ -40,17 +40,17 @@ Map build(std::span<const L10nRow> rows) {
 const Map& map(Table table) {
     switch (table) {
         case Table::first: {
-            static const Map first = build(L10nTable::rows());
+            static const Map first = build(StringsDataAndPlots::rows());
             return first;
         }
         case Table::second: {
-            static const Map second = build(L10nExtra::rows());
+            static const Map second = build(StringsFittingAndLayouts::rows());
             return second;
         }
         case Table::third:
             break;
     }
-    static const Map third = build(L10nExtra2::rows());
+    static const Map third = build(StringsStatisticsAndTools::rows());
     return third;
 }
 
@@ -102,13 +102,13 @@ QStringList placeholders(const QString& text) {
 std::span<const L10nRow> rows(Table table) {
     switch (table) {
         case Table::first:
-            return L10nTable::rows();
+            return StringsDataAndPlots::rows();
         case Table::second:
-            return L10nExtra::rows();
+            return StringsFittingAndLayouts::rows();
         case Table::third:
             break;
     }
-    return L10nExtra2::rows();
+    return StringsStatisticsAndTools::rows();
 }
 
 int builtTableCount() {

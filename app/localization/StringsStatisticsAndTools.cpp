@@ -1,13 +1,13 @@
-// L10nExtra2: the third interface string table: graph tools with masks and baseline anchors,
+// StringsStatisticsAndTools: the third interface string table: graph tools with masks and baseline anchors,
 // statistics, global fit, model comparison, surface fit, FFT, filters and interpolation, sort and
 // filter, gridding, bubble, violin, radar and 3D bar plots, custom ticks and stacked panels,
 // two-way ANOVA and the script library.
 //
 // Each row: English text (the key), Simplified Chinese, Japanese. Every key is unique across
 // the three tables; translations keep the placeholders of their key in the same order.
-#include "app/localization/L10nExtra2.hpp"
+#include "app/localization/StringsStatisticsAndTools.hpp"
 
-namespace lumetrax::L10nExtra2 {
+namespace lumetrax::StringsStatisticsAndTools {
 namespace {
 
 // clang-format off
@@ -226,4 +226,4 @@ std::span<const L10nRow> rows() {
     return kRows;
 }
 
-}  // namespace lumetrax::L10nExtra2
+}  // namespace lumetrax::StringsStatisticsAndTools

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/localization/LibraryFile.hpp"
+#include "app/libraries/LibraryFile.hpp"
 #include "core/model/GraphTemplate.hpp"
 #include "core/model/Uuid.hpp"
 

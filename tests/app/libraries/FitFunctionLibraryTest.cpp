@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "UserFolderFixture.hpp"
-#include "app/localization/FitFunctionLibrary.hpp"
+#include "app/libraries/FitFunctionLibrary.hpp"
 #include "core/model/Uuid.hpp"
 
 using namespace lumetrax;

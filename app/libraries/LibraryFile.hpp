@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "app/localization/UserFiles.hpp"
+#include "app/libraries/UserFiles.hpp"
 #include "core/model/Coding.hpp"
 
 namespace lumetrax {

@@ -1,5 +1,5 @@
 // The per-user folder and the atomic writing of library files.
-#include "app/localization/UserFiles.hpp"
+#include "app/libraries/UserFiles.hpp"
 
 #include <QDir>
 #include <QSaveFile>

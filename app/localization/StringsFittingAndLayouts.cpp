@@ -1,12 +1,12 @@
-// L10nExtra: the second interface string table: common words, folders, the nonlinear fit dialog and
+// StringsFittingAndLayouts: the second interface string table: common words, folders, the nonlinear fit dialog and
 // the fitting-function builder with the categories and notes of the built-in functions,
 // recalculation, graph templates, page layouts, 3D plots, the script window and batch processing.
 //
 // Each row: English text (the key), Simplified Chinese, Japanese. Every key is unique across
 // the three tables; translations keep the placeholders of their key in the same order.
-#include "app/localization/L10nExtra.hpp"
+#include "app/localization/StringsFittingAndLayouts.hpp"
 
-namespace lumetrax::L10nExtra {
+namespace lumetrax::StringsFittingAndLayouts {
 namespace {
 
 // clang-format off
@@ -223,4 +223,4 @@ std::span<const L10nRow> rows() {
     return kRows;
 }
 
-}  // namespace lumetrax::L10nExtra
+}  // namespace lumetrax::StringsFittingAndLayouts

@@ -1,12 +1,12 @@
-// L10nTable: the first interface string table: the product name, common words, project commands,
+// StringsDataAndPlots: the first interface string table: the product name, common words, project commands,
 // import and export, worksheets and columns, plot set-up and graph formatting, smoothing to
 // multi-peak fitting, baseline correction, curve fitting, multi-panel figures and the help menu.
 //
 // Each row: English text (the key), Simplified Chinese, Japanese. Every key is unique across
 // the three tables; translations keep the placeholders of their key in the same order.
-#include "app/localization/L10nTable.hpp"
+#include "app/localization/StringsDataAndPlots.hpp"
 
-namespace lumetrax::L10nTable {
+namespace lumetrax::StringsDataAndPlots {
 namespace {
 
 // clang-format off
@@ -439,4 +439,4 @@ std::span<const L10nRow> rows() {
     return kRows;
 }
 
-}  // namespace lumetrax::L10nTable
+}  // namespace lumetrax::StringsDataAndPlots

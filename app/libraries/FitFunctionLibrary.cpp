@@ -1,5 +1,5 @@
 // The user's fit models, merged with the built-in models, and their file.
-#include "app/localization/FitFunctionLibrary.hpp"
+#include "app/libraries/FitFunctionLibrary.hpp"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "UserFolderFixture.hpp"
-#include "app/localization/LibraryFile.hpp"
-#include "app/localization/UserFiles.hpp"
+#include "app/libraries/LibraryFile.hpp"
+#include "app/libraries/UserFiles.hpp"
 #include "core/model/CustomFitFunction.hpp"
 
 using namespace lumetrax;

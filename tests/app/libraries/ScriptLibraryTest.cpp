@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "UserFolderFixture.hpp"
-#include "app/localization/ScriptLibrary.hpp"
+#include "app/libraries/ScriptLibrary.hpp"
 
 using namespace lumetrax;
 

@@ -1,5 +1,5 @@
 // The graph-template library, its file and its starred default.
-#include "app/localization/TemplateLibrary.hpp"
+#include "app/libraries/TemplateLibrary.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Reading a library file once, and keeping one that could not be read before it is replaced.
-#include "app/localization/LibraryFile.hpp"
+#include "app/libraries/LibraryFile.hpp"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The script folder and its listing.
-#include "app/localization/ScriptLibrary.hpp"
+#include "app/libraries/ScriptLibrary.hpp"
 
 #include <algorithm>
 #include <string>
@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/localization/UserFiles.hpp"
+#include "app/libraries/UserFiles.hpp"
 #include "core/model/UnicodeText.hpp"
 
 namespace lumetrax::ScriptLibrary {

@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "UserFolderFixture.hpp"
-#include "app/localization/TemplateLibrary.hpp"
+#include "app/libraries/TemplateLibrary.hpp"
 
 using namespace lumetrax;
 
