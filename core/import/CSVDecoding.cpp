@@ -147,43 +147,73 @@ struct Evidence {
     bool plausible() const { return common > foreign; }
 };
 
-// A Western letter or sign read as the lead of a double-byte character sits inside a word: an
-// ASCII letter stands right before it, and its second byte or the byte after it is one too
-// ("Température": the "é" takes the "r" as its second byte).
-bool looksWestern(std::string_view bytes, std::size_t start, std::size_t length) {
+// Shift-JIS lead bytes that Windows-1252 reads as something a Western word holds between two
+// letters: the accented letters, Š Œ Ž š œ ž Ÿ, the apostrophes, the dashes and the ellipsis
+// ("Young’s", "Fe–Ni"). Only these can be a Western letter or sign mistaken for the lead of a
+// Shift-JIS character; the kana lead bytes 82 and 83 ("‚" and "ƒ") never sit inside a word.
+bool isWesternInWord(unsigned char b) {
+    switch (b) {
+        case 0x85:
+        case 0x8A:
+        case 0x8C:
+        case 0x8E:
+        case 0x91:
+        case 0x92:
+        case 0x96:
+        case 0x97:
+        case 0x9A:
+        case 0x9C:
+        case 0x9E:
+        case 0x9F:
+            return true;
+        default:
+            return b >= 0xC0;
+    }
+}
+
+// A Western letter or sign read as the lead of a double-byte character sits inside a word: the
+// character before it is an ASCII letter on its own (not the second byte of another double-byte
+// character, which is how "ステップ" holds "X", "e" and "b"), and its second byte or the byte after
+// it is an ASCII letter too ("Température": the "é" takes the "r" as its second byte).
+bool looksWestern(std::string_view bytes, std::size_t start, std::size_t length, bool afterAsciiLetter) {
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (start == 0 || !isAsciiLetter(at(start - 1))) return false;
+    if (!afterAsciiLetter) return false;
     std::size_t last = start + length - 1;
     return isAsciiLetter(at(last)) || (last + 1 < bytes.size() && isAsciiLetter(at(last + 1)));
 }
 
 // Shift-JIS (code page 932). Common: the characters of JIS X 0208 rows 1 to 47 (symbols,
 // full-width letters, kana, Greek, Cyrillic, level-1 kanji) and the NEC specials such as "㎜".
-// Foreign: level-2 kanji and vendor extensions (lead bytes 99 and up), and half-width katakana
-// standing alone, which is how "°", "µ", "²" and capital accented letters read.
+// Words of three or more half-width katakana count as common too. Foreign: level-2 kanji and
+// vendor extensions (lead bytes 99 and up), and half-width katakana standing alone, which is how
+// "°", "µ", "²" and capital accented letters read.
 Evidence shiftJISEvidence(std::string_view bytes) {
     Evidence e;
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     auto isHalfWidthKana = [&](std::size_t i) { return i < bytes.size() && at(i) >= 0xA1 && at(i) <= 0xDF; };
-    bool previousHalfWidth = false;
+    bool afterAsciiLetter = false;
     for (std::size_t i = 0; i < bytes.size();) {
         unsigned char b = at(i);
-        if (b >= 0xA1 && b <= 0xDF) {
-            if (!previousHalfWidth && !isHalfWidthKana(i + 1)) ++e.foreign;
-            previousHalfWidth = true;
-            ++i;
+        if (isHalfWidthKana(i)) {
+            std::size_t run = 1;
+            while (isHalfWidthKana(i + run)) ++run;
+            if (run == 1) ++e.foreign;
+            if (run >= 3) ++e.common;
+            afterAsciiLetter = false;
+            i += run;
             continue;
         }
-        previousHalfWidth = false;
         bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         if (!lead || i + 1 >= bytes.size()) {
+            afterAsciiLetter = isAsciiLetter(b);
             ++i;
             continue;
         }
-        if (looksWestern(bytes, i, 2) || b >= 0x99)
+        if (b >= 0x99 || (isWesternInWord(b) && looksWestern(bytes, i, 2, afterAsciiLetter)))
             ++e.foreign;
         else
             ++e.common;
+        afterAsciiLetter = false;
         i += 2;
     }
     return e;
@@ -195,9 +225,11 @@ Evidence shiftJISEvidence(std::string_view bytes) {
 Evidence gb18030Evidence(std::string_view bytes) {
     Evidence e;
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    bool afterAsciiLetter = false;
     for (std::size_t i = 0; i < bytes.size();) {
         unsigned char b = at(i);
         if (b < 0x81 || b == 0xFF || i + 1 >= bytes.size()) {
+            afterAsciiLetter = isAsciiLetter(b);
             ++i;
             continue;
         }
@@ -206,10 +238,11 @@ Evidence gb18030Evidence(std::string_view bytes) {
         if (i + length > bytes.size()) break;
         bool gb2312 =
             length == 2 && ((b >= 0xA1 && b <= 0xA9) || (b >= 0xB0 && b <= 0xF7)) && second >= 0xA1 && second <= 0xFE;
-        if (gb2312 && !looksWestern(bytes, i, length))
+        if (gb2312 && !looksWestern(bytes, i, length, afterAsciiLetter))
             ++e.common;
         else
             ++e.foreign;
+        afterAsciiLetter = false;
         i += length;
     }
     return e;

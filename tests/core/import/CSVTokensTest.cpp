@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 #include <vector>
@@ -92,6 +93,101 @@ TEST(CSVDecodeFallback, UndefinedWindows1252BytesStillDecodeAsShiftJIS) {
     // 0x81 has no Windows-1252 character: an unlikely-looking Shift-JIS reading is still taken.
     EXPECT_EQ(CSVParser::decode("\xE9\x72\x81\x40"), "\u99fb\u3000");
 }
+
+// ---- real-looking lab headers in their own legacy encodings --------------------------------
+
+// The bytes of a UTF-8 text in another encoding, by iconv; fails the test when it has no form.
+static std::string encodeAs(const std::string& text, const char* encoding) {
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << encoding;
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size(), outLeft = out.size();
+    char* to = out.data();
+    std::size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
+    iconv_close(cd);
+    EXPECT_NE(done, static_cast<std::size_t>(-1)) << text << " has no " << encoding << " form";
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+struct EncodedHeader {
+    const char* encoding;
+    const char* header;  // UTF-8
+};
+
+class CSVDecodeLabHeader : public ::testing::TestWithParam<EncodedHeader> {};
+
+// A small file as instruments write it: the header line above a few rows of numbers.
+TEST_P(CSVDecodeLabHeader, DecodesToItsOriginalText) {
+    const std::string text = std::string(GetParam().header) + "\r\n1,0.25\r\n2,0.5\r\n3,0.75\r\n";
+    const std::string bytes = encodeAs(text, GetParam().encoding);
+    ASSERT_NE(bytes, text) << "the encoded form must differ from UTF-8";
+    EXPECT_EQ(CSVParser::decode(bytes), text) << GetParam().encoding;
+    // The header alone, without the numbers, is the harder case: less plain ASCII around it.
+    const std::string header = GetParam().header;
+    EXPECT_EQ(CSVParser::decode(encodeAs(header, GetParam().encoding)), header) << GetParam().encoding;
+}
+
+// Shift-JIS is code page 932; katakana such as ス, テ, ッ and プ have ASCII letters as their
+// second bytes, which must not pass for Western words.
+INSTANTIATE_TEST_SUITE_P(
+    ShiftJIS, CSVDecodeLabHeader,
+    ::testing::Values(EncodedHeader{"CP932", "ステップ,電流"}, EncodedHeader{"CP932", "時間(s),電圧(V)"},
+                      EncodedHeader{"CP932", "波長(nm),吸光度"}, EncodedHeader{"CP932", "温度(℃),抵抗(Ω)"},
+                      EncodedHeader{"CP932", "試料A,試料B"}, EncodedHeader{"CP932", "濃度(mol/L),蛍光強度"},
+                      EncodedHeader{"CP932", "経過時間[min],pH"}, EncodedHeader{"CP932", "サンプル名,測定値"},
+                      EncodedHeader{"CP932", "テスト1,テスト2"}, EncodedHeader{"CP932", "磁場(T),磁化(emu)"},
+                      EncodedHeader{"CP932", "周波数(Hz),インピーダンス(Ω)"},
+                      EncodedHeader{"CP932", "電位 vs Ag/AgCl (V),電流密度(mA/cm2)"},
+                      EncodedHeader{"CP932", "回転数(rpm),トルク(N・m)"}, EncodedHeader{"CP932", "反応時間,収率(%)"},
+                      EncodedHeader{"CP932", "ピーク位置,半値幅"}, EncodedHeader{"CP932", "膜厚(μm),屈折率"},
+                      EncodedHeader{"CP932", "データ点,スペクトル強度(a.u.)"},
+                      EncodedHeader{"CP932", "第1測定,第2測定"}, EncodedHeader{"CP932", "2θ(deg),強度(cps)"},
+                      EncodedHeader{"CP932", "圧力(kPa),体積(mL)"}, EncodedHeader{"CP932", "流量(L/min),温度差(K)"},
+                      EncodedHeader{"CP932", "ラマンシフト(cm-1),カウント"}, EncodedHeader{"CP932", "標準偏差,誤差"},
+                      EncodedHeader{"CP932", "試料温度の時間変化を記録した測定データ,電流値(mA)"},
+                      EncodedHeader{"CP932", "Xステップ,Yステップ"}, EncodedHeader{"CP932", "A電流,B電流"},
+                      EncodedHeader{"CP932", "セル電圧(V),容量(mAh/g)"}, EncodedHeader{"CP932", "ｽﾃｯﾌﾟ,ﾃﾞｰﾀ"}));
+
+// Windows-1252: the Western files that strict Shift-JIS or GB 18030 would also read.
+INSTANTIATE_TEST_SUITE_P(Windows1252, CSVDecodeLabHeader,
+                         ::testing::Values(EncodedHeader{"WINDOWS-1252", "Température (°C),Intensité"},
+                                           EncodedHeader{"WINDOWS-1252", "Größe (µm),Höhe"},
+                                           EncodedHeader{"WINDOWS-1252", "Déplacement (mm),Force (N)"},
+                                           EncodedHeader{"WINDOWS-1252", "Zeit (s),Spannung ± Fehler (V)"},
+                                           EncodedHeader{"WINDOWS-1252", "Fläche (m²),Volumen (m³)"},
+                                           EncodedHeader{"WINDOWS-1252", "Durchfluß (l/min),Druck (bar)"},
+                                           EncodedHeader{"WINDOWS-1252", "Wellenlänge (nm),Absorption"},
+                                           EncodedHeader{"WINDOWS-1252", "Énergie (eV),Réflectivité"},
+                                           EncodedHeader{"WINDOWS-1252", "Temperatur (°C),Leitfähigkeit (µS/cm)"},
+                                           EncodedHeader{"WINDOWS-1252", "Concentración (µmol/L),Señal"},
+                                           EncodedHeader{"WINDOWS-1252", "Viscosité (mPa·s),Masse volumique (kg/m³)"},
+                                           EncodedHeader{"WINDOWS-1252", "Ø Partikel (µm),Anzahl"},
+                                           EncodedHeader{"WINDOWS-1252", "Längenänderung (µm),Kraft (kN)"},
+                                           EncodedHeader{"WINDOWS-1252", "Tiempo (s),Presión (kPa)"},
+                                           EncodedHeader{"WINDOWS-1252", "Dichte (g/cm³),Porosität (%)"},
+                                           EncodedHeader{"WINDOWS-1252", "Winkel (°),Reflexion (%)"},
+                                           EncodedHeader{"WINDOWS-1252", "Überlagerung,Stärke"},
+                                           EncodedHeader{"WINDOWS-1252", "Durée (min),Débit (mL/min)"},
+                                           EncodedHeader{"WINDOWS-1252",
+                                                         "Wärmeleitfähigkeit (W/(m·K)),Temperatur ± 0.5 °C"},
+                                           EncodedHeader{"WINDOWS-1252", "Fréquence (Hz),Amplitude (µV)"},
+                                           EncodedHeader{"WINDOWS-1252", "Accélération (m/s²),Vitesse (m/s)"},
+                                           EncodedHeader{"WINDOWS-1252", "Küvette,Extinktion"},
+                                           EncodedHeader{"WINDOWS-1252", "Probe µ1,Probe µ2"},
+                                           EncodedHeader{"WINDOWS-1252", "Sättigung (%),Mittelwert ± SD"},
+                                           EncodedHeader{"WINDOWS-1252", "Young’s modulus (GPa),Fe–Ni (at.%)"},
+                                           EncodedHeader{"WINDOWS-1252", "Rührgeschwindigkeit (U/min),Ausbeute (%)"}));
+
+// GB 18030 Chinese keeps decoding as itself.
+INSTANTIATE_TEST_SUITE_P(
+    GB18030, CSVDecodeLabHeader,
+    ::testing::Values(EncodedHeader{"GB18030", "时间(s),电流(mA)"}, EncodedHeader{"GB18030", "波长(nm),吸光度"},
+                      EncodedHeader{"GB18030", "样品编号,浓度(mg/L)"}, EncodedHeader{"GB18030", "频率(Hz),阻抗(Ω)"},
+                      EncodedHeader{"GB18030", "温度(°C),电导率(μS/cm)"},
+                      EncodedHeader{"GB18030", "电压(V),电流密度(mA/cm²)"}, EncodedHeader{"GB18030", "A组浓度,B组浓度"},
+                      EncodedHeader{"GB18030", "标准偏差,误差"}));
 
 // ---- lines and fields -----------------------------------------------------------------------
 
