@@ -1,0 +1,63 @@
+// DrawingContext: the drawing operations every drawer is written against, whatever it draws to
+// (screen, PDF and bitmaps through cairo, or SVG text), with the stroke and fill enumerations.
+//
+// Conventions every implementation keeps: page coordinates in points, (0, 0) at the top-left
+// corner, y downwards. Transforms are prepended (the newest applies to user coordinates first).
+// The current path is not part of the graphics state: save and restore neither keep nor clear
+// it, and each point goes through the transform current when it is added. A restore with
+// nothing saved does nothing. Text is placed by the top-left corner of its line box, its first
+// baseline lying the line's largest ascent below. Images are drawn upright.
+#pragma once
+
+#include <vector>
+
+#include "app/render/Color.hpp"
+#include "app/render/Geometry.hpp"
+#include "app/render/Path.hpp"
+#include "app/render/RGBAImage.hpp"
+#include "app/render/StyledText.hpp"
+
+namespace lumetrax {
+
+enum class LineCap { butt = 0, round = 1, square = 2 };
+enum class LineJoin { miter = 0, round = 1, bevel = 2 };
+enum class PathDrawingMode { fill = 0, eoFill = 1, stroke = 2, fillStroke = 3, eoFillStroke = 4 };
+
+class DrawingContext {
+public:
+    virtual ~DrawingContext() = default;
+
+    // The initial state: fill and stroke black, line width 1, solid, butt cap, miter join,
+    // identity transform, no clip.
+    virtual void saveGState() = 0;
+    virtual void restoreGState() = 0;
+    virtual void setStrokeColor(const Color& color) = 0;
+    virtual void setFillColor(const Color& color) = 0;
+    virtual void setLineWidth(double width) = 0;
+    // Lengths in user units (on, off, on, …); an empty list is a solid line.
+    virtual void setLineDash(double phase, const std::vector<double>& lengths) = 0;
+    virtual void setLineCap(LineCap cap) = 0;
+    virtual void setLineJoin(LineJoin join) = 0;
+    virtual void translateBy(double dx, double dy) = 0;
+    virtual void scaleBy(double sx, double sy) = 0;
+    // Radians; positive turns x towards y, clockwise on the y-down page.
+    virtual void rotate(double radians) = 0;
+    // Intersects the clip with the rectangle until the state before it is restored.
+    virtual void clip(const Rect& rect) = 0;
+    virtual void move(Point to) = 0;
+    virtual void addLine(Point to) = 0;
+    // Moves to the first point, then a line to each further one; an empty list adds nothing.
+    virtual void addLines(const std::vector<Point>& points) = 0;
+    virtual void addPath(const Path& path) = 0;
+    // Both paint the current path and then empty it.
+    virtual void strokePath() = 0;
+    virtual void drawPath(PathDrawingMode mode) = 0;
+    // Called with no path pending.
+    virtual void fill(const Rect& rect) = 0;
+    virtual void stroke(const Rect& rect) = 0;
+    // The whole image scaled into the rectangle, upright; smooth asks for interpolated scaling.
+    virtual void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) = 0;
+    virtual void drawText(const StyledText& text, Point at) = 0;
+};
+
+}  // namespace lumetrax
