@@ -9,6 +9,8 @@
 // that fails too.
 #include "core/import/CSVParser.hpp"
 
+#include "core/import/CSVFields.hpp"
+
 #include <iconv.h>
 #include <cerrno>
 #include <optional>
@@ -17,34 +19,59 @@ namespace lumetrax::CSVParser {
 
 namespace {
 
-// Strict conversion to UTF-8: none on any invalid or incomplete sequence.
-std::optional<std::string> convert(std::string_view bytes, const char* from) {
+// Room for the UTF-8 form of `bytes` read in a legacy encoding: no single-byte, Shift-JIS or
+// GB 18030 character becomes more than three UTF-8 bytes per byte above ASCII, and ASCII stays
+// as it is. A cheap pass, so that decoding fills one string without growing it.
+std::size_t utf8Bound(std::string_view bytes) {
+    std::size_t high = 0;
+    for (char c : bytes) high += static_cast<unsigned char>(c) >> 7;
+    return bytes.size() + 2 * high;
+}
+
+// The same for UTF-16: one to three UTF-8 bytes per code unit.
+std::size_t utf8BoundOfUtf16(std::string_view bytes, bool bigEndian) {
+    std::size_t bound = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        unsigned unit = bigEndian
+                            ? (static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1])
+                            : (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i]);
+        bound += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    }
+    return bound + 4;
+}
+
+// Strict conversion to UTF-8: none on any invalid or incomplete sequence. One pass through a
+// small buffer into a string reserved at `bound`, so that the text costs its own size once.
+std::optional<std::string> convert(std::string_view bytes, const char* from, std::size_t bound) {
     iconv_t cd = iconv_open("UTF-8", from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    // None of the encodings tried needs more than three UTF-8 bytes per input byte.
-    std::string out(bytes.size() * 3 + 16, '\0');
+    std::string out;
+    out.reserve(bound);
+    char buffer[1 << 16];
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
-    char* to = out.data();
-    std::size_t toLeft = out.size();
     bool ok = true;
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &to, &toLeft) != static_cast<std::size_t>(-1)) continue;
-        if (errno == E2BIG) {
-            std::size_t used = out.size() - toLeft;
-            out.resize(out.size() * 2);
-            to = out.data() + used;
-            toLeft = out.size() - used;
+    while (true) {
+        char* to = buffer;
+        std::size_t toLeft = sizeof buffer;
+        // After the input, one call without input flushes any pending state.
+        const bool flushing = inLeft == 0;
+        std::size_t result =
+            flushing ? iconv(cd, nullptr, nullptr, &to, &toLeft) : iconv(cd, &in, &inLeft, &to, &toLeft);
+        out.append(buffer, sizeof buffer - toLeft);
+        if (result != static_cast<std::size_t>(-1)) {
+            if (flushing) break;
             continue;
         }
-        ok = false;  // EILSEQ: invalid sequence; EINVAL: the input ends inside a character
-        break;
+        // E2BIG only asks for another round; EILSEQ is an invalid sequence and EINVAL input that
+        // ends inside a character.
+        if (errno != E2BIG) {
+            ok = false;
+            break;
+        }
     }
-    if (ok && iconv(cd, nullptr, nullptr, &to, &toLeft) == static_cast<std::size_t>(-1)) ok = false;
     iconv_close(cd);
     if (!ok) return std::nullopt;
-    out.resize(out.size() - toLeft);
-    if (out.capacity() > out.size() + out.size() / 4 + 64) out.shrink_to_fit();
     return out;
 }
 
@@ -93,7 +120,7 @@ bool isValidUtf8(std::string_view text) {
 // UTF-8 with every maximal invalid subsequence replaced by U+FFFD.
 std::string repairUtf8(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(utf8Bound(text));
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t start = at;
@@ -250,12 +277,17 @@ Evidence gb18030Evidence(std::string_view bytes) {
 
 }  // namespace
 
+bool detail::isValidUtf8(std::string_view bytes) {
+    return lumetrax::CSVParser::isValidUtf8(bytes);
+}
+
 std::string decode(std::string_view data) {
     if (data.size() >= 2) {
         auto b0 = static_cast<unsigned char>(data[0]), b1 = static_cast<unsigned char>(data[1]);
         const char* utf16 = b0 == 0xFF && b1 == 0xFE ? "UTF-16LE" : b0 == 0xFE && b1 == 0xFF ? "UTF-16BE" : nullptr;
         if (utf16) {
-            if (auto text = convert(data.substr(2), utf16)) return *text;
+            std::string_view units = data.substr(2);
+            if (auto text = convert(units, utf16, utf8BoundOfUtf16(units, b0 == 0xFE))) return std::move(*text);
         }
     }
     if (isValidUtf8(data)) {
@@ -264,20 +296,21 @@ std::string decode(std::string_view data) {
         return std::string(data);
     }
     // The evidence is a cheap pass over the bytes; each conversion costs a copy of the file.
+    const std::size_t bound = utf8Bound(data);
     bool shiftJISLikely = shiftJISEvidence(data).plausible();
     if (shiftJISLikely) {
-        if (auto text = convert(data, "CP932")) return *text;
+        if (auto text = convert(data, "CP932", bound)) return std::move(*text);
     }
     bool gb18030Likely = gb18030Evidence(data).plausible();
     if (gb18030Likely) {
-        if (auto text = convert(data, "GB18030")) return *text;
+        if (auto text = convert(data, "GB18030", bound)) return std::move(*text);
     }
-    if (auto text = convert(data, "WINDOWS-1252")) return *text;
+    if (auto text = convert(data, "WINDOWS-1252", bound)) return std::move(*text);
     if (!shiftJISLikely) {
-        if (auto text = convert(data, "CP932")) return *text;
+        if (auto text = convert(data, "CP932", bound)) return std::move(*text);
     }
     if (!gb18030Likely) {
-        if (auto text = convert(data, "GB18030")) return *text;
+        if (auto text = convert(data, "GB18030", bound)) return std::move(*text);
     }
     return repairUtf8(data);
 }

@@ -8,9 +8,11 @@
 #include <array>
 #include <clocale>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <tuple>
 
+#include "core/import/CSVColumnReader.hpp"
 #include "core/import/CSVFields.hpp"
 #include "core/model/RichText.hpp"
 #include "core/model/UnicodeText.hpp"
@@ -19,7 +21,6 @@ namespace lumetrax::CSVParser {
 
 namespace {
 
-constexpr std::size_t maxColumns = 1000;
 constexpr std::size_t maxNoteLines = 40;
 
 constexpr std::array<std::string_view, 7> xErrorNames{"xerr", "xerror", "errorx", "sdx", "xsd", "stdx", "xstd"};
@@ -66,6 +67,7 @@ struct ColumnData {
     std::optional<std::vector<std::optional<std::string>>> texts;
     std::size_t nonEmpty = 0;
     std::size_t nonNumbers = 0;
+    std::size_t extent = 0;  // rows up to the last non-empty cell
     std::string name, unit, comment;
     ColumnRole role = ColumnRole::y;
 
@@ -78,132 +80,160 @@ void dropTrailingEmpty(std::vector<std::optional<T>>& cells) {
     while (!cells.empty() && !cells.back()) cells.pop_back();
 }
 
-class SheetBuilder {
+// The lines of a text walked again and again without keeping a list of them.
+class Lines {
 public:
-    SheetBuilder(const std::vector<std::string_view>& lines, Delimiter delimiter, bool decimalComma)
-        : lines_(lines), delimiter_(delimiter), decimalComma_(decimalComma) {}
+    explicit Lines(std::string_view text) : text_(text) {}
 
-    // The first numeric row that ends the text or is followed by another numeric row.
-    std::optional<std::size_t> findDataStart() {
-        bool nextKnown = false, nextNumeric = false;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            bool numeric = nextKnown ? nextNumeric : isNumeric(i);
-            nextKnown = false;
-            if (!numeric) continue;
-            if (i + 1 == lines_.size()) return i;
-            nextNumeric = isNumeric(i + 1);
-            nextKnown = true;
-            if (nextNumeric) return i;
-        }
-        return std::nullopt;
+    // Calls `visit(index, line)` for each line in order until it returns false.
+    template <class Visit>
+    void each(Visit visit) const {
+        if (text_.empty()) return;
+        detail::LineCursor cursor(text_);
+        std::string_view line;
+        for (std::size_t i = 0; cursor.next(line); ++i)
+            if (!visit(i, line)) return;
     }
 
-    void readData(std::size_t start) {
-        start_ = start;
-        const std::size_t rows = lines_.size() - start;
-        for (std::size_t r = 0; r < rows; ++r) {
-            const auto& fields = splitter_.split(lines_[start + r], delimiter_);
-            const std::size_t m = std::min(fields.size(), maxColumns);
-            while (columns_.size() < m) {
-                columns_.emplace_back();
-                columns_.back().values.reserve(rows);
-                detail::adviseHugePages(columns_.back().values.data(), rows * sizeof(std::optional<double>));
-                columns_.back().values.resize(r);
-            }
-            for (std::size_t j = 0; j < m; ++j) {
-                ColumnData& column = columns_[j];
-                std::optional<double> value = number(fields[j], decimalComma_);
-                column.values.push_back(value);
-                if (value) {
-                    ++column.nonEmpty;
-                } else if (!detail::trim(fields[j]).empty()) {
-                    ++column.nonEmpty;
-                    ++column.nonNumbers;
-                }
-            }
-            for (std::size_t j = m; j < columns_.size(); ++j) columns_[j].values.push_back(std::nullopt);
-        }
+private:
+    std::string_view text_;
+};
 
-        // Text columns are rare: their texts are read in a second pass, only when there are any.
+class SheetBuilder {
+public:
+    // `text` ends with its last non-blank line.
+    SheetBuilder(std::string_view text, Delimiter delimiter, bool decimalComma)
+        : text_(text), delimiter_(delimiter), decimalComma_(decimalComma) {}
+
+    // The offset of the first numeric row that ends the text or is followed by another numeric
+    // row.
+    std::optional<std::size_t> findDataStart() {
+        std::optional<std::size_t> start;
+        bool previousNumeric = false;
+        std::size_t previousOffset = 0;
+        Lines(text_).each([&](std::size_t, std::string_view line) {
+            bool numeric = isNumeric(line);
+            if (numeric && previousNumeric) {
+                start = previousOffset;
+                return false;
+            }
+            previousNumeric = numeric;
+            previousOffset = static_cast<std::size_t>(line.data() - text_.data());
+            return true;
+        });
+        if (!start && previousNumeric) start = previousOffset;
+        return start;
+    }
+
+    // False when the data would fill more cells than one import reads.
+    bool readData(std::size_t start) {
+        // The header is the lines before the data, without the line end before the first row.
+        std::size_t headerEnd = start == 0 ? 0 : start - 1;
+        if (headerEnd > 0 && text_[headerEnd] == '\n' && text_[headerEnd - 1] == '\r') --headerEnd;
+        header_ = start == 0 ? std::string_view() : text_.substr(0, headerEnd);
+        const std::string_view data = text_.substr(start);
+
+        detail::DataColumns read = detail::readDataColumns(data, delimiter_, decimalComma_, maxImportCells);
+        if (read.tooManyCells) return false;
+        columns_.resize(read.columns.size());
         bool anyText = false;
-        for (auto& column : columns_) {
+        for (std::size_t j = 0; j < columns_.size(); ++j) {
+            detail::ColumnCells& cells = read.columns[j];
+            ColumnData& column = columns_[j];
+            column.values = std::move(cells.values);
+            column.nonEmpty = cells.nonEmpty;
+            column.nonNumbers = cells.nonNumbers;
+            column.extent = cells.extent;
             if (column.isText()) {
                 anyText = true;
-                column.values = {};
                 column.texts.emplace();
-                column.texts->reserve(rows);
+                column.texts->reserve(column.extent);
             }
         }
+        // Text columns are rare: their texts are read in a second pass, only when there are any.
         if (anyText) {
-            for (std::size_t r = 0; r < rows; ++r) {
-                const auto& fields = splitter_.split(lines_[start + r], delimiter_);
+            Lines(data).each([&](std::size_t, std::string_view line) {
+                const auto& fields = splitter_.split(line, delimiter_);
                 for (std::size_t j = 0; j < columns_.size(); ++j) {
-                    if (!columns_[j].texts) continue;
+                    auto& texts = columns_[j].texts;
+                    if (!texts || texts->size() == columns_[j].extent) continue;
                     std::string_view text = j < fields.size() ? stripQuotes(fields[j]) : std::string_view();
                     if (text.empty())
-                        columns_[j].texts->push_back(std::nullopt);
+                        texts->push_back(std::nullopt);
                     else
-                        columns_[j].texts->push_back(std::string(text));
+                        texts->push_back(std::string(text));
                 }
-            }
+                return true;
+            });
+            for (auto& column : columns_)
+                if (column.texts) dropTrailingEmpty(*column.texts);
         }
-        for (auto& column : columns_) {
-            dropTrailingEmpty(column.values);
-            if (column.texts) dropTrailingEmpty(*column.texts);
-        }
+        return true;
     }
 
     void readHeader() {
         const std::size_t n = columns_.size();
-        used_.assign(start_, false);
-        std::vector<std::size_t> candidates;
-        std::optional<std::size_t> lastWithFields;
+        // Only the last three candidates matter, and the last row with fields.
+        struct Candidate {
+            std::size_t index;
+            std::string_view line;
+        };
+        std::vector<Candidate> candidates;
+        std::size_t h = 0;
+        std::optional<std::string_view> lastWithFields;
         std::size_t lastWithFieldsCount = 0;
-        for (std::size_t i = 0; i < start_; ++i) {
-            const auto& fields = splitter_.split(lines_[i], delimiter_);
+        Lines(header_).each([&](std::size_t i, std::string_view line) {
+            const auto& fields = splitter_.split(line, delimiter_);
             if (!fields.empty()) {
-                lastWithFields = i;
+                lastWithFields = line;
                 lastWithFieldsCount = fields.size();
             }
-            if (fields.size() < 2 || fields.size() + 1 < n) continue;
+            if (fields.size() < 2 || fields.size() + 1 < n) return true;
             std::string_view first = fields[0];
-            if (!first.empty() && (first[0] == '#' || first[0] == '%' || first[0] == ';' || first[0] == '!')) continue;
-            candidates.push_back(i);
-        }
-        const std::size_t h = candidates.size();
-
-        auto adjacent = [&](std::size_t a, std::size_t b) { return candidates[b] == candidates[a] + 1; };
+            if (!first.empty() && (first[0] == '#' || first[0] == '%' || first[0] == ';' || first[0] == '!'))
+                return true;
+            if (candidates.size() == 3) candidates.erase(candidates.begin());
+            candidates.push_back({i, line});
+            ++h;
+            return true;
+        });
+        // candidate(1) is the last, candidate(2) the second last, candidate(3) the third last.
+        auto candidate = [&](std::size_t fromEnd) { return candidates[candidates.size() - fromEnd]; };
+        auto adjacent = [&](std::size_t earlier, std::size_t later) {
+            return candidate(earlier).index + 1 == candidate(later).index;
+        };
         auto shortFields = [&](const std::vector<std::string>& fields) {
             return std::all_of(fields.begin(), fields.end(),
                                [](const std::string& f) { return UnicodeText::characterCount(f) <= 12; });
         };
         auto numeric = [&](const std::vector<std::string>& fields) { return isNumericRow(fields, decimalComma_); };
 
-        if (h >= 3 && adjacent(h - 3, h - 2) && adjacent(h - 2, h - 1)) {
-            auto names = rowFields(candidates[h - 3]);
-            auto units = rowFields(candidates[h - 2]);
-            auto comments = rowFields(candidates[h - 1]);
+        if (h >= 3 && adjacent(3, 2) && adjacent(2, 1)) {
+            auto names = rowFields(candidate(3).line);
+            auto units = rowFields(candidate(2).line);
+            auto comments = rowFields(candidate(1).line);
             bool someUnit = std::any_of(units.begin(), units.end(), [](const std::string& f) { return !f.empty(); });
             if (shortFields(units) && someUnit && !numeric(names) && !numeric(units) && !numeric(comments)) {
                 assign(names, &ColumnData::name);
                 assign(units, &ColumnData::unit);
                 assign(comments, &ColumnData::comment);
-                for (std::size_t k = h - 3; k < h; ++k) used_[candidates[k]] = true;
+                for (std::size_t k = 1; k <= 3; ++k) used_.push_back(candidate(k).index);
                 return;
             }
         }
-        if (h >= 2 && adjacent(h - 2, h - 1)) {
-            auto units = rowFields(candidates[h - 1]);
+        if (h >= 2 && adjacent(2, 1)) {
+            auto units = rowFields(candidate(1).line);
             if (shortFields(units) && !numeric(units)) {
-                assign(rowFields(candidates[h - 2]), &ColumnData::name);
+                assign(rowFields(candidate(2).line), &ColumnData::name);
                 assign(units, &ColumnData::unit);
-                used_[candidates[h - 2]] = used_[candidates[h - 1]] = true;
+                used_.push_back(candidate(2).index);
+                used_.push_back(candidate(1).index);
                 return;
             }
         }
         if (h >= 1) {
-            assign(rowFields(candidates[h - 1]), &ColumnData::name);
-            used_[candidates[h - 1]] = true;
+            assign(rowFields(candidate(1).line), &ColumnData::name);
+            used_.push_back(candidate(1).index);
             return;
         }
         // A single column may take its name from a lone field above it, even a comment; the line
@@ -221,19 +251,19 @@ public:
     std::string notes() {
         std::string notes;
         std::size_t taken = 0;
-        for (std::size_t i = 0; i < start_ && taken < maxNoteLines; ++i) {
-            if (used_[i]) continue;
+        Lines(header_).each([&](std::size_t i, std::string_view text) {
+            if (std::find(used_.begin(), used_.end(), i) != used_.end()) return true;
             std::string line;
-            const auto& fields = splitter_.split(lines_[i], delimiter_);
+            const auto& fields = splitter_.split(text, delimiter_);
             for (std::size_t k = 0; k < fields.size(); ++k) {
                 if (k > 0) line += "  ";
                 line += fields[k];
             }
-            if (line.empty()) continue;
+            if (line.empty()) return true;
             if (taken > 0) notes += '\n';
             notes += line;
-            ++taken;
-        }
+            return ++taken < maxNoteLines;
+        });
         return notes;
     }
 
@@ -271,12 +301,12 @@ public:
     }
 
 private:
-    bool isNumeric(std::size_t i) {
-        return detail::isNumericRow(splitter_.split(lines_[i], delimiter_), decimalComma_);
+    bool isNumeric(std::string_view line) {
+        return detail::isNumericRow(splitter_.split(line, delimiter_), decimalComma_);
     }
 
-    std::vector<std::string> rowFields(std::size_t i) {
-        const auto& fields = splitter_.split(lines_[i], delimiter_);
+    std::vector<std::string> rowFields(std::string_view line) {
+        const auto& fields = splitter_.split(line, delimiter_);
         return {fields.begin(), fields.end()};
     }
 
@@ -285,33 +315,50 @@ private:
         for (std::size_t j = 0; j < columns_.size() && j < fields.size(); ++j) columns_[j].*member = fields[j];
     }
 
-    const std::vector<std::string_view>& lines_;
+    std::string_view text_;
+    std::string_view header_;
     Delimiter delimiter_;
     bool decimalComma_;
     detail::FieldSplitter splitter_;
-    std::size_t start_ = 0;
     std::vector<ColumnData> columns_;
-    std::vector<bool> used_;
+    std::vector<std::size_t> used_;  // header rows that gave names, units or comments
 };
+
+// The empty worksheet of an import that is refused, with the reason as its note.
+Worksheet refused(std::string name, std::string reason) {
+    Worksheet sheet = Worksheet::empty(std::move(name));
+    sheet.notes = std::move(reason);
+    return sheet;
+}
 
 }  // namespace
 
-Worksheet parse(std::string_view text, std::string name, ImportOptions options) {
-    const std::vector<std::string_view> lines = splitLines(text);
-    if (lines.empty()) return Worksheet::empty(std::move(name));
-    const Delimiter delimiter = options.delimiter == Delimiter::auto_ ? detectDelimiter(lines) : options.delimiter;
-    const bool decimalComma =
-        options.decimalComma || (delimiter != Delimiter::comma && detectDecimalComma(lines, delimiter));
+const std::string_view tooManyCellsMessage =
+    "Too many cells: the file would fill more than 250000000 cells, the most one import reads.";
+const std::string_view outOfMemoryMessage = "Too many cells: there is not enough memory to import the file.";
 
-    SheetBuilder builder(lines, delimiter, decimalComma);
-    std::optional<std::size_t> start = builder.findDataStart();
-    if (!start) return Worksheet::empty(std::move(name));
-    builder.readData(*start);
-    builder.readHeader();
-    builder.splitUnits();
-    std::string notes = builder.notes();
-    builder.assignRoles();
-    return Worksheet(Uuid::random(), std::move(name), std::move(notes), builder.takeColumns());
+Worksheet parse(std::string_view text, std::string name, ImportOptions options) {
+    text = text.substr(0, detail::endOfLastNonBlankLine(text));
+    if (text.empty()) return Worksheet::empty(std::move(name));
+    // Detection looks at the last 200 non-blank lines and the last 100 lines.
+    const std::vector<std::string_view> sample = detail::lastLines(text, 100, 200);
+    const Delimiter delimiter = options.delimiter == Delimiter::auto_ ? detectDelimiter(sample) : options.delimiter;
+    const bool decimalComma =
+        options.decimalComma || (delimiter != Delimiter::comma && detectDecimalComma(sample, delimiter));
+
+    try {
+        SheetBuilder builder(text, delimiter, decimalComma);
+        std::optional<std::size_t> start = builder.findDataStart();
+        if (!start) return Worksheet::empty(std::move(name));
+        if (!builder.readData(*start)) return refused(std::move(name), std::string(tooManyCellsMessage));
+        builder.readHeader();
+        builder.splitUnits();
+        std::string notes = builder.notes();
+        builder.assignRoles();
+        return Worksheet(Uuid::random(), std::move(name), std::move(notes), builder.takeColumns());
+    } catch (const std::bad_alloc&) {
+        return refused(std::move(name), std::string(outOfMemoryMessage));
+    }
 }
 
 std::pair<std::string, std::string> splitNameAndUnit(std::string_view label) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,9 +64,24 @@ Delimiter detectDelimiter(const std::vector<std::string_view>& lines);
 // True when the last 100 lines hold a number with a decimal comma and none with a decimal point.
 bool detectDecimalComma(const std::vector<std::string_view>& lines, Delimiter delimiter);
 
+// The most cells one import fills: the sum over the columns of the rows up to each column's last
+// number (or last text in a text column). Memory stays in proportion to the cells; a file beyond
+// the limit is refused rather than read in part.
+inline constexpr std::size_t maxImportCells = 250'000'000;
+
+// The note of the empty worksheet that refuses a file beyond maxImportCells, and of one for
+// which memory ran out.
+extern const std::string_view tooManyCellsMessage;
+extern const std::string_view outOfMemoryMessage;
+
 // One worksheet from a delimited text; the empty worksheet of that name when no numeric data
-// are found. Never fails.
+// are found. Never fails: a text beyond maxImportCells, or one for which memory runs out, gives
+// the empty worksheet with tooManyCellsMessage or outOfMemoryMessage as its notes.
 Worksheet parse(std::string_view text, std::string name, ImportOptions options);
+
+// parse of a file's decoded text. The file is read once, and decoded only when it is not UTF-8
+// already. Throws FileError (core/model/AtomicFile.hpp) when the file cannot be read.
+Worksheet importFile(const std::filesystem::path& path, std::string name, ImportOptions options);
 
 // Splits a column label such as "Wavelength (nm)", "Energy / eV" or "Intensity [a.u.]" into its
 // name and unit; a label with no recognisable unit gives an empty unit.

@@ -154,6 +154,75 @@ const std::vector<std::string_view>& FieldSplitter::split(std::string_view line,
     return fields_;
 }
 
+bool LineCursor::next(std::string_view& line) {
+    if (done_) return false;
+    const char* data = text_.data();
+    const std::size_t n = text_.size();
+    // The next line feed is kept between lines, so that a text with lone CR line ends is not
+    // searched to its end once per line.
+    if (!knowNextLF_ || nextLF_ < start_) {
+        const void* lf = std::memchr(data + start_, '\n', n - start_);
+        nextLF_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : n;
+        knowNextLF_ = true;
+    }
+    std::size_t end = nextLF_;
+    if (const void* cr = std::memchr(data + start_, '\r', end - start_))
+        end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    line = text_.substr(start_, end - start_);
+    if (end >= n) {
+        done_ = true;
+    } else {
+        start_ = end + (text_[end] == '\r' && end + 1 < n && text_[end + 1] == '\n' ? 2 : 1);
+    }
+    return true;
+}
+
+namespace {
+
+bool isLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// The start of the line that ends at `end`.
+std::size_t lineStart(std::string_view text, std::size_t end) {
+    while (end > 0 && !isLineEnd(text[end - 1])) --end;
+    return end;
+}
+
+// The end of the line before the one that starts at `start` (> 0); CR LF is one line end.
+std::size_t previousLineEnd(std::string_view text, std::size_t start) {
+    std::size_t t = start - 1;
+    return text[t] == '\n' && t > 0 && text[t - 1] == '\r' ? t - 1 : t;
+}
+
+}  // namespace
+
+std::size_t endOfLastNonBlankLine(std::string_view text) {
+    std::size_t end = text.size();
+    while (true) {
+        std::size_t start = lineStart(text, end);
+        if (!trim(text.substr(start, end - start)).empty()) return end;
+        if (start == 0) return 0;
+        end = previousLineEnd(text, start);
+    }
+}
+
+std::vector<std::string_view> lastLines(std::string_view text, std::size_t lines, std::size_t nonBlank) {
+    std::vector<std::string_view> tail;
+    std::size_t nonBlankSeen = 0;
+    std::size_t end = text.size();
+    while (true) {
+        std::size_t start = lineStart(text, end);
+        std::string_view line = text.substr(start, end - start);
+        tail.push_back(line);
+        if (!trim(line).empty()) ++nonBlankSeen;
+        if (start == 0 || (tail.size() >= lines && nonBlankSeen >= nonBlank)) break;
+        end = previousLineEnd(text, start);
+    }
+    std::reverse(tail.begin(), tail.end());
+    return tail;
+}
+
 bool isNumericRow(const std::vector<std::string_view>& fields, bool decimalComma) {
     std::size_t numbers = 0;
     for (std::string_view f : fields)
@@ -198,33 +267,11 @@ bool matchesDecimalNumber(std::string_view field, char separator) {
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    // One line more than there are line-end characters at most: room for all of them at once.
-    std::size_t ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
-                       static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
-    lines.reserve(ends + 1);
-    detail::adviseHugePages(lines.data(), lines.capacity() * sizeof(std::string_view));
-    std::size_t start = 0;
-    const char* data = text.data();
-    const std::size_t n = text.size();
-    // The next line feed at or after `start`; kept between lines so that a text with lone CR
-    // line ends is not searched to its end once per line.
-    std::size_t nextLF = 0;
-    bool knowNextLF = false;
-    while (true) {
-        // CR LF, a lone CR and LF each end one line.
-        if (!knowNextLF || nextLF < start) {
-            const void* lf = std::memchr(data + start, '\n', n - start);
-            nextLF = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : n;
-            knowNextLF = true;
-        }
-        std::size_t end = nextLF;
-        if (const void* cr = std::memchr(data + start, '\r', end - start))
-            end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-        lines.push_back(text.substr(start, end - start));
-        if (end >= n) break;
-        start = end + (text[end] == '\r' && end + 1 < n && text[end + 1] == '\n' ? 2 : 1);
-    }
-    while (!lines.empty() && detail::trim(lines.back()).empty()) lines.pop_back();
+    text = text.substr(0, detail::endOfLastNonBlankLine(text));
+    if (text.empty()) return lines;
+    detail::LineCursor cursor(text);
+    std::string_view line;
+    while (cursor.next(line)) lines.push_back(line);
     return lines;
 }
 

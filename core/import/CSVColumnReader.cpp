@@ -1,0 +1,418 @@
+// The data rows of a delimited text into column cells. Lines of plain ASCII without quotes, nearly
+// all of a data file, are split and their numbers read in one pass over the bytes; every other
+// line goes through the general field splitter. The text is cut at line ends into one piece per
+// thread; each piece keeps its numbers in runs of its own rows, and the runs are joined into the
+// columns at the end.
+#include "core/import/CSVColumnReader.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <thread>
+
+#include "core/import/CSVFields.hpp"
+
+namespace lumetrax::CSVParser::detail {
+
+namespace {
+
+constexpr std::size_t maxColumns = 1000;
+constexpr std::size_t noRow = static_cast<std::size_t>(-1);
+
+// An empty cell inside a run; number() never gives NaN.
+constexpr double emptyCell = std::numeric_limits<double>::quiet_NaN();
+
+// A run of a column ends after this many rows without a number: a column that has numbers only
+// here and there costs its numbers, not the rows between them.
+constexpr std::size_t maxGap = 64;
+
+// Pieces below this size are not worth a thread of their own.
+constexpr std::size_t minPieceBytes = std::size_t{2} << 20;
+
+// Cells are added to the shared count in batches.
+constexpr std::size_t cellBatch = 1 << 16;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// No byte above ASCII and no double quote: the line needs neither grapheme analysis nor
+// quote handling.
+bool isPlain(std::string_view line) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    constexpr std::uint64_t quotes = ones * '"';
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        std::uint64_t quote = word ^ quotes;
+        if ((word | ((quote - ones) & ~quote)) & highs) return false;
+        p += 8;
+    }
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80 || *p == '"') return false;
+    return true;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common decimal forms (sign, up to 19 digits with one point, an exponent) read straight from
+// the bytes. When the digits fit in 53 bits and the power of ten is exact, one multiplication or
+// division rounds correctly (Clinger 1990), so the value equals from_chars' to the last bit. False
+// for anything else, which then goes through number().
+bool readPlainNumber(const char* p, const char* end, bool decimalComma, double& value) {
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0, exponent = 0;
+    bool any = false;
+    while (p < end && *p >= '0' && *p <= '9') {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (mantissa != 0) ++digits;
+        any = true;
+        ++p;
+    }
+    if (p < end && (*p == '.' || (decimalComma && *p == ','))) {
+        ++p;
+        while (p < end && *p >= '0' && *p <= '9') {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+            if (mantissa != 0) ++digits;
+            --exponent;
+            any = true;
+            ++p;
+        }
+    }
+    if (!any || digits > 19) return false;
+    if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '-' || *p == '+')) {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        int e = 0, exponentDigits = 0;
+        while (p < end && *p >= '0' && *p <= '9') {
+            if (++exponentDigits > 4) return false;
+            e = e * 10 + (*p - '0');
+            ++p;
+        }
+        if (exponentDigits == 0) return false;
+        exponent += negativeExponent ? -e : e;
+    }
+    if (p != end) return false;
+    double magnitude;
+    if (mantissa == 0) {
+        magnitude = 0;
+    } else {
+        if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return false;
+        magnitude = exponent < 0 ? static_cast<double>(mantissa) / exactPowersOfTen[-exponent]
+                                 : static_cast<double>(mantissa) * exactPowersOfTen[exponent];
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// Consecutive rows of one column within a piece; empty cells between numbers are NaN.
+struct Run {
+    std::size_t first = 0;  // row within the piece
+    std::vector<double> values;
+};
+
+struct PieceColumn {
+    std::vector<Run> runs;
+    std::size_t nonEmpty = 0;
+    std::size_t nonNumbers = 0;
+    std::size_t lastNonEmpty = noRow;  // row within the piece
+};
+
+// The shared state of one read: the cell count against the limit and the first failure.
+struct ReadBudget {
+    std::size_t maxCells;
+    std::atomic<std::size_t> cells{0};
+    std::atomic<bool> exceeded{false};
+};
+
+class PieceReader {
+public:
+    PieceReader(std::string_view text, Delimiter delimiter, bool decimalComma, ReadBudget& budget)
+        : text_(text), delimiter_(delimiter), decimalComma_(decimalComma), budget_(budget) {
+        separator_ = delimiter == Delimiter::comma       ? ','
+                     : delimiter == Delimiter::tab       ? '\t'
+                     : delimiter == Delimiter::semicolon ? ';'
+                                                         : '\0';
+    }
+
+    void read() {
+        // The lines of the piece bound how far a run can grow.
+        std::size_t ends = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
+        if (ends == 0) ends = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\r'));
+        rowEstimate_ = ends + 1;
+
+        LineCursor cursor(text_);
+        std::string_view line;
+        for (row_ = 0; cursor.next(line); ++row_) {
+            if (budget_.exceeded.load(std::memory_order_relaxed)) return;
+            std::size_t fields;
+            if (!isPlain(line))
+                fields = readGeneralLine(line);
+            else if (separator_ == '\0')
+                fields = readPlainWhitespaceLine(line);
+            else
+                fields = readPlainSeparatedLine(line);
+            maxFields = std::max(maxFields, fields);
+        }
+        rows = row_;
+        addCells(0, true);
+    }
+
+    std::size_t rows = 0;
+    std::size_t maxFields = 0;
+    std::vector<PieceColumn> columns;
+
+private:
+    // One non-blank field of the current row: `number` is its value when it is one.
+    void take(std::size_t column, const double* number) {
+        if (column >= columns.size()) columns.resize(column + 1);
+        PieceColumn& c = columns[column];
+        ++c.nonEmpty;
+        c.lastNonEmpty = row_;
+        if (!number) {
+            ++c.nonNumbers;
+            return;
+        }
+        if (c.runs.empty() || row_ - (c.runs.back().first + c.runs.back().values.size()) > maxGap)
+            c.runs.push_back(Run{row_, {}});
+        Run& run = c.runs.back();
+        const std::size_t at = row_ - run.first;
+        if (at + 1 > run.values.capacity()) grow(run, at + 1);
+        addCells(at + 1 - run.values.size(), false);
+        run.values.resize(at, emptyCell);
+        run.values.push_back(*number);
+    }
+
+    // Doubles the run, but not beyond the rows left in the piece: a column that runs to the end
+    // of the piece ends with no spare room.
+    void grow(Run& run, std::size_t needed) {
+        std::size_t capacity = std::max<std::size_t>(16, 2 * run.values.capacity());
+        std::size_t fits = rowEstimate_ > run.first ? rowEstimate_ - run.first : 0;
+        if (fits >= needed) capacity = std::min(capacity, fits);
+        run.values.reserve(std::max(capacity, needed));
+    }
+
+    void addCells(std::size_t count, bool flush) {
+        pendingCells_ += count;
+        if (!flush && pendingCells_ < cellBatch) return;
+        std::size_t total = budget_.cells.fetch_add(pendingCells_, std::memory_order_relaxed) + pendingCells_;
+        pendingCells_ = 0;
+        if (total > budget_.maxCells) budget_.exceeded.store(true, std::memory_order_relaxed);
+    }
+
+    void takeField(std::size_t column, const char* begin, const char* end) {
+        double value;
+        if (readPlainNumber(begin, end, decimalComma_, value)) {
+            take(column, &value);
+        } else if (auto number = CSVParser::number(std::string_view(begin, static_cast<std::size_t>(end - begin)),
+                                                   decimalComma_)) {
+            value = *number;
+            take(column, &value);
+        } else {
+            take(column, nullptr);
+        }
+    }
+
+    // A plain line cut at the separator. Returns its field count as splitQuoted counts it:
+    // trailing empty fields are not counted, but a non-blank line has at least one field.
+    std::size_t readPlainSeparatedLine(std::string_view line) {
+        const char* p = line.data();
+        const char* end = p + line.size();
+        const char* q = p;
+        while (q < end && isBlank(*q)) ++q;
+        if (q == end) return 0;  // a blank line has no fields
+        std::size_t column = 0, fields = 1;
+        while (true) {
+            const char* fieldEnd = p;
+            while (fieldEnd < end && *fieldEnd != separator_) ++fieldEnd;
+            const char* b = p;
+            const char* e = fieldEnd;
+            while (b < e && isBlank(*b)) ++b;
+            while (e > b && isBlank(e[-1])) --e;
+            if (b < e) {
+                if (column >= maxColumns) return maxColumns;  // fields beyond the last are ignored
+                takeField(column, b, e);
+                fields = column + 1;
+            }
+            if (fieldEnd == end) break;
+            p = fieldEnd + 1;
+            ++column;
+        }
+        return fields;
+    }
+
+    // A plain line cut at runs of spaces and tabs; no field is empty.
+    std::size_t readPlainWhitespaceLine(std::string_view line) {
+        const char* p = line.data();
+        const char* end = p + line.size();
+        std::size_t column = 0;
+        while (true) {
+            while (p < end && isBlank(*p)) ++p;
+            if (p == end) break;
+            const char* b = p;
+            while (p < end && !isBlank(*p)) ++p;
+            if (column == maxColumns) break;
+            takeField(column++, b, p);
+        }
+        return column;
+    }
+
+    std::size_t readGeneralLine(std::string_view line) {
+        const auto& fields = splitter_.split(line, delimiter_);
+        const std::size_t m = std::min(fields.size(), maxColumns);
+        for (std::size_t j = 0; j < m; ++j) {
+            if (trim(fields[j]).empty()) continue;
+            if (auto number = CSVParser::number(fields[j], decimalComma_)) {
+                double value = *number;
+                take(j, &value);
+            } else {
+                take(j, nullptr);
+            }
+        }
+        return m;
+    }
+
+    std::string_view text_;
+    Delimiter delimiter_;
+    bool decimalComma_;
+    ReadBudget& budget_;
+    char separator_;
+    FieldSplitter splitter_;
+    std::size_t row_ = 0;
+    std::size_t rowEstimate_ = 0;
+    std::size_t pendingCells_ = 0;
+};
+
+// Cuts the text after line feeds into about `count` pieces of similar size. Each piece is given
+// without the line end that closes it, so that its lines are exactly the text's lines.
+std::vector<std::string_view> cutIntoPieces(std::string_view text, std::size_t count) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t k = 1; k < count && start < text.size(); ++k) {
+        std::size_t target = std::max(start, text.size() / count * k);
+        const void* lf = std::memchr(text.data() + target, '\n', text.size() - target);
+        if (!lf) break;
+        std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+        std::size_t end = at > start && text[at - 1] == '\r' ? at - 1 : at;
+        pieces.push_back(text.substr(start, end - start));
+        start = at + 1;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+// Runs `work(i)` for i in [0, count) on up to `threads` threads; the first exception is rethrown.
+template <class Work>
+void runParallel(std::size_t count, std::size_t threads, Work work) {
+    threads = std::min(threads, count);
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) work(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
+    auto loop = [&] {
+        try {
+            for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < count;) work(i);
+        } catch (...) {
+            if (!failed.exchange(true)) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
+    loop();
+    for (auto& thread : pool) thread.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+std::size_t threadsFor(std::size_t bytes) {
+    std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(bytes / minPieceBytes, 1, std::min<std::size_t>(hardware, 8));
+}
+
+}  // namespace
+
+DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool decimalComma, std::size_t maxCells) {
+    DataColumns result;
+    ReadBudget budget{maxCells};
+    const std::size_t threads = threadsFor(data.size());
+    const std::vector<std::string_view> texts = cutIntoPieces(data, threads);
+    std::vector<PieceReader> pieces;
+    pieces.reserve(texts.size());
+    for (std::string_view text : texts) pieces.emplace_back(text, delimiter, decimalComma, budget);
+    runParallel(pieces.size(), threads, [&](std::size_t i) { pieces[i].read(); });
+    if (budget.exceeded) {
+        result.tooManyCells = true;
+        return result;
+    }
+
+    std::vector<std::size_t> offsets(pieces.size(), 0);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) offsets[i] = offsets[i - 1] + pieces[i - 1].rows;
+        n = std::max(n, std::min(pieces[i].maxFields, maxColumns));
+    }
+
+    // The counts of every column, and the cells the worksheet will hold: a numeric column runs
+    // to its last number, a text column to its last non-empty cell.
+    result.columns.resize(n);
+    std::vector<std::size_t> numberRows(n, 0);
+    std::size_t cells = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        ColumnCells& column = result.columns[j];
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (j >= pieces[i].columns.size()) continue;
+            const PieceColumn& c = pieces[i].columns[j];
+            column.nonEmpty += c.nonEmpty;
+            column.nonNumbers += c.nonNumbers;
+            if (c.lastNonEmpty != noRow) column.extent = offsets[i] + c.lastNonEmpty + 1;
+            if (!c.runs.empty()) numberRows[j] = offsets[i] + c.runs.back().first + c.runs.back().values.size();
+        }
+        cells += column.isText() ? column.extent : numberRows[j];
+    }
+    if (cells > maxCells) {
+        result.columns.clear();
+        result.tooManyCells = true;
+        return result;
+    }
+
+    // Each column is joined from its runs, which are freed as they are copied.
+    runParallel(n, threads, [&](std::size_t j) {
+        ColumnCells& column = result.columns[j];
+        const bool text = column.isText();
+        if (!text) column.values.reserve(numberRows[j]);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (j >= pieces[i].columns.size()) continue;
+            for (Run& run : pieces[i].columns[j].runs) {
+                if (!text) {
+                    column.values.resize(offsets[i] + run.first);
+                    for (double v : run.values)
+                        column.values.push_back(std::isnan(v) ? std::nullopt : std::optional<double>(v));
+                }
+                std::vector<double>().swap(run.values);
+            }
+        }
+    });
+    return result;
+}
+
+}  // namespace lumetrax::CSVParser::detail

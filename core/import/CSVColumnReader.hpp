@@ -1,0 +1,38 @@
+// Internal to the delimited-text importer: the numbers of the data rows, read straight from the
+// text into one list of cells per column. Large texts are cut into pieces at line ends and read
+// on several threads; the result is the same as reading row after row.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/import/CSVParser.hpp"
+
+namespace lumetrax::CSVParser::detail {
+
+struct ColumnCells {
+    // One entry per data row up to the last number of the column; none is an empty cell.
+    std::vector<std::optional<double>> values;
+    std::size_t nonEmpty = 0;    // cells with something other than blanks
+    std::size_t nonNumbers = 0;  // of those, the ones that are no number
+    std::size_t extent = 0;      // rows up to the last non-empty cell
+
+    // At least one non-empty cell and non-numbers in at least half of them.
+    bool isText() const { return nonEmpty > 0 && 2 * nonNumbers >= nonEmpty; }
+};
+
+struct DataColumns {
+    std::vector<ColumnCells> columns;  // as many as the widest row has fields, at most 1000
+    // The columns would hold more than `maxCells` cells together; `columns` is then empty.
+    bool tooManyCells = false;
+};
+
+// Reads the rows of `data` (the lines from the first data row to the last non-blank line) with
+// the importer's field rules. Text columns (ColumnCells::isText) are left without values: their
+// texts are the caller's to read. Memory follows the cells the text holds: a row with few fields
+// costs only those fields, and nothing is allocated for a worksheet of more than `maxCells`.
+DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool decimalComma, std::size_t maxCells);
+
+}  // namespace lumetrax::CSVParser::detail
