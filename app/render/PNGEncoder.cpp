@@ -1,0 +1,49 @@
+// PNG encoding into a byte vector with libpng's write callbacks.
+#include "app/render/PNGEncoder.hpp"
+
+#include <png.h>
+
+#include <csetjmp>
+
+namespace lumetrax::PNGEncoder {
+
+namespace {
+
+void append(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flush(png_structp) {}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode(const RGBAImage& image) {
+    std::vector<std::uint8_t> out;
+    if (image.empty()) return out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return out;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return out;
+    }
+    // libpng reports failures by longjmp; nothing with a destructor is created after this point.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        out.clear();
+        return out;
+    }
+    png_set_write_fn(png, &out, append, flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::uint8_t* row = image.data();
+    const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y, row += stride) png_write_row(png, const_cast<png_bytep>(row));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+}  // namespace lumetrax::PNGEncoder

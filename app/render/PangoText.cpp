@@ -1,0 +1,29 @@
+// Font descriptions and linear text metrics for Pango.
+#include "app/render/PangoText.hpp"
+
+#include <pango/pangocairo.h>
+
+#include "app/render/TextService.hpp"
+
+namespace lumetrax::PangoText {
+
+PangoFontDescription* description(const Font& font) {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, fontFamilyList(font).c_str());
+    double size = font.size > 0 && font.size < 1e5 ? font.size : 12;
+    pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
+    pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return d;
+}
+
+void useLinearMetrics(PangoContext* context) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+}  // namespace lumetrax::PangoText

@@ -1,0 +1,19 @@
+// PangoText: how a Font becomes a Pango font description, and the unhinted, unrounded text
+// options that measuring and drawing share. Private to the render folder.
+#pragma once
+
+#include <pango/pango.h>
+
+#include "app/render/StyledText.hpp"
+
+namespace lumetrax::PangoText {
+
+// A new description (free with pango_font_description_free): the font's family list, its size
+// as an absolute size in user units (points), weight and style.
+PangoFontDescription* description(const Font& font);
+
+// Turns off metric hinting and glyph-position rounding, so that a text's width is the same at
+// every scale and on every surface.
+void useLinearMetrics(PangoContext* context);
+
+}  // namespace lumetrax::PangoText

@@ -1,0 +1,388 @@
+// The SVG writer: graphics state kept here, path data and elements written as text.
+#include "app/render/SVGContext.hpp"
+
+#include <cmath>
+
+#include "app/render/PNGEncoder.hpp"
+#include "core/model/CFormat.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+// One attribute: a blank, the name, "=", the value in double quotation marks.
+void attribute(std::string& out, std::string_view name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += value;
+    out += '"';
+}
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        std::uint32_t v = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        out += alphabet[(v >> 6) & 63];
+        out += alphabet[v & 63];
+    }
+    if (std::size_t rest = bytes.size() - i; rest > 0) {
+        std::uint32_t v = std::uint32_t(bytes[i]) << 16;
+        if (rest == 2) v |= std::uint32_t(bytes[i + 1]) << 8;
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        out += rest == 2 ? alphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// "--" may not stand inside an XML comment: a blank goes between every two adjacent hyphens, so
+// that "--" becomes "- -" and a longer run of hyphens cannot leave a pair behind.
+std::string commentSafe(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '-' && !out.empty() && out.back() == '-') out += ' ';
+        out += c;
+    }
+    return out;
+}
+
+std::string clipReference(const std::string& id) { return "url(#" + id + ")"; }
+
+}  // namespace
+
+SVGContext::SVGContext(Size size, const TextService& text) : size_(size), text_(&text) {}
+
+std::string SVGContext::num(double value) {
+    if (!std::isfinite(value)) return "0";
+    // Never printf: the process locale may write a decimal comma.
+    std::string text = CFormat::f(value, 3);
+    while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) text.pop_back();
+    if (text == "-0") return "0";
+    return text;
+}
+
+std::string SVGContext::color(const Color& c) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out = "#";
+    for (double component : {c.r, c.g, c.b}) {
+        double v = std::isnan(component) ? 1.0 : std::clamp(component, 0.0, 1.0);
+        int byte = static_cast<int>(std::round(v * 255));
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
+    }
+    return out;
+}
+
+std::string SVGContext::family(const Font& font) { return fontFamilyList(font); }
+
+std::string SVGContext::escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+void SVGContext::saveGState() { stack_.push_back(state_); }
+
+void SVGContext::restoreGState() {
+    if (stack_.empty()) return;
+    state_ = std::move(stack_.back());
+    stack_.pop_back();
+}
+
+void SVGContext::setStrokeColor(const Color& c) { state_.stroke = c; }
+void SVGContext::setFillColor(const Color& c) { state_.fill = c; }
+void SVGContext::setLineWidth(double width) { state_.lineWidth = width; }
+
+void SVGContext::setLineDash(double phase, const std::vector<double>& lengths) {
+    state_.dash = lengths;
+    state_.dashPhase = phase;
+}
+
+void SVGContext::setLineCap(LineCap cap) { state_.cap = cap; }
+void SVGContext::setLineJoin(LineJoin join) { state_.join = join; }
+
+void SVGContext::translateBy(double dx, double dy) {
+    state_.ctm = AffineTransform::translation(dx, dy).concatenating(state_.ctm);
+}
+
+void SVGContext::scaleBy(double sx, double sy) { state_.ctm = AffineTransform::scaling(sx, sy).concatenating(state_.ctm); }
+
+void SVGContext::rotate(double radians) { state_.ctm = AffineTransform::rotation(radians).concatenating(state_.ctm); }
+
+void SVGContext::clip(const Rect& rect) {
+    Rect r = state_.ctm.apply(rect);
+    if (state_.clipRect) {
+        const Rect& c = *state_.clipRect;
+        double x0 = std::max(r.minX(), c.minX()), x1 = std::min(r.maxX(), c.maxX());
+        double y0 = std::max(r.minY(), c.minY()), y1 = std::min(r.maxY(), c.maxY());
+        r = x1 >= x0 && y1 >= y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{0, 0, 0, 0};
+    }
+    std::string id = "clip" + std::to_string(++clipCount_);
+    std::string def = "<clipPath";
+    attribute(def, "id", id);
+    def += "><rect";
+    attribute(def, "x", num(r.x));
+    attribute(def, "y", num(r.y));
+    attribute(def, "width", num(r.width));
+    attribute(def, "height", num(r.height));
+    def += "/></clipPath>";
+    defs_.push_back(std::move(def));
+    state_.clipRect = r;
+    state_.clipID = std::move(id);
+}
+
+void SVGContext::appendPoint(Point p) {
+    Point q = state_.ctm.apply(p);
+    path_ += num(q.x);
+    path_ += ' ';
+    path_ += num(q.y);
+    path_ += ' ';
+}
+
+void SVGContext::move(Point to) {
+    path_ += 'M';
+    appendPoint(to);
+}
+
+void SVGContext::addLine(Point to) {
+    path_ += 'L';
+    appendPoint(to);
+}
+
+void SVGContext::addLines(const std::vector<Point>& points) {
+    if (points.empty()) return;
+    // About 17 characters a point; reserving keeps a long curve from being copied while it grows.
+    path_.reserve(path_.size() + points.size() * 18);
+    path_ += 'M';
+    appendPoint(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        path_ += 'L';
+        appendPoint(points[i]);
+    }
+}
+
+void SVGContext::addPath(const Path& path) {
+    for (const Path::Element& e : path.elements()) {
+        switch (e.kind) {
+            case Path::Kind::moveTo:
+                path_ += 'M';
+                appendPoint(e.points[0]);
+                break;
+            case Path::Kind::lineTo:
+                path_ += 'L';
+                appendPoint(e.points[0]);
+                break;
+            case Path::Kind::quadCurveTo:
+                path_ += 'Q';
+                appendPoint(e.points[0]);
+                appendPoint(e.points[1]);
+                break;
+            case Path::Kind::curveTo:
+                path_ += 'C';
+                appendPoint(e.points[0]);
+                appendPoint(e.points[1]);
+                appendPoint(e.points[2]);
+                break;
+            case Path::Kind::closeSubpath:
+                path_ += "Z ";
+                break;
+        }
+    }
+}
+
+std::string SVGContext::rectPath(const Rect& rect) const {
+    Point corners[4] = {{rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.maxX(), rect.maxY()},
+                        {rect.minX(), rect.maxY()}};
+    std::string d;
+    for (int i = 0; i < 4; ++i) {
+        Point q = state_.ctm.apply(corners[i]);
+        d += i == 0 ? "M" : " L";
+        d += num(q.x);
+        d += ' ';
+        d += num(q.y);
+    }
+    d += " Z";
+    return d;
+}
+
+void SVGContext::emitPath(std::string_view data, bool fill, bool stroke) {
+    std::size_t first = 0, last = data.size();
+    while (first < last && isBlank(data[first])) ++first;
+    while (last > first && isBlank(data[last - 1])) --last;
+    if (first == last) return;
+    data = data.substr(first, last - first);
+
+    std::string element;
+    element.reserve(data.size() + 200);
+    element += "<path";
+    attribute(element, "d", data);
+    if (fill) {
+        attribute(element, "fill", color(state_.fill));
+        if (state_.fill.a < 0.999) attribute(element, "fill-opacity", num(state_.fill.a));
+    } else {
+        attribute(element, "fill", "none");
+    }
+    if (stroke) {
+        double s = std::sqrt(std::abs(state_.ctm.determinant()));
+        attribute(element, "stroke", color(state_.stroke));
+        if (state_.stroke.a < 0.999) attribute(element, "stroke-opacity", num(state_.stroke.a));
+        attribute(element, "stroke-width", num(state_.lineWidth * s));
+        if (!state_.dash.empty()) {
+            std::string lengths;
+            for (double length : state_.dash) {
+                if (!lengths.empty()) lengths += ' ';
+                lengths += num(length * s);
+            }
+            attribute(element, "stroke-dasharray", lengths);
+            if (state_.dashPhase != 0) attribute(element, "stroke-dashoffset", num(state_.dashPhase * s));
+        }
+        if (state_.join == LineJoin::round) attribute(element, "stroke-linejoin", "round");
+        if (state_.join == LineJoin::bevel) attribute(element, "stroke-linejoin", "bevel");
+        if (state_.cap == LineCap::round) attribute(element, "stroke-linecap", "round");
+        if (state_.cap == LineCap::square) attribute(element, "stroke-linecap", "square");
+    }
+    if (state_.clipID) attribute(element, "clip-path", clipReference(*state_.clipID));
+    element += "/>";
+    body_.push_back(std::move(element));
+}
+
+void SVGContext::strokePath() {
+    emitPath(path_, false, true);
+    path_.clear();
+}
+
+void SVGContext::drawPath(PathDrawingMode mode) {
+    bool fill = mode != PathDrawingMode::stroke;
+    bool stroke = mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke ||
+                  mode == PathDrawingMode::eoFillStroke;
+    emitPath(path_, fill, stroke);
+    path_.clear();
+}
+
+void SVGContext::fill(const Rect& rect) { emitPath(rectPath(rect), true, false); }
+
+void SVGContext::stroke(const Rect& rect) { emitPath(rectPath(rect), false, true); }
+
+void SVGContext::drawImage(const RGBAImage& image, const Rect& rect, bool smooth) {
+    std::vector<std::uint8_t> png = PNGEncoder::encode(image);
+    if (png.empty()) return;
+    Rect r = state_.ctm.apply(rect);
+    std::string element;
+    if (state_.clipID) {
+        element += "<g";
+        attribute(element, "clip-path", clipReference(*state_.clipID));
+        element += '>';
+    }
+    element += "<image";
+    attribute(element, "x", num(r.x));
+    attribute(element, "y", num(r.y));
+    attribute(element, "width", num(r.width));
+    attribute(element, "height", num(r.height));
+    attribute(element, "preserveAspectRatio", "none");
+    if (!smooth) attribute(element, "style", "image-rendering:pixelated");
+    attribute(element, "xlink:href", "data:image/png;base64," + base64(png));
+    element += "/>";
+    if (state_.clipID) element += "</g>";
+    body_.push_back(std::move(element));
+}
+
+void SVGContext::drawText(const StyledText& text, Point at) {
+    if (text.empty()) return;
+    TextService::Line line = text_->layout(text);
+    AffineTransform m = AffineTransform::translation(at.x, at.y).concatenating(state_.ctm);
+
+    std::string element;
+    if (state_.clipID) {
+        element += "<g";
+        attribute(element, "clip-path", clipReference(*state_.clipID));
+        element += '>';
+    }
+    element += "<g";
+    attribute(element, "transform",
+              "matrix(" + num(m.a) + " " + num(m.b) + " " + num(m.c) + " " + num(m.d) + " " + num(m.tx) + " " +
+                  num(m.ty) + ")");
+    element += '>';
+    for (const TextService::Line::Run& run : line.runs) {
+        std::string style = "font-family:" + family(run.font) + ";font-size:" + num(run.font.size) + "px";
+        if (run.font.bold) style += ";font-weight:bold";
+        if (run.font.italic) style += ";font-style:italic";
+        element += "<text";
+        attribute(element, "x", num(run.x));
+        attribute(element, "y", num(line.ascent - run.offset));
+        attribute(element, "xml:space", "preserve");
+        attribute(element, "style", escape(style));
+        attribute(element, "fill", color(run.run->color.value_or(Color::black())));
+        element += '>';
+        element += escape(run.run->text);
+        element += "</text>";
+    }
+    element += "</g>";
+    if (state_.clipID) element += "</g>";
+    body_.push_back(std::move(element));
+}
+
+std::string SVGContext::document(const std::optional<std::string>& metadata) const {
+    std::size_t total = 1024;
+    for (const std::string& d : defs_) total += d.size() + 1;
+    for (const std::string& b : body_) total += b.size() + 1;
+    std::string out;
+    out.reserve(total + (metadata ? 2 * metadata->size() + 64 : 0));
+
+    out += "<?xml";
+    attribute(out, "version", "1.0");
+    attribute(out, "encoding", "UTF-8");
+    out += "?>\n";
+    if (metadata) {
+        out += "<!-- Created with ";
+        out += commentSafe(escape(*metadata));
+        out += " -->\n";
+    }
+    out += "<svg";
+    attribute(out, "xmlns", "http://www.w3.org/2000/svg");
+    attribute(out, "xmlns:xlink", "http://www.w3.org/1999/xlink");
+    attribute(out, "version", "1.1");
+    attribute(out, "width", num(size_.width) + "pt");
+    attribute(out, "height", num(size_.height) + "pt");
+    attribute(out, "viewBox", "0 0 " + num(size_.width) + " " + num(size_.height));
+    out += ">\n";
+    if (metadata) {
+        out += "<metadata>";
+        out += escape(*metadata);
+        out += "</metadata>\n";
+    }
+    if (!defs_.empty()) {
+        out += "<defs>\n";
+        for (std::size_t i = 0; i < defs_.size(); ++i) {
+            if (i > 0) out += '\n';
+            out += defs_[i];
+        }
+        out += "\n</defs>\n";
+    }
+    for (std::size_t i = 0; i < body_.size(); ++i) {
+        if (i > 0) out += '\n';
+        out += body_[i];
+    }
+    out += "\n</svg>\n";
+    return out;
+}
+
+}  // namespace lumetrax

@@ -1,0 +1,83 @@
+// SVGContext: the drawing context that writes SVG 1.1. Every call becomes an element in page
+// coordinates (transforms applied here, never written, except one group transform per text),
+// clips become clip-path definitions, images embedded PNGs; document() assembles one page.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/render/DrawingContext.hpp"
+#include "app/render/TextService.hpp"
+
+namespace lumetrax {
+
+class SVGContext : public DrawingContext {
+public:
+    // Text is measured by the given service, which must outlive the context.
+    explicit SVGContext(Size size, const TextService& text = TextService::shared());
+
+    void saveGState() override;
+    void restoreGState() override;
+    void setStrokeColor(const Color& color) override;
+    void setFillColor(const Color& color) override;
+    void setLineWidth(double width) override;
+    void setLineDash(double phase, const std::vector<double>& lengths) override;
+    void setLineCap(LineCap cap) override;
+    void setLineJoin(LineJoin join) override;
+    void translateBy(double dx, double dy) override;
+    void scaleBy(double sx, double sy) override;
+    void rotate(double radians) override;
+    void clip(const Rect& rect) override;
+    void move(Point to) override;
+    void addLine(Point to) override;
+    void addLines(const std::vector<Point>& points) override;
+    void addPath(const Path& path) override;
+    void strokePath() override;
+    void drawPath(PathDrawingMode mode) override;
+    void fill(const Rect& rect) override;
+    void stroke(const Rect& rect) override;
+    void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override;
+    void drawText(const StyledText& text, Point at) override;
+
+    // The whole document; the metadata, when given, goes into a comment and a metadata element.
+    std::string document(const std::optional<std::string>& metadata = std::nullopt) const;
+
+    // "%.3f" without trailing zeros or point, "-0" as "0", anything not finite as "0".
+    static std::string num(double value);
+    // "#rrggbb" in lowercase hexadecimal; alpha is written elsewhere.
+    static std::string color(const Color& color);
+    static std::string family(const Font& font);
+    // &, <, > and " as entities.
+    static std::string escape(std::string_view text);
+
+private:
+    struct GState {
+        Color fill = Color::black();
+        Color stroke = Color::black();
+        double lineWidth = 1;
+        std::vector<double> dash;
+        double dashPhase = 0;
+        LineJoin join = LineJoin::miter;
+        LineCap cap = LineCap::butt;
+        AffineTransform ctm;
+        std::optional<Rect> clipRect;
+        std::optional<std::string> clipID;
+    };
+
+    void appendPoint(Point p);
+    std::string rectPath(const Rect& rect) const;
+    // The single writer of path elements (not named emit: Qt defines that as a macro).
+    void emitPath(std::string_view data, bool fill, bool stroke);
+
+    Size size_;
+    GState state_;
+    std::vector<GState> stack_;
+    std::string path_;
+    std::vector<std::string> body_;
+    std::vector<std::string> defs_;
+    int clipCount_ = 0;
+    const TextService* text_;
+};
+
+}  // namespace lumetrax

@@ -1,0 +1,246 @@
+// The SVG writer: whole documents for drawing sequences (clips, scaling, alpha, metadata, text),
+// also under a decimal-comma locale once the application has started; number, colour and family
+// texts; embedded images.
+#include <QImage>
+#include <QtTest>
+
+#include <clocale>
+#include <cstdio>
+
+#include "app/render/SVGContext.hpp"
+#include "app/render/DrawingCases.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+namespace {
+
+std::string render(const DrawingCase& c, const TextService& text) {
+    SVGContext svg(c.size, text);
+    c.draw(svg);
+    return svg.document(c.metadata);
+}
+
+RGBAImage fourPixels() {
+    // Top row red, green; bottom row blue, half-transparent white.
+    return RGBAImage(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128});
+}
+
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    auto a = text.find(from);
+    if (a == std::string::npos) return {};
+    a += from.size();
+    auto b = text.find(to, a);
+    return b == std::string::npos ? std::string() : text.substr(a, b - a);
+}
+
+}  // namespace
+
+class SVGContextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void documents_data() {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < drawingCases().size(); ++i)
+            QTest::newRow(drawingCases()[i].name) << static_cast<int>(i);
+    }
+    void documents() {
+        QFETCH(int, index);
+        const DrawingCase& c = drawingCases()[index];
+        FixedTextService fixed;
+        QCOMPARE(QString::fromStdString(render(c, fixed)), QString::fromStdString(c.expected));
+    }
+
+    // QApplication has set the process locale from the environment by now; switch it to one with
+    // a decimal comma and prove the writer does not follow it.
+    void documentsUnderDecimalCommaLocale() {
+        std::string previous = std::setlocale(LC_ALL, nullptr);
+        QVERIFY2(std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr, "the de_DE.UTF-8 locale is not installed");
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        bool commaLocale = std::string(probe) == "1,5";
+        FixedTextService fixed;
+        std::vector<std::pair<std::string, std::string>> mismatches;
+        for (const DrawingCase& c : drawingCases()) {
+            std::string got = render(c, fixed);
+            if (got != c.expected) mismatches.emplace_back(c.name, got);
+        }
+        std::string num = SVGContext::num(340.15748);
+        std::setlocale(LC_ALL, previous.c_str());
+        QVERIFY2(commaLocale, "printf does not write a decimal comma under de_DE.UTF-8; the test proves nothing");
+        for (const auto& [name, got] : mismatches) qWarning("%s:\n%s", name.c_str(), got.c_str());
+        QVERIFY(mismatches.empty());
+        QCOMPARE(num, std::string("340.157"));
+    }
+
+    void numbers_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1.5") << 1.5 << "1.5";
+        QTest::newRow("2") << 2.0 << "2";
+        QTest::newRow("10") << 10.0 << "10";
+        QTest::newRow("100") << 100.0 << "100";
+        QTest::newRow("340.15748") << 340.15748 << "340.157";
+        QTest::newRow("-0.0004 is not -0") << -0.0004 << "0";
+        QTest::newRow("-1e-10") << -1e-10 << "0";
+        QTest::newRow("-2.5") << -2.5 << "-2.5";
+        QTest::newRow("0.0006 rounds up") << 0.0006 << "0.001";
+        QTest::newRow("1.0005 as stored (below the half)") << 1.0005 << "1";
+        QTest::newRow("2.675 as stored (below the half)") << 2.675 << "2.675";
+        QTest::newRow("1234567.8912") << 1234567.8912 << "1234567.891";
+        QTest::newRow("0.1") << 0.1 << "0.1";
+        QTest::newRow("1e20") << 1e20 << "100000000000000000000";
+        QTest::newRow("NaN") << std::nan("") << "0";
+        QTest::newRow("infinity") << HUGE_VAL << "0";
+        QTest::newRow("-infinity") << -HUGE_VAL << "0";
+    }
+    void numbers() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(SVGContext::num(value)), text);
+    }
+
+    void colours_data() {
+        QTest::addColumn<double>("r");
+        QTest::addColumn<double>("g");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("black") << 0.0 << 0.0 << 0.0 << "#000000";
+        QTest::newRow("white") << 1.0 << 1.0 << 1.0 << "#ffffff";
+        QTest::newRow("half rounds away from zero") << 0.5 << 0.5 << 0.5 << "#808080";
+        QTest::newRow("palette-like") << 0.2 << 0.4 << 0.6 << "#336699";
+        QTest::newRow("out of range clamped") << 1.7 << -0.3 << 0.999 << "#ff00ff";
+        QTest::newRow("not a number counts as 1") << std::nan("") << 0.0 << 0.0 << "#ff0000";
+        QTest::newRow("just below a half step") << 10.49 / 255 << 10.51 / 255 << 0.0 << "#0a0b00";
+    }
+    void colours() {
+        QFETCH(double, r);
+        QFETCH(double, g);
+        QFETCH(double, b);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(SVGContext::color({r, g, b, 0.3})), text);
+    }
+
+    void families_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("system");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("system font") << "" << true << "Helvetica, Arial, sans-serif";
+        QTest::newRow("name with a full stop") << ".SF NS" << false << "Helvetica, Arial, sans-serif";
+        QTest::newRow("no family name") << "" << false << "Helvetica, sans-serif";
+        QTest::newRow("Palatino") << "Palatino" << false << "Palatino, serif";
+        QTest::newRow("Times New Roman") << "Times New Roman" << false << "Times New Roman, serif";
+        QTest::newRow("Songti SC") << "Songti SC" << false << "Songti SC, serif";
+        QTest::newRow("Times") << "Times" << false << "Times, serif";
+        QTest::newRow("Arial") << "Arial" << false << "Arial, sans-serif";
+        QTest::newRow("Georgia is not in the serif list") << "Georgia" << false << "Georgia, sans-serif";
+    }
+    void families() {
+        QFETCH(QString, family);
+        QFETCH(bool, system);
+        QFETCH(QString, text);
+        Font font = system ? Font::systemFont(12) : Font::named(family.toStdString(), 12);
+        QCOMPARE(QString::fromStdString(SVGContext::family(font)), text);
+    }
+
+    void escaping() {
+        QCOMPARE(SVGContext::escape("a & b < c > d \"e\" 'f' &amp;"),
+                 std::string("a &amp; b &lt; c &gt; d &quot;e&quot; 'f' &amp;amp;"));
+    }
+
+    void emptyPathsWriteNothing() {
+        SVGContext svg({10, 10});
+        svg.strokePath();
+        svg.drawPath(PathDrawingMode::fillStroke);
+        svg.addLines({});
+        svg.addPath(Path());
+        svg.strokePath();
+        QCOMPARE(svg.document(), svgDocument("10", "10", "", ""));
+    }
+
+    void imagesAreEmbeddedPNG_data() {
+        QTest::addColumn<bool>("smooth");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("smooth") << true << false;
+        QTest::newRow("pixelated") << false << false;
+        QTest::newRow("clipped") << true << true;
+    }
+    void imagesAreEmbeddedPNG() {
+        QFETCH(bool, smooth);
+        QFETCH(bool, clipped);
+        SVGContext svg({100, 100});
+        if (clipped) svg.clip({0, 0, 50, 50});
+        svg.translateBy(5, 10);
+        svg.drawImage(fourPixels(), {5, 10, 30, 40}, smooth);
+        std::string doc = svg.document();
+
+        std::string head = std::string(clipped ? "<g clip-path=\"url(#clip1)\">" : "") +
+                           "<image x=\"10\" y=\"20\" width=\"30\" height=\"40\" preserveAspectRatio=\"none\"" +
+                           (smooth ? "" : " style=\"image-rendering:pixelated\"") +
+                           " xlink:href=\"data:image/png;base64,";
+        QVERIFY2(doc.find(head) != std::string::npos, doc.c_str());
+        std::string tail = clipped ? "\"/></g>\n</svg>\n" : "\"/>\n</svg>\n";
+        QVERIFY(doc.size() > tail.size() && doc.compare(doc.size() - tail.size(), tail.size(), tail) == 0);
+
+        std::string data = between(doc, "base64,", "\"");
+        QVERIFY(data.size() % 4 == 0);
+        QVERIFY(data.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") ==
+                std::string::npos);
+        QImage png = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(data)), "PNG");
+        QCOMPARE(png.size(), QSize(2, 2));
+        png = png.convertToFormat(QImage::Format_RGBA8888);
+        QCOMPARE(png.pixelColor(0, 0), QColor(255, 0, 0, 255));
+        QCOMPARE(png.pixelColor(1, 0), QColor(0, 255, 0, 255));
+        QCOMPARE(png.pixelColor(0, 1), QColor(0, 0, 255, 255));
+        QCOMPARE(png.pixelColor(1, 1), QColor(255, 255, 255, 128));
+    }
+
+    void emptyImageWritesNothing() {
+        SVGContext svg({10, 10});
+        svg.drawImage(RGBAImage(), {0, 0, 5, 5}, true);
+        svg.drawImage(RGBAImage(2, 2, {1, 2, 3}), {0, 0, 5, 5}, true);
+        QCOMPARE(svg.document(), svgDocument("10", "10", "", ""));
+    }
+
+    void emptyTextWritesNothing() {
+        SVGContext svg({10, 10});
+        svg.drawText(StyledText{}, {1, 1});
+        svg.drawText(runs({{"", helvetica(10), std::nullopt, std::nullopt}}), {1, 1});
+        QCOMPARE(svg.document(), svgDocument("10", "10", "", ""));
+    }
+
+    // A run without a font is the 12-point system font; the line's ascent never goes below 0.
+    void textDefaultsAndAscent() {
+        FixedTextService fixed;
+        SVGContext svg({50, 50}, fixed);
+        svg.drawText(runs({{"x", std::nullopt, std::nullopt, std::nullopt},
+                           {"y", helvetica(10), std::nullopt, -30.0}}),
+                     {0, 0});
+        svg.drawText(runs({{"z", helvetica(10), std::nullopt, -30.0}}), {0, 0});
+        QCOMPARE(svg.document(),
+                 svgDocument("50", "50", "",
+                             "<g transform=\"matrix(1 0 0 1 0 0)\"><text x=\"0\" y=\"9.6\" xml:space=\"preserve\" "
+                             "style=\"font-family:Helvetica, Arial, sans-serif;font-size:12px\" "
+                             "fill=\"#000000\">x</text><text x=\"6\" y=\"39.6\" xml:space=\"preserve\" "
+                             "style=\"font-family:Helvetica, sans-serif;font-size:10px\" fill=\"#000000\">y</text></g>\n"
+                             "<g transform=\"matrix(1 0 0 1 0 0)\"><text x=\"0\" y=\"30\" xml:space=\"preserve\" "
+                             "style=\"font-family:Helvetica, sans-serif;font-size:10px\" fill=\"#000000\">z</text></g>"));
+    }
+
+    // A long curve is written once: the document holds every point and its size grows in
+    // proportion to the number of points.
+    void longPathsAreComplete() {
+        std::vector<Point> points;
+        for (int i = 0; i < 100000; ++i) points.push_back({i * 0.001, 1 + (i % 7) * 0.5});
+        SVGContext svg({100, 100});
+        svg.addLines(points);
+        svg.strokePath();
+        std::string doc = svg.document();
+        QVERIFY(doc.find("M0 1 L0.001 1.5 L0.002 2 ") != std::string::npos);
+        QVERIFY(doc.find(" L99.999 3\" fill=\"none\"") != std::string::npos);
+        QCOMPARE(std::count(doc.begin(), doc.end(), 'L'), std::ptrdiff_t(99999));
+    }
+};
+
+QTEST_MAIN(SVGContextTest)
+#include "SVGContextTest.moc"
