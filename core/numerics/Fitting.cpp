@@ -1,10 +1,10 @@
 // The built-in curve models and their fits.
 #include "core/numerics/Fitting.hpp"
 
-#include <optional>
-
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "core/numerics/LevenbergMarquardt.hpp"
@@ -138,55 +138,218 @@ FitResult assemble(FitModelKind model, int order, const Points& data, std::vecto
     return r;
 }
 
+// Double-double numbers (Dekker 1971): an unevaluated sum hi + lo carrying about 32 digits, enough to
+// map the coefficients of powers of (x − m) onto powers of x when that sum cancels heavily.
+struct DoubleDouble {
+    double hi = 0;
+    double lo = 0;
+};
+
+DoubleDouble twoSum(double a, double b) {
+    const double s = a + b;
+    const double v = s - a;
+    return {s, (a - (s - v)) + (b - v)};
+}
+
+DoubleDouble operator+(DoubleDouble a, DoubleDouble b) {
+    const DoubleDouble s = twoSum(a.hi, b.hi);
+    const DoubleDouble t = twoSum(a.lo, b.lo);
+    DoubleDouble u = twoSum(s.hi, s.lo + t.hi);
+    return twoSum(u.hi, u.lo + t.lo);
+}
+
+DoubleDouble operator*(DoubleDouble a, DoubleDouble b) {
+    const double p = a.hi * b.hi;
+    const double e = std::fma(a.hi, b.hi, -p);
+    return twoSum(p, e + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// QR by modified Gram-Schmidt on the design augmented with its right-hand side (Björck 1967), which
+// is as stable for least squares as Householder's (Björck & Paige 1992) and, unlike reflections,
+// gives exactly 0 where a column is exactly orthogonal to the earlier ones (a symmetric design's
+// odd powers), so that a slope that is 0 comes out as 0. Overwrites the columns with Q, the
+// right-hand side with its residual; R is filled row by row and Qᵀb goes to `qtb`.
+// False when a column has nothing left outside the span of the earlier ones: |R_kk| at or below
+// max(m, n)·ε, the numerical rank LAPACK's least-squares drivers use (the columns come in with unit
+// norm, so R₀₀ is 1).
+bool gramSchmidtQR(std::vector<std::vector<double>>& columns, std::vector<double>& b, Numerics::Matrix& r,
+                   std::vector<double>& qtb) {
+    const std::size_t n = columns.size();
+    const std::size_t m = b.size();
+    const double tolerance = static_cast<double>(std::max(m, n)) * std::numeric_limits<double>::epsilon();
+    r.assign(n, std::vector<double>(n, 0.0));
+    qtb.assign(n, 0.0);
+    auto dot = [m](const double* u, const double* v) {
+        double s = 0;
+        for (std::size_t i = 0; i < m; ++i) s += u[i] * v[i];
+        return s;
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        double* q = columns[k].data();
+        const double norm = std::sqrt(dot(q, q));
+        if (!(norm > tolerance) || !std::isfinite(norm)) return false;
+        r[k][k] = norm;
+        // Projecting out a constant column q = v·1 is subtracting the mean, which is how it is done
+        // here: constant data then leave an exact zero, so the higher coefficients of a flat line
+        // come out exactly 0, and the mean of a symmetric design's odd powers is exactly 0.
+        const double v0 = q[0];
+        bool constant = true;
+        for (std::size_t i = 1; i < m && constant; ++i) constant = q[i] == v0;
+        for (std::size_t i = 0; i < m; ++i) q[i] /= norm;
+        auto project = [&](double* w) {
+            if (constant) {
+                double sum = 0;
+                for (std::size_t i = 0; i < m; ++i) sum += w[i];
+                const double mean = sum / static_cast<double>(m);
+                for (std::size_t i = 0; i < m; ++i) w[i] -= mean;
+                return mean * static_cast<double>(m) * v0 / norm;
+            }
+            const double f = dot(q, w);
+            for (std::size_t i = 0; i < m; ++i) w[i] -= f * q[i];
+            return f;
+        };
+        for (std::size_t j = k + 1; j < n; ++j) r[k][j] = project(columns[j].data());
+        qtb[k] = project(b.data());
+    }
+    return true;
+}
+
+// The origin m of the powers: the middle of the data, when x − m is exact for every x, so that the
+// powers of x − m are formed without any new rounding; otherwise 0. The middle itself qualifies when
+// every x lies within a factor 2 of it (Sterbenz), the nearest whole number when the subtractions
+// happen to be exact (whole-numbered x, such as years or channel numbers). Years 1970 … 2011 thus
+// become −20.5 … 20.5, and a polynomial of order 9 over them is as well conditioned as one over
+// −1 … 1 instead of numerically singular.
+double exactOrigin(std::span<const double> x) {
+    const auto [low, high] = std::minmax_element(x.begin(), x.end());
+    const double lo = *low, hi = *high;
+    const double middle = 0.5 * lo + 0.5 * hi;
+    if ((lo > 0 && hi <= 3 * lo) || (hi < 0 && lo >= 3 * hi)) return middle;
+    const double whole = std::round(middle);
+    if (whole == 0 || !std::isfinite(whole)) return 0.0;
+    for (double v : x) {
+        // The rounding error of v − whole, by Knuth's two-sum; 0 means the difference is exact.
+        const double d = v - whole;
+        const double back = d - v;
+        if ((v - (d - back)) + (-whole - back) != 0) return 0.0;
+    }
+    return whole;
+}
+
+// Least squares by an orthogonal factorisation of the column-scaled powers of x − m (m from
+// exactOrigin), which never squares the conditioning as the normal equations do. The inverse normal
+// matrix (VᵀV)⁻¹ = R⁻¹R⁻ᵀ comes from the triangular factor. With m ≠ 0 the coefficients and their
+// covariance are mapped onto the powers of x in double-double arithmetic, because that map sums
+// terms many decades larger than its result.
 FitResult polynomialFitFinite(const Points& data, int order, FitModelKind model) {
     const std::size_t count = data.x.size();
     if (static_cast<long>(count) <= static_cast<long>(order) + 1) throw FitError::notEnoughPoints();
     if (order < 0) throw FitError::singular();  // no coefficient to solve for
     const std::size_t n = static_cast<std::size_t>(order) + 1;
 
-    std::vector<double> design(count * n);  // x_i^j, row by row
+    const double origin = exactOrigin(data.x);
+    std::vector<double> t(count);
+    for (std::size_t i = 0; i < count; ++i) t[i] = data.x[i] - origin;
+
+    std::vector<std::vector<double>> columns(n, std::vector<double>(count));  // (x_i − m)^j
     for (std::size_t i = 0; i < count; ++i) {
         double power = 1;
         for (std::size_t j = 0; j < n; ++j) {
-            design[i * n + j] = power;
-            power *= data.x[i];
+            columns[j][i] = power;
+            power *= t[i];
         }
     }
     // Unit column norms keep x^9 of x in the thousands from swamping the constant column.
-    std::vector<double> scale(n, 0.0);
-    for (std::size_t i = 0; i < count; ++i)
-        for (std::size_t j = 0; j < n; ++j) scale[j] += design[i * n + j] * design[i * n + j];
-    for (double& s : scale) s = s > 0 ? std::sqrt(s) : 1;
+    std::vector<double> scale(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        double s = 0;
+        for (double v : columns[j]) s += v * v;
+        scale[j] = s > 0 ? std::sqrt(s) : 1;
+        for (double& v : columns[j]) v /= scale[j];
+    }
+    std::vector<double> residual(data.y.begin(), data.y.end());
+    Numerics::Matrix rFactor;
+    std::vector<double> qtb;
+    if (!gramSchmidtQR(columns, residual, rFactor, qtb)) throw FitError::singular();
+    auto r = [&](std::size_t row, std::size_t col) { return rFactor[row][col]; };
 
-    Numerics::Matrix a(n, std::vector<double>(n, 0.0));
-    std::vector<double> r(n, 0.0);
-    for (std::size_t i = 0; i < count; ++i) {
-        const double* row = design.data() + i * n;
-        for (std::size_t j = 0; j < n; ++j) {
-            const double vj = row[j] / scale[j];
-            r[j] += data.y[i] * vj;
-            for (std::size_t k = 0; k < n; ++k) a[j][k] += vj * (row[k] / scale[k]);
+    // R·c = Qᵀy, and R⁻¹ column by column, both by back substitution.
+    std::vector<double> c(n);
+    for (std::size_t k = n; k-- > 0;) {
+        double sum = qtb[k];
+        for (std::size_t l = k + 1; l < n; ++l) sum -= r(k, l) * c[l];
+        c[k] = sum / r(k, k);
+    }
+    Numerics::Matrix rInverse(n, std::vector<double>(n, 0.0));
+    for (std::size_t col = 0; col < n; ++col) {
+        rInverse[col][col] = 1 / r(col, col);
+        for (std::size_t k = col; k-- > 0;) {
+            double sum = 0;
+            for (std::size_t l = k + 1; l <= col; ++l) sum -= r(k, l) * rInverse[l][col];
+            rInverse[k][col] = sum / r(k, k);
         }
     }
-    const auto c = Numerics::solve(a, r);
-    if (!c) throw FitError::singular();
-    const auto inverse = Numerics::invert(a);
-    if (!inverse) throw FitError::singular();
+    for (double v : c)
+        if (!std::isfinite(v)) throw FitError::singular();
 
-    std::vector<double> beta(n);
-    for (std::size_t j = 0; j < n; ++j) beta[j] = (*c)[j] / scale[j];
+    std::vector<double> a(n);  // coefficients of the powers of x − m
+    for (std::size_t j = 0; j < n; ++j) a[j] = c[j] / scale[j];
     double rss = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const double e = data.y[i] - polynomialAt(data.x[i], beta);
+        const double e = data.y[i] - polynomialAt(t[i], a);
         rss += e * e;
     }
     const double s2 = rss / static_cast<double>(count - n);
+
+    std::vector<double> beta(n);
     std::vector<double> errors(n);
     Numerics::Matrix covariance(n, std::vector<double>(n));
-    for (std::size_t j = 0; j < n; ++j) {
-        const double v = (*inverse)[j][j] * s2;
-        errors[j] = (v >= 0 ? std::sqrt(v) : 0) / scale[j];
-        for (std::size_t k = 0; k < n; ++k) covariance[j][k] = (*inverse)[j][k] * s2 / (scale[j] * scale[k]);
+    if (origin == 0) {
+        // (VᵀV)⁻¹ of the scaled columns, then undone scaling.
+        for (std::size_t j = 0; j < n; ++j) {
+            beta[j] = a[j];
+            for (std::size_t k = 0; k < n; ++k) {
+                double inv = 0;
+                for (std::size_t l = std::max(j, k); l < n; ++l) inv += rInverse[j][l] * rInverse[k][l];
+                covariance[j][k] = inv * s2 / (scale[j] * scale[k]);
+                if (j == k) {
+                    const double v = inv * s2;
+                    errors[j] = (v >= 0 ? std::sqrt(v) : 0) / scale[j];
+                }
+            }
+        }
+    } else {
+        // β = T·a with T[j][k] = C(k, j)·(−m)^(k−j); the covariance T·W·Wᵀ·Tᵀ·s² with W = D⁻¹R⁻¹.
+        std::vector<DoubleDouble> powers(n);  // (−m)^k
+        powers[0] = {1, 0};
+        for (std::size_t k = 1; k < n; ++k) powers[k] = powers[k - 1] * DoubleDouble{-origin, 0};
+        std::vector<std::vector<double>> binomial(n, std::vector<double>(n, 0.0));
+        for (std::size_t k = 0; k < n; ++k) {
+            binomial[k][0] = binomial[k][k] = 1;
+            for (std::size_t j = 1; j < k; ++j) binomial[k][j] = binomial[k - 1][j - 1] + binomial[k - 1][j];
+        }
+        auto mapEntry = [&](std::size_t j, std::size_t k) { return DoubleDouble{binomial[k][j], 0} * powers[k - j]; };
+        std::vector<std::vector<DoubleDouble>> g(n, std::vector<DoubleDouble>(n));  // T·W
+        for (std::size_t j = 0; j < n; ++j) {
+            DoubleDouble b{0, 0};
+            for (std::size_t k = j; k < n; ++k) {
+                const DoubleDouble tjk = mapEntry(j, k);
+                b = b + tjk * DoubleDouble{a[k], 0};
+                for (std::size_t l = k; l < n; ++l)
+                    g[j][l] = g[j][l] + tjk * DoubleDouble{rInverse[k][l] / scale[k], 0};
+            }
+            beta[j] = b.hi;
+        }
+        for (std::size_t j = 0; j < n; ++j)
+            for (std::size_t k = 0; k < n; ++k) {
+                DoubleDouble sum{0, 0};
+                for (std::size_t l = 0; l < n; ++l) sum = sum + g[j][l] * g[k][l];
+                covariance[j][k] = (sum * DoubleDouble{s2, 0}).hi;
+            }
+        for (std::size_t j = 0; j < n; ++j) {
+            const double v = covariance[j][j];
+            errors[j] = v >= 0 ? std::sqrt(v) : 0;
+        }
     }
 
     std::vector<std::string> names;

@@ -20,9 +20,12 @@ inline constexpr double fourLn2 = 2.772588722239781;
 // are left out. Throws FitError (notEnoughPoints below 2 usable points).
 FitResult fit(FitModelKind model, std::span<const double> x, std::span<const double> y, int polynomialOrder);
 
-// Linear least squares on powers of x scaled to unit column norm, so that x spanning many decades
-// still gives a well-conditioned system; coefficients, errors and covariance are reported for the
-// unscaled powers. Needs order + 2 points. Throws FitError::notEnoughPoints or FitError::singular.
+// Linear least squares by an orthogonal factorisation of the powers of x scaled to unit column norm
+// (so that x spanning many decades still gives a well-conditioned system), taken about the middle of
+// the data when that shift is exact (years, wavelengths, channel numbers); coefficients, errors and
+// covariance are reported for the unscaled powers of x. Needs order + 2 points. Throws
+// FitError::notEnoughPoints, or FitError::singular when the powers are linearly dependent (fewer
+// distinct x than coefficients).
 FitResult polynomialFit(std::span<const double> x, std::span<const double> y, int order, FitModelKind model);
 
 // exponentialDecay, expAssociation, gaussian or lorentzian from the starting values of

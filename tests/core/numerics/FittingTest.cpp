@@ -408,3 +408,178 @@ TEST(Fitter, ExponentialDecayFarFromZeroReachesTheSameMinimum) {
     expectRelative(b.errors[0], a.errors[0], 1e-4, "error of y0");
     expectRelative(b.errors[2], a.errors[2], 1e-4, "error of t");
 }
+
+namespace {
+
+using Quad = __float128;
+
+Quad quadAbs(Quad v) {
+    return v < 0 ? -v : v;
+}
+
+// Correct decimal digits of `actual` against `reference` (17 when they agree exactly).
+double correctDigits(double actual, Quad reference) {
+    const Quad error = quadAbs(static_cast<Quad>(actual) - reference);
+    if (error == 0) return 17;
+    return -std::log10(static_cast<double>(error / quadAbs(reference)));
+}
+
+// Gauss-Jordan with partial pivoting in quadruple precision; the matrix is turned into its inverse
+// and the right-hand side into the solution.
+void quadGaussJordan(std::vector<std::vector<Quad>>& a, std::vector<Quad>& b) {
+    const std::size_t n = b.size();
+    std::vector<std::vector<Quad>> inverse(n, std::vector<Quad>(n, 0));
+    for (std::size_t i = 0; i < n; ++i) inverse[i][i] = 1;
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t p = c;
+        for (std::size_t i = c + 1; i < n; ++i)
+            if (quadAbs(a[i][c]) > quadAbs(a[p][c])) p = i;
+        std::swap(a[c], a[p]);
+        std::swap(inverse[c], inverse[p]);
+        std::swap(b[c], b[p]);
+        const Quad pivot = a[c][c];
+        for (std::size_t k = 0; k < n; ++k) {
+            a[c][k] /= pivot;
+            inverse[c][k] /= pivot;
+        }
+        b[c] /= pivot;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i == c) continue;
+            const Quad f = a[i][c];
+            for (std::size_t k = 0; k < n; ++k) {
+                a[i][k] -= f * a[c][k];
+                inverse[i][k] -= f * inverse[c][k];
+            }
+            b[i] -= f * b[c];
+        }
+    }
+    a = std::move(inverse);
+}
+
+struct QuadPolynomialFit {
+    std::vector<Quad> values, errors;
+    Quad rss;
+};
+
+// The least-squares polynomial from the normal equations in 113-bit arithmetic, set up in powers of
+// x − c (c = 1990.5, exact) so that their conditioning leaves well over 20 digits, then expanded
+// into powers of x, where the covariance T·(UᵀU)⁻¹·Tᵀ·s² follows with T[j][k] = C(k, j)·(−c)^(k−j).
+QuadPolynomialFit quadPolynomialFit(const Vec& x, const Vec& y, int order, Quad c) {
+    const std::size_t n = static_cast<std::size_t>(order) + 1;
+    std::vector<std::vector<Quad>> a(n, std::vector<Quad>(n, 0));
+    std::vector<Quad> b(n, 0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        std::vector<Quad> u(n);
+        u[0] = 1;
+        for (std::size_t j = 1; j < n; ++j) u[j] = u[j - 1] * (static_cast<Quad>(x[i]) - c);
+        for (std::size_t j = 0; j < n; ++j) {
+            b[j] += u[j] * static_cast<Quad>(y[i]);
+            for (std::size_t k = 0; k < n; ++k) a[j][k] += u[j] * u[k];
+        }
+    }
+    quadGaussJordan(a, b);
+    QuadPolynomialFit fit{std::vector<Quad>(n, 0), std::vector<Quad>(n, 0), 0};
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        Quad v = 0;
+        for (std::size_t j = n; j-- > 0;) v = v * (static_cast<Quad>(x[i]) - c) + b[j];
+        const Quad r = static_cast<Quad>(y[i]) - v;
+        fit.rss += r * r;
+    }
+    std::vector<std::vector<Quad>> t(n, std::vector<Quad>(n, 0));
+    for (std::size_t k = 0; k < n; ++k) {
+        Quad binomial = 1, power = 1;  // C(k, j) and (−c)^(k−j) for j = k, k − 1, …
+        for (std::size_t j = k + 1; j-- > 0;) {
+            t[j][k] = binomial * power;
+            if (j == 0) break;
+            binomial = binomial * static_cast<Quad>(j) / static_cast<Quad>(k - j + 1);
+            power *= -c;
+        }
+    }
+    const Quad s2 = fit.rss / static_cast<Quad>(x.size() - n);
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t k = 0; k < n; ++k) fit.values[j] += t[j][k] * b[k];
+        Quad variance = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            for (std::size_t l = 0; l < n; ++l) variance += t[j][k] * a[k][l] * t[j][l];
+        fit.errors[j] = static_cast<Quad>(std::sqrt(static_cast<double>(variance * s2)));
+    }
+    return fit;
+}
+
+// A yearly series 1970 … 2011 with a wavy trend and a fixed pattern of deviations.
+Data yearlySeries() {
+    Data d;
+    for (int i = 0; i < 42; ++i) {
+        const double year = 1970.0 + i;
+        d.x.push_back(year);
+        d.y.push_back(14.0 + 0.3 * std::sin((year - 1970) / 7.0) + 0.01 * (year - 1970) + noise(i, 0.08));
+    }
+    return d;
+}
+
+class PolynomialOverYears : public testing::TestWithParam<int> {};
+
+}  // namespace
+
+// Powers of years square the conditioning of the normal equations beyond what doubles hold: a cubic
+// used to be refused as singular, and polyfit-style solvers keep no correct digit from order 6 on.
+// Every coefficient must keep at least 10 digits (numpy's polyfit: 9 at order 3, none from 6), and
+// the standard errors and the residual sum 12.
+TEST_P(PolynomialOverYears, AgreesWithAQuadPrecisionReference) {
+    const int order = GetParam();
+    const Data d = yearlySeries();
+    const FitResult r = Fitter::fit(FitModelKind::polynomial, d.x, d.y, order);
+    const QuadPolynomialFit reference = quadPolynomialFit(d.x, d.y, order, 1990.5);
+    ASSERT_EQ(r.values.size(), reference.values.size());
+    for (std::size_t j = 0; j < r.values.size(); ++j) {
+        EXPECT_GE(correctDigits(r.values[j], reference.values[j]), 10) << "B" << j;
+        EXPECT_GE(correctDigits(r.errors[j], reference.errors[j]), 12) << "SE B" << j;
+        EXPECT_GE(correctDigits(std::sqrt((*r.covariance)[j][j]), reference.errors[j]), 12) << "covariance B" << j;
+    }
+    EXPECT_GE(correctDigits(r.residualSumOfSquares, reference.rss), 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders3To9, PolynomialOverYears, testing::Range(3, 10));
+
+// NIST StRD Wampler1 and Wampler2: exact fifth-order polynomials at x = 0 … 20, certified
+// coefficients 1, 1, 1, 1, 1, 1 and 1, 0.1, 0.01, 0.001, 0.0001, 0.00001 with residual 0. Wampler2's
+// ordinates are the decimals of the published file (exact to five places), read as doubles.
+TEST(Fitter, WamplerCertifiedPolynomials) {
+    struct Case {
+        int id;
+        double tolerance;  // numpy's polyfit reaches 6e-10 and 1.2e-13
+    };
+    for (const Case& c : {Case{1, 3e-10}, Case{2, 5e-14}}) {
+        Data d;
+        Vec certified;
+        for (int k = 0; k <= 5; ++k) certified.push_back(c.id == 1 ? 1.0 : std::pow(10.0, -k));
+        for (int i = 0; i <= 20; ++i) {
+            long long scaled = 0, power = 1;  // y·10⁵ for Wampler2, y for Wampler1
+            for (int k = 0; k <= 5; ++k, power *= i)
+                scaled += power * (c.id == 1 ? 1 : std::llround(std::pow(10, 5 - k)));
+            d.x.push_back(i);
+            d.y.push_back(c.id == 1 ? static_cast<double>(scaled) : static_cast<double>(scaled) / 1e5);
+        }
+        const FitResult r = Fitter::fit(FitModelKind::polynomial, d.x, d.y, 5);
+        for (int k = 0; k <= 5; ++k)
+            expectRelative(r.values[k], certified[k], c.tolerance,
+                           "Wampler" + std::to_string(c.id) + " B" + std::to_string(k));
+        EXPECT_NEAR(r.rSquared, 1, 1e-15);
+    }
+}
+
+TEST(Fitter, RankDeficientPolynomialIsSingular) {
+    // Three distinct abscissae cannot fix a cubic, however many points sit on them; neither can two
+    // fix a parabola when the data sit far from zero.
+    struct Case {
+        Vec x;
+        int order;
+    };
+    for (const Case& c : {Case{{-1, 0, 1, -1, 0, 1, -1, 0, 1}, 3}, Case{{1, 2, 3, 1, 2, 3, 3, 2}, 3},
+                          Case{{2001, 2002, 2001, 2002, 2001}, 2}, Case{{5, 5, 5, 5, 5, 5}, 1}}) {
+        Vec y;
+        for (std::size_t i = 0; i < c.x.size(); ++i) y.push_back(0.5 * c.x[i] + noise(static_cast<int>(i), 0.1));
+        expectFitError([&] { Fitter::polynomialFit(c.x, y, c.order, FitModelKind::polynomial); },
+                       FitError::Case::singular);
+    }
+}
