@@ -1,0 +1,20 @@
+// ReportItem: a titled list of result tables behind the statistics report sheet. Identified by
+// its id; no value equality, so every publication of tables is shown.
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+#include "core/model/Uuid.hpp"
+#include "core/numerics/StatTable.hpp"
+
+namespace lumetrax {
+
+struct ReportItem {
+    Uuid id = Uuid::random();
+    QString title;
+    std::vector<StatTable> tables;
+};
+
+}  // namespace lumetrax
