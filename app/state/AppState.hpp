@@ -1,0 +1,377 @@
+// AppState: the one application-state object of the process. It owns the open document, the
+// navigator selection and what hangs on it, the request properties through which menus and tool
+// bars open sheets and windows, the script window's texts, the undo history and the two user
+// libraries. Views read its properties, listen to their signals and call its actions; they never
+// edit the document themselves.
+//
+// Every tracked property has a getter named like it, a setter set<Name> and a signal <name>Changed
+// that is emitted only when the value really changes (by the type's value equality). `project`,
+// `plotRequest`, `fitReport` and `report` have no such equality and signal every write. The one
+// exception to the naming is the signal of `selection`, selectionDidChange(): selectionChanged()
+// is the upkeep the main window calls after every change of the selection.
+//
+// The actions are spread over several source files by group: AppState.cpp (the object, its
+// properties, title and messages), AppStateUndo.cpp (the write hook, undo and redo),
+// AppStateChangeProcessing.cpp (post-processing and selection upkeep), AppStateBindings.cpp
+// (editing bindings) and AppStateWorksheetActions.cpp (worksheet and column editing).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include "app/libraries/FitFunctionLibrary.hpp"
+#include "app/libraries/TemplateLibrary.hpp"
+#include "app/localization/AppLanguage.hpp"
+#include "app/state/AnalysisPreset.hpp"
+#include "app/state/EditingBinding.hpp"
+#include "app/state/FitReport.hpp"
+#include "app/state/FormulaResult.hpp"
+#include "app/state/GraphTarget.hpp"
+#include "app/state/GraphTool.hpp"
+#include "app/state/PlotRequest.hpp"
+#include "app/state/RangeSelection.hpp"
+#include "app/state/ReportItem.hpp"
+#include "app/state/SidebarItem.hpp"
+#include "app/state/StatsKind.hpp"
+#include "app/state/UndoHistory.hpp"
+#include "core/model/AnalysisEnums.hpp"
+#include "core/model/AnalysisOp.hpp"
+#include "core/model/Coding.hpp"
+#include "core/model/Project.hpp"
+
+namespace lumetrax {
+
+class AppState final : public QObject {
+    Q_OBJECT
+
+public:
+    using FormulaResult = lumetrax::FormulaResult;
+    // The wall clock of the undo history's merge runs; replaceable so that runs can be tested.
+    using Clock = std::function<Date()>;
+
+    // A message shown through showMessage() appears this long after the call.
+    static constexpr int messageDelayMs = 400;
+    // The script editor's text at start.
+    static const QString& defaultScriptText();
+
+    // Starts with one empty worksheet "Book1", selected, nothing to undo and nothing unsaved.
+    explicit AppState(QObject* parent = nullptr);
+    ~AppState() override;
+
+    // ---- The document -------------------------------------------------------------------------
+    // Every write, whole or in place, passes the undo hook and post-processing, then signals
+    // projectChanged().
+    const Project& project() const { return project_; }
+    void setProject(Project value);
+    // Changes the document in place. A change that throws leaves the document as it was.
+    template <class Change>
+    void updateProject(Change&& change) {
+        Project old = project_;
+        try {
+            change(project_);
+        } catch (...) {
+            project_ = std::move(old);
+            throw;
+        }
+        projectWritten(old);
+    }
+
+    // ---- Derived values -------------------------------------------------------------------------
+    // The graph the user works on: the selected graph, else the graph selected last while it
+    // still exists. Follows selectionDidChange, lastGraphIDChanged and projectChanged.
+    std::optional<Uuid> activeGraphID() const;
+    // "Untitled" or the file's name without extension, with " — Edited" while dirty (localised).
+    // Follows fileURLChanged, isDirtyChanged and languageChanged.
+    QString windowTitle() const;
+
+    // ---- Messages -------------------------------------------------------------------------------
+    // Shows the text in the message alert 0.4 s later; nothing happens once the state is gone.
+    void showMessage(const QString& text);
+
+    // ---- Undo and redo --------------------------------------------------------------------------
+    void undo();
+    void redo();
+    // The Edit menu's commands: a focused, editable line or text editor with typing to take back
+    // (or to redo) gets the command first; otherwise the document history.
+    void performUndo();
+    void performRedo();
+    bool canUndo() const { return canUndo_; }
+    bool canRedo() const { return canRedo_; }
+    // The save action's entry point after the file was written: the current state is the saved
+    // one, the document is clean, and the next write opens a new undo step.
+    void markSaved(const QUrl& file);
+    // A writer that wants a run of writes of one item merged sets the key ("graph-", "plot-",
+    // "worksheet-", "layout-", "column-" or "zoom-" followed by the UUID text) just before its
+    // write and clears it just after.
+    const std::optional<std::string>& pendingCoalesceKey() const { return pendingCoalesceKey_; }
+    void setPendingCoalesceKey(std::optional<std::string> key) { pendingCoalesceKey_ = std::move(key); }
+    const UndoHistory& history() const { return history_; }
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // ---- Selection upkeep and stored analyses ---------------------------------------------------
+    // Called by the main window after every change of `selection`, whoever made it.
+    void selectionChanged();
+    // Removes stored analyses whose source Y column, output worksheet or every output column is
+    // gone; the deletion of worksheets and columns calls it within its own undo step.
+    void pruneOperations();
+    // The folder that holds the item (a folder's parent); none at the top level or when missing.
+    std::optional<Uuid> folderID(const SidebarItem& item) const;
+
+    // ---- Editing bindings -----------------------------------------------------------------------
+    // Views edit one item through these; a missing item reads as a stand-in and takes no writes.
+    EditingBinding<Graph> graphBinding(const Uuid& graphID);
+    EditingBinding<PlotSpec> plotBinding(const Uuid& graphID, const Uuid& plotID);
+    EditingBinding<Worksheet> worksheetBinding(const Uuid& worksheetID);
+    EditingBinding<FigureLayout> layoutBinding(const Uuid& layoutID);
+    EditingBinding<Column> columnBinding(const Uuid& worksheetID, const Uuid& columnID);
+
+    // ---- Worksheet and column editing -----------------------------------------------------------
+    // Adds an empty worksheet "Book<n>" (columns A and B), selects it and returns its UUID.
+    Uuid newWorksheet();
+
+    // ---- Libraries ------------------------------------------------------------------------------
+    FitFunctionLibrary& fitLibrary() { return fitLibrary_; }
+    TemplateLibrary& templates() { return templates_; }
+
+    // ---- Properties -----------------------------------------------------------------------------
+    const std::optional<SidebarItem>& selection() const { return selection_; }
+    const std::vector<Uuid>& selectedColumnIDs() const { return selectedColumnIDs_; }
+    const GraphTarget& graphTarget() const { return graphTarget_; }
+    const std::optional<Uuid>& lastGraphID() const { return lastGraphID_; }
+    const std::optional<QUrl>& fileURL() const { return fileURL_; }
+    bool isDirty() const { return isDirty_; }
+    AppLanguage language() const { return language_; }
+    bool showInspector() const { return showInspector_; }
+    const std::optional<PlotRequest>& plotRequest() const { return plotRequest_; }
+    bool showHistogram() const { return showHistogram_; }
+    bool showSetColumnValues() const { return showSetColumnValues_; }
+    const std::optional<AnalysisOp>& analysisRequest() const { return analysisRequest_; }
+    bool showExport() const { return showExport_; }
+    const std::optional<FitReport>& fitReport() const { return fitReport_; }
+    const std::optional<QString>& message() const { return message_; }
+    const std::optional<std::int64_t>& selectedLayoutCell() const { return selectedLayoutCell_; }
+    const std::optional<QString>& helpAnchor() const { return helpAnchor_; }
+    std::int64_t helpAnchorRequest() const { return helpAnchorRequest_; }
+    FitModelKind lastFitModel() const { return lastFitModel_; }
+    const std::optional<std::string>& lastCustomFunctionID() const { return lastCustomFunctionID_; }
+    const std::optional<QString>& lastAnalysisError() const { return lastAnalysisError_; }
+    const std::optional<Uuid>& activeFolderID() const { return activeFolderID_; }
+    const std::optional<Graph>& copiedFormat() const { return copiedFormat_; }
+    bool showNonlinearFit() const { return showNonlinearFit_; }
+    bool showTemplateManager() const { return showTemplateManager_; }
+    bool showBatch() const { return showBatch_; }
+    bool saveTemplateRequest() const { return saveTemplateRequest_; }
+    const QString& scriptText() const { return scriptText_; }
+    const QString& scriptOutput() const { return scriptOutput_; }
+    std::int64_t scriptRunRequest() const { return scriptRunRequest_; }
+    std::int64_t scriptRunHandled() const { return scriptRunHandled_; }
+    GraphTool graphTool() const { return graphTool_; }
+    const std::optional<RangeSelection>& rangeSelection() const { return rangeSelection_; }
+    const std::vector<double>& baselineAnchors() const { return baselineAnchors_; }
+    const std::optional<Uuid>& anchorGraphID() const { return anchorGraphID_; }
+    const std::optional<AnalysisPreset>& analysisPreset() const { return analysisPreset_; }
+    const std::optional<StatsKind>& statsRequest() const { return statsRequest_; }
+    bool showGlobalFit() const { return showGlobalFit_; }
+    bool showCompareModels() const { return showCompareModels_; }
+    bool showSurfaceFit() const { return showSurfaceFit_; }
+    bool showSortFilter() const { return showSortFilter_; }
+    bool showMatrix() const { return showMatrix_; }
+    bool showStacked() const { return showStacked_; }
+    const std::optional<ReportItem>& report() const { return report_; }
+
+    void setSelection(std::optional<SidebarItem> value);
+    void setSelectedColumnIDs(std::vector<Uuid> value);
+    void setGraphTarget(GraphTarget value);
+    void setLastGraphID(std::optional<Uuid> value);
+    void setFileURL(std::optional<QUrl> value);
+    void setIsDirty(bool value);
+    void setLanguage(AppLanguage value);
+    void setShowInspector(bool value);
+    void setPlotRequest(std::optional<PlotRequest> value);
+    void setShowHistogram(bool value);
+    void setShowSetColumnValues(bool value);
+    void setAnalysisRequest(std::optional<AnalysisOp> value);
+    void setShowExport(bool value);
+    void setFitReport(std::optional<FitReport> value);
+    void setMessage(std::optional<QString> value);
+    void setSelectedLayoutCell(std::optional<std::int64_t> value);
+    void setHelpAnchor(std::optional<QString> value);
+    void setHelpAnchorRequest(std::int64_t value);
+    void setLastFitModel(FitModelKind value);
+    void setLastCustomFunctionID(std::optional<std::string> value);
+    void setLastAnalysisError(std::optional<QString> value);
+    void setActiveFolderID(std::optional<Uuid> value);
+    void setCopiedFormat(std::optional<Graph> value);
+    void setShowNonlinearFit(bool value);
+    void setShowTemplateManager(bool value);
+    void setShowBatch(bool value);
+    void setSaveTemplateRequest(bool value);
+    void setScriptText(QString value);
+    void setScriptOutput(QString value);
+    void setScriptRunRequest(std::int64_t value);
+    void setScriptRunHandled(std::int64_t value);
+    void setGraphTool(GraphTool value);
+    void setRangeSelection(std::optional<RangeSelection> value);
+    void setBaselineAnchors(std::vector<double> value);
+    void setAnchorGraphID(std::optional<Uuid> value);
+    void setAnalysisPreset(std::optional<AnalysisPreset> value);
+    void setStatsRequest(std::optional<StatsKind> value);
+    void setShowGlobalFit(bool value);
+    void setShowCompareModels(bool value);
+    void setShowSurfaceFit(bool value);
+    void setShowSortFilter(bool value);
+    void setShowMatrix(bool value);
+    void setShowStacked(bool value);
+    void setReport(std::optional<ReportItem> value);
+
+signals:
+    void projectChanged();
+    void selectionDidChange();
+    void selectedColumnIDsChanged();
+    void graphTargetChanged();
+    void lastGraphIDChanged();
+    void fileURLChanged();
+    void isDirtyChanged();
+    void languageChanged();
+    void showInspectorChanged();
+    void plotRequestChanged();
+    void showHistogramChanged();
+    void showSetColumnValuesChanged();
+    void analysisRequestChanged();
+    void showExportChanged();
+    void fitReportChanged();
+    void messageChanged();
+    void selectedLayoutCellChanged();
+    void helpAnchorChanged();
+    void helpAnchorRequestChanged();
+    void lastFitModelChanged();
+    void lastCustomFunctionIDChanged();
+    void activeFolderIDChanged();
+    void copiedFormatChanged();
+    void showNonlinearFitChanged();
+    void showTemplateManagerChanged();
+    void showBatchChanged();
+    void saveTemplateRequestChanged();
+    void scriptTextChanged();
+    void scriptOutputChanged();
+    void scriptRunRequestChanged();
+    void scriptRunHandledChanged();
+    void graphToolChanged();
+    void rangeSelectionChanged();
+    void baselineAnchorsChanged();
+    void anchorGraphIDChanged();
+    void analysisPresetChanged();
+    void statsRequestChanged();
+    void showGlobalFitChanged();
+    void showCompareModelsChanged();
+    void showSurfaceFitChanged();
+    void showSortFilterChanged();
+    void showMatrixChanged();
+    void showStackedChanged();
+    void reportChanged();
+    void canUndoChanged();
+    void canRedoChanged();
+
+private:
+    // Stores a tracked value and signals only a real change.
+    template <class T>
+    void assign(T& field, T value, void (AppState::*changed)()) {
+        if (field == value) return;
+        field = std::move(value);
+        emit(this->*changed)();
+    }
+    // Stores a request value and signals every write.
+    template <class T>
+    void announce(T& field, T value, void (AppState::*changed)()) {
+        field = std::move(value);
+        emit(this->*changed)();
+    }
+
+    // After every write of the document: the undo hook, then the signal.
+    void projectWritten(const Project& old);
+    // Records the write in the undo history (a new step or part of the open one), then
+    // post-processes it. Writes that change nothing, and restoring writes, are ignored.
+    void projectDidChange(const Project& old);
+    // Files new items into the active folder and brings automatic formulas and analyses up to
+    // date; both in one further write that joins the edit's undo step.
+    void postProcess(const Project& old);
+    void step(UndoHistory::Direction direction);
+    void restore(UndoSnapshot snapshot);
+    void refreshUndoFlags();
+    // Forgets the whole history and makes the current state the saved one.
+    void resetUndoHistory();
+    // Passes the command to a focused editable text editor that can take it; false when none can.
+    static bool textEditorTakes(UndoHistory::Direction direction);
+    // Writes one item of an editing binding, tagged with its key, and marks the document dirty.
+    template <class Change>
+    void writeBoundItem(const std::string& key, Change&& change);
+
+    void setCanUndo(bool value) { assign(canUndo_, value, &AppState::canUndoChanged); }
+    void setCanRedo(bool value) { assign(canRedo_, value, &AppState::canRedoChanged); }
+
+    // Stored state, in the order of the application's design.
+    Project project_;
+    std::optional<SidebarItem> selection_;
+    std::vector<Uuid> selectedColumnIDs_;
+    GraphTarget graphTarget_ = target::Page{};
+    std::optional<Uuid> lastGraphID_;
+    std::optional<QUrl> fileURL_;
+    bool isDirty_ = false;
+    AppLanguage language_ = AppLanguage::stored();
+    bool showInspector_ = true;
+    std::optional<PlotRequest> plotRequest_;
+    bool showHistogram_ = false;
+    bool showSetColumnValues_ = false;
+    std::optional<AnalysisOp> analysisRequest_;
+    bool showExport_ = false;
+    std::optional<FitReport> fitReport_;
+    std::optional<QString> message_;
+    std::optional<std::int64_t> selectedLayoutCell_;
+    std::optional<QString> helpAnchor_;
+    std::int64_t helpAnchorRequest_ = 0;
+    FitModelKind lastFitModel_ = FitModelKind::gaussian;
+    std::optional<std::string> lastCustomFunctionID_;
+    std::optional<QString> lastAnalysisError_;
+    std::optional<Uuid> activeFolderID_;
+    FitFunctionLibrary fitLibrary_;  // reads "FitFunctions.json"; a file it cannot read gives no functions
+    TemplateLibrary templates_;
+    std::optional<Graph> copiedFormat_;
+    bool showNonlinearFit_ = false;
+    bool showTemplateManager_ = false;
+    bool showBatch_ = false;
+    bool saveTemplateRequest_ = false;
+    QString scriptText_;
+    QString scriptOutput_;
+    std::int64_t scriptRunRequest_ = 0;
+    std::int64_t scriptRunHandled_ = 0;
+    GraphTool graphTool_ = GraphTool::pointer;
+    std::optional<RangeSelection> rangeSelection_;
+    std::vector<double> baselineAnchors_;
+    std::optional<Uuid> anchorGraphID_;
+    std::optional<AnalysisPreset> analysisPreset_;
+    std::optional<StatsKind> statsRequest_;
+    bool showGlobalFit_ = false;
+    bool showCompareModels_ = false;
+    bool showSurfaceFit_ = false;
+    bool showSortFilter_ = false;
+    bool showMatrix_ = false;
+    bool showStacked_ = false;
+    std::optional<ReportItem> report_;
+    // The undo history: its two stacks, the turn group, the merge run and the version numbers.
+    UndoHistory history_;
+    bool canUndo_ = false;
+    bool canRedo_ = false;
+    bool isRestoring_ = false;
+    bool isPostProcessing_ = false;
+    std::optional<std::string> pendingCoalesceKey_;
+    Clock clock_ = &Date::now;
+};
+
+}  // namespace lumetrax
