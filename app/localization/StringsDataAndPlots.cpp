@@ -428,6 +428,7 @@ constexpr L10nRow kRows[] = {
     {"Adj. R²", "调整后 R²", "自由度調整済み R²"},
     {"Residual Sum of Squares", "残差平方和", "残差平方和"},
     {"Points", "数据点数", "データ点数"},
+    {"The fit stopped at its iteration limit before converging.", "拟合在达到迭代次数上限时停止，尚未收敛。", "反復回数の上限に達したため、収束する前にフィットを停止しました。"},
     {"Copy Results", "复制结果", "結果をコピー"},
     {"The fitted curve was added to the graph, and its data to a new worksheet.", "拟合曲线已添加到图中，其数据已添加到新的工作表。", "フィット曲線をグラフに、そのデータを新しいワークシートに追加しました。"},
 };

@@ -18,7 +18,7 @@ struct NamedTable {
 };
 
 const NamedTable allTables[] = {
-    {"table", L10n::Table::first, 378},
+    {"table", L10n::Table::first, 379},
     {"table2", L10n::Table::second, 182},
     {"table3", L10n::Table::third, 180},
 };
@@ -169,7 +169,7 @@ private slots:
                 seen.insert(key);
             }
         }
-        QCOMPARE(seen.size(), 740);
+        QCOMPARE(seen.size(), 741);
     }
 
     // Every row is reached through the look-up, and a switch of language changes its text.
