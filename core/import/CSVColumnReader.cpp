@@ -126,6 +126,7 @@ bool readPlainNumber(const char* p, const char* end, bool decimalComma, double& 
 struct Run {
     std::size_t first = 0;  // row within the piece
     std::vector<double> values;
+    std::size_t numbers = 0;  // values that are not empty
 };
 
 struct PieceColumn {
@@ -198,14 +199,17 @@ private:
         addCells(at + 1 - run.values.size(), false);
         run.values.resize(at, emptyCell);
         run.values.push_back(*number);
+        ++run.numbers;
     }
 
     // Doubles the run, but not beyond the rows left in the piece: a column that runs to the end
-    // of the piece ends with no spare room.
+    // of the piece ends with no spare room. A run that has proved dense is given room for the
+    // rest of the piece at once, which spares the copies of doubling.
     void grow(Run& run, std::size_t needed) {
         std::size_t capacity = std::max<std::size_t>(16, 2 * run.values.capacity());
-        std::size_t fits = rowEstimate_ > run.first ? rowEstimate_ - run.first : 0;
-        if (fits >= needed) capacity = std::min(capacity, fits);
+        const std::size_t fits = rowEstimate_ > run.first ? rowEstimate_ - run.first : 0;
+        const bool dense = run.values.size() >= 1024 && 4 * run.numbers >= 3 * run.values.size();
+        if (fits >= needed) capacity = dense ? fits : std::min(capacity, fits);
         run.values.reserve(std::max(capacity, needed));
     }
 

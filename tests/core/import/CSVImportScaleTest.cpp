@@ -1,0 +1,352 @@
+// The delimited-text importer at scale: memory in proportion to the cells a file holds, the
+// refusal beyond the cell limit, one-pass decoding, files read from disk, and large texts read in
+// pieces on several threads giving exactly what reading line by line gives.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/import/CSVColumnReader.hpp"
+#include "core/import/CSVParser.hpp"
+#include "core/model/AtomicFile.hpp"
+
+using namespace lumetrax;
+using Values = std::vector<std::optional<double>>;
+
+namespace {
+
+std::size_t procStatusKiB(const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    std::size_t value = 0;
+    const std::size_t keyLength = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, keyLength) == 0) value = std::strtoull(line + keyLength, nullptr, 10);
+    std::fclose(f);
+    return value;
+}
+
+// The peak resident memory `work` adds, in bytes, measured in a child process so that nothing
+// the test program already holds or frees later counts. The peak is reset before the work starts.
+std::size_t peakMemoryOf(const std::function<void()>& work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return static_cast<std::size_t>(-1);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (std::FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", reset);
+            std::fclose(reset);
+        }
+        std::size_t before = procStatusKiB("VmRSS:");
+        work();
+        std::size_t peak = procStatusKiB("VmHWM:");
+        std::size_t added = peak > before ? (peak - before) * 1024 : 0;
+        ssize_t written = write(pipeEnds[1], &added, sizeof added);
+        _exit(written == sizeof added ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::size_t added = static_cast<std::size_t>(-1);
+    if (read(pipeEnds[0], &added, sizeof added) != sizeof added) added = static_cast<std::size_t>(-1);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return added;
+}
+
+constexpr std::size_t MB = std::size_t{1} << 20;
+
+std::string wideRow(std::size_t fields) {
+    std::string row;
+    for (std::size_t j = 0; j < fields; ++j) row += (j ? "," : "") + std::to_string(j + 1);
+    return row + "\n";
+}
+
+// `rows` lines of one short number, with a row of `wideFields` numbers as line `wideAt`.
+std::string shortRowsWithOneWideRow(std::size_t rows, std::size_t wideAt, std::size_t wideFields) {
+    std::string text;
+    text.reserve(rows * 2 + wideFields * 5);
+    for (std::size_t r = 0; r < rows; ++r) text += r == wideAt ? wideRow(wideFields) : std::string("7\n");
+    return text;
+}
+
+std::size_t cellsOf(const Worksheet& sheet) {
+    std::size_t cells = 0;
+    for (const auto& c : sheet.columns) cells += c.values.size() + (c.texts ? c.texts->size() : 0);
+    return cells;
+}
+
+}  // namespace
+
+// ---- memory and the cell limit ---------------------------------------------------------------
+
+struct SparseCase {
+    const char* what;
+    std::size_t rows, wideAt;
+    bool refused;
+    std::size_t maxPeakMB;  // the import before this bound asked for rows x 1000 x 16 bytes
+};
+
+class CSVImportSparse : public ::testing::TestWithParam<SparseCase> {};
+
+TEST_P(CSVImportSparse, CostsItsCellsOrIsRefused) {
+    const SparseCase& c = GetParam();
+    const std::string text = shortRowsWithOneWideRow(c.rows, c.wideAt, 1000);
+    Worksheet sheet = CSVParser::parse(text, "Sheet", {Delimiter::comma, false});
+    if (c.refused) {
+        EXPECT_TRUE(sheet.isEmpty()) << c.what;
+        EXPECT_EQ(sheet.notes, CSVParser::tooManyCellsMessage) << c.what;
+        EXPECT_NE(sheet.notes.find("Too many cells"), std::string::npos);
+    } else {
+        ASSERT_EQ(sheet.columns.size(), 1000u) << c.what;
+        EXPECT_EQ(sheet.columns[0].values.size(), c.rows) << c.what;
+        EXPECT_EQ(sheet.columns[999].values.size(), c.wideAt + 1) << c.what;
+        EXPECT_EQ(sheet.columns[999].values.back(), 1000.0) << c.what;
+        EXPECT_TRUE(sheet.notes.empty()) << c.what;
+    }
+    std::size_t peak = peakMemoryOf([&] {
+        Worksheet again = CSVParser::parse(text, "Sheet", {Delimiter::comma, false});
+        if (again.columns.empty()) std::abort();
+    });
+    EXPECT_LT(peak, c.maxPeakMB * MB) << c.what << ": " << peak / MB << " MB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CSVImportSparse,
+                         ::testing::Values(
+                             // 42 KB; before, 336 MB.
+                             SparseCase{"42 KB, wide row second", 21'000, 1, false, 24},
+                             // 2 MB; before, a request for 16 GB and std::bad_alloc.
+                             SparseCase{"2 MB, wide row second", 1'000'000, 1, false, 80},
+                             // A worksheet of 1000 columns of 10^6 rows each: beyond the limit, refused before any
+                             // cell is allocated.
+                             SparseCase{"2 MB, wide row last", 1'000'000, 999'999, true, 64},
+                             SparseCase{"2 MB, wide row in the middle", 1'000'000, 500'000, true, 64}));
+
+TEST(CSVImportLimit, RefusedJustAboveTheLimit) {
+    // Three columns of 4 rows: 12 cells. A blank-padded column ends at its last number.
+    const std::string data = "1,2,3\n4,5,6\n7,8,9\n10,11,12\n";
+    for (std::size_t limit : {std::size_t{12}, std::size_t{11}, std::size_t{100}}) {
+        auto read = CSVParser::detail::readDataColumns(data, Delimiter::comma, false, limit);
+        EXPECT_EQ(read.tooManyCells, limit < 12) << limit;
+        EXPECT_EQ(read.columns.size(), limit < 12 ? 0u : 3u) << limit;
+    }
+    // Text cells count up to the last non-empty text.
+    const std::string texts = "1,a\n2,b\n3,\n4,\n";
+    EXPECT_FALSE(CSVParser::detail::readDataColumns(texts, Delimiter::comma, false, 6).tooManyCells);
+    EXPECT_TRUE(CSVParser::detail::readDataColumns(texts, Delimiter::comma, false, 5).tooManyCells);
+}
+
+// The whole import of a numeric file costs at most twice the file besides the worksheet.
+TEST(CSVImportMemory, NumericFileAtMostTwiceTheFilePlusTheWorksheet) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1000, 1000);
+    std::string text = "t;a;b;c\n";
+    char field[32];
+    for (int r = 0; r < 400'000; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            std::snprintf(field, sizeof field, "%s%.4f", c ? ";" : "", c ? u(rng) : r * 0.01);
+            for (char* p = field; *p; ++p)
+                if (*p == '.') *p = ',';
+            text += field;
+        }
+        text += '\n';
+    }
+    Worksheet sheet = CSVParser::parse(text, "Sheet", {Delimiter::auto_, false});
+    ASSERT_EQ(sheet.columns.size(), 4u);
+    ASSERT_EQ(cellsOf(sheet), 1'600'000u);
+    const std::size_t worksheet = cellsOf(sheet) * sizeof(std::optional<double>);
+    std::size_t peak = peakMemoryOf([&] {
+        Worksheet again = CSVParser::parse(text, "Sheet", {Delimiter::auto_, false});
+        if (again.columns.size() != 4) std::abort();
+    });
+    EXPECT_LT(peak, 2 * text.size() + worksheet) << peak / MB << " MB for a " << text.size() / MB << " MB file";
+}
+
+// Decoding Windows-1252 fills one string: about the text itself, where it was five times the file.
+TEST(CSVImportMemory, DecodingCostsAboutTheText) {
+    std::string bytes;
+    while (bytes.size() < 8 * MB)
+        bytes +=
+            "Temp\xE9rature (\xB0"
+            "C);12,5;\xB5mol\n";
+    std::size_t peak = peakMemoryOf([&] {
+        std::string text = CSVParser::decode(bytes);
+        if (text.size() <= bytes.size()) std::abort();
+    });
+    EXPECT_LT(peak, bytes.size() * 3 / 2) << peak / MB << " MB for " << bytes.size() / MB << " MB";
+}
+
+// ---- files from disk ---------------------------------------------------------------------------
+
+class CSVImportFromDisk : public ::testing::Test {
+protected:
+    std::filesystem::path write(const std::string& name, const std::string& bytes) {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("lumetrax-csv-" + std::to_string(getpid()) + "-" + name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        written_.push_back(path);
+        return path;
+    }
+    ~CSVImportFromDisk() override {
+        for (const auto& path : written_) std::filesystem::remove(path);
+    }
+
+private:
+    std::vector<std::filesystem::path> written_;
+};
+
+TEST_F(CSVImportFromDisk, GivesWhatParsingTheDecodedTextGives) {
+    const std::vector<std::string> files = {
+        "\xEF\xBB\xBFx;y\n1,5;2\n2,5;3\n",  // UTF-8 with a mark
+        "Temp\xE9rature (\xB0"
+        "C),Intensit\xE9\n1,2\n3,4\n",  // Windows-1252
+        "\x83X\x83"
+        "e\x83"
+        "b\x83v,\x93"
+        "d\x97\xAC\n1,0.5\n2,0.7\n",  // Shift-JIS
+        std::string("\xFF\xFE"
+                    "a\0,\0b\0\n\0"
+                    "1\0,\0"
+                    "2\0",
+                    16),  // UTF-16 with a mark
+        "no numbers here\n",
+        "",
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto path = write(std::to_string(i) + ".csv", files[i]);
+        Worksheet fromDisk = CSVParser::importFile(path, "F", {Delimiter::auto_, false});
+        Worksheet fromText = CSVParser::parse(CSVParser::decode(files[i]), "F", {Delimiter::auto_, false});
+        ASSERT_EQ(fromDisk.columns.size(), fromText.columns.size()) << i;
+        EXPECT_EQ(fromDisk.notes, fromText.notes) << i;
+        for (std::size_t j = 0; j < fromDisk.columns.size(); ++j) {
+            EXPECT_EQ(fromDisk.columns[j].longName, fromText.columns[j].longName) << i;
+            EXPECT_EQ(fromDisk.columns[j].values.vector(), fromText.columns[j].values.vector()) << i;
+        }
+    }
+    Worksheet shiftJIS = CSVParser::importFile(write("sjis.csv", files[2]), "F", {Delimiter::auto_, false});
+    ASSERT_EQ(shiftJIS.columns.size(), 2u);
+    EXPECT_EQ(shiftJIS.columns[0].longName, "\u30b9\u30c6\u30c3\u30d7");
+    EXPECT_EQ(shiftJIS.columns[1].longName, "\u96fb\u6d41");
+}
+
+TEST_F(CSVImportFromDisk, UnreadableFileThrowsFileError) {
+    EXPECT_THROW(CSVParser::importFile("/nonexistent/lumetrax/data.csv", "F", {Delimiter::auto_, false}), FileError);
+    EXPECT_THROW(CSVParser::importFile(std::filesystem::temp_directory_path(), "F", {Delimiter::auto_, false}),
+                 FileError);
+}
+
+// ---- pieces on several threads -----------------------------------------------------------------
+
+struct PieceCase {
+    const char* what;
+    Delimiter delimiter;
+    char separator;
+    bool decimalComma;
+};
+
+class CSVImportPieces : public ::testing::TestWithParam<PieceCase> {};
+
+// A text of several megabytes, read in pieces, gives per cell exactly number() of the field that
+// split() cuts, row by row: the reference reads line by line through the public operations.
+TEST_P(CSVImportPieces, SameCellsAsReadingLineByLine) {
+    const PieceCase& c = GetParam();
+    std::mt19937 rng(17);
+    const char* comma = c.decimalComma ? "," : ".";
+    const std::vector<std::string> forms = {"12",
+                                            "-3" + std::string(comma) + "25",
+                                            "+0" + std::string(comma) + "5",
+                                            "1" + std::string(comma) + "5e-7",
+                                            "2" + std::string(comma) + "5D3",
+                                            "0" + std::string(comma) + "12345678901234567890123",
+                                            "1e300",
+                                            "1e-320",
+                                            "7e400",
+                                            "0x1p3",
+                                            "inf",
+                                            "nan",
+                                            "",
+                                            "  42  ",
+                                            "abc",
+                                            "\"1" + std::string(comma) + "5\"",
+                                            "\xC2\xB5"
+                                            "5",
+                                            "5\xC2\xA0",
+                                            ".5",
+                                            "5.",
+                                            "-0",
+                                            "123456789012345678",
+                                            "9007199254740993",
+                                            "1e22",
+                                            "1e23",
+                                            "3,5"};
+    std::string text;
+    // Two plain numeric rows first, so that the data begin at row 0.
+    text += std::string("1") + c.separator + "2\n3" + c.separator + "4\n";
+    const char* ends[] = {"\n", "\r\n", "\n", "\r"};
+    while (text.size() < 7 * MB) {
+        int kind = static_cast<int>(rng() % 100);
+        if (kind < 3) {
+            text += ends[rng() % 4];  // blank line
+            continue;
+        }
+        int fields = 1 + static_cast<int>(rng() % 6);
+        for (int f = 0; f < fields; ++f) {
+            if (f) text += c.separator;
+            // Numbers most of the time, so that no column turns into text.
+            text += rng() % 3 ? std::to_string(static_cast<int>(rng() % 100000) - 50000) + comma +
+                                    std::to_string(rng() % 1000)
+                              : forms[rng() % forms.size()];
+        }
+        if (kind < 10) text += c.separator;  // a trailing separator
+        text += ends[rng() % 4];
+    }
+    text += "1" + std::string(1, c.separator) + "2\n";
+
+    Worksheet sheet = CSVParser::parse(text, "Sheet", {c.delimiter, c.decimalComma});
+
+    std::vector<Values> expected;
+    for (std::string_view line : CSVParser::splitLines(text)) {
+        auto fields = CSVParser::split(line, c.delimiter);
+        std::size_t row = expected.empty() ? 0 : expected[0].size();
+        if (fields.size() > expected.size()) expected.resize(fields.size(), Values(row, std::nullopt));
+        for (std::size_t j = 0; j < expected.size(); ++j)
+            expected[j].push_back(j < fields.size() ? CSVParser::number(fields[j], c.decimalComma) : std::nullopt);
+    }
+    for (auto& column : expected)
+        while (!column.empty() && !column.back()) column.pop_back();
+
+    ASSERT_EQ(sheet.columns.size(), expected.size()) << c.what;
+    for (std::size_t j = 0; j < expected.size(); ++j) {
+        EXPECT_FALSE(sheet.columns[j].texts) << c.what << " column " << j;
+        const Values& got = sheet.columns[j].values.vector();
+        ASSERT_EQ(got.size(), expected[j].size()) << c.what << " column " << j;
+        for (std::size_t r = 0; r < got.size(); ++r) {
+            // Bitwise equal, the sign of zero included.
+            ASSERT_EQ(got[r].has_value(), expected[j][r].has_value()) << c.what << " row " << r << " column " << j;
+            if (got[r]) {
+                ASSERT_EQ(std::signbit(*got[r]), std::signbit(*expected[j][r])) << c.what << " row " << r;
+                ASSERT_EQ(*got[r], *expected[j][r]) << c.what << " row " << r << " column " << j;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CSVImportPieces,
+                         ::testing::Values(PieceCase{"comma", Delimiter::comma, ',', false},
+                                           PieceCase{"semicolon, decimal comma", Delimiter::semicolon, ';', true},
+                                           PieceCase{"tab", Delimiter::tab, '\t', false},
+                                           PieceCase{"whitespace, decimal comma", Delimiter::whitespace, ' ', true}));
