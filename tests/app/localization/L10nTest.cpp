@@ -207,7 +207,7 @@ private slots:
                 }
             }
         }
-        QCOMPARE(checked, 2 * 740);
+        QCOMPARE(checked, 2 * 741);
     }
 
     // The checker itself catches each kind of fault.
