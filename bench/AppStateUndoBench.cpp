@@ -1,0 +1,122 @@
+// Single-cell writes into a large document through AppState, each in its own turn of the event
+// loop, so that each opens an undo step: 50 worksheets of 20 columns x 10^4 rows (1.6 * 10^8 bytes
+// of cells), 100 writes. Targets: under 5 ms per write ("write_ms") and under 1 MB of memory
+// growth per undo step ("growthPerStep_MB"). Baseline in the same run: the least any edit of the
+// document costs, a copy of the project plus the one cell written into the copy; the write through
+// the state should stay within a small multiple of it. Memory is glibc's count of heap bytes in
+// use, mapped blocks included.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "app/state/AppState.hpp"
+
+using namespace lumetrax;
+
+namespace {
+
+constexpr int sheetCount = 50;
+constexpr int columnCount = 20;
+constexpr std::size_t rowCount = 10'000;
+constexpr int writeCount = 100;
+
+// The state reads and writes its user libraries below a folder of its own.
+void ensureApplication() {
+    static QTemporaryDir home;
+    static int argc = 1;
+    static char name[] = "AppStateUndoBench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = [] {
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        return new QCoreApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+Project largeProject() {
+    Project project;
+    for (int s = 0; s < sheetCount; ++s) {
+        Worksheet sheet(Uuid::random(), "Book" + std::to_string(s + 1), "", {});
+        for (int c = 0; c < columnCount; ++c) {
+            std::vector<std::optional<double>> cells(rowCount);
+            for (std::size_t r = 0; r < rowCount; ++r) cells[r] = 0.25 * static_cast<double>(r) + c;
+            sheet.appendColumn(c == 0 ? ColumnRole::x : ColumnRole::y, "", "", Cells(std::move(cells)));
+        }
+        project.worksheets.push_back(std::move(sheet));
+    }
+    return project;
+}
+
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct Target {
+    int sheet, column;
+    std::int64_t row;
+};
+
+Target randomTarget(std::mt19937& rng) {
+    return Target{std::uniform_int_distribution<int>(0, sheetCount - 1)(rng),
+                  std::uniform_int_distribution<int>(0, columnCount - 1)(rng),
+                  std::uniform_int_distribution<std::int64_t>(0, rowCount - 1)(rng)};
+}
+
+void BM_AppStateCellWrite(benchmark::State& state) {
+    ensureApplication();
+    AppState app;
+    app.setProject(largeProject());
+    QCoreApplication::processEvents();
+    std::mt19937 rng(7);
+    double value = 1;
+
+    using Clock = std::chrono::steady_clock;
+    const std::size_t before = heapInUse();
+    const std::int64_t versionBefore = app.history().currentVersion();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const Target t = randomTarget(rng);
+        app.updateProject([&](Project& p) { p.worksheets[t.sheet].setValue(value, t.row, t.column); });
+        app.setIsDirty(true);
+        QCoreApplication::processEvents();  // the turn ends: the next write opens a new step
+        value += 1;
+    }
+    const double writeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const std::size_t after = heapInUse();
+
+    const double steps = static_cast<double>(app.history().currentVersion() - versionBefore);
+    const double growth = after > before ? static_cast<double>(after - before) : 0.0;
+    state.counters["steps"] = steps;
+    state.counters["growthPerStep_MB"] = growth / steps / (1024.0 * 1024.0);
+    state.counters["write_ms"] = writeSeconds * 1e3 / static_cast<double>(state.iterations());
+    state.counters["undoDepth"] = static_cast<double>(app.history().undoStack().size());
+}
+BENCHMARK(BM_AppStateCellWrite)->Iterations(writeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Baseline: the copy every edit makes and the one cell written into it, without the state.
+void BM_ProjectCopyAndCellWrite(benchmark::State& state) {
+    const Project project = largeProject();
+    std::mt19937 rng(7);
+    double value = 1;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const Target t = randomTarget(rng);
+        Project copy = project;
+        copy.worksheets[t.sheet].setValue(value, t.row, t.column);
+        benchmark::DoNotOptimize(copy);
+        value += 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["write_ms"] = seconds * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ProjectCopyAndCellWrite)->Iterations(writeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
