@@ -119,6 +119,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     std::vector<double> fitted = p0;
     Numerics::Matrix inverseNormal;
     double weightedSum = 0;
+    bool converged = true;  // nothing to adjust is trivially converged
     if (k == 0) {
         for (std::size_t i = 0; i < n; ++i) {
             const double r = uy[i] - (*model)(ux[i], p0);
@@ -148,6 +149,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
             fitted[free[j]] = clampToBounds(solution.parameters[j], function.parameters[free[j]]);
         inverseNormal = std::move(solution.inverseNormal);
         weightedSum = solution.residualSum;
+        converged = solution.converged;
     }
 
     const double reducedChiSquare = n > k ? weightedSum / static_cast<double>(n - k) : 0;
@@ -192,6 +194,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     result.modelLabel = function.name;
     result.covariance = std::move(covariance);
     result.parametricModel = [model](double at, std::span<const double> p) { return (*model)(at, p); };
+    result.converged = converged;
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/AnalysisEnums.hpp"
@@ -51,9 +52,16 @@ struct FitResult {
     std::optional<Numerics::Matrix> covariance;
     // The model for any parameter vector; lets a curve given by `customEvaluator` have bands.
     std::function<double(double, std::span<const double>)> parametricModel;
+    // False when the minimiser stopped at its iteration cap before its convergence test held; the
+    // parameters are then the last accepted ones.
+    bool converged = true;
+
+    // The last row of a fit's table when it did not converge (translated by the application).
+    static constexpr std::string_view iterationLimitText = "The fit stopped at its iteration limit before converging.";
 
     // "Model", "Equation", the parameter table, the derived quantities and the statistics, one
-    // line each, cells separated by tabs, numbers in their shortest round-trip form.
+    // line each, cells separated by tabs, numbers in their shortest round-trip form; then, for a
+    // fit that did not converge, iterationLimitText on a line of its own.
     std::string tableText() const;
 
     // The fitted curve at x.

@@ -121,7 +121,7 @@ std::vector<NamedValue> derivedQuantities(FitModelKind model, const std::vector<
 // The fields every built-in fit fills the same way.
 FitResult assemble(FitModelKind model, int order, const Points& data, std::vector<std::string> names,
                    std::vector<double> values, std::vector<double> errors, std::vector<NamedValue> derived, double rss,
-                   Numerics::Matrix covariance) {
+                   Numerics::Matrix covariance, bool converged = true) {
     FitResult r;
     r.model = model;
     r.formula = formula(model, order);
@@ -135,6 +135,7 @@ FitResult assemble(FitModelKind model, int order, const Points& data, std::vecto
     r.pointCount = static_cast<int>(data.x.size());
     r.xRange = FitResult::rangeOf(data.x);
     r.covariance = std::move(covariance);
+    r.converged = converged;
     return r;
 }
 
@@ -419,7 +420,7 @@ FitResult nonlinearFitFinite(FitModelKind model, const Points& data) {
     auto covariance = FitResult::scaledCovariance(solution.inverseNormal, s2);
     auto derived = derivedQuantities(model, p);
     return assemble(model, 0, data, parameterNames(model), std::move(p), std::move(errors), std::move(derived),
-                    solution.residualSum, std::move(covariance));
+                    solution.residualSum, std::move(covariance), solution.converged);
 }
 
 }  // namespace

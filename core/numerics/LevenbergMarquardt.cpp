@@ -150,6 +150,8 @@ LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<con
     Numerics::Matrix damped;
     std::vector<double> g;
     double lambda = kStartDamping;
+    bool converged = false;
+    bool stalled = false;
 
     for (int iteration = 1; iteration <= maxIterations; ++iteration) {
         problem.formJacobian(p, values);
@@ -170,11 +172,14 @@ LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<con
             }
             lambda *= kDampingFactor;
         }
-        if (!accepted) break;
+        if (!accepted) {
+            stalled = true;
+            break;
+        }
 
         lambda = std::max(lambda / kDampingFactor, kDampingFloor);
         const double improvement = s - trialSum;
-        const bool converged =
+        converged =
             trialSum <= kTinySum ? improvement <= kAbsoluteTolerance : improvement <= kRelativeTolerance * trialSum;
         p.swap(trial);
         values.swap(trialValues);
@@ -182,9 +187,11 @@ LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<con
         if (converged) break;
     }
 
+    converged = converged || stalled;
+
     problem.formJacobian(p, values);
     problem.formNormal(values, a, g);
-    if (auto inverse = invertScaled(a)) return {std::move(p), std::move(*inverse), s};
+    if (auto inverse = invertScaled(a)) return {std::move(p), std::move(*inverse), s, converged};
 
     // A parameter the model ignores leaves a zero row: shift the diagonal a little so the others
     // still get their covariance, and that one an enormous variance.
@@ -192,7 +199,7 @@ LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<con
     for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, std::fabs(a[k][k]));
     const double shift = largest > 1e-300 ? largest * 1e-10 : 1e-310;
     for (std::size_t k = 0; k < n; ++k) a[k][k] += shift;
-    if (auto inverse = invertScaled(a)) return {std::move(p), std::move(*inverse), s};
+    if (auto inverse = invertScaled(a)) return {std::move(p), std::move(*inverse), s, converged};
     throw FitError::singular();
 }
 

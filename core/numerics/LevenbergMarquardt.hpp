@@ -22,12 +22,16 @@ struct LeastSquaresSolution {
     Numerics::Matrix inverseNormal;
     // Σ (y − f(x, parameters))².
     double residualSum = 0;
+    // False when the iteration cap ended the search before the convergence test held (always so
+    // for a cap of 0); true when the test held or no trial step could lower the sum any more.
+    bool converged = true;
 };
 
 // Levenberg-Marquardt with Marquardt's multiplicative damping of the normal matrix's diagonal
 // (Marquardt 1963), a forward-difference Jacobian and at most `maxIterations` accepted steps.
-// Only the first min(x.size(), y.size()) points are used. Running out of steps, or twelve rejected
-// trial steps in a row, ends the search without an error at the last accepted parameters.
+// Only the first min(x.size(), y.size()) points are used. Running out of steps (reported through
+// `converged`), or twelve rejected trial steps in a row, ends the search without an error at the
+// last accepted parameters.
 // Throws FitError::didNotConverge when the sum of squares at p0 is not finite, and
 // FitError::singular when the final normal matrix cannot be inverted (always for an empty p0).
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,

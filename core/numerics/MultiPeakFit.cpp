@@ -310,6 +310,7 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
     summary.rSquared = FitResult::rSquaredOf(ys, solution.residualSum);
     summary.adjustedRSquared = FitResult::adjustedRSquaredOf(summary.rSquared, n, count);
     summary.residualSumOfSquares = solution.residualSum;
+    summary.converged = solution.converged;
     summary.pointCount = static_cast<int>(n);
     summary.xRange = FitResult::rangeOf(xs);
     summary.modelLabel = "Multi-peak (" + std::to_string(initial.size()) + " × " + std::string(enumString(shape)) +

@@ -106,6 +106,7 @@ StatTable SurfaceFitResult::table() const {
     t.rows.push_back({"Adj. R\u00B2", Stats::fmt(adjustedRSquared), ""});
     t.rows.push_back({"RSS", Stats::fmt(rss), ""});
     t.rows.push_back({"N", std::to_string(n), ""});
+    if (!converged) t.rows.push_back({std::string(FitResult::iterationLimitText)});
     return t;
 }
 
@@ -141,6 +142,7 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
     std::vector<double> fitted = p0;
     std::vector<double> errors(m, 0.0);
     double residualSum = 0;
+    bool converged = true;  // nothing to adjust is trivially converged
     if (k == 0) {
         for (std::size_t i = 0; i < n; ++i) {
             const double r = points.z[i] - at(i);
@@ -160,6 +162,7 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = clamp(solution.parameters[j], function.parameters[free[j]]);
         residualSum = solution.residualSum;
+        converged = solution.converged;
         const double reducedChiSquare = residualSum / static_cast<double>(n - k);
         const std::vector<double> freeErrors = FitResult::standardErrors(solution.inverseNormal, reducedChiSquare);
         for (std::size_t j = 0; j < k && j < freeErrors.size(); ++j) errors[free[j]] = freeErrors[j];
@@ -167,8 +170,8 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
 
     const double r2 = FitResult::rSquaredOf(points.z, residualSum);
     const double adjusted = FitResult::adjustedRSquaredOf(r2, n, k);
-    return SurfaceFitResult{function, std::move(fitted), std::move(errors),   r2,
-                            adjusted, residualSum,       static_cast<int>(n), std::move(expr)};
+    return SurfaceFitResult{function,    std::move(fitted),   std::move(errors), r2,       adjusted,
+                            residualSum, static_cast<int>(n), std::move(expr),   converged};
 }
 
 }  // namespace SurfaceFitter

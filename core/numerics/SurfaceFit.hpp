@@ -21,11 +21,14 @@ struct SurfaceFitResult {
     int n = 0;  // usable points
     // The model with the variables "x", "y" and then the parameter names.
     ColumnFormula expr;
+    // False when the minimiser stopped at its iteration cap before its convergence test held.
+    bool converged = true;
 
     // The fitted surface at (x, y); NaN where the formula has no value.
     double evaluate(double x, double y) const;
 
-    // "Surface fit: <name>  z = <formula>" with one row per parameter, then R², Adj. R², RSS and N.
+    // "Surface fit: <name>  z = <formula>" with one row per parameter, then R², Adj. R², RSS and N,
+    // and a last row of FitResult::iterationLimitText when the fit did not converge.
     StatTable table() const;
 };
 

@@ -336,3 +336,24 @@ INSTANTIATE_TEST_SUITE_P(CustomFitter, BodyOf,
                                            BodyCase{"y = a < b", "a < b"}));
 
 }  // namespace
+
+// The steep exponential climbs from a rate of 0 a little per step: three steps end at the cap, and
+// the result and its table say so; the full cap converges with the table as before.
+TEST(CustomFitter, AFitEndedByItsIterationCapIsNotConverged) {
+    const CustomFitFunction model{"u", "Steep", "", "y = A*exp(k*x)", {{"A", "1"}, {"k", "0"}}, {}, "", false};
+    Vec x, y;
+    for (int i = 0; i <= 20; ++i) {
+        x.push_back(i * 0.05);
+        y.push_back(std::exp(8 * x.back()));
+    }
+    const FitResult capped = CustomFitter::fit(model, x, y, std::nullopt, 3);
+    EXPECT_FALSE(capped.converged);
+    const std::string text = capped.tableText();
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1), FitResult::iterationLimitText);
+
+    const FitResult full = CustomFitter::fit(model, x, y, std::nullopt, 400);
+    EXPECT_TRUE(full.converged);
+    EXPECT_NEAR(full.values[1], 8, 1e-6);
+    EXPECT_EQ(full.tableText().find(FitResult::iterationLimitText), std::string::npos);
+    EXPECT_EQ(full.tableText().substr(full.tableText().rfind('\n') + 1), "N\t21\t");
+}

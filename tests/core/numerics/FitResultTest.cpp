@@ -130,3 +130,11 @@ TEST(NamedValue, EqualityAndHash) {
     EXPECT_EQ(set.size(), 2u);
     EXPECT_NE((NamedValue{"a", 1}), (NamedValue{"b", 1}));
 }
+
+TEST(FitResult, AFitStoppedAtItsIterationLimitSaysSoOnItsLastLine) {
+    FitResult r = lineResult();
+    const std::string converged = r.tableText();
+    r.converged = false;
+    EXPECT_EQ(r.tableText(), converged + "\nThe fit stopped at its iteration limit before converging.");
+    EXPECT_EQ(FitResult::iterationLimitText, "The fit stopped at its iteration limit before converging.");
+}

@@ -226,3 +226,16 @@ TEST(GlobalFit, ParseAndInitialValueFailures) {
         EXPECT_EQ(e, CustomFitError::badInitial("A"));
     }
 }
+
+TEST(GlobalFit, AFitStoppedAtItsIterationLimitGetsALastRowSayingSo) {
+    GlobalFitResult r = GlobalFitter::fit(decay(), twoDecays(), {"k"});
+    EXPECT_TRUE(r.converged);
+    const StatTable converged = r.table({"a", "b"});
+    EXPECT_EQ(converged.rows.back()[0], "RSS");
+    r.converged = false;
+    const StatTable stopped = r.table({"a", "b"});
+    ASSERT_EQ(stopped.rows.size(), converged.rows.size() + 1);
+    EXPECT_EQ(stopped.rows.back(),
+              std::vector<std::string>{"The fit stopped at its iteration limit before converging."});
+    EXPECT_EQ(stopped.notes, converged.notes);
+}

@@ -213,3 +213,25 @@ TEST(ResidualSum, SumsOverTheShorterInput) {
     EXPECT_EQ(Fitter::residualSum(Vec{}, Vec{1}, twice), 0.0);
     EXPECT_TRUE(std::isnan(Fitter::residualSum(Vec{1}, Vec{1}, [](double) { return kNaN; })));
 }
+
+// A steep exponential started at a rate of 0 climbs towards 8 a little per step. With the cap
+// lowered it ends there, not converged, at its last accepted step; with the full cap the
+// convergence test holds. A search that can lower nothing (an exact start) has converged too.
+TEST(LevenbergMarquardt, ConvergedTellsTheConvergenceTestFromTheCap) {
+    const auto steep = [](double x, std::span<const double> p) { return p[1] * std::exp(p[0] * x); };
+    const Vec x = range(0, 0.05, 21);
+    Vec y;
+    for (double v : x) y.push_back(std::exp(8 * v));
+    const Vec p0{0, 1};
+
+    const auto capped = Fitter::levenbergMarquardt(x, y, p0, steep, 3);
+    EXPECT_FALSE(capped.converged);
+    EXPECT_GT(capped.residualSum, 1e-3);
+    const auto full = Fitter::levenbergMarquardt(x, y, p0, steep, 400);
+    EXPECT_TRUE(full.converged);
+    EXPECT_NEAR(full.parameters[0], 8, 1e-6);
+    EXPECT_FALSE(Fitter::levenbergMarquardt(x, y, p0, steep, 0).converged);
+
+    const Vec exact = sampled(x, Vec{1, 2}, line);
+    EXPECT_TRUE(Fitter::levenbergMarquardt(x, exact, Vec{1, 2}, line, 400).converged);
+}

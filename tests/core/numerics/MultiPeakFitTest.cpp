@@ -68,6 +68,7 @@ TEST_P(OverlappingPeaks, ExactDataAreRecovered) {
         EXPECT_NEAR(r.baselineCoefficients[1], b1, 1e-8);
     }
     EXPECT_NEAR(r.summary.rSquared, 1, 1e-12);
+    EXPECT_TRUE(r.summary.converged);
     EXPECT_DOUBLE_EQ(r.xMid, 60);
     for (double at : {10.0, 47.5, 100.0}) EXPECT_NEAR(r.summary.evaluate(at), y[static_cast<int>(at * 2)], 1e-6);
 

@@ -303,3 +303,15 @@ TEST(SurfaceFit, ModelWithoutValueGivesNaNNotACrash) {
     copy.values.pop_back();
     EXPECT_TRUE(std::isnan(copy.evaluate(1, 1)));
 }
+
+TEST(SurfaceFit, AFitStoppedAtItsIterationLimitGetsALastRowSayingSo) {
+    const Grid g = grid(-2, 2, 6, -1, 3, 5, [](double x, double y) { return 1 + 2 * x - y; });
+    SurfaceFitResult r = SurfaceFitter::fit(builtIn("Plane"), g.x, g.y, g.z);
+    EXPECT_TRUE(r.converged);
+    const StatTable converged = r.table();
+    EXPECT_EQ(converged.rows.back()[0], "N");
+    r.converged = false;
+    const StatTable stopped = r.table();
+    ASSERT_EQ(stopped.rows.size(), converged.rows.size() + 1);
+    EXPECT_EQ(stopped.rows.back(), (Row{"The fit stopped at its iteration limit before converging."}));
+}
