@@ -1,21 +1,27 @@
-// Bowyer–Watson triangulation (A. Bowyer, D. F. Watson, Comput. J. 24, 1981) on coordinates
-// normalised to the unit square inside a super-triangle, and the bucketed linear interpolator over
-// the result.
+// Bowyer–Watson triangulation (A. Bowyer, D. F. Watson, Comput. J. 24, 1981) on exact geometric
+// predicates, and the bucketed linear interpolator over the result.
 //
 // Insertion keeps the classic definition: the cavity of a new point is every triangle whose
-// circumcircle holds it (with a relative tolerance of 1e-12), the hole is re-triangulated from its
-// boundary, and the triangle list keeps creation order. Instead of testing every triangle per
-// point, the cavity is grown from the triangle that holds the point (a walk over neighbour links
-// started near the last point inserted in the same region) across neighbours whose circumcircle
-// holds it; for a Delaunay triangulation that set is connected, so both give the same triangles.
-// Where the walk cannot finish (possible only after floating-point accidents), the full scan is
-// the fallback.
+// circumcircle holds it strictly inside, the hole is re-triangulated from its boundary, and the
+// triangle list keeps creation order. Every decision is a sign taken by GeometricPredicates, which
+// is exact, so the triangulation stays Delaunay at every step and its cavities are star-shaped
+// from the new point: no new triangle is flat, and no point is swallowed by a cavity that grew
+// past it. Tolerances here would make points lying within them of a cavity edge vanish.
 //
-// The super-triangle's corners are taken as arbitrarily far out along their directions from the
-// centre of the unit square: every test that involves one is the sign of the leading coefficient
-// of a polynomial in that distance. A super-triangle at a fixed distance (say 10 units) would
-// claim the flat triangles along the convex hull, whose circumcircles reach it, and leave
-// notches in the hull without triangles; at the limit the kept triangles cover the hull exactly.
+// The enclosing super-triangle is taken to infinity: the hull edges carry "ghost" triangles with
+// one vertex at infinity, whose circumcircle is the open half-plane beyond the edge together with
+// the open edge itself (the limit of circles through the edge's ends and a point moving away).
+// At that limit the finite triangles cover the convex hull exactly, without notches.
+//
+// Instead of testing every triangle per point, the cavity is grown from the triangle that holds
+// the point (a walk over neighbour links started near the last point inserted in the same region)
+// across neighbours whose circumcircle holds it; for a Delaunay triangulation that set is
+// connected, so both give the same triangles.
+//
+// As before, circles are those of the data's bounding box stretched to the unit square, so that x
+// and y in different units weigh alike; the in-circle test takes that stretch exactly. It sees
+// each axis scaled by a power of two (exact, and harmless to every sign) so that its
+// floating-point filter works inside the normal range whatever the units.
 #include "core/analysis/Delaunay.hpp"
 
 #include <algorithm>
@@ -25,29 +31,13 @@
 #include <memory>
 #include <numeric>
 
+#include "core/analysis/GeometricPredicates.hpp"
+
 namespace lumetrax {
 
 namespace {
 
-constexpr double kDegenerate = 1e-14;
-constexpr double kInCircleTolerance = 1.000000000001;
 constexpr double kBarycentricTolerance = -1e-9;
-constexpr double kCentre = 0.5;  // of the unit square; the super-triangle's corners lie out from it
-
-struct Circle {
-    double cx = 0, cy = 0, r2 = 0;
-};
-
-// False for a degenerate (near-collinear) triple.
-bool circumcircle(double ax, double ay, double bx, double by, double cx, double cy, Circle& out) {
-    const double d = 2 * (ax * (by - cy) + bx * (cy - ay) + cx * (ay - by));
-    if (!(std::abs(d) > kDegenerate)) return false;
-    const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-    out.cx = (a2 * (by - cy) + b2 * (cy - ay) + c2 * (ay - by)) / d;
-    out.cy = (a2 * (cx - bx) + b2 * (ax - cx) + c2 * (bx - ax)) / d;
-    out.r2 = (ax - out.cx) * (ax - out.cx) + (ay - out.cy) * (ay - out.cy);
-    return true;
-}
 
 // Smallest and largest finite value; false when there is none.
 bool finiteRange(const std::vector<double>& v, double& lo, double& hi) {
@@ -70,42 +60,43 @@ class Builder {
 public:
     Builder(const std::vector<double>& x, const std::vector<double>& y, int n, double xmin, double xmax, double ymin,
             double ymax)
-        : n_(n) {
-        pt_.resize(static_cast<std::size_t>(n) + 3);
-        skip_.assign(static_cast<std::size_t>(n), false);
-        for (int i = 0; i < n; ++i) {
-            const double xi = x[static_cast<std::size_t>(i)], yi = y[static_cast<std::size_t>(i)];
-            if (!std::isfinite(xi) || !std::isfinite(yi)) {
-                skip_[static_cast<std::size_t>(i)] = true;
-                continue;
-            }
+        : n_(n), infinite_(n) {
+        const auto s = static_cast<std::size_t>(n);
+        pt_.resize(s + 1);
+        skip_.assign(s, false);
+        for (std::size_t i = 0; i < s; ++i) skip_[i] = !std::isfinite(x[i]) || !std::isfinite(y[i]);
+        const int xScale = exactScale(x, xmax - xmin), yScale = exactScale(y, ymax - ymin);
+        for (std::size_t i = 0; i < s; ++i) {
+            if (skip_[i]) continue;
             // + 0.0 turns a negative zero into a positive one so that equal points compare equal.
-            pt_[static_cast<std::size_t>(i)].x = (xi - xmin) / (xmax - xmin) + 0.0;
-            pt_[static_cast<std::size_t>(i)].y = (yi - ymin) / (ymax - ymin) + 0.0;
+            pt_[i] = {std::ldexp(x[i], xScale) + 0.0, std::ldexp(y[i], yScale) + 0.0};
         }
-        const std::size_t s = static_cast<std::size_t>(n);
-        pt_[s].x = -10, pt_[s].y = -10;
-        pt_[s + 1].x = 11, pt_[s + 1].y = -10;
-        pt_[s + 2].x = 0.5, pt_[s + 2].y = 20;
+        box_ = GeometricPredicates::UnitSquare::of(std::ldexp(xmin, xScale), std::ldexp(xmax, xScale),
+                                                   std::ldexp(ymin, yScale), std::ldexp(ymax, yScale));
         markDuplicates();
 
-        vertexTri_.assign(s + 3, -1);
-        startAt_.assign(s + 3, -1);
-        endAt_.assign(s + 3, -1);
-        linkStamp_.assign(s + 3, 0);
+        // The hint grid only steers the search; it works on the unit square of the data.
         hintSize_ = static_cast<int>(std::clamp(std::sqrt(n / 4.0), 1.0, 1024.0));
+        hintScaleX_ = hintSize_ / (box_.x1 - box_.x0);
+        hintScaleY_ = hintSize_ / (box_.y1 - box_.y0);
         hint_.assign(static_cast<std::size_t>(hintSize_) * static_cast<std::size_t>(hintSize_), -1);
+
+        vertexTri_.assign(s + 1, -1);
+        startAt_.assign(s + 1, -1);
+        endAt_.assign(s + 1, -1);
         tris_.reserve(2 * s + 16);
     }
 
     std::vector<Delaunay::Triangle> run() {
-        lastTri_ = allocate(n_, n_ + 1, n_ + 2, Circle{});
-        for (int i = 0; i < n_; ++i)
-            if (!skip_[static_cast<std::size_t>(i)]) insert(i);
+        const std::vector<int> order = insertionOrder();
+        int first[3];
+        if (!seedTriangle(order, first)) return {};
+        for (int i : order)
+            if (i != first[0] && i != first[1] && i != first[2]) insert(i);
 
         std::vector<std::pair<std::uint64_t, Delaunay::Triangle>> kept;
         for (const Tri& t : tris_) {
-            if (t.seq == 0 || t.v[0] >= n_ || t.v[1] >= n_ || t.v[2] >= n_) continue;
+            if (t.seq == 0 || t.ghost) continue;
             kept.push_back({t.seq, {t.v[0], t.v[1], t.v[2]}});
         }
         std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -116,15 +107,14 @@ public:
     }
 
 private:
-    // One cache line: at a million points the mesh is far larger than the caches, and insertion
-    // touches a few triangles at random places.
-    struct alignas(64) Tri {
+    // Counter-clockwise; a ghost has the vertex at infinity in any position, and its finite edge
+    // runs clockwise around the hull (the hull lies right of it).
+    struct Tri {
         int v[3];
         int nb[3];          // neighbour across edge v[k] → v[k+1], or -1
-        double cx, cy, r2;  // for triangles of three points
         std::uint64_t seq;  // creation order; 0 marks a free slot
         std::uint32_t visit;
-        std::uint8_t ghosts;  // how many corners of the super-triangle it has
+        bool ghost;
         bool bad;
     };
 
@@ -132,9 +122,23 @@ private:
         std::uint64_t seq;  // of the cavity triangle it came from, then its edge index: creation order
         int k;
         int u, w;     // in the direction of the cavity triangle
-        int outside;  // the triangle across it, or -1
+        int outside;  // the triangle across it
         int outsideEdge;
     };
+
+    struct Point {
+        double x, y;
+    };
+
+    // The power of two that brings an axis's extent to [1, 2), so that the fast in-circle test
+    // works far from overflow and underflow whatever the units; 0 when it would round some
+    // coordinate (pushing it into the subnormal range).
+    static int exactScale(const std::vector<double>& v, double extent) {
+        const int scale = -std::ilogb(extent);
+        for (double e : v)
+            if (std::isfinite(e) && std::ldexp(std::ldexp(e, scale), -scale) != e) return 0;
+        return scale;
+    }
 
     void markDuplicates() {
         std::vector<int> order;
@@ -153,77 +157,34 @@ private:
         }
     }
 
-    bool isSuper(int v) const { return v >= n_; }
+    const Point& at(int v) const { return pt_[static_cast<std::size_t>(v)]; }
+    Tri& tri(int t) { return tris_[static_cast<std::size_t>(t)]; }
+    const Tri& tri(int t) const { return tris_[static_cast<std::size_t>(t)]; }
+    bool live(int t) const { return t >= 0 && tri(t).seq != 0; }
 
-    // A super-triangle corner sits at kCentre + R·direction with R growing without bound; for a
-    // point the direction is zero.
-    void place(int v, double& cx, double& cy, double& dx, double& dy) const {
-        if (isSuper(v)) {
-            cx = kCentre, cy = kCentre;
-            dx = pt_[static_cast<std::size_t>(v)].x - kCentre, dy = pt_[static_cast<std::size_t>(v)].y - kCentre;
-        } else {
-            cx = pt_[static_cast<std::size_t>(v)].x, cy = pt_[static_cast<std::size_t>(v)].y;
-            dx = dy = 0;
-        }
+    int orientation(int a, int b, int c) const {
+        return GeometricPredicates::orientation(at(a).x, at(a).y, at(b).x, at(b).y, at(c).x, at(c).y);
     }
 
-    // The sign of (b − a) × (p − a) for a point p: > 0 when p is left of a → b. With corners
-    // involved it is a polynomial in R; its leading non-zero coefficient decides.
-    int orientSign(int a, int b, int p) const {
-        double acx, acy, adx, ady, bcx, bcy, bdx, bdy;
-        place(a, acx, acy, adx, ady);
-        place(b, bcx, bcy, bdx, bdy);
-        const double qx = pt_[static_cast<std::size_t>(p)].x, qy = pt_[static_cast<std::size_t>(p)].y;
-        const double r2 = adx * bdy - ady * bdx;
-        const double r1 = (bdx - adx) * (qy - acy) - (bdy - ady) * (qx - acx) - ((bcx - acx) * ady - (bcy - acy) * adx);
-        const double r0 = (bcx - acx) * (qy - acy) - (bcy - acy) * (qx - acx);
-        for (double coefficient : {r2, r1, r0})
-            if (coefficient != 0) return coefficient > 0 ? 1 : -1;
-        return 0;
-    }
-
+    // Whether p lies strictly inside the circumcircle of t; for a ghost, strictly beyond its hull
+    // edge or on the open edge.
     bool inCircle(const Tri& t, int p) const {
-        const auto up = static_cast<std::size_t>(p);
-        if (t.ghosts == 0) {
-            const double dx = pt_[up].x - t.cx, dy = pt_[up].y - t.cy;
-            return dx * dx + dy * dy <= t.r2 * kInCircleTolerance;
+        if (!t.ghost) {
+            const Point &a = at(t.v[0]), &b = at(t.v[1]), &c = at(t.v[2]), &q = at(p);
+            return GeometricPredicates::inCircle(box_, a.x, a.y, b.x, b.y, c.x, c.y, q.x, q.y) > 0;
         }
-        if (t.ghosts == 3) return true;
-        const double qx = pt_[up].x, qy = pt_[up].y;
-        if (t.ghosts == 1) {
-            // Circle through u, w and a far corner left of u → w: the half-plane left of the line,
-            // and the open segment u–w on it.
-            int k = 0;
-            while (!isSuper(t.v[k])) ++k;
-            const auto u = static_cast<std::size_t>(t.v[(k + 1) % 3]), w = static_cast<std::size_t>(t.v[(k + 2) % 3]);
-            const double ex = pt_[w].x - pt_[u].x, ey = pt_[w].y - pt_[u].y;
-            const double side = ex * (qy - pt_[u].y) - ey * (qx - pt_[u].x);
-            if (side != 0) return side > 0;
-            const double along = ex * (qx - pt_[u].x) + ey * (qy - pt_[u].y);
-            return along > 0 && along < ex * ex + ey * ey;
-        }
-        // One point u and two far corners i, j in counter-clockwise order: the standard in-circle
-        // determinant, expanded in R; the R³ and then the R² coefficient decide.
         int k = 0;
-        while (isSuper(t.v[k])) ++k;
-        const auto u = static_cast<std::size_t>(t.v[k]);
-        double ccx, ccy, dix, diy, djx, djy;
-        place(t.v[(k + 1) % 3], ccx, ccy, dix, diy);
-        place(t.v[(k + 2) % 3], ccx, ccy, djx, djy);
-        const double ax = pt_[u].x - qx, ay = pt_[u].y - qy, ex = kCentre - qx, ey = kCentre - qy;
-        const double ni = dix * dix + diy * diy, nj = djx * djx + djy * djy;
-        const double c3 = ax * (diy * nj - djy * ni) - ay * (dix * nj - djx * ni);
-        if (c3 != 0) return c3 > 0;
-        const double die = dix * ex + diy * ey, dje = djx * ex + djy * ey;
-        const double m2y = ey * (nj - ni) + 2 * (diy * dje - djy * die);
-        const double m2x = ex * (nj - ni) + 2 * (dix * dje - djx * die);
-        const double c2 = ax * m2y - ay * m2x + (ax * ax + ay * ay) * (dix * djy - diy * djx);
-        return c2 >= 0;
+        while (t.v[k] != infinite_) ++k;
+        const int u = t.v[(k + 1) % 3], w = t.v[(k + 2) % 3];
+        const int side = orientation(u, w, p);
+        if (side != 0) return side > 0;
+        // On the line of the edge: inside exactly between its ends.
+        const Point &a = at(u), &b = at(w), &q = at(p);
+        if (a.x != b.x) return (a.x < q.x && q.x < b.x) || (b.x < q.x && q.x < a.x);
+        return (a.y < q.y && q.y < b.y) || (b.y < q.y && q.y < a.y);
     }
 
-    bool live(int t) const { return t >= 0 && tris_[static_cast<std::size_t>(t)].seq != 0; }
-
-    int allocate(int a, int b, int c, const Circle& circle) {
+    int allocate(int a, int b, int c) {
         int index;
         if (!free_.empty()) {
             index = free_.back();
@@ -232,11 +193,10 @@ private:
             index = static_cast<int>(tris_.size());
             tris_.emplace_back();
         }
-        Tri& t = tris_[static_cast<std::size_t>(index)];
+        Tri& t = tri(index);
         t.v[0] = a, t.v[1] = b, t.v[2] = c;
         t.nb[0] = t.nb[1] = t.nb[2] = -1;
-        t.cx = circle.cx, t.cy = circle.cy, t.r2 = circle.r2;
-        t.ghosts = static_cast<std::uint8_t>((isSuper(a) ? 1 : 0) + (isSuper(b) ? 1 : 0) + (isSuper(c) ? 1 : 0));
+        t.ghost = a == infinite_ || b == infinite_ || c == infinite_;
         t.seq = ++created_;
         t.visit = 0;
         t.bad = false;
@@ -244,12 +204,91 @@ private:
         return index;
     }
 
+    // Position along a Hilbert curve through a 2^16 × 2^16 grid over the bounding box.
+    std::uint32_t hilbertKey(int p) const {
+        constexpr std::uint32_t side = 1u << 16;
+        const auto cell = [](double v) {
+            return static_cast<std::uint32_t>(std::clamp(v * side, 0.0, static_cast<double>(side - 1)));
+        };
+        std::uint32_t hx = cell((at(p).x - box_.x0) / (box_.x1 - box_.x0));
+        std::uint32_t hy = cell((at(p).y - box_.y0) / (box_.y1 - box_.y0));
+        std::uint32_t key = 0;
+        for (std::uint32_t s = side / 2; s > 0; s /= 2) {
+            const std::uint32_t rx = (hx & s) ? 1 : 0, ry = (hy & s) ? 1 : 0;
+            key += s * s * ((3 * rx) ^ ry);
+            if (ry == 0) {  // rotate the quadrant so that the curve's pieces join
+                if (rx == 1) hx = side - 1 - hx, hy = side - 1 - hy;
+                std::swap(hx, hy);
+            }
+        }
+        return key;
+    }
+
+    // The points to insert, in a biased randomised order (N. Amenta, S. Choi, G. Rote, "Incremental
+    // constructions con BRIO", SoCG 2003): shuffled, cut into rounds that double in size, each
+    // round along a Hilbert curve. Scanned input (a lattice row by row) in index order would keep
+    // a fan of long thin triangles over the last row and make every cavity as wide as the data;
+    // random rounds keep cavities small, the curve keeps consecutive points close.
+    std::vector<int> insertionOrder() const {
+        std::vector<int> order;
+        for (int i = 0; i < n_; ++i)
+            if (!skip_[static_cast<std::size_t>(i)]) order.push_back(i);
+        std::uint64_t state = 0x9E3779B97F4A7C15ull;  // fixed: the same input gives the same triangles
+        for (std::size_t i = order.size(); i > 1; --i) {
+            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+            std::swap(order[i - 1], order[state % i]);
+        }
+        std::vector<std::pair<std::uint32_t, int>> keyed(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k) keyed[k] = {hilbertKey(order[k]), order[k]};
+        for (std::size_t end = keyed.size(); end > 0;) {
+            const std::size_t begin = end > 64 ? end / 2 : 0;
+            std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin),
+                      keyed.begin() + static_cast<std::ptrdiff_t>(end));
+            end = begin;
+        }
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = keyed[k].second;
+        return order;
+    }
+
+    // The first three points of the order that are not collinear, as a counter-clockwise triangle
+    // with its three ghosts; false when every point lies on one line.
+    bool seedTriangle(const std::vector<int>& order, int (&first)[3]) {
+        int a = -1, b = -1, c = -1;
+        for (int i : order) {
+            if (c >= 0) break;
+            if (a < 0)
+                a = i;
+            else if (b < 0)
+                b = i;
+            else if (orientation(a, b, i) != 0)
+                c = i;
+        }
+        if (c < 0) return false;
+        if (orientation(a, b, c) < 0) std::swap(a, b);
+        first[0] = a, first[1] = b, first[2] = c;
+        const int inner = allocate(a, b, c);
+        // Across each edge u → w of the triangle, the ghost w → u → infinity.
+        const int g[3] = {allocate(b, a, infinite_), allocate(c, b, infinite_), allocate(a, c, infinite_)};
+        for (int k = 0; k < 3; ++k) {
+            tri(inner).nb[k] = g[k];
+            tri(g[k]).nb[0] = inner;
+            // Ghost k runs w → u → ∞; its edge u → ∞ meets the ghost of the edge that starts at
+            // u's predecessor, which runs ∞ → u.
+            tri(g[k]).nb[1] = g[(k + 2) % 3];
+            tri(g[k]).nb[2] = g[(k + 1) % 3];
+        }
+        for (int v : {a, b, c}) vertexTri_[static_cast<std::size_t>(v)] = inner;
+        for (int v : {a, b, c}) hint_[hintCell(v)] = v;
+        lastTri_ = inner;
+        return true;
+    }
+
     std::size_t hintCell(int p) const {
         const auto cell = [&](double v) {
-            return static_cast<std::size_t>(std::clamp(v * hintSize_, 0.0, static_cast<double>(hintSize_ - 1)));
+            return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(hintSize_ - 1)));
         };
-        return cell(pt_[static_cast<std::size_t>(p)].x) * static_cast<std::size_t>(hintSize_) +
-               cell(pt_[static_cast<std::size_t>(p)].y);
+        return cell((at(p).x - box_.x0) * hintScaleX_) * static_cast<std::size_t>(hintSize_) +
+               cell((at(p).y - box_.y0) * hintScaleY_);
     }
 
     // A live triangle near p: one touching a recently inserted point of p's cell or a cell
@@ -272,50 +311,49 @@ private:
         return lastTri_;
     }
 
-    // The triangle that holds p, by walking across the edges p lies beyond; -1 when the walk
-    // leaves the mesh or does not end.
+    // A triangle whose circumcircle holds p: the finite triangle that holds it, or the ghost
+    // beyond the hull edge that the walk crossed. The walk crosses an edge p lies strictly
+    // beyond; -1 when it does not end (which a Delaunay triangulation rules out).
     int walk(int start, int p) const {
         int t = start;
+        if (tri(t).ghost) {
+            int k = 0;
+            while (tri(t).v[k] != infinite_) ++k;
+            t = tri(t).nb[(k + 1) % 3];  // across the finite edge
+        }
         std::size_t steps = 0;
         unsigned rotation = static_cast<unsigned>(p);
         while (live(t)) {
             if (++steps > liveCount_ + 16) return -1;
-            const Tri& tri = tris_[static_cast<std::size_t>(t)];
-            // Triangles are made counter-clockwise; a real one that came out otherwise is walked
-            // through by its actual orientation.
-            const int sign = tri.ghosts == 0 ? orientSign(tri.v[0], tri.v[1], tri.v[2]) : 1;
-            int next = t;
-            // Varying the first edge tried keeps the walk from cycling among nearly flat triangles.
+            const Tri& here = tri(t);
+            if (here.ghost) return t;
+            int next = -1;
+            // Varying the first edge tried is cheap insurance against long detours.
             const unsigned first = rotation++ % 3;
-            for (unsigned m = 0; m < 3; ++m) {
-                const unsigned k = (first + m) % 3;
-                const int o = orientSign(tri.v[k], tri.v[(k + 1) % 3], p);
-                if (sign >= 0 ? o < 0 : o > 0) {
-                    next = tri.nb[k];
+            for (unsigned j = 0; j < 3; ++j) {
+                const unsigned k = (first + j) % 3;
+                if (orientation(here.v[k], here.v[(k + 1) % 3], p) < 0) {
+                    next = here.nb[k];
                     break;
                 }
             }
-            if (next == t) return t;
+            if (next < 0) return t;
             t = next;
         }
         return -1;
     }
 
     void addBoundary(int s, int k, int outside) {
-        const Tri& t = tris_[static_cast<std::size_t>(s)];
+        const Tri& t = tri(s);
         Edge e{t.seq, k, t.v[k], t.v[(k + 1) % 3], outside, -1};
-        if (outside >= 0) {
-            // The outside triangle runs the shared edge the other way.
-            const Tri& o = tris_[static_cast<std::size_t>(outside)];
-            for (int j = 0; j < 3; ++j)
-                if (o.nb[j] == s && o.v[j] == e.w && o.v[(j + 1) % 3] == e.u) e.outsideEdge = j;
-            if (e.outsideEdge < 0) e.outside = -1;
-        }
+        const Tri& o = tri(outside);
+        for (int j = 0; j < 3; ++j)
+            if (o.v[j] == e.w && o.v[(j + 1) % 3] == e.u) e.outsideEdge = j;
         boundary_.push_back(e);
     }
 
     void growCavity(int seed, int p) {
-        Tri& first = tris_[static_cast<std::size_t>(seed)];
+        Tri& first = tri(seed);
         first.visit = stamp_;
         first.bad = true;
         cavity_.push_back(seed);
@@ -324,99 +362,40 @@ private:
             const int s = stack_.back();
             stack_.pop_back();
             for (int k = 0; k < 3; ++k) {
-                int nb = tris_[static_cast<std::size_t>(s)].nb[k];
-                if (!live(nb)) nb = -1;
-                if (nb >= 0) {
-                    Tri& o = tris_[static_cast<std::size_t>(nb)];
-                    if (o.visit != stamp_) {
-                        o.visit = stamp_;
-                        o.bad = inCircle(o, p);
-                        if (o.bad) {
-                            cavity_.push_back(nb);
-                            stack_.push_back(nb);
-                        }
+                const int nb = tri(s).nb[k];
+                Tri& o = tri(nb);
+                if (o.visit != stamp_) {
+                    o.visit = stamp_;
+                    o.bad = inCircle(o, p);
+                    if (o.bad) {
+                        cavity_.push_back(nb);
+                        stack_.push_back(nb);
                     }
-                    if (o.bad) continue;
                 }
-                addBoundary(s, k, nb);
+                if (!o.bad) addBoundary(s, k, nb);
             }
         }
     }
 
-    // Every triangle whose circumcircle holds p, as the definition reads.
-    void scanCavity(int p) {
-        for (std::size_t t = 0; t < tris_.size(); ++t) {
-            Tri& tri = tris_[t];
-            if (tri.seq == 0) continue;
-            tri.visit = stamp_;
-            tri.bad = inCircle(tri, p);
-            if (tri.bad) cavity_.push_back(static_cast<int>(t));
-        }
-        for (int s : cavity_) {
-            for (int k = 0; k < 3; ++k) {
-                int nb = tris_[static_cast<std::size_t>(s)].nb[k];
-                if (!live(nb)) nb = -1;
-                if (nb >= 0 && tris_[static_cast<std::size_t>(nb)].bad) continue;
-                addBoundary(s, k, nb);
-            }
-        }
-    }
-
-    // Whether (u, w, p) would be a proper counter-clockwise triangle: the same threshold as the
-    // degeneracy test for three points.
-    bool faces(int u, int w, int p) const {
-        if (isSuper(u) || isSuper(w)) return orientSign(u, w, p) > 0;
-        const auto a = static_cast<std::size_t>(u), b = static_cast<std::size_t>(w), c = static_cast<std::size_t>(p);
-        const double d = 2 * (pt_[a].x * (pt_[b].y - pt_[c].y) + pt_[b].x * (pt_[c].y - pt_[a].y) +
-                              pt_[c].x * (pt_[a].y - pt_[b].y));
-        return d > kDegenerate;
-    }
-
-    // The cavity must be star-shaped from p, or the new triangles would overlap. Rounding in the
-    // circle tests (p all but on a circle or on a hull edge) can leave p behind or on a boundary
-    // edge; the triangle across such an edge then joins the cavity. Exact tests never need this.
-    void makeStarShaped(int p) {
-        for (bool grown = true; grown;) {
-            grown = false;
-            for (const Edge& e : boundary_) {
-                if (e.outside < 0 || faces(e.u, e.w, p)) continue;
-                Tri& o = tris_[static_cast<std::size_t>(e.outside)];
-                if (o.visit == stamp_ && o.bad) continue;
-                o.visit = stamp_;
-                o.bad = true;
-                cavity_.push_back(e.outside);
-                grown = true;
-            }
-            if (!grown) return;
-            boundary_.clear();
-            for (int c : cavity_) {
-                for (int k = 0; k < 3; ++k) {
-                    int nb = tris_[static_cast<std::size_t>(c)].nb[k];
-                    if (!live(nb)) nb = -1;
-                    if (nb >= 0 && tris_[static_cast<std::size_t>(nb)].visit == stamp_ &&
-                        tris_[static_cast<std::size_t>(nb)].bad)
-                        continue;
-                    addBoundary(c, k, nb);
-                }
-            }
-        }
+    // A triangle whose circumcircle holds p, found by testing them all; a safety net behind the
+    // walk that exact arithmetic should never need.
+    int scanForSeed(int p) const {
+        for (std::size_t t = 0; t < tris_.size(); ++t)
+            if (tris_[t].seq != 0 && inCircle(tris_[t], p)) return static_cast<int>(t);
+        return -1;
     }
 
     void insert(int p) {
         ++stamp_;
         cavity_.clear();
         boundary_.clear();
-        const int holder = walk(startTriangle(p), p);
-        if (holder >= 0 && inCircle(tris_[static_cast<std::size_t>(holder)], p)) {
-            growCavity(holder, p);
-        } else {
-            scanCavity(p);
-        }
-        if (cavity_.empty()) return;
-        makeStarShaped(p);
+        int seed = walk(startTriangle(p), p);
+        if (seed < 0 || !inCircle(tri(seed), p)) seed = scanForSeed(p);
+        if (seed < 0) return;
+        growCavity(seed, p);
 
         for (int s : cavity_) {
-            tris_[static_cast<std::size_t>(s)].seq = 0;
+            tri(s).seq = 0;
             free_.push_back(s);
             --liveCount_;
         }
@@ -425,54 +404,41 @@ private:
 
         made_.clear();
         for (const Edge& e : boundary_) {
-            Circle circle;
-            const auto u = static_cast<std::size_t>(e.u), w = static_cast<std::size_t>(e.w),
-                       q = static_cast<std::size_t>(p);
-            const bool made = isSuper(e.u) || isSuper(e.w)
-                                  ? orientSign(e.u, e.w, p) != 0
-                                  : circumcircle(pt_[u].x, pt_[u].y, pt_[w].x, pt_[w].y, pt_[q].x, pt_[q].y, circle);
-            if (!made) {
-                if (e.outside >= 0) tris_[static_cast<std::size_t>(e.outside)].nb[e.outsideEdge] = -1;
-                continue;
-            }
-            const int t = allocate(e.u, e.w, p, circle);
-            tris_[static_cast<std::size_t>(t)].nb[0] = e.outside;
-            if (e.outside >= 0) tris_[static_cast<std::size_t>(e.outside)].nb[e.outsideEdge] = t;
+            const int t = allocate(e.u, e.w, p);
+            tri(t).nb[0] = e.outside;
+            tri(e.outside).nb[e.outsideEdge] = t;
+            const auto u = static_cast<std::size_t>(e.u), w = static_cast<std::size_t>(e.w);
             startAt_[u] = t;
             endAt_[w] = t;
-            linkStamp_[u] = linkStamp_[w] = stamp_;
             made_.push_back(t);
         }
         // Around p: the neighbour across w → p starts at w, the one across p → u ends at u.
-        // Starts and ends were both recorded in this round, so check each stamp for both uses.
+        // Every boundary edge made one triangle, so the links close into a ring.
         for (int t : made_) {
-            Tri& tri = tris_[static_cast<std::size_t>(t)];
-            const auto u = static_cast<std::size_t>(tri.v[0]), w = static_cast<std::size_t>(tri.v[1]);
-            if (linkStamp_[w] == stamp_ && live(startAt_[w]) &&
-                tris_[static_cast<std::size_t>(startAt_[w])].v[0] == tri.v[1])
-                tri.nb[1] = startAt_[w];
-            if (linkStamp_[u] == stamp_ && live(endAt_[u]) &&
-                tris_[static_cast<std::size_t>(endAt_[u])].v[1] == tri.v[0])
-                tri.nb[2] = endAt_[u];
-            vertexTri_[u] = vertexTri_[w] = vertexTri_[static_cast<std::size_t>(p)] = t;
-            lastTri_ = t;
+            Tri& here = tri(t);
+            const auto u = static_cast<std::size_t>(here.v[0]), w = static_cast<std::size_t>(here.v[1]);
+            here.nb[1] = startAt_[w];
+            here.nb[2] = endAt_[u];
+            if (!here.ghost) {
+                vertexTri_[u] = vertexTri_[w] = vertexTri_[static_cast<std::size_t>(p)] = t;
+                lastTri_ = t;
+            }
         }
         hint_[hintCell(p)] = p;
     }
 
     int n_;
-    struct Point {
-        double x, y;
-    };
-    std::vector<Point> pt_;  // normalised; the three corners of the super-triangle follow the points
+    int infinite_;                         // the index of the vertex at infinity, after the points
+    std::vector<Point> pt_;                // each axis scaled by a power of two
+    GeometricPredicates::UnitSquare box_;  // the points' bounding box, circles are taken in
     std::vector<bool> skip_;
     std::vector<Tri> tris_;
     std::vector<int> free_;
     std::vector<int> vertexTri_;
     std::vector<int> startAt_, endAt_;
-    std::vector<std::uint32_t> linkStamp_;
     std::vector<int> hint_;
     int hintSize_ = 1;
+    double hintScaleX_ = 1, hintScaleY_ = 1;
     int lastTri_ = -1;
     std::size_t liveCount_ = 0;
     std::uint64_t created_ = 0;
@@ -485,8 +451,8 @@ private:
 
 Delaunay::Delaunay(std::vector<double> xs, std::vector<double> ys) : x(std::move(xs)), y(std::move(ys)) {
     const std::size_t count = std::min(x.size(), y.size());
-    // Indices are stored as int; the three super-triangle vertices follow the points.
-    if (count < 3 || count > static_cast<std::size_t>(std::numeric_limits<int>::max() - 3)) return;
+    // Indices are stored as int; the vertex at infinity follows the points.
+    if (count < 3 || count > static_cast<std::size_t>(std::numeric_limits<int>::max() - 1)) return;
     double xmin, xmax, ymin, ymax;
     if (!usableRange(x, xmin, xmax) || !usableRange(y, ymin, ymax)) return;
     triangles = Builder(x, y, static_cast<int>(count), xmin, xmax, ymin, ymax).run();
