@@ -9,7 +9,7 @@
 namespace lumetrax {
 
 struct Delaunay {
-    // Three point indices into x and y. Orientation is whatever insertion produced.
+    // Three point indices into x and y, counter-clockwise.
     struct Triangle {
         int a = 0;
         int b = 0;
@@ -23,9 +23,13 @@ struct Delaunay {
 
     Delaunay() = default;
 
-    // Inserts the first min(x.size(), y.size()) points in index order. Fewer than three points,
-    // no extent in x or in y, or collinear points give no triangles. A point equal to an earlier
-    // one, or with a coordinate that is not finite, is left out.
+    // The Delaunay triangulation of the first min(x.size(), y.size()) points, circles taken in the
+    // points' bounding box stretched to the unit square. Every distinct point is a vertex and no
+    // triangle is flat, however close to degenerate the points are. Fewer than three points, no
+    // extent in x or in y, or collinear points give no triangles. A point equal to an earlier one,
+    // or with a coordinate that is not finite, is left out. Points go in a fixed pseudo-random
+    // order, so the same input always gives the same list; where more than three points share a
+    // circle, that order picks one of the valid triangulations.
     Delaunay(std::vector<double> x, std::vector<double> y);
 
     // Linear interpolation of z inside the triangle that holds (qx, qy); no value outside the
