@@ -252,6 +252,28 @@ private slots:
         QTest::qWait(AppState::messageDelayMs + 100);  // nothing runs, nothing crashes
     }
 
+    void newWorksheetTakesTheFirstFreeNumber() {
+        StateUnderTest s;
+        s->updateProject([](Project& p) {
+            p.worksheets.front().name = "Book1";
+            p.worksheets.push_back(Worksheet::empty("Book3"));
+        });
+        endTurn();
+        s->setIsDirty(false);
+        const Uuid id = s->newWorksheet();
+        const Worksheet* sheet = s->project().worksheet(id);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->name, std::string("Book2"));
+        QCOMPARE(s->project().worksheets.back().id, id);  // appended
+        QCOMPARE(sheet->columns.size(), 2u);
+        QCOMPARE(sheet->columns[0].role, ColumnRole::x);
+        QCOMPARE(s->selection(), std::optional<SidebarItem>(sidebar::Worksheet{id}));
+        QVERIFY(s->isDirty());
+        endTurn();
+        s->undo();
+        QCOMPARE(s->project().worksheets.size(), 2u);
+    }
+
     // ---- Editing bindings --------------------------------------------------------------------
 
     void bindingReadsAndWrites() {

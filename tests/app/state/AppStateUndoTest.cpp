@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -298,6 +299,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("line edit") << "line";
         QTest::newRow("plain text edit") << "plain";
+        QTest::newRow("rich text edit") << "rich";
     }
     void textEditorsUndoTheirTypingFirst() {
         QFETCH(QString, kind);
@@ -306,8 +308,9 @@ private slots:
         endTurn();
 
         QWidget window;
-        QWidget* editor = kind == "line" ? static_cast<QWidget*>(new QLineEdit(&window))
-                                         : static_cast<QWidget*>(new QPlainTextEdit(&window));
+        QWidget* editor = kind == "line"    ? static_cast<QWidget*>(new QLineEdit(&window))
+                          : kind == "plain" ? static_cast<QWidget*>(new QPlainTextEdit(&window))
+                                            : static_cast<QWidget*>(new QTextEdit(&window));
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -316,7 +319,8 @@ private slots:
         QTest::keyClicks(editor, "abc");
         const auto text = [&] {
             if (auto* line = qobject_cast<QLineEdit*>(editor)) return line->text();
-            return static_cast<QPlainTextEdit*>(editor)->toPlainText();
+            if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) return plain->toPlainText();
+            return static_cast<QTextEdit*>(editor)->toPlainText();
         };
         QCOMPARE(text(), QString("abc"));
 
@@ -337,8 +341,10 @@ private slots:
         QTest::keyClicks(editor, "x");
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             line->setReadOnly(true);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor))
+            plain->setReadOnly(true);
         else
-            static_cast<QPlainTextEdit*>(editor)->setReadOnly(true);
+            static_cast<QTextEdit*>(editor)->setReadOnly(true);
         s->performRedo();
         QCOMPARE(cell(*s, 0), 5.0);
         QCOMPARE(text(), QString("x"));
