@@ -5,17 +5,14 @@
 
 #include "app/state/AppState.hpp"
 #include "app/state/ChangeProcessing.hpp"
+#include "app/state/ScopedFlag.hpp"
 #include "core/analysis/Recalculator.hpp"
 
 namespace lumetrax {
 
 void AppState::postProcess(const Project& old) {
     if (isPostProcessing_) return;
-    isPostProcessing_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{isPostProcessing_};
+    ScopedFlag guard(isPostProcessing_);
 
     std::optional<Project> placed;
     if (activeFolderID_ && project_.folderIndex(*activeFolderID_))

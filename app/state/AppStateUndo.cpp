@@ -11,24 +11,9 @@
 
 #include "app/state/AppState.hpp"
 #include "app/state/ChangeProcessing.hpp"
+#include "app/state/ScopedFlag.hpp"
 
 namespace lumetrax {
-
-namespace {
-
-// Clears a flag on every way out of a scope.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
-}  // namespace
 
 void AppState::projectDidChange(const Project& old) {
     if (isRestoring_) return;
@@ -61,7 +46,7 @@ void AppState::step(UndoHistory::Direction direction) {
 void AppState::restore(UndoSnapshot snapshot) {
     {
         // The snapshot holds a post-processed document: nothing is recorded or recomputed.
-        FlagScope restoring(isRestoring_);
+        ScopedFlag restoring(isRestoring_);
         setProject(std::move(snapshot.project));
     }
     history_.restored(snapshot.version);
