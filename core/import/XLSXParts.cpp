@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "core/import/XLSXReader.hpp"
@@ -30,7 +31,36 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
     return value;
 }
 
+const std::vector<std::string> noStrings;
+
 }  // namespace
+
+// Cell texts -------------------------------------------------------------------------------------
+
+CellTexts::CellTexts(SharedStrings shared) : shared_(std::move(shared)) {}
+
+const std::vector<std::string>& CellTexts::shared() const {
+    return shared_ ? *shared_ : noStrings;
+}
+
+std::string_view CellTexts::add(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > blockSize / 4) {
+        // A long text gets a block of its own, so that the current block's rest is not wasted.
+        auto& block = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(text.size()));
+        std::memcpy(block.get(), text.data(), text.size());
+        return {block.get(), text.size()};
+    }
+    if (text.size() > left_) {
+        free_ = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(blockSize)).get();
+        left_ = blockSize;
+    }
+    std::memcpy(free_, text.data(), text.size());
+    const std::string_view copy(free_, text.size());
+    free_ += text.size();
+    left_ -= text.size();
+    return copy;
+}
 
 // Shared strings ---------------------------------------------------------------------------------
 
@@ -93,8 +123,8 @@ void RelationshipsParser::didStartElement(std::string_view name, XMLEventReader:
 
 // Sheet cells ------------------------------------------------------------------------------------
 
-SheetParser::SheetParser(std::span<const std::string> shared, std::uint64_t textBudget)
-    : shared(shared), textBudget(textBudget) {}
+SheetParser::SheetParser(SharedStrings shared, std::uint64_t textBudget)
+    : texts(std::make_shared<CellTexts>(std::move(shared))), textBudget(textBudget) {}
 
 void SheetParser::didStartElement(std::string_view name, XMLEventReader::Attributes attributes) {
     const auto local = localName(name);
@@ -131,8 +161,9 @@ void SheetParser::foundCharacters(std::string_view characters) {
     if (capture) text.append(characters);
 }
 
-std::string SheetParser::takeCellText() {
+std::string_view SheetParser::takeCellText() {
     if (cellType == "s") {
+        const auto& shared = texts->shared();
         auto index = decimalInteger(UnicodeText::trimBlanks(text));
         if (index && *index >= 0 && static_cast<std::uint64_t>(*index) < shared.size()) {
             return shared[static_cast<std::size_t>(*index)];
@@ -141,7 +172,7 @@ std::string SheetParser::takeCellText() {
     }
     if (cellType == "b") return text == "1" ? "TRUE" : "FALSE";
     if (cellType == "e") return {};
-    return std::move(text);  // emptied again when the next cell starts
+    return text;  // copied into the sheet's texts once it is known to be kept
 }
 
 void SheetParser::didEndElement(std::string_view name) {
@@ -152,7 +183,7 @@ void SheetParser::didEndElement(std::string_view name) {
         inInline = false;
     } else if (local == "c") {
         if (rowIndex < 0 || rowIndex >= maxRows || cellColumn < 0 || cellColumn >= maxColumns) return;
-        std::string value = takeCellText();
+        std::string_view value = takeCellText();
         if (value.empty()) return;
         textBytes += value.size();
         if (textBytes > textBudget) {
@@ -160,13 +191,15 @@ void SheetParser::didEndElement(std::string_view name) {
             stopRequested = true;
             return;
         }
-        cells.push_back({static_cast<std::int32_t>(rowIndex), static_cast<std::int32_t>(cellColumn), std::move(value)});
+        // Shared strings and the Boolean words stay where they are; only the cell's own text is copied.
+        if (value.data() == text.data()) value = texts->add(value);
+        cells.push_back({static_cast<std::int32_t>(rowIndex), static_cast<std::int32_t>(cellColumn), value});
     }
 }
 
-std::vector<Cell> SheetParser::parse(std::span<const std::uint8_t> part, std::span<const std::string> shared,
-                                     std::uint64_t textBudget, bool* overBudget) {
-    SheetParser parser(shared, textBudget);
+Sheet SheetParser::parse(std::span<const std::uint8_t> part, SharedStrings shared, std::uint64_t textBudget,
+                         bool* overBudget) {
+    SheetParser parser(std::move(shared), textBudget);
     XMLEventReader::read(part, parser);
     if (overBudget) *overBudget = parser.overBudget;
     std::vector<Cell> cells = std::move(parser.cells);
@@ -182,7 +215,8 @@ std::vector<Cell> SheetParser::parse(std::span<const std::uint8_t> part, std::sp
         ++kept;
     }
     cells.resize(kept);
-    return cells;
+    cells.shrink_to_fit();
+    return Sheet{{}, std::move(cells), std::move(parser.texts)};
 }
 
 }  // namespace lumetrax::XLSXReader

@@ -15,11 +15,13 @@ namespace {
 
 // Bounds that keep a workbook's yield in proportion to the file, so that a small hostile file
 // cannot exhaust memory or time. The parts unpacked together at most 1032 times the file, as
-// members that do not overlap cannot exceed; the cell texts of all sheets together at most 16
-// times the bytes of the parts they come from (shared strings repeat); the grids at most 64 empty
-// fields per filled cell. The floors lie far above any ordinary workbook.
+// members that do not overlap cannot exceed. The text the cells of all sheets show, each showing
+// of a shared string counted in full since the sheet's text will hold it that often, at most 64
+// times the file: real sheets show a few bytes of text per packed byte, and a long shared string
+// repeated in a million cells, which packs to almost nothing, must not become gigabytes. The
+// grids at most 64 empty fields per filled cell. The floors lie far above any ordinary workbook.
 constexpr std::uint64_t textFloor = std::uint64_t{1} << 24;
-constexpr std::uint64_t textPerSourceByte = 16;
+constexpr std::uint64_t textPerFileByte = 64;
 constexpr std::uint64_t fieldFloor = std::uint64_t{1} << 24;
 constexpr std::uint64_t fieldsPerCell = 64;
 
@@ -139,13 +141,11 @@ std::optional<std::int64_t> columnIndex(std::string_view reference) {
 std::vector<Sheet> sheets(std::span<const std::uint8_t> data) {
     PartReader parts(data);
 
-    std::vector<std::string> shared;
-    std::uint64_t textBudget = textFloor;
+    SharedStrings shared;
     if (auto part = parts.take("xl/sharedStrings.xml")) {
         SharedStringsParser parser;
         XMLEventReader::read(*part, parser);
-        shared = std::move(parser.strings);
-        textBudget += textPerSourceByte * part->size();
+        shared = std::make_shared<const std::vector<std::string>>(std::move(parser.strings));
     }
 
     WorkbookParser workbook;
@@ -158,14 +158,15 @@ std::vector<Sheet> sheets(std::span<const std::uint8_t> data) {
     RelationshipsParser relationships;
     if (auto part = parts.take("xl/_rels/workbook.xml.rels")) XMLEventReader::read(*part, relationships);
 
+    const std::uint64_t textBudget = textFloor + textPerFileByte * data.size();
     std::uint64_t textUsed = 0;
-    auto readSheet = [&](const std::vector<std::uint8_t>& part) {
-        textBudget += textPerSourceByte * part.size();
+    auto readSheet = [&](std::string name, const std::vector<std::uint8_t>& part) {
         bool overBudget = false;
-        auto cells = SheetParser::parse(part, shared, textBudget - textUsed, &overBudget);
+        Sheet sheet = SheetParser::parse(part, shared, textBudget - textUsed, &overBudget);
         if (overBudget) throw XLSXError::corrupt();
-        for (const Cell& c : cells) textUsed += c.text.size();
-        return cells;
+        for (const Cell& c : sheet.cells) textUsed += c.text.size();
+        sheet.name = std::move(name);
+        return sheet;
     };
 
     std::vector<Sheet> result;
@@ -181,10 +182,10 @@ std::vector<Sheet> sheets(std::span<const std::uint8_t> data) {
         const ZipArchive::Entry* member = parts.zip.find(path);
         if (!member || !read.insert(member->localHeaderOffset).second) continue;
         auto part = parts.take(path);
-        result.push_back({std::move(name), readSheet(*part)});
+        result.push_back(readSheet(std::move(name), *part));
     }
     if (result.empty()) {
-        if (auto part = parts.take("xl/worksheets/sheet1.xml")) result.push_back({"Sheet1", readSheet(*part)});
+        if (auto part = parts.take("xl/worksheets/sheet1.xml")) result.push_back(readSheet("Sheet1", *part));
     }
     return result;
 }
@@ -210,7 +211,7 @@ std::vector<Worksheet> worksheets(std::span<const std::uint8_t> data, std::strin
         std::string name(baseName);
         if (list.size() > 1) name += " - " + sheet.name;
         std::string text = textOf(sheet, layoutOf(sheet));
-        sheet.cells = {};  // only the text is needed from here on
+        sheet = {};  // only the text is needed from here on
         Worksheet worksheet = CSVParser::parse(text, std::move(name), ImportOptions{Delimiter::tab, false});
         const bool hasData = std::any_of(worksheet.columns.begin(), worksheet.columns.end(),
                                          [](const Column& c) { return !c.isEmpty(); });

@@ -16,21 +16,6 @@
 
 namespace lumetrax::XLSXReader {
 
-// One sheet as read: its non-empty cells, kept sparse. The grid they span starts at A1 and is
-// rectangular; every place without a cell holds the empty text.
-struct Sheet {
-    std::string name;
-    std::vector<Cell> cells;  // ordered by row, then column; one per place
-
-    // Rows and columns of the grid: the largest row and column index in use, plus one (0 when empty).
-    std::int64_t rowCount() const;
-    std::int64_t columnCount() const;
-    // The text at a place of the grid; empty where no cell is.
-    std::string_view text(std::int64_t row, std::int64_t column) const;
-
-    friend bool operator==(const Sheet&, const Sheet&) = default;
-};
-
 // The worksheets of the workbook in sheet order, one per sheet that holds data, named after
 // `baseName` (and " - " and the sheet's name when the workbook has several sheets). Throws
 // XLSXError; corrupt also when the sheets' grids together are out of all proportion to their cells.
@@ -38,7 +23,8 @@ std::vector<Worksheet> worksheets(std::span<const std::uint8_t> data, std::strin
 
 // The sheets of the workbook in its order; a part named by several sheets is read for the first
 // only. Throws XLSXError; corrupt also when the parts unpack to more than the file can honestly
-// hold or their cell texts outgrow the parts they come from.
+// hold or the text their cells show (each showing of a shared string counted) is out of all
+// proportion to the size of the file.
 std::vector<Sheet> sheets(std::span<const std::uint8_t> data);
 
 // The tab-separated text of a sheet: columns empty throughout dropped, tabs and line breaks in

@@ -138,28 +138,39 @@ std::size_t ZipArchive::inflate(std::span<const std::uint8_t> source, std::span<
     // zlib counts in 32-bit units; feed both sides in pieces it can take.
     constexpr std::size_t piece = std::numeric_limits<uInt>::max();
     std::size_t inAt = 0, outAt = 0;
-    bool broken = false;
-    while (outAt < destination.size()) {
+    // Once the destination is full, decoding goes on into this one byte: a stream that still
+    // yields data is longer than its recorded size, and is corrupt rather than taken cut short.
+    Bytef beyond = 0;
+    bool failed = false;
+    while (true) {
         if (stream.avail_in == 0 && inAt < source.size()) {
             const std::size_t n = std::min(piece, source.size() - inAt);
             stream.next_in = const_cast<Bytef*>(source.data() + inAt);
             stream.avail_in = static_cast<uInt>(n);
             inAt += n;
         }
-        const std::size_t room = std::min(piece, destination.size() - outAt);
-        stream.next_out = destination.data() + outAt;
+        const bool full = outAt == destination.size();
+        const std::size_t room = full ? 1 : std::min(piece, destination.size() - outAt);
+        stream.next_out = full ? &beyond : destination.data() + outAt;
         stream.avail_out = static_cast<uInt>(room);
+        const uLong consumedBefore = stream.total_in;
         const int status = ::inflate(&stream, Z_NO_FLUSH);
-        outAt += room - stream.avail_out;
+        const std::size_t produced = room - stream.avail_out;
+        if (full && produced > 0) {
+            failed = true;
+            break;
+        }
+        outAt += produced;
         if (status == Z_STREAM_END) break;
         if (status == Z_BUF_ERROR && stream.avail_in == 0 && inAt >= source.size()) break;  // input ran out
-        if (status != Z_OK && status != Z_BUF_ERROR) {
-            broken = true;
+        const bool stuck = status == Z_BUF_ERROR && produced == 0 && stream.total_in == consumedBefore;
+        if ((status != Z_OK && status != Z_BUF_ERROR) || stuck) {
+            failed = true;
             break;
         }
     }
     inflateEnd(&stream);
-    return broken ? 0 : outAt;
+    return failed ? 0 : outAt;
 }
 
 }  // namespace lumetrax

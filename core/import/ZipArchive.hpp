@@ -40,7 +40,7 @@ public:
     std::optional<std::vector<std::uint8_t>> entry(std::string_view name) const;
 
     // Raw DEFLATE decoding into `destination`, never writing past it; the number of bytes written,
-    // 0 when the stream is broken.
+    // 0 when the stream is broken or would yield more bytes than `destination` holds.
     static std::size_t inflate(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
 
     // The record that entry(_:) would unpack for that name, or none.

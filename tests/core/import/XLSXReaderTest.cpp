@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/import/XMLEventReader.hpp"
+#include "support/PeakMemory.hpp"
 #include "support/ZipWriter.hpp"
 
 using namespace lumetrax;
@@ -55,7 +58,7 @@ std::string sheetXML(const std::string& rows) {
 // One sheet part read on its own, as the grid's text.
 std::string cellsText(const std::string& rows, const std::vector<std::string>& shared = {}) {
     const std::string xml = sheetXML(rows);
-    Sheet sheet{"S", SheetParser::parse(ZipWriter::bytes(xml), shared)};
+    Sheet sheet = SheetParser::parse(ZipWriter::bytes(xml), std::make_shared<const std::vector<std::string>>(shared));
     return sheetText(sheet);
 }
 
@@ -201,8 +204,8 @@ TEST(XLSXReader, DeepNestingStopsTheReadingButKeepsEarlierCells) {
 
 TEST(XLSXReader, FarAwaySingleCellStaysCheap) {
     // One column survives: a million short lines, not a billion-cell grid.
-    Sheet sheet{"S", SheetParser::parse(
-                         ZipWriter::bytes(sheetXML(R"(<row r="1048576"><c r="XFD1048576"><v>9</v></c></row>)")), {})};
+    Sheet sheet =
+        SheetParser::parse(ZipWriter::bytes(sheetXML(R"(<row r="1048576"><c r="XFD1048576"><v>9</v></c></row>)")), {});
     EXPECT_EQ(sheet.rowCount(), 1'048'576);
     EXPECT_EQ(sheet.columnCount(), 16'384);
     EXPECT_EQ(sheet.text(1'048'575, 16'383), "9");
@@ -231,7 +234,7 @@ TEST(XLSXReader, GridOutOfProportionToItsCellsIsCorrupt) {
 
 TEST(XLSXReader, ColumnsBeyondTheFormatAreNotStored) {
     std::string row = R"(<row><c r="XFC1"><v>a</v></c><c><v>b</v></c><c><v>c</v></c></row>)";
-    Sheet sheet{"S", SheetParser::parse(ZipWriter::bytes(sheetXML(row)), {})};
+    Sheet sheet = SheetParser::parse(ZipWriter::bytes(sheetXML(row)), {});
     ASSERT_EQ(sheet.cells.size(), 2u);
     EXPECT_EQ(sheet.columnCount(), 16'384);
 }
@@ -446,4 +449,71 @@ TEST(XLSXReaderWorksheets, FarAwayCellsAcrossSheetsBeyondTheGridBudgetAreCorrupt
     ASSERT_EQ(list.size(), 2u);
     EXPECT_NO_THROW((void)sheetText(list[0]));
     EXPECT_THROW((void)worksheets(file, "book"), XLSXError);
+}
+
+namespace {
+
+// One long shared string referenced by every one of `cells` cells, deflated hard: a file of tens
+// of kilobytes whose cell texts together would run to gigabytes.
+Bytes repeatedSharedStringBook(std::size_t stringLength, std::size_t cells) {
+    std::string rows;
+    rows.reserve(cells * 24 + 64);
+    rows += "<row>";
+    for (std::size_t c = 0; c < cells; ++c) {
+        if (c % 16'000 == 0 && c > 0) rows += "</row><row>";
+        rows += R"(<c t="s"><v>0</v></c>)";
+    }
+    rows += "</row>";
+    ZipWriter w;
+    w.deflated("xl/workbook.xml", workbookXML({"S"}), 9);
+    w.deflated("xl/sharedStrings.xml", "<sst><si><t>" + std::string(stringLength, 'w') + "</t></si></sst>", 9);
+    w.deflated("xl/worksheets/sheet1.xml", sheetXML(rows), 9);
+    return w.build();
+}
+
+}  // namespace
+
+TEST(XLSXReaderMemory, LongSharedStringInEveryCellIsRefusedWithinBoundedMemory) {
+    const Bytes file = repeatedSharedStringBook(64'000, 3'000'000);
+    ASSERT_LT(file.size(), 200'000u);
+    testsupport::PeakMemory peak;
+    if (!peak.available()) GTEST_SKIP() << "the kernel does not let the peak resident size be reset";
+    EXPECT_THROW((void)worksheets(file, "book"), XLSXError);
+    const std::int64_t growth = peak.growth();
+    std::printf("peak growth %.1f MB for a %.1f KB workbook\n", growth / 1e6, file.size() / 1e3);
+    EXPECT_LT(growth, 250'000'000);
+}
+
+TEST(XLSXReaderMemory, ShortSharedStringInManyCellsIsReadWithinBoundedMemory) {
+    // 400 000 cells of one label: read, with the label held once until the text is made.
+    const Bytes file = repeatedSharedStringBook(7, 400'000);
+    testsupport::PeakMemory peak;
+    auto list = sheets(file);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].cells.size(), 400'000u);
+    EXPECT_EQ(list[0].cells.back().text, "wwwwwww");
+    const std::int64_t growth = peak.growth();
+    std::printf("peak growth %.1f MB for %zu cells\n", growth / 1e6, list[0].cells.size());
+    if (peak.available()) {
+        EXPECT_LT(growth, 150'000'000);
+    }
+}
+
+TEST(XLSXReader, CellsShowingOneSharedStringShareItsText) {
+    const std::string rows =
+        R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c><v>12.5</v></c></row>)"
+        R"(<row><c t="s"><v>0</v></c><c t="inlineStr"><is><t>own</t></is></c><c t="b"><v>1</v></c></row>)";
+    Sheet sheet = SheetParser::parse(ZipWriter::bytes(sheetXML(rows)),
+                                     std::make_shared<const std::vector<std::string>>(
+                                         std::vector<std::string>{"a long label of this workbook", "other"}));
+    ASSERT_EQ(sheet.cells.size(), 6u);
+    EXPECT_EQ(sheet.cells[0].text, "a long label of this workbook");
+    EXPECT_EQ(sheet.cells[3].text.data(), sheet.cells[0].text.data());
+    // A copy keeps every text alive after the sheet it came from is gone.
+    Sheet copy = [&] {
+        Sheet moved = std::move(sheet);
+        Sheet c = moved;
+        return c;
+    }();
+    EXPECT_EQ(sheetText(copy), "a long label of this workbook\tother\t12.5\na long label of this workbook\town\tTRUE");
 }

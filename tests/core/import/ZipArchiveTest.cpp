@@ -230,16 +230,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ZipWrongSizes,
     ::testing::Values(SizeCase{"DecodesToFewerBytesThanRecorded", 10, false, XLSXError::Case::corrupt},
                       SizeCase{"TruncatedStream", 0, true, XLSXError::Case::corrupt},
+                      SizeCase{"DecodesToOneByteMoreThanRecorded", -1, false, XLSXError::Case::corrupt},
+                      SizeCase{"DecodesToTwiceTheRecordedSize", -1000, false, XLSXError::Case::corrupt},
                       SizeCase{"RecordedSizeBeyondDeflateRatio", 100'000'000, false, XLSXError::Case::corrupt},
                       SizeCase{"RecordedSizeNearFourGiB", 0xFFFF0000LL, false, XLSXError::Case::corrupt}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ZipArchive, StreamLongerThanRecordedIsCutAtTheRecordedSize) {
+TEST(ZipArchive, StreamLongerThanRecordedIsCorruptNotCutShort) {
+    // Taking the first bytes would hand on a member that is not what the file holds.
     ZipWriter w;
     auto& m = w.deflated("x", "0123456789abcdef");
     m.uncompressedSize = 10;
-    ZipArchive archive(w.build());
-    EXPECT_EQ(text(archive.entry("x")), "0123456789");
+    std::string numbers;
+    for (int i = 0; numbers.size() < 300'000; ++i) numbers += std::to_string(i * 7919 % 100'003) + ",";
+    auto& big = w.deflated("big", numbers + "tail");
+    big.uncompressedSize = static_cast<std::uint32_t>(numbers.size());
+    w.deflated("exact", "0123456789abcdef");
+    const Bytes data = w.build();
+    EXPECT_EQ(entryError(data, "x"), XLSXError::Case::corrupt);
+    EXPECT_EQ(entryError(data, "big"), XLSXError::Case::corrupt);
+    EXPECT_EQ(text(ZipArchive(data).entry("exact")), "0123456789abcdef");
 }
 
 TEST(ZipArchive, BrokenDeflateDataIsCorrupt) {
