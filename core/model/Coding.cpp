@@ -100,16 +100,29 @@ namespace {
 // and refuses nesting deeper than kMaxDepth before it can exhaust the stack.
 class Reader {
 public:
-    explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {
+        // A UTF-8 byte-order mark, as some editors put before the text, is no part of the JSON.
+        if (text.starts_with("\xEF\xBB\xBF")) p_ += 3;
+    }
 
     Json document() {
-        Json j = value(0);
-        skipSpace();
-        if (p_ != end_) error("unexpected text after the end of the document");
-        return j;
+        try {
+            Json j = value(0);
+            skipSpace();
+            if (p_ != end_) error("unexpected text after the end of the document");
+            return j;
+        } catch (const Misplaced& e) {
+            throw e.error;
+        }
     }
 
 private:
+    // An error that belongs to a place in the tree: the path is completed on the way out, so
+    // that reading pays nothing for it until it happens.
+    struct Misplaced {
+        CodingError error;
+    };
+
     [[noreturn]] void error(const char* what) {
         throw CodingError(std::string("The text is not valid JSON (") + what + ").");
     }
@@ -154,7 +167,15 @@ private:
             skipSpace();
             if (p_ == end_ || *p_ != ':') error("expected ':'");
             ++p_;
-            j[std::move(key)] = value(depth);
+            // A doubled key would silently lose all but one of its values, and with them data
+            // on the next save: refused, naming where in the tree it stands.
+            auto [member, added] = j.emplace(std::move(key), nullptr);
+            if (!added) throw Misplaced{CodingError("The key appears more than once.", member.key())};
+            try {
+                member.value() = value(depth);
+            } catch (const Misplaced& inner) {
+                throw Misplaced{inner.error.under(member.key())};
+            }
             skipSpace();
             if (p_ == end_) error("unexpected end of text");
             if (*p_ == ',') {
@@ -179,7 +200,11 @@ private:
             return j;
         }
         while (true) {
-            j.push_back(value(depth));
+            try {
+                j.push_back(value(depth));
+            } catch (const Misplaced& inner) {
+                throw Misplaced{inner.error.under("[" + std::to_string(j.size()) + "]")};
+            }
             skipSpace();
             if (p_ == end_) error("unexpected end of text");
             if (*p_ == ',') {

@@ -188,7 +188,7 @@ TEST(Coding, ReaderAgreesWithTheLibraryReader) {
         R"({"a": [1, -2, 3.5, -0.0, 1e2, 1E-2, 0, 9223372036854775807, -9223372036854775808, 18446744073709551615]})",
         R"(["\"\\\/\b\f\n\r\t", "\u00e9\u65e5", "\ud83d\ude00", "plain é 日本", ""])",
         R"({"nested": {"x": {"y": [[], {}, [null, true, false]]}}, "b": "k", "a": 1})",
-        "  \n\t{ \"dup\" : 1 , \"dup\" : 2 }\r\n", "123", "\"text\"", "null", "[1.7976931348623157e308, 5e-324]"};
+        "  \n\t{ \"du\" : 1 , \"dup\" : 2 }\r\n", "123", "\"text\"", "null", "[1.7976931348623157e308, 5e-324]"};
     for (const auto& text : valid) EXPECT_EQ(Coding::parse(text), Json::parse(text)) << text;
     const std::vector<std::string> invalid{"",       "[",      "[1,]",  "{\"a\" 1}", "01",       "1.",      "-",
                                            ".5",     "+1",     "[1 2]", "\"\\x\"",   "\"\\ud83d\"", "\"a\nb\"", "tru",
@@ -197,4 +197,45 @@ TEST(Coding, ReaderAgreesWithTheLibraryReader) {
         EXPECT_THROW(Coding::parse(text), CodingError) << text;
         EXPECT_ANY_THROW((void)Json::parse(text)) << text;
     }
+}
+
+struct DuplicateKeyCase {
+    const char* text;
+    const char* path;
+};
+
+class DuplicateKey : public ::testing::TestWithParam<DuplicateKeyCase> {};
+
+// The library reader would keep the last value; a re-save would then lose the first for good.
+TEST_P(DuplicateKey, IsRefusedNamingWhereItStands) {
+    try {
+        (void)Coding::parse(GetParam().text);
+        FAIL() << "accepted " << GetParam().text;
+    } catch (const CodingError& e) {
+        EXPECT_EQ(e.path(), GetParam().path);
+        EXPECT_EQ(e.reason(), "The key appears more than once.");
+        const std::string path = GetParam().path;
+        EXPECT_EQ(std::string(e.what()), (path.empty() ? "" : path + ": ") + "The key appears more than once.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DuplicateKey,
+    ::testing::Values(DuplicateKeyCase{R"({"worksheets": [], "version": 1, "worksheets": []})", "worksheets"},
+                      DuplicateKeyCase{R"({"a": {"b": 1, "c": 2, "b": 1}})", "a.b"},
+                      DuplicateKeyCase{R"({"w": [{"x": 1}, {"y": [0, {"k": 1, "k": null}]}]})", "w[1].y[1].k"},
+                      DuplicateKeyCase{R"([[], [{"\u0061": 1, "a": 2}]])", "[1][0].a"},
+                      DuplicateKeyCase{R"({"": 1, "": 2})", ""}));
+
+TEST(Coding, KeysDifferingOnlyInCaseOrSpellingAreNotDuplicates) {
+    EXPECT_NO_THROW(Coding::parse(R"({"a": 1, "A": 2, "a ": 3, "\u00e9": 4, "e\u0301": 5})"));
+}
+
+TEST(Coding, ByteOrderMarkBeforeTheTextIsSkipped) {
+    EXPECT_EQ(Coding::parse("\xEF\xBB\xBF{\"a\": [1]}"), Json::parse(R"({"a": [1]})"));
+    EXPECT_EQ(Coding::parse("\xEF\xBB\xBF 7"), Json(7));
+    // Only one, and only at the very start.
+    EXPECT_THROW(Coding::parse("\xEF\xBB\xBF\xEF\xBB\xBF{}"), CodingError);
+    EXPECT_THROW(Coding::parse(" \xEF\xBB\xBF{}"), CodingError);
+    EXPECT_THROW(Coding::parse("\xEF\xBB"), CodingError);
 }
