@@ -1,12 +1,18 @@
-// POSIX implementation of atomic file replacement.
+// POSIX implementation of atomic file replacement and of reading whole regular files.
 #include "core/model/AtomicFile.hpp"
 
-#include <cerrno>
-#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
 
 namespace lumetrax::AtomicFile {
 
@@ -16,6 +22,81 @@ namespace {
     throw FileError(what + " \"" + path.string() + "\": " + std::strerror(error));
 }
 
+// A temporary file is named after its target with this mark and six random characters
+// (".results.lumetrax.saving-Ab3xYz"), so that the ones a killed save leaves behind can be told
+// from anything else in the folder.
+constexpr std::string_view temporaryMark = ".saving-";
+constexpr std::size_t temporaryRandomLength = 6;  // what mkstemp puts in place of "XXXXXX"
+
+std::string temporaryPrefix(const std::filesystem::path& target) {
+    return "." + target.filename().string() + std::string(temporaryMark);
+}
+
+// A left-over temporary file is removed only when no save can still be writing it. Every save
+// holds an exclusive flock on its temporary file from just after creating it until after the
+// rename, and the kernel drops that lock however the process ends; a file whose lock can be
+// taken at once therefore has no living writer. The only moment a writer does not hold the lock
+// is between mkstemp and flock, so a file is also left alone until it is a minute old.
+constexpr std::time_t staleAge = 60;
+
+void removeStaleTemporaries(const std::filesystem::path& folder, const std::filesystem::path& target) {
+    const std::string prefix = temporaryPrefix(target);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) return;  // then the save itself reports what is wrong with the folder
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + temporaryRandomLength || !name.starts_with(prefix)) continue;
+        const int fd = ::openat(::dirfd(dir.get()), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && now - held.st_mtime > staleAge &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            // Still the same file under that name (not one a new save has just made).
+            ::fstatat(::dirfd(dir.get()), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+}
+
+// The file a path finally names: a symbolic link is followed to its target (relative targets
+// from the link's own folder), so that saving replaces the target and keeps the link.
+std::filesystem::path resolvedTarget(const std::filesystem::path& path) {
+    std::filesystem::path at = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        if (hops == 40) failWith("Could not write", path, ELOOP);
+        std::error_code error;
+        std::filesystem::path target = std::filesystem::read_symlink(at, error);
+        if (error) failWith("Could not write", path, error.value());
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+}
+
+// Whether the mode of an existing file lets this user replace it. A file made read-only is
+// refused as an editor's save refuses it, also for the superuser, whom the kernel would let
+// write anything: for the superuser it counts that nobody may write the file; for anyone else
+// the kernel's own verdict on the effective ids (access control lists included).
+bool permitsWriting(const std::filesystem::path& file, const struct stat& st) {
+    if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Makes the rename durable. A file system that cannot sync folders says so with EINVAL; that
+// is no failure of the save.
+void syncFolder(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // a folder that may be written but not listed; the rename stands
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0 && error != EINVAL && error != ENOTSUP) failWith("Could not write", path, error);
+}
+
 }  // namespace
 
 void write(const std::filesystem::path& path, std::string_view bytes) {
@@ -23,24 +104,34 @@ void write(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 void write(const std::filesystem::path& path, const std::function<void(const ByteSink&)>& produce) {
-    std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) failWith("Could not write", path, errno);
-    auto discard = [&] {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-    };
-    // Keep the permissions of the file being replaced (mkstemp makes it 0600).
+    const std::filesystem::path target = resolvedTarget(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+
+    // Keep the permissions of the file being replaced (mkstemp makes it 0600); refuse one the
+    // user has made read-only.
     struct stat old {};
     mode_t mode = 0644;
-    if (::stat(path.c_str(), &old) == 0) {
+    if (::stat(target.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) failWith("Could not write", path, EISDIR);
+        if (!permitsWriting(target, old)) failWith("Could not write", path, EACCES);
         mode = old.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+
+    removeStaleTemporaries(folder, target);
+    std::string temporary = (folder / (temporaryPrefix(target) + "XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) failWith("Could not write", path, errno);
+    // Held until the temporary file is renamed or removed: see removeStaleTemporaries.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    auto discard = [&] {
+        ::unlink(temporary.c_str());
+        ::close(fd);
+    };
     ::fchmod(fd, mode);
     auto sink = [&](std::string_view bytes) {
         const char* data = bytes.data();
@@ -76,30 +167,45 @@ void write(const std::filesystem::path& path, const std::function<void(const Byt
         discard();
         failWith("Could not write", path, error);
     }
-    if (::close(fd) != 0) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
         int error = errno;
-        ::unlink(pattern.c_str());
+        discard();
         failWith("Could not write", path, error);
     }
-    if (::rename(pattern.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        ::unlink(pattern.c_str());
-        failWith("Could not write", path, error);
-    }
+    // Closing only now keeps the lock until the temporary name is gone. A close failure after a
+    // successful fsync loses nothing.
+    ::close(fd);
+    syncFolder(folder, path);
 }
 
 std::string read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) failWith("Could not read", path, errno);
+    // Non-blocking, so that opening a FIFO without a writer returns at once and is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) failWith("Could not read", path, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) failWith("Could not read", path, errno);
+    if (S_ISDIR(st.st_mode)) failWith("Could not read", path, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw FileError("Could not read \"" + path.string() + "\": It is not a regular file.");
+
     std::string bytes;
-    in.seekg(0, std::ios::end);
-    auto size = in.tellg();
-    if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.seekg(0);
-        in.read(bytes.data(), size);
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t filled = 0;
+    while (true) {
+        // A file that grew since fstat is read to its end all the same.
+        if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);
+        const ssize_t n = ::read(fd, bytes.data() + filled, std::min<std::size_t>(bytes.size() - filled, SSIZE_MAX));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failWith("Could not read", path, errno);
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
     }
-    if (!in && !in.eof()) failWith("Could not read", path, errno);
+    bytes.resize(filled);
     return bytes;
 }
 
