@@ -4,8 +4,12 @@
 #include "core/model/ColumnFormula.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/model/CSVNumber.hpp"
 #include "core/model/UnicodeText.hpp"
@@ -105,9 +109,21 @@ std::string_view afterAssignmentPrefix(std::string_view text, bool refuseDoubleE
     return text;
 }
 
+// One pass that builds the result afresh: replacing in place would move the rest of the text at
+// every occurrence, quadratic in a long formula full of them.
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    std::size_t at = text.find(from);
+    if (at == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t done = 0;
+    for (; at != std::string::npos; at = text.find(from, done)) {
+        out.append(text, done, at - done);
+        out.append(to);
+        done = at + from.size();
+    }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
 }
 
 // Typographic and full-width operators as typed on other keyboards, in this order ("**" before
@@ -369,24 +385,49 @@ private:
         return Node{Node::Column{resolveColumn(name)}};
     }
 
+    // Canonically equivalent texts have the same composed form, so each name is composed once
+    // and looked up by hashing; the first entry of a spelling keeps it.
+    using NameIndex = std::unordered_map<std::string, std::size_t>;
+
+    template <class Key>
+    static NameIndex indexOf(std::size_t count, Key key) {
+        NameIndex index;
+        index.reserve(count);
+        for (std::size_t k = 0; k < count; ++k) index.emplace(UnicodeText::nfc(key(k)), k);
+        return index;
+    }
+
+    static std::optional<std::size_t> find(const NameIndex& index, const std::string& name) {
+        auto it = index.find(UnicodeText::nfc(name));
+        return it == index.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    }
+
     // Short name ignoring case, then long name exactly, then long name ignoring case; within
-    // each pass the first column in worksheet order wins.
-    std::size_t resolveColumn(const std::string& name) const {
-        std::string upper = UnicodeText::uppercased(name);
-        for (std::size_t k = 0; k < columns_.size(); ++k)
-            if (UnicodeText::canonicallyEqual(UnicodeText::uppercased(columns_[k].shortName), upper)) return k;
-        for (std::size_t k = 0; k < columns_.size(); ++k)
-            if (UnicodeText::canonicallyEqual(columns_[k].longName, name)) return k;
-        std::string lower = UnicodeText::lowercased(name);
-        for (std::size_t k = 0; k < columns_.size(); ++k)
-            if (UnicodeText::canonicallyEqual(UnicodeText::lowercased(columns_[k].longName), lower)) return k;
+    // each pass the first column in worksheet order wins. The indexes are made at the first
+    // column reference, so that formulas without any cost nothing.
+    std::size_t resolveColumn(const std::string& name) {
+        if (!columnIndexes_) {
+            const auto& c = columns_;
+            columnIndexes_ = {
+                indexOf(c.size(), [&](std::size_t k) { return UnicodeText::uppercased(c[k].shortName); }),
+                indexOf(c.size(), [&](std::size_t k) { return c[k].longName; }),
+                indexOf(c.size(), [&](std::size_t k) { return UnicodeText::lowercased(c[k].longName); }),
+            };
+        }
+        const auto& [shortUpper, longExact, longLower] = *columnIndexes_;
+        if (auto k = find(shortUpper, UnicodeText::uppercased(name))) return *k;
+        if (auto k = find(longExact, name)) return *k;
+        if (auto k = find(longLower, UnicodeText::lowercased(name))) return *k;
         throw ParseError::unknownColumn(name);
     }
 
     // A variable hides a constant of the same name; "i" is the row number only without variables.
-    Node resolveName(const std::string& name) const {
-        for (std::size_t k = 0; k < variables_.size(); ++k)
-            if (UnicodeText::canonicallyEqual(variables_[k], name)) return Node{Node::Variable{k}};
+    Node resolveName(const std::string& name) {
+        if (!variables_.empty()) {
+            if (!variableIndex_)
+                variableIndex_ = indexOf(variables_.size(), [&](std::size_t k) { return variables_[k]; });
+            if (auto k = find(*variableIndex_, name)) return Node{Node::Variable{*k}};
+        }
         if (variables_.empty() && name == "i") return Node{Node::Row{}};
         const auto& constants = ColumnFormula::constants();
         auto constant = constants.find(UnicodeText::nfc(name));
@@ -400,6 +441,8 @@ private:
     int nesting_ = 0;
     const std::vector<ColumnFormula::ColumnName>& columns_;
     const std::vector<std::string>& variables_;
+    std::optional<std::array<NameIndex, 3>> columnIndexes_;
+    std::optional<NameIndex> variableIndex_;
 };
 
 Node parseFormula(std::string_view text, const std::vector<ColumnFormula::ColumnName>& columns,
@@ -568,6 +611,9 @@ std::vector<std::string> ColumnFormula::identifiers(std::string_view text) {
     std::string working = repairedUtf8(text);
     std::vector<Char> chars = charactersOf(afterAssignmentPrefix(working, false));
     std::vector<std::string> out;
+    // Composed forms of the names found so far: a name canonically equivalent to an earlier one
+    // is the same name.
+    std::unordered_set<std::string> seen;
     const std::size_t n = chars.size();
     for (std::size_t k = 0; k < n;) {
         const Char& c = chars[k];
@@ -594,9 +640,7 @@ std::vector<std::string> ColumnFormula::identifiers(std::string_view text) {
                     while (k < n && chars[k].text != ")") ++k;
                     if (k < n) ++k;
                 }
-            } else if (std::none_of(out.begin(), out.end(), [&](const std::string& seen) {
-                           return UnicodeText::canonicallyEqual(seen, name);
-                       })) {
+            } else if (seen.insert(UnicodeText::nfc(name)).second) {
                 out.push_back(std::move(name));
             }
         } else {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "core/model/ColumnFormula.hpp"
 #include "core/model/UnicodeText.hpp"
@@ -74,11 +75,11 @@ std::vector<std::string> CustomFitFunction::parameterNames() const {
 std::optional<std::string> CustomFitFunction::validate() const {
     if (parameters.empty()) return "The function has no parameters";
     // The parser resolves names up to canonical equivalence, so two names it would confuse are
-    // the same name here too.
-    for (std::size_t i = 0; i < parameters.size(); ++i)
-        for (std::size_t j = i + 1; j < parameters.size(); ++j)
-            if (UnicodeText::canonicallyEqual(parameters[i].name, parameters[j].name))
-                return "Parameter names must be different";
+    // the same name here too: equivalent names share their composed form.
+    std::unordered_set<std::string> composed;
+    composed.reserve(parameters.size());
+    for (const FitParameter& p : parameters)
+        if (!composed.insert(UnicodeText::nfc(p.name)).second) return "Parameter names must be different";
     for (const FitParameter& p : parameters)
         if (p.name == "x") return "\u201Cx\u201D is the independent variable and cannot be a parameter";
 

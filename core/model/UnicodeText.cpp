@@ -199,6 +199,8 @@ std::vector<std::string_view> characters(std::string_view text) {
 }
 
 std::string nfc(std::string_view text) {
+    // ASCII is its own composed form; names are nearly always ASCII and are composed often.
+    if (isAscii(text)) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(text);

@@ -476,3 +476,71 @@ TEST(ColumnFormula, ReasonableNestingIsAccepted) {
 }
 
 }  // namespace
+
+// Long formulas: each of these takes far too long when names are compared pairwise or the text
+// is rewritten in place, and well under a second when every name is composed once and hashed.
+
+namespace {
+
+// A balanced tree of the leaves joined by `op`, so that its height stays small.
+std::string balanced(const std::vector<std::string>& leaves, std::size_t from, std::size_t to, const std::string& op) {
+    if (to - from == 1) return leaves[from];
+    const std::size_t middle = from + (to - from) / 2;
+    return "(" + balanced(leaves, from, middle, op) + op + balanced(leaves, middle, to, op) + ")";
+}
+
+}  // namespace
+
+TEST(ColumnFormulaLongTexts, IdentifiersOfAHundredThousandNames) {
+    // Half the names spelled with a precomposed é, each followed later by its decomposed twin,
+    // which is the same name.
+    constexpr int n = 100'000;
+    std::string text;
+    std::vector<std::string> expected;
+    for (int k = 0; k < n; ++k) {
+        const std::string name = (k % 2 ? "\u00E9" : "p") + std::to_string(k);
+        text += name + "+";
+        expected.push_back(name);
+    }
+    for (int k = 1; k < n; k += 2) text += "e\u0301" + std::to_string(k) + "*p" + std::to_string(k - 1) + "-";
+    text += "sin(x)";
+    expected.push_back("x");
+    EXPECT_EQ(ColumnFormula::identifiers(text), expected);
+}
+
+TEST(ColumnFormulaLongTexts, ManyOperatorSpellingsAreRewritten) {
+    // Every leaf is x**2÷x÷2 (= 1 at x = 2) and the leaves are joined by ×.
+    std::vector<std::string> leaves(30'000, "x**2\u00F7x\u00F72");
+    const ColumnFormula f(balanced(leaves, 0, leaves.size(), "\u00D7"), {}, {"x"});
+    const double x = 2;
+    EXPECT_EQ(f.evaluate(std::span<const double>(&x, 1)), 1.0);
+}
+
+TEST(ColumnFormulaLongTexts, ManyVariablesAndColumnsResolve) {
+    // 3×10^4 variables, each used once; of two equivalent spellings the first variable wins.
+    constexpr std::size_t n = 30'000;
+    std::vector<std::string> variables, leaves;
+    for (std::size_t k = 0; k < n; ++k) {
+        variables.push_back("v" + std::to_string(k));
+        leaves.push_back("v" + std::to_string(k));
+    }
+    variables.push_back("\u00E9");
+    variables.push_back("e\u0301");
+    leaves.push_back("e\u0301");
+    const ColumnFormula f(balanced(leaves, 0, leaves.size(), "+"), {}, variables);
+    std::vector<double> values(variables.size(), 1.0);
+    values[n] = 1000;  // the precomposed é, first of the two equivalent names
+    values[n + 1] = -1e9;
+    EXPECT_EQ(f.evaluate(values), static_cast<double>(n) + 1000);
+
+    std::vector<ColumnFormula::ColumnName> columns;
+    std::vector<std::string> references;
+    for (std::size_t k = 0; k < 10'000; ++k) {
+        columns.push_back({"S" + std::to_string(k), "Long " + std::to_string(k)});
+        references.push_back(k % 3 == 0   ? "col(s" + std::to_string(k) + ")"
+                             : k % 3 == 1 ? "col(\"Long " + std::to_string(k) + "\")"
+                                          : "col(LONG " + std::to_string(k) + ")");
+    }
+    const ColumnFormula g(balanced(references, 0, references.size(), "+"), columns);
+    EXPECT_EQ(g.referencedColumns().size(), columns.size());
+}

@@ -178,3 +178,28 @@ TEST(CustomFitError, Messages) {
 }
 
 }  // namespace
+
+TEST(Validate, ManyParametersAreCheckedByComposedName) {
+    // 3×10^4 parameters, every one used in the formula: comparing names pairwise (in the check
+    // and in the parser's look-up) takes about a billion comparisons.
+    constexpr int n = 30'000;
+    std::vector<FitParameter> parameters;
+    std::vector<std::string> terms;
+    for (int k = 0; k < n; ++k) {
+        parameters.emplace_back((k % 2 ? "\u00E9" : "p") + std::to_string(k), "1");
+        terms.push_back(parameters.back().name + "*x");
+    }
+    // A balanced sum keeps the formula's tree low.
+    std::vector<std::string> level = terms;
+    while (level.size() > 1) {
+        std::vector<std::string> next;
+        for (std::size_t i = 0; i + 1 < level.size(); i += 2) next.push_back("(" + level[i] + "+" + level[i + 1] + ")");
+        if (level.size() % 2) next.push_back(level.back());
+        level = std::move(next);
+    }
+    CustomFitFunction f = model(level[0], parameters);
+    EXPECT_EQ(f.validate(), std::nullopt);
+    // The decomposed twin of the second name, last in the list, is a duplicate.
+    f.parameters.emplace_back("e\u03011", "1");
+    EXPECT_EQ(f.validate(), "Parameter names must be different");
+}
