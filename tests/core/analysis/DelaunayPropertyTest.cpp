@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/analysis/Delaunay.hpp"
+#include "core/analysis/GeometricPredicates.hpp"
 #include "core/analysis/Gridding.hpp"
 
 using namespace lumetrax;
@@ -433,6 +434,49 @@ TEST(DelaunayProperties, ExactCheckerAgreesWithHandWorkedCases) {
     EXPECT_EQ(e.inCircle(0, 1, 2, 4), 1);
     EXPECT_EQ(e.inCircle(0, 2, 1, 4), -1);
     EXPECT_EQ(e.inCircle(0, 1, 2, 6), -1);
+}
+
+// The predicates the triangulation stands on, against the checker's arithmetic, where the fast
+// evaluation is least sure: nearly cocircular and nearly collinear points, at magnitudes from
+// subnormal to near overflow and in boxes of every aspect ratio.
+TEST(DelaunayProperties, PredicatesAgreeWithExactArithmetic) {
+    std::uniform_real_distribution<double> angle(0, 2 * M_PI), unit(-1, 1);
+    std::uniform_int_distribution<int> ulps(-4, 4), exponent(-1000, 1000), aspect(-60, 60);
+    std::size_t zeros = 0, mismatches = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const double scale = std::ldexp(1.0, exponent(rng()) / 4), stretch = std::ldexp(1.0, aspect(rng()));
+        const double cx = unit(rng()) * scale, cy = unit(rng()) * scale * stretch;
+        Points p{"quad", {}, {}};
+        for (int i = 0; i < 4; ++i) {
+            const double t = angle(rng());
+            double x = cx + scale * std::cos(t), y = cy + scale * stretch * std::sin(t);
+            for (int n = ulps(rng()); n != 0; n += n > 0 ? -1 : 1) x = std::nextafter(x, n > 0 ? HUGE_VAL : -HUGE_VAL);
+            p.x.push_back(x), p.y.push_back(y);
+        }
+        if (k % 3 == 0) {  // the fourth point on the line through the first two, give or take
+            const double t = unit(rng());
+            p.x[3] = p.x[0] + t * (p.x[1] - p.x[0]), p.y[3] = p.y[0] + t * (p.y[1] - p.y[0]);
+        }
+        if (k % 5 == 1) {  // a rectangle's corners: cocircular in every stretch
+            p.x[1] = p.x[2], p.y[1] = p.y[0];
+            p.x[3] = p.x[0], p.y[3] = p.y[2];
+        }
+        // The box the circles are stretched in: a little beyond the points.
+        p.x.push_back(cx - 1.5 * scale), p.y.push_back(cy - 1.5 * scale * stretch);
+        p.x.push_back(cx + 1.5 * scale), p.y.push_back(cy + 1.5 * scale * stretch);
+        const Exact exact(p);
+        const auto box = GeometricPredicates::UnitSquare::of(p.x[4], p.x[5], p.y[4], p.y[5]);
+        const int o = GeometricPredicates::orientation(p.x[0], p.y[0], p.x[1], p.y[1], p.x[2], p.y[2]);
+        mismatches += o != exact.orientation(0, 1, 2);
+        mismatches += GeometricPredicates::orientation(p.x[0], p.y[0], p.x[1], p.y[1], p.x[3], p.y[3]) !=
+                      exact.orientation(0, 1, 3);
+        const int c =
+            GeometricPredicates::inCircle(box, p.x[0], p.y[0], p.x[1], p.y[1], p.x[2], p.y[2], p.x[3], p.y[3]);
+        mismatches += c != exact.inCircle(0, 1, 2, 3);
+        zeros += c == 0;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(zeros, 500u);  // the rectangles
 }
 
 // Gridding by triangulation over a tilted, sheared scan of a smooth surface: every node inside
