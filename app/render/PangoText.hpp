@@ -4,11 +4,16 @@
 
 #include <pango/pango.h>
 
+#include <string>
+
 #include "app/render/StyledText.hpp"
 
 namespace lumetrax::PangoText {
 
-// A new description (free with pango_font_description_free): the font's family list, its size
+// The family name, or comma-separated family list, that fontconfig is asked for.
+std::string family(const Font& font);
+
+// A new description (free with pango_font_description_free): the font's family, its size
 // as an absolute size in user units (points), weight and style.
 PangoFontDescription* description(const Font& font);
 

@@ -14,7 +14,8 @@ public:
     RGBAImage() = default;
     // Takes width × height × 4 bytes; any other length gives an empty image.
     RGBAImage(int width, int height, std::vector<std::uint8_t> pixels)
-        : width_(width), height_(height),
+        : width_(width),
+          height_(height),
           pixels_(width > 0 && height > 0 &&
                           pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4
                       ? std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels))

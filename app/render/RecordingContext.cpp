@@ -37,28 +37,50 @@ void RecordingContext::replay(DrawingContext& into) const {
         std::visit(
             [&into](const auto& c) {
                 using T = std::decay_t<decltype(c)>;
-                if constexpr (std::is_same_v<T, SaveGState>) into.saveGState();
-                else if constexpr (std::is_same_v<T, RestoreGState>) into.restoreGState();
-                else if constexpr (std::is_same_v<T, SetStrokeColor>) into.setStrokeColor(c.color);
-                else if constexpr (std::is_same_v<T, SetFillColor>) into.setFillColor(c.color);
-                else if constexpr (std::is_same_v<T, SetLineWidth>) into.setLineWidth(c.width);
-                else if constexpr (std::is_same_v<T, SetLineDash>) into.setLineDash(c.phase, c.lengths);
-                else if constexpr (std::is_same_v<T, SetLineCap>) into.setLineCap(c.cap);
-                else if constexpr (std::is_same_v<T, SetLineJoin>) into.setLineJoin(c.join);
-                else if constexpr (std::is_same_v<T, TranslateBy>) into.translateBy(c.dx, c.dy);
-                else if constexpr (std::is_same_v<T, ScaleBy>) into.scaleBy(c.sx, c.sy);
-                else if constexpr (std::is_same_v<T, Rotate>) into.rotate(c.radians);
-                else if constexpr (std::is_same_v<T, Clip>) into.clip(c.rect);
-                else if constexpr (std::is_same_v<T, Move>) into.move(c.to);
-                else if constexpr (std::is_same_v<T, AddLine>) into.addLine(c.to);
-                else if constexpr (std::is_same_v<T, AddLines>) into.addLines(c.points);
-                else if constexpr (std::is_same_v<T, AddPath>) into.addPath(c.path);
-                else if constexpr (std::is_same_v<T, StrokePath>) into.strokePath();
-                else if constexpr (std::is_same_v<T, DrawPath>) into.drawPath(c.mode);
-                else if constexpr (std::is_same_v<T, Fill>) into.fill(c.rect);
-                else if constexpr (std::is_same_v<T, Stroke>) into.stroke(c.rect);
-                else if constexpr (std::is_same_v<T, DrawImage>) into.drawImage(c.image, c.rect, c.smooth);
-                else if constexpr (std::is_same_v<T, DrawText>) into.drawText(c.text, c.at);
+                if constexpr (std::is_same_v<T, SaveGState>)
+                    into.saveGState();
+                else if constexpr (std::is_same_v<T, RestoreGState>)
+                    into.restoreGState();
+                else if constexpr (std::is_same_v<T, SetStrokeColor>)
+                    into.setStrokeColor(c.color);
+                else if constexpr (std::is_same_v<T, SetFillColor>)
+                    into.setFillColor(c.color);
+                else if constexpr (std::is_same_v<T, SetLineWidth>)
+                    into.setLineWidth(c.width);
+                else if constexpr (std::is_same_v<T, SetLineDash>)
+                    into.setLineDash(c.phase, c.lengths);
+                else if constexpr (std::is_same_v<T, SetLineCap>)
+                    into.setLineCap(c.cap);
+                else if constexpr (std::is_same_v<T, SetLineJoin>)
+                    into.setLineJoin(c.join);
+                else if constexpr (std::is_same_v<T, TranslateBy>)
+                    into.translateBy(c.dx, c.dy);
+                else if constexpr (std::is_same_v<T, ScaleBy>)
+                    into.scaleBy(c.sx, c.sy);
+                else if constexpr (std::is_same_v<T, Rotate>)
+                    into.rotate(c.radians);
+                else if constexpr (std::is_same_v<T, Clip>)
+                    into.clip(c.rect);
+                else if constexpr (std::is_same_v<T, Move>)
+                    into.move(c.to);
+                else if constexpr (std::is_same_v<T, AddLine>)
+                    into.addLine(c.to);
+                else if constexpr (std::is_same_v<T, AddLines>)
+                    into.addLines(c.points);
+                else if constexpr (std::is_same_v<T, AddPath>)
+                    into.addPath(c.path);
+                else if constexpr (std::is_same_v<T, StrokePath>)
+                    into.strokePath();
+                else if constexpr (std::is_same_v<T, DrawPath>)
+                    into.drawPath(c.mode);
+                else if constexpr (std::is_same_v<T, Fill>)
+                    into.fill(c.rect);
+                else if constexpr (std::is_same_v<T, Stroke>)
+                    into.stroke(c.rect);
+                else if constexpr (std::is_same_v<T, DrawImage>)
+                    into.drawImage(c.image, c.rect, c.smooth);
+                else if constexpr (std::is_same_v<T, DrawText>)
+                    into.drawText(c.text, c.at);
             },
             call);
     }

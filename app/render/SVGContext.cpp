@@ -42,7 +42,9 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // "--" may not stand inside an XML comment: a blank goes between every two adjacent hyphens, so
 // that "--" becomes "- -" and a longer run of hyphens cannot leave a pair behind.
@@ -56,7 +58,9 @@ std::string commentSafe(const std::string& text) {
     return out;
 }
 
-std::string clipReference(const std::string& id) { return "url(#" + id + ")"; }
+std::string clipReference(const std::string& id) {
+    return "url(#" + id + ")";
+}
 
 }  // namespace
 
@@ -83,24 +87,37 @@ std::string SVGContext::color(const Color& c) {
     return out;
 }
 
-std::string SVGContext::family(const Font& font) { return fontFamilyList(font); }
+std::string SVGContext::family(const Font& font) {
+    return fontFamilyList(font);
+}
 
 std::string SVGContext::escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
-void SVGContext::saveGState() { stack_.push_back(state_); }
+void SVGContext::saveGState() {
+    stack_.push_back(state_);
+}
 
 void SVGContext::restoreGState() {
     if (stack_.empty()) return;
@@ -108,25 +125,39 @@ void SVGContext::restoreGState() {
     stack_.pop_back();
 }
 
-void SVGContext::setStrokeColor(const Color& c) { state_.stroke = c; }
-void SVGContext::setFillColor(const Color& c) { state_.fill = c; }
-void SVGContext::setLineWidth(double width) { state_.lineWidth = width; }
+void SVGContext::setStrokeColor(const Color& c) {
+    state_.stroke = c;
+}
+void SVGContext::setFillColor(const Color& c) {
+    state_.fill = c;
+}
+void SVGContext::setLineWidth(double width) {
+    state_.lineWidth = width;
+}
 
 void SVGContext::setLineDash(double phase, const std::vector<double>& lengths) {
     state_.dash = lengths;
     state_.dashPhase = phase;
 }
 
-void SVGContext::setLineCap(LineCap cap) { state_.cap = cap; }
-void SVGContext::setLineJoin(LineJoin join) { state_.join = join; }
+void SVGContext::setLineCap(LineCap cap) {
+    state_.cap = cap;
+}
+void SVGContext::setLineJoin(LineJoin join) {
+    state_.join = join;
+}
 
 void SVGContext::translateBy(double dx, double dy) {
     state_.ctm = AffineTransform::translation(dx, dy).concatenating(state_.ctm);
 }
 
-void SVGContext::scaleBy(double sx, double sy) { state_.ctm = AffineTransform::scaling(sx, sy).concatenating(state_.ctm); }
+void SVGContext::scaleBy(double sx, double sy) {
+    state_.ctm = AffineTransform::scaling(sx, sy).concatenating(state_.ctm);
+}
 
-void SVGContext::rotate(double radians) { state_.ctm = AffineTransform::rotation(radians).concatenating(state_.ctm); }
+void SVGContext::rotate(double radians) {
+    state_.ctm = AffineTransform::rotation(radians).concatenating(state_.ctm);
+}
 
 void SVGContext::clip(const Rect& rect) {
     Rect r = state_.ctm.apply(rect);
@@ -210,8 +241,8 @@ void SVGContext::addPath(const Path& path) {
 }
 
 std::string SVGContext::rectPath(const Rect& rect) const {
-    Point corners[4] = {{rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.maxX(), rect.maxY()},
-                        {rect.minX(), rect.maxY()}};
+    Point corners[4] = {
+        {rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.maxX(), rect.maxY()}, {rect.minX(), rect.maxY()}};
     std::string d;
     for (int i = 0; i < 4; ++i) {
         Point q = state_.ctm.apply(corners[i]);
@@ -272,15 +303,19 @@ void SVGContext::strokePath() {
 
 void SVGContext::drawPath(PathDrawingMode mode) {
     bool fill = mode != PathDrawingMode::stroke;
-    bool stroke = mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke ||
-                  mode == PathDrawingMode::eoFillStroke;
+    bool stroke =
+        mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke || mode == PathDrawingMode::eoFillStroke;
     emitPath(path_, fill, stroke);
     path_.clear();
 }
 
-void SVGContext::fill(const Rect& rect) { emitPath(rectPath(rect), true, false); }
+void SVGContext::fill(const Rect& rect) {
+    emitPath(rectPath(rect), true, false);
+}
 
-void SVGContext::stroke(const Rect& rect) { emitPath(rectPath(rect), false, true); }
+void SVGContext::stroke(const Rect& rect) {
+    emitPath(rectPath(rect), false, true);
+}
 
 void SVGContext::drawImage(const RGBAImage& image, const Rect& rect, bool smooth) {
     std::vector<std::uint8_t> png = PNGEncoder::encode(image);

@@ -38,7 +38,7 @@ struct Font {
 };
 
 struct TextRun {
-    std::string text;  // UTF-8
+    std::string text;                      // UTF-8
     std::optional<Font> font;              // none: the system font of 12 points
     std::optional<Color> color;            // none: black
     std::optional<double> baselineOffset;  // points; positive raises the run

@@ -17,7 +17,9 @@ namespace lumetrax {
 
 namespace {
 
-bool usableSize(double size) { return std::isfinite(size) && size > 0; }
+bool usableSize(double size) {
+    return std::isfinite(size) && size > 0;
+}
 
 bool sameName(std::string_view a, std::string_view b) {
     // fontconfig compares family names ignoring case and blanks.
@@ -37,10 +39,14 @@ bool sameName(std::string_view a, std::string_view b) {
 // substitute: the layout of a page made with the original font then stays the same.
 const std::multimap<std::string, std::string>& metricAliases() {
     static const std::multimap<std::string, std::string> table = {
-        {"helvetica", "Liberation Sans"},      {"arial", "Liberation Sans"},
-        {"times", "Liberation Serif"},         {"times new roman", "Liberation Serif"},
-        {"courier", "Liberation Mono"},        {"courier new", "Liberation Mono"},
-        {"arial narrow", "Liberation Sans Narrow"}, {"helvetica narrow", "Liberation Sans Narrow"},
+        {"helvetica", "Liberation Sans"},
+        {"arial", "Liberation Sans"},
+        {"times", "Liberation Serif"},
+        {"times new roman", "Liberation Serif"},
+        {"courier", "Liberation Mono"},
+        {"courier new", "Liberation Mono"},
+        {"arial narrow", "Liberation Sans Narrow"},
+        {"helvetica narrow", "Liberation Sans Narrow"},
     };
     return table;
 }
@@ -67,21 +73,13 @@ std::size_t codePoints(std::string_view text) {
     return n;
 }
 
-// The best font fontconfig has for the families with the given traits: its family names
-// (all of them: fonts carry localised ones too), weight and slant.
-struct Match {
-    std::vector<std::string> families;
-    int weight = FC_WEIGHT_REGULAR;
-    int slant = FC_SLANT_ROMAN;
-};
-
-Match fontconfigMatch(const std::vector<std::string>& families, bool bold, bool italic) {
-    Match result;
+// The family names (all of them: fonts carry localised ones too) of the best font fontconfig has
+// for the families.
+std::vector<std::string> matchedFamilies(const std::vector<std::string>& families) {
+    std::vector<std::string> result;
     FcPattern* pattern = FcPatternCreate();
     for (const std::string& family : families)
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult outcome = FcResultNoMatch;
@@ -89,9 +87,7 @@ Match fontconfigMatch(const std::vector<std::string>& families, bool bold, bool 
     if (match) {
         FcChar8* name = nullptr;
         for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
-            result.families.emplace_back(reinterpret_cast<const char*>(name));
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &result.weight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &result.slant);
+            result.emplace_back(reinterpret_cast<const char*>(name));
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
@@ -229,12 +225,26 @@ bool PangoTextService::hasFace(const Font& font) const {
     if (!font.bold && !font.italic) return true;
     std::string key = fontKey(font);
     if (auto found = impl_->faces.find(key); found != impl_->faces.end()) return found->second;
-    std::vector<std::string> list = splitFamilies(fontFamilyList(font));
-    Match plain = fontconfigMatch(list, false, false);
-    Match styled = fontconfigMatch(list, font.bold, font.italic);
-    bool same = !plain.families.empty() && !styled.families.empty() && sameName(plain.families[0], styled.families[0]);
-    bool has = same && (!font.bold || styled.weight >= FC_WEIGHT_DEMIBOLD) &&
-               (!font.italic || styled.slant != FC_SLANT_ROMAN);
+    // fontconfig answers a missing bold or italic with the regular face marked for synthetic
+    // emboldening or slanting, so the faces the resolved family really has are listed instead.
+    bool has = false;
+    std::vector<std::string> resolved = matchedFamilies(splitFamilies(PangoText::family(font)));
+    if (!resolved.empty()) {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(resolved[0].c_str()));
+        FcObjectSet* objects = FcObjectSetBuild(FC_WEIGHT, FC_SLANT, nullptr);
+        if (FcFontSet* faces = FcFontList(nullptr, pattern, objects)) {
+            for (int i = 0; i < faces->nfont && !has; ++i) {
+                int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+                FcPatternGetInteger(faces->fonts[i], FC_WEIGHT, 0, &weight);
+                FcPatternGetInteger(faces->fonts[i], FC_SLANT, 0, &slant);
+                has = (!font.bold || weight >= FC_WEIGHT_DEMIBOLD) && (!font.italic || slant != FC_SLANT_ROMAN);
+            }
+            FcFontSetDestroy(faces);
+        }
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+    }
     impl_->faces.emplace(std::move(key), has);
     return has;
 }
@@ -244,13 +254,13 @@ bool PangoTextService::hasFamily(std::string_view family) const {
     if (auto found = impl_->families.find(name); found != impl_->families.end()) return found->second;
     bool has = false;
     if (!name.empty() && name.find(',') == std::string::npos) {
-        Match match = fontconfigMatch({name}, false, false);
-        for (const std::string& f : match.families) has = has || sameName(f, name);
+        std::vector<std::string> resolved = matchedFamilies({name});
+        for (const std::string& f : resolved) has = has || sameName(f, name);
         std::string lower;
         for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         auto [from, to] = metricAliases().equal_range(lower);
         for (auto it = from; it != to && !has; ++it)
-            for (const std::string& f : match.families) has = has || sameName(f, it->second);
+            for (const std::string& f : resolved) has = has || sameName(f, it->second);
     }
     impl_->families.emplace(std::move(name), has);
     return has;

@@ -24,27 +24,41 @@ struct DrawingCase {
 // The document around a body, with the defs section when there are definitions.
 inline std::string svgDocument(const std::string& width, const std::string& height, const std::string& defs,
                                const std::string& body) {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                      "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"" +
-                      width + "pt\" height=\"" + height + "pt\" viewBox=\"0 0 " + width + " " + height + "\">\n";
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"" +
+        width + "pt\" height=\"" + height + "pt\" viewBox=\"0 0 " + width + " " + height + "\">\n";
     if (!defs.empty()) out += "<defs>\n" + defs + "\n</defs>\n";
     return out + body + "\n</svg>\n";
 }
 
-inline Font helvetica(double size) { return Font::named("Helvetica", size); }
+// Text in the cases names its family exactly: SVG renderers on Linux resolve "Helvetica,
+// sans-serif" to the generic sans-serif font, not to Helvetica's metric-compatible substitute.
+inline Font liberationSans(double size) {
+    return Font::named("Liberation Sans", size);
+}
 
-inline StyledText runs(std::vector<TextRun> r) { return StyledText{std::move(r)}; }
+inline StyledText runs(std::vector<TextRun> r) {
+    return StyledText{std::move(r)};
+}
 
 inline const std::vector<DrawingCase>& drawingCases() {
     static const std::vector<DrawingCase> cases = {
-        {"page of 12 x 9 cm", {12 * 72 / 2.54, 9 * 72 / 2.54}, [](DrawingContext&) {}, std::nullopt,
+        {"page of 12 x 9 cm",
+         {12 * 72 / 2.54, 9 * 72 / 2.54},
+         [](DrawingContext&) {},
+         std::nullopt,
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" "
          "width=\"340.157pt\" height=\"255.118pt\" viewBox=\"0 0 340.157 255.118\">\n"
          "\n</svg>\n"},
 
-        {"metadata with double hyphens and an ampersand", {10, 10},
-         [](DrawingContext& c) { c.fill({0, 0, 10, 10}); }, std::string("Lumetrax dev -- A & B ---"),
+        {"metadata with double hyphens and an ampersand",
+         {10, 10},
+         [](DrawingContext& c) {
+             c.fill({0, 0, 10, 10});
+         },
+         std::string("Lumetrax dev -- A & B ---"),
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<!-- Created with Lumetrax dev - - A &amp; B - - - -->\n"
          "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" "
@@ -53,7 +67,8 @@ inline const std::vector<DrawingCase>& drawingCases() {
          "<path d=\"M0 0 L10 0 L10 10 L0 10 Z\" fill=\"#000000\"/>\n"
          "</svg>\n"},
 
-        {"nested clips", {100, 80},
+        {"nested clips",
+         {100, 80},
          [](DrawingContext& c) {
              c.setFillColor(Color::white());
              c.fill({0, 0, 100, 80});
@@ -81,7 +96,8 @@ inline const std::vector<DrawingCase>& drawingCases() {
                      "clip-path=\"url(#clip1)\"/>\n"
                      "<path d=\"M70 60 L90 60 L90 70 L70 70 Z\" fill=\"#008000\"/>")},
 
-        {"disjoint clips clip everything", {60, 40},
+        {"disjoint clips clip everything",
+         {60, 40},
          [](DrawingContext& c) {
              c.setFillColor(Color::white());
              c.fill({0, 0, 60, 40});
@@ -104,7 +120,8 @@ inline const std::vector<DrawingCase>& drawingCases() {
                      "<path d=\"M0 0 L60 40\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\" "
                      "clip-path=\"url(#clip2)\"/>")},
 
-        {"scaled stroke width and dashes", {80, 50},
+        {"scaled stroke width and dashes",
+         {80, 50},
          [](DrawingContext& c) {
              c.setFillColor(Color::white());
              c.fill({0, 0, 80, 50});
@@ -131,7 +148,8 @@ inline const std::vector<DrawingCase>& drawingCases() {
                      "stroke-dasharray=\"8 4\" stroke-dashoffset=\"2\" stroke-linejoin=\"bevel\" "
                      "stroke-linecap=\"round\"/>")},
 
-        {"alpha and colours", {60, 40},
+        {"alpha and colours",
+         {60, 40},
          [](DrawingContext& c) {
              c.setFillColor(Color::white());
              c.fill({0, 0, 60, 40});
@@ -153,7 +171,8 @@ inline const std::vector<DrawingCase>& drawingCases() {
                      "<path d=\"M10 10 L50 10 L50 30 L10 30 Z\" fill=\"#0000ff\" stroke=\"#ff0000\" "
                      "stroke-opacity=\"0.25\" stroke-width=\"6\"/>")},
 
-        {"transforms taken as points are added", {60, 60},
+        {"transforms taken as points are added",
+         {60, 60},
          [](DrawingContext& c) {
              c.setFillColor(Color::white());
              c.fill({0, 0, 60, 60});
@@ -173,7 +192,8 @@ inline const std::vector<DrawingCase>& drawingCases() {
                      "<path d=\"M0 0 L60 0 L60 60 L0 60 Z\" fill=\"#ffffff\"/>\n"
                      "<path d=\"M5 5 L25 5 L30 50\" fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"/>")},
 
-        {"curves and closed subpaths", {60, 40},
+        {"curves and closed subpaths",
+         {60, 40},
          [](DrawingContext& c) {
              c.setFillColor(Color::white());
              c.fill({0, 0, 60, 40});
@@ -193,14 +213,15 @@ inline const std::vector<DrawingCase>& drawingCases() {
                      "<path d=\"M0 0 L60 0 L60 40 L0 40 Z\" fill=\"#ffffff\"/>\n"
                      "<path d=\"M5 35 Q15 0 25 35 Z M30 35 C35 5 50 5 55 35 Z\" fill=\"#cc6600\"/>")},
 
-        {"two-run text with a superscript", {80, 40},
+        {"two-run text with a superscript",
+         {80, 40},
          [](DrawingContext& c) {
              c.setFillColor(Color::white());
              c.fill({0, 0, 80, 40});
              c.saveGState();
              c.translateBy(10, 8);
-             c.drawText(runs({{"cm", helvetica(16), std::nullopt, std::nullopt},
-                              {"2", helvetica(11.2), Color{0.8, 0, 0, 1}, 5.76}}),
+             c.drawText(runs({{"cm", liberationSans(16), std::nullopt, std::nullopt},
+                              {"2", liberationSans(11.2), Color{0.8, 0, 0, 1}, 5.76}}),
                         {0, 0});
              c.restoreGState();
          },
@@ -209,12 +230,13 @@ inline const std::vector<DrawingCase>& drawingCases() {
          svgDocument("80", "40", "",
                      "<path d=\"M0 0 L80 0 L80 40 L0 40 Z\" fill=\"#ffffff\"/>\n"
                      "<g transform=\"matrix(1 0 0 1 10 8)\">"
-                     "<text x=\"0\" y=\"14.72\" xml:space=\"preserve\" style=\"font-family:Helvetica, "
+                     "<text x=\"0\" y=\"14.72\" xml:space=\"preserve\" style=\"font-family:Liberation Sans, "
                      "sans-serif;font-size:16px\" fill=\"#000000\">cm</text>"
-                     "<text x=\"16\" y=\"8.96\" xml:space=\"preserve\" style=\"font-family:Helvetica, "
+                     "<text x=\"16\" y=\"8.96\" xml:space=\"preserve\" style=\"font-family:Liberation Sans, "
                      "sans-serif;font-size:11.2px\" fill=\"#cc0000\">2</text></g>")},
 
-        {"turned, clipped and styled text", {60, 80},
+        {"turned, clipped and styled text",
+         {60, 80},
          [](DrawingContext& c) {
              c.setFillColor(Color::white());
              c.fill({0, 0, 60, 80});
@@ -222,28 +244,27 @@ inline const std::vector<DrawingCase>& drawingCases() {
              c.clip({0, 0, 60, 70});
              c.translateBy(20, 70);
              c.rotate(-M_PI / 2);
-             Font bold = helvetica(14);
+             Font bold = liberationSans(14);
              bold.bold = true;
-             Font italic = Font::named("Times", 14);
+             Font italic = Font::named("Liberation Serif", 14);
              italic.italic = true;
-             c.drawText(runs({{"A<B", bold, std::nullopt, std::nullopt},
-                              {" & x", italic, std::nullopt, std::nullopt}}),
+             c.drawText(runs({{"A<B", bold, std::nullopt, std::nullopt}, {" & x", italic, std::nullopt, std::nullopt}}),
                         {0, -7});
              c.restoreGState();
          },
          std::nullopt,
          // Bold is 0.6 of the size per character: "A<B" is 25.2 wide. Rotation by −π/2 gives
          // cos = 6.1e-17 (written 0) and sin = −1.
-         svgDocument("60", "80",
-                     "<clipPath id=\"clip1\"><rect x=\"0\" y=\"0\" width=\"60\" height=\"70\"/></clipPath>",
+         svgDocument("60", "80", "<clipPath id=\"clip1\"><rect x=\"0\" y=\"0\" width=\"60\" height=\"70\"/></clipPath>",
                      "<path d=\"M0 0 L60 0 L60 80 L0 80 Z\" fill=\"#ffffff\"/>\n"
                      "<g clip-path=\"url(#clip1)\"><g transform=\"matrix(0 -1 1 0 13 70)\">"
-                     "<text x=\"0\" y=\"11.2\" xml:space=\"preserve\" style=\"font-family:Helvetica, "
+                     "<text x=\"0\" y=\"11.2\" xml:space=\"preserve\" style=\"font-family:Liberation Sans, "
                      "sans-serif;font-size:14px;font-weight:bold\" fill=\"#000000\">A&lt;B</text>"
-                     "<text x=\"25.2\" y=\"11.2\" xml:space=\"preserve\" style=\"font-family:Times, "
-                     "serif;font-size:14px;font-style:italic\" fill=\"#000000\"> &amp; x</text></g></g>")},
+                     "<text x=\"25.2\" y=\"11.2\" xml:space=\"preserve\" style=\"font-family:Liberation Serif, "
+                     "sans-serif;font-size:14px;font-style:italic\" fill=\"#000000\"> &amp; x</text></g></g>")},
 
-        {"path survives a restore and unmatched restores do nothing", {40, 40},
+        {"path survives a restore and unmatched restores do nothing",
+         {40, 40},
          [](DrawingContext& c) {
              c.restoreGState();
              c.setFillColor(Color::white());

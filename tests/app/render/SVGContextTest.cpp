@@ -7,8 +7,8 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/render/SVGContext.hpp"
 #include "app/render/DrawingCases.hpp"
+#include "app/render/SVGContext.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -205,7 +205,7 @@ private slots:
     void emptyTextWritesNothing() {
         SVGContext svg({10, 10});
         svg.drawText(StyledText{}, {1, 1});
-        svg.drawText(runs({{"", helvetica(10), std::nullopt, std::nullopt}}), {1, 1});
+        svg.drawText(runs({{"", liberationSans(10), std::nullopt, std::nullopt}}), {1, 1});
         QCOMPARE(svg.document(), svgDocument("10", "10", "", ""));
     }
 
@@ -214,17 +214,18 @@ private slots:
         FixedTextService fixed;
         SVGContext svg({50, 50}, fixed);
         svg.drawText(runs({{"x", std::nullopt, std::nullopt, std::nullopt},
-                           {"y", helvetica(10), std::nullopt, -30.0}}),
+                           {"y", Font::named("Helvetica", 10), std::nullopt, -30.0}}),
                      {0, 0});
-        svg.drawText(runs({{"z", helvetica(10), std::nullopt, -30.0}}), {0, 0});
-        QCOMPARE(svg.document(),
-                 svgDocument("50", "50", "",
-                             "<g transform=\"matrix(1 0 0 1 0 0)\"><text x=\"0\" y=\"9.6\" xml:space=\"preserve\" "
-                             "style=\"font-family:Helvetica, Arial, sans-serif;font-size:12px\" "
-                             "fill=\"#000000\">x</text><text x=\"6\" y=\"39.6\" xml:space=\"preserve\" "
-                             "style=\"font-family:Helvetica, sans-serif;font-size:10px\" fill=\"#000000\">y</text></g>\n"
-                             "<g transform=\"matrix(1 0 0 1 0 0)\"><text x=\"0\" y=\"30\" xml:space=\"preserve\" "
-                             "style=\"font-family:Helvetica, sans-serif;font-size:10px\" fill=\"#000000\">z</text></g>"));
+        svg.drawText(runs({{"z", Font::named("Helvetica", 10), std::nullopt, -30.0}}), {0, 0});
+        QCOMPARE(
+            svg.document(),
+            svgDocument("50", "50", "",
+                        "<g transform=\"matrix(1 0 0 1 0 0)\"><text x=\"0\" y=\"9.6\" xml:space=\"preserve\" "
+                        "style=\"font-family:Helvetica, Arial, sans-serif;font-size:12px\" "
+                        "fill=\"#000000\">x</text><text x=\"6\" y=\"39.6\" xml:space=\"preserve\" "
+                        "style=\"font-family:Helvetica, sans-serif;font-size:10px\" fill=\"#000000\">y</text></g>\n"
+                        "<g transform=\"matrix(1 0 0 1 0 0)\"><text x=\"0\" y=\"30\" xml:space=\"preserve\" "
+                        "style=\"font-family:Helvetica, sans-serif;font-size:10px\" fill=\"#000000\">z</text></g>"));
     }
 
     // A long curve is written once: the document holds every point and its size grows in

@@ -1,0 +1,78 @@
+// CairoContext: the drawing context over a cairo context, which serves the screen (an image
+// surface shown in a widget), bitmaps (image surfaces) and PDF pages (a PDF surface). The owner
+// makes the surface, sets any device scale and finishes the page; drawers only draw.
+//
+// cairo already prepends transforms, keeps the path in device space across save and restore and
+// takes dash lengths in user units. What it does differently is kept out here: an unmatched
+// restore, an invalid dash or a singular transform would put cairo into a permanent error state
+// that drops all later drawing, so they are caught before they reach it.
+#pragma once
+
+#include <cairo.h>
+
+#include <vector>
+
+#include "app/render/DrawingContext.hpp"
+#include "app/render/TextService.hpp"
+
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+
+namespace lumetrax {
+
+class CairoContext : public DrawingContext {
+public:
+    // Draws into `cr` (a reference is kept until destruction); text is placed with the metrics of
+    // `text`, which must outlive the context.
+    explicit CairoContext(cairo_t* cr, const TextService& text = TextService::shared());
+    ~CairoContext() override;
+    CairoContext(const CairoContext&) = delete;
+    CairoContext& operator=(const CairoContext&) = delete;
+
+    void saveGState() override;
+    void restoreGState() override;
+    void setStrokeColor(const Color& color) override;
+    void setFillColor(const Color& color) override;
+    void setLineWidth(double width) override;
+    void setLineDash(double phase, const std::vector<double>& lengths) override;
+    void setLineCap(LineCap cap) override;
+    void setLineJoin(LineJoin join) override;
+    void translateBy(double dx, double dy) override;
+    void scaleBy(double sx, double sy) override;
+    void rotate(double radians) override;
+    void clip(const Rect& rect) override;
+    void move(Point to) override;
+    void addLine(Point to) override;
+    void addLines(const std::vector<Point>& points) override;
+    void addPath(const Path& path) override;
+    void strokePath() override;
+    void drawPath(PathDrawingMode mode) override;
+    void fill(const Rect& rect) override;
+    void stroke(const Rect& rect) override;
+    void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override;
+    void drawText(const StyledText& text, Point at) override;
+
+    cairo_t* cairo() const { return cr_; }
+
+private:
+    // The parts of the state cairo does not keep for us: two colours where cairo has one source,
+    // and whether the transform has collapsed (a zero scale), which cairo refuses to take.
+    struct State {
+        Color fill = Color::black();
+        Color stroke = Color::black();
+        bool singular = false;
+    };
+
+    void concat(const cairo_matrix_t& m);
+    void setSource(const Color& c);
+    Point userPoint(Point p) const;
+
+    cairo_t* cr_;
+    const TextService* text_;
+    State state_;
+    std::vector<State> stack_;
+    PangoContext* pango_ = nullptr;
+    PangoLayout* layout_ = nullptr;
+};
+
+}  // namespace lumetrax

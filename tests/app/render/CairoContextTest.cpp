@@ -1,0 +1,372 @@
+// The cairo drawing context: the traps cairo sets (unmatched restore, invalid dashes, collapsed
+// transforms), paths across restores, transforms taken when points are added, dashes in user
+// units, upright images, text placement, and the same drawing sequences rendered like librsvg
+// renders their SVG.
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cairo.h>
+
+#include "app/render/CairoContext.hpp"
+#include "app/render/DrawingCases.hpp"
+#include "app/render/SVGContext.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+namespace {
+
+// A transparent image surface of the page at `scale` pixels per point, drawn into by `draw`.
+QImage renderCairo(Size size, double scale, const std::function<void(DrawingContext&)>& draw) {
+    int w = static_cast<int>(std::ceil(size.width * scale)), h = static_cast<int>(std::ceil(size.height * scale));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    {
+        CairoContext context(cr);
+        draw(context);
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) qWarning("cairo: %s", cairo_status_to_string(cairo_status(cr)));
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    QImage image(cairo_image_surface_get_data(surface), w, h, cairo_image_surface_get_stride(surface),
+                 QImage::Format_ARGB32_Premultiplied);
+    QImage copy = image.copy();
+    cairo_surface_destroy(surface);
+    return copy;
+}
+
+// Drawn on 1 pixel per point, and the cairo status after drawing.
+struct Probe {
+    QImage image;
+    cairo_status_t status = CAIRO_STATUS_SUCCESS;
+};
+
+Probe probe(int w, int h, const std::function<void(DrawingContext&)>& draw) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    Probe result;
+    {
+        CairoContext context(cr);
+        draw(context);
+        result.status = cairo_status(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    result.image = QImage(cairo_image_surface_get_data(surface), w, h, cairo_image_surface_get_stride(surface),
+                          QImage::Format_ARGB32_Premultiplied)
+                       .copy();
+    cairo_surface_destroy(surface);
+    return result;
+}
+
+bool inked(const QImage& image, int x, int y) {
+    return qAlpha(image.pixel(x, y)) > 128;
+}
+
+QColor colourAt(const QImage& image, int x, int y) {
+    return QColor::fromRgba(image.convertToFormat(QImage::Format_ARGB32).pixel(x, y));
+}
+
+// Where the user asked for it (LUMETRAX_RENDER_OUT), the renderings are kept for looking at.
+void keep(const QImage& image, const QString& name) {
+    QString folder = qEnvironmentVariable("LUMETRAX_RENDER_OUT");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    image.save(folder + "/" + name + ".png");
+}
+
+int channelDistance(QRgb p, QRgb q) {
+    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                     std::abs(qAlpha(p) - qAlpha(q))});
+}
+
+// The share of pixels of `a` that no pixel of `b` within one pixel matches to `threshold` in
+// every channel: anti-aliased edges a fraction of a pixel apart do not count, shapes that are
+// missing, misplaced or miscoloured do.
+double unmatchedShare(const QImage& a, const QImage& b, int threshold) {
+    QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    long unmatched = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            int best = 255;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int r = row + dy, c = col + dx;
+                    if (r < 0 || c < 0 || r >= y.height() || c >= y.width()) continue;
+                    best = std::min(best, channelDistance(x.pixel(col, row), y.pixel(c, r)));
+                }
+            if (best > threshold) ++unmatched;
+        }
+    return static_cast<double>(unmatched) / (x.width() * x.height());
+}
+
+// Scenes beyond the writer's test cases: what a graph page is made of.
+std::vector<DrawingCase> scenes() {
+    std::vector<DrawingCase> all = drawingCases();
+    all.push_back({"plot-like page",
+                   {220, 160},
+                   [](DrawingContext& c) {
+                       c.setFillColor(Color::white());
+                       c.fill({0, 0, 220, 160});
+                       std::vector<std::uint8_t> px;
+                       for (int y = 0; y < 8; ++y)
+                           for (int x = 0; x < 12; ++x) {
+                               px.push_back(static_cast<std::uint8_t>(x * 21));
+                               px.push_back(static_cast<std::uint8_t>(y * 32));
+                               px.push_back(static_cast<std::uint8_t>(255 - x * 21));
+                               px.push_back(255);
+                           }
+                       c.drawImage(RGBAImage(12, 8, px), {150, 20, 60, 40}, true);
+                       c.saveGState();
+                       c.clip({30, 10, 180, 120});
+                       c.setStrokeColor({0.8, 0.1, 0.1, 1});
+                       c.setLineWidth(1.5);
+                       c.setLineJoin(LineJoin::round);
+                       std::vector<Point> curve;
+                       for (int i = 0; i <= 100; ++i)
+                           curve.push_back({30 + i * 1.8, 70 - 50 * std::sin(i * 0.12) * std::exp(-i * 0.01)});
+                       c.addLines(curve);
+                       c.strokePath();
+                       c.setLineDash(0, {4, 2});
+                       c.setStrokeColor({0.1, 0.2, 0.8, 1});
+                       c.move({30, 100});
+                       c.addLine({210, 40});
+                       c.strokePath();
+                       c.setLineDash(0, {});
+                       c.setFillColor({0, 0.6, 0, 0.6});
+                       c.addPath(Path::Builder().addEllipse({100, 80, 16, 16}).build());
+                       c.drawPath(PathDrawingMode::fill);
+                       c.restoreGState();
+                       c.setStrokeColor(Color::black());
+                       c.setLineWidth(1);
+                       c.stroke({30, 10, 180, 120});
+                       Font f = Font::systemFont(11);
+                       for (int i = 0; i <= 4; ++i) {
+                           c.saveGState();
+                           c.translateBy(30 + i * 45, 134);
+                           StyledText label = runs({{std::to_string(i * 25), f, std::nullopt, std::nullopt}});
+                           double w = TextService::shared().size(label).width;
+                           c.drawText(label, {-w / 2, 0});
+                           c.restoreGState();
+                       }
+                       c.saveGState();
+                       c.translateBy(12, 70);
+                       c.rotate(-M_PI / 2);
+                       StyledText title = runs({{"Intensity (cm", f, std::nullopt, std::nullopt},
+                                                {"-1", Font::systemFont(7.7), std::nullopt, 3.96},
+                                                {") 数据", f, std::nullopt, std::nullopt}});
+                       Size s = TextService::shared().size(title);
+                       c.drawText(title, {-s.width / 2, -s.height / 2});
+                       c.restoreGState();
+                   },
+                   std::nullopt,
+                   ""});
+    return all;
+}
+
+}  // namespace
+
+class CairoContextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void unmatchedRestoreDoesNothing() {
+        Probe p = probe(20, 20, [](DrawingContext& c) {
+            c.setFillColor({1, 0, 0, 1});
+            c.restoreGState();
+            c.restoreGState();
+            c.fill({0, 0, 20, 20});
+        });
+        QCOMPARE(p.status, CAIRO_STATUS_SUCCESS);
+        QCOMPARE(colourAt(p.image, 10, 10), QColor(255, 0, 0));
+    }
+
+    void pathSurvivesRestore() {
+        Probe p = probe(20, 20, [](DrawingContext& c) {
+            c.setLineWidth(4);
+            c.saveGState();
+            c.setLineWidth(1);
+            c.move({2, 10});
+            c.addLine({18, 10});
+            c.restoreGState();
+            c.strokePath();
+        });
+        QVERIFY(inked(p.image, 10, 9));
+        QVERIFY(inked(p.image, 10, 11));  // stroked with the restored width 4
+        QVERIFY(!inked(p.image, 10, 4));
+    }
+
+    void transformsAreTakenWhenPointsAreAdded() {
+        Probe p = probe(40, 40, [](DrawingContext& c) {
+            c.setLineWidth(2);
+            c.move({4, 5});
+            c.translateBy(0, 20);
+            c.addLine({36, 5});  // (36, 25) on the page
+            c.translateBy(100, 100);
+            c.strokePath();
+        });
+        QVERIFY(inked(p.image, 20, 15));   // halfway along (4, 5)–(36, 25)
+        QVERIFY(!inked(p.image, 35, 5));   // no line along y = 5
+        QVERIFY(!inked(p.image, 20, 25));  // nor along y = 25
+    }
+
+    void dashesAreInUserUnits_data() {
+        QTest::addColumn<double>("phase");
+        QTest::addColumn<bool>("firstOn");
+        QTest::newRow("no phase") << 0.0 << true;
+        QTest::newRow("phase of one dash") << 5.0 << false;
+    }
+    void dashesAreInUserUnits() {
+        QFETCH(double, phase);
+        QFETCH(bool, firstOn);
+        Probe p = probe(100, 20, [phase](DrawingContext& c) {
+            c.scaleBy(2, 2);
+            c.setLineWidth(2);
+            c.setLineDash(phase, {5, 5});  // 10 pixels on, 10 off
+            c.move({0, 5});
+            c.addLine({50, 5});
+            c.strokePath();
+        });
+        for (int k = 0; k < 5; ++k) {
+            QCOMPARE(inked(p.image, 5 + 20 * k, 10), firstOn);
+            QCOMPARE(inked(p.image, 15 + 20 * k, 10), !firstOn);
+        }
+    }
+
+    void imagesAreUpright_data() {
+        QTest::addColumn<bool>("smooth");
+        QTest::newRow("smooth") << true;
+        QTest::newRow("blocky") << false;
+    }
+    void imagesAreUpright() {
+        QFETCH(bool, smooth);
+        Probe p = probe(40, 40, [smooth](DrawingContext& c) {
+            c.translateBy(10, 5);
+            // First row red, second blue.
+            c.drawImage(RGBAImage(1, 2, {255, 0, 0, 255, 0, 0, 255, 255}), {0, 0, 20, 30}, smooth);
+        });
+        QCOMPARE(colourAt(p.image, 20, 8), QColor(255, 0, 0));
+        QCOMPARE(colourAt(p.image, 20, 31), QColor(0, 0, 255));
+        QVERIFY(!inked(p.image, 20, 37));  // nothing below the rectangle
+        QVERIFY(!inked(p.image, 5, 20));   // nor left of it
+    }
+
+    void disjointClipsClipEverything() {
+        Probe p = probe(20, 20, [](DrawingContext& c) {
+            c.clip({0, 0, 5, 5});
+            c.clip({10, 10, 5, 5});
+            c.fill({0, 0, 20, 20});
+        });
+        for (int y = 0; y < 20; y += 3)
+            for (int x = 0; x < 20; x += 3) QVERIFY(!inked(p.image, x, y));
+    }
+
+    // What cairo would take as a permanent error draws nothing (or solid) here, and later drawing
+    // still reaches the page.
+    void invalidArgumentsLeaveTheContextWorking() {
+        Probe p = probe(20, 20, [](DrawingContext& c) {
+            c.setLineDash(0, {0, 0});
+            c.setLineDash(0, {-1, 2});
+            c.setLineDash(NAN, {3, 1});
+            c.setLineWidth(-2);
+            c.saveGState();
+            c.scaleBy(0, 1);
+            c.move({0, 0});
+            c.addLine({10, 10});
+            c.strokePath();
+            c.fill({0, 0, 20, 20});
+            c.clip({0, 0, 20, 20});
+            c.drawImage(RGBAImage(1, 1, {0, 0, 0, 255}), {0, 0, 20, 20}, true);
+            c.drawText(runs({{"x", liberationSans(10), std::nullopt, std::nullopt}}), {0, 0});
+            c.restoreGState();
+            c.saveGState();
+            c.clip({NAN, 0, 5, 5});
+            c.fill({0, 0, 20, 20});
+            c.restoreGState();
+            c.drawImage(RGBAImage(1, 1, {0, 0, 0, 255}), {0, 0, 0, 20}, true);
+            c.saveGState();
+            c.translateBy(NAN, 0);
+            c.fill({0, 0, 20, 20});
+            c.restoreGState();
+            c.move({INFINITY, 3});
+            c.addLine({NAN, NAN});
+            c.strokePath();
+            c.setFillColor({0, 0, 1, 1});
+            c.fill({10, 10, 10, 10});
+        });
+        QCOMPARE(p.status, CAIRO_STATUS_SUCCESS);
+        QVERIFY(!inked(p.image, 5, 15));
+        QCOMPARE(colourAt(p.image, 15, 15), QColor(0, 0, 255));
+    }
+
+    // The text's top-left corner is the point; its first baseline lies the line's ascent below, so
+    // drawing at minus half the measured height centres the line box on the anchor.
+    void textIsPlacedByItsTopLeftCorner() {
+        StyledText text = runs({{"HH", liberationSans(40), std::nullopt, std::nullopt}});
+        TextService::Line line = TextService::shared().layout(text);
+        QVERIFY(line.ascent > 30 && line.ascent < 40);
+        Probe p = probe(120, 100, [&](DrawingContext& c) {
+            c.translateBy(10, 50);
+            c.drawText(text, {0, -line.size().height / 2});
+        });
+        double baseline = 50 - line.size().height / 2 + line.ascent;
+        int lowest = -1, highest = -1, leftmost = -1;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (inked(p.image, x, y)) {
+                    if (highest < 0) highest = y;
+                    lowest = y;
+                    if (leftmost < 0 || x < leftmost) leftmost = x;
+                }
+        QVERIFY(lowest >= 0);
+        // The capitals stand on the baseline and rise to about 0.72 of the size (Liberation Sans).
+        QVERIFY2(std::abs(lowest + 1 - baseline) <= 1.0, qPrintable(QString("%1 vs %2").arg(lowest).arg(baseline)));
+        QVERIFY(std::abs((baseline - highest) - 0.72 * 40) <= 2.0);
+        QVERIFY(leftmost >= 10 && leftmost <= 16);
+    }
+
+    // The same drawing calls rendered by cairo and, as SVG, by librsvg agree but for edge pixels.
+    void matchesLibrsvg_data() {
+        QTest::addColumn<int>("index");
+        std::vector<DrawingCase> all = scenes();
+        for (std::size_t i = 0; i < all.size(); ++i) QTest::newRow(all[i].name) << static_cast<int>(i);
+    }
+    void matchesLibrsvg() {
+        QFETCH(int, index);
+        DrawingCase scene = scenes()[index];
+        const double scale = 4;
+        QImage ours = renderCairo(scene.size, scale, scene.draw);
+
+        SVGContext svg(scene.size);
+        scene.draw(svg);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath("page.svg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(svg.document(scene.metadata)));
+        file.close();
+        QString tool = QStandardPaths::findExecutable("rsvg-convert");
+        QVERIFY2(!tool.isEmpty(), "rsvg-convert (librsvg2-bin, in scripts/deps) is needed for this comparison");
+        QProcess rsvg;
+        rsvg.start(tool, {"--dpi-x", "288", "--dpi-y", "288", "-f", "png", "-o", dir.filePath("page.png"),
+                          dir.filePath("page.svg")});
+        QVERIFY(rsvg.waitForFinished(30000));
+        QCOMPARE(rsvg.exitCode(), 0);
+        QImage theirs(dir.filePath("page.png"));
+        QCOMPARE(theirs.size(), ours.size());
+
+        QString name = QString("cairo-%1").arg(index);
+        keep(ours, name);
+        keep(theirs, QString("rsvg-%1").arg(index));
+        double share = std::max(unmatchedShare(ours, theirs, 48), unmatchedShare(theirs, ours, 48));
+        // At 4 pixels a point, text shifted by one point leaves 1.4 to 3.7% of these pages unmatched.
+        QVERIFY2(share <= 0.005, qPrintable(QString("%1% of the pixels differ").arg(share * 100)));
+    }
+};
+
+QTEST_MAIN(CairoContextTest)
+#include "CairoContextTest.moc"
