@@ -1,7 +1,9 @@
 // Spectrum of 2^20 samples, filter of 10^6 samples and interpolation of 10^5 knots onto 10^6
 // points (targets: under 100 ms, 300 ms and 50 ms). The baselines in the same run are streaming
-// multiply-add passes over arrays of the same length: 20 passes of 2^20 (one per radix-2 stage of
-// the spectrum's transform) and one pass of 10^6 (the output of the filter and the interpolation).
+// multiply-add passes over arrays of the same length: 20 passes of 2^20 (one per stage of a
+// radix-2 transform) and one pass of 10^6 (the output of the filter and the interpolation).
+// bench/peers/peers.py re-creates tones() bit for bit to time NumPy's rfft and SciPy's
+// CubicSpline on the same curves: change the two together.
 #include <benchmark/benchmark.h>
 
 #include <bit>

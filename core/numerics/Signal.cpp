@@ -1,12 +1,23 @@
-// Signal: even spacing, the radix-2 FFT, windowed spectra and the frequency-domain filter.
+// Signal: even spacing, the FFT (FFTW), windowed spectra and the frequency-domain filter.
 #include "core/numerics/Signal.hpp"
+
+#include <fftw3.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <numbers>
 #include <numeric>
+#include <utility>
 
 #include "core/numerics/Interpolation.hpp"
 
@@ -53,13 +64,36 @@ double filterGain(FilterType type, double f, double f1, double lo, double hi, do
     return 1;
 }
 
+// Samples per block of the checks that run over a whole curve.
+constexpr std::size_t kCheckBlock = 2048;
+
 // The mean step of at least two sorted x, and whether every step lies within 1 % of it.
 std::pair<double, bool> meanStep(std::span<const double> x) {
     const std::size_t n = x.size();
     const double dt = (x[n - 1] - x[0]) / static_cast<double>(n - 1);
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        if (std::abs((x[i + 1] - x[i]) - dt) > 0.01 * std::abs(dt)) return {dt, false};
+    const double tolerance = 0.01 * std::abs(dt);
+    // Block by block without an early exit inside, so that the compiler can vectorise the test.
+    for (std::size_t begin = 0; begin + 1 < n; begin += kCheckBlock) {
+        const std::size_t end = std::min(n - 1, begin + kCheckBlock);
+        bool even = true;
+        for (std::size_t i = begin; i < end; ++i) even &= !(std::abs((x[i + 1] - x[i]) - dt) > tolerance);
+        if (!even) return {dt, false};
+    }
     return {dt, true};
+}
+
+// Whether the first n pairs are finite with strictly increasing x: the curve needs no preparation.
+bool finiteAndIncreasing(const double* x, const double* y, std::size_t n) {
+    if (n == 0) return true;
+    if (!std::isfinite(x[0]) || !std::isfinite(y[0])) return false;
+    for (std::size_t begin = 1; begin < n; begin += kCheckBlock) {
+        const std::size_t end = std::min(n, begin + kCheckBlock);
+        bool clean = true;
+        for (std::size_t i = begin; i < end; ++i)
+            clean &= std::isfinite(x[i]) & std::isfinite(y[i]) & (x[i - 1] < x[i]);
+        if (!clean) return false;
+    }
+    return true;
 }
 
 // What uniform() gives, but viewing the input itself when it needs neither preparation nor
@@ -69,10 +103,7 @@ class EvenSamples {
 public:
     EvenSamples(std::span<const double> x, std::span<const double> y) {
         const std::size_t n = std::min(x.size(), y.size());
-        bool clean = n >= 2;
-        for (std::size_t i = 0; i < n && clean; ++i)
-            clean = std::isfinite(x[i]) && std::isfinite(y[i]) && (i == 0 || x[i - 1] < x[i]);
-        if (clean) {
+        if (n >= 2 && finiteAndIncreasing(x.data(), y.data(), n)) {
             const auto [step, even] = meanStep(x.first(n));
             if (even) {
                 x_ = x.first(n);
@@ -102,96 +133,169 @@ private:
     bool resampled_ = false;
 };
 
-// The bits of `value` below `bits` in reverse order.
-std::size_t reverseBits(std::size_t value, int bits) {
-    std::size_t out = 0;
-    for (int b = 0; b < bits; ++b, value >>= 1) out = (out << 1) | (value & 1);
-    return out;
+// FFTW's arrays, aligned for its vector code.
+struct FFTWFree {
+    void operator()(void* p) const { fftw_free(p); }
+};
+using RealArray = std::unique_ptr<double[], FFTWFree>;
+using ComplexArray = std::unique_ptr<fftw_complex[], FFTWFree>;
+
+RealArray realArray(std::size_t n) {
+    auto* p = fftw_alloc_real(n);
+    if (!p) throw std::bad_alloc();
+    return RealArray(p);
 }
 
-// Puts the n = 2^k values in bit-reversed order of their index. Long arrays go tile by tile: an
-// index is split into high, middle and low bits, and the 2^t × 2^t values that share the middle
-// bits trade places with the tile of the reversed middle bits, so the accesses stay within a few
-// cache lines instead of roaming the whole array (the plain swap loop misses the cache on nearly
-// every swap once the data outgrow it).
-void bitReverse(double* v, std::size_t n) {
-    const int bits = std::countr_zero(n);
-    constexpr int t = 3;
-    if (bits < 2 * t + 1) {
-        for (std::size_t i = 1, j = 0; i < n; ++i) {
-            std::size_t bit = n >> 1;
-            for (; j & bit; bit >>= 1) j ^= bit;
-            j ^= bit;
-            if (i < j) std::swap(v[i], v[j]);
-        }
-        return;
-    }
-    constexpr std::size_t side = std::size_t{1} << t;
-    std::size_t reversedLow[side];
-    for (std::size_t c = 0; c < side; ++c) reversedLow[c] = reverseBits(c, t);
-    const int middleBits = bits - 2 * t;
-    const int highShift = middleBits + t;
-    for (std::size_t middle = 0; middle < (std::size_t{1} << middleBits); ++middle) {
-        const std::size_t reversedMiddle = reverseBits(middle, middleBits);
-        if (reversedMiddle < middle) continue;  // that pair of tiles was handled from its other side
-        for (std::size_t high = 0; high < side; ++high)
-            for (std::size_t low = 0; low < side; ++low) {
-                const std::size_t i = (high << highShift) | (middle << t) | low;
-                const std::size_t j = (reversedLow[low] << highShift) | (reversedMiddle << t) | reversedLow[high];
-                if (reversedMiddle != middle || i < j) std::swap(v[i], v[j]);
-            }
-    }
+ComplexArray complexArray(std::size_t n) {
+    auto* p = fftw_alloc_complex(n);
+    if (!p) throw std::bad_alloc();
+    return ComplexArray(p);
 }
 
-// Points per block of the FFT's early stages: 64 KiB of real and imaginary parts.
-constexpr std::size_t kCacheBlock = 4096;
-
-// The twiddles of one FFT stage, e^(±2πi·k/length) for k = 0, 1, …, by the rotation recurrence
-// w ← w·(cos θ + i sin θ) from w = 1.
-class Rotation {
+// The transform's working array. Each thread keeps one between calls, up to 32 MiB: a fresh
+// array of that size costs the kernel more to hand out (a page fault per 4 KiB) than the
+// transform itself. Longer ones are made for the call. The array is used only within one call
+// of spectrum() or filter(), which call nothing else that uses it.
+class TransformArray {
 public:
-    Rotation(double sign, std::size_t length) {
-        const double theta = sign * 2 * pi / static_cast<double>(length);
-        cr_ = std::cos(theta);
-        ci_ = std::sin(theta);
+    explicit TransformArray(std::size_t count) {
+        constexpr std::size_t keptLimit = std::size_t{1} << 22;
+        thread_local RealArray kept;
+        thread_local std::size_t keptCount = 0;
+        if (count > keptLimit) {
+            owned_ = realArray(count);
+            data_ = owned_.get();
+            return;
+        }
+        if (count > keptCount) {
+            kept.reset();
+            keptCount = 0;
+            kept = realArray(count);
+            keptCount = count;
+        }
+        data_ = kept.get();
     }
-    // The current twiddle; then steps to the next.
-    void next(double& wr, double& wi) {
-        wr = a_;
-        wi = b_;
-        const double following = a_ * cr_ - b_ * ci_;
-        b_ = a_ * ci_ + b_ * cr_;
-        a_ = following;
-    }
-    // The next `count` twiddles.
-    void fill(double* wr, double* wi, std::size_t count) {
-        for (std::size_t k = 0; k < count; ++k) next(wr[k], wi[k]);
-    }
+    double* data() const { return data_; }
 
 private:
-    double cr_, ci_;
-    double a_ = 1, b_ = 0;
+    RealArray owned_;
+    double* data_ = nullptr;
 };
 
-// The butterflies of one stage over n points, for the positions first … first + count − 1 of
-// every block of `length`, with their twiddles wr/wi[0 … count − 1].
-void butterflies(double* re, double* im, std::size_t n, std::size_t length, std::size_t first, std::size_t count,
-                 const double* wr, const double* wi) {
-    const std::size_t half = length / 2;
-    for (std::size_t start = first; start < n; start += length) {
-        double* ra = re + start;
-        double* ia = im + start;
-        double* rb = ra + half;
-        double* ib = ia + half;
-        for (std::size_t k = 0; k < count; ++k) {
-            const double tr = wr[k] * rb[k] - wi[k] * ib[k];
-            const double ti = wr[k] * ib[k] + wi[k] * rb[k];
-            rb[k] = ra[k] - tr;
-            ib[k] = ia[k] - ti;
-            ra[k] += tr;
-            ia[k] += ti;
+enum class PlanKind { realToComplex, complexToReal, complexForward, complexBackward };
+
+// One FFTW plan per transform kind and length, made on first use and kept for the
+// life of the process: the planner costs far more than a transform, and a program meets few
+// lengths. FFTW's planner is not thread-safe, so planning and the look-up hold one lock; running
+// a plan on new arrays (fftw_execute_dft_r2c and its kin) is thread-safe and runs unlocked. Plans
+// are made with FFTW_ESTIMATE, which picks an algorithm without timing trial transforms, so the
+// first transform of a length costs no more than a few transforms. Every array a plan runs on
+// comes from fftw_malloc, so it has the alignment the plan was made for.
+fftw_plan plan(PlanKind kind, std::size_t n) {
+    static std::mutex lock;
+    // Never destroyed: a plan may be running on another thread while the program exits.
+    static auto& plans = *new std::map<std::pair<PlanKind, std::size_t>, fftw_plan>;
+    const std::lock_guard<std::mutex> guard(lock);
+    fftw_plan& p = plans[{kind, n}];
+    if (p) return p;
+    // FFTW's basic interface counts in int; such a length would need 16 GiB of samples anyway.
+    if (n > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
+    const unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT;
+    const int length = static_cast<int>(n);
+    switch (kind) {
+        case PlanKind::realToComplex:
+        case PlanKind::complexToReal: {
+            RealArray data = realArray(2 * (n / 2 + 1));
+            auto* bins = reinterpret_cast<fftw_complex*>(data.get());
+            p = kind == PlanKind::realToComplex ? fftw_plan_dft_r2c_1d(length, data.get(), bins, flags)
+                                                : fftw_plan_dft_c2r_1d(length, bins, data.get(), flags);
+            break;
+        }
+        case PlanKind::complexForward:
+        case PlanKind::complexBackward: {
+            ComplexArray data = complexArray(n);
+            p = fftw_plan_dft_1d(length, data.get(), data.get(),
+                                 kind == PlanKind::complexForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
+            break;
         }
     }
+    if (!p) throw std::bad_alloc();  // FFTW fails to plan only when it runs out of memory
+    return p;
+}
+
+// Real transforms in place, which FFTW runs markedly faster than out of place for long arrays
+// when it plans without measuring. `data` holds 2·(n/2 + 1) values, aligned as fftw_malloc
+// aligns. realForward: on entry the n real samples x_j, on return X_k = Σ x_j·e^(−2πi·jk/n) for
+// k = 0 … n/2 as (re, im) pairs. realInverseUnscaled: the reverse, giving n·x_j.
+void realForward(double* data, std::size_t n) {
+    fftw_execute_dft_r2c(plan(PlanKind::realToComplex, n), data, reinterpret_cast<fftw_complex*>(data));
+}
+
+void realInverseUnscaled(double* data, std::size_t n) {
+    fftw_execute_dft_c2r(plan(PlanKind::complexToReal, n), reinterpret_cast<fftw_complex*>(data), data);
+}
+
+// value[k] = 2·|X_k| / s1 for k = 1 … nyquist − 1, X_k the (re, im) pairs of `bins`. Written
+// with SSE2 where it is there: the compiler leaves std::sqrt scalar because of errno, and the
+// square roots and divisions are most of the work. Same operations, same results.
+void amplitudes(const double* bins, double* value, std::size_t nyquist, double s1) {
+    std::size_t k = 1;
+#if defined(__SSE2__)
+    const __m128d two = _mm_set1_pd(2), divisor = _mm_set1_pd(s1);
+    for (; k + 2 <= nyquist; k += 2) {
+        const __m128d a = _mm_loadu_pd(bins + 2 * k), b = _mm_loadu_pd(bins + 2 * k + 2);
+        const __m128d re = _mm_unpacklo_pd(a, b), im = _mm_unpackhi_pd(a, b);
+        const __m128d squared = _mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im));
+        _mm_storeu_pd(value + k, _mm_div_pd(_mm_mul_pd(two, _mm_sqrt_pd(squared)), divisor));
+    }
+#endif
+    for (; k < nyquist; ++k) {
+        const double re = bins[2 * k], im = bins[2 * k + 1];
+        value[k] = 2 * std::sqrt(re * re + im * im) / s1;
+    }
+}
+
+// frequency[k] = k / span for k < count: cycles per unit of x of bin k.
+void frequencies(double* frequency, std::size_t count, double span) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // k counts in doubles, exact up to 2^53.
+    const __m128d divisor = _mm_set1_pd(span), step = _mm_set1_pd(2);
+    __m128d index = _mm_set_pd(1, 0);
+    for (; k + 2 <= count; k += 2) {
+        _mm_storeu_pd(frequency + k, _mm_div_pd(index, divisor));
+        index = _mm_add_pd(index, step);
+    }
+#endif
+    for (; k < count; ++k) frequency[k] = static_cast<double>(k) / span;
+}
+
+// The weights of a window over n samples with their sum and sum of squares, computed once for
+// each window and length: the cosines cost more than the transform.
+struct WindowWeights {
+    std::vector<double> w;
+    double s1 = 0, s2 = 0;
+};
+
+std::shared_ptr<const WindowWeights> windowWeights(FFTWindow window, std::size_t n) {
+    static std::mutex lock;
+    static std::map<FFTWindow, std::shared_ptr<const WindowWeights>> latest;  // the last length of each window
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        auto found = latest.find(window);
+        if (found != latest.end() && found->second->w.size() == n) return found->second;
+    }
+    auto made = std::make_shared<WindowWeights>();
+    made->w.resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const double w = windowWeight(window, j, n);
+        made->w[j] = w;
+        made->s1 += w;
+        made->s2 += w * w;
+    }
+    const std::lock_guard<std::mutex> guard(lock);
+    latest[window] = made;
+    return made;
 }
 
 }  // namespace
@@ -214,113 +318,28 @@ Uniform uniform(std::span<const double> x, std::span<const double> y) {
 void fft(std::span<double> re, std::span<double> im, bool inverse) {
     const std::size_t n = re.size();
     if (n <= 1 || im.size() != n || !std::has_single_bit(n)) return;
-
-    bitReverse(re.data(), n);
-    bitReverse(im.data(), n);
-
-    // Cooley-Tukey, decimation in time. The stages up to `block` points run block by block while
-    // the block sits in cache; only the longer stages sweep the whole array. The order of the
-    // butterflies changes, not their operands, so the result is the same as stage by stage.
-    const double sign = inverse ? 1 : -1;
-    const std::size_t block = std::min(n, kCacheBlock);
-    std::vector<double> wr(block), wi(block);  // stage L's twiddles at L/2 … L − 1
-    for (std::size_t length = 4; length <= block; length <<= 1) {
-        Rotation rotation(sign, length);
-        rotation.fill(wr.data() + length / 2, wi.data() + length / 2, length / 2);
+    // FFTW's split-array plans cannot be run safely on arrays other than those they were made
+    // with, so the parts are interleaved into one aligned array and transformed in place there.
+    ComplexArray buffer = complexArray(n);
+    fftw_complex* z = buffer.get();
+    for (std::size_t k = 0; k < n; ++k) {
+        z[k][0] = re[k];
+        z[k][1] = im[k];
     }
-    for (std::size_t begin = 0; begin < n; begin += block) {
-        double* r = re.data() + begin;
-        double* i = im.data() + begin;
-        for (std::size_t a = 0; a < block; a += 2) {  // the first stage's twiddle is exactly 1
-            const double tr = r[a + 1], ti = i[a + 1];
-            r[a + 1] = r[a] - tr;
-            i[a + 1] = i[a] - ti;
-            r[a] += tr;
-            i[a] += ti;
-        }
-        for (std::size_t length = 4; length <= block; length <<= 1)
-            butterflies(r, i, block, length, 0, length / 2, wr.data() + length / 2, wi.data() + length / 2);
-    }
-    // Longer stages: the twiddles are gathered a chunk at a time, so that every block of the stage
-    // reuses them while the table stays small.
-    for (std::size_t length = 2 * block; length <= n; length <<= 1) {
-        Rotation rotation(sign, length);
-        for (std::size_t first = 0; first < length / 2; first += block) {
-            const std::size_t count = std::min(block, length / 2 - first);
-            rotation.fill(wr.data(), wi.data(), count);
-            butterflies(re.data(), im.data(), n, length, first, count, wr.data(), wi.data());
-        }
-    }
-
+    fftw_execute_dft(plan(inverse ? PlanKind::complexBackward : PlanKind::complexForward, n), z, z);
     if (inverse) {
         const double scale = static_cast<double>(n);
         for (std::size_t k = 0; k < n; ++k) {
-            re[k] /= scale;
-            im[k] /= scale;
+            re[k] = z[k][0] / scale;
+            im[k] = z[k][1] / scale;
+        }
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            re[k] = z[k][0];
+            im[k] = z[k][1];
         }
     }
 }
-
-namespace {
-
-// A real sequence x of even length N = 2h is transformed through one complex transform of length
-// h ("two for one", as in Numerical Recipes' realft): z_j = x_{2j} + i·x_{2j+1} holds the even and
-// the odd samples, whose transforms E and O are separated again by the symmetry of real data,
-// E_k = (Z_k + conj Z_{h−k}) / 2 and O_k = (Z_k − conj Z_{h−k}) / 2i, and X_k = E_k + W^k·O_k with
-// W = e^(−2πi/N). Half the arithmetic and half the memory of the full complex transform.
-
-// On entry re[j] = x_{2j} and im[j] = x_{2j+1} for j < h (both arrays hold h + 1 entries); on
-// return re[k] + i·im[k] = X_k for k = 0 … h.
-void realForward(std::vector<double>& re, std::vector<double>& im) {
-    const std::size_t h = re.size() - 1;
-    fft(std::span(re).first(h), std::span(im).first(h), false);
-    const double r0 = re[0], i0 = im[0];
-    re[0] = r0 + i0;
-    im[0] = 0;
-    re[h] = r0 - i0;
-    im[h] = 0;
-    Rotation rotation(-1, 2 * h);
-    double wr, wi;
-    rotation.next(wr, wi);
-    for (std::size_t k = 1; 2 * k <= h; ++k) {
-        rotation.next(wr, wi);
-        const std::size_t q = h - k;
-        const double er = (re[k] + re[q]) / 2, ei = (im[k] - im[q]) / 2;
-        const double orr = (im[k] + im[q]) / 2, oi = (re[q] - re[k]) / 2;
-        const double tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;  // W^k·O_k
-        // X_{h−k} = conj(E_k − W^k·O_k), since E_{h−k} = conj E_k, O_{h−k} = conj O_k, W^{h−k} = −conj W^k.
-        re[q] = er - tr;
-        im[q] = -(ei - ti);
-        re[k] = er + tr;
-        im[k] = ei + ti;
-    }
-}
-
-// The inverse of realForward: on entry X_k for k = 0 … h (the half of a spectrum with the
-// symmetry of real data); on return re[j] = x_{2j} and im[j] = x_{2j+1} for j < h.
-void realInverse(std::vector<double>& re, std::vector<double>& im) {
-    const std::size_t h = re.size() - 1;
-    Rotation rotation(-1, 2 * h);
-    double wr, wi;
-    for (std::size_t k = 0; 2 * k <= h; ++k) {
-        rotation.next(wr, wi);
-        const std::size_t q = h - k;
-        // E_k = (X_k + conj X_{h−k}) / 2, O_k = (X_k − conj X_{h−k})·conj(W^k) / 2, Z_k = E_k + i·O_k,
-        // and Z_{h−k} = conj E_k + i·conj O_k.
-        const double er = (re[k] + re[q]) / 2, ei = (im[k] - im[q]) / 2;
-        const double dr = (re[k] - re[q]) / 2, di = (im[k] + im[q]) / 2;
-        const double orr = dr * wr + di * wi, oi = di * wr - dr * wi;
-        if (k != 0) {
-            re[q] = er + oi;
-            im[q] = orr - ei;
-        }
-        re[k] = er - oi;
-        im[k] = ei + orr;
-    }
-    fft(std::span(re).first(h), std::span(im).first(h), true);
-}
-
-}  // namespace
 
 Spectrum spectrum(std::span<const double> x, std::span<const double> y, FFTOutput output, FFTWindow window) {
     const EvenSamples samples(x, y);
@@ -331,42 +350,49 @@ Spectrum spectrum(std::span<const double> x, std::span<const double> y, FFTOutpu
     const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(n);
     const std::size_t size = std::bit_ceil(n);
     const std::size_t nyquist = size / 2;
-    // The windowed samples, zero-padded to `size`, packed two to a complex entry.
-    std::vector<double> re(nyquist + 1, 0.0), im(nyquist + 1, 0.0);
-    double s1 = 0, s2 = 0;
+    // The windowed samples, zero-padded to `size`.
+    const std::shared_ptr<const WindowWeights> weights = windowWeights(window, n);
+    const double* w = weights->w.data();
     const double offset = output == FFTOutput::phase ? 0 : mean;
-    for (std::size_t j = 0; j < n; ++j) {
-        const double w = windowWeight(window, j, n);
-        s1 += w;
-        s2 += w * w;
-        (j % 2 == 0 ? re : im)[j / 2] = (values[j] - offset) * w;
-    }
-    realForward(re, im);
+    const TransformArray transform(2 * (nyquist + 1));
+    double* in = transform.data();
+    for (std::size_t j = 0; j < n; ++j) in[j] = (values[j] - offset) * w[j];
+    std::fill(in + n, in + size, 0.0);
+    realForward(in, size);
 
+    const double s1 = weights->s1, s2 = weights->s2;
     const double spacing = std::abs(samples.dt());
     const double sampleRate = 1 / spacing;
-    // Each bin's value and frequency replace its transform in place: no further memory for long curves.
-    for (std::size_t k = 0; k <= nyquist; ++k) {
-        const double squared = re[k] * re[k] + im[k] * im[k];
-        // Zero frequency and the Nyquist bin have no mirror image among the negative frequencies,
-        // so the one-sided spectrum does not double them.
-        const bool unpaired = k == 0 || k == nyquist;
-        double value = 0;
-        switch (output) {
-            case FFTOutput::amplitude:
-                value = k == 0 ? std::abs(mean) : (unpaired ? 1 : 2) * std::sqrt(squared) / s1;
-                break;
-            case FFTOutput::power:
-                value = squared * (unpaired ? 1 : 2) / (sampleRate * s2);
-                break;
-            case FFTOutput::phase:
-                value = std::atan2(im[k], re[k]) * 180 / pi;
-                break;
+    const double* bins = transform.data();
+    Spectrum out;
+    out.value.resize(nyquist + 1);
+    out.frequency.resize(nyquist + 1);
+    double* value = out.value.data();
+    // One loop per output without branches inside, so that the compiler can vectorise the square
+    // roots and divisions. Zero frequency and the Nyquist bin have no mirror image among the
+    // negative frequencies, so the one-sided spectrum does not double them.
+    const auto squared = [bins](std::size_t k) {
+        return bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1];
+    };
+    switch (output) {
+        case FFTOutput::amplitude:
+            value[0] = std::abs(mean);
+            amplitudes(bins, value, nyquist, s1);
+            value[nyquist] = std::sqrt(squared(nyquist)) / s1;
+            break;
+        case FFTOutput::power: {
+            const double density = sampleRate * s2;
+            value[0] = squared(0) / density;
+            for (std::size_t k = 1; k < nyquist; ++k) value[k] = squared(k) * 2 / density;
+            value[nyquist] = squared(nyquist) / density;
+            break;
         }
-        re[k] = value;
-        im[k] = static_cast<double>(k) / (static_cast<double>(size) * spacing);
+        case FFTOutput::phase:
+            for (std::size_t k = 0; k <= nyquist; ++k) value[k] = std::atan2(bins[2 * k + 1], bins[2 * k]) * 180 / pi;
+            break;
     }
-    return Spectrum{std::move(im), std::move(re)};
+    frequencies(out.frequency.data(), nyquist + 1, static_cast<double>(size) * spacing);
+    return out;
 }
 
 std::vector<double> filter(std::span<const double> x, std::span<const double> y, FilterType type, double f1, double f2,
@@ -387,9 +413,11 @@ std::vector<double> filter(std::span<const double> x, std::span<const double> y,
     // At least twice the samples, so that the circular transform does not wrap one end into the other.
     const std::size_t size = std::bit_ceil(2 * m);
     const std::size_t half = size / 2;
-    std::vector<double> re(half + 1, 0.0), im(half + 1, 0.0);  // packed two samples to an entry
-    for (std::size_t j = 0; j < m; ++j) (j % 2 == 0 ? re : im)[j / 2] = values[j] - trend(j);
-    realForward(re, im);
+    const TransformArray transform(2 * (half + 1));
+    double* data = transform.data();
+    for (std::size_t j = 0; j < m; ++j) data[j] = values[j] - trend(j);
+    std::fill(data + m, data + size, 0.0);
+    realForward(data, size);
 
     const double lo = f2 > 0 ? std::min(f1, f2) : f1;
     const double hi = std::max(f1, f2);
@@ -399,14 +427,15 @@ std::vector<double> filter(std::span<const double> x, std::span<const double> y,
     // inverse transform assumes.
     for (std::size_t k = 0; k <= half; ++k) {
         const double g = filterGain(type, static_cast<double>(k) * binWidth, f1, lo, hi, p);
-        re[k] *= g;
-        im[k] *= g;
+        data[2 * k] *= g;
+        data[2 * k + 1] *= g;
     }
-    realInverse(re, im);
+    realInverseUnscaled(data, size);
 
     const bool restoreTrend = type == FilterType::lowPass || type == FilterType::bandStop;
+    const double scale = static_cast<double>(size);
     std::vector<double> filtered(m);
-    for (std::size_t j = 0; j < m; ++j) filtered[j] = (j % 2 == 0 ? re : im)[j / 2] + (restoreTrend ? trend(j) : 0);
+    for (std::size_t j = 0; j < m; ++j) filtered[j] = data[j] / scale + (restoreTrend ? trend(j) : 0);
 
     if (!samples.resampled() && m == n) {
         // The samples are the input sorted by x: scatter them back to the input order.

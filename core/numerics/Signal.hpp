@@ -1,5 +1,5 @@
-// Frequency-domain work on one curve: the even-spacing check and resampling, an in-place radix-2
-// FFT, the one-sided spectrum (amplitude, power density or phase) under a window, and a filter
+// Frequency-domain work on one curve: the even-spacing check and resampling, an in-place FFT of
+// power-of-two length (FFTW), the one-sided spectrum (amplitude, power density or phase) under a window, and a filter
 // with Butterworth-shaped gains whose result is given back at the curve's own x values.
 // Frequencies are in cycles per unit of x.
 #pragma once

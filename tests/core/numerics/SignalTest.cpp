@@ -3,10 +3,12 @@
 // same definitions (window sums, one-sided scaling, Butterworth gains, end-to-end trend).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/numerics/Signal.hpp"
@@ -532,4 +534,90 @@ TEST(Signal, BandStopWithoutSecondCutoffUsesTheFirstForBothEdges) {
     const V y{0.5, 2, 1, 3, 2.5, 4, 3, 6, 5, 5.5};
     expectNear(Signal::filter(range(10, 1), y, FilterType::bandStop, 0.2, 0, 4),
                Signal::filter(range(10, 1), y, FilterType::bandStop, 0.2, 0.2, 4), 0);
+}
+
+namespace {
+
+V noise(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-1, 1);
+    V y(n);
+    for (auto& v : y) v = u(rng) + std::sin(0.05 * static_cast<double>(&v - y.data()));
+    return y;
+}
+
+}  // namespace
+
+TEST(Signal, SpectraAndFiltersDoNotDependOnWhatRanBefore) {
+    // Transforms, window weights and working arrays are kept between calls: a short curve after a
+    // long one, another window or another length must give exactly what it gives alone.
+    const V shortY = noise(300, 1), longY = noise(5000, 2);
+    const auto first = Signal::spectrum(range(300, 0.5), shortY, FFTOutput::amplitude, FFTWindow::hanning);
+    const V firstFilter = Signal::filter(range(300, 0.5), shortY, FilterType::lowPass, 0.1, 0, 3);
+    Signal::spectrum(range(5000, 0.5), longY, FFTOutput::power, FFTWindow::hanning);
+    Signal::spectrum(range(301, 0.5), noise(301, 3), FFTOutput::amplitude, FFTWindow::hanning);
+    Signal::filter(range(5000, 0.5), longY, FilterType::bandPass, 0.1, 0.3, 2);
+    const auto again = Signal::spectrum(range(300, 0.5), shortY, FFTOutput::amplitude, FFTWindow::hanning);
+    EXPECT_EQ(again.value, first.value);
+    EXPECT_EQ(again.frequency, first.frequency);
+    EXPECT_EQ(Signal::filter(range(300, 0.5), shortY, FilterType::lowPass, 0.1, 0, 3), firstFilter);
+}
+
+TEST(Signal, SpectraOnManyThreadsMatchOneThread) {
+    // Plans are made under a lock and run unlocked; each thread has its own working array.
+    const std::vector<std::size_t> lengths{100, 256, 1000, 3000, 4096, 777};
+    std::vector<Signal::Spectrum> expected;
+    std::vector<V> expectedFilters;
+    for (std::size_t n : lengths) {
+        expected.push_back(Signal::spectrum(range(n, 1), noise(n, 7), FFTOutput::amplitude, FFTWindow::blackman));
+        expectedFilters.push_back(Signal::filter(range(n, 1), noise(n, 7), FilterType::highPass, 0.05, 0, 4));
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(8, 0);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const std::size_t i = static_cast<std::size_t>(t + round) % lengths.size();
+                const std::size_t n = lengths[i];
+                const auto s = Signal::spectrum(range(n, 1), noise(n, 7), FFTOutput::amplitude, FFTWindow::blackman);
+                const V f = Signal::filter(range(n, 1), noise(n, 7), FilterType::highPass, 0.05, 0, 4);
+                if (s.value != expected[i].value || f != expectedFilters[i]) ++mismatches[static_cast<std::size_t>(t)];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(8, 0));
+}
+
+TEST(Signal, LongSpectrumAgainstDirectSums) {
+    // 2^16 windowed samples: chosen bins against the direct sum in long double, to a relative
+    // 1e-12 of the largest amplitude.
+    const std::size_t n = std::size_t{1} << 16;
+    const double dt = 0.001;
+    V y(n);
+    for (std::size_t j = 0; j < n; ++j)
+        y[j] = std::sin(2 * pi * 50 * static_cast<double>(j) * dt) +
+               0.25 * std::cos(2 * pi * 123.4 * static_cast<double>(j) * dt);
+    const auto s = Signal::spectrum(range(n, dt), y, FFTOutput::amplitude, FFTWindow::hanning);
+    ASSERT_EQ(s.value.size(), n / 2 + 1);
+    long double mean = 0;
+    for (double v : y) mean += v;
+    mean /= n;
+    long double s1 = 0;
+    std::vector<long double> centred(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const long double w = 0.5L - 0.5L * std::cos(2 * std::numbers::pi_v<long double> * j / (n - 1));
+        s1 += w;
+        centred[j] = (y[j] - mean) * w;
+    }
+    const double largest = *std::max_element(s.value.begin() + 1, s.value.end());
+    EXPECT_NEAR(largest, 1.0, 0.2);  // the unit sine, between bins 3276 and 3277
+    for (std::size_t k : {std::size_t{1}, std::size_t{2}, std::size_t{3277}, std::size_t{3276}, std::size_t{8087},
+                          std::size_t{20000}, n / 2 - 1, n / 2}) {
+        std::complex<long double> sum = 0;
+        for (std::size_t j = 0; j < n; ++j)
+            sum += centred[j] *
+                   std::polar(1.0L, -2 * std::numbers::pi_v<long double> * static_cast<long double>((j * k) % n) / n);
+        const long double c = k == n / 2 ? 1 : 2;
+        EXPECT_NEAR(s.value[k], static_cast<double>(c * std::abs(sum) / s1), 1e-12 * largest) << k;
+    }
 }
