@@ -1,6 +1,7 @@
 // Frequency-domain work on one curve: the even-spacing check and resampling, an in-place FFT of
-// power-of-two length (FFTW), the one-sided spectrum (amplitude, power density or phase) under a window, and a filter
-// with Butterworth-shaped gains whose result is given back at the curve's own x values.
+// power-of-two length (FFTW), the one-sided spectrum (amplitude, power density or phase) under a
+// window, and a filter with Butterworth-shaped gains whose result is given back at the curve's own
+// x values.
 // Frequencies are in cycles per unit of x.
 #pragma once
 
