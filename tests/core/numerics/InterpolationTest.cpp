@@ -211,3 +211,40 @@ TEST(Interpolation, EvaluateWithFewPoints) {
         EXPECT_TRUE(Interpolation::evaluate(method, V{1, 2}, V{1, 2}, V{}).empty());
     }
 }
+
+TEST(Interpolation, EvaluateGivesTheSameInAnyQueryOrder) {
+    // Queries in increasing order walk from one interval to the next; any other order searches.
+    // Either way every query must get exactly the value of the interpolant at that point.
+    V x, y;
+    for (int i = 0; i < 2000; ++i) {
+        x.push_back(i * 0.5 + 0.1 * std::sin(i));  // uneven steps
+        y.push_back(std::cos(0.01 * i) + 0.001 * (i % 7));
+    }
+    V increasing, decreasing, jumping;
+    for (int q = 0; q <= 30000; ++q) increasing.push_back(x.front() + (x.back() - x.front()) * q / 30000.0);
+    increasing.insert(increasing.begin() + 100, 5, increasing[100]);  // repeats
+    increasing.push_back(x.back());
+    decreasing.assign(increasing.rbegin(), increasing.rend());
+    for (std::size_t k = 0; k < increasing.size(); ++k) jumping.push_back(increasing[(k * 7919) % increasing.size()]);
+    jumping.push_back(kNaN);
+    jumping.push_back(x.back() + 1);  // beyond the end: NaN
+
+    const auto spline = Interpolation::naturalSpline(x, y);
+    const auto hermite = Interpolation::pchip(x, y);
+    for (const V* queries : {&increasing, &decreasing, &jumping}) {
+        const V s = Interpolation::evaluate(InterpolationMethod::cubicSpline, x, y, *queries);
+        const V p = Interpolation::evaluate(InterpolationMethod::pchip, x, y, *queries);
+        const V l = Interpolation::evaluate(InterpolationMethod::linear, x, y, *queries);
+        ASSERT_EQ(s.size(), queries->size());
+        for (std::size_t k = 0; k < queries->size(); ++k) {
+            const double q = (*queries)[k];
+            if (!(q >= x.front() && q <= x.back())) {
+                EXPECT_TRUE(std::isnan(s[k]) && std::isnan(p[k]) && std::isnan(l[k])) << q;
+                continue;
+            }
+            ASSERT_EQ(s[k], spline.value(q)) << k;
+            ASSERT_EQ(p[k], hermite.value(q)) << k;
+            ASSERT_EQ(l[k], Interpolation::linear(x, y, q, false)) << k;
+        }
+    }
+}
