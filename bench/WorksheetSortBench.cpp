@@ -2,7 +2,8 @@
 // numbered sample names, at 10^5 and 10^6 rows, beside a bare std::sort of the same keys as
 // doubles in the same run: time must grow as n log n from one size to the next (an index sort plus
 // one copy per column), never quadratically. Much of the time is the first touch of the new
-// columns' memory.
+// columns' memory. bench/peers/peers.py re-creates sheet() bit for bit to time pandas'
+// sort_values on the same rows: change the two together.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // Whole-row operations of a worksheet: permuting, sorting, finding and extracting rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "core/model/ColumnFormula.hpp"
@@ -227,6 +229,61 @@ TEST(WorksheetSort, ManyRowsStayStable) {
             }
         }
     }
+}
+
+TEST(WorksheetSort, NumbersOfEveryKindAgainstAComparisonSort) {
+    // Signs, zeros of both signs (equal, so in row order), subnormals, the extremes and keys that
+    // differ only in their lowest bits, with empty and non-finite keys after them: the order must
+    // be the one a stable comparison sort of the numbers gives.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double big = std::numeric_limits<double>::max();
+    const std::vector<double> pool{0.0,
+                                   -0.0,
+                                   1.0,
+                                   -1.0,
+                                   std::nextafter(1.0, 2.0),
+                                   std::nextafter(1.0, 0.0),
+                                   tiny,
+                                   -tiny,
+                                   big,
+                                   -big,
+                                   1e-300,
+                                   -1e300,
+                                   0.1,
+                                   2.5,
+                                   -2.5,
+                                   1024.0};
+    std::vector<Cell> keys;
+    for (int r = 0; r < 3000; ++r) {
+        if (r % 97 == 5)
+            keys.push_back(std::nullopt);
+        else if (r % 89 == 7)
+            keys.push_back(r % 2 ? Inf : NaN);
+        else
+            keys.push_back(pool[static_cast<std::size_t>(r * 7919 % 16)]);
+    }
+    const Worksheet w = keyed(keys, std::nullopt, keys.size());
+    for (bool ascending : {true, false}) {
+        Rows numbers, rest;
+        for (std::size_t r = 0; r < keys.size(); ++r)
+            (keys[r] && std::isfinite(*keys[r]) ? numbers : rest).push_back(static_cast<std::int64_t>(r));
+        std::stable_sort(numbers.begin(), numbers.end(), [&](std::int64_t a, std::int64_t b) {
+            const double x = *keys[static_cast<std::size_t>(a)], y = *keys[static_cast<std::size_t>(b)];
+            return ascending ? x < y : y < x;
+        });
+        numbers.insert(numbers.end(), rest.begin(), rest.end());
+        EXPECT_EQ(rowOrder(w.sorted(0, ascending)), numbers) << ascending;
+    }
+}
+
+TEST(WorksheetPermuted, MasksOfRowsFarApartMove) {
+    // Masked rows far beyond the list, repeated and negative ones, in two columns.
+    Worksheet w = keyed({1.0, 2.0, 3.0, 4.0}, std::nullopt, 4);
+    w.columns[0].masked = std::vector<std::int64_t>{3, 1, 3, -2, std::int64_t{1} << 40};
+    w.columns[1].masked = std::vector<std::int64_t>{0, 2};
+    const Worksheet p = w.permuted({3, 2, 1, 0, 3});
+    EXPECT_EQ(p.columns[0].masked, std::optional<Rows>(Rows{2, 4, 4}));
+    EXPECT_EQ(p.columns[1].masked, std::optional<Rows>(Rows{1, 3}));
 }
 
 TEST(UnicodeTextSortKey, AgreesWithNaturalCompare) {
