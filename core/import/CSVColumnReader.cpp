@@ -40,59 +40,42 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// No byte above ASCII and no double quote: the line needs neither grapheme analysis nor
-// quote handling.
-bool isPlain(std::string_view line) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    constexpr std::uint64_t quotes = ones * '"';
-    const char* p = line.data();
-    const char* end = p + line.size();
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        std::uint64_t quote = word ^ quotes;
-        if ((word | ((quote - ones) & ~quote)) & highs) return false;
-        p += 8;
-    }
-    for (; p < end; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x80 || *p == '"') return false;
-    return true;
-}
-
 // Powers of ten that a double holds exactly.
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The common decimal forms (sign, up to 19 digits with one point, an exponent) read straight from
 // the bytes. When the digits fit in 53 bits and the power of ten is exact, one multiplication or
-// division rounds correctly (Clinger 1990), so the value equals from_chars' to the last bit. False
-// for anything else, which then goes through number().
-bool readPlainNumber(const char* p, const char* end, bool decimalComma, double& value) {
+// division rounds correctly (Clinger 1990), so the value equals from_chars' to the last bit.
+// Returns the end of the number, or null when the bytes at `p` do not start such a number; the
+// caller decides whether what follows ends the field, and sends anything else to number().
+const char* scanPlainNumber(const char* p, const char* end, bool decimalComma, double& value) {
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) {
         negative = *p == '-';
         ++p;
     }
+    // More than 19 digits (leading zeros included) may overflow the mantissa: number() reads
+    // those, and the wrapped mantissa is never used.
     std::uint64_t mantissa = 0;
-    int digits = 0, exponent = 0;
-    bool any = false;
-    while (p < end && *p >= '0' && *p <= '9') {
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-        if (mantissa != 0) ++digits;
-        any = true;
+    int exponent = 0;
+    const char* start = p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
         ++p;
     }
+    std::ptrdiff_t digits = p - start;
     if (p < end && (*p == '.' || (decimalComma && *p == ','))) {
         ++p;
-        while (p < end && *p >= '0' && *p <= '9') {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-            if (mantissa != 0) ++digits;
-            --exponent;
-            any = true;
+        const char* fraction = p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
             ++p;
         }
+        exponent = -static_cast<int>(p - fraction);
+        digits += p - fraction;
     }
-    if (!any || digits > 19) return false;
+    if (digits == 0 || digits > 19) return nullptr;
     if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
         ++p;
         bool negativeExponent = false;
@@ -100,26 +83,24 @@ bool readPlainNumber(const char* p, const char* end, bool decimalComma, double& 
             negativeExponent = *p == '-';
             ++p;
         }
-        int e = 0, exponentDigits = 0;
-        while (p < end && *p >= '0' && *p <= '9') {
-            if (++exponentDigits > 4) return false;
+        int e = 0;
+        const char* exponentStart = p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+            if (p - exponentStart >= 4) return nullptr;
             e = e * 10 + (*p - '0');
             ++p;
         }
-        if (exponentDigits == 0) return false;
+        if (p == exponentStart) return nullptr;
         exponent += negativeExponent ? -e : e;
     }
-    if (p != end) return false;
-    double magnitude;
-    if (mantissa == 0) {
-        magnitude = 0;
-    } else {
-        if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return false;
+    double magnitude = 0;
+    if (mantissa != 0) {
+        if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return nullptr;
         magnitude = exponent < 0 ? static_cast<double>(mantissa) / exactPowersOfTen[-exponent]
                                  : static_cast<double>(mantissa) * exactPowersOfTen[exponent];
     }
     value = negative ? -magnitude : magnitude;
-    return true;
+    return p;
 }
 
 // Consecutive rows of one column within a piece; empty cells between numbers are NaN.
@@ -151,6 +132,8 @@ public:
                      : delimiter == Delimiter::tab       ? '\t'
                      : delimiter == Delimiter::semicolon ? ';'
                                                          : '\0';
+        // With the comma as separator, a plain line's fields hold no comma to read as a point.
+        commaIsPoint_ = decimalComma && separator_ != ',';
     }
 
     void read() {
@@ -159,21 +142,30 @@ public:
         if (ends == 0) ends = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\r'));
         rowEstimate_ = ends + 1;
 
-        LineCursor cursor(text_);
-        std::string_view line;
-        for (row_ = 0; cursor.next(line); ++row_) {
+        // One pass over the bytes: a plain line is split and read as it is walked; a line with
+        // quotes or bytes above ASCII starts over in the general splitter.
+        const char* p = text_.data();
+        const char* end = p + text_.size();
+        for (row_ = 0;; ++row_) {
             if (budget_.exceeded.load(std::memory_order_relaxed)) return;
-            std::size_t fields;
-            if (!isPlain(line))
-                fields = readGeneralLine(line);
-            else if (separator_ == '\0')
-                fields = readPlainWhitespaceLine(line);
-            else
-                fields = readPlainSeparatedLine(line);
+            const char* lineStart = p;
+            std::size_t fields = 0;
+            bool plain =
+                separator_ == '\0' ? readPlainWhitespaceLine(p, end, fields) : readPlainSeparatedLine(p, end, fields);
+            if (!plain) {
+                p = lineStart;
+                while (p < end && !isLineEnd(*p)) ++p;
+                fields = readGeneralLine(std::string_view(lineStart, static_cast<std::size_t>(p - lineStart)));
+            }
             maxFields = std::max(maxFields, fields);
+            if (pendingCells_ >= cellBatch) addPendingCells();
+            // CR LF, a lone CR and LF each end a line; a line end at the very end leaves one
+            // more, empty line.
+            if (p == end) break;
+            p += *p == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
         }
-        rows = row_;
-        addCells(0, true);
+        rows = row_ + 1;
+        addPendingCells();
     }
 
     std::size_t rows = 0;
@@ -181,24 +173,43 @@ public:
     std::vector<PieceColumn> columns;
 
 private:
-    // One non-blank field of the current row: `number` is its value when it is one.
-    void take(std::size_t column, const double* number) {
-        if (column >= columns.size()) columns.resize(column + 1);
-        PieceColumn& c = columns[column];
+    static bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+    // Column j, counting one non-blank field of the current row.
+    PieceColumn& column(std::size_t j) {
+        if (j >= columns.size()) columns.resize(j + 1);
+        PieceColumn& c = columns[j];
         ++c.nonEmpty;
         c.lastNonEmpty = row_;
-        if (!number) {
-            ++c.nonNumbers;
-            return;
+        return c;
+    }
+
+    void takeNumber(std::size_t j, double value) {
+        PieceColumn& c = column(j);
+        if (!c.runs.empty()) {
+            Run& run = c.runs.back();
+            // The usual case: the next row of a run that has room.
+            if (row_ - run.first == run.values.size() && run.values.size() < run.values.capacity()) {
+                run.values.push_back(value);
+                ++run.numbers;
+                ++pendingCells_;
+                return;
+            }
         }
+        takeNumberSlowly(c, value);
+    }
+
+    void takeNonNumber(std::size_t j) { ++column(j).nonNumbers; }
+
+    void takeNumberSlowly(PieceColumn& c, double value) {
         if (c.runs.empty() || row_ - (c.runs.back().first + c.runs.back().values.size()) > maxGap)
-            c.runs.push_back(Run{row_, {}});
+            c.runs.push_back(Run{row_, {}, 0});
         Run& run = c.runs.back();
         const std::size_t at = row_ - run.first;
         if (at + 1 > run.values.capacity()) grow(run, at + 1);
-        addCells(at + 1 - run.values.size(), false);
+        pendingCells_ += at + 1 - run.values.size();
         run.values.resize(at, emptyCell);
-        run.values.push_back(*number);
+        run.values.push_back(value);
         ++run.numbers;
     }
 
@@ -211,71 +222,112 @@ private:
         const bool dense = run.values.size() >= 1024 && 4 * run.numbers >= 3 * run.values.size();
         if (fits >= needed) capacity = dense ? fits : std::min(capacity, fits);
         run.values.reserve(std::max(capacity, needed));
+        adviseHugePages(run.values.data(), run.values.capacity() * sizeof(double));
     }
 
-    void addCells(std::size_t count, bool flush) {
-        pendingCells_ += count;
-        if (!flush && pendingCells_ < cellBatch) return;
+    void addPendingCells() {
         std::size_t total = budget_.cells.fetch_add(pendingCells_, std::memory_order_relaxed) + pendingCells_;
         pendingCells_ = 0;
         if (total > budget_.maxCells) budget_.exceeded.store(true, std::memory_order_relaxed);
     }
 
-    void takeField(std::size_t column, const char* begin, const char* end) {
-        double value;
-        if (readPlainNumber(begin, end, decimalComma_, value)) {
-            take(column, &value);
-        } else if (auto number = CSVParser::number(std::string_view(begin, static_cast<std::size_t>(end - begin)),
-                                                   decimalComma_)) {
-            value = *number;
-            take(column, &value);
-        } else {
-            take(column, nullptr);
+    // A field that is no plain number, from `begin` to the separator or line end (or, without a
+    // separator, the next blank): read by number() after trimming. False when it holds a quote or
+    // a byte above ASCII, which only the general splitter handles.
+    bool takeOtherField(std::size_t j, const char* begin, const char*& p, const char* end, char separator) {
+        const char* e = begin;
+        for (; e < end && *e != separator && !isLineEnd(*e); ++e) {
+            if (*e == '"' || static_cast<unsigned char>(*e) >= 0x80) return false;
+            if (separator == '\0' && isBlank(*e)) break;
         }
+        p = e;
+        const char* b = begin;
+        while (b < e && isBlank(*b)) ++b;
+        while (e > b && isBlank(e[-1])) --e;
+        if (b == e) return true;
+        if (auto number = CSVParser::number(std::string_view(b, static_cast<std::size_t>(e - b)), decimalComma_))
+            takeNumber(j, *number);
+        else
+            takeNonNumber(j);
+        return true;
     }
 
-    // A plain line cut at the separator. Returns its field count as splitQuoted counts it:
-    // trailing empty fields are not counted, but a non-blank line has at least one field.
-    std::size_t readPlainSeparatedLine(std::string_view line) {
-        const char* p = line.data();
-        const char* end = p + line.size();
-        const char* q = p;
-        while (q < end && isBlank(*q)) ++q;
-        if (q == end) return 0;  // a blank line has no fields
-        std::size_t column = 0, fields = 1;
+    // The rest of a line beyond the last column: ignored, as long as it needs no general split.
+    static bool skipToLineEnd(const char*& p, const char* end) {
+        for (; p < end && !isLineEnd(*p); ++p)
+            if (*p == '"' || static_cast<unsigned char>(*p) >= 0x80) return false;
+        return true;
+    }
+
+    // A line cut at the separator, read as it is walked; `p` ends at the line end. `fields` is the
+    // count that splitQuoted gives: trailing empty fields are not counted, but a non-blank line
+    // has at least one. False when the line needs the general splitter.
+    bool readPlainSeparatedLine(const char*& p, const char* end, std::size_t& fields) {
+        const char separator = separator_;
+        std::size_t j = 0;
+        bool blank = true;
+        fields = 0;
         while (true) {
-            const char* fieldEnd = p;
-            while (fieldEnd < end && *fieldEnd != separator_) ++fieldEnd;
-            const char* b = p;
-            const char* e = fieldEnd;
-            while (b < e && isBlank(*b)) ++b;
-            while (e > b && isBlank(e[-1])) --e;
-            if (b < e) {
-                if (column >= maxColumns) return maxColumns;  // fields beyond the last are ignored
-                takeField(column, b, e);
-                fields = column + 1;
+            // Leading blanks of the field (a tab is none when it separates).
+            while (p < end && isBlank(*p) && *p != separator) ++p;
+            if (p == end || isLineEnd(*p)) break;
+            blank = false;
+            if (*p == separator) {  // an empty field
+                ++p;
+                ++j;
+                continue;
             }
-            if (fieldEnd == end) break;
-            p = fieldEnd + 1;
-            ++column;
+            if (j >= maxColumns) {
+                // Fields beyond the last are ignored, but one with text makes the row full width.
+                fields = maxColumns;
+                return skipToLineEnd(p, end);
+            }
+            const char* fieldStart = p;
+            double value;
+            const char* after = scanPlainNumber(p, end, commaIsPoint_, value);
+            bool taken = false;
+            if (after) {
+                const char* q = after;
+                while (q < end && isBlank(*q) && *q != separator) ++q;
+                if (q == end || *q == separator || isLineEnd(*q)) {
+                    takeNumber(j, value);
+                    p = q;
+                    taken = true;
+                }
+            }
+            if (!taken && !takeOtherField(j, fieldStart, p, end, separator)) return false;
+            fields = j + 1;
+            if (p == end || isLineEnd(*p)) break;
+            ++p;  // the separator
+            ++j;
         }
-        return fields;
+        if (!blank && fields == 0) fields = 1;
+        return true;
     }
 
-    // A plain line cut at runs of spaces and tabs; no field is empty.
-    std::size_t readPlainWhitespaceLine(std::string_view line) {
-        const char* p = line.data();
-        const char* end = p + line.size();
-        std::size_t column = 0;
+    // A line cut at runs of spaces and tabs; no field is empty.
+    bool readPlainWhitespaceLine(const char*& p, const char* end, std::size_t& fields) {
+        std::size_t j = 0;
         while (true) {
             while (p < end && isBlank(*p)) ++p;
-            if (p == end) break;
-            const char* b = p;
-            while (p < end && !isBlank(*p)) ++p;
-            if (column == maxColumns) break;
-            takeField(column++, b, p);
+            if (p == end || isLineEnd(*p)) break;
+            if (j == maxColumns) {
+                if (!skipToLineEnd(p, end)) return false;
+                break;
+            }
+            const char* fieldStart = p;
+            double value;
+            const char* after = scanPlainNumber(p, end, commaIsPoint_, value);
+            if (after && (after == end || isBlank(*after) || isLineEnd(*after))) {
+                takeNumber(j, value);
+                p = after;
+            } else if (!takeOtherField(j, fieldStart, p, end, '\0')) {
+                return false;
+            }
+            ++j;
         }
-        return column;
+        fields = j;
+        return true;
     }
 
     std::size_t readGeneralLine(std::string_view line) {
@@ -283,12 +335,10 @@ private:
         const std::size_t m = std::min(fields.size(), maxColumns);
         for (std::size_t j = 0; j < m; ++j) {
             if (trim(fields[j]).empty()) continue;
-            if (auto number = CSVParser::number(fields[j], decimalComma_)) {
-                double value = *number;
-                take(j, &value);
-            } else {
-                take(j, nullptr);
-            }
+            if (auto number = CSVParser::number(fields[j], decimalComma_))
+                takeNumber(j, *number);
+            else
+                takeNonNumber(j);
         }
         return m;
     }
@@ -298,6 +348,7 @@ private:
     bool decimalComma_;
     ReadBudget& budget_;
     char separator_;
+    bool commaIsPoint_;
     FieldSplitter splitter_;
     std::size_t row_ = 0;
     std::size_t rowEstimate_ = 0;
@@ -403,7 +454,10 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
     runParallel(n, threads, [&](std::size_t j) {
         ColumnCells& column = result.columns[j];
         const bool text = column.isText();
-        if (!text) column.values.reserve(numberRows[j]);
+        if (!text) {
+            column.values.reserve(numberRows[j]);
+            adviseHugePages(column.values.data(), numberRows[j] * sizeof(std::optional<double>));
+        }
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (j >= pieces[i].columns.size()) continue;
             for (Run& run : pieces[i].columns[j].runs) {

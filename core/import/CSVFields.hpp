@@ -44,7 +44,7 @@ std::string_view trim(std::string_view text);
 
 // Asks the kernel to back a large buffer that is about to be filled with huge pages. Filling a
 // fresh buffer otherwise costs one page fault per 4 KiB, which dominates the import of a large
-// file. Small buffers and systems without the advice are left alone.
+// file. Buffers below 4 MiB and systems without the advice are left alone.
 void adviseHugePages(const void* data, std::size_t bytes);
 
 // clean(_:) as a view: the cleaned field is always a piece of the field.

@@ -52,6 +52,7 @@ std::string_view readAll(const std::filesystem::path& path, Bytes& bytes) {
     std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 4096;
     bytes.reset(static_cast<char*>(std::malloc(capacity + 1)));
     if (!bytes) throw std::bad_alloc();
+    detail::adviseHugePages(bytes.get(), capacity);
     std::size_t size = 0;
     while (true) {
         if (size == capacity + 1) {

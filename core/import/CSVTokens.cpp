@@ -49,7 +49,7 @@ void markWholeBytes(std::string_view line, std::vector<char>& whole) {
 
 void adviseHugePages(const void* data, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
-    constexpr std::size_t worthIt = std::size_t{8} << 20;
+    constexpr std::size_t worthIt = std::size_t{4} << 20;
     constexpr std::uintptr_t page = 4096;
     if (bytes < worthIt) return;
     auto begin = reinterpret_cast<std::uintptr_t>(data);

@@ -176,7 +176,8 @@ TEST(CSVImportMemory, NumericFileAtMostTwiceTheFilePlusTheWorksheet) {
     EXPECT_LT(peak, 2 * text.size() + worksheet) << peak / MB << " MB for a " << text.size() / MB << " MB file";
 }
 
-// Decoding Windows-1252 fills one string: about the text itself, where it was five times the file.
+// Decoding Windows-1252 fills one string: about the text itself (below twice the file, sanitizer
+// overhead included), where it was five times the file.
 TEST(CSVImportMemory, DecodingCostsAboutTheText) {
     std::string bytes;
     while (bytes.size() < 8 * MB)
@@ -187,7 +188,7 @@ TEST(CSVImportMemory, DecodingCostsAboutTheText) {
         std::string text = CSVParser::decode(bytes);
         if (text.size() <= bytes.size()) std::abort();
     });
-    EXPECT_LT(peak, bytes.size() * 3 / 2) << peak / MB << " MB for " << bytes.size() / MB << " MB";
+    EXPECT_LT(peak, 2 * bytes.size()) << peak / MB << " MB for " << bytes.size() / MB << " MB";
 }
 
 // ---- files from disk ---------------------------------------------------------------------------
@@ -349,4 +350,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, CSVImportPieces,
                          ::testing::Values(PieceCase{"comma", Delimiter::comma, ',', false},
                                            PieceCase{"semicolon, decimal comma", Delimiter::semicolon, ';', true},
                                            PieceCase{"tab", Delimiter::tab, '\t', false},
+                                           PieceCase{"comma, decimal comma asked for", Delimiter::comma, ',', true},
                                            PieceCase{"whitespace, decimal comma", Delimiter::whitespace, ' ', true}));
