@@ -64,21 +64,28 @@ double polynomialAt(double x, std::span<const double> p) {
     return v;
 }
 
-ModelFunction modelFunction(FitModelKind model) {
+// The model over a run of abscissae: the loop over the points inlines the one-point formula, so each
+// value is bit for bit the one `evaluate` gives, without a call through a function object per point.
+template <double (*at)(double, std::span<const double>)>
+void overRun(std::span<const double> x, std::span<const double> p, std::span<double> out) {
+    for (std::size_t i = 0; i < x.size(); ++i) out[i] = at(x[i], p);
+}
+
+RunModelFunction runModelFunction(FitModelKind model) {
     switch (model) {
         case FitModelKind::linear:
         case FitModelKind::polynomial:
-            return polynomialAt;
+            return overRun<polynomialAt>;
         case FitModelKind::exponentialDecay:
-            return decayAt;
+            return overRun<decayAt>;
         case FitModelKind::expAssociation:
-            return associationAt;
+            return overRun<associationAt>;
         case FitModelKind::gaussian:
-            return gaussianAt;
+            return overRun<gaussianAt>;
         case FitModelKind::lorentzian:
-            return lorentzianAt;
+            return overRun<lorentzianAt>;
     }
-    return polynomialAt;
+    return overRun<polynomialAt>;
 }
 
 std::vector<std::string> parameterNames(FitModelKind model) {
@@ -375,7 +382,9 @@ std::optional<LeastSquaresSolution> decayAboutSmallestX(const Points& data, std:
     const double toShifted = std::exp(-x0 / p0[2]);
     if (!std::isfinite(toShifted) || toShifted == 0) return std::nullopt;
     p0[1] *= toShifted;
-    auto shifted = [x0](double x, std::span<const double> p) { return p[0] + p[1] * std::exp(-(x - x0) / p[2]); };
+    const RunModelFunction shifted = [x0](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+        for (std::size_t i = 0; i < x.size(); ++i) out[i] = p[0] + p[1] * std::exp(-(x[i] - x0) / p[2]);
+    };
     LeastSquaresSolution s = levenbergMarquardt(data.x, data.y, p0, shifted, kMaxIterations);
     const double t = s.parameters[2];
     const double back = std::exp(x0 / t);
@@ -411,7 +420,7 @@ FitResult nonlinearFitFinite(FitModelKind model, const Points& data) {
         }
     }
     auto solution = aboutSmallestX ? std::move(*aboutSmallestX)
-                                   : levenbergMarquardt(data.x, data.y, p0, modelFunction(model), kMaxIterations);
+                                   : levenbergMarquardt(data.x, data.y, p0, runModelFunction(model), kMaxIterations);
     std::vector<double>& p = solution.parameters;
     if (model == FitModelKind::gaussian || model == FitModelKind::lorentzian) p[2] = std::fabs(p[2]);
 

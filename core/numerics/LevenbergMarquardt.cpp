@@ -3,9 +3,16 @@
 #include "core/numerics/LevenbergMarquardt.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace lumetrax::Fitter {
@@ -21,27 +28,163 @@ constexpr double kRelativeTolerance = 1e-12;
 constexpr double kTinySum = 1e-300;
 constexpr double kAbsoluteTolerance = 1e-312;
 
-// Buffers sized once per call, so the loops over the points allocate nothing.
+// Points per piece of a model pass handed to a thread, and per thread below which spreading the
+// passes costs more than it saves.
+constexpr std::size_t kPointsPerPiece = 4096;
+constexpr std::size_t kPointsPerThread = 16384;
+constexpr std::size_t kMaxThreads = 8;
+// Sums of the normal equations per piece: enough side by side to hide the latency of each addition.
+constexpr std::size_t kEntriesPerPiece = 4;
+
+// Helper threads kept for one minimisation, which share out the pieces of each pass with the
+// calling thread. A piece's result is published by swapping a pointer into its slot, first come
+// first served; the calling thread, once no piece is left to claim, computes itself every piece
+// still unpublished. So a pass never waits for a helper the system has paused (a busy machine): its
+// piece is done again, with the same result, and the late copy is thrown away. Everything a pass
+// reads is either owned by the pass or unchanged until the minimisation ends (when the helpers are
+// joined), so a late helper reads nothing that changes under it.
+class PieceRunner {
+public:
+    // compute(piece, out): the result of one piece, deterministic, into `out`.
+    using Compute = std::function<void(std::size_t, std::vector<double>&)>;
+
+    explicit PieceRunner(std::size_t helpers) {
+        threads_.reserve(helpers);
+        for (std::size_t t = 0; t < helpers; ++t) threads_.emplace_back([this] { serve(); });
+    }
+
+    ~PieceRunner() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+
+    PieceRunner(const PieceRunner&) = delete;
+    PieceRunner& operator=(const PieceRunner&) = delete;
+
+    // The results of pieces 0 … pieces − 1, in order. An exception of `compute` on this thread
+    // passes through; one on a helper only leaves that piece to this thread.
+    std::vector<std::vector<double>> run(std::size_t pieces, Compute compute) {
+        auto pass = std::make_shared<Pass>(std::move(compute), pieces);
+        {
+            std::lock_guard lock(mutex_);
+            current_ = pass;
+            ++generation_;
+        }
+        wake_.notify_all();
+        for (std::size_t i; (i = pass->next.fetch_add(1)) < pieces;) pass->computeAndPublish(i);
+        for (std::size_t i = 0; i < pieces; ++i)
+            if (!pass->slots[i].load(std::memory_order_acquire)) pass->computeAndPublish(i);
+        std::vector<std::vector<double>> results(pieces);
+        for (std::size_t i = 0; i < pieces; ++i) {
+            std::unique_ptr<std::vector<double>> taken(pass->slots[i].exchange(nullptr, std::memory_order_acq_rel));
+            results[i] = std::move(*taken);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (current_ == pass) current_.reset();
+        }
+        return results;
+    }
+
+private:
+    struct Pass {
+        Pass(Compute c, std::size_t count)
+            : compute(std::move(c)), pieces(count), slots(new std::atomic<std::vector<double>*>[count]) {
+            for (std::size_t i = 0; i < count; ++i) slots[i].store(nullptr);
+        }
+        ~Pass() {
+            for (std::size_t i = 0; i < pieces; ++i) delete slots[i].load();
+        }
+
+        void computeAndPublish(std::size_t i) {
+            auto out = std::make_unique<std::vector<double>>();
+            compute(i, *out);
+            std::vector<double>* expected = nullptr;
+            if (slots[i].compare_exchange_strong(expected, out.get(), std::memory_order_acq_rel)) out.release();
+        }
+
+        Compute compute;
+        std::size_t pieces;
+        std::atomic<std::size_t> next{0};
+        std::unique_ptr<std::atomic<std::vector<double>*>[]> slots;
+    };
+
+    void serve() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            std::shared_ptr<Pass> pass;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+                if (stopping_) return;
+                seen = generation_;
+                pass = current_;
+            }
+            if (!pass) continue;
+            for (std::size_t i; (i = pass->next.fetch_add(1)) < pass->pieces;) {
+                try {
+                    pass->computeAndPublish(i);
+                } catch (...) {
+                    // The calling thread computes the piece again and meets the error itself.
+                }
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::thread> threads_;
+    std::shared_ptr<Pass> current_;
+    std::uint64_t generation_ = 0;
+    bool stopping_ = false;
+};
+
+// Buffers sized once per call, so the serial loops over the points allocate nothing. With many
+// points the model passes and the sums of the normal equations are spread over threads; each value
+// is computed as the serial loop computes it and every sum still runs over the points in order, so
+// the threads change no result.
 class Problem {
 public:
-    Problem(std::span<const double> x, std::span<const double> y, std::size_t n, const ModelFunction& f)
+    Problem(std::span<const double> x, std::span<const double> y, std::size_t n, const RunModelFunction& f,
+            bool threaded)
         : x_(x.first(std::min(x.size(), y.size()))),
           y_(y.first(x_.size())),
           n_(n),
           f_(f),
-          jacobian_(x_.size() * n),
-          shifted_(n) {}
+          jacobian_(std::make_shared<std::vector<double>>(x_.size() * n)),
+          shifted_(n) {
+        std::size_t threads = 1;
+        if (threaded) {
+            const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+            threads = std::clamp<std::size_t>(x_.size() / kPointsPerThread, 1, std::min(hardware, kMaxThreads));
+        }
+        if (threads > 1) runner_.emplace(threads - 1);
+    }
 
     std::size_t pointCount() const { return x_.size(); }
 
     // S(p), leaving f(x_i, p) in `values`.
-    double sumOfSquares(std::span<const double> p, std::vector<double>& values) const {
+    double sumOfSquares(std::span<const double> p, std::vector<double>& values) {
         values.resize(x_.size());
+        if (!runner_) {
+            f_(x_, p, values);
+        } else {
+            auto shared = std::make_shared<const std::vector<double>>(p.begin(), p.end());
+            gather(runner_->run(pieceCount(),
+                                [this, shared](std::size_t piece, std::vector<double>& out) {
+                                    const auto [begin, count] = pieceBounds(piece);
+                                    out.resize(count);
+                                    f_(x_.subspan(begin, count), *shared, out);
+                                }),
+                   values);
+        }
         double s = 0;
         for (std::size_t i = 0; i < x_.size(); ++i) {
-            const double v = f_(x_[i], p);
-            values[i] = v;
-            const double r = y_[i] - v;
+            const double r = y_[i] - values[i];
             s += r * r;
         }
         return s;
@@ -50,26 +193,84 @@ public:
     // Forward differences against the values at p, which the caller already holds. The divisor is
     // the step itself, not the difference of the two parameter values.
     void formJacobian(std::span<const double> p, const std::vector<double>& values) {
-        const std::size_t m = x_.size();
-        for (std::size_t k = 0; k < n_; ++k) {
-            std::copy(p.begin(), p.end(), shifted_.begin());
-            const double h = std::max(std::fabs(p[k]) * 1e-7, 1e-10);
-            shifted_[k] += h;
-            for (std::size_t i = 0; i < m; ++i) jacobian_[i * n_ + k] = (f_(x_[i], shifted_) - values[i]) / h;
+        if (!runner_) {
+            std::vector<double>& jacobian = *jacobian_;
+            column_.resize(x_.size());
+            for (std::size_t k = 0; k < n_; ++k) {
+                std::copy(p.begin(), p.end(), shifted_.begin());
+                const double h = stepFor(p[k]);
+                shifted_[k] += h;
+                f_(x_, shifted_, column_);
+                for (std::size_t i = 0; i < x_.size(); ++i) jacobian[i * n_ + k] = (column_[i] - values[i]) / h;
+            }
+            return;
         }
+        auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
+        auto base = std::make_shared<const std::vector<double>>(values);
+        auto jacobian = std::make_shared<std::vector<double>>();
+        gather(runner_->run(pieceCount(),
+                            [this, parameters, base](std::size_t piece, std::vector<double>& out) {
+                                const auto [begin, count] = pieceBounds(piece);
+                                std::vector<double> shifted(n_), column(count);
+                                out.resize(count * n_);
+                                for (std::size_t k = 0; k < n_; ++k) {
+                                    std::copy(parameters->begin(), parameters->end(), shifted.begin());
+                                    const double h = stepFor((*parameters)[k]);
+                                    shifted[k] += h;
+                                    f_(x_.subspan(begin, count), shifted, column);
+                                    for (std::size_t i = 0; i < count; ++i)
+                                        out[i * n_ + k] = (column[i] - (*base)[begin + i]) / h;
+                                }
+                            }),
+               *jacobian);
+        jacobian_ = std::move(jacobian);
     }
 
-    // A = JᵀJ and g = Jᵀr, accumulated row by row over the upper triangle, then mirrored.
-    void formNormal(const std::vector<double>& values, Numerics::Matrix& a, std::vector<double>& g) const {
+    // A = JᵀJ and g = Jᵀr over the upper triangle, then mirrored. Each entry is its own sum over the
+    // points in order, so with helper threads the entries are shared out among them (several per
+    // piece, summed side by side) and every sum comes out as the serial loop has it.
+    void formNormal(const std::vector<double>& values, Numerics::Matrix& a, std::vector<double>& g) {
         a.assign(n_, std::vector<double>(n_, 0.0));
         g.assign(n_, 0.0);
-        for (std::size_t i = 0; i < x_.size(); ++i) {
-            const double* row = jacobian_.data() + i * n_;
-            const double r = y_[i] - values[i];
-            for (std::size_t k = 0; k < n_; ++k) {
-                g[k] += r * row[k];
-                double* ak = a[k].data();
-                for (std::size_t l = k; l < n_; ++l) ak[l] += row[k] * row[l];
+        if (!runner_) {
+            const std::vector<double>& jacobian = *jacobian_;
+            for (std::size_t i = 0; i < x_.size(); ++i) {
+                const double* row = jacobian.data() + i * n_;
+                const double r = y_[i] - values[i];
+                for (std::size_t k = 0; k < n_; ++k) {
+                    g[k] += r * row[k];
+                    double* ak = a[k].data();
+                    for (std::size_t l = k; l < n_; ++l) ak[l] += row[k] * row[l];
+                }
+            }
+        } else {
+            // Entry (k, l) with l ≥ k is an element of A; l = n stands for g_k.
+            auto entries = std::make_shared<std::vector<std::pair<std::size_t, std::size_t>>>();
+            for (std::size_t k = 0; k < n_; ++k)
+                for (std::size_t l = k; l <= n_; ++l) entries->emplace_back(k, l);
+            auto base = std::make_shared<const std::vector<double>>(values);
+            std::shared_ptr<const std::vector<double>> jacobian = jacobian_;
+            const std::size_t pieces = (entries->size() + kEntriesPerPiece - 1) / kEntriesPerPiece;
+            std::vector<double> sums;
+            gather(runner_->run(pieces,
+                                [this, entries, base, jacobian](std::size_t piece, std::vector<double>& out) {
+                                    const std::size_t first = piece * kEntriesPerPiece;
+                                    const std::size_t last = std::min(entries->size(), first + kEntriesPerPiece);
+                                    double acc[kEntriesPerPiece] = {};
+                                    for (std::size_t i = 0; i < x_.size(); ++i) {
+                                        const double* row = jacobian->data() + i * n_;
+                                        const double r = y_[i] - (*base)[i];
+                                        for (std::size_t e = first; e < last; ++e) {
+                                            const auto [k, l] = (*entries)[e];
+                                            acc[e - first] += l == n_ ? r * row[k] : row[k] * row[l];
+                                        }
+                                    }
+                                    out.assign(acc, acc + (last - first));
+                                }),
+                   sums);
+            for (std::size_t e = 0; e < entries->size(); ++e) {
+                const auto [k, l] = (*entries)[e];
+                (l == n_ ? g[k] : a[k][l]) = sums[e];
             }
         }
         for (std::size_t k = 0; k < n_; ++k)
@@ -77,12 +278,33 @@ public:
     }
 
 private:
+    static double stepFor(double p) { return std::max(std::fabs(p) * 1e-7, 1e-10); }
+
+    std::size_t pieceCount() const { return (x_.size() + kPointsPerPiece - 1) / kPointsPerPiece; }
+
+    std::pair<std::size_t, std::size_t> pieceBounds(std::size_t piece) const {
+        const std::size_t begin = piece * kPointsPerPiece;
+        return {begin, std::min(x_.size(), begin + kPointsPerPiece) - begin};
+    }
+
+    // The pieces' results one after another.
+    static void gather(const std::vector<std::vector<double>>& pieces, std::vector<double>& into) {
+        std::size_t total = 0;
+        for (const auto& piece : pieces) total += piece.size();
+        into.resize(total);
+        auto at = into.begin();
+        for (const auto& piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
+    }
+
     std::span<const double> x_;
     std::span<const double> y_;
     std::size_t n_;
-    const ModelFunction& f_;
-    std::vector<double> jacobian_;  // m rows of n entries
-    std::vector<double> shifted_;
+    const RunModelFunction& f_;
+    // m rows of n entries; replaced, never changed, while threads may still read the old one.
+    std::shared_ptr<std::vector<double>> jacobian_;
+    std::vector<double> column_;   // the model at one shifted parameter vector
+    std::vector<double> shifted_;  // that parameter vector
+    std::optional<PieceRunner> runner_;
 };
 
 // √|diagonal| of a symmetric matrix, 1 where that is zero or not finite.
@@ -132,12 +354,10 @@ std::optional<Numerics::Matrix> invertScaled(const Numerics::Matrix& a) {
     return inverse;
 }
 
-}  // namespace
-
-LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
-                                        std::span<const double> p0, const ModelFunction& f, int maxIterations) {
+LeastSquaresSolution minimise(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
+                              const RunModelFunction& f, int maxIterations, bool threaded) {
     const std::size_t n = p0.size();
-    Problem problem(x, y, n, f);
+    Problem problem(x, y, n, f, threaded);
 
     std::vector<double> p(p0.begin(), p0.end());
     std::vector<double> values;  // f(x_i, p) at the current p
@@ -201,6 +421,22 @@ LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<con
     for (std::size_t k = 0; k < n; ++k) a[k][k] += shift;
     if (auto inverse = invertScaled(a)) return {std::move(p), std::move(*inverse), s, converged};
     throw FitError::singular();
+}
+
+}  // namespace
+
+LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
+                                        std::span<const double> p0, const ModelFunction& f, int maxIterations) {
+    // Called point by point in order on this thread: callers' models may keep state between calls.
+    const RunModelFunction run = [&f](std::span<const double> xs, std::span<const double> p, std::span<double> out) {
+        for (std::size_t i = 0; i < xs.size(); ++i) out[i] = f(xs[i], p);
+    };
+    return minimise(x, y, p0, run, maxIterations, false);
+}
+
+LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
+                                        std::span<const double> p0, const RunModelFunction& f, int maxIterations) {
+    return minimise(x, y, p0, f, maxIterations, true);
 }
 
 double residualSum(std::span<const double> x, std::span<const double> y, const std::function<double(double)>& f) {

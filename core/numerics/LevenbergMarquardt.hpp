@@ -16,6 +16,12 @@ namespace lumetrax::Fitter {
 // f(x, p): the model at one abscissa for one parameter vector; NaN where it has no value.
 using ModelFunction = std::function<double(double, std::span<const double>)>;
 
+// f(x, p, out): out[i] = the model at x[i] for one parameter vector, for a run of abscissae at a
+// time, so that the loop over the points is the model's own (no call per point). With many points
+// it is called from several threads at once on disjoint runs, so it must not change shared state.
+using RunModelFunction =
+    std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> out)>;
+
 struct LeastSquaresSolution {
     std::vector<double> parameters;
     // The inverse of JᵀJ at `parameters`, not scaled by any residual variance: callers scale it.
@@ -36,6 +42,12 @@ struct LeastSquaresSolution {
 // FitError::singular when the final normal matrix cannot be inverted (always for an empty p0).
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
                                         std::span<const double> p0, const ModelFunction& f, int maxIterations);
+
+// The same minimiser for a model evaluated over runs of abscissae. Every model value, Jacobian
+// entry and sum is the one the per-point form computes; only the evaluations are spread over
+// threads when there are many points.
+LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
+                                        std::span<const double> p0, const RunModelFunction& f, int maxIterations);
 
 // Σ (y_i − f(x_i))² over the shorter of x and y; 0 when either is empty. A NaN or infinite model
 // value makes the sum NaN or infinite.

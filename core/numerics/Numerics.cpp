@@ -231,16 +231,20 @@ std::vector<double> normalize(std::span<const double> values, NormalizeMode mode
 
 double median(std::span<const double> values) {
     if (values.empty()) return 0;
-    std::vector<double> sorted(values.begin(), values.end());
-    // A total order (NaN last) keeps std::sort well defined whatever the input holds.
-    std::sort(sorted.begin(), sorted.end(), [](double a, double b) {
+    std::vector<double> v(values.begin(), values.end());
+    // A total order (NaN last) keeps the selection well defined whatever the input holds. Selecting
+    // the middle element (and, for an even count, the largest below it) finds the same values a
+    // full sort would, in linear time.
+    const auto before = [](double a, double b) {
         if (std::isnan(a)) return false;
         if (std::isnan(b)) return true;
         return a < b;
-    });
-    std::size_t n = sorted.size();
-    if (n % 2 == 1) return sorted[n / 2];
-    return 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+    };
+    const std::size_t n = v.size();
+    const auto middle = v.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(v.begin(), middle, v.end(), before);
+    if (n % 2 == 1) return *middle;
+    return 0.5 * (*std::max_element(v.begin(), middle, before) + *middle);
 }
 
 double mean(std::span<const double> values) {

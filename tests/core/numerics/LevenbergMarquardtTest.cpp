@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "core/numerics/LevenbergMarquardt.hpp"
@@ -234,4 +235,39 @@ TEST(LevenbergMarquardt, ConvergedTellsTheConvergenceTestFromTheCap) {
 
     const Vec exact = sampled(x, Vec{1, 2}, line);
     EXPECT_TRUE(Fitter::levenbergMarquardt(x, exact, Vec{1, 2}, line, 400).converged);
+}
+
+// Enough points for the model passes and the normal equations to be shared out among threads: every
+// parameter, inverse-normal entry and sum must be exactly what the one-point-at-a-time serial
+// minimiser computes.
+TEST(LevenbergMarquardt, ThreadedRunsGiveExactlyTheSerialResult) {
+    const Vec x = range(-10, 0.0005, 40001);
+    Vec y = sampled(x, Vec{0.5, 0.3, 1.2, 4.0}, gaussian);
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] += 0.05 * std::sin(static_cast<double>(i) * 0.7);
+    const Vec p0{0, 0.5, 1.5, 3};
+    const Fitter::RunModelFunction runs = [](std::span<const double> xs, std::span<const double> p,
+                                             std::span<double> out) {
+        for (std::size_t i = 0; i < xs.size(); ++i) out[i] = gaussian(xs[i], p);
+    };
+    for (int cap : {2, 400}) {
+        const auto serial = Fitter::levenbergMarquardt(x, y, p0, gaussian, cap);
+        const auto threaded = Fitter::levenbergMarquardt(x, y, p0, runs, cap);
+        EXPECT_EQ(threaded.parameters, serial.parameters) << cap;
+        EXPECT_EQ(threaded.inverseNormal, serial.inverseNormal) << cap;
+        EXPECT_EQ(threaded.residualSum, serial.residualSum) << cap;
+        EXPECT_EQ(threaded.converged, serial.converged) << cap;
+    }
+}
+
+TEST(LevenbergMarquardt, AnErrorOfARunModelReachesTheCaller) {
+    const Vec x = range(0, 1, 50000);
+    const Vec y(x.size(), 1.0);
+    const Fitter::RunModelFunction failing = [](std::span<const double> xs, std::span<const double> p,
+                                                std::span<double> out) {
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            if (p[0] != 0 && xs[i] == 30000) throw std::runtime_error("model failed");
+            out[i] = p[0];
+        }
+    };
+    EXPECT_THROW(Fitter::levenbergMarquardt(x, y, Vec{0}, failing, 400), std::runtime_error);
 }

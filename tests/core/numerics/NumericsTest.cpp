@@ -317,3 +317,21 @@ INSTANTIATE_TEST_SUITE_P(Units, NumericsDerivativeUnits,
                                            // No-break and ideographic spaces are blanks too.
                                            UnitCase{"\u00a0mV\u3000", "\u2009s", "mV/s"},
                                            UnitCase{"\nmV", "s", "\nmV/s"}));
+
+// The median by selection must be the one a full sort gives, NaN last, for odd and even counts,
+// with ties and with values that are not numbers.
+TEST(Numerics, MedianAgreesWithAFullSort) {
+    for (std::size_t n : {1u, 2u, 5u, 6u, 101u, 1000u, 1001u}) {
+        Vec v;
+        for (std::size_t i = 0; i < n; ++i) v.push_back(static_cast<double>((i * 7919) % 37) - 18 + (i % 3) * 0.25);
+        if (n > 5) v[3] = kNaN;
+        Vec sorted = v;
+        std::sort(sorted.begin(), sorted.end(), [](double a, double b) {
+            if (std::isnan(a)) return false;
+            if (std::isnan(b)) return true;
+            return a < b;
+        });
+        const double expected = n % 2 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+        EXPECT_EQ(Numerics::median(v), expected) << n;
+    }
+}
