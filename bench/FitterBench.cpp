@@ -1,13 +1,20 @@
 // A Gaussian fit of 10^5 points and an exponential-decay fit of 10^4 points (targets: under 50 ms
 // and 10 ms). The baselines in the same run are single passes that evaluate the same model at
 // every point, the unit of work the minimiser repeats (n + 1 passes per Jacobian, one per trial).
+// The Gaussian data and start are those bench/peers/peers.py gives SciPy's curve_fit (method lm):
+// BM_GaussianFromStart_1e5 is the same work as that call (the minimiser from the fitter's own
+// starting values), BM_GaussianFromStartOneThread_1e5 the same with the model called point by
+// point on one thread, and BM_GaussianFit_1e5 the whole fit with its starting values.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "core/numerics/Fitting.hpp"
+#include "core/numerics/LevenbergMarquardt.hpp"
+#include "core/numerics/StartingValues.hpp"
 
 using namespace lumetrax;
 
@@ -58,7 +65,34 @@ static void BM_GaussianFit_1e5(benchmark::State& state) {
         benchmark::DoNotOptimize(r.values.data());
     }
 }
-BENCHMARK(BM_GaussianFit_1e5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussianFit_1e5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_GaussianFromStart_1e5(benchmark::State& state) {
+    const Curve c = noisy(FitModelKind::gaussian, kGaussian, 0, 10, 100000, 0.2);
+    const std::vector<double> p0 = Fitter::initialGuess(FitModelKind::gaussian, c.x, c.y);
+    const Fitter::RunModelFunction model = [](std::span<const double> x, std::span<const double> p,
+                                              std::span<double> out) {
+        for (std::size_t i = 0; i < x.size(); ++i) out[i] = Fitter::evaluate(FitModelKind::gaussian, x[i], p);
+    };
+    for (auto _ : state) {
+        auto r = Fitter::levenbergMarquardt(c.x, c.y, p0, model, 400);
+        benchmark::DoNotOptimize(r.parameters.data());
+    }
+}
+BENCHMARK(BM_GaussianFromStart_1e5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_GaussianFromStartOneThread_1e5(benchmark::State& state) {
+    const Curve c = noisy(FitModelKind::gaussian, kGaussian, 0, 10, 100000, 0.2);
+    const std::vector<double> p0 = Fitter::initialGuess(FitModelKind::gaussian, c.x, c.y);
+    const Fitter::ModelFunction model = [](double x, std::span<const double> p) {
+        return Fitter::evaluate(FitModelKind::gaussian, x, p);
+    };
+    for (auto _ : state) {
+        auto r = Fitter::levenbergMarquardt(c.x, c.y, p0, model, 400);
+        benchmark::DoNotOptimize(r.parameters.data());
+    }
+}
+BENCHMARK(BM_GaussianFromStartOneThread_1e5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_BaselineDecayPass_1e4(benchmark::State& state) {
     modelPass(state, FitModelKind::exponentialDecay, kDecay, 10000);
@@ -72,4 +106,4 @@ static void BM_ExponentialDecayFit_1e4(benchmark::State& state) {
         benchmark::DoNotOptimize(r.values.data());
     }
 }
-BENCHMARK(BM_ExponentialDecayFit_1e4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExponentialDecayFit_1e4)->Unit(benchmark::kMillisecond)->UseRealTime();
