@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define LUMETRAX_AVX_PATHS 1
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -82,18 +86,53 @@ std::pair<double, bool> meanStep(std::span<const double> x) {
     return {dt, true};
 }
 
-// Whether the first n pairs are finite with strictly increasing x: the curve needs no preparation.
-bool finiteAndIncreasing(const double* x, const double* y, std::size_t n) {
-    if (n == 0) return true;
-    if (!std::isfinite(x[0]) || !std::isfinite(y[0])) return false;
-    for (std::size_t begin = 1; begin < n; begin += kCheckBlock) {
-        const std::size_t end = std::min(n, begin + kCheckBlock);
-        bool clean = true;
-        for (std::size_t i = begin; i < end; ++i)
-            clean &= std::isfinite(x[i]) & std::isfinite(y[i]) & (x[i - 1] < x[i]);
-        if (!clean) return false;
+// One pass over n >= 2 samples: whether they are finite, strictly increasing in x and evenly
+// spaced (every step within `tolerance` of dt), with the sum of y in index order if asked. The
+// checks run two samples at a time with SSE2 beside the sum, whose chain of additions sets the
+// pace: its order is that of a plain loop, so the mean is the same to the last bit.
+struct Scan {
+    bool even = false;
+    double sumY = 0;
+};
+
+template <bool withSum>
+Scan scanSamples(const double* x, const double* y, std::size_t n, double dt, double tolerance) {
+    Scan out;
+    if (!std::isfinite(x[0]) || !std::isfinite(y[0])) return out;
+    double sum = 0;
+    if constexpr (withSum) sum += y[0];
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd(), step = _mm_set1_pd(dt), limit = _mm_set1_pd(tolerance);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    while (i + 2 <= n) {
+        const std::size_t end = std::min(n - 1, i + kCheckBlock);
+        __m128d good = _mm_cmpeq_pd(zero, zero);
+        for (; i + 2 <= end + 1; i += 2) {
+            const __m128d xs = _mm_loadu_pd(x + i), before = _mm_loadu_pd(x + i - 1), ys = _mm_loadu_pd(y + i);
+            // x − x is 0 for a finite x and NaN otherwise.
+            const __m128d finite =
+                _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(xs, xs), zero), _mm_cmpeq_pd(_mm_sub_pd(ys, ys), zero));
+            const __m128d deviation = _mm_and_pd(_mm_sub_pd(_mm_sub_pd(xs, before), step), magnitude);
+            const __m128d ordered = _mm_and_pd(_mm_cmplt_pd(before, xs), _mm_cmpngt_pd(deviation, limit));
+            good = _mm_and_pd(good, _mm_and_pd(finite, ordered));
+            if constexpr (withSum) {
+                sum += y[i];
+                sum += y[i + 1];
+            }
+        }
+        if (_mm_movemask_pd(good) != 3) return out;
     }
-    return true;
+#endif
+    for (; i < n; ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !(x[i - 1] < x[i]) ||
+            std::abs((x[i] - x[i - 1]) - dt) > tolerance)
+            return out;
+        if constexpr (withSum) sum += y[i];
+    }
+    out.even = true;
+    out.sumY = sum;
+    return out;
 }
 
 // What uniform() gives, but viewing the input itself when it needs neither preparation nor
@@ -101,14 +140,19 @@ bool finiteAndIncreasing(const double* x, const double* y, std::size_t n) {
 // long curves are not copied.
 class EvenSamples {
 public:
-    EvenSamples(std::span<const double> x, std::span<const double> y) {
+    // With `sum`, sumY() gives the sum of the samples' y.
+    EvenSamples(std::span<const double> x, std::span<const double> y, bool sum) {
         const std::size_t n = std::min(x.size(), y.size());
-        if (n >= 2 && finiteAndIncreasing(x.data(), y.data(), n)) {
-            const auto [step, even] = meanStep(x.first(n));
-            if (even) {
+        if (n >= 2) {
+            const double step = (x[n - 1] - x[0]) / static_cast<double>(n - 1);
+            const double tolerance = 0.01 * std::abs(step);
+            const Scan scan = sum ? scanSamples<true>(x.data(), y.data(), n, step, tolerance)
+                                  : scanSamples<false>(x.data(), y.data(), n, step, tolerance);
+            if (scan.even) {
                 x_ = x.first(n);
                 y_ = y.first(n);
                 dt_ = step;
+                sumY_ = scan.sumY;
                 return;
             }
         }
@@ -117,6 +161,7 @@ public:
         y_ = owned_.y;
         dt_ = owned_.dt;
         resampled_ = owned_.resampled;
+        if (sum) sumY_ = std::accumulate(y_.begin(), y_.end(), 0.0);
     }
     EvenSamples(const EvenSamples&) = delete;
     EvenSamples& operator=(const EvenSamples&) = delete;
@@ -125,12 +170,15 @@ public:
     std::span<const double> y() const { return y_; }
     double dt() const { return dt_; }
     bool resampled() const { return resampled_; }
+    // The sum of y in index order.
+    double sumY() const { return sumY_; }
 
 private:
     Uniform owned_;
     std::span<const double> x_, y_;
     double dt_ = 1;
     bool resampled_ = false;
+    double sumY_ = 0;
 };
 
 // FFTW's arrays, aligned for its vector code.
@@ -235,10 +283,58 @@ void realInverseUnscaled(double* data, std::size_t n) {
     fftw_execute_dft_c2r(plan(PlanKind::complexToReal, n), reinterpret_cast<fftw_complex*>(data), data);
 }
 
-// value[k] = 2·|X_k| / s1 for k = 1 … nyquist − 1, X_k the (re, im) pairs of `bins`. Written
-// with SSE2 where it is there: the compiler leaves std::sqrt scalar because of errno, and the
-// square roots and divisions are most of the work. Same operations, same results.
+// value[k] = 2·|X_k| / s1 for k = first … nyquist − 1, X_k the (re, im) pairs of `bins`.
+void amplitudesPlain(const double* bins, double* value, std::size_t first, std::size_t nyquist, double s1) {
+    for (std::size_t k = first; k < nyquist; ++k) {
+        const double re = bins[2 * k], im = bins[2 * k + 1];
+        value[k] = 2 * std::sqrt(re * re + im * im) / s1;
+    }
+}
+
+// frequency[k] = k / span for k = first … count − 1: cycles per unit of x of bin k.
+void frequenciesPlain(double* frequency, std::size_t first, std::size_t count, double span) {
+    for (std::size_t k = first; k < count; ++k) frequency[k] = static_cast<double>(k) / span;
+}
+
+// The same with vector instructions, chosen while running: the compiler leaves std::sqrt scalar
+// because of errno, and the square roots and divisions are most of the work after the transform.
+// Same operations on the same operands, so the same results to the last bit. Counting k in
+// doubles is exact up to 2^53.
+#if defined(LUMETRAX_AVX_PATHS)
+__attribute__((target("avx"))) void amplitudesAVX(const double* bins, double* value, std::size_t nyquist, double s1) {
+    const __m256d two = _mm256_set1_pd(2), divisor = _mm256_set1_pd(s1);
+    std::size_t k = 1;
+    for (; k + 4 <= nyquist; k += 4) {
+        const __m256d a = _mm256_loadu_pd(bins + 2 * k), b = _mm256_loadu_pd(bins + 2 * k + 4);
+        const __m256d low = _mm256_permute2f128_pd(a, b, 0x20), high = _mm256_permute2f128_pd(a, b, 0x31);
+        const __m256d re = _mm256_unpacklo_pd(low, high), im = _mm256_unpackhi_pd(low, high);
+        const __m256d squared = _mm256_add_pd(_mm256_mul_pd(re, re), _mm256_mul_pd(im, im));
+        _mm256_storeu_pd(value + k, _mm256_div_pd(_mm256_mul_pd(two, _mm256_sqrt_pd(squared)), divisor));
+    }
+    amplitudesPlain(bins, value, k, nyquist, s1);
+}
+
+__attribute__((target("avx"))) void frequenciesAVX(double* frequency, std::size_t count, double span) {
+    const __m256d divisor = _mm256_set1_pd(span), step = _mm256_set1_pd(4);
+    __m256d index = _mm256_set_pd(3, 2, 1, 0);
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        _mm256_storeu_pd(frequency + k, _mm256_div_pd(index, divisor));
+        index = _mm256_add_pd(index, step);
+    }
+    frequenciesPlain(frequency, k, count, span);
+}
+
+bool hasAVX() {
+    static const bool yes = __builtin_cpu_supports("avx");
+    return yes;
+}
+#endif
+
 void amplitudes(const double* bins, double* value, std::size_t nyquist, double s1) {
+#if defined(LUMETRAX_AVX_PATHS)
+    if (hasAVX()) return amplitudesAVX(bins, value, nyquist, s1);
+#endif
     std::size_t k = 1;
 #if defined(__SSE2__)
     const __m128d two = _mm_set1_pd(2), divisor = _mm_set1_pd(s1);
@@ -249,17 +345,15 @@ void amplitudes(const double* bins, double* value, std::size_t nyquist, double s
         _mm_storeu_pd(value + k, _mm_div_pd(_mm_mul_pd(two, _mm_sqrt_pd(squared)), divisor));
     }
 #endif
-    for (; k < nyquist; ++k) {
-        const double re = bins[2 * k], im = bins[2 * k + 1];
-        value[k] = 2 * std::sqrt(re * re + im * im) / s1;
-    }
+    amplitudesPlain(bins, value, k, nyquist, s1);
 }
 
-// frequency[k] = k / span for k < count: cycles per unit of x of bin k.
 void frequencies(double* frequency, std::size_t count, double span) {
+#if defined(LUMETRAX_AVX_PATHS)
+    if (hasAVX()) return frequenciesAVX(frequency, count, span);
+#endif
     std::size_t k = 0;
 #if defined(__SSE2__)
-    // k counts in doubles, exact up to 2^53.
     const __m128d divisor = _mm_set1_pd(span), step = _mm_set1_pd(2);
     __m128d index = _mm_set_pd(1, 0);
     for (; k + 2 <= count; k += 2) {
@@ -267,7 +361,7 @@ void frequencies(double* frequency, std::size_t count, double span) {
         index = _mm_add_pd(index, step);
     }
 #endif
-    for (; k < count; ++k) frequency[k] = static_cast<double>(k) / span;
+    frequenciesPlain(frequency, k, count, span);
 }
 
 // The weights of a window over n samples with their sum and sum of squares, computed once for
@@ -342,12 +436,12 @@ void fft(std::span<double> re, std::span<double> im, bool inverse) {
 }
 
 Spectrum spectrum(std::span<const double> x, std::span<const double> y, FFTOutput output, FFTWindow window) {
-    const EvenSamples samples(x, y);
+    const EvenSamples samples(x, y, true);
     const std::span<const double> values = samples.y();
     const std::size_t n = values.size();
     if (n <= 3 || samples.dt() == 0) return {};
 
-    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(n);
+    const double mean = samples.sumY() / static_cast<double>(n);
     const std::size_t size = std::bit_ceil(n);
     const std::size_t nyquist = size / 2;
     // The windowed samples, zero-padded to `size`.
@@ -400,7 +494,7 @@ std::vector<double> filter(std::span<const double> x, std::span<const double> y,
     const std::size_t n = std::min(x.size(), y.size());
     if (n <= 3) return {y.begin(), y.begin() + n};
 
-    const EvenSamples samples(x.first(n), y.first(n));
+    const EvenSamples samples(x.first(n), y.first(n), false);
     const std::span<const double> values = samples.y();
     const std::size_t m = values.size();
     // Fewer than two usable samples describe no curve: every point is left without a value.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <thread>
@@ -620,4 +621,47 @@ TEST(Signal, LongSpectrumAgainstDirectSums) {
         const long double c = k == n / 2 ? 1 : 2;
         EXPECT_NEAR(s.value[k], static_cast<double>(c * std::abs(sum) / s1), 1e-12 * largest) << k;
     }
+}
+
+TEST(Signal, SpectrumOfAFlawedLongCurveIsThatOfItsPreparedSamples) {
+    // The one-pass check of long curves must notice a flaw wherever it sits (in a vector pair, at a
+    // block edge, at the very end) and hand the curve to uniform() as before.
+    struct Flaw {
+        const char* name;
+        std::size_t at;
+        int kind;  // 0 NaN y, 1 infinite x, 2 step 5 % long, 3 x repeated, 4 x going back
+    };
+    const Flaw flaws[] = {{"nanY", 3001, 0},   {"infiniteX", 2049, 1},    {"longStep", 4097, 2}, {"repeatedX", 2048, 3},
+                          {"backwards", 1, 4}, {"lastLongStep", 4999, 2}, {"firstNaN", 0, 0}};
+    for (const Flaw& flaw : flaws) {
+        V x = range(5000, 0.01), y = noise(5000, 4);
+        switch (flaw.kind) {
+            case 0:
+                y[flaw.at] = std::nan("");
+                break;
+            case 1:
+                x[flaw.at] = std::numeric_limits<double>::infinity();
+                break;
+            case 2:
+                for (std::size_t i = flaw.at; i < x.size(); ++i) x[i] += 0.0005;
+                break;
+            case 3:
+                x[flaw.at] = x[flaw.at - 1];
+                break;
+            case 4:
+                x[flaw.at] = x[flaw.at - 1] - 0.001;
+                break;
+        }
+        const Signal::Uniform u = Signal::uniform(x, y);
+        const auto direct = Signal::spectrum(x, y, FFTOutput::amplitude, FFTWindow::hamming);
+        const auto prepared = Signal::spectrum(u.x, u.y, FFTOutput::amplitude, FFTWindow::hamming);
+        EXPECT_EQ(direct.value, prepared.value) << flaw.name;
+        EXPECT_EQ(direct.frequency, prepared.frequency) << flaw.name;
+    }
+    // Steps within 1 % of the mean are even: the samples are used as they are, not resampled.
+    V x = range(5000, 0.01);
+    for (std::size_t i = 1; i < x.size(); i += 2) x[i] += 0.00009;
+    EXPECT_FALSE(Signal::uniform(x, noise(5000, 4)).resampled);
+    const auto s = Signal::spectrum(x, noise(5000, 4), FFTOutput::amplitude, FFTWindow::hamming);
+    EXPECT_DOUBLE_EQ(s.frequency[1], 1 / (8192 * ((x.back() - x.front()) / 4999)));
 }
