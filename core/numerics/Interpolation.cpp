@@ -52,8 +52,11 @@ bool finiteAndIncreasing(const double* x, const double* y, std::size_t n) {
     for (std::size_t begin = 1; begin < n; begin += block) {
         const std::size_t end = std::min(n, begin + block);
         bool clean = true;
-        for (std::size_t i = begin; i < end; ++i)
-            clean &= std::isfinite(x[i]) & std::isfinite(y[i]) & (x[i - 1] < x[i]);
+        for (std::size_t i = begin; i < end; ++i) {
+            clean &= std::isfinite(x[i]);
+            clean &= std::isfinite(y[i]);
+            clean &= x[i - 1] < x[i];
+        }
         if (!clean) return false;
     }
     return true;
