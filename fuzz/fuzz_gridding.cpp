@@ -1,17 +1,22 @@
 // Triangulation, interpolation, gridding and contours of arbitrary points never crash, and the
-// triangles they make are proper: valid indices, no collinear triples, no repeated triangle.
-// Coordinates come from a small lattice with occasional jitter and special values, so that
-// duplicates, collinear runs and cocircular quadruples are frequent.
+// triangulation is proper: valid indices, every distinct point a vertex, no flat triangle (by the
+// exact orientation test), no edge used twice in one direction. Coordinates come from a small
+// lattice with occasional jitter and special values, so that duplicates, collinear runs,
+// cocircular quadruples and extreme magnitudes are frequent.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <set>
-#include <tuple>
+#include <utility>
 
 #include "core/analysis/Contour.hpp"
 #include "core/analysis/Delaunay.hpp"
+#include "core/analysis/GeometricPredicates.hpp"
 #include "core/analysis/Gridding.hpp"
 
 using namespace lumetrax;
@@ -37,6 +42,14 @@ double coordinate(std::uint8_t code, std::uint8_t jitter) {
     }
 }
 
+// Some finite extent that does not overflow, the condition for any triangle at all.
+bool usableExtent(const std::vector<double>& v) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (double e : v)
+        if (std::isfinite(e)) lo = std::min(lo, e), hi = std::max(hi, e);
+    return hi > lo && std::isfinite(hi - lo);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,15 +64,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const Delaunay d(x, y);
-    std::set<std::tuple<int, int, int>> seen;
+    std::set<std::pair<int, int>> edges;
+    std::set<int> vertices;
     for (const auto& t : d.triangles) {
         for (int v : {t.a, t.b, t.c})
             if (v < 0 || static_cast<std::size_t>(v) >= x.size()) std::abort();
-        // A sliver whose area rounds to zero can occur for points closer than the rounding of the
-        // orientation test; what matters is that interpolating over it stays finite (checked below).
-        int a = t.a, b = t.b, c = t.c;
-        while (a > b || a > c) std::tie(a, b, c) = std::make_tuple(b, c, a);
-        if (!seen.insert({a, b, c}).second) std::abort();
+        const auto at = [&](int v) { return static_cast<std::size_t>(v); };
+        if (GeometricPredicates::orientation(x[at(t.a)], y[at(t.a)], x[at(t.b)], y[at(t.b)], x[at(t.c)], y[at(t.c)]) ==
+            0)
+            std::abort();
+        for (auto e : {std::pair{t.a, t.b}, std::pair{t.b, t.c}, std::pair{t.c, t.a}})
+            if (!edges.insert(e).second) std::abort();
+        vertices.insert({t.a, t.b, t.c});
+    }
+    // Every distinct finite point (its first occurrence) is a vertex once there are triangles;
+    // without triangles, points with a usable extent all lie on one line.
+    std::map<std::pair<double, double>, int> first;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::isfinite(x[i]) && std::isfinite(y[i]))
+            first.emplace(std::pair{x[i] + 0.0, y[i] + 0.0}, static_cast<int>(i));
+    if (!d.triangles.empty()) {
+        for (const auto& entry : first)
+            if (!vertices.count(entry.second)) std::abort();
+        if (vertices.size() != first.size()) std::abort();
+    } else if (usableExtent(x) && usableExtent(y) && first.size() >= 3) {
+        const auto a = first.begin()->first, b = std::next(first.begin())->first;
+        for (const auto& entry : first)
+            if (GeometricPredicates::orientation(a.first, a.second, b.first, b.second, entry.first.first,
+                                                 entry.first.second) != 0)
+                std::abort();
     }
     const auto f = d.interpolator(z);
     for (int i = 0; i <= 16; ++i)
