@@ -231,15 +231,14 @@ private:
         if (total > budget_.maxCells) budget_.exceeded.store(true, std::memory_order_relaxed);
     }
 
-    // A field that is no plain number, from `begin` to the separator or line end (or, without a
-    // separator, the next blank): read by number() after trimming. False when it holds a quote or
+    // A field that is no plain number, from `begin` to the separator or line end (or, split at
+    // blanks, the next blank): read by number() after trimming. False when it holds a quote or
     // a byte above ASCII, which only the general splitter handles.
-    bool takeOtherField(std::size_t j, const char* begin, const char*& p, const char* end, char separator) {
+    bool takeOtherField(std::size_t j, const char* begin, const char*& p, const char* end, char separator,
+                        bool endsAtBlank) {
         const char* e = begin;
-        for (; e < end && *e != separator && !isLineEnd(*e); ++e) {
+        for (; e < end && !isLineEnd(*e) && !(endsAtBlank ? isBlank(*e) : *e == separator); ++e)
             if (*e == '"' || static_cast<unsigned char>(*e) >= 0x80) return false;
-            if (separator == '\0' && isBlank(*e)) break;
-        }
         p = e;
         const char* b = begin;
         while (b < e && isBlank(*b)) ++b;
@@ -271,12 +270,14 @@ private:
             // Leading blanks of the field (a tab is none when it separates).
             while (p < end && isBlank(*p) && *p != separator) ++p;
             if (p == end || isLineEnd(*p)) break;
-            blank = false;
             if (*p == separator) {  // an empty field
+                // A line of nothing but tabs and spaces is blank, whatever separates.
+                if (separator != '\t') blank = false;
                 ++p;
                 ++j;
                 continue;
             }
+            blank = false;
             if (j >= maxColumns) {
                 // Fields beyond the last are ignored, but one with text makes the row full width.
                 fields = maxColumns;
@@ -295,7 +296,7 @@ private:
                     taken = true;
                 }
             }
-            if (!taken && !takeOtherField(j, fieldStart, p, end, separator)) return false;
+            if (!taken && !takeOtherField(j, fieldStart, p, end, separator, false)) return false;
             fields = j + 1;
             if (p == end || isLineEnd(*p)) break;
             ++p;  // the separator
@@ -321,7 +322,7 @@ private:
             if (after && (after == end || isBlank(*after) || isLineEnd(*after))) {
                 takeNumber(j, value);
                 p = after;
-            } else if (!takeOtherField(j, fieldStart, p, end, '\0')) {
+            } else if (!takeOtherField(j, fieldStart, p, end, '\0', true)) {
                 return false;
             }
             ++j;

@@ -24,6 +24,7 @@
 
 using namespace lumetrax;
 using Values = std::vector<std::optional<double>>;
+using namespace std::string_literals;
 
 namespace {
 
@@ -252,6 +253,40 @@ TEST_F(CSVImportFromDisk, UnreadableFileThrowsFileError) {
 
 // ---- pieces on several threads -----------------------------------------------------------------
 
+// The worksheet of `text`, whose first two lines are numeric rows, against a reference read line
+// by line through the public operations: per cell exactly number() of the field that split()
+// cuts, bit for bit.
+static void expectSameAsLineByLine(const std::string& text, Delimiter delimiter, bool decimalComma, const char* what) {
+    Worksheet sheet = CSVParser::parse(text, "Sheet", {delimiter, decimalComma});
+
+    std::vector<Values> expected;
+    for (std::string_view line : CSVParser::splitLines(text)) {
+        auto fields = CSVParser::split(line, delimiter);
+        if (fields.size() > 1000) fields.resize(1000);  // the column limit
+        std::size_t row = expected.empty() ? 0 : expected[0].size();
+        if (fields.size() > expected.size()) expected.resize(fields.size(), Values(row, std::nullopt));
+        for (std::size_t j = 0; j < expected.size(); ++j)
+            expected[j].push_back(j < fields.size() ? CSVParser::number(fields[j], decimalComma) : std::nullopt);
+    }
+    for (auto& column : expected)
+        while (!column.empty() && !column.back()) column.pop_back();
+
+    ASSERT_EQ(sheet.columns.size(), expected.size()) << what;
+    for (std::size_t j = 0; j < expected.size(); ++j) {
+        EXPECT_FALSE(sheet.columns[j].texts) << what << " column " << j;
+        const Values& got = sheet.columns[j].values.vector();
+        ASSERT_EQ(got.size(), expected[j].size()) << what << " column " << j;
+        for (std::size_t r = 0; r < got.size(); ++r) {
+            // Bitwise equal, the sign of zero included.
+            ASSERT_EQ(got[r].has_value(), expected[j][r].has_value()) << what << " row " << r << " column " << j;
+            if (got[r]) {
+                ASSERT_EQ(std::signbit(*got[r]), std::signbit(*expected[j][r])) << what << " row " << r;
+                ASSERT_EQ(*got[r], *expected[j][r]) << what << " row " << r << " column " << j;
+            }
+        }
+    }
+}
+
 struct PieceCase {
     const char* what;
     Delimiter delimiter;
@@ -317,33 +352,7 @@ TEST_P(CSVImportPieces, SameCellsAsReadingLineByLine) {
     }
     text += "1" + std::string(1, c.separator) + "2\n";
 
-    Worksheet sheet = CSVParser::parse(text, "Sheet", {c.delimiter, c.decimalComma});
-
-    std::vector<Values> expected;
-    for (std::string_view line : CSVParser::splitLines(text)) {
-        auto fields = CSVParser::split(line, c.delimiter);
-        std::size_t row = expected.empty() ? 0 : expected[0].size();
-        if (fields.size() > expected.size()) expected.resize(fields.size(), Values(row, std::nullopt));
-        for (std::size_t j = 0; j < expected.size(); ++j)
-            expected[j].push_back(j < fields.size() ? CSVParser::number(fields[j], c.decimalComma) : std::nullopt);
-    }
-    for (auto& column : expected)
-        while (!column.empty() && !column.back()) column.pop_back();
-
-    ASSERT_EQ(sheet.columns.size(), expected.size()) << c.what;
-    for (std::size_t j = 0; j < expected.size(); ++j) {
-        EXPECT_FALSE(sheet.columns[j].texts) << c.what << " column " << j;
-        const Values& got = sheet.columns[j].values.vector();
-        ASSERT_EQ(got.size(), expected[j].size()) << c.what << " column " << j;
-        for (std::size_t r = 0; r < got.size(); ++r) {
-            // Bitwise equal, the sign of zero included.
-            ASSERT_EQ(got[r].has_value(), expected[j][r].has_value()) << c.what << " row " << r << " column " << j;
-            if (got[r]) {
-                ASSERT_EQ(std::signbit(*got[r]), std::signbit(*expected[j][r])) << c.what << " row " << r;
-                ASSERT_EQ(*got[r], *expected[j][r]) << c.what << " row " << r << " column " << j;
-            }
-        }
-    }
+    expectSameAsLineByLine(text, c.delimiter, c.decimalComma, c.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CSVImportPieces,
@@ -352,3 +361,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, CSVImportPieces,
                                            PieceCase{"tab", Delimiter::tab, '\t', false},
                                            PieceCase{"comma, decimal comma asked for", Delimiter::comma, ',', true},
                                            PieceCase{"whitespace, decimal comma", Delimiter::whitespace, ' ', true}));
+
+// Plain lines with odd bytes: NUL, lines of only tabs and spaces, fields beyond the last column
+// (numbers keep the majority, so that no column turns into text).
+TEST(CSVImportPlainLines, OddBytesGiveWhatLineByLineReadingGives) {
+    std::string beyond = "1";
+    for (int j = 1; j < 1200; ++j) beyond += j == 1100 ? ",x" : ",";
+    const std::vector<std::pair<std::string, Delimiter>> cases = {
+        {"1 2\n3 4\n5\0x 6\n\0\n7 \0\n8 9\n10 11\n12 13\n14 15\n"s, Delimiter::whitespace},
+        {"1,2\n3,4\n5\0,6\n\0\n7,8\n9,10\n11,12\n"s, Delimiter::comma},
+        {"1\t2\n3\t4\n\t\t\n \t \n5\t\t6\n", Delimiter::tab},
+        {"1;2\n3;4\n;;\n ; \n5;;\n", Delimiter::semicolon},
+        {"1,2\n3,4\n" + beyond + "\n", Delimiter::comma},
+    };
+    for (const auto& [text, delimiter] : cases) expectSameAsLineByLine(text, delimiter, false, text.c_str());
+}
