@@ -1,7 +1,10 @@
 // The SVG writer: graphics state kept here, path data and elements written as text.
 #include "app/render/SVGContext.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "app/render/PNGEncoder.hpp"
 #include "core/model/CFormat.hpp"
@@ -62,16 +65,59 @@ std::string clipReference(const std::string& id) {
     return "url(#" + id + ")";
 }
 
+// The number text: "%.3f" as the C library writes it, trailing zeros and a trailing point
+// removed, "-0" written "0", anything not finite "0". Never printf: the process locale may write
+// a decimal comma.
+//
+// A curve of 10^6 points has 2 · 10^6 numbers, so the usual case takes a short road: for
+// |v| < 10^12 the product r = v · 1000 is within half a unit in its last place of the exact
+// product, so wherever r is not that close to a half, rounding r to the nearest integer rounds
+// the exact decimal value the same way as the C library does. Values near a half (ties of the
+// exact value included) and large ones go through the core's formatter.
+void appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += '0';
+        return;
+    }
+    double r = value * 1000.0;
+    double whole = std::floor(r);
+    double fraction = r - whole;  // exact
+    if (std::fabs(value) < 1e12 &&
+        std::fabs(fraction - 0.5) > 4 * std::numeric_limits<double>::epsilon() * std::fabs(r)) {
+        auto n = static_cast<std::int64_t>(fraction < 0.5 ? whole : whole + 1);
+        if (n == 0) {
+            out += '0';
+            return;
+        }
+        if (n < 0) out += '-';
+        std::uint64_t magnitude = n < 0 ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
+        char digits[24];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude / 1000);
+        out.append(digits, end);
+        if (unsigned decimals = static_cast<unsigned>(magnitude % 1000); decimals != 0) {
+            char tail[4] = {'.', static_cast<char>('0' + decimals / 100), static_cast<char>('0' + decimals / 10 % 10),
+                            static_cast<char>('0' + decimals % 10)};
+            int length = 4;
+            while (tail[length - 1] == '0') --length;
+            out.append(tail, static_cast<std::size_t>(length));
+        }
+        return;
+    }
+    std::string text = CFormat::f(value, 3);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    out += text == "-0" ? std::string("0") : text;
+}
+
 }  // namespace
 
 SVGContext::SVGContext(Size size, const TextService& text) : size_(size), text_(&text) {}
 
 std::string SVGContext::num(double value) {
-    if (!std::isfinite(value)) return "0";
-    // Never printf: the process locale may write a decimal comma.
-    std::string text = CFormat::f(value, 3);
-    while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) text.pop_back();
-    if (text == "-0") return "0";
+    std::string text;
+    appendNumber(text, value);
     return text;
 }
 
@@ -183,9 +229,9 @@ void SVGContext::clip(const Rect& rect) {
 
 void SVGContext::appendPoint(Point p) {
     Point q = state_.ctm.apply(p);
-    path_ += num(q.x);
+    appendNumber(path_, q.x);
     path_ += ' ';
-    path_ += num(q.y);
+    appendNumber(path_, q.y);
     path_ += ' ';
 }
 

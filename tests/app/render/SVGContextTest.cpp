@@ -4,11 +4,14 @@
 #include <QImage>
 #include <QtTest>
 
+#include <cfloat>
 #include <clocale>
 #include <cstdio>
+#include <random>
 
 #include "app/render/DrawingCases.hpp"
 #include "app/render/SVGContext.hpp"
+#include "core/model/CFormat.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -98,6 +101,38 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(QString::fromStdString(SVGContext::num(value)), text);
+    }
+
+    // The short road for ordinary magnitudes must write exactly what "%.3f" and the trimming
+    // write: checked against the core's formatter on values near every rounding boundary.
+    void numbersAgreeWithTheFormatter() {
+        auto reference = [](double v) {
+            std::string text = CFormat::f(v, 3);
+            while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) text.pop_back();
+            return text == "-0" ? std::string("0") : text;
+        };
+        std::mt19937_64 rng(34);
+        std::uniform_real_distribution<double> unit(-1, 1);
+        std::vector<double> values;
+        for (int k = -20000; k <= 20000; ++k) {
+            double half = (k + 0.5) / 1000;  // the binary neighbours of every half-way point
+            values.push_back(half);
+            values.push_back(std::nextafter(half, 1e300));
+            values.push_back(std::nextafter(half, -1e300));
+            values.push_back(k / 1000.0);
+        }
+        for (int i = 0; i < 200000; ++i) {
+            double scale = std::pow(10.0, std::uniform_int_distribution<int>(-6, 14)(rng));
+            values.push_back(unit(rng) * scale);
+        }
+        for (double v : {0.0, -0.0, 0.0005, 0.0015, 1.0005, 2.0005, 1e12, -1e12, 999999999999.9995, 4503599627370.4965,
+                         1e15 + 0.5, 123456789.0125, DBL_MIN, -DBL_MIN, DBL_MAX, -DBL_MAX})
+            values.push_back(v);
+        int wrong = 0;
+        for (double v : values)
+            if (SVGContext::num(v) != reference(v) && ++wrong <= 5)
+                qWarning("%.17g: %s instead of %s", v, SVGContext::num(v).c_str(), reference(v).c_str());
+        QCOMPARE(wrong, 0);
     }
 
     void colours_data() {
