@@ -18,8 +18,8 @@
 // across neighbours whose circumcircle holds it; for a Delaunay triangulation that set is
 // connected, so both give the same triangles.
 //
-// As before, circles are those of the data's bounding box stretched to the unit square, so that x
-// and y in different units weigh alike; the in-circle test takes that stretch exactly. It sees
+// Circles are those of the data's bounding box stretched to the unit square, so that x and y in
+// different units weigh alike; the in-circle test takes that stretch exactly. It sees
 // each axis scaled by a power of two (exact, and harmless to every sign) so that its
 // floating-point filter works inside the normal range whatever the units.
 #include "core/analysis/Delaunay.hpp"
@@ -29,7 +29,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <numeric>
 
 #include "core/analysis/GeometricPredicates.hpp"
 
