@@ -3,9 +3,16 @@
 // every drawer makes its styled text with; the drawing passes join it as they are built.
 #pragma once
 
+#include <array>
+#include <map>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
+#include "app/render/BarGroup.hpp"
+#include "app/render/DrawingContext.hpp"
+#include "app/render/PreparedPlot.hpp"
 #include "app/render/StyledText.hpp"
 #include "app/render/TextService.hpp"
 #include "core/model/AxisSpec.hpp"
@@ -13,6 +20,8 @@
 #include "core/model/Project.hpp"
 
 namespace lumetrax {
+
+struct HitMap;
 
 class PlotRenderer {
 public:
@@ -51,6 +60,72 @@ public:
 
     // The graph's font at its size, or the system font when the system lacks that family.
     Font baseFont(const TextService& service = TextService::shared()) const;
+
+    // ---- The drawing pass: preparation, dispatch, stacking, extents and axes ----
+    using Prepared = PreparedPlot;
+    using HeatGrid = lumetrax::HeatGrid;
+    struct Extent;  // these six are defined in PlotRendererPass.hpp
+    struct Extents;
+    struct Axes;
+    struct Route;
+    struct PagePoints;
+    struct Pass;
+
+    // Draws the page (white first, whatever follows) and returns what interaction needs of it.
+    HitMap render(DrawingContext& ctx, Size size) const;
+
+    // Every plot of the graph as a prepared record, in graph order; plots without a worksheet,
+    // without a usable box or without a heat grid are left out.
+    std::vector<Prepared> prepare() const;
+    // Whether a plot is drawn against the right Y axis.
+    bool onRight(const PlotSpec& plot) const;
+    Route dispatch(const std::vector<Prepared>& prepared) const;
+    // Running totals of stacked columns, per x to nine decimals, positive and negative apart.
+    static void stack(std::vector<Prepared>& prepared);
+    Extents extents(const std::vector<Prepared>& prepared) const;
+    Axes resolveAxes(const std::vector<Prepared>& prepared, const Extents& extents) const;
+    // The X, left Y and right Y mappers of a plot rectangle.
+    std::array<Mapper, 3> mappers(const Axes& axes, const Rect& plot) const;
+    // The Y mapper a plot is drawn against, out of the three.
+    const Mapper& yMapper(const PlotSpec& plot, const std::array<Mapper, 3>& maps) const;
+
+    // Drawn by the 3D and special renderers, which draw the whole (already white) page.
+    HitMap render3D(DrawingContext& ctx, Size size) const;
+    HitMap renderSpecial(PlotKind kind, const std::vector<Prepared>& prepared, DrawingContext& ctx, Size size) const;
+
+    // ---- Heat maps and colour bars ----
+    static std::optional<HeatGrid> heatGrid(const PlotSpec& plot, const Project& project);
+    static void drawHeatmap(const HeatGrid& grid, const PlotSpec& plot, const Mapper& mx, const Mapper& my,
+                            DrawingContext& ctx);
+    // 1 × 256 pixels, the high end of the map in the top row.
+    static std::optional<RGBAImage> colorBarImage(ColorMap map);
+
+    // ---- Column bars ----
+    // The bars of every column and stacked-column plot in a plot rectangle, by plot id.
+    std::map<Uuid, BarGroup> columnBars(const std::vector<Prepared>& prepared, const Axes& axes,
+                                        const Rect& plot) const;
+    // Where areas, sticks and bars start: 0 on a linear axis that shows it, else the axis minimum;
+    // as a page y, the bottom of the plot when that does not map.
+    static double baselineValue(const Mapper& my);
+    static double baselineY(const Mapper& my, const Rect& plot);
+
+    // ---- Polylines, markers, dashes and error bars ----
+    // The polylines of a curve, broken at missing and unmappable points and cut at axis breaks.
+    static std::vector<std::vector<Point>> lineRuns(std::span<const double> x, std::span<const double> y,
+                                                    const Mapper& mx, const Mapper& my);
+    static Path symbolPath(SymbolShape shape, Point at, double size);
+    // A hollow marker is filled white so that it hides what lies under it.
+    static void drawSymbol(const PlotSpec& plot, Point at, const Color& color, DrawingContext& ctx);
+    static void applyDash(LineStyle style, double width, DrawingContext& ctx);
+    // The Y and X error bars of a plot at its page points; Y bars moved right by `shift`.
+    static void drawErrorBars(const Prepared& plot, const PagePoints& points, const Rect& plotRect, const Mapper& mx,
+                              const Mapper& my, double shift, DrawingContext& ctx);
+
+    // The phases of render in order; those after axis resolution grow with the page layout,
+    // axes, series, colour bar, annotations, legend and insets.
+    void beginPage(Pass& pass, DrawingContext& ctx) const;   // phase 1
+    void layOutPage(Pass& pass, DrawingContext& ctx) const;  // phase 7
+    void drawPage(Pass& pass, DrawingContext& ctx) const;    // phase 8
 };
 
 }  // namespace lumetrax

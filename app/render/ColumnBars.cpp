@@ -1,0 +1,97 @@
+// Column bars: the page rectangles of every column and stacked-column plot in a plot rectangle.
+// Plain column plots stand side by side at each X position, all stacked columns share one more
+// position, and each bar's footprint reaches up to its error bar for the legend to avoid.
+#include <algorithm>
+#include <cmath>
+
+#include "app/render/PlotRendererPass.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+// The overlap of two rectangles; an empty rectangle where they do not meet.
+Rect intersection(const Rect& a, const Rect& b) {
+    const double x0 = std::max(a.minX(), b.minX()), x1 = std::min(a.maxX(), b.maxX());
+    const double y0 = std::max(a.minY(), b.minY()), y1 = std::min(a.maxY(), b.maxY());
+    return {x0, y0, std::max(x1 - x0, 0.0), std::max(y1 - y0, 0.0)};
+}
+
+}  // namespace
+
+double PlotRenderer::baselineValue(const Mapper& my) {
+    return !my.log && my.lo <= 0 && 0 <= my.hi ? 0 : my.lo;
+}
+
+double PlotRenderer::baselineY(const Mapper& my, const Rect& plot) {
+    return my.map(baselineValue(my)).value_or(plot.maxY());
+}
+
+std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& prepared, const Axes& axes,
+                                                  const Rect& plot) const {
+    std::vector<Uuid> columnPlots;
+    bool stacked = false;
+    for (const Prepared& p : prepared) {
+        if (p.spec.kind == PlotKind::column) columnPlots.push_back(p.spec.id);
+        if (p.spec.kind == PlotKind::stackedColumn) stacked = true;
+    }
+    const std::size_t positions = std::max<std::size_t>(1, columnPlots.size() + (stacked ? 1 : 0));
+    const std::array<Mapper, 3> maps = mappers(axes, plot);
+    const Mapper& mx = maps[0];
+
+    std::map<Uuid, BarGroup> groups;
+    for (const Prepared& p : prepared) {
+        if (p.spec.kind != PlotKind::column && p.spec.kind != PlotKind::stackedColumn) continue;
+        const Mapper& my = yMapper(p.spec, maps);
+        const Series& s = p.series;
+        const PagePoints centres = PagePoints::of(s, mx, my);
+
+        // Bars are as wide as the closest two positions allow; positions closer than half a
+        // point count as one.
+        std::vector<double> xs;
+        xs.reserve(centres.points.size());
+        for (const Point& c : centres.points) xs.push_back(c.x);
+        std::sort(xs.begin(), xs.end());
+        double slot = 0.25 * plot.width;
+        for (std::size_t k = 1; k < xs.size(); ++k) {
+            const double d = xs[k] - xs[k - 1];
+            if (d > 0.5 && d < slot) slot = d;
+        }
+
+        std::size_t j = positions - 1;
+        if (p.spec.kind == PlotKind::column) {
+            auto it = std::find(columnPlots.begin(), columnPlots.end(), p.spec.id);
+            j = it == columnPlots.end() ? 0 : static_cast<std::size_t>(it - columnPlots.begin());
+        }
+        double fraction = 0.7;
+        if (p.spec.barWidth) fraction = *p.spec.barWidth <= 0.05 ? 0.05 : *p.spec.barWidth > 1 ? 1 : *p.spec.barWidth;
+        const double n = static_cast<double>(positions);
+        const double w = fraction * slot / n;
+        BarGroup group;
+        group.offset = w * (static_cast<double>(j) - (n - 1) / 2);
+
+        const double base = baselineY(my, plot);
+        for (std::size_t k = 0; k < centres.points.size(); ++k) {
+            const Point c = centres.points[k];
+            const std::size_t i = centres.indices[k];
+            double y0 = base;
+            if (p.stackBase && i < p.stackBase->size()) y0 = my.map((*p.stackBase)[i]).value_or(base);
+            const Rect bar{c.x + group.offset - w / 2, std::min(y0, c.y), w, std::abs(y0 - c.y)};
+            Rect footprint = bar;
+            if (s.error && i < s.error->size() && (*s.error)[i] > 0) {
+                if (std::optional<double> t = my.map(s.y[i] + (*s.error)[i])) {
+                    const double top = std::min(bar.minY(), *t), bottom = std::max(bar.maxY(), *t);
+                    const double mid = bar.midX();
+                    const double left = std::min(bar.minX(), mid), right = std::max(bar.maxX(), mid);
+                    footprint = {left, top, right - left, bottom - top};
+                }
+            }
+            group.rects.push_back(bar);
+            group.footprint.push_back(intersection(footprint, plot));
+        }
+        groups[p.spec.id] = std::move(group);
+    }
+    return groups;
+}
+
+}  // namespace lumetrax

@@ -1,0 +1,76 @@
+// Markers and dashes shared by every kind of plot, the legend and the annotations: the outline
+// of each marker shape, a marker drawn filled or hollow, and the dash pattern of a line style
+// scaled by the line width.
+#include <algorithm>
+
+#include "app/render/PlotRenderer.hpp"
+
+namespace lumetrax {
+
+Path PlotRenderer::symbolPath(SymbolShape shape, Point at, double size) {
+    const double x = at.x, y = at.y, h = size / 2;
+    Path::Builder b;
+    switch (shape) {
+        case SymbolShape::circle:
+            b.addEllipse({x - h, y - h, size, size});
+            break;
+        case SymbolShape::square:
+            b.addRect({x - 0.45 * size, y - 0.45 * size, 0.9 * size, 0.9 * size});
+            break;
+        case SymbolShape::triangleUp:
+            // The data point lies 1.1 h below the apex, near the triangle's centre of area.
+            b.move({x, y - 1.1 * h}).addLine({x + h, y + 0.75 * h}).addLine({x - h, y + 0.75 * h}).closeSubpath();
+            break;
+        case SymbolShape::triangleDown:
+            b.move({x, y + 1.1 * h}).addLine({x + h, y - 0.75 * h}).addLine({x - h, y - 0.75 * h}).closeSubpath();
+            break;
+        case SymbolShape::diamond:
+            b.move({x, y - 1.15 * h}).addLine({x + h, y}).addLine({x, y + 1.15 * h}).addLine({x - h, y}).closeSubpath();
+            break;
+        case SymbolShape::cross:
+            b.move({x - h, y - h}).addLine({x + h, y + h}).move({x + h, y - h}).addLine({x - h, y + h});
+            break;
+        case SymbolShape::plus:
+            b.move({x - h, y}).addLine({x + h, y}).move({x, y - h}).addLine({x, y + h});
+            break;
+    }
+    return b.build();
+}
+
+void PlotRenderer::drawSymbol(const PlotSpec& plot, Point at, const Color& color, DrawingContext& ctx) {
+    Path path = symbolPath(plot.symbol, at, plot.symbolSize);
+    ctx.saveGState();
+    ctx.setLineDash(0, {});
+    ctx.setStrokeColor(color);
+    ctx.setLineWidth(std::max(0.12 * plot.symbolSize, 0.6));
+    ctx.addPath(path);
+    if (plot.symbol == SymbolShape::cross || plot.symbol == SymbolShape::plus) {
+        ctx.strokePath();
+    } else {
+        ctx.setFillColor(plot.symbolFilled ? color : Color::white());
+        ctx.drawPath(PathDrawingMode::fillStroke);
+    }
+    ctx.restoreGState();
+}
+
+void PlotRenderer::applyDash(LineStyle style, double width, DrawingContext& ctx) {
+    const double w = std::max(width, 0.5);
+    switch (style) {
+        case LineStyle::solid:
+            ctx.setLineDash(0, {});
+            break;
+        case LineStyle::dash:
+            ctx.setLineDash(0, {5 * w, 3 * w});
+            break;
+        // Dots are dashes of almost no length; plot lines are stroked with round caps, which turn
+        // them into round dots.
+        case LineStyle::dot:
+            ctx.setLineDash(0, {0.01, 2.5 * w});
+            break;
+        case LineStyle::dashDot:
+            ctx.setLineDash(0, {5 * w, 2.5 * w, 0.01, 2.5 * w});
+            break;
+    }
+}
+
+}  // namespace lumetrax

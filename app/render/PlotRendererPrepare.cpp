@@ -1,0 +1,163 @@
+// The first phases of a drawing pass: every plot made ready to draw (boxes with their
+// statistics, heat maps with their grid, other kinds with their shifted series, bubble sizes and
+// lower fill curves), the hand-over of 3D and special graphs, and the stacking of stacked columns.
+#include <cmath>
+#include <map>
+
+#include "app/render/PlotRendererPass.hpp"
+#include "core/model/RichText.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+void shift(Series& s, const PlotSpec& spec) {
+    if (spec.offsetY != 0)
+        for (double& y : s.y) y += spec.offsetY;
+    if (spec.offsetX && *spec.offsetX != 0)
+        for (double& x : s.x) x += *spec.offsetX;
+}
+
+// Box k of a plot (from 1), its name and its drawn points all sit at x = k; columns that give no
+// box leave no gap.
+std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const Project& project) {
+    const Worksheet* sheet = project.worksheet(spec.worksheetID);
+    if (!sheet) return std::nullopt;
+    const std::vector<Uuid> ids = spec.boxColumns.value_or(std::vector<Uuid>{spec.yColumnID});
+
+    PlotRenderer::Prepared p;
+    p.spec = spec;
+    std::vector<PreparedPlot::Box> boxes;
+    std::vector<std::string> names;
+    for (const Uuid& id : ids) {
+        const Column* column = sheet->column(id);
+        if (!column) continue;
+        std::vector<double> values;
+        for (const std::optional<double>& cell : column->values)
+            if (cell && std::isfinite(*cell)) values.push_back(*cell);
+        std::optional<BoxStats> stats = BoxStats::make(values);
+        if (!stats) continue;
+        const double k = static_cast<double>(boxes.size() + 1);
+        auto add = [&](double y) {
+            p.series.x.push_back(k);
+            p.series.y.push_back(y);
+        };
+        add(stats->whiskerLow);
+        add(stats->whiskerHigh);
+        for (double v : stats->outliers) add(v);
+        if (spec.showPoints.value_or(false))
+            for (double v : values) add(v);
+        names.push_back(RichText::plain(column->legendText()));
+        boxes.push_back({std::move(*stats), std::move(values)});
+    }
+    if (boxes.empty()) return std::nullopt;
+    p.series.categories = std::move(names);
+    p.boxes = std::move(boxes);
+    return p;
+}
+
+}  // namespace
+
+bool PlotRenderer::onRight(const PlotSpec& plot) const {
+    return graph.useY2 && plot.onRightAxis;
+}
+
+std::vector<PlotRenderer::Prepared> PlotRenderer::prepare() const {
+    std::vector<Prepared> prepared;
+    prepared.reserve(graph.plots.size());
+    for (const PlotSpec& spec : graph.plots) {
+        if (spec.kind == PlotKind::box || spec.kind == PlotKind::violin) {
+            if (std::optional<Prepared> p = prepareBoxes(spec, project)) prepared.push_back(std::move(*p));
+            continue;
+        }
+        if (spec.kind == PlotKind::heatmap) {
+            std::optional<HeatGrid> grid = heatGrid(spec, project);
+            if (!grid) continue;
+            Prepared p;
+            p.spec = spec;
+            // The two corners feed the data extents.
+            p.series.x = {grid->x.front(), grid->x.back()};
+            p.series.y = {grid->y.front(), grid->y.back()};
+            p.heat = std::move(grid);
+            prepared.push_back(std::move(p));
+            continue;
+        }
+
+        // Every other kind keeps its record even with no points: it still has a legend entry
+        // and a place in the hit map.
+        Prepared p;
+        p.spec = spec;
+        p.series = project.series(spec);
+        shift(p.series, spec);
+        if (spec.kind == PlotKind::bubble && spec.sizeColumnID) {
+            const Worksheet* sheet = project.worksheet(spec.worksheetID);
+            if (const Column* sizes = sheet ? sheet->column(*spec.sizeColumnID) : nullptr) {
+                const Cells& cells = sizes->values;
+                std::vector<double> out;
+                out.reserve(p.series.rows.size());
+                for (std::int64_t r : p.series.rows) {
+                    const bool held = r >= 0 && static_cast<std::size_t>(r) < cells.size() &&
+                                      cells[static_cast<std::size_t>(r)] &&
+                                      std::isfinite(*cells[static_cast<std::size_t>(r)]);
+                    out.push_back(held ? std::abs(*cells[static_cast<std::size_t>(r)]) : 0.0);
+                }
+                p.sizes = std::move(out);
+            }
+        }
+        if (spec.kind == PlotKind::area && spec.fillToColumnID) {
+            Series lower = project.series(spec.worksheetID, spec.xColumnID, *spec.fillToColumnID, std::nullopt,
+                                          std::nullopt, false);
+            shift(lower, spec);
+            p.lower = std::move(lower);
+        }
+        prepared.push_back(std::move(p));
+    }
+    return prepared;
+}
+
+PlotRenderer::Route PlotRenderer::dispatch(const std::vector<Prepared>& prepared) const {
+    Route route;
+    // Every plot of the graph counts here, also those preparation left out.
+    if (graph.is3D()) {
+        route.kind = Route::Kind::threeD;
+        return route;
+    }
+    auto special = [](PlotKind k) {
+        return k == PlotKind::pie || k == PlotKind::polar || k == PlotKind::ternary || k == PlotKind::radar;
+    };
+    for (const Prepared& p : prepared) {
+        if (!special(p.spec.kind)) continue;
+        route.kind = Route::Kind::special;
+        route.special = p.spec.kind;
+        break;
+    }
+    if (route.kind == Route::Kind::special)
+        for (std::size_t i = 0; i < prepared.size(); ++i)
+            if (prepared[i].spec.kind == route.special) route.records.push_back(i);
+    return route;
+}
+
+void PlotRenderer::stack(std::vector<Prepared>& prepared) {
+    // Positive parts stack upwards and negative parts downwards, each in plot order; x values
+    // equal to nine decimals share a stack.
+    std::map<double, double> up, down;
+    for (Prepared& p : prepared) {
+        if (p.spec.kind != PlotKind::stackedColumn) continue;
+        Series& s = p.series;
+        const std::size_t n = std::min(s.x.size(), s.y.size());
+        std::vector<double> bases;
+        bases.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double key = std::round(s.x[i] * 1e9) / 1e9;
+            std::map<double, double>& table = s.y[i] >= 0 ? up : down;
+            auto it = table.try_emplace(key, 0.0).first;
+            const double base = it->second;
+            bases.push_back(base);
+            s.y[i] = base + s.y[i];
+            it->second = s.y[i];
+        }
+        p.stackBase = std::move(bases);
+    }
+}
+
+}  // namespace lumetrax

@@ -1,0 +1,47 @@
+// The drawing pass of an ordinary graph, phase by phase: the white page, preparation, the
+// hand-over of 3D and special graphs, stacking, extents, axes, then page layout and drawing.
+#include "app/render/PlotRendererPass.hpp"
+
+namespace lumetrax {
+
+HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
+    Pass pass;
+    pass.size = size;
+    beginPage(pass, ctx);
+    pass.prepared = prepare();
+
+    const Route route = dispatch(pass.prepared);
+    if (route.kind == Route::Kind::threeD) return render3D(ctx, size);
+    if (route.kind == Route::Kind::special) {
+        // The pass ends here, so the records of that kind move out rather than being copied.
+        std::vector<Prepared> records;
+        records.reserve(route.records.size());
+        for (std::size_t i : route.records) records.push_back(std::move(pass.prepared[i]));
+        return renderSpecial(route.special, records, ctx, size);
+    }
+
+    stack(pass.prepared);
+    pass.extents = extents(pass.prepared);
+    pass.axes = resolveAxes(pass.prepared, pass.extents);
+    layOutPage(pass, ctx);
+    drawPage(pass, ctx);
+    return std::move(pass.hitMap);
+}
+
+void PlotRenderer::beginPage(Pass& pass, DrawingContext& ctx) const {
+    // Every graph gets a white page, also those the 3D and special renderers draw.
+    ctx.saveGState();
+    ctx.setFillColor(Color::white());
+    ctx.fill({0, 0, pass.size.width, pass.size.height});
+    ctx.restoreGState();
+}
+
+// Margins, label texts, the legend's place, the plot rectangle and the mappers: not laid out yet,
+// so the page stays white and the hit map empty.
+void PlotRenderer::layOutPage(Pass&, DrawingContext&) const {}
+
+// Grid, plots, frame, ticks, labels, titles, colour bar, annotations, page title, top axis,
+// legend and insets: not drawn yet.
+void PlotRenderer::drawPage(Pass&, DrawingContext&) const {}
+
+}  // namespace lumetrax

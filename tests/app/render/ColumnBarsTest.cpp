@@ -1,0 +1,192 @@
+// Column bars: slot width from the closest positions, side-by-side positions of column plots
+// with the stacked columns last, bar width fractions, baselines on linear and logarithmic axes,
+// stack bases, footprints up to the error bars cut to the plot, and unmappable points.
+#include <QtTest>
+
+#include <cmath>
+
+#include "app/render/PlotFixtures.hpp"
+#include "app/render/PlotRendererPass.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+namespace {
+
+// A plot rectangle 400 × 300 at the origin; X from 0 to 40/3 puts one data unit at 30 points.
+const Rect plotRect{0, 0, 400, 300};
+
+PlotRenderer::Axes axes(double yLo, double yHi, bool logY = false) {
+    PlotRenderer::Axes a;
+    a.x.lo = 0;
+    a.x.hi = 40.0 / 3;
+    a.y.lo = yLo;
+    a.y.hi = yHi;
+    a.y.log = logY;
+    a.y2 = a.y;
+    return a;
+}
+
+PlotRenderer::Prepared bars(PlotKind kind, std::vector<double> x, std::vector<double> y) {
+    PlotRenderer::Prepared p;
+    p.spec.id = Uuid::random();
+    p.spec.kind = kind;
+    p.series.x = std::move(x);
+    p.series.y = std::move(y);
+    return p;
+}
+
+PlotRenderer renderer() {
+    return PlotRenderer(graphOf({}), Project{});
+}
+
+bool near(const Rect& a, const Rect& b) {
+    return std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - b.y) < 1e-9 && std::abs(a.width - b.width) < 1e-9 &&
+           std::abs(a.height - b.height) < 1e-9;
+}
+
+QString text(const Rect& r) {
+    return QString("(%1, %2, %3, %4)").arg(r.x).arg(r.y).arg(r.width).arg(r.height);
+}
+
+#define COMPARE_RECT(a, b) QVERIFY2(near((a), (b)), qPrintable(text(a) + " instead of " + text(b)))
+
+}  // namespace
+
+class ColumnBarsTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Ten points 30 points apart: slot 30, bars 0.7 × 30 = 21 wide, centred on their points and
+    // rising from y = 0 (page 300) to y = 5 (page 150).
+    void onePlotOfTenColumns() {
+        std::vector<double> x, y(10, 5);
+        for (int i = 1; i <= 10; ++i) x.push_back(i);
+        const auto p = bars(PlotKind::column, x, y);
+        const auto groups = renderer().columnBars({p}, axes(0, 10), plotRect);
+        QCOMPARE(groups.size(), std::size_t(1));
+        const BarGroup& g = groups.at(p.spec.id);
+        QCOMPARE(g.offset, 0.0);
+        QCOMPARE(g.rects.size(), std::size_t(10));
+        for (int i = 0; i < 10; ++i) COMPARE_RECT(g.rects[i], (Rect{30.0 * (i + 1) - 10.5, 150, 21, 150}));
+        for (int i = 0; i < 10; ++i) COMPARE_RECT(g.footprint[i], g.rects[i]);
+    }
+
+    // Two column plots and stacked columns share three positions: w = 0.7 × 30 / 3 = 7, offsets
+    // −7, 0 and +7 in that order whatever the order of the plots.
+    void threePositions() {
+        auto stacked = bars(PlotKind::stackedColumn, {1, 2}, {2, 3});
+        auto first = bars(PlotKind::column, {1, 2}, {4, 4});
+        auto second = bars(PlotKind::column, {1, 2}, {6, 6});
+        std::vector<PlotRenderer::Prepared> prepared{stacked, first, second};
+        PlotRenderer::stack(prepared);
+        const auto groups = renderer().columnBars(prepared, axes(0, 10), plotRect);
+        QCOMPARE(groups.size(), std::size_t(3));
+        QCOMPARE(groups.at(first.spec.id).offset, -7.0);
+        QCOMPARE(groups.at(second.spec.id).offset, 0.0);
+        QCOMPARE(groups.at(stacked.spec.id).offset, 7.0);
+        COMPARE_RECT(groups.at(first.spec.id).rects[0], (Rect{30 - 7 - 3.5, 180, 7, 120}));
+        COMPARE_RECT(groups.at(stacked.spec.id).rects[1], (Rect{60 + 7 - 3.5, 210, 7, 90}));
+    }
+
+    void stackedSegmentsStandOnTheirBase() {
+        std::vector<PlotRenderer::Prepared> prepared{bars(PlotKind::stackedColumn, {1}, {2}),
+                                                     bars(PlotKind::stackedColumn, {1}, {3})};
+        PlotRenderer::stack(prepared);
+        const auto groups = renderer().columnBars(prepared, axes(0, 10), plotRect);
+        // One position: w = 0.7 × 100 (a single x: a quarter of the width) = 70.
+        COMPARE_RECT(groups.at(prepared[0].spec.id).rects[0], (Rect{30 - 35, 240, 70, 60}));
+        COMPARE_RECT(groups.at(prepared[1].spec.id).rects[0], (Rect{30 - 35, 150, 70, 90}));
+    }
+
+    void slotAndWidth_data() {
+        QTest::addColumn<std::vector<double>>("x");
+        QTest::addColumn<double>("barWidth");  // NaN: unset
+        QTest::addColumn<double>("width");
+        QTest::newRow("a single point: a quarter of the plot's width") << std::vector<double>{5} << double(NAN) << 70.0;
+        QTest::newRow("positions closer than half a point count as one")
+            << std::vector<double>{1, 1.01, 3} << double(NAN) << 0.7 * 59.7;
+        QTest::newRow("unsorted positions") << std::vector<double>{4, 1, 2} << double(NAN) << 21.0;
+        QTest::newRow("bar width above 1 is 1") << std::vector<double>{1, 2} << 2.0 << 30.0;
+        QTest::newRow("bar width 0 is 0.05") << std::vector<double>{1, 2} << 0.0 << 1.5;
+        QTest::newRow("bar width 0.5") << std::vector<double>{1, 2} << 0.5 << 15.0;
+    }
+    void slotAndWidth() {
+        QFETCH(std::vector<double>, x);
+        QFETCH(double, barWidth);
+        QFETCH(double, width);
+        auto p = bars(PlotKind::column, x, std::vector<double>(x.size(), 5));
+        if (!std::isnan(barWidth)) p.spec.barWidth = barWidth;
+        const auto groups = renderer().columnBars({p}, axes(0, 10), plotRect);
+        for (const Rect& r : groups.at(p.spec.id).rects)
+            QVERIFY2(std::abs(r.width - width) < 1e-9, qPrintable(text(r)));
+    }
+
+    void baselines_data() {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<bool>("log");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("height");
+        // −5 … 5: y = −3 hangs from page 150 (y = 0) down to page 240.
+        QTest::newRow("negative value hangs from zero") << -5.0 << 5.0 << false << -3.0 << 150.0 << 90.0;
+        // 2 … 10: every bar rises from the bottom edge (y = 2).
+        QTest::newRow("axis above zero: from its minimum") << 2.0 << 10.0 << false << 6.0 << 150.0 << 150.0;
+        QTest::newRow("axis below zero: from its minimum") << -10.0 << -2.0 << false << -6.0 << 150.0 << 150.0;
+        // Logarithmic 1 … 100: from the bottom; y = 10 is halfway up.
+        QTest::newRow("logarithmic: from the minimum") << 1.0 << 100.0 << true << 10.0 << 150.0 << 150.0;
+    }
+    void baselines() {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(bool, log);
+        QFETCH(double, y);
+        QFETCH(double, top);
+        QFETCH(double, height);
+        const auto p = bars(PlotKind::column, {1}, {y});
+        const auto groups = renderer().columnBars({p}, axes(lo, hi, log), plotRect);
+        const Rect r = groups.at(p.spec.id).rects.at(0);
+        QVERIFY2(std::abs(r.y - top) < 1e-9 && std::abs(r.height - height) < 1e-9, qPrintable(text(r)));
+    }
+
+    // Footprints reach up to the top of the error bar and no further than the plot's top edge.
+    void footprints() {
+        auto p = bars(PlotKind::column, {1, 2, 3}, {5, 9, 5});
+        p.series.error = std::vector<double>{1, 3, 0};
+        const auto groups = renderer().columnBars({p}, axes(0, 10), plotRect);
+        const BarGroup& g = groups.at(p.spec.id);
+        COMPARE_RECT(g.footprint[0], (Rect{30 - 10.5, 120, 21, 180}));
+        COMPARE_RECT(g.footprint[1], (Rect{60 - 10.5, 0, 21, 300}));  // 12 lies above the plot
+        COMPARE_RECT(g.footprint[2], g.rects[2]);
+    }
+
+    // A point that does not map has no bar; the others keep the width of their spacing.
+    void unmappablePointsHaveNoBar() {
+        const auto p = bars(PlotKind::column, {1, 2, 3}, {10, -1, 10});
+        const auto groups = renderer().columnBars({p}, axes(1, 100, true), plotRect);
+        const BarGroup& g = groups.at(p.spec.id);
+        QCOMPARE(g.rects.size(), std::size_t(2));
+        QCOMPARE(g.rects[0].width, 0.7 * 60);
+        COMPARE_RECT(g.rects[1], (Rect{90 - 21, 150, 42, 150}));
+    }
+
+    // Only column kinds get a group; a plot on the right axis uses the right axis' range.
+    void groupsAndAxes() {
+        auto left = bars(PlotKind::column, {1}, {5});
+        auto right = bars(PlotKind::column, {2}, {5});
+        right.spec.onRightAxis = true;
+        auto line = bars(PlotKind::line, {1}, {5});
+        Graph g = graphOf({});
+        g.useY2 = true;
+        PlotRenderer r(g, Project{});
+        auto a = axes(0, 10);
+        a.y2.hi = 20;
+        const auto groups = r.columnBars({left, right, line}, a, plotRect);
+        QCOMPARE(groups.size(), std::size_t(2));
+        QCOMPARE(groups.at(left.spec.id).rects[0].y, 150.0);
+        QCOMPARE(groups.at(right.spec.id).rects[0].y, 225.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ColumnBarsTest)
+#include "ColumnBarsTest.moc"
