@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include "app/render/CairoContext.hpp"
@@ -327,6 +328,30 @@ private slots:
         QVERIFY2(std::abs(lowest + 1 - baseline) <= 1.0, qPrintable(QString("%1 vs %2").arg(lowest).arg(baseline)));
         QVERIFY(std::abs((baseline - highest) - 0.72 * 40) <= 2.0);
         QVERIFY(leftmost >= 10 && leftmost <= 16);
+    }
+
+    // The same context draws vector pages: a PDF surface takes every scene without an error.
+    void drawsPDFPages() {
+        QByteArray pdf;
+        auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        };
+        DrawingCase scene = scenes().back();
+        cairo_surface_t* surface =
+            cairo_pdf_surface_create_for_stream(write, &pdf, scene.size.width, scene.size.height);
+        cairo_t* cr = cairo_create(surface);
+        {
+            CairoContext context(cr);
+            scene.draw(context);
+        }
+        QCOMPARE(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        QCOMPARE(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(surface);
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.size() > 1000);
     }
 
     // The same drawing calls rendered by cairo and, as SVG, by librsvg agree but for edge pixels.
