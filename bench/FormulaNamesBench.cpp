@@ -29,13 +29,20 @@ double secondsOf(const std::function<void()>& work) {
 
 // Half the names in plain letters, half with a precomposed é, as users name parameters.
 std::string nameOf(std::size_t k) {
-    return (k % 2 ? "\u00E9" : "p") + std::to_string(k);
+    std::string name = k % 2 ? "\u00E9" : "p";
+    name += std::to_string(k);
+    return name;
 }
 
 std::string balanced(const std::vector<std::string>& leaves, std::size_t from, std::size_t to, const char* op) {
     if (to - from == 1) return leaves[from];
     const std::size_t middle = from + (to - from) / 2;
-    return "(" + balanced(leaves, from, middle, op) + op + balanced(leaves, middle, to, op) + ")";
+    std::string text = "(";
+    text += balanced(leaves, from, middle, op);
+    text += op;
+    text += balanced(leaves, middle, to, op);
+    text += ")";
+    return text;
 }
 
 std::string sumOfNames(std::size_t n) {

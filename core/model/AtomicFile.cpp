@@ -29,7 +29,10 @@ constexpr std::string_view temporaryMark = ".saving-";
 constexpr std::size_t temporaryRandomLength = 6;  // what mkstemp puts in place of "XXXXXX"
 
 std::string temporaryPrefix(const std::filesystem::path& target) {
-    return "." + target.filename().string() + std::string(temporaryMark);
+    std::string prefix = ".";
+    prefix += target.filename().string();
+    prefix += temporaryMark;
+    return prefix;
 }
 
 // A left-over temporary file is removed only when no save can still be writing it. Every save
