@@ -14,10 +14,13 @@
 // properties, title and messages), AppStateUndo.cpp (the write hook, undo and redo),
 // AppStateChangeProcessing.cpp (post-processing and selection upkeep), AppStateBindings.cpp
 // (editing bindings) and AppStateWorksheetActions.cpp (worksheet and column editing).
+// AppStateDocumentActions.cpp holds new, open and save; AppStateImportActions.cpp import and paste;
+// their questions to the user go through the Prompter.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +40,7 @@
 #include "app/state/GraphTarget.hpp"
 #include "app/state/GraphTool.hpp"
 #include "app/state/PlotRequest.hpp"
+#include "app/state/Prompter.hpp"
 #include "app/state/RangeSelection.hpp"
 #include "app/state/ReportItem.hpp"
 #include "app/state/SidebarItem.hpp"
@@ -136,6 +140,34 @@ public:
     // ---- Worksheet and column editing -----------------------------------------------------------
     // Adds an empty worksheet "Book<n>" (columns A and B), selects it and returns its UUID.
     Uuid newWorksheet();
+    // Removes the worksheet, every plot drawing from it and the stored analyses that lose their
+    // data; a selected worksheet leaves the selection empty.
+    void deleteWorksheet(const Uuid& id);
+    // Appends an empty column with the next free letter name.
+    void addColumn(const Uuid& worksheetID, ColumnRole role);
+    // Removes the selected columns from the worksheet with the plots that draw them as Y; plots
+    // that used one as X or error column lose that reference. The column selection is emptied.
+    void deleteSelectedColumns(const Uuid& worksheetID);
+    // Gives the role to the selected columns of the selected worksheet.
+    void setRoleOfSelectedColumns(ColumnRole role);
+    // One edit of the worksheet grid: rows 0, 1 and 2 are a column's long name, units and
+    // comments, taken as typed; row r from 3 on is data row r - 3, trimmed of blanks and stored as
+    // a number, or as a text in a text or label column (and as the first text of an empty X
+    // column). A text that is no number where a number is due beeps and writes nothing. An
+    // unchanged cell records no step; a negative row or a missing column changes nothing.
+    void editCell(const Uuid& worksheetID, std::int64_t row, std::int64_t column, const QString& text);
+    // Fills the target column (or, when it names none, a new column) with the formula's values,
+    // keeps the formula for recalculation when `automatic`, and adds "<long name> = <formula>"
+    // to the worksheet notes. Fails with "no worksheet" or the formula's error, writing nothing.
+    FormulaResult setColumnValues(const Uuid& worksheetID, const std::optional<Uuid>& target, const QString& formula,
+                                  const QString& longName, const QString& units, ColumnRole role, bool automatic);
+    // Removes the column's formula; its values stay.
+    void clearFormula(const Uuid& worksheetID, const Uuid& columnID);
+
+    // ---- Dialogs, clipboard and beep ------------------------------------------------------------
+    // The seam through which the document actions ask the user; tests put in their own.
+    Prompter& prompter() { return *prompter_; }
+    void setPrompter(std::unique_ptr<Prompter> prompter) { prompter_ = std::move(prompter); }
 
     // ---- Libraries ------------------------------------------------------------------------------
     FitFunctionLibrary& fitLibrary() { return fitLibrary_; }
@@ -373,6 +405,8 @@ private:
     bool isPostProcessing_ = false;
     std::optional<std::string> pendingCoalesceKey_;
     Clock clock_ = &Date::now;
+    // Asks the document actions' questions (discard, file dialogs), reads the clipboard, beeps.
+    std::unique_ptr<Prompter> prompter_ = Prompter::standard();
 };
 
 }  // namespace lumetrax

@@ -1,9 +1,60 @@
-// Worksheet and column editing actions of AppState.
+// Worksheet and column editing actions of AppState: new and deleted worksheets, added, deleted
+// and re-roled columns, typed cells, formula-filled columns and cleared formulas.
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/state/AppState.hpp"
+#include "core/model/CSVNumber.hpp"
+#include "core/model/ColumnFormula.hpp"
 
 namespace lumetrax {
+
+namespace {
+
+// Grid rows 0, 1 and 2 show a column's long name, units and comments; data rows follow.
+constexpr std::int64_t headerRows = 3;
+
+// Applies the change to a copy of the document and writes the copy only when it differs: an
+// action that finds nothing to change records no undo step and leaves the document clean.
+template <class Change>
+bool changeDocument(AppState& state, Change&& change) {
+    Project edited = state.project();
+    change(edited);
+    if (UndoHistory::sameContent(state.project(), edited)) return false;
+    state.setProject(std::move(edited));
+    return true;
+}
+
+// Tabs and the Unicode space separators at both ends go; line feeds and other controls stay,
+// which QString::trimmed would take as well.
+bool isBlank(QChar c) {
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin])) ++begin;
+    while (end > begin && isBlank(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+// The first column with the UUID in the worksheet; none when either is missing.
+Column* findColumn(Project& project, const Uuid& worksheetID, const Uuid& columnID) {
+    const auto sheet = project.worksheetIndex(worksheetID);
+    if (!sheet) return nullptr;
+    Worksheet& worksheet = project.worksheets[*sheet];
+    const auto column = worksheet.columnIndex(columnID);
+    return column ? &worksheet.columns[*column] : nullptr;
+}
+
+}  // namespace
 
 Uuid AppState::newWorksheet() {
     // Base names of new items are not translated.
@@ -13,6 +64,184 @@ Uuid AppState::newWorksheet() {
     setSelection(sidebar::Worksheet{id});
     setIsDirty(true);
     return id;
+}
+
+void AppState::deleteWorksheet(const Uuid& id) {
+    if (!project_.worksheetIndex(id)) return;
+    if (selection_ == std::optional<SidebarItem>(sidebar::Worksheet{id})) setSelection(std::nullopt);
+    updateProject([&](Project& p) {
+        std::erase_if(p.worksheets, [&](const Worksheet& w) { return w.id == id; });
+        // Graphs left without plots stay, as do page layouts showing them.
+        for (Graph& graph : p.graphs)
+            std::erase_if(graph.plots, [&](const PlotSpec& plot) { return plot.worksheetID == id; });
+    });
+    pruneOperations();
+    setIsDirty(true);
+}
+
+void AppState::addColumn(const Uuid& worksheetID, ColumnRole role) {
+    const auto index = project_.worksheetIndex(worksheetID);
+    if (!index) return;
+    updateProject([&](Project& p) { p.worksheets[*index].appendColumn(role, "", "", Cells{}); });
+    setIsDirty(true);
+}
+
+void AppState::deleteSelectedColumns(const Uuid& worksheetID) {
+    const auto index = project_.worksheetIndex(worksheetID);
+    if (!index || selectedColumnIDs_.empty()) return;
+    const std::set<Uuid> removed(selectedColumnIDs_.begin(), selectedColumnIDs_.end());
+    const auto isRemoved = [&](const std::optional<Uuid>& id) { return id && removed.contains(*id); };
+    const bool changed = changeDocument(*this, [&](Project& p) {
+        std::erase_if(p.worksheets[*index].columns, [&](const Column& c) { return removed.contains(c.id); });
+        for (Graph& graph : p.graphs) {
+            // A plot without its Y column is gone; without its X column it runs over row numbers,
+            // without its error column it loses its error bars.
+            std::erase_if(graph.plots, [&](const PlotSpec& plot) { return removed.contains(plot.yColumnID); });
+            for (PlotSpec& plot : graph.plots) {
+                if (isRemoved(plot.xColumnID)) plot.xColumnID.reset();
+                if (isRemoved(plot.errorColumnID)) plot.errorColumnID.reset();
+            }
+        }
+    });
+    setSelectedColumnIDs({});
+    pruneOperations();
+    if (changed) setIsDirty(true);
+}
+
+void AppState::setRoleOfSelectedColumns(ColumnRole role) {
+    if (!selection_) return;
+    const auto* selected = std::get_if<sidebar::Worksheet>(&*selection_);
+    if (!selected) return;
+    const auto index = project_.worksheetIndex(selected->id);
+    if (!index || selectedColumnIDs_.empty()) return;
+    const bool changed = changeDocument(*this, [&](Project& p) {
+        Worksheet& sheet = p.worksheets[*index];
+        // Selected columns of other worksheets are passed over.
+        for (const Uuid& id : selectedColumnIDs_)
+            if (const auto column = sheet.columnIndex(id)) sheet.columns[*column].role = role;
+    });
+    if (changed) setIsDirty(true);
+}
+
+void AppState::editCell(const Uuid& worksheetID, std::int64_t row, std::int64_t column, const QString& text) {
+    const auto index = project_.worksheetIndex(worksheetID);
+    if (!index || row < 0 || column < 0) return;
+    const Worksheet& sheet = project_.worksheets[*index];
+    if (column >= static_cast<std::int64_t>(sheet.columns.size())) return;
+    const Column& target = sheet.columns[static_cast<std::size_t>(column)];
+    const auto col = static_cast<std::size_t>(column);
+
+    if (row < headerRows) {
+        // Names, units and comments are taken exactly as typed, blanks included.
+        std::string Column::*field = row == 0 ? &Column::longName : row == 1 ? &Column::units : &Column::comments;
+        std::string typed = text.toStdString();
+        if (target.*field == typed) return;
+        updateProject([&](Project& p) { p.worksheets[*index].columns[col].*field = std::move(typed); });
+        setIsDirty(true);
+        return;
+    }
+
+    const auto dataRow = static_cast<std::size_t>(row - headerRows);
+    const std::string entry = trimBlanks(text).toStdString();
+    // The first word typed into an empty X column makes it a text column; in an empty Y column a
+    // word is refused like any other non-number.
+    const bool textCell =
+        target.isText() || target.role == ColumnRole::label ||
+        (target.isEmpty() && !entry.empty() && !CSVParser::number(entry, false) && target.role == ColumnRole::x);
+    try {
+        if (textCell) {
+            std::vector<std::optional<std::string>> texts;
+            if (target.texts) texts = target.texts->vector();
+            if (texts.size() < dataRow + 1) texts.resize(dataRow + 1);
+            std::optional<std::string> cell;
+            if (!entry.empty()) cell = entry;
+            if (texts[dataRow] == cell) return;
+            texts[dataRow] = std::move(cell);
+            while (!texts.empty() && !texts.back()) texts.pop_back();
+            // An emptied list stays a list: the column remains a text column.
+            updateProject([&](Project& p) { p.worksheets[*index].columns[col].texts = TextCells(std::move(texts)); });
+        } else {
+            std::optional<double> value;
+            if (!entry.empty()) {
+                value = CSVParser::number(entry, false);
+                if (!value) {
+                    prompter_->beep();
+                    return;
+                }
+            }
+            if (sheet.value(static_cast<std::int64_t>(dataRow), column) == value) return;
+            updateProject(
+                [&](Project& p) { p.worksheets[*index].setValue(value, static_cast<std::int64_t>(dataRow), column); });
+        }
+    } catch (const std::bad_alloc&) {
+        // A row too far out for memory: the document stays as it was, as for a refused entry.
+        prompter_->beep();
+        return;
+    } catch (const std::length_error&) {
+        prompter_->beep();
+        return;
+    }
+    setIsDirty(true);
+}
+
+AppState::FormulaResult AppState::setColumnValues(const Uuid& worksheetID, const std::optional<Uuid>& target,
+                                                  const QString& formula, const QString& longName, const QString& units,
+                                                  ColumnRole role, bool automatic) {
+    const auto index = project_.worksheetIndex(worksheetID);
+    if (!index) return formula_result::Failure{QStringLiteral("no worksheet")};
+    const std::string formulaText = formula.toStdString();
+    std::vector<std::optional<double>> results;
+    try {
+        results = project_.worksheets[*index].evaluate(formulaText);
+    } catch (const ColumnFormula::ParseError& e) {
+        return formula_result::Failure{QString::fromStdString(e.description())};
+    } catch (const std::exception& e) {
+        return formula_result::Failure{QString::fromUtf8(e.what())};
+    }
+    const auto filled = std::count_if(results.begin(), results.end(), [](const auto& v) { return v.has_value(); });
+    const std::string name = longName.toStdString();
+    const std::string unit = units.toStdString();
+    const std::string noteLine = (name.empty() ? std::string("?") : name) + " = " + formulaText;
+
+    // Values first, then the formula, then the notes: each write is recalculated on its own, so
+    // that the columns reading the changed one follow it.
+    std::optional<Uuid> columnID;
+    if (target && project_.worksheets[*index].columnIndex(*target)) columnID = target;
+    if (columnID) {
+        updateProject([&](Project& p) {
+            Column& column = *findColumn(p, worksheetID, *columnID);
+            column.values = Cells(std::move(results));
+            if (!name.empty()) column.longName = name;
+            if (!unit.empty()) column.units = unit;
+        });
+    } else {
+        updateProject([&](Project& p) {
+            columnID = p.worksheets[*index].appendColumn(role, name, unit, Cells(std::move(results)));
+        });
+    }
+    updateProject([&](Project& p) {
+        Column& column = *findColumn(p, worksheetID, *columnID);
+        // A formula that is not recomputed is not kept, and false is never stored.
+        column.formula = automatic ? std::optional<std::string>(formulaText) : std::nullopt;
+        column.formulaAuto = automatic ? std::optional<bool>(true) : std::nullopt;
+    });
+    updateProject([&](Project& p) {
+        const auto sheet = p.worksheetIndex(worksheetID);
+        std::string& notes = p.worksheets[*sheet].notes;
+        notes = notes.empty() ? noteLine : notes + "\n" + noteLine;
+    });
+    setIsDirty(true);
+    return formula_result::Success{filled};
+}
+
+void AppState::clearFormula(const Uuid& worksheetID, const Uuid& columnID) {
+    const bool changed = changeDocument(*this, [&](Project& p) {
+        if (Column* column = findColumn(p, worksheetID, columnID)) {
+            column->formula.reset();
+            column->formulaAuto.reset();
+        }
+    });
+    if (changed) setIsDirty(true);
 }
 
 }  // namespace lumetrax

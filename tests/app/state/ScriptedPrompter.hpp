@@ -1,0 +1,83 @@
+// A prompter for tests: answers from lists the test fills beforehand and records every question,
+// so that the document actions run without a window.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include "app/state/AppState.hpp"
+#include "app/state/Prompter.hpp"
+
+namespace lumetrax::testing {
+
+class ScriptedPrompter final : public Prompter {
+public:
+    // What the prompter was asked, in order of the questions of each kind.
+    struct Log {
+        std::vector<QStringList> discardQuestions;  // message, informative text, then the buttons
+        std::vector<std::vector<FileType>> openTypes;
+        std::vector<QString> importMessages;
+        std::vector<QString> proposedNames;
+        std::vector<FileType> saveTypes;
+        int clipboardReads = 0;
+        int beeps = 0;
+    };
+
+    // Answers, taken from the front; an empty list answers cancel, none or empty.
+    std::deque<DiscardAnswer> discardAnswers;
+    std::deque<std::optional<QUrl>> openAnswers;
+    std::deque<std::vector<QUrl>> importAnswers;
+    std::deque<std::optional<QUrl>> saveAnswers;
+    QString clipboard;
+
+    Log log;
+
+    DiscardAnswer askDiscard(const QString& message, const QString& informativeText,
+                             const QStringList& buttons) override {
+        log.discardQuestions.push_back(QStringList{message, informativeText} + buttons);
+        return take(discardAnswers, DiscardAnswer::cancel);
+    }
+    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>& types) override {
+        log.openTypes.push_back(types);
+        return take(openAnswers, std::optional<QUrl>());
+    }
+    std::vector<QUrl> chooseFilesToImport(const QString& message) override {
+        log.importMessages.push_back(message);
+        return take(importAnswers, std::vector<QUrl>());
+    }
+    std::optional<QUrl> chooseFileToSave(const QString& proposedName, const FileType& type) override {
+        log.proposedNames.push_back(proposedName);
+        log.saveTypes.push_back(type);
+        return take(saveAnswers, std::optional<QUrl>());
+    }
+    QString clipboardText() override {
+        ++log.clipboardReads;
+        return clipboard;
+    }
+    void beep() override { ++log.beeps; }
+
+private:
+    template <class T>
+    static T take(std::deque<T>& answers, T fallback) {
+        if (answers.empty()) return fallback;
+        T answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// Puts a scripted prompter into the state and hands back its answers and log.
+inline ScriptedPrompter& scriptPrompter(AppState& state) {
+    auto prompter = std::make_unique<ScriptedPrompter>();
+    ScriptedPrompter& ref = *prompter;
+    state.setPrompter(std::move(prompter));
+    return ref;
+}
+
+}  // namespace lumetrax::testing
