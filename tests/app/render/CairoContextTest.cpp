@@ -157,7 +157,7 @@ std::vector<DrawingCase> scenes() {
                        }
                        c.saveGState();
                        c.translateBy(12, 70);
-                       c.rotate(-M_PI / 2);
+                       c.rotate(-std::numbers::pi / 2);
                        StyledText title = runs({{"Intensity (cm", f, std::nullopt, std::nullopt},
                                                 {"-1", Font::systemFont(7.7), std::nullopt, 3.96},
                                                 {") 数据", f, std::nullopt, std::nullopt}});

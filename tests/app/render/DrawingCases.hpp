@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,7 +182,7 @@ inline const std::vector<DrawingCase>& drawingCases() {
              c.translateBy(20, 0);
              c.addLine({5, 5});
              c.translateBy(10, 30);
-             c.rotate(M_PI / 2);
+             c.rotate(std::numbers::pi / 2);
              c.addLine({20, 0});
              c.restoreGState();
              c.setLineWidth(2);
@@ -243,7 +244,7 @@ inline const std::vector<DrawingCase>& drawingCases() {
              c.saveGState();
              c.clip({0, 0, 60, 70});
              c.translateBy(20, 70);
-             c.rotate(-M_PI / 2);
+             c.rotate(-std::numbers::pi / 2);
              Font bold = liberationSans(14);
              bold.bold = true;
              Font italic = Font::named("Liberation Serif", 14);
