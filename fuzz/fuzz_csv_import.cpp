@@ -1,12 +1,14 @@
 // Arbitrary bytes through the delimited-text importer: decoding, then the worksheet builder with
 // detection and with each fixed delimiter. Never crash, never lose the 1000-column cap, always
-// give valid UTF-8 text.
+// give valid UTF-8 text; the column reader under a small cell limit either refuses or stays
+// within it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "core/import/CSVColumnReader.hpp"
 #include "core/import/CSVParser.hpp"
 #include "core/model/UnicodeText.hpp"
 
@@ -30,5 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!column.values.empty() && !column.values.back()) std::abort();
         if (column.texts && !column.texts->empty() && !column.texts->back()) std::abort();
     }
+
+    // The same text as data rows under a limit of 64 cells.
+    Delimiter fixed = options.delimiter == Delimiter::auto_ ? Delimiter::whitespace : options.delimiter;
+    auto read = CSVParser::detail::readDataColumns(text, fixed, options.decimalComma, 64);
+    std::size_t cells = 0;
+    for (const auto& column : read.columns) {
+        if (!column.values.empty() && !column.values.back()) std::abort();
+        cells += column.isText() ? column.extent : column.values.size();
+    }
+    if (read.tooManyCells ? !read.columns.empty() : cells > 64 || read.columns.size() > 1000) std::abort();
     return 0;
 }

@@ -44,6 +44,37 @@ bool isBlank(char c) {
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+constexpr std::uint64_t powersOfTenInt[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Appends the decimal digits at `p` to `mantissa` (which may wrap after 19 digits; the caller
+// counts them) and returns the end of the digits. Up to eight at a time where eight bytes can be
+// read: the digit bytes are found and combined in one 64-bit word (the SWAR method of Lemire's
+// fast_float), the bytes after the last digit shifted out so that they count as leading zeros.
+const char* readDigits(const char* p, const char* end, std::uint64_t& mantissa) {
+    constexpr std::uint64_t zeros = 0x3030303030303030ull, highs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        // High bit set in every byte that is no digit: below '0' wraps, above '9' carries.
+        const std::uint64_t notDigit = ((word + 0x4646464646464646ull) | (word - zeros)) & highs;
+        const int count = notDigit ? __builtin_ctzll(notDigit) / 8 : 8;
+        if (count == 0) return p;
+        std::uint64_t value = (word - zeros) << (8 * (8 - count));
+        value = (value * 10) + (value >> 8);
+        value = (((value & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+                 (((value >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+                32;
+        mantissa = mantissa * powersOfTenInt[count] + value;
+        p += count;
+        if (count < 8) return p;
+    }
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    return p;
+}
+
 // The common decimal forms (sign, up to 19 digits with one point, an exponent) read straight from
 // the bytes. When the digits fit in 53 bits and the power of ten is exact, one multiplication or
 // division rounds correctly (Clinger 1990), so the value equals from_chars' to the last bit.
@@ -60,18 +91,12 @@ const char* scanPlainNumber(const char* p, const char* end, bool decimalComma, d
     std::uint64_t mantissa = 0;
     int exponent = 0;
     const char* start = p;
-    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
+    p = readDigits(p, end, mantissa);
     std::ptrdiff_t digits = p - start;
     if (p < end && (*p == '.' || (decimalComma && *p == ','))) {
         ++p;
         const char* fraction = p;
-        while (p < end && static_cast<unsigned>(*p - '0') < 10) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-            ++p;
-        }
+        p = readDigits(p, end, mantissa);
         exponent = -static_cast<int>(p - fraction);
         digits += p - fraction;
     }
