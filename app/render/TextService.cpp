@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "app/render/PangoText.hpp"
+#include "core/model/CFormat.hpp"
 
 namespace lumetrax {
 
@@ -97,7 +98,7 @@ std::vector<std::string> matchedFamilies(const std::vector<std::string>& familie
 std::string fontKey(const Font& font) {
     std::string key = fontFamilyList(font);
     key += '\x1f';
-    key += std::to_string(font.size);
+    key += CFormat::shortest(font.size);  // never through the locale
     key += font.bold ? 'B' : '-';
     key += font.italic ? 'I' : '-';
     return key;
