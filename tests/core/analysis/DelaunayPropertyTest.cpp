@@ -142,7 +142,7 @@ struct Points {
 // Exact predicates over one point set, in the coordinates of the set's own integers.
 class Exact {
 public:
-    explicit Exact(const Points& p) : ax_(withExtent(p.x)), ay_(withExtent(p.y)), x_(p.x), y_(p.y) {
+    explicit Exact(const Points& p) : ax_(p.x), ay_(p.y), x_(p.x), y_(p.y) {
         const auto [xlo, xhi] = std::minmax_element(p.x.begin(), p.x.end());
         const auto [ylo, yhi] = std::minmax_element(p.y.begin(), p.y.end());
         w2_ = square(ax_(*xhi) - ax_(*xlo));
@@ -175,7 +175,6 @@ public:
     }
 
 private:
-    static std::vector<double> withExtent(const std::vector<double>& v) { return v; }
     static Big square(const Big& b) { return b * b; }
     Big X(int i) const { return ax_(x_[static_cast<std::size_t>(i)]); }
     Big Y(int i) const { return ay_(y_[static_cast<std::size_t>(i)]); }
@@ -401,9 +400,17 @@ std::vector<Points> generatedSets() {
 
 }  // namespace
 
-TEST(DelaunayProperties, HoldForGeneratedSets) {
-    for (const Points& p : generatedSets()) expectProperTriangulation(p);
+class DelaunayGenerated : public ::testing::TestWithParam<Points> {};
+
+TEST_P(DelaunayGenerated, IsAProperDelaunayTriangulation) {
+    expectProperTriangulation(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, DelaunayGenerated, ::testing::ValuesIn(generatedSets()), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 // Three of five points on one line x + y = const in decimal: as typed, the middle point lies a
 // hair outside the chord of the other two and all five are in convex position (three triangles);
