@@ -195,7 +195,7 @@ TEST(Coding, ReaderAgreesWithTheLibraryReader) {
                                            "[1e400]", "{\"a\":1}x", "\"\xff\"", "{1: 2}"};
     for (const auto& text : invalid) {
         EXPECT_THROW(Coding::parse(text), CodingError) << text;
-        EXPECT_ANY_THROW((void)Json::parse(text)) << text;
+        EXPECT_ANY_THROW(Json parsed = Json::parse(text)) << text;
     }
 }
 
