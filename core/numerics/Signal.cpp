@@ -186,7 +186,6 @@ struct FFTWFree {
     void operator()(void* p) const { fftw_free(p); }
 };
 using RealArray = std::unique_ptr<double[], FFTWFree>;
-using ComplexArray = std::unique_ptr<fftw_complex[], FFTWFree>;
 
 RealArray realArray(std::size_t n) {
     auto* p = fftw_alloc_real(n);
@@ -194,20 +193,14 @@ RealArray realArray(std::size_t n) {
     return RealArray(p);
 }
 
-ComplexArray complexArray(std::size_t n) {
-    auto* p = fftw_alloc_complex(n);
-    if (!p) throw std::bad_alloc();
-    return ComplexArray(p);
-}
-
-// The transform's working array. Each thread keeps one between calls, up to 32 MiB: a fresh
+// The transform's working array. Each thread keeps one between calls, up to about 32 MiB: a fresh
 // array of that size costs the kernel more to hand out (a page fault per 4 KiB) than the
 // transform itself. Longer ones are made for the call. The array is used only within one call
-// of spectrum() or filter(), which call nothing else that uses it.
+// of fft(), spectrum() or filter(), which call nothing else that uses it.
 class TransformArray {
 public:
     explicit TransformArray(std::size_t count) {
-        constexpr std::size_t keptLimit = std::size_t{1} << 22;
+        constexpr std::size_t keptLimit = (std::size_t{1} << 22) + 64;
         thread_local RealArray kept;
         thread_local std::size_t keptCount = 0;
         if (count > keptLimit) {
@@ -230,7 +223,7 @@ private:
     double* data_ = nullptr;
 };
 
-enum class PlanKind { realToComplex, complexToReal, complexForward, complexBackward };
+enum class PlanKind { realToComplex, complexToReal };
 
 // One FFTW plan per transform kind and length, made on first use and kept for the
 // life of the process: the planner costs far more than a transform, and a program meets few
@@ -250,23 +243,11 @@ fftw_plan plan(PlanKind kind, std::size_t n) {
     if (n > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
     const unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT;
     const int length = static_cast<int>(n);
-    switch (kind) {
-        case PlanKind::realToComplex:
-        case PlanKind::complexToReal: {
-            RealArray data = realArray(2 * (n / 2 + 1));
-            auto* bins = reinterpret_cast<fftw_complex*>(data.get());
-            p = kind == PlanKind::realToComplex ? fftw_plan_dft_r2c_1d(length, data.get(), bins, flags)
-                                                : fftw_plan_dft_c2r_1d(length, bins, data.get(), flags);
-            break;
-        }
-        case PlanKind::complexForward:
-        case PlanKind::complexBackward: {
-            ComplexArray data = complexArray(n);
-            p = fftw_plan_dft_1d(length, data.get(), data.get(),
-                                 kind == PlanKind::complexForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
-            break;
-        }
-    }
+    // Planned on arrays of its own, as every run gives its arrays; FFTW_ESTIMATE leaves them unread.
+    RealArray data = realArray(2 * (n / 2 + 1));
+    auto* bins = reinterpret_cast<fftw_complex*>(data.get());
+    p = kind == PlanKind::realToComplex ? fftw_plan_dft_r2c_1d(length, data.get(), bins, flags)
+                                        : fftw_plan_dft_c2r_1d(length, bins, data.get(), flags);
     if (!p) throw std::bad_alloc();  // FFTW fails to plan only when it runs out of memory
     return p;
 }
@@ -412,25 +393,31 @@ Uniform uniform(std::span<const double> x, std::span<const double> y) {
 void fft(std::span<double> re, std::span<double> im, bool inverse) {
     const std::size_t n = re.size();
     if (n <= 1 || im.size() != n || !std::has_single_bit(n)) return;
-    // FFTW's split-array plans cannot be run safely on arrays other than those they were made
-    // with, so the parts are interleaved into one aligned array and transformed in place there.
-    ComplexArray buffer = complexArray(n);
-    fftw_complex* z = buffer.get();
+    // Two real transforms give the complex one, Z_k = X_k + i·Y_k for z = x + i·y, with
+    // X_(n−k) = conj X_k: FFTW runs two real transforms of long arrays faster than one complex
+    // transform as it plans them without measuring. The inverse is conj(DFT(conj Z)) / n.
+    // (FFTW's split-array plans, which would read re and im where they are, cannot be run safely
+    // on arrays other than those they were made with.)
+    const std::size_t half = n / 2;
+    const std::size_t stride = (2 * (half + 1) + 7) / 8 * 8;  // keeps the second array aligned as the first
+    const TransformArray buffer(2 * stride);
+    double* x = buffer.data();
+    double* y = x + stride;
+    const double sign = inverse ? -1 : 1;
     for (std::size_t k = 0; k < n; ++k) {
-        z[k][0] = re[k];
-        z[k][1] = im[k];
+        x[k] = re[k];
+        y[k] = sign * im[k];
     }
-    fftw_execute_dft(plan(inverse ? PlanKind::complexBackward : PlanKind::complexForward, n), z, z);
-    if (inverse) {
-        const double scale = static_cast<double>(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            re[k] = z[k][0] / scale;
-            im[k] = z[k][1] / scale;
-        }
-    } else {
-        for (std::size_t k = 0; k < n; ++k) {
-            re[k] = z[k][0];
-            im[k] = z[k][1];
+    realForward(x, n);
+    realForward(y, n);
+    const double scale = inverse ? static_cast<double>(n) : 1;
+    for (std::size_t k = 0; k <= half; ++k) {
+        const double xr = x[2 * k], xi = x[2 * k + 1], yr = y[2 * k], yi = y[2 * k + 1];
+        re[k] = (xr - yi) / scale;
+        im[k] = sign * (xi + yr) / scale;
+        if (k != 0 && k != half) {
+            re[n - k] = (xr + yi) / scale;
+            im[n - k] = sign * (yr - xi) / scale;
         }
     }
 }
