@@ -346,7 +346,8 @@ void frequencies(double* frequency, std::size_t count, double span) {
 }
 
 // The weights of a window over n samples with their sum and sum of squares, computed once for
-// each window and length: the cosines cost more than the transform.
+// each window and length: the cosines cost more than the transform. The last length of each window
+// is kept, up to 2^22 samples (32 MiB); longer ones are made for the call.
 struct WindowWeights {
     std::vector<double> w;
     double s1 = 0, s2 = 0;
@@ -354,7 +355,7 @@ struct WindowWeights {
 
 std::shared_ptr<const WindowWeights> windowWeights(FFTWindow window, std::size_t n) {
     static std::mutex lock;
-    static std::map<FFTWindow, std::shared_ptr<const WindowWeights>> latest;  // the last length of each window
+    static auto& latest = *new std::map<FFTWindow, std::shared_ptr<const WindowWeights>>;  // never destroyed, as plans
     {
         const std::lock_guard<std::mutex> guard(lock);
         auto found = latest.find(window);
@@ -368,6 +369,7 @@ std::shared_ptr<const WindowWeights> windowWeights(FFTWindow window, std::size_t
         made->s1 += w;
         made->s2 += w * w;
     }
+    if (n > (std::size_t{1} << 22)) return made;
     const std::lock_guard<std::mutex> guard(lock);
     latest[window] = made;
     return made;
