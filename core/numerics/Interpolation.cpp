@@ -20,8 +20,8 @@ std::size_t interval(const double* x, std::size_t n, double at) {
     return std::min(i, n - 2);
 }
 
-// The same interval for a query at or after the one that found `i`: a few steps forward when the
-// queries come in increasing order, as they usually do, else a binary search.
+// The interval interval() finds for `at`, searched from i, the previous query's: a few steps
+// forward when the queries come in increasing order, as they usually do, else a binary search.
 std::size_t intervalFrom(const double* x, std::size_t n, double at, std::size_t i) {
     if (!(x[i] <= at)) return interval(x, n, at);
     for (int step = 0; step < 8; ++step) {
