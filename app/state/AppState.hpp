@@ -164,6 +164,25 @@ public:
     // Removes the column's formula; its values stay.
     void clearFormula(const Uuid& worksheetID, const Uuid& columnID);
 
+    // ---- Project documents: new, open and save --------------------------------------------------
+    // The project file as the file dialogs offer it: extension "lumetrax".
+    static const Prompter::FileType& projectType();
+    // Whether unsaved changes may go: true when there are none, when they were saved, or when the
+    // user chose not to save; false when the caller must stop (cancelled, or the save failed).
+    bool confirmDiscard();
+    // After the discard question: a new document of one empty worksheet, clean, with no history.
+    void newProject();
+    // After the discard question, opens the project file the user chooses.
+    void openProject();
+    // Reads the project file and makes it the document, clean, with no history, selecting its
+    // first graph or else its first worksheet. Asks nothing; a file that cannot be read shows
+    // "Could not open the project file." with the reason at once and keeps the document.
+    void openProject(const QUrl& url);
+    // Writes the document to its file, asking for one first when `as` is set or it has none. A
+    // failed write shows "Save failed." with the reason (a number that is not finite is named by
+    // its item and field), keeps the previous file as it was and leaves the state unchanged.
+    void saveProject(bool as);
+
     // ---- Dialogs, clipboard and beep ------------------------------------------------------------
     // The seam through which the document actions ask the user; tests put in their own.
     Prompter& prompter() { return *prompter_; }

@@ -1,0 +1,134 @@
+// Project documents: the discard question, new project, open and save of project files.
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include <QFile>
+
+#include "app/localization/L10n.hpp"
+#include "app/state/AppState.hpp"
+#include "app/state/NonFiniteNumber.hpp"
+#include "app/state/ScopedFlag.hpp"
+#include "core/model/ProjectFile.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+std::filesystem::path localPath(const QUrl& url) {
+    return std::filesystem::path(QFile::encodeName(url.toLocalFile()).toStdString());
+}
+
+// What to tell the user when saving failed. A number the file cannot hold is named by its place,
+// so that it can be found and mended.
+QString saveFailure(const Project& project, const std::exception& error) {
+    if (dynamic_cast<const CodingError*>(&error)) {
+        if (const auto place = NonFiniteNumber::locate(project))
+            return QString::fromStdString("The number in " + *place +
+                                          " is not finite (NaN or infinity) and cannot be written.");
+    }
+    return QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+const Prompter::FileType& AppState::projectType() {
+    static const Prompter::FileType type{
+        QStringLiteral("Lumetrax Project"),
+        {QString::fromUtf8(ProjectFile::extension.data(), static_cast<qsizetype>(ProjectFile::extension.size()))}};
+    return type;
+}
+
+bool AppState::confirmDiscard() {
+    if (!isDirty_) return true;
+    const Lang lang = language_.resolved();
+    const auto text = [lang](const char* english) { return L10n::text(QString::fromUtf8(english), lang); };
+    const Prompter::DiscardAnswer answer = prompter_->askDiscard(
+        text("Save changes to the current project?"), text("Your changes will be lost if you don't save them."),
+        {text("Save"), text("Don't Save"), text("Cancel")});
+    switch (answer) {
+        case Prompter::DiscardAnswer::save:
+            // A cancelled or failed save leaves the document dirty, and the caller stops.
+            saveProject(false);
+            return !isDirty_;
+        case Prompter::DiscardAnswer::dontSave:
+            return true;
+        case Prompter::DiscardAnswer::cancel:
+            break;
+    }
+    return false;
+}
+
+void AppState::newProject() {
+    if (!confirmDiscard()) return;
+    setActiveFolderID(std::nullopt);
+    {
+        // A new document is neither filed into folders nor recalculated; the step its write
+        // records goes with the history below.
+        ScopedFlag guard(isPostProcessing_);
+        setProject(Project());
+    }
+    setFileURL(std::nullopt);
+    setLastGraphID(std::nullopt);
+    newWorksheet();
+    setIsDirty(false);
+    resetUndoHistory();
+}
+
+void AppState::openProject() {
+    if (!confirmDiscard()) return;
+    static const Prompter::FileType json{QStringLiteral("JSON"), {QStringLiteral("json")}};
+    if (const std::optional<QUrl> url = prompter_->chooseFileToOpen({projectType(), json})) openProject(*url);
+}
+
+void AppState::openProject(const QUrl& url) {
+    Project loaded;
+    try {
+        loaded = ProjectFile::read(localPath(url));
+    } catch (const std::exception& error) {
+        // Shown at once; the open document stays as it was.
+        setMessage(L10n::text(QStringLiteral("Could not open the project file."), language_.resolved()) +
+                   QLatin1Char('\n') + QString::fromUtf8(error.what()));
+        return;
+    }
+    setActiveFolderID(std::nullopt);
+    {
+        // Stored formula columns and analysis results are taken as the file has them.
+        ScopedFlag guard(isPostProcessing_);
+        setProject(std::move(loaded));
+    }
+    setFileURL(url);
+    setLastGraphID(std::nullopt);
+    if (!project_.graphs.empty())
+        setSelection(sidebar::Graph{project_.graphs.front().id});
+    else if (!project_.worksheets.empty())
+        setSelection(sidebar::Worksheet{project_.worksheets.front().id});
+    else
+        setSelection(std::nullopt);
+    setIsDirty(false);
+    resetUndoHistory();
+}
+
+void AppState::saveProject(bool as) {
+    std::optional<QUrl> target = fileURL_;
+    if (as || !target) {
+        const QString proposed = fileURL_ ? fileURL_->fileName()
+                                          : L10n::text(QStringLiteral("Untitled"), language_.resolved()) +
+                                                QStringLiteral(".") + projectType().extensions.front();
+        target = prompter_->chooseFileToSave(proposed, projectType());
+        if (!target) return;
+    }
+    try {
+        // Sorted keys, indented, through a temporary file renamed over the target: a failure
+        // leaves the previous file as it was.
+        ProjectFile::write(project_, localPath(*target));
+    } catch (const std::exception& error) {
+        setMessage(L10n::text(QStringLiteral("Save failed."), language_.resolved()) + QLatin1Char('\n') +
+                   saveFailure(project_, error));
+        return;
+    }
+    markSaved(*target);
+}
+
+}  // namespace lumetrax

@@ -1,0 +1,481 @@
+// Project documents through AppState: the discard question and its answers, new
+// project, open and save of project files with their panels, failures that keep
+// the document and the previous file as they were (a number the file cannot
+// hold is named by its place), and the saved state through undo and redo.
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "ScriptedPrompter.hpp"
+#include "StateTestSupport.hpp"
+#include "app/localization/L10n.hpp"
+#include "core/model/AnalysisOperation.hpp"
+#include "core/model/PlotSpec.hpp"
+#include "core/model/ProjectFile.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A project that uses every collection: numbers, texts, a formula, a plot, a
+// layout, nested folders and a stored analysis.
+Project fullProject() {
+    Project project;
+    ProjectFolder outer = makeFolder("Spectra");
+    ProjectFolder inner = makeFolder("Run 3", outer.id);
+    Worksheet data(Uuid::random(), "Data", "measured\nat 25 \u00B0C", {});
+    data.appendColumn(ColumnRole::x, "Time", "s", Cells({0.5, 1.5, std::nullopt, 1e-300}));
+    data.appendColumn(ColumnRole::y, "Signal", "mV", Cells({-2.25, 3.0, 4.0}));
+    data.columns[1].formula = "col(A) * 2";
+    data.columns[1].formulaAuto = true;
+    data.columns[1].masked = std::vector<std::int64_t>{1};
+    data.appendColumn(ColumnRole::label, "Name", "", Cells{});
+    data.columns[2].texts =
+        TextCells({std::optional<std::string>("a"), std::nullopt, std::optional<std::string>("\u00E9")});
+    data.folderID = inner.id;
+    Worksheet other = Worksheet::empty("Other");
+    Graph graph = makeGraph("Graph1", outer.id);
+    PlotSpec plot = PlotSpec::placeholder();
+    plot.id = Uuid::random();
+    plot.worksheetID = data.id;
+    plot.xColumnID = data.columns[0].id;
+    plot.yColumnID = data.columns[1].id;
+    graph.plots = {plot};
+    graph.xAxis.min = 0.125;
+    FigureLayout layout = FigureLayout::placeholder();
+    layout.id = Uuid::random();
+    layout.name = "Figure1";
+    layout.panels = {graph.id};
+    project.worksheets = {data, other};
+    project.graphs = {graph, makeGraph("Graph2")};
+    project.layouts = std::vector<FigureLayout>{layout};
+    project.folders = std::vector<ProjectFolder>{outer, inner};
+    project.operations = std::vector<AnalysisOperation>{AnalysisOperation(
+        Uuid::random(), AnalysisOp::smooth, AnalysisSource(data.id, data.columns[0].id, data.columns[1].id), {},
+        other.id, {other.columns[1].id}, false)};
+    return project;
+}
+
+void requireSameCollections(const Project& a, const Project& b) {
+    QVERIFY(a.worksheets == b.worksheets);
+    QVERIFY(a.graphs == b.graphs);
+    QVERIFY(a.layouts == b.layouts);
+    QVERIFY(a.folders == b.folders);
+    QVERIFY(a.operations == b.operations);
+}
+
+// A state with a scripted prompter, the document edited (dirty) and the turn
+// over.
+struct DocumentState {
+    StateUnderTest state;
+    ScriptedPrompter& prompter = scriptPrompter(*state);
+
+    DocumentState() {
+        state->editCell(firstSheetID(*state), 3, 1, "42");
+        endTurn();
+    }
+    AppState& operator*() { return *state; }
+    AppState* operator->() { return state.state.get(); }
+};
+
+QStringList discardQuestion(Lang lang) {
+    QStringList english{"Save changes to the current project?", "Your changes will be lost if you don't save them.",
+                        "Save", "Don't Save", "Cancel"};
+    QStringList shown;
+    for (const QString& text : english) shown << L10n::text(text, lang);
+    return shown;
+}
+
+}  // namespace
+
+class ProjectDocumentsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
+
+private slots:
+    void confirmDiscard_data() {
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<int>("answer");      // Prompter::DiscardAnswer
+        QTest::addColumn<QString>("saveTo");  // file chosen in the save panel; empty: cancelled
+        QTest::addColumn<bool>("mayGoOn");
+        QTest::addColumn<bool>("dirtyAfter");
+        QTest::addColumn<bool>("failureShown");
+
+        using A = Prompter::DiscardAnswer;
+        QTest::newRow("clean: no question") << false << int(A::cancel) << "" << true << false << false;
+        QTest::newRow("don't save") << true << int(A::dontSave) << "" << true << true << false;
+        QTest::newRow("cancel") << true << int(A::cancel) << "" << false << true << false;
+        QTest::newRow("save, panel cancelled") << true << int(A::save) << "" << false << true << false;
+        QTest::newRow("save") << true << int(A::save) << "discard-saved.lumetrax" << true << false << false;
+        QTest::newRow("save fails") << true << int(A::save) << "missing-folder/x.lumetrax" << false << true << true;
+    }
+
+    void confirmDiscard() {
+        QFETCH(bool, dirty);
+        QFETCH(int, answer);
+        QFETCH(QString, saveTo);
+        QFETCH(bool, mayGoOn);
+        QFETCH(bool, dirtyAfter);
+        QFETCH(bool, failureShown);
+
+        DocumentState doc;
+        doc->setIsDirty(dirty);
+        doc.prompter.discardAnswers.push_back(Prompter::DiscardAnswer(answer));
+        if (!saveTo.isEmpty()) doc.prompter.saveAnswers.push_back(url(saveTo));
+
+        QCOMPARE(doc->confirmDiscard(), mayGoOn);
+        QCOMPARE(doc->isDirty(), dirtyAfter);
+        QCOMPARE(doc.prompter.log.discardQuestions.size(), std::size_t{dirty ? 1u : 0u});
+        if (dirty) QCOMPARE(doc.prompter.log.discardQuestions[0], discardQuestion(Lang::english));
+        QCOMPARE(doc->message().has_value(), failureShown);
+        if (failureShown) QVERIFY(doc->message()->startsWith("Save failed.\n"));
+        if (!saveTo.isEmpty() && !failureShown) {
+            QCOMPARE(doc->fileURL(), std::optional<QUrl>(url(saveTo)));
+            QVERIFY(QFile::exists(path(saveTo)));
+        }
+    }
+
+    void discardQuestionIsTranslated() {
+        DocumentState doc;
+        doc->setLanguage(AppLanguage::ja);
+        doc.prompter.discardAnswers.push_back(Prompter::DiscardAnswer::cancel);
+        QVERIFY(!doc->confirmDiscard());
+        QCOMPARE(doc.prompter.log.discardQuestions[0], discardQuestion(Lang::japanese));
+        QVERIFY(doc.prompter.log.discardQuestions[0][2] != "Save");
+    }
+
+    void newProjectStartsOver() {
+        DocumentState doc;
+        const ProjectFolder folder = makeFolder("F");
+        doc->updateProject([&](Project& p) {
+            p.worksheets.push_back(Worksheet::empty("Book2"));
+            p.graphs.push_back(makeGraph("Graph1"));
+            p.folders = std::vector<ProjectFolder>{folder};
+        });
+        doc->setFileURL(url("old.lumetrax"));
+        doc->setLastGraphID(doc->project().graphs[0].id);
+        doc->setActiveFolderID(folder.id);
+        endTurn();
+        doc.prompter.discardAnswers.push_back(Prompter::DiscardAnswer::dontSave);
+
+        doc->newProject();
+
+        const Project& p = doc->project();
+        QCOMPARE(p.worksheets.size(), std::size_t{1});
+        QCOMPARE(p.worksheets[0].name, std::string("Book1"));
+        QVERIFY(p.worksheets[0].isEmpty());
+        QVERIFY(!p.worksheets[0].folderID);  // the active folder is gone with the old document
+        QVERIFY(p.graphs.empty() && !p.layouts && !p.folders && !p.operations);
+        QVERIFY(doc->selection() == std::optional<SidebarItem>(sidebar::Worksheet{p.worksheets[0].id}));
+        QVERIFY(!doc->fileURL());
+        QVERIFY(!doc->lastGraphID());
+        QVERIFY(!doc->activeFolderID());
+        QVERIFY(!doc->isDirty());
+        QVERIFY(!doc->canUndo() && !doc->canRedo());
+        QCOMPARE(doc->history().savedVersion(), doc->history().currentVersion());
+    }
+
+    void newProjectCancelledChangesNothing() {
+        DocumentState doc;
+        const Project before = doc->project();
+        doc.prompter.discardAnswers.push_back(Prompter::DiscardAnswer::save);  // then the save panel is cancelled
+        doc->newProject();
+        requireSameCollections(doc->project(), before);
+        QVERIFY(doc->isDirty());
+        QVERIFY(doc->canUndo());
+        QCOMPARE(doc.prompter.log.proposedNames, std::vector<QString>{"Untitled.lumetrax"});
+    }
+
+    void saveThenOpenGivesEqualCollections() {
+        DocumentState doc;
+        const Project project = fullProject();
+        doc->setProject(project);
+        doc->setIsDirty(true);
+        const Project saved = doc->project();  // with the formula column recalculated
+        doc.prompter.saveAnswers.push_back(url("full.lumetrax"));
+        doc->saveProject(false);
+        QVERIFY2(!doc->message(), qPrintable(doc->message().value_or("")));
+        QVERIFY(!doc->isDirty());
+        QCOMPARE(doc->fileURL(), std::optional<QUrl>(url("full.lumetrax")));
+        QCOMPARE(doc.prompter.log.saveTypes.size(), std::size_t{1});
+        QVERIFY(doc.prompter.log.saveTypes[0] == AppState::projectType());
+        QCOMPARE(AppState::projectType().extensions, QStringList{"lumetrax"});
+
+        // The file is the sorted, indented coding, and an unchanged project saves
+        // to the same bytes.
+        const QByteArray first = readBytes(path("full.lumetrax"));
+        QCOMPARE(first.toStdString(), ProjectFile::serialize(doc->project()));
+        QVERIFY(first.startsWith("{\n  \"folders\": ["));
+        doc->saveProject(false);
+        QCOMPARE(readBytes(path("full.lumetrax")), first);
+        QCOMPARE(doc.prompter.log.proposedNames.size(), std::size_t{1});  // a filed document asks no more
+
+        StateUnderTest reader;
+        scriptPrompter(*reader);
+        reader->setActiveFolderID(project.folders->front().id);
+        reader->openProject(url("full.lumetrax"));
+        QVERIFY2(!reader->message(), qPrintable(reader->message().value_or("")));
+        requireSameCollections(reader->project(), saved);
+        QCOMPARE(reader->fileURL(), std::optional<QUrl>(url("full.lumetrax")));
+        QVERIFY(reader->selection() == std::optional<SidebarItem>(sidebar::Graph{project.graphs[0].id}));
+        QVERIFY(!reader->isDirty());
+        QVERIFY(!reader->canUndo());
+        QVERIFY(!reader->activeFolderID());
+        QVERIFY(!reader->lastGraphID());
+    }
+
+    void openTakesStoredResultsAsTheyAre() {
+        // A formula column whose stored values do not match its formula stays as
+        // stored: opening recalculates nothing and files nothing into folders.
+        Project project;
+        Worksheet sheet(Uuid::random(), "S", "", {});
+        sheet.appendColumn(ColumnRole::x, "", "", Cells({1.0}));
+        sheet.appendColumn(ColumnRole::y, "", "", Cells({100.0}));
+        sheet.columns[1].formula = "col(A) * 2";
+        sheet.columns[1].formulaAuto = true;
+        project.worksheets = {sheet};
+        ProjectFile::write(project, path("stale.lumetrax").toStdString());
+
+        StateUnderTest state;
+        scriptPrompter(*state);
+        const ProjectFolder folder = makeFolder("F");
+        state->updateProject([&](Project& p) { p.folders = std::vector<ProjectFolder>{folder}; });
+        state->setActiveFolderID(folder.id);
+        state->openProject(url("stale.lumetrax"));
+        QCOMPARE(state->project().worksheets[0].value(0, 1), std::optional<double>(100));
+        QVERIFY(!state->project().worksheets[0].folderID);
+        QVERIFY(state->selection() == std::optional<SidebarItem>(sidebar::Worksheet{sheet.id}));
+    }
+
+    void openSelection_data() {
+        QTest::addColumn<int>("graphs");
+        QTest::addColumn<int>("worksheets");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("graphs") << 2 << 2 << "graph 0";
+        QTest::newRow("worksheets only") << 0 << 2 << "worksheet 0";
+        QTest::newRow("neither") << 0 << 0 << "none";
+    }
+
+    void openSelection() {
+        QFETCH(int, graphs);
+        QFETCH(int, worksheets);
+        QFETCH(QString, selected);
+        Project project;
+        for (int i = 0; i < graphs; ++i) project.graphs.push_back(makeGraph("G" + std::to_string(i)));
+        for (int i = 0; i < worksheets; ++i) project.worksheets.push_back(Worksheet::empty("W" + std::to_string(i)));
+        const QString name = QStringLiteral("sel-%1-%2.lumetrax").arg(graphs).arg(worksheets);
+        ProjectFile::write(project, path(name).toStdString());
+
+        StateUnderTest state;
+        scriptPrompter(*state);
+        state->openProject(url(name));
+        std::optional<SidebarItem> expected;
+        if (selected == "graph 0") expected = sidebar::Graph{project.graphs[0].id};
+        if (selected == "worksheet 0") expected = sidebar::Worksheet{project.worksheets[0].id};
+        QVERIFY(state->selection() == expected);
+    }
+
+    void openThroughThePanel() {
+        Project project;
+        project.worksheets.push_back(Worksheet::empty("FromJSON"));
+        ProjectFile::write(project, path("plain.json").toStdString());
+
+        DocumentState doc;
+        // Cancel at the question: no panel.
+        doc.prompter.discardAnswers.push_back(Prompter::DiscardAnswer::cancel);
+        doc->openProject();
+        QVERIFY(doc.prompter.log.openTypes.empty());
+        // Panel cancelled: nothing.
+        doc.prompter.discardAnswers.push_back(Prompter::DiscardAnswer::dontSave);
+        doc->openProject();
+        QCOMPARE(doc.prompter.log.openTypes.size(), std::size_t{1});
+        const std::vector<Prompter::FileType> types = doc.prompter.log.openTypes[0];
+        QCOMPARE(types.size(), std::size_t{2});
+        QVERIFY(types[0] == AppState::projectType());
+        QCOMPARE(types[1].extensions, QStringList{"json"});
+        QCOMPARE(doc->project().worksheets[0].name, std::string("Book1"));
+        // A plain JSON file that holds a project opens like a project file.
+        doc.prompter.discardAnswers.push_back(Prompter::DiscardAnswer::dontSave);
+        doc.prompter.openAnswers.push_back(url("plain.json"));
+        doc->openProject();
+        QCOMPARE(doc->project().worksheets[0].name, std::string("FromJSON"));
+        QVERIFY(!doc->isDirty());
+    }
+
+    void unreadableFileKeepsTheDocument_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");  // written first unless null
+        QTest::newRow("missing") << "missing.lumetrax" << QByteArray();
+        QTest::newRow("folder") << "folder.lumetrax" << QByteArray();
+        QTest::newRow("not JSON") << "text.lumetrax" << QByteArray("Time,Signal\n1,2\n");
+        QTest::newRow("truncated") << "cut.lumetrax" << QByteArray("{\"version\": 1, \"worksheets\": [");
+        QTest::newRow("JSON, not a project") << "array.lumetrax" << QByteArray("[1, 2]");
+        QTest::newRow("required key missing") << "nokey.lumetrax" << QByteArray("{\"version\": 1}");
+        QTest::newRow("unknown enumeration text") << "enum.lumetrax" << QByteArray();
+        QTest::newRow("key twice") << "twice.lumetrax"
+                                   << QByteArray(
+                                          "{\"graphs\": [], \"version\": 1, \"worksheets\": [], "
+                                          "\"worksheets\": []}");
+    }
+
+    void unreadableFileKeepsTheDocument() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        if (name == "folder.lumetrax") QDir(dir_.path()).mkpath(name);
+        if (name == "enum.lumetrax") {
+            Project project;
+            project.worksheets.push_back(Worksheet::empty("W"));
+            std::string text = ProjectFile::serialize(project);
+            const std::size_t at = text.find("\"role\": \"x\"");
+            QVERIFY(at != std::string::npos);
+            text.replace(at, 11, "\"role\": \"q\"");
+            bytes = QByteArray::fromStdString(text);
+        }
+        if (!bytes.isNull()) writeBytes(path(name), bytes);
+
+        DocumentState doc;
+        doc->setFileURL(url("current.lumetrax"));
+        const Project before = doc->project();
+        const auto selection = doc->selection();
+        const std::size_t depth = doc->history().undoStack().size();
+
+        doc->openProject(url(name));
+
+        QVERIFY(doc->message());
+        const QString prefix = "Could not open the project file.\n";
+        QVERIFY2(doc->message()->startsWith(prefix), qPrintable(*doc->message()));
+        QVERIFY(doc->message()->size() > prefix.size());  // with the reason
+        requireSameCollections(doc->project(), before);
+        QCOMPARE(doc->fileURL(), std::optional<QUrl>(url("current.lumetrax")));
+        QVERIFY(doc->selection() == selection);
+        QVERIFY(doc->isDirty());
+        QCOMPARE(doc->history().undoStack().size(), depth);
+    }
+
+    void failedSaveKeepsTheOldFile_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");  // a part of the message after "Save failed.\n"
+        QTest::newRow("NaN in a cell") << "nan cell"
+                                       << QString::fromUtf8("worksheet \u201CBook1\u201D, column \u201CB\u201D, row 1");
+        QTest::newRow("infinity in an axis") << "inf axis" << QString::fromUtf8("graph \u201CG\u201D, xAxis.max");
+        QTest::newRow("NaN in a plot") << "nan plot" << QString::fromUtf8("graph \u201CG\u201D, plot 1, lineWidth");
+        QTest::newRow("read-only file") << "read-only file"
+                                        << "Permission denied";
+        QTest::newRow("read-only folder") << "read-only folder"
+                                          << "Permission denied";
+    }
+
+    void failedSaveKeepsTheOldFile() {
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
+        if (failure == "read-only folder" && ::geteuid() == 0) QSKIP("the superuser writes into read-only folders");
+
+        const QString folder = dir_.filePath("save-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/doc.lumetrax";
+        DocumentState doc;
+        doc.prompter.saveAnswers.push_back(QUrl::fromLocalFile(file));
+        doc->saveProject(false);
+        QVERIFY(!doc->message());
+        const QByteArray old = readBytes(file);
+        QVERIFY(!old.isEmpty());
+
+        Graph graph = makeGraph("G");
+        if (failure == "inf axis") graph.xAxis.max = std::numeric_limits<double>::infinity();
+        if (failure == "nan plot") {
+            PlotSpec plot = PlotSpec::placeholder();
+            plot.lineWidth = std::numeric_limits<double>::quiet_NaN();
+            graph.plots.push_back(plot);
+        }
+        doc->updateProject([&](Project& p) { p.graphs.push_back(graph); });
+        if (failure == "nan cell")
+            doc->updateProject(
+                [](Project& p) { p.worksheets[0].setValue(std::numeric_limits<double>::quiet_NaN(), 0, 1); });
+        doc->setIsDirty(true);
+        endTurn();
+        if (failure == "read-only file") QFile::setPermissions(file, QFileDevice::ReadOwner);
+        if (failure == "read-only folder")
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const Project before = doc->project();
+        const std::int64_t savedVersion = doc->history().savedVersion();
+        const std::int64_t version = doc->history().currentVersion();
+        const std::size_t depth = doc->history().undoStack().size();
+
+        doc->saveProject(false);
+
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(doc->message());
+        QVERIFY2(doc->message()->startsWith("Save failed.\n"), qPrintable(*doc->message()));
+        QVERIFY2(doc->message()->contains(reason), qPrintable(*doc->message()));
+        QCOMPARE(readBytes(file), old);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"doc.lumetrax"});
+        QVERIFY(doc->isDirty());
+        QCOMPARE(doc->fileURL(), std::optional<QUrl>(QUrl::fromLocalFile(file)));
+        QCOMPARE(doc->history().savedVersion(), savedVersion);
+        QCOMPARE(doc->history().currentVersion(), version);
+        QCOMPARE(doc->history().undoStack().size(), depth);
+        if (!failure.startsWith("nan")) requireSameCollections(doc->project(), before);  // NaN equals nothing
+    }
+
+    void failedSaveAsForgetsThePanelsFile() {
+        DocumentState doc;
+        doc->setFileURL(url("kept.lumetrax"));
+        doc.prompter.saveAnswers.push_back(url("no-such-folder/new.lumetrax"));
+        doc->saveProject(true);
+        QVERIFY(doc->message() && doc->message()->startsWith("Save failed.\n"));
+        QCOMPARE(doc->fileURL(), std::optional<QUrl>(url("kept.lumetrax")));
+        QVERIFY(doc->isDirty());
+    }
+
+    void proposedNames() {
+        DocumentState doc;
+        doc->saveProject(false);  // untitled: asks; cancelled: nothing
+        QVERIFY(doc->isDirty() && !doc->fileURL() && !doc->message());
+        doc->setLanguage(AppLanguage::zh);
+        doc->saveProject(false);
+        doc->setFileURL(url("run 7.lumetrax"));
+        doc->saveProject(true);
+        QCOMPARE(doc.prompter.log.proposedNames,
+                 (std::vector<QString>{"Untitled.lumetrax", L10n::text("Untitled", Lang::chinese) + ".lumetrax",
+                                       "run 7.lumetrax"}));
+        QVERIFY(doc.prompter.log.proposedNames[1] != "Untitled.lumetrax");
+    }
+
+    void undoAfterSaveMakesDirtyAndRedoCleanAgain() {
+        DocumentState doc;
+        doc.prompter.saveAnswers.push_back(url("undo.lumetrax"));
+        doc->saveProject(false);
+        QVERIFY(!doc->isDirty());
+        // A write right after the save opens a new step, even within the same turn.
+        doc->editCell(firstSheetID(*doc), 4, 1, "7");
+        QVERIFY(doc->isDirty());
+        doc->undo();
+        QVERIFY(!doc->isDirty());
+        doc->undo();
+        QVERIFY(doc->isDirty());
+        doc->redo();
+        QVERIFY(!doc->isDirty());
+    }
+};
+
+QTEST_MAIN(ProjectDocumentsTest)
+#include "ProjectDocumentsTest.moc"
