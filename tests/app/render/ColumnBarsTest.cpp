@@ -3,8 +3,11 @@
 // stack bases, footprints up to the error bars cut to the plot, and unmappable points.
 #include <QtTest>
 
+#include <cairo.h>
+
 #include <cmath>
 
+#include "app/render/CairoContext.hpp"
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRendererPass.hpp"
 
@@ -185,6 +188,73 @@ private slots:
         QCOMPARE(groups.size(), std::size_t(2));
         QCOMPARE(groups.at(left.spec.id).rects[0].y, 150.0);
         QCOMPARE(groups.at(right.spec.id).rects[0].y, 225.0);
+    }
+
+    // Through cairo: two column plots and a stack of two, filled as the series drawing fills
+    // them, with the column plots' error bars shifted onto their bars.
+    void throughCairo() {
+        auto a = bars(PlotKind::column, {1, 2, 3}, {4, 6, 5});
+        a.series.error = std::vector<double>{1, 0.5, 2};
+        a.spec.color = RGBAColor{0.1, 0.3, 0.8, 1};
+        auto b = bars(PlotKind::column, {1, 2, 3}, {3, 2, 7});
+        b.spec.color = RGBAColor{0.9, 0.5, 0.1, 1};
+        auto s1 = bars(PlotKind::stackedColumn, {1, 2, 3}, {2, 3, 1});
+        s1.spec.color = RGBAColor{0.2, 0.6, 0.3, 1};
+        auto s2 = bars(PlotKind::stackedColumn, {1, 2, 3}, {1, 2, 4});
+        s2.spec.color = RGBAColor{0.6, 0.2, 0.6, 1};
+        std::vector<PlotRenderer::Prepared> prepared{a, b, s1, s2};
+        PlotRenderer::stack(prepared);
+        PlotRenderer::Axes ax = axes(0, 10);
+        ax.x.lo = 0.5;
+        ax.x.hi = 3.5;
+        const PlotRenderer r = renderer();
+        const auto groups = r.columnBars(prepared, ax, plotRect);
+        const auto maps = r.mappers(ax, plotRect);
+
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
+        cairo_t* cr = cairo_create(surface);
+        {
+            CairoContext ctx(cr);
+            ctx.setFillColor(Color::white());
+            ctx.fill(plotRect);
+            for (const auto& p : prepared) {
+                const BarGroup& g = groups.at(p.spec.id);
+                ctx.saveGState();
+                for (const Rect& rect : g.rects) {
+                    ctx.setFillColor(Color::fromRGBA(p.spec.color).withAlpha(p.spec.color.a * 0.85));
+                    ctx.fill(rect);
+                    ctx.setStrokeColor(Color::black());
+                    ctx.setLineWidth(0.5);
+                    ctx.stroke(rect);
+                }
+                ctx.restoreGState();
+                PlotRenderer::drawErrorBars(p, PlotRenderer::PagePoints::of(p.series, maps[0], maps[1]), plotRect,
+                                            maps[0], maps[1], g.offset, ctx);
+            }
+        }
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        auto argb = [&](double x, double y) {
+            return *reinterpret_cast<const std::uint32_t*>(data + int(y) * stride + int(x) * 4);
+        };
+        // Positions 400/3 points apart exceed a quarter of the width, so the slot is 100 points:
+        // three positions of 0.7 × 100 / 3 each; the first column plot stands left of x = 1, the
+        // stack right of it.
+        const double w = 0.7 * 100 / 3, x1 = 400.0 / 6;
+        // A channel c at 85 % over white.
+        auto over = [](double c) { return int(std::lround(255 * (0.85 * c + 0.15))); };
+        auto channel = [&](double x, double y, int shift) { return int((argb(x, y) >> shift) & 0xFF); };
+        QCOMPARE(argb(x1 - w + 2, 280) >> 24, 0xFFu);
+        QVERIFY(std::abs(channel(x1 - w + 2, 280, 0) - over(0.8)) <= 1);  // the first column plot, blue
+        QVERIFY(std::abs(channel(x1 + w + 2, 280, 8) - over(0.6)) <= 1);  // the stack's lower segment, green
+        QVERIFY(std::abs(channel(x1 + w + 2, 300 - 30 * 2.5, 16) - over(0.6)) <= 1);  // its upper one, purple
+        // The first plot's error bar rises above its bar (y 4 + 1), on the bar's centre.
+        for (int shift : {0, 8, 16}) QVERIFY(channel(x1 - w, 300 - 30 * 4.8, shift) < 0x80);
+        if (qEnvironmentVariableIsSet("LUMETRAX_RENDER_OUT"))
+            cairo_surface_write_to_png(surface, (qgetenv("LUMETRAX_RENDER_OUT") + "/bars.png").constData());
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
     }
 };
 

@@ -3,8 +3,11 @@
 // skipped points, the logarithmic fallback and the bar shift.
 #include <QtTest>
 
+#include <cairo.h>
+
 #include <cmath>
 
+#include "app/render/CairoContext.hpp"
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/RecordingContext.hpp"
@@ -306,6 +309,63 @@ private slots:
         RecordingContext ctx;
         PlotRenderer::drawErrorBars(p, PlotRenderer::PagePoints::of(p.series, m, m), {0, 0, 100, 100}, m, m, 0, ctx);
         QVERIFY(ctx.calls().empty());
+    }
+
+    // Through cairo: a hollow marker hides the line beneath it behind white, a filled one shows
+    // its colour, a cross is only its strokes; error bars stand on the points.
+    void throughCairo() {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 240, 120);
+        cairo_t* cr = cairo_create(surface);
+        const Color blue = Color::fromRGBA(RGBAColor{0.1, 0.3, 0.8, 1});
+        {
+            CairoContext ctx(cr);
+            ctx.setFillColor(Color::white());
+            ctx.fill({0, 0, 240, 120});
+            ctx.setStrokeColor(Color::black());
+            ctx.setLineWidth(2);
+            ctx.move({0, 60});
+            ctx.addLine({240, 60});
+            ctx.strokePath();
+            const SymbolShape shapes[] = {SymbolShape::circle,     SymbolShape::circle,  SymbolShape::square,
+                                          SymbolShape::triangleUp, SymbolShape::diamond, SymbolShape::cross};
+            for (int i = 0; i < 6; ++i) {
+                PlotSpec p = spec(PlotKind::lineSymbol, 1, 20);
+                p.symbol = shapes[i];
+                p.symbolFilled = i == 1 || i == 4;
+                PlotRenderer::drawSymbol(p, {20.0 + 40 * i, 60}, blue, ctx);
+            }
+            PlotRenderer::Prepared bars;
+            bars.spec = spec(PlotKind::scatter, 2, 10);
+            bars.spec.color = RGBAColor{0.8, 0.1, 0.1, 1};
+            bars.series.x = {1, 5, 9};
+            bars.series.y = {2, 5, 8};
+            bars.series.error = std::vector<double>{1, 2, 1};
+            bars.series.xError = std::vector<double>{0.5, 0.5, 0.5};
+            const auto mx = linear(0, 10, 0, 240), my = linear(0, 10, 120, 0);
+            PlotRenderer::drawErrorBars(bars, PlotRenderer::PagePoints::of(bars.series, mx, my), {0, 0, 240, 120}, mx,
+                                        my, 0, ctx);
+        }
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        auto argb = [&](int x, int y) { return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4); };
+        auto channel = [&](int x, int y, int shift) { return int((argb(x, y) >> shift) & 0xFF); };
+        auto near = [&](int x, int y, int r, int g, int b) {
+            return std::abs(channel(x, y, 16) - r) <= 1 && std::abs(channel(x, y, 8) - g) <= 1 &&
+                   std::abs(channel(x, y, 0) - b) <= 1 && channel(x, y, 24) == 255;
+        };
+        QCOMPARE(argb(20, 60), 0xFFFFFFFFu);   // hollow circle over the line
+        QCOMPARE(argb(100, 60), 0xFFFFFFFFu);  // hollow square
+        QVERIFY(near(60, 60, 26, 77, 204));    // filled circle: 0.1, 0.3, 0.8
+        QVERIFY(near(180, 62, 26, 77, 204));   // filled diamond
+        QCOMPARE(argb(220, 52), 0xFFFFFFFFu);  // a cross is not filled between its strokes
+        QCOMPARE(argb(226, 60), 0xFF000000u);  // and the line beside its centre shows
+        // The middle error bar, y 5 ± 2 from page 36 to 84, 1.4 points wide: reddish.
+        QVERIFY(channel(120, 40, 16) > 0xC0 && channel(120, 40, 8) < 0x80);
+        if (qEnvironmentVariableIsSet("LUMETRAX_RENDER_OUT"))
+            cairo_surface_write_to_png(surface, (qgetenv("LUMETRAX_RENDER_OUT") + "/markers.png").constData());
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
     }
 };
 
