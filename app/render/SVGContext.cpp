@@ -72,35 +72,42 @@ std::string clipReference(const std::string& id) {
 // A curve of 10^6 points has 2 · 10^6 numbers, so the usual case takes a short road: for
 // |v| < 10^12 the product r = v · 1000 is within half a unit in its last place of the exact
 // product, so wherever r is not that close to a half, rounding r to the nearest integer rounds
-// the exact decimal value the same way as the C library does. Values near a half (ties of the
-// exact value included) and large ones go through the core's formatter.
-void appendNumber(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += '0';
-        return;
-    }
+// the exact decimal value the same way as the C library does. The short road writes into `at`
+// (room for 24 characters) and answers the end; it answers nothing for values near a half (ties
+// of the exact value included), large ones and those that are not finite.
+char* shortNumber(char* at, double value) {
+    if (!(std::fabs(value) < 1e12)) return nullptr;
     double r = value * 1000.0;
     double whole = std::floor(r);
     double fraction = r - whole;  // exact
-    if (std::fabs(value) < 1e12 &&
-        std::fabs(fraction - 0.5) > 4 * std::numeric_limits<double>::epsilon() * std::fabs(r)) {
-        auto n = static_cast<std::int64_t>(fraction < 0.5 ? whole : whole + 1);
-        if (n == 0) {
-            out += '0';
-            return;
-        }
-        if (n < 0) out += '-';
-        std::uint64_t magnitude = n < 0 ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
-        char digits[24];
-        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude / 1000);
-        out.append(digits, end);
-        if (unsigned decimals = static_cast<unsigned>(magnitude % 1000); decimals != 0) {
-            char tail[4] = {'.', static_cast<char>('0' + decimals / 100), static_cast<char>('0' + decimals / 10 % 10),
-                            static_cast<char>('0' + decimals % 10)};
-            int length = 4;
-            while (tail[length - 1] == '0') --length;
-            out.append(tail, static_cast<std::size_t>(length));
-        }
+    if (!(std::fabs(fraction - 0.5) > 4 * std::numeric_limits<double>::epsilon() * std::fabs(r))) return nullptr;
+    auto n = static_cast<std::int64_t>(fraction < 0.5 ? whole : whole + 1);
+    if (n == 0) {
+        *at = '0';
+        return at + 1;
+    }
+    if (n < 0) *at++ = '-';
+    std::uint64_t magnitude = n < 0 ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
+    at = std::to_chars(at, at + 16, magnitude / 1000).ptr;
+    if (unsigned decimals = static_cast<unsigned>(magnitude % 1000); decimals != 0) {
+        at[0] = '.';
+        at[1] = static_cast<char>('0' + decimals / 100);
+        at[2] = static_cast<char>('0' + decimals / 10 % 10);
+        at[3] = static_cast<char>('0' + decimals % 10);
+        at += 4;
+        while (at[-1] == '0') --at;
+    }
+    return at;
+}
+
+void appendNumber(std::string& out, double value) {
+    char buffer[24];
+    if (char* end = shortNumber(buffer, value)) {
+        out.append(buffer, end);
+        return;
+    }
+    if (!std::isfinite(value)) {
+        out += '0';
         return;
     }
     std::string text = CFormat::f(value, 3);
@@ -229,6 +236,16 @@ void SVGContext::clip(const Rect& rect) {
 
 void SVGContext::appendPoint(Point p) {
     Point q = state_.ctm.apply(p);
+    // Both numbers and their blanks in one append where the short road serves.
+    char buffer[52];
+    if (char* x = shortNumber(buffer, q.x)) {
+        *x++ = ' ';
+        if (char* y = shortNumber(x, q.y)) {
+            *y++ = ' ';
+            path_.append(buffer, y);
+            return;
+        }
+    }
     appendNumber(path_, q.x);
     path_ += ' ';
     appendNumber(path_, q.y);
@@ -301,17 +318,18 @@ std::string SVGContext::rectPath(const Rect& rect) const {
     return d;
 }
 
-void SVGContext::emitPath(std::string_view data, bool fill, bool stroke) {
+void SVGContext::emitPath(std::string data, bool fill, bool stroke) {
     std::size_t first = 0, last = data.size();
     while (first < last && isBlank(data[first])) ++first;
     while (last > first && isBlank(data[last - 1])) --last;
     if (first == last) return;
-    data = data.substr(first, last - first);
 
-    std::string element;
-    element.reserve(data.size() + 200);
-    element += "<path";
-    attribute(element, "d", data);
+    // The element is made around the path data in its own buffer: a long curve is moved within
+    // it once, not copied into a new one.
+    std::string element = std::move(data);
+    element.resize(last);
+    element.replace(0, first, "<path d=\"");
+    element += '"';
     if (fill) {
         attribute(element, "fill", color(state_.fill));
         if (state_.fill.a < 0.999) attribute(element, "fill-opacity", num(state_.fill.a));
@@ -343,7 +361,7 @@ void SVGContext::emitPath(std::string_view data, bool fill, bool stroke) {
 }
 
 void SVGContext::strokePath() {
-    emitPath(path_, false, true);
+    emitPath(std::move(path_), false, true);
     path_.clear();
 }
 
@@ -351,7 +369,7 @@ void SVGContext::drawPath(PathDrawingMode mode) {
     bool fill = mode != PathDrawingMode::stroke;
     bool stroke =
         mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke || mode == PathDrawingMode::eoFillStroke;
-    emitPath(path_, fill, stroke);
+    emitPath(std::move(path_), fill, stroke);
     path_.clear();
 }
 

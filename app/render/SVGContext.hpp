@@ -68,7 +68,7 @@ private:
     void appendPoint(Point p);
     std::string rectPath(const Rect& rect) const;
     // The single writer of path elements (not named emit: Qt defines that as a macro).
-    void emitPath(std::string_view data, bool fill, bool stroke);
+    void emitPath(std::string data, bool fill, bool stroke);
 
     Size size_;
     GState state_;
