@@ -48,18 +48,31 @@ double windowWeight(FFTWindow window, std::size_t j, std::size_t n) {
 
 // Butterworth-shaped gain 1/sqrt(1 + r^p). Cutoffs are meant to be positive; the magnitude keeps a
 // negative one from turning a fractional power into NaN.
-double butterworth(double r, double p) {
-    return 1 / std::sqrt(1 + std::pow(std::abs(r), p));
-}
+class Butterworth {
+public:
+    explicit Butterworth(double p) : p_(p), flat_(p > 0 ? std::exp2(-60 / p) : 0) {}
 
-double filterGain(FilterType type, double f, double f1, double lo, double hi, double p) {
-    const auto highPart = [&] { return f == 0 ? (lo <= 0 ? 1.0 : 0.0) : butterworth(lo / f, p); };
-    const auto lowPart = [&] { return hi > 0 ? butterworth(f / hi, p) : 0.0; };
+    double operator()(double r) const {
+        const double a = std::abs(r);
+        // Below `flat`, r^p < 2^-60 by a wide margin whatever pow's last bit, so 1 + r^p rounds to 1
+        // and the gain is exactly 1: most bins far from a cutoff are answered without pow.
+        if (a < flat_) return 1;
+        return 1 / std::sqrt(1 + std::pow(a, p_));
+    }
+
+private:
+    double p_;
+    double flat_;
+};
+
+double filterGain(FilterType type, double f, double f1, double lo, double hi, const Butterworth& butterworth) {
+    const auto highPart = [&] { return f == 0 ? (lo <= 0 ? 1.0 : 0.0) : butterworth(lo / f); };
+    const auto lowPart = [&] { return hi > 0 ? butterworth(f / hi) : 0.0; };
     switch (type) {
         case FilterType::lowPass:
-            return f1 > 0 ? butterworth(f / f1, p) : 0;
+            return f1 > 0 ? butterworth(f / f1) : 0;
         case FilterType::highPass:
-            return f == 0 ? (f1 <= 0 ? 1 : 0) : butterworth(f1 / f, p);
+            return f == 0 ? (f1 <= 0 ? 1 : 0) : butterworth(f1 / f);
         case FilterType::bandPass:
             return highPart() * lowPart();
         case FilterType::bandStop:
@@ -504,12 +517,12 @@ std::vector<double> filter(std::span<const double> x, std::span<const double> y,
 
     const double lo = f2 > 0 ? std::min(f1, f2) : f1;
     const double hi = std::max(f1, f2);
-    const double p = 2 * order;
+    const Butterworth butterworth(2 * order);
     const double binWidth = 1 / (static_cast<double>(size) * std::abs(samples.dt()));
     // Bins 0 … size/2; the negative frequencies mirror them and take the same gain, which the real
     // inverse transform assumes.
     for (std::size_t k = 0; k <= half; ++k) {
-        const double g = filterGain(type, static_cast<double>(k) * binWidth, f1, lo, hi, p);
+        const double g = filterGain(type, static_cast<double>(k) * binWidth, f1, lo, hi, butterworth);
         data[2 * k] *= g;
         data[2 * k + 1] *= g;
     }
