@@ -70,10 +70,7 @@ BENCHMARK(BM_GaussianFit_1e5)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void BM_GaussianFromStart_1e5(benchmark::State& state) {
     const Curve c = noisy(FitModelKind::gaussian, kGaussian, 0, 10, 100000, 0.2);
     const std::vector<double> p0 = Fitter::initialGuess(FitModelKind::gaussian, c.x, c.y);
-    const Fitter::RunModelFunction model = [](std::span<const double> x, std::span<const double> p,
-                                              std::span<double> out) {
-        for (std::size_t i = 0; i < x.size(); ++i) out[i] = Fitter::evaluate(FitModelKind::gaussian, x[i], p);
-    };
+    const Fitter::RunModel model = Fitter::runModel(FitModelKind::gaussian);
     for (auto _ : state) {
         auto r = Fitter::levenbergMarquardt(c.x, c.y, p0, model, 400);
         benchmark::DoNotOptimize(r.parameters.data());

@@ -64,30 +64,6 @@ double polynomialAt(double x, std::span<const double> p) {
     return v;
 }
 
-// The model over a run of abscissae: the loop over the points inlines the one-point formula, so each
-// value is bit for bit the one `evaluate` gives, without a call through a function object per point.
-template <double (*at)(double, std::span<const double>)>
-void overRun(std::span<const double> x, std::span<const double> p, std::span<double> out) {
-    for (std::size_t i = 0; i < x.size(); ++i) out[i] = at(x[i], p);
-}
-
-RunModelFunction runModelFunction(FitModelKind model) {
-    switch (model) {
-        case FitModelKind::linear:
-        case FitModelKind::polynomial:
-            return overRun<polynomialAt>;
-        case FitModelKind::exponentialDecay:
-            return overRun<decayAt>;
-        case FitModelKind::expAssociation:
-            return overRun<associationAt>;
-        case FitModelKind::gaussian:
-            return overRun<gaussianAt>;
-        case FitModelKind::lorentzian:
-            return overRun<lorentzianAt>;
-    }
-    return overRun<polynomialAt>;
-}
-
 std::vector<std::string> parameterNames(FitModelKind model) {
     switch (model) {
         case FitModelKind::linear:
@@ -382,9 +358,22 @@ std::optional<LeastSquaresSolution> decayAboutSmallestX(const Points& data, std:
     const double toShifted = std::exp(-x0 / p0[2]);
     if (!std::isfinite(toShifted) || toShifted == 0) return std::nullopt;
     p0[1] *= toShifted;
-    const RunModelFunction shifted = [x0](std::span<const double> x, std::span<const double> p, std::span<double> out) {
-        for (std::size_t i = 0; i < x.size(); ++i) out[i] = p[0] + p[1] * std::exp(-(x[i] - x0) / p[2]);
-    };
+    const RunModel shifted{
+        [x0](std::span<const double> x, std::span<const double> p, std::span<double> out, std::span<double> memo) {
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double e = std::exp(-(x[i] - x0) / p[2]);
+                memo[i] = e;
+                out[i] = p[0] + p[1] * e;
+            }
+        },
+        [](std::span<const double> x, std::span<const double> p, std::size_t k, double moved,
+           std::span<const double> memo, std::span<double> out) {
+            if (k == 0)
+                for (std::size_t i = 0; i < x.size(); ++i) out[i] = moved + p[1] * memo[i];
+            else if (k == 1)
+                for (std::size_t i = 0; i < x.size(); ++i) out[i] = p[0] + moved * memo[i];
+            return k <= 1;
+        }};
     LeastSquaresSolution s = levenbergMarquardt(data.x, data.y, p0, shifted, kMaxIterations);
     const double t = s.parameters[2];
     const double back = std::exp(x0 / t);
@@ -420,7 +409,7 @@ FitResult nonlinearFitFinite(FitModelKind model, const Points& data) {
         }
     }
     auto solution = aboutSmallestX ? std::move(*aboutSmallestX)
-                                   : levenbergMarquardt(data.x, data.y, p0, runModelFunction(model), kMaxIterations);
+                                   : levenbergMarquardt(data.x, data.y, p0, runModel(model), kMaxIterations);
     std::vector<double>& p = solution.parameters;
     if (model == FitModelKind::gaussian || model == FitModelKind::lorentzian) p[2] = std::fabs(p[2]);
 
@@ -457,6 +446,85 @@ FitResult polynomialFit(std::span<const double> x, std::span<const double> y, in
 
 FitResult nonlinearFit(FitModelKind model, std::span<const double> x, std::span<const double> y) {
     return nonlinearFitFinite(model, finitePairs(x, y));
+}
+
+// Each loop spells out the one-point formula of the model so that every value is bit for bit the one
+// `evaluate` gives. The memo holds the part of the value
+// that the additive and the multiplying parameter leave alone (the exponential, the Lorentzian's
+// denominator), so their Jacobian columns need no exponential of their own: the shifted value is
+// the formula with that one parameter replaced, on the same memo.
+RunModel runModel(FitModelKind model) {
+    using In = std::span<const double>;
+    using Out = std::span<double>;
+    switch (model) {
+        case FitModelKind::gaussian:
+            return {[](In x, In p, Out out, Out memo) {
+                        for (std::size_t i = 0; i < x.size(); ++i) {
+                            const double d = x[i] - p[1];
+                            const double e = std::exp(-(fourLn2 * d) * d / (p[2] * p[2]));
+                            memo[i] = e;
+                            out[i] = p[0] + p[3] * e;
+                        }
+                    },
+                    [](In x, In p, std::size_t k, double moved, In memo, Out out) {
+                        if (k == 0)
+                            for (std::size_t i = 0; i < x.size(); ++i) out[i] = moved + p[3] * memo[i];
+                        else if (k == 3)
+                            for (std::size_t i = 0; i < x.size(); ++i) out[i] = p[0] + moved * memo[i];
+                        return k == 0 || k == 3;
+                    }};
+        case FitModelKind::lorentzian:
+            return {[](In x, In p, Out out, Out memo) {
+                        for (std::size_t i = 0; i < x.size(); ++i) {
+                            const double d = x[i] - p[1];
+                            const double q = 1 + 4 * d * d / (p[2] * p[2]);
+                            memo[i] = q;
+                            out[i] = p[0] + p[3] / q;
+                        }
+                    },
+                    [](In x, In p, std::size_t k, double moved, In memo, Out out) {
+                        if (k == 0)
+                            for (std::size_t i = 0; i < x.size(); ++i) out[i] = moved + p[3] / memo[i];
+                        else if (k == 3)
+                            for (std::size_t i = 0; i < x.size(); ++i) out[i] = p[0] + moved / memo[i];
+                        return k == 0 || k == 3;
+                    }};
+        case FitModelKind::exponentialDecay:
+            return {[](In x, In p, Out out, Out memo) {
+                        for (std::size_t i = 0; i < x.size(); ++i) {
+                            const double e = std::exp(-x[i] / p[2]);
+                            memo[i] = e;
+                            out[i] = p[0] + p[1] * e;
+                        }
+                    },
+                    [](In x, In p, std::size_t k, double moved, In memo, Out out) {
+                        if (k == 0)
+                            for (std::size_t i = 0; i < x.size(); ++i) out[i] = moved + p[1] * memo[i];
+                        else if (k == 1)
+                            for (std::size_t i = 0; i < x.size(); ++i) out[i] = p[0] + moved * memo[i];
+                        return k <= 1;
+                    }};
+        case FitModelKind::expAssociation:
+            return {[](In x, In p, Out out, Out memo) {
+                        for (std::size_t i = 0; i < x.size(); ++i) {
+                            const double rise = 1 - std::exp(-p[1] * x[i]);
+                            memo[i] = rise;
+                            out[i] = p[0] * rise;
+                        }
+                    },
+                    [](In x, In, std::size_t k, double moved, In memo, Out out) {
+                        if (k == 0)
+                            for (std::size_t i = 0; i < x.size(); ++i) out[i] = moved * memo[i];
+                        return k == 0;
+                    }};
+        case FitModelKind::linear:
+        case FitModelKind::polynomial:
+            break;
+    }
+    return {[](In x, In p, Out out, Out) {
+                for (std::size_t i = 0; i < x.size(); ++i) out[i] = polynomialAt(x[i], p);
+            },
+            {}};
 }
 
 double evaluate(FitModelKind model, double x, std::span<const double> p) {

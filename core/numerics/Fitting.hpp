@@ -9,6 +9,7 @@
 #include "core/model/AnalysisEnums.hpp"
 #include "core/numerics/FitError.hpp"
 #include "core/numerics/FitResult.hpp"
+#include "core/numerics/LevenbergMarquardt.hpp"
 
 namespace lumetrax::Fitter {
 
@@ -31,6 +32,11 @@ FitResult polynomialFit(std::span<const double> x, std::span<const double> y, in
 // exponentialDecay, expAssociation, gaussian or lorentzian from the starting values of
 // initialGuess, at most 400 steps. Needs one point more than parameters. Throws FitError.
 FitResult nonlinearFit(FitModelKind model, std::span<const double> x, std::span<const double> y);
+
+// A nonlinear model as the minimiser evaluates it in nonlinearFit: over runs of points, with the
+// memo that spares the Jacobian columns of its additive and multiplying parameters their own
+// exponentials. Every value is bit for bit the one `evaluate` gives.
+RunModel runModel(FitModelKind model);
 
 // The model's value; linear and polynomial take any number of coefficients (lowest power first).
 double evaluate(FitModelKind model, double x, std::span<const double> p);

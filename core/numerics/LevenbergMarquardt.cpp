@@ -149,12 +149,12 @@ private:
 // the threads change no result.
 class Problem {
 public:
-    Problem(std::span<const double> x, std::span<const double> y, std::size_t n, const RunModelFunction& f,
-            bool threaded)
+    Problem(std::span<const double> x, std::span<const double> y, std::size_t n, const RunModel& f, bool threaded)
         : x_(x.first(std::min(x.size(), y.size()))),
           y_(y.first(x_.size())),
           n_(n),
           f_(f),
+          memo_(static_cast<bool>(f.shifted)),
           jacobian_(std::make_shared<std::vector<double>>(x_.size() * n)),
           shifted_(n) {
         std::size_t threads = 1;
@@ -167,61 +167,72 @@ public:
 
     std::size_t pointCount() const { return x_.size(); }
 
-    // S(p), leaving f(x_i, p) in `values`.
+    // S(p), leaving f(x_i, p) in values[0, m) followed, when the model keeps one, by its memo of
+    // the same points in values[m, 2m).
     double sumOfSquares(std::span<const double> p, std::vector<double>& values) {
-        values.resize(x_.size());
+        const std::size_t m = x_.size();
+        values.resize(memo_ ? 2 * m : m);
         if (!runner_) {
-            f_(x_, p, values);
+            f_.values(x_, p, std::span<double>(values).first(m), std::span<double>(values).subspan(m));
         } else {
             auto shared = std::make_shared<const std::vector<double>>(p.begin(), p.end());
-            gather(runner_->run(pieceCount(),
-                                [this, shared](std::size_t piece, std::vector<double>& out) {
-                                    const auto [begin, count] = pieceBounds(piece);
-                                    out.resize(count);
-                                    f_(x_.subspan(begin, count), *shared, out);
-                                }),
-                   values);
+            const auto pieces = runner_->run(pieceCount(), [this, shared](std::size_t piece, std::vector<double>& out) {
+                const auto [begin, count] = pieceBounds(piece);
+                out.resize(memo_ ? 2 * count : count);
+                f_.values(x_.subspan(begin, count), *shared, std::span<double>(out).first(count),
+                          std::span<double>(out).subspan(count));
+            });
+            for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+                const auto [begin, count] = pieceBounds(piece);
+                std::copy(pieces[piece].begin(), pieces[piece].begin() + static_cast<std::ptrdiff_t>(count),
+                          values.begin() + static_cast<std::ptrdiff_t>(begin));
+                if (memo_)
+                    std::copy(pieces[piece].begin() + static_cast<std::ptrdiff_t>(count), pieces[piece].end(),
+                              values.begin() + static_cast<std::ptrdiff_t>(m + begin));
+            }
         }
         double s = 0;
-        for (std::size_t i = 0; i < x_.size(); ++i) {
+        for (std::size_t i = 0; i < m; ++i) {
             const double r = y_[i] - values[i];
             s += r * r;
         }
         return s;
     }
 
-    // Forward differences against the values at p, which the caller already holds. The divisor is
-    // the step itself, not the difference of the two parameter values.
+    // Forward differences against the values at p, which the caller already holds (with the memo,
+    // from sumOfSquares at the same p). The divisor is the step itself, not the difference of the
+    // two parameter values.
     void formJacobian(std::span<const double> p, const std::vector<double>& values) {
+        const std::size_t m = x_.size();
         if (!runner_) {
             std::vector<double>& jacobian = *jacobian_;
-            column_.resize(x_.size());
+            column_.resize(m);
+            const std::span<const double> memo = std::span<const double>(values).subspan(m);
             for (std::size_t k = 0; k < n_; ++k) {
-                std::copy(p.begin(), p.end(), shifted_.begin());
                 const double h = stepFor(p[k]);
-                shifted_[k] += h;
-                f_(x_, shifted_, column_);
-                for (std::size_t i = 0; i < x_.size(); ++i) jacobian[i * n_ + k] = (column_[i] - values[i]) / h;
+                shiftedColumn(x_, p, k, h, memo, column_, shifted_, scratchMemo_);
+                for (std::size_t i = 0; i < m; ++i) jacobian[i * n_ + k] = (column_[i] - values[i]) / h;
             }
             return;
         }
         auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
         auto base = std::make_shared<const std::vector<double>>(values);
         auto jacobian = std::make_shared<std::vector<double>>();
-        gather(runner_->run(pieceCount(),
-                            [this, parameters, base](std::size_t piece, std::vector<double>& out) {
-                                const auto [begin, count] = pieceBounds(piece);
-                                std::vector<double> shifted(n_), column(count);
-                                out.resize(count * n_);
-                                for (std::size_t k = 0; k < n_; ++k) {
-                                    std::copy(parameters->begin(), parameters->end(), shifted.begin());
-                                    const double h = stepFor((*parameters)[k]);
-                                    shifted[k] += h;
-                                    f_(x_.subspan(begin, count), shifted, column);
-                                    for (std::size_t i = 0; i < count; ++i)
-                                        out[i * n_ + k] = (column[i] - (*base)[begin + i]) / h;
-                                }
-                            }),
+        gather(runner_->run(
+                   pieceCount(),
+                   [this, parameters, base, m](std::size_t piece, std::vector<double>& out) {
+                       const auto [begin, count] = pieceBounds(piece);
+                       std::vector<double> shifted(n_), column(count), scratch;
+                       const std::span<const double> memo =
+                           memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
+                       out.resize(count * n_);
+                       for (std::size_t k = 0; k < n_; ++k) {
+                           const double h = stepFor((*parameters)[k]);
+                           shiftedColumn(x_.subspan(begin, count), *parameters, k, h, memo, column, shifted, scratch);
+                           for (std::size_t i = 0; i < count; ++i)
+                               out[i * n_ + k] = (column[i] - (*base)[begin + i]) / h;
+                       }
+                   }),
                *jacobian);
         jacobian_ = std::move(jacobian);
     }
@@ -280,6 +291,18 @@ public:
 private:
     static double stepFor(double p) { return std::max(std::fabs(p) * 1e-7, 1e-10); }
 
+    // f(x, p with entry k moved by h) into `column`: p copied afresh and h added to entry k only,
+    // then the model's own shortcut from the memo at p when it has one for k, else the model in full.
+    void shiftedColumn(std::span<const double> x, std::span<const double> p, std::size_t k, double h,
+                       std::span<const double> memo, std::span<double> column, std::vector<double>& shifted,
+                       std::vector<double>& scratchMemo) const {
+        std::copy(p.begin(), p.end(), shifted.begin());
+        shifted[k] += h;
+        if (memo_ && f_.shifted(x, p, k, shifted[k], memo, column)) return;
+        scratchMemo.resize(memo_ ? x.size() : 0);
+        f_.values(x, shifted, column, scratchMemo);
+    }
+
     std::size_t pieceCount() const { return (x_.size() + kPointsPerPiece - 1) / kPointsPerPiece; }
 
     std::pair<std::size_t, std::size_t> pieceBounds(std::size_t piece) const {
@@ -299,11 +322,13 @@ private:
     std::span<const double> x_;
     std::span<const double> y_;
     std::size_t n_;
-    const RunModelFunction& f_;
+    const RunModel& f_;
+    bool memo_;  // whether the model keeps a memo of each point
     // m rows of n entries; replaced, never changed, while threads may still read the old one.
     std::shared_ptr<std::vector<double>> jacobian_;
     std::vector<double> column_;   // the model at one shifted parameter vector
     std::vector<double> shifted_;  // that parameter vector
+    std::vector<double> scratchMemo_;
     std::optional<PieceRunner> runner_;
 };
 
@@ -355,7 +380,7 @@ std::optional<Numerics::Matrix> invertScaled(const Numerics::Matrix& a) {
 }
 
 LeastSquaresSolution minimise(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
-                              const RunModelFunction& f, int maxIterations, bool threaded) {
+                              const RunModel& f, int maxIterations, bool threaded) {
     const std::size_t n = p0.size();
     Problem problem(x, y, n, f, threaded);
 
@@ -428,14 +453,24 @@ LeastSquaresSolution minimise(std::span<const double> x, std::span<const double>
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
                                         std::span<const double> p0, const ModelFunction& f, int maxIterations) {
     // Called point by point in order on this thread: callers' models may keep state between calls.
-    const RunModelFunction run = [&f](std::span<const double> xs, std::span<const double> p, std::span<double> out) {
-        for (std::size_t i = 0; i < xs.size(); ++i) out[i] = f(xs[i], p);
-    };
+    const RunModel run{
+        [&f](std::span<const double> xs, std::span<const double> p, std::span<double> out, std::span<double>) {
+            for (std::size_t i = 0; i < xs.size(); ++i) out[i] = f(xs[i], p);
+        },
+        {}};
     return minimise(x, y, p0, run, maxIterations, false);
 }
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
                                         std::span<const double> p0, const RunModelFunction& f, int maxIterations) {
+    const RunModel run{[&f](std::span<const double> xs, std::span<const double> p, std::span<double> out,
+                            std::span<double>) { f(xs, p, out); },
+                       {}};
+    return minimise(x, y, p0, run, maxIterations, true);
+}
+
+LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
+                                        std::span<const double> p0, const RunModel& f, int maxIterations) {
     return minimise(x, y, p0, f, maxIterations, true);
 }
 

@@ -49,6 +49,24 @@ LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<con
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
                                         std::span<const double> p0, const RunModelFunction& f, int maxIterations);
 
+// A run model that keeps a memo per point: `values(x, p, out, memo)` fills out[i] = f(x[i], p) and,
+// when `shifted` is set, memo[i] with a part of that value that stays the same when one parameter
+// moves (a peak's unit profile, say). `shifted(x, p, k, moved, memo, out)` then gives f(x[i], p with
+// entry k replaced by `moved`) from that memo, bit for bit what `values` would give, or answers
+// false when parameter k leaves nothing to reuse. The Jacobian of the minimiser is thereby the same
+// forward difference, at less cost. Both may be called from several threads at once.
+struct RunModel {
+    std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> out,
+                       std::span<double> memo)>
+        values;
+    std::function<bool(std::span<const double> x, std::span<const double> p, std::size_t k, double moved,
+                       std::span<const double> memo, std::span<double> out)>
+        shifted;
+};
+
+LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
+                                        std::span<const double> p0, const RunModel& f, int maxIterations);
+
 // Σ (y_i − f(x_i))² over the shorter of x and y; 0 when either is empty. A NaN or infinite model
 // value makes the sum NaN or infinite.
 double residualSum(std::span<const double> x, std::span<const double> y, const std::function<double(double)>& f);

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/numerics/Fitting.hpp"
+#include "core/numerics/StartingValues.hpp"
 
 using namespace lumetrax;
 using Vec = std::vector<double>;
@@ -581,5 +583,39 @@ TEST(Fitter, RankDeficientPolynomialIsSingular) {
         for (std::size_t i = 0; i < c.x.size(); ++i) y.push_back(0.5 * c.x[i] + noise(static_cast<int>(i), 0.1));
         expectFitError([&] { Fitter::polynomialFit(c.x, y, c.order, FitModelKind::polynomial); },
                        FitError::Case::singular);
+    }
+}
+
+// The built-in models run over whole runs of points and reuse their exponential for the columns of
+// the additive and multiplying parameters; the minimiser must still land on exactly what it finds
+// with the model called one point at a time, on one thread (few points) and on several (many).
+TEST(Fitter, RunModelsGiveExactlyThePointByPointFit) {
+    struct Case {
+        FitModelKind model;
+        Vec truth;
+        double x0, x1;
+    };
+    for (const Case& c : {Case{FitModelKind::gaussian, {1, 4.2, 1.3, 10}, 0, 10},
+                          Case{FitModelKind::lorentzian, {0.5, 0.2, 1.2, 3}, -5, 5},
+                          Case{FitModelKind::exponentialDecay, {2, 8, 1.7}, 0, 10},
+                          Case{FitModelKind::expAssociation, {12, 0.4}, 0, 15}}) {
+        for (int count : {101, 40001}) {
+            Data d;
+            for (int i = 0; i < count; ++i) {
+                const double x = c.x0 + (c.x1 - c.x0) * i / (count - 1);
+                d.x.push_back(x);
+                d.y.push_back(Fitter::evaluate(c.model, x, c.truth) + noise(i, 0.05));
+            }
+            const Vec p0 = Fitter::initialGuess(c.model, d.x, d.y);
+            const auto pointwise = Fitter::levenbergMarquardt(
+                d.x, d.y, p0, [&](double x, std::span<const double> p) { return Fitter::evaluate(c.model, x, p); },
+                400);
+            const auto runs = Fitter::levenbergMarquardt(d.x, d.y, p0, Fitter::runModel(c.model), 400);
+            const std::string what = std::string(enumString(c.model)) + " " + std::to_string(count);
+            EXPECT_EQ(runs.parameters, pointwise.parameters) << what;
+            EXPECT_EQ(runs.inverseNormal, pointwise.inverseNormal) << what;
+            EXPECT_EQ(runs.residualSum, pointwise.residualSum) << what;
+            EXPECT_EQ(runs.converged, pointwise.converged) << what;
+        }
     }
 }
