@@ -38,10 +38,23 @@ std::optional<Interval> cutBy(const std::optional<AxisBreak>& range, double a0, 
 
 std::vector<std::vector<Point>> PlotRenderer::lineRuns(std::span<const double> x, std::span<const double> y,
                                                        const Mapper& mx, const Mapper& my) {
+    const std::size_t n = std::min(x.size(), y.size());
     std::vector<std::vector<Point>> runs;
+    // The current run grows in a buffer reserved for every point still to come, so that a long
+    // curve never reallocates; a run that fills most of it is handed over whole, a short one copied.
     std::vector<Point> run;
+    run.reserve(n);
+    std::size_t i = 0;
     auto flush = [&] {
-        if (run.size() > 1) runs.push_back(std::move(run));
+        if (run.size() > 1) {
+            if (2 * run.size() >= run.capacity()) {
+                runs.push_back(std::move(run));
+                run = {};
+                run.reserve(n - i);
+            } else {
+                runs.emplace_back(run.begin(), run.end());
+            }
+        }
         run.clear();
     };
     auto mapPoint = [&](double px, double py) -> std::optional<Point> {
@@ -52,7 +65,6 @@ std::vector<std::vector<Point>> PlotRenderer::lineRuns(std::span<const double> x
         return Point{*u, *v};
     };
 
-    const std::size_t n = std::min(x.size(), y.size());
     bool havePrevious = false;
     double x0 = 0, y0 = 0;
     // The page point of the previous data point, when it has been mapped already: each point is
@@ -60,7 +72,8 @@ std::vector<std::vector<Point>> PlotRenderer::lineRuns(std::span<const double> x
     bool previousMappedKnown = false;
     std::optional<Point> previousMapped;
 
-    for (std::size_t i = 0; i < n; ++i) {
+    const bool unbroken = !mx.breakRange && !my.breakRange;
+    for (; i < n; ++i) {
         const double x1 = x[i], y1 = y[i];
         if (!std::isfinite(x1) || !std::isfinite(y1)) {
             flush();
@@ -74,6 +87,22 @@ std::vector<std::vector<Point>> PlotRenderer::lineRuns(std::span<const double> x
             if (previousMapped) run.push_back(*previousMapped);
             havePrevious = true;
             x0 = x1, y0 = y1;
+            continue;
+        }
+
+        if (unbroken) {
+            // Without breaks the whole segment is the one visible piece.
+            std::optional<Point> start = previousMappedKnown ? previousMapped : mapPoint(x0, y0);
+            std::optional<Point> end = mapPoint(x1, y1);
+            if (!start || !end) {
+                flush();
+            } else {
+                if (run.empty()) run.push_back(*start);
+                run.push_back(*end);
+            }
+            x0 = x1, y0 = y1;
+            previousMapped = end;
+            previousMappedKnown = true;
             continue;
         }
 
