@@ -183,6 +183,21 @@ public:
     // its item and field), keeps the previous file as it was and leaves the state unchanged.
     void saveProject(bool as);
 
+    // ---- Data import and paste -------------------------------------------------------------------
+    // Asks for data files and imports them as the user's own action.
+    void importDialog();
+    // Reads the files into new worksheets, in order, as one undo step: workbooks (.xlsx) sheet by
+    // sheet (two or more sheets into a folder named after the file, under the active folder),
+    // JCAMP-DX by extension or content, anything else as delimited text. The empty worksheet of
+    // an untouched project gives way. Files that give no data are listed under "No numeric data
+    // could be read from:", 0.4 s later in interactive use, in lastAnalysisError otherwise. In
+    // interactive use a project file among them is opened instead, after the discard question,
+    // and nothing is imported. Returns the UUIDs of the added worksheets.
+    std::vector<Uuid> importFiles(const std::vector<QUrl>& urls, bool interactive);
+    // A worksheet from the clipboard's text: it fills the selected worksheet in place when that
+    // one is empty (keeping its UUID, name and folder), else it is appended and selected.
+    void pasteData();
+
     // ---- Dialogs, clipboard and beep ------------------------------------------------------------
     // The seam through which the document actions ask the user; tests put in their own.
     Prompter& prompter() { return *prompter_; }

@@ -1,0 +1,175 @@
+// Data import and paste: measurement files and clipboard text become worksheets of the open
+// document, each call one undo step.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/localization/L10n.hpp"
+#include "app/state/AppState.hpp"
+#include "core/import/CSVParser.hpp"
+#include "core/import/JCAMPParser.hpp"
+#include "core/import/XLSXReader.hpp"
+#include "core/model/AtomicFile.hpp"
+#include "core/model/ProjectFile.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+constexpr std::string_view workbookExtension = "xlsx";
+constexpr std::array<std::string_view, 4> jcampExtensions{"jdx", "dx", "jcm", "jcamp"};
+
+// The extension after the last dot of the file name, lower-cased; a name whose only dot leads
+// it (".csv") has none.
+QString lowerExtension(const QUrl& url) {
+    const QString name = url.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot + 1).toLower() : QString();
+}
+
+// The file name without its extension: "run 12.csv" gives "run 12".
+QString baseName(const QUrl& url) {
+    const QString name = url.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+// JCAMP-DX by extension or, for any other text, by its first labelled line; delimited text
+// otherwise.
+Worksheet importText(std::string_view text, std::string name, const QString& extension) {
+    const std::string ext = extension.toStdString();
+    if (std::ranges::find(jcampExtensions, ext) != jcampExtensions.end() || JCAMPParser::looksLikeJCAMP(text))
+        return JCAMPParser::parse(text, std::move(name));
+    return CSVParser::parse(text, std::move(name), ImportOptions{});
+}
+
+}  // namespace
+
+void AppState::importDialog() {
+    const std::vector<QUrl> urls = prompter_->chooseFilesToImport(L10n::text(
+        QString::fromUtf8("Choose data files (CSV, TXT, Excel .xlsx, JCAMP-DX\u2026)"), language_.resolved()));
+    if (!urls.empty()) importFiles(urls, true);
+}
+
+std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool interactive) {
+    if (interactive) {
+        // A project file among the files is opened as the document instead; nothing is imported.
+        const auto projectFile = std::ranges::find_if(
+            urls, [](const QUrl& url) { return lowerExtension(url) == QLatin1StringView(ProjectFile::extension); });
+        if (projectFile != urls.end()) {
+            if (confirmDiscard()) openProject(*projectFile);
+            return {};
+        }
+    }
+
+    // All reading goes into a copy written once, so that the import is one step however many
+    // files it reads.
+    Project edited = project_;
+    // The empty worksheet of an untouched project gives way, decided before any file is read.
+    if (edited.graphs.empty() && edited.worksheets.size() == 1 && edited.worksheets.front().isEmpty())
+        edited.worksheets.clear();
+    // A workbook's folder goes under the active folder while that folder exists; under one
+    // that is gone it would hang outside the tree.
+    const std::optional<Uuid> parentFolder =
+        activeFolderID_ && edited.folderIndex(*activeFolderID_) ? activeFolderID_ : std::nullopt;
+
+    std::vector<Uuid> added;
+    QStringList failed;
+    for (const QUrl& url : urls) {
+        const QString extension = lowerExtension(url);
+        const std::string base = baseName(url).toStdString();
+        std::vector<Worksheet> sheets;
+        try {
+            const std::string bytes = AtomicFile::read(QFile::encodeName(url.toLocalFile()).toStdString());
+            if (extension == QLatin1StringView(workbookExtension)) {
+                try {
+                    sheets = XLSXReader::worksheets(
+                        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), base);
+                } catch (const XLSXReader::XLSXError&) {
+                    // A workbook the reader refuses is listed like one without data.
+                }
+            } else {
+                Worksheet sheet = importText(CSVParser::decode(bytes), base, extension);
+                if (!sheet.isEmpty()) sheets.push_back(std::move(sheet));
+            }
+        } catch (const std::exception&) {
+            // Unreadable, or too large for memory: listed, and the import goes on.
+            sheets.clear();
+        }
+        if (sheets.empty()) {
+            failed << url.fileName();
+            continue;
+        }
+        std::optional<Uuid> folder;
+        if (sheets.size() >= 2) folder = edited.folder(base, parentFolder);
+        for (Worksheet& sheet : sheets) {
+            if (folder) sheet.folderID = folder;
+            added.push_back(sheet.id);
+            edited.worksheets.push_back(std::move(sheet));
+        }
+    }
+
+    if (!UndoHistory::sameContent(project_, edited)) setProject(std::move(edited));
+    // The document never stays without a worksheet.
+    if (project_.worksheets.empty()) newWorksheet();
+    if (!added.empty()) {
+        if (interactive) setSelection(sidebar::Worksheet{added.back()});
+        setIsDirty(true);
+    }
+    if (!failed.isEmpty()) {
+        const QString text = L10n::text(QStringLiteral("No numeric data could be read from:"), language_.resolved()) +
+                             QLatin1Char('\n') + failed.join(QLatin1Char('\n'));
+        if (interactive)
+            showMessage(text);
+        else
+            setLastAnalysisError(text);
+    }
+    return added;
+}
+
+void AppState::pasteData() {
+    const Lang lang = language_.resolved();
+    const QString text = prompter_->clipboardText();
+    if (text.isEmpty()) {
+        setMessage(L10n::text(QStringLiteral("The clipboard has no text data."), lang));
+        return;
+    }
+    Worksheet sheet = importText(text.toStdString(), project_.uniqueWorksheetName("Book"), QString());
+    if (sheet.isEmpty()) {
+        setMessage(L10n::text(QStringLiteral("No numeric data found in the clipboard."), lang));
+        return;
+    }
+    std::optional<std::size_t> replaced;
+    if (selection_) {
+        if (const auto* selected = std::get_if<sidebar::Worksheet>(&*selection_)) {
+            const auto index = project_.worksheetIndex(selected->id);
+            if (index && project_.worksheets[*index].isEmpty()) replaced = index;
+        }
+    }
+    if (replaced) {
+        // The paste fills the selected empty worksheet in place: its identity, its name and
+        // the folder it sits in stay.
+        const Worksheet& target = project_.worksheets[*replaced];
+        sheet.id = target.id;
+        sheet.name = target.name;
+        sheet.folderID = target.folderID;
+        updateProject([&](Project& p) { p.worksheets[*replaced] = std::move(sheet); });
+    } else {
+        const Uuid id = sheet.id;
+        updateProject([&](Project& p) { p.worksheets.push_back(std::move(sheet)); });
+        setSelection(sidebar::Worksheet{id});
+    }
+    setIsDirty(true);
+}
+
+}  // namespace lumetrax

@@ -1,0 +1,444 @@
+// Data import and paste through AppState: the placeholder worksheet replaced and restored by one
+// undo, files that give nothing (listed later, or in lastAnalysisError), mixed lists, workbooks
+// with their folders (reused; under an active folder that is gone, at the top level), JCAMP-DX by
+// extension or content, upper-case extensions, project files in interactive and scripted use,
+// the import dialog, and pasting into a selected empty worksheet or beside the others.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "ScriptedPrompter.hpp"
+#include "StateTestSupport.hpp"
+#include "app/localization/L10n.hpp"
+#include "core/import/JCAMPParser.hpp"
+#include "core/model/ProjectFile.hpp"
+#include "support/ZipWriter.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+using lumetrax::testsupport::ZipWriter;
+
+namespace {
+
+const QByteArray csvBytes = "Time,Signal\n1,2\n3,4\n5,6\n";
+const QByteArray emptyBytes = "just words\nno numbers here\n";
+
+// A spectrum whose first labelled line is not a title: only its extension makes it JCAMP-DX.
+const QByteArray untitledSpectrum =
+    "##DATA TYPE= INFRARED SPECTRUM\n##XUNITS= 1/CM\n##YUNITS= ABSORBANCE\n"
+    "##XFACTOR= 1\n##YFACTOR= 1\n##FIRSTX= 400\n##LASTX= 406\n##DELTAX= 2\n"
+    "##NPOINTS= 4\n##XYDATA= (X++(Y..Y))\n400 1 2 3 4\n##END=\n";
+
+std::string workbookXML(const std::vector<std::string>& names) {
+    std::string x = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        x += "<sheet name=\"" + names[i] + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"rId" +
+             std::to_string(i + 1) + "\"/>";
+    return x + "</sheets></workbook>";
+}
+
+std::string relsXML(std::size_t count) {
+    std::string x = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    for (std::size_t i = 0; i < count; ++i)
+        x += "<Relationship Id=\"rId" + std::to_string(i + 1) +
+             "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+             "Target=\"worksheets/sheet" +
+             std::to_string(i + 1) + ".xml\"/>";
+    return x + "</Relationships>";
+}
+
+// A workbook whose sheets each hold two numeric columns (the value n of sheet n in row 2).
+QByteArray workbook(const std::vector<std::string>& sheetNames) {
+    ZipWriter zip;
+    zip.deflated("[Content_Types].xml", "<Types/>");
+    zip.deflated("xl/workbook.xml", workbookXML(sheetNames));
+    zip.deflated("xl/_rels/workbook.xml.rels", relsXML(sheetNames.size()));
+    for (std::size_t i = 0; i < sheetNames.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        zip.deflated("xl/worksheets/sheet" + n + ".xml",
+                     R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+                     R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>10</v></c></row>)"
+                     R"(<row r="2"><c r="A2"><v>2</v></c><c r="B2"><v>)" +
+                         n + R"(</v></c></row></sheetData></worksheet>)");
+    }
+    const std::vector<std::uint8_t> bytes = zip.build();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+std::vector<std::string> names(const Project& project) {
+    std::vector<std::string> out;
+    for (const Worksheet& w : project.worksheets) out.push_back(w.name);
+    return out;
+}
+
+// A state with a scripted prompter; `untouched` keeps the start's empty Book1 and no graph.
+struct ImportState {
+    StateUnderTest state;
+    ScriptedPrompter& prompter = scriptPrompter(*state);
+    AppState& operator*() { return *state; }
+    AppState* operator->() { return state.state.get(); }
+};
+
+QString noDataMessage(const QStringList& files) {
+    return "No numeric data could be read from:\n" + files.join('\n');
+}
+
+}  // namespace
+
+class DataImportTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QUrl file(const QString& name, const QByteArray& bytes) {
+        QFile f(dir_.filePath(name));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(name));
+        f.write(bytes);
+        return QUrl::fromLocalFile(dir_.filePath(name));
+    }
+    QUrl missing(const QString& name) const { return QUrl::fromLocalFile(dir_.filePath(name)); }
+
+private slots:
+    void placeholderReplacedAndRestoredByOneUndo() {
+        ImportState s;
+        const Uuid book1 = firstSheetID(*s);
+        const std::vector<Uuid> added = s->importFiles({file("a.csv", csvBytes)}, true);
+        QCOMPARE(names(s->project()), std::vector<std::string>{"a"});
+        QCOMPARE(added, std::vector<Uuid>{s->project().worksheets[0].id});
+        QVERIFY(s->selection() == std::optional<SidebarItem>(sidebar::Worksheet{added[0]}));
+        QVERIFY(s->isDirty());
+        QCOMPARE(s->project().worksheets[0].value(2, 1), std::optional<double>(6));
+        endTurn();
+        s->undo();
+        QCOMPARE(names(s->project()), std::vector<std::string>{"Book1"});
+        QVERIFY(firstSheetID(*s) == book1);
+        QVERIFY(!s->canUndo());
+        QVERIFY(!s->isDirty());
+    }
+
+    void placeholderStaysBesideAGraph() {
+        ImportState s;
+        s->updateProject([](Project& p) { p.graphs.push_back(makeGraph("Graph1")); });
+        endTurn();
+        s->importFiles({file("a.csv", csvBytes)}, true);
+        QCOMPARE(names(s->project()), (std::vector<std::string>{"Book1", "a"}));
+    }
+
+    void nothingReadIntoANewProject() {
+        ImportState s;
+        const Uuid book1 = firstSheetID(*s);
+        const std::vector<Uuid> added = s->importFiles({file("words.txt", emptyBytes)}, true);
+        QVERIFY(added.empty());
+        QCOMPARE(names(s->project()), std::vector<std::string>{"Book1"});
+        QVERIFY(firstSheetID(*s) != book1);  // a new empty worksheet in its place
+        QVERIFY(s->project().worksheets[0].isEmpty());
+        QVERIFY(s->selection() == std::optional<SidebarItem>(sidebar::Worksheet{firstSheetID(*s)}));
+        QVERIFY(s->isDirty());
+        QVERIFY(!s->message());  // shown later
+        QTRY_VERIFY_WITH_TIMEOUT(s->message().has_value(), 3000);
+        QCOMPARE(*s->message(), noDataMessage({"words.txt"}));
+        QVERIFY(!s->lastAnalysisError());
+    }
+
+    void graphsWithoutWorksheetsGetOneEvenInScripts() {
+        ImportState s;
+        s->updateProject([](Project& p) {
+            p.worksheets.clear();
+            p.graphs.push_back(makeGraph("Graph1"));
+        });
+        s->setSelection(sidebar::Graph{s->project().graphs[0].id});
+        s->setIsDirty(false);
+        endTurn();
+        s->importFiles({file("words2.txt", emptyBytes)}, false);
+        QCOMPARE(names(s->project()), std::vector<std::string>{"Book1"});
+        QVERIFY(s->selection() == std::optional<SidebarItem>(sidebar::Worksheet{firstSheetID(*s)}));
+        QVERIFY(s->isDirty());
+        QCOMPARE(s->lastAnalysisError(), std::optional<QString>(noDataMessage({"words2.txt"})));
+    }
+
+    void mixedListWithOneFailure_data() {
+        QTest::addColumn<bool>("interactive");
+        QTest::newRow("interactive") << true;
+        QTest::newRow("scripted") << false;
+    }
+
+    void mixedListWithOneFailure() {
+        QFETCH(bool, interactive);
+        ImportState s;
+        s->setLastAnalysisError(QString("earlier"));
+        const auto selectionBefore = s->selection();
+        const std::vector<Uuid> added = s->importFiles(
+            {file("first.csv", csvBytes), missing("gone.csv"), file("third.dat", "1 2\n3 4\n")}, interactive);
+        QCOMPARE(names(s->project()), (std::vector<std::string>{"first", "third"}));
+        QCOMPARE(added.size(), std::size_t{2});
+        QVERIFY(added[0] == s->project().worksheets[0].id && added[1] == s->project().worksheets[1].id);
+        if (interactive) {
+            QVERIFY(s->selection() == std::optional<SidebarItem>(sidebar::Worksheet{added[1]}));
+            QTRY_VERIFY_WITH_TIMEOUT(s->message().has_value(), 3000);
+            QCOMPARE(*s->message(), noDataMessage({"gone.csv"}));
+            QCOMPARE(s->lastAnalysisError(), std::optional<QString>("earlier"));
+        } else {
+            QVERIFY(s->selection() == selectionBefore);  // scripts leave the selection
+            QCOMPARE(s->lastAnalysisError(), std::optional<QString>(noDataMessage({"gone.csv"})));
+            QTest::qWait(600);
+            QVERIFY(!s->message());
+        }
+        QVERIFY(s->isDirty());
+        endTurn();
+        s->undo();
+        QCOMPARE(names(s->project()), std::vector<std::string>{"Book1"});
+    }
+
+    void scriptedImportWithoutFailuresKeepsTheLastError() {
+        ImportState s;
+        s->setLastAnalysisError(QString("earlier"));
+        s->importFiles({file("fine.csv", csvBytes)}, false);
+        QCOMPARE(s->lastAnalysisError(), std::optional<QString>("earlier"));
+    }
+
+    void unreadableInputsAreListed() {
+        ImportState s;
+        QDir(dir_.path()).mkpath("folder.csv");
+        s->importFiles({missing("folder.csv"), QUrl("https://example.org/remote.csv"), file("ok.csv", csvBytes),
+                        file("bad.xlsx", "not a zip at all")},
+                       false);
+        QCOMPARE(names(s->project()), std::vector<std::string>{"ok"});
+        QCOMPARE(s->lastAnalysisError(),
+                 std::optional<QString>(noDataMessage({"folder.csv", "remote.csv", "bad.xlsx"})));
+    }
+
+    void workbooks() {
+        ImportState s;
+        const ProjectFolder active = makeFolder("Active");
+        s->updateProject([&](Project& p) { p.folders = std::vector<ProjectFolder>{active}; });
+        s->setActiveFolderID(active.id);
+        endTurn();
+        const QUrl run = file("Run.xlsx", workbook({"A", "B"}));
+
+        std::vector<Uuid> added = s->importFiles({run}, true);
+        QCOMPARE(names(s->project()), (std::vector<std::string>{"Run - A", "Run - B"}));
+        const auto folders = s->project().projectFolders();
+        QCOMPARE(folders.size(), std::size_t{2});
+        QCOMPARE(folders[1].name, std::string("Run"));
+        QVERIFY(folders[1].parentID == active.id);
+        for (const Worksheet& w : s->project().worksheets) QVERIFY(w.folderID == folders[1].id);
+        QCOMPARE(s->project().worksheets[1].value(1, 1), std::optional<double>(2));
+        endTurn();
+
+        // Again: the folder is reused.
+        added = s->importFiles({run}, true);
+        QCOMPARE(added.size(), std::size_t{2});
+        QCOMPARE(s->project().projectFolders().size(), std::size_t{2});
+        QVERIFY(s->project().worksheets[3].folderID == folders[1].id);
+
+        // One sheet: named after the file, no folder of its own; post-processing files it into
+        // the active folder like any new worksheet.
+        added = s->importFiles({file("Single.XLSX", workbook({"Only"}))}, true);
+        QCOMPARE(s->project().worksheets.back().name, std::string("Single"));
+        QCOMPARE(s->project().projectFolders().size(), std::size_t{2});
+        QVERIFY(s->project().worksheets.back().folderID == active.id);
+    }
+
+    void workbookUnderAnActiveFolderThatIsGone() {
+        ImportState s;
+        s->setActiveFolderID(Uuid::random());  // names no folder of the project
+        s->importFiles({file("Gone.xlsx", workbook({"A", "B"}))}, true);
+        const auto folders = s->project().projectFolders();
+        QCOMPARE(folders.size(), std::size_t{1});
+        QCOMPARE(folders[0].name, std::string("Gone"));
+        QVERIFY(!folders[0].parentID);  // at the top level, inside the tree
+        for (const Worksheet& w : s->project().worksheets) QVERIFY(w.folderID == folders[0].id);
+    }
+
+    void importerByExtensionThenContent_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("jcamp");
+        QTest::newRow("jdx without a title") << "s1.jdx" << untitledSpectrum << true;
+        QTest::newRow("upper-case JDX") << "s2.JDX" << untitledSpectrum << true;
+        QTest::newRow("dx") << "s3.dx" << untitledSpectrum << true;
+        QTest::newRow("jcm") << "s4.jcm" << untitledSpectrum << true;
+        QTest::newRow("jcamp") << "s5.Jcamp" << untitledSpectrum << true;
+        QTest::newRow("txt is delimited text") << "s6.txt" << untitledSpectrum << false;
+        QTest::newRow("txt with a title by content")
+            << "s7.txt" << QByteArray("\n##TITLE= x\n") + untitledSpectrum << true;
+    }
+
+    void importerByExtensionThenContent() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, jcamp);
+        ImportState s;
+        s->importFiles({file(name, bytes)}, true);
+        QCOMPARE(s->project().worksheets.size(), std::size_t{1});
+        const Worksheet& sheet = s->project().worksheets[0];
+        const std::string base = QFileInfo(name).completeBaseName().toStdString();
+        QCOMPARE(sheet.name, base);
+        const Worksheet spectrum = JCAMPParser::parse(bytes.toStdString(), base);
+        QVERIFY(!spectrum.isEmpty());
+        bool sameAsSpectrum = sheet.columns.size() == spectrum.columns.size();
+        for (std::size_t c = 0; sameAsSpectrum && c < sheet.columns.size(); ++c)
+            sameAsSpectrum = sheet.columns[c].values == spectrum.columns[c].values &&
+                             sheet.columns[c].longName == spectrum.columns[c].longName;
+        QCOMPARE(sameAsSpectrum, jcamp);
+    }
+
+    void projectFiles_data() {
+        QTest::addColumn<bool>("interactive");
+        QTest::addColumn<QString>("projectName");
+        QTest::newRow("interactive") << true << "p1.lumetrax";
+        QTest::newRow("interactive, upper case") << true << "p2.LUMETRAX";
+        QTest::newRow("scripted") << false << "p3.lumetrax";
+    }
+
+    void projectFiles() {
+        QFETCH(bool, interactive);
+        QFETCH(QString, projectName);
+        Project stored;
+        stored.worksheets.push_back(Worksheet::empty("Stored"));
+        const QUrl projectURL = file(projectName, QByteArray::fromStdString(ProjectFile::serialize(stored)));
+
+        ImportState s;
+        s->editCell(firstSheetID(*s), 3, 1, "1");  // dirty: the discard question is asked
+        endTurn();
+        s.prompter.discardAnswers.push_back(Prompter::DiscardAnswer::dontSave);
+        const std::vector<Uuid> added = s->importFiles({file("before.csv", csvBytes), projectURL}, interactive);
+        if (interactive) {
+            QVERIFY(added.empty());
+            QCOMPARE(s.prompter.log.discardQuestions.size(), std::size_t{1});
+            QCOMPARE(names(s->project()), std::vector<std::string>{"Stored"});  // the csv is not imported
+            QCOMPARE(s->fileURL(), std::optional<QUrl>(projectURL));
+            QVERIFY(!s->isDirty());
+        } else {
+            QVERIFY(s.prompter.log.discardQuestions.empty());
+            QVERIFY(!s->fileURL());
+            QCOMPARE(s->project().worksheets[1].name, std::string("before"));
+            QVERIFY(s->project().worksheets[0].name == "Book1");
+        }
+    }
+
+    void projectFileCancelledImportsNothing() {
+        ImportState s;
+        s->editCell(firstSheetID(*s), 3, 1, "1");
+        endTurn();
+        const Project before = s->project();
+        s.prompter.discardAnswers.push_back(Prompter::DiscardAnswer::cancel);
+        const QUrl projectURL = file("c.lumetrax", "{}");
+        QVERIFY(s->importFiles({projectURL, file("x.csv", csvBytes)}, true).empty());
+        QVERIFY(s->project().worksheets == before.worksheets);
+        QVERIFY(s->isDirty());
+        // An unreadable project file shows the open failure and imports nothing either.
+        s.prompter.discardAnswers.push_back(Prompter::DiscardAnswer::dontSave);
+        QVERIFY(s->importFiles({projectURL, file("x.csv", csvBytes)}, true).empty());
+        QVERIFY(s->project().worksheets == before.worksheets);
+        QVERIFY(s->message() && s->message()->startsWith("Could not open the project file.\n"));
+    }
+
+    void importDialog() {
+        ImportState s;
+        s->importDialog();  // cancelled
+        QCOMPARE(s.prompter.log.importMessages,
+                 std::vector<QString>{QString::fromUtf8("Choose data files (CSV, TXT, Excel .xlsx, JCAMP-DX\u2026)")});
+        QCOMPARE(names(s->project()), std::vector<std::string>{"Book1"});
+        s->setLanguage(AppLanguage::zh);
+        s.prompter.importAnswers.push_back({file("d1.csv", csvBytes), file("d2.csv", csvBytes)});
+        s->importDialog();
+        QCOMPARE(
+            s.prompter.log.importMessages[1],
+            L10n::text(QString::fromUtf8("Choose data files (CSV, TXT, Excel .xlsx, JCAMP-DX\u2026)"), Lang::chinese));
+        QCOMPARE(names(s->project()), (std::vector<std::string>{"d1", "d2"}));
+        QVERIFY(s->selection() == std::optional<SidebarItem>(sidebar::Worksheet{s->project().worksheets[1].id}));
+    }
+
+    void paste_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("selected");  // "empty in folder", "full", "graph"
+        QTest::addColumn<QString>("outcome");   // "in place", "appended", or the message
+        QTest::newRow("into the selected empty worksheet") << "1\t2\n3\t4\n"
+                                                           << "empty in folder"
+                                                           << "in place";
+        QTest::newRow("beside a full worksheet") << "1,2\n3,4\n"
+                                                 << "full"
+                                                 << "appended";
+        QTest::newRow("beside a graph") << "1 2\n3 4\n"
+                                        << "graph"
+                                        << "appended";
+        QTest::newRow("spectrum by content") << QString::fromUtf8("##TITLE= t\n" + untitledSpectrum) << "full"
+                                             << "appended jcamp";
+        QTest::newRow("no text") << ""
+                                 << "empty in folder"
+                                 << "The clipboard has no text data.";
+        QTest::newRow("no numbers") << "a b\nc d\n"
+                                    << "full"
+                                    << "No numeric data found in the clipboard.";
+    }
+
+    void paste() {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, selected);
+        QFETCH(QString, outcome);
+        ImportState s;
+        const ProjectFolder folder = makeFolder("F");
+        Worksheet full = Worksheet::empty("Book1");
+        full.setValue(1, 0, 1);
+        Worksheet empty = Worksheet::empty("Book3");
+        empty.folderID = folder.id;
+        empty.notes = "to be replaced";
+        const Graph graph = makeGraph("G");
+        s->setProject([&] {
+            Project p;
+            p.worksheets = {full, empty};
+            p.graphs = {graph};
+            p.folders = std::vector<ProjectFolder>{folder};
+            return p;
+        }());
+        const std::optional<SidebarItem> selection = selected == "empty in folder"
+                                                         ? SidebarItem(sidebar::Worksheet{empty.id})
+                                                     : selected == "full" ? SidebarItem(sidebar::Worksheet{full.id})
+                                                                          : SidebarItem(sidebar::Graph{graph.id});
+        s->setSelection(selection);
+        s->setIsDirty(false);
+        endTurn();
+        const Project before = s->project();
+        const std::size_t depth = s->history().undoStack().size();
+        s.prompter.clipboard = clipboard;
+
+        s->pasteData();
+
+        if (!outcome.startsWith("in place") && !outcome.startsWith("appended")) {
+            QCOMPARE(s->message(), std::optional<QString>(outcome));
+            QVERIFY(s->project().worksheets == before.worksheets);
+            QVERIFY(!s->isDirty());
+            QCOMPARE(s->history().undoStack().size(), depth);
+            return;
+        }
+        QVERIFY(s->isDirty());
+        QCOMPARE(s->history().undoStack().size(), depth + 1);
+        const auto& sheets = s->project().worksheets;
+        if (outcome == "in place") {
+            QCOMPARE(sheets.size(), std::size_t{2});
+            QVERIFY(sheets[1].id == empty.id);
+            QCOMPARE(sheets[1].name, std::string("Book3"));
+            QVERIFY(sheets[1].folderID == folder.id);  // it stays in its folder
+            QVERIFY(sheets[1].notes != "to be replaced");
+            QCOMPARE(sheets[1].value(1, 1), std::optional<double>(4));
+            QVERIFY(s->selection() == selection);
+        } else {
+            QCOMPARE(sheets.size(), std::size_t{3});
+            QCOMPARE(sheets[2].name, std::string("Book2"));  // the first free name
+            QVERIFY(s->selection() == std::optional<SidebarItem>(sidebar::Worksheet{sheets[2].id}));
+            if (outcome == "appended jcamp")
+                QVERIFY(sheets[2].columns[1].values ==
+                        JCAMPParser::parse(clipboard.toStdString(), "Book2").columns[1].values);
+            else
+                QCOMPARE(sheets[2].value(1, 1), std::optional<double>(4));
+        }
+        s->undo();
+        QVERIFY(s->project().worksheets == before.worksheets);
+    }
+};
+
+QTEST_MAIN(DataImportTest)
+#include "DataImportTest.moc"
