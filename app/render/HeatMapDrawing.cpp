@@ -53,7 +53,8 @@ std::uint8_t byte(double c) {
 
 void PlotRenderer::drawHeatmap(const HeatGrid& grid, const PlotSpec& plot, const Mapper& mx, const Mapper& my,
                                DrawingContext& ctx) {
-    if (grid.x.empty() || grid.y.empty()) return;
+    // The grids made here always have one row per x; one that does not is drawn as nothing.
+    if (grid.x.empty() || grid.y.empty() || grid.z.size() < grid.x.size()) return;
     const std::optional<double> xFirst = mx.map(grid.x.front()), xLast = mx.map(grid.x.back());
     const std::optional<double> yFirst = my.map(grid.y.front()), yLast = my.map(grid.y.back());
     if (!xFirst || !xLast || !yFirst || !yLast) return;

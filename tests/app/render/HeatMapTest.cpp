@@ -338,6 +338,7 @@ private slots:
         QTest::newRow("half a point wide") << linear(0, 1, 0, 0.5) << linear(0, 1, 100, 0) << false;
         QTest::newRow("half a point high") << linear(0, 1, 0, 100) << linear(0, 1, 0.5, 0) << false;
         QTest::newRow("an empty grid") << linear(0, 1, 0, 100) << linear(0, 1, 100, 0) << true;
+        QTest::newRow("fewer rows of cells than x values") << linear(0, 1, 0, 100) << linear(0, 1, 100, 0) << false;
     }
     void nothingDrawn() {
         QFETCH(PlotRenderer::Mapper, mx);
@@ -345,6 +346,7 @@ private slots:
         QFETCH(bool, emptyGrid);
         HeatGrid g{{0, 1}, {0, 1}, {{0.0, 1.0}, {2.0, 3.0}}, 0, 3};
         if (emptyGrid) g = HeatGrid{};
+        if (QByteArray(QTest::currentDataTag()).startsWith("fewer")) g.z.pop_back();
         PlotSpec p = grayPlot();
         p.contourLevels = 3;
         RecordingContext ctx;

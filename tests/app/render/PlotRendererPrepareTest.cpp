@@ -572,6 +572,22 @@ private slots:
         QCOMPARE(a.x, AxisScale::resolve(r.graph.xAxis, 1, 2, 1, 0));
     }
 
+    // Each of the three values falls back on its own: a right axis without positive data takes
+    // the left axis' smallest positive value, but keeps its own ends.
+    void rightAxisFallsBackValueByValue() {
+        SheetBuilder b;
+        Uuid left = b.add({2, 8}), right = b.add({-5, -1});
+        PlotSpec r2 = plotOf(PlotKind::line, b.sheet, none, right);
+        r2.onRightAxis = true;
+        auto r = rendererOf(b.sheet, {plotOf(PlotKind::line, b.sheet, none, left), r2});
+        r.graph.useY2 = true;
+        const auto a = axesOf(r);
+        QCOMPARE(a.y2, AxisScale::resolve(r.graph.y2Axis, -5, -1, 2, 0.05));
+        r.graph.y2Axis.logScale = true;
+        QCOMPARE(axesOf(r).y2, AxisScale::resolve(r.graph.y2Axis, -5, -1, 2, 0.05));
+        QVERIFY(axesOf(r).y2.lo > 0);
+    }
+
     // The mappers of a plot rectangle: X left to right, Y bottom to top, the right axis' break
     // only while the graph uses it.
     void mappers() {
