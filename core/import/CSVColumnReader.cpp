@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "core/import/CSVFields.hpp"
@@ -419,7 +420,14 @@ void runParallel(std::size_t count, std::size_t threads, Work work) {
     };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
+    for (std::size_t t = 1; t < threads; ++t) {
+        // Without another thread the calling one does the rest of the work.
+        try {
+            pool.emplace_back(loop);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     loop();
     for (auto& thread : pool) thread.join();
     if (failure) std::rethrow_exception(failure);
