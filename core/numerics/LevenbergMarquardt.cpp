@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -33,6 +36,10 @@ constexpr double kAbsoluteTolerance = 1e-312;
 constexpr std::size_t kPointsPerPiece = 4096;
 constexpr std::size_t kPointsPerThread = 16384;
 constexpr std::size_t kMaxThreads = 8;
+// Passes timed before deciding whether the helpers really run alongside, and the least ratio of the
+// process's processor time to the wall-clock time of those passes that keeps them.
+constexpr int kTimedPasses = 4;
+constexpr double kLeastSpeedUp = 1.5;
 // Sums of the normal equations per piece: enough side by side to hide the latency of each addition.
 constexpr std::size_t kEntriesPerPiece = 4;
 
@@ -159,8 +166,16 @@ public:
           shifted_(n) {
         std::size_t threads = 1;
         if (threaded) {
+            // Only the processors the rest of the machine leaves idle (by the one-minute load
+            // average): on a busy machine helpers would mostly wait for a processor, and starting
+            // them costs this thread its own time slices.
             const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-            threads = std::clamp<std::size_t>(x_.size() / kPointsPerThread, 1, std::min(hardware, kMaxThreads));
+            std::size_t idle = hardware;
+            double load = 0;
+            if (getloadavg(&load, 1) == 1 && load >= 0)
+                idle = load >= static_cast<double>(hardware) ? 1 : hardware - static_cast<std::size_t>(std::ceil(load));
+            threads = std::clamp<std::size_t>(x_.size() / kPointsPerThread, 1,
+                                              std::min({hardware, kMaxThreads, std::max<std::size_t>(idle, 1)}));
         }
         if (threads > 1) runner_.emplace(threads - 1);
     }
@@ -172,11 +187,11 @@ public:
     double sumOfSquares(std::span<const double> p, std::vector<double>& values) {
         const std::size_t m = x_.size();
         values.resize(memo_ ? 2 * m : m);
-        if (!runner_) {
+        if (!threaded()) {
             f_.values(x_, p, std::span<double>(values).first(m), std::span<double>(values).subspan(m));
         } else {
             auto shared = std::make_shared<const std::vector<double>>(p.begin(), p.end());
-            const auto pieces = runner_->run(pieceCount(), [this, shared](std::size_t piece, std::vector<double>& out) {
+            const auto pieces = runPieces(pieceCount(), [this, shared](std::size_t piece, std::vector<double>& out) {
                 const auto [begin, count] = pieceBounds(piece);
                 out.resize(memo_ ? 2 * count : count);
                 f_.values(x_.subspan(begin, count), *shared, std::span<double>(out).first(count),
@@ -204,21 +219,23 @@ public:
     // two parameter values.
     void formJacobian(std::span<const double> p, const std::vector<double>& values) {
         const std::size_t m = x_.size();
-        if (!runner_) {
+        if (!threaded()) {
             std::vector<double>& jacobian = *jacobian_;
             column_.resize(m);
             const std::span<const double> memo = std::span<const double>(values).subspan(m);
             for (std::size_t k = 0; k < n_; ++k) {
                 const double h = stepFor(p[k]);
                 shiftedColumn(x_, p, k, h, memo, column_, shifted_, scratchMemo_);
-                for (std::size_t i = 0; i < m; ++i) jacobian[i * n_ + k] = (column_[i] - values[i]) / h;
+                // The differences in place first, a loop the compiler can vectorise; then into the rows.
+                for (std::size_t i = 0; i < m; ++i) column_[i] = (column_[i] - values[i]) / h;
+                for (std::size_t i = 0; i < m; ++i) jacobian[i * n_ + k] = column_[i];
             }
             return;
         }
         auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
         auto base = std::make_shared<const std::vector<double>>(values);
         auto jacobian = std::make_shared<std::vector<double>>();
-        gather(runner_->run(
+        gather(runPieces(
                    pieceCount(),
                    [this, parameters, base, m](std::size_t piece, std::vector<double>& out) {
                        const auto [begin, count] = pieceBounds(piece);
@@ -243,16 +260,37 @@ public:
     void formNormal(const std::vector<double>& values, Numerics::Matrix& a, std::vector<double>& g) {
         a.assign(n_, std::vector<double>(n_, 0.0));
         g.assign(n_, 0.0);
-        if (!runner_) {
-            const std::vector<double>& jacobian = *jacobian_;
-            for (std::size_t i = 0; i < x_.size(); ++i) {
-                const double* row = jacobian.data() + i * n_;
-                const double r = y_[i] - values[i];
-                for (std::size_t k = 0; k < n_; ++k) {
-                    g[k] += r * row[k];
-                    double* ak = a[k].data();
-                    for (std::size_t l = k; l < n_; ++l) ak[l] += row[k] * row[l];
-                }
+        if (!threaded()) {
+            const double* jacobian = jacobian_->data();
+            switch (n_) {
+                case 1:
+                    accumulateNormal<1>(jacobian, values.data(), a, g);
+                    break;
+                case 2:
+                    accumulateNormal<2>(jacobian, values.data(), a, g);
+                    break;
+                case 3:
+                    accumulateNormal<3>(jacobian, values.data(), a, g);
+                    break;
+                case 4:
+                    accumulateNormal<4>(jacobian, values.data(), a, g);
+                    break;
+                case 5:
+                    accumulateNormal<5>(jacobian, values.data(), a, g);
+                    break;
+                case 6:
+                    accumulateNormal<6>(jacobian, values.data(), a, g);
+                    break;
+                default:
+                    for (std::size_t i = 0; i < x_.size(); ++i) {
+                        const double* row = jacobian + i * n_;
+                        const double r = y_[i] - values[i];
+                        for (std::size_t k = 0; k < n_; ++k) {
+                            g[k] += r * row[k];
+                            double* ak = a[k].data();
+                            for (std::size_t l = k; l < n_; ++l) ak[l] += row[k] * row[l];
+                        }
+                    }
             }
         } else {
             // Entry (k, l) with l ≥ k is an element of A; l = n stands for g_k.
@@ -263,21 +301,21 @@ public:
             std::shared_ptr<const std::vector<double>> jacobian = jacobian_;
             const std::size_t pieces = (entries->size() + kEntriesPerPiece - 1) / kEntriesPerPiece;
             std::vector<double> sums;
-            gather(runner_->run(pieces,
-                                [this, entries, base, jacobian](std::size_t piece, std::vector<double>& out) {
-                                    const std::size_t first = piece * kEntriesPerPiece;
-                                    const std::size_t last = std::min(entries->size(), first + kEntriesPerPiece);
-                                    double acc[kEntriesPerPiece] = {};
-                                    for (std::size_t i = 0; i < x_.size(); ++i) {
-                                        const double* row = jacobian->data() + i * n_;
-                                        const double r = y_[i] - (*base)[i];
-                                        for (std::size_t e = first; e < last; ++e) {
-                                            const auto [k, l] = (*entries)[e];
-                                            acc[e - first] += l == n_ ? r * row[k] : row[k] * row[l];
-                                        }
-                                    }
-                                    out.assign(acc, acc + (last - first));
-                                }),
+            gather(runPieces(pieces,
+                             [this, entries, base, jacobian](std::size_t piece, std::vector<double>& out) {
+                                 const std::size_t first = piece * kEntriesPerPiece;
+                                 const std::size_t last = std::min(entries->size(), first + kEntriesPerPiece);
+                                 double acc[kEntriesPerPiece] = {};
+                                 for (std::size_t i = 0; i < x_.size(); ++i) {
+                                     const double* row = jacobian->data() + i * n_;
+                                     const double r = y_[i] - (*base)[i];
+                                     for (std::size_t e = first; e < last; ++e) {
+                                         const auto [k, l] = (*entries)[e];
+                                         acc[e - first] += l == n_ ? r * row[k] : row[k] * row[l];
+                                     }
+                                 }
+                                 out.assign(acc, acc + (last - first));
+                             }),
                    sums);
             for (std::size_t e = 0; e < entries->size(); ++e) {
                 const auto [k, l] = (*entries)[e];
@@ -290,6 +328,51 @@ public:
 
 private:
     static double stepFor(double p) { return std::max(std::fabs(p) * 1e-7, 1e-10); }
+
+    bool threaded() const { return runner_ && !helpersIdle_; }
+
+    // One pass over the helpers, timed. When the first passes show the process getting little more
+    // than one core's time while they run (a machine busy with other work, or a scheduler that
+    // shares one allowance among all the process's threads), the helpers only take time from this
+    // thread and the rest of the minimisation runs here alone; the results are the same either way.
+    std::vector<std::vector<double>> runPieces(std::size_t pieces, PieceRunner::Compute compute) {
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = processSeconds();
+        auto results = runner_->run(pieces, std::move(compute));
+        wallSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        cpuSeconds_ += processSeconds() - cpuStart;
+        if (++timedPasses_ == kTimedPasses && cpuSeconds_ < kLeastSpeedUp * wallSeconds_) helpersIdle_ = true;
+        return results;
+    }
+
+    static double processSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    }
+
+    // The serial sums of the normal equations for a parameter count known when compiling: the same
+    // sums in the same order, held in local accumulators the compiler can keep in registers.
+    template <std::size_t N>
+    void accumulateNormal(const double* jacobian, const double* values, Numerics::Matrix& a,
+                          std::vector<double>& g) const {
+        double upper[N * (N + 1) / 2] = {};
+        double gradient[N] = {};
+        for (std::size_t i = 0; i < x_.size(); ++i) {
+            const double* row = jacobian + i * N;
+            const double r = y_[i] - values[i];
+            std::size_t e = 0;
+            for (std::size_t k = 0; k < N; ++k) {
+                gradient[k] += r * row[k];
+                for (std::size_t l = k; l < N; ++l) upper[e++] += row[k] * row[l];
+            }
+        }
+        std::size_t e = 0;
+        for (std::size_t k = 0; k < N; ++k) {
+            g[k] = gradient[k];
+            for (std::size_t l = k; l < N; ++l) a[k][l] = upper[e++];
+        }
+    }
 
     // f(x, p with entry k moved by h) into `column`: p copied afresh and h added to entry k only,
     // then the model's own shortcut from the memo at p when it has one for k, else the model in full.
@@ -330,6 +413,10 @@ private:
     std::vector<double> shifted_;  // that parameter vector
     std::vector<double> scratchMemo_;
     std::optional<PieceRunner> runner_;
+    bool helpersIdle_ = false;
+    int timedPasses_ = 0;
+    double wallSeconds_ = 0;
+    double cpuSeconds_ = 0;
 };
 
 // √|diagonal| of a symmetric matrix, 1 where that is zero or not finite.
