@@ -31,8 +31,14 @@ constexpr double emptyCell = std::numeric_limits<double>::quiet_NaN();
 // here and there costs its numbers, not the rows between them.
 constexpr std::size_t maxGap = 64;
 
-// Pieces below this size are not worth a thread of their own.
-constexpr std::size_t minPieceBytes = std::size_t{2} << 20;
+// Texts below this size per thread are not worth another thread, and pieces below this size are
+// not worth cutting.
+constexpr std::size_t minBytesPerThread = std::size_t{2} << 20;
+constexpr std::size_t minPieceBytes = std::size_t{1} << 20;
+
+// Several pieces per thread, taken as threads come free: a thread that the system holds back
+// leaves its share to the others instead of keeping everyone waiting at the end.
+constexpr std::size_t piecesPerThread = 4;
 
 // Cells are added to the shared count in batches.
 constexpr std::size_t cellBatch = 1 << 16;
@@ -435,7 +441,7 @@ void runParallel(std::size_t count, std::size_t threads, Work work) {
 
 std::size_t threadsFor(std::size_t bytes) {
     std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(bytes / minPieceBytes, 1, std::min<std::size_t>(hardware, 8));
+    return std::clamp<std::size_t>(bytes / minBytesPerThread, 1, std::min<std::size_t>(hardware, 8));
 }
 
 }  // namespace
@@ -444,7 +450,9 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
     DataColumns result;
     ReadBudget budget{maxCells};
     const std::size_t threads = threadsFor(data.size());
-    const std::vector<std::string_view> texts = cutIntoPieces(data, threads);
+    const std::size_t pieceCount =
+        threads == 1 ? 1 : std::clamp<std::size_t>(data.size() / minPieceBytes, threads, threads * piecesPerThread);
+    const std::vector<std::string_view> texts = cutIntoPieces(data, pieceCount);
     std::vector<PieceReader> pieces;
     pieces.reserve(texts.size());
     for (std::string_view text : texts) pieces.emplace_back(text, delimiter, decimalComma, budget);
