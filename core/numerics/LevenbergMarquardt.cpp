@@ -221,36 +221,37 @@ public:
         const std::size_t m = x_.size();
         if (!threaded()) {
             std::vector<double>& jacobian = *jacobian_;
-            column_.resize(m);
             const std::span<const double> memo = std::span<const double>(values).subspan(m);
             for (std::size_t k = 0; k < n_; ++k) {
                 const double h = stepFor(p[k]);
-                shiftedColumn(x_, p, k, h, memo, column_, shifted_, scratchMemo_);
-                // The differences in place first, a loop the compiler can vectorise; then into the rows.
-                for (std::size_t i = 0; i < m; ++i) column_[i] = (column_[i] - values[i]) / h;
-                for (std::size_t i = 0; i < m; ++i) jacobian[i * n_ + k] = column_[i];
+                const std::span<double> column = std::span<double>(jacobian).subspan(k * m, m);
+                shiftedColumn(x_, p, k, h, memo, column, shifted_, scratchMemo_);
+                for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / h;
             }
             return;
         }
         auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
         auto base = std::make_shared<const std::vector<double>>(values);
-        auto jacobian = std::make_shared<std::vector<double>>();
-        gather(runPieces(
-                   pieceCount(),
-                   [this, parameters, base, m](std::size_t piece, std::vector<double>& out) {
-                       const auto [begin, count] = pieceBounds(piece);
-                       std::vector<double> shifted(n_), column(count), scratch;
-                       const std::span<const double> memo =
-                           memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
-                       out.resize(count * n_);
-                       for (std::size_t k = 0; k < n_; ++k) {
-                           const double h = stepFor((*parameters)[k]);
-                           shiftedColumn(x_.subspan(begin, count), *parameters, k, h, memo, column, shifted, scratch);
-                           for (std::size_t i = 0; i < count; ++i)
-                               out[i * n_ + k] = (column[i] - (*base)[begin + i]) / h;
-                       }
-                   }),
-               *jacobian);
+        auto jacobian = std::make_shared<std::vector<double>>(m * n_);
+        const auto pieces =
+            runPieces(pieceCount(), [this, parameters, base, m](std::size_t piece, std::vector<double>& out) {
+                const auto [begin, count] = pieceBounds(piece);
+                std::vector<double> shifted(n_), column(count), scratch;
+                const std::span<const double> memo =
+                    memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
+                out.resize(count * n_);
+                for (std::size_t k = 0; k < n_; ++k) {
+                    const double h = stepFor((*parameters)[k]);
+                    shiftedColumn(x_.subspan(begin, count), *parameters, k, h, memo, column, shifted, scratch);
+                    for (std::size_t i = 0; i < count; ++i) out[k * count + i] = (column[i] - (*base)[begin + i]) / h;
+                }
+            });
+        for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+            const auto [begin, count] = pieceBounds(piece);
+            for (std::size_t k = 0; k < n_; ++k)
+                std::copy_n(pieces[piece].begin() + static_cast<std::ptrdiff_t>(k * count), count,
+                            jacobian->begin() + static_cast<std::ptrdiff_t>(k * m + begin));
+        }
         jacobian_ = std::move(jacobian);
     }
 
@@ -281,16 +282,18 @@ public:
                 case 6:
                     accumulateNormal<6>(jacobian, values.data(), a, g);
                     break;
-                default:
-                    for (std::size_t i = 0; i < x_.size(); ++i) {
-                        const double* row = jacobian + i * n_;
+                default: {
+                    const std::size_t m = x_.size();
+                    for (std::size_t i = 0; i < m; ++i) {
                         const double r = y_[i] - values[i];
                         for (std::size_t k = 0; k < n_; ++k) {
-                            g[k] += r * row[k];
+                            const double jk = jacobian[k * m + i];
+                            g[k] += r * jk;
                             double* ak = a[k].data();
-                            for (std::size_t l = k; l < n_; ++l) ak[l] += row[k] * row[l];
+                            for (std::size_t l = k; l < n_; ++l) ak[l] += jk * jacobian[l * m + i];
                         }
                     }
+                }
             }
         } else {
             // Entry (k, l) with l ≥ k is an element of A; l = n stands for g_k.
@@ -306,12 +309,13 @@ public:
                                  const std::size_t first = piece * kEntriesPerPiece;
                                  const std::size_t last = std::min(entries->size(), first + kEntriesPerPiece);
                                  double acc[kEntriesPerPiece] = {};
-                                 for (std::size_t i = 0; i < x_.size(); ++i) {
-                                     const double* row = jacobian->data() + i * n_;
+                                 const std::size_t m = x_.size();
+                                 const double* j = jacobian->data();
+                                 for (std::size_t i = 0; i < m; ++i) {
                                      const double r = y_[i] - (*base)[i];
                                      for (std::size_t e = first; e < last; ++e) {
                                          const auto [k, l] = (*entries)[e];
-                                         acc[e - first] += l == n_ ? r * row[k] : row[k] * row[l];
+                                         acc[e - first] += l == n_ ? r * j[k * m + i] : j[k * m + i] * j[l * m + i];
                                      }
                                  }
                                  out.assign(acc, acc + (last - first));
@@ -358,8 +362,10 @@ private:
                           std::vector<double>& g) const {
         double upper[N * (N + 1) / 2] = {};
         double gradient[N] = {};
-        for (std::size_t i = 0; i < x_.size(); ++i) {
-            const double* row = jacobian + i * N;
+        const std::size_t m = x_.size();
+        for (std::size_t i = 0; i < m; ++i) {
+            double row[N];
+            for (std::size_t k = 0; k < N; ++k) row[k] = jacobian[k * m + i];
             const double r = y_[i] - values[i];
             std::size_t e = 0;
             for (std::size_t k = 0; k < N; ++k) {
@@ -407,9 +413,9 @@ private:
     std::size_t n_;
     const RunModel& f_;
     bool memo_;  // whether the model keeps a memo of each point
-    // m rows of n entries; replaced, never changed, while threads may still read the old one.
+    // n columns of m entries (column k: ∂f/∂p_k at every point); replaced, never changed, while
+    // threads may still read the old one.
     std::shared_ptr<std::vector<double>> jacobian_;
-    std::vector<double> column_;   // the model at one shifted parameter vector
     std::vector<double> shifted_;  // that parameter vector
     std::vector<double> scratchMemo_;
     std::optional<PieceRunner> runner_;
