@@ -15,7 +15,8 @@
 // AppStateChangeProcessing.cpp (post-processing and selection upkeep), AppStateBindings.cpp
 // (editing bindings) and AppStateWorksheetActions.cpp (worksheet and column editing).
 // AppStateDocumentActions.cpp holds new, open and save; AppStateImportActions.cpp import and paste;
-// their questions to the user go through the Prompter.
+// their questions to the user go through the Prompter. AppStateGraphActions.cpp holds the
+// editing of graphs.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,7 @@
 #include "app/state/FormulaResult.hpp"
 #include "app/state/GraphTarget.hpp"
 #include "app/state/GraphTool.hpp"
+#include "app/state/JournalPreset.hpp"
 #include "app/state/PlotRequest.hpp"
 #include "app/state/Prompter.hpp"
 #include "app/state/RangeSelection.hpp"
@@ -202,6 +204,32 @@ public:
     // The seam through which the document actions ask the user; tests put in their own.
     Prompter& prompter() { return *prompter_; }
     void setPrompter(std::unique_ptr<Prompter> prompter) { prompter_ = std::move(prompter); }
+
+    // ---- Graph editing (AppStateGraphActions.cpp) ----------------------------------------------
+    // Graph arguments without a value mean the active graph. A graph that is missing leaves
+    // everything as it is, except where said.
+    // Stores the graph's style in the template library under the name trimmed of blanks and tabs
+    // (the graph's own name when that leaves nothing); none without such a graph. The document
+    // and its history are not touched.
+    std::optional<GraphTemplate> saveTemplate(const QString& name, const std::optional<Uuid>& graphID);
+    // Restyles the graph after the template; includeAxisRanges false keeps its axis ranges.
+    void applyTemplate(const GraphTemplate& graphTemplate, const std::optional<Uuid>& graphID,
+                       bool includeAxisRanges);
+    // The format painter: copies the whole active graph, and restyles the active graph after the
+    // copy, axis ranges included. The copy stays for further pastes.
+    void copyFormat();
+    void pasteFormat();
+    // Removes the graph and empties the grid panels that showed it in place; freely placed items,
+    // insets and stored analyses naming it stay. Writes and marks the document dirty even when no
+    // graph has the UUID.
+    void deleteGraph(const Uuid& graphID);
+    // Appends a copy named "Graph<n>" with new plot UUIDs (annotations keep theirs), selected.
+    void duplicateGraph(const Uuid& graphID);
+    // Removes the plot and returns the inspector to the page; past a found graph it writes and
+    // marks the document dirty even when the graph has no such plot.
+    void deletePlot(const Uuid& graphID, const Uuid& plotID);
+    // Gives the active graph the preset's page size and journal styling.
+    void applyJournalPreset(const JournalPreset& preset);
 
     // ---- Libraries ------------------------------------------------------------------------------
     FitFunctionLibrary& fitLibrary() { return fitLibrary_; }
