@@ -24,7 +24,7 @@ namespace {
 using R = RecordingContext;
 constexpr std::nullopt_t none = std::nullopt;
 
-std::vector<PlotRenderer::Prepared> prepared(const PlotRenderer& r) {
+std::vector<PlotRenderer::Prepared> preparedAndStacked(const PlotRenderer& r) {
     std::vector<PlotRenderer::Prepared> p = r.prepare();
     PlotRenderer::stack(p);
     return p;
@@ -32,10 +32,10 @@ std::vector<PlotRenderer::Prepared> prepared(const PlotRenderer& r) {
 
 // Extents and axes of a renderer as the pass makes them.
 PlotRenderer::Extents extentsOf(const PlotRenderer& r) {
-    return r.extents(prepared(r));
+    return r.extents(preparedAndStacked(r));
 }
 PlotRenderer::Axes axesOf(const PlotRenderer& r) {
-    const auto p = prepared(r);
+    const auto p = preparedAndStacked(r);
     return r.resolveAxes(p, r.extents(p));
 }
 
@@ -203,6 +203,57 @@ private slots:
         QVERIFY(p[2].lower && p[2].lower->isEmpty());
     }
 
+    // Every kind over damaged references and awkward values: the pass runs to its end without
+    // reading outside any list (the sanitizers watch), and what it prepares stays consistent.
+    void damagedDocumentsOfEveryKind() {
+        SheetBuilder b;
+        Column text = numberColumn({});
+        text.texts = TextCells(std::vector<std::optional<std::string>>{"a", none, "c", "d"});
+        Uuid xText = b.addColumn(text);
+        Uuid xNum = b.add({1, 1, none, 1e308, -1e308, NAN});
+        Uuid y = b.add({1, -2, 3, none, 5, 6, 7});
+        Uuid shortErr = b.add({0.5});
+        Uuid sizes = b.add({none, -1, INFINITY});
+        Uuid empty = b.add({});
+        Column masked = numberColumn({1, 2, 3});
+        masked.masked = std::vector<std::int64_t>{-5, 2, 99};
+        Uuid maskedY = b.addColumn(masked);
+        const Uuid gone = Uuid::random();
+        for (int k = 0; k < 20; ++k) {
+            for (int variant = 0; variant < 4; ++variant) {
+                PlotSpec p =
+                    plotOf(static_cast<PlotKind>(k), b.sheet, variant % 2 ? xNum : xText, variant == 3 ? maskedY : y);
+                p.errorColumnID = variant == 0 ? shortErr : gone;
+                p.xErrorColumnID = variant == 1 ? shortErr : gone;
+                p.boxColumns = std::vector<Uuid>{gone, empty, y, maskedY};
+                p.heatmapColumns = std::vector<Uuid>{gone, y, empty, maskedY};
+                p.fillToColumnID = variant == 2 ? gone : shortErr;
+                p.sizeColumnID = variant == 3 ? gone : sizes;
+                p.offsetY = variant == 1 ? 1e308 : 0;
+                p.offsetX = variant == 2 ? -1e308 : 0.5;
+                p.pointLabels = true;
+                p.contourLevels = 1000000;
+                if (variant == 3) p.worksheetID = gone;
+                auto r = rendererOf(b.sheet, {p, plotOf(PlotKind::stackedColumn, b.sheet, xNum, y)});
+                r.graph.useY2 = variant % 2;
+                r.graph.xAxis.logScale = variant == 2;
+                r.graph.xAxis.autoScale = variant != 1;
+                r.graph.xAxis.min = 5;
+                r.graph.xAxis.max = -5;
+                RecordingContext ctx;
+                r.render(ctx, {200, 100});
+                for (const auto& prepared : r.prepare()) {
+                    QCOMPARE(prepared.series.x.size(), prepared.series.y.size());
+                    if (prepared.sizes) QCOMPARE(prepared.sizes->size(), prepared.series.rows.size());
+                }
+                const auto prepared = preparedAndStacked(r);
+                const auto axes = r.resolveAxes(prepared, r.extents(prepared));
+                const auto groups = r.columnBars(prepared, axes, {0, 0, 200, 100});
+                for (const auto& [id, group] : groups) QCOMPARE(group.rects.size(), group.footprint.size());
+            }
+        }
+    }
+
     // ---- Dispatch ----
 
     void dispatch_data() {
@@ -252,8 +303,8 @@ private slots:
         QCOMPARE(r.dispatch(r.prepare()).kind, PlotRenderer::Route::Kind::threeD);
     }
 
-    // Every pass starts with a white page; the graphs handed on get nothing more here yet, and
-    // an empty hit map.
+    // Every pass starts with a white page; the graphs handed to the 3D and special renderers get
+    // nothing more here yet, and an empty hit map.
     void whitePage_data() {
         QTest::addColumn<PlotKind>("kind");
         QTest::newRow("ordinary") << PlotKind::line;
@@ -267,9 +318,12 @@ private slots:
         auto r = rendererOf(b.sheet, {plotOf(kind, b.sheet, none, y)});
         RecordingContext ctx;
         const HitMap hits = r.render(ctx, {340, 255});
-        const std::vector<R::Call> expected{R::SaveGState{}, R::SetFillColor{Color::white()}, R::Fill{{0, 0, 340, 255}},
-                                            R::RestoreGState{}};
-        QCOMPARE(ctx.calls(), expected);
+        const std::vector<R::Call> page{R::SaveGState{}, R::SetFillColor{Color::white()}, R::Fill{{0, 0, 340, 255}},
+                                        R::RestoreGState{}};
+        QVERIFY(ctx.calls().size() >= page.size());
+        QVERIFY(std::equal(page.begin(), page.end(), ctx.calls().begin()));
+        if (kind == PlotKind::line) return;
+        QCOMPARE(ctx.calls().size(), page.size());
         QVERIFY(hits.curves.empty());
         QVERIFY(!hits.xMap && !hits.yMap && !hits.y2Map && !hits.legend);
     }
@@ -331,7 +385,7 @@ private slots:
         near(e.y.min, s.whiskerLow, "min");
         near(e.y.max, 100, "max (the outlier)");
         // The values between the whiskers are not points of the plot.
-        QCOMPARE(prepared(r)[0].series.y, (Values{s.whiskerLow, s.whiskerHigh, 100}));
+        QCOMPARE(preparedAndStacked(r)[0].series.y, (Values{s.whiskerLow, s.whiskerHigh, 100}));
     }
 
     // A fixed X range of 10 … 20 narrows the Y data to the points there, error bars included;
@@ -551,7 +605,7 @@ private slots:
         other.onRightAxis = !labelsRight;
         auto r = rendererOf(b.sheet, {p, other});
         r.graph.useY2 = useY2;
-        const auto prep = prepared(r);
+        const auto prep = preparedAndStacked(r);
         const auto e = r.extents(prep);
         const auto a = r.resolveAxes(prep, e);
         QCOMPARE(a.y, AxisScale::resolve(r.graph.yAxis, e.y.min, e.y.max, e.y.positiveMin, leftPadding));
