@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -138,15 +139,25 @@ const char* scanPlainNumber(const char* p, const char* end, bool decimalComma, d
 // Consecutive rows of one column within a piece; empty cells between numbers are NaN.
 struct Run {
     std::size_t first = 0;  // row within the piece
-    std::vector<double> values;
-    std::size_t numbers = 0;  // values that are not empty
+    std::unique_ptr<double[]> cells;
+    std::size_t size = 0;  // of the current run, kept in PieceColumn::next while it grows
+    std::size_t capacity = 0;
+    std::size_t padding = 0;  // empty cells between numbers
 };
 
 struct PieceColumn {
     std::vector<Run> runs;
-    std::size_t nonEmpty = 0;
     std::size_t nonNumbers = 0;
-    std::size_t lastNonEmpty = noRow;  // row within the piece
+    std::size_t lastNonNumber = noRow;  // row within the piece
+    // Where the next row's number goes in the last run, while that run has room.
+    double* next = nullptr;
+    double* limit = nullptr;
+    std::size_t nextRow = noRow;
+
+    // Brings the last run's size up to date.
+    void settle() {
+        if (!runs.empty() && next) runs.back().size = static_cast<std::size_t>(next - runs.back().cells.get());
+    }
 };
 
 // The shared state of one read: the cell count against the limit and the first failure.
@@ -197,6 +208,7 @@ public:
             p += *p == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
         }
         rows = row_ + 1;
+        for (PieceColumn& c : columns) c.settle();
         addPendingCells();
     }
 
@@ -207,54 +219,61 @@ public:
 private:
     static bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-    // Column j, counting one non-blank field of the current row.
     PieceColumn& column(std::size_t j) {
         if (j >= columns.size()) columns.resize(j + 1);
-        PieceColumn& c = columns[j];
-        ++c.nonEmpty;
-        c.lastNonEmpty = row_;
-        return c;
+        return columns[j];
     }
 
     void takeNumber(std::size_t j, double value) {
         PieceColumn& c = column(j);
-        if (!c.runs.empty()) {
-            Run& run = c.runs.back();
-            // The usual case: the next row of a run that has room.
-            if (row_ - run.first == run.values.size() && run.values.size() < run.values.capacity()) {
-                run.values.push_back(value);
-                ++run.numbers;
-                ++pendingCells_;
-                return;
-            }
+        // The usual case: the next row of a run that has room.
+        if (c.nextRow == row_ && c.next != c.limit) {
+            *c.next++ = value;
+            ++c.nextRow;
+            ++pendingCells_;
+            return;
         }
         takeNumberSlowly(c, value);
     }
 
-    void takeNonNumber(std::size_t j) { ++column(j).nonNumbers; }
+    void takeNonNumber(std::size_t j) {
+        PieceColumn& c = column(j);
+        ++c.nonNumbers;
+        c.lastNonNumber = row_;
+    }
 
     void takeNumberSlowly(PieceColumn& c, double value) {
-        if (c.runs.empty() || row_ - (c.runs.back().first + c.runs.back().values.size()) > maxGap)
-            c.runs.push_back(Run{row_, {}, 0});
+        c.settle();
+        if (c.runs.empty() || row_ - (c.runs.back().first + c.runs.back().size) > maxGap)
+            c.runs.emplace_back().first = row_;
         Run& run = c.runs.back();
         const std::size_t at = row_ - run.first;
-        if (at + 1 > run.values.capacity()) grow(run, at + 1);
-        pendingCells_ += at + 1 - run.values.size();
-        run.values.resize(at, emptyCell);
-        run.values.push_back(value);
-        ++run.numbers;
+        if (at + 1 > run.capacity) grow(run, at + 1);
+        std::fill(run.cells.get() + run.size, run.cells.get() + at, emptyCell);
+        run.padding += at - run.size;
+        pendingCells_ += at + 1 - run.size;
+        run.cells[at] = value;
+        run.size = at + 1;
+        c.next = run.cells.get() + run.size;
+        c.limit = run.cells.get() + run.capacity;
+        c.nextRow = row_ + 1;
     }
 
     // Doubles the run, but not beyond the rows left in the piece: a column that runs to the end
     // of the piece ends with no spare room. A run that has proved dense is given room for the
     // rest of the piece at once, which spares the copies of doubling.
     void grow(Run& run, std::size_t needed) {
-        std::size_t capacity = std::max<std::size_t>(16, 2 * run.values.capacity());
+        std::size_t capacity = std::max<std::size_t>(16, 2 * run.capacity);
         const std::size_t fits = rowEstimate_ > run.first ? rowEstimate_ - run.first : 0;
-        const bool dense = run.values.size() >= 1024 && 4 * run.numbers >= 3 * run.values.size();
+        const bool dense = run.size >= 1024 && 4 * run.padding <= run.size;
         if (fits >= needed) capacity = dense ? fits : std::min(capacity, fits);
-        run.values.reserve(std::max(capacity, needed));
-        adviseHugePages(run.values.data(), run.values.capacity() * sizeof(double));
+        capacity = std::max(capacity, needed);
+        // Cells beyond the size are written before they are read: no need to clear them.
+        std::unique_ptr<double[]> cells(new double[capacity]);
+        adviseHugePages(cells.get(), capacity * sizeof(double));
+        if (run.size > 0) std::memcpy(cells.get(), run.cells.get(), run.size * sizeof(double));
+        run.cells = std::move(cells);
+        run.capacity = capacity;
     }
 
     void addPendingCells() {
@@ -479,10 +498,16 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (j >= pieces[i].columns.size()) continue;
             const PieceColumn& c = pieces[i].columns[j];
-            column.nonEmpty += c.nonEmpty;
+            std::size_t extent = 0;
+            for (const Run& run : c.runs) column.nonEmpty += run.size - run.padding;
+            column.nonEmpty += c.nonNumbers;
             column.nonNumbers += c.nonNumbers;
-            if (c.lastNonEmpty != noRow) column.extent = offsets[i] + c.lastNonEmpty + 1;
-            if (!c.runs.empty()) numberRows[j] = offsets[i] + c.runs.back().first + c.runs.back().values.size();
+            if (!c.runs.empty()) {
+                numberRows[j] = offsets[i] + c.runs.back().first + c.runs.back().size;
+                extent = numberRows[j];
+            }
+            if (c.lastNonNumber != noRow) extent = std::max(extent, offsets[i] + c.lastNonNumber + 1);
+            if (extent > 0) column.extent = extent;
         }
         cells += column.isText() ? column.extent : numberRows[j];
     }
@@ -505,10 +530,10 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
             for (Run& run : pieces[i].columns[j].runs) {
                 if (!text) {
                     column.values.resize(offsets[i] + run.first);
-                    for (double v : run.values)
-                        column.values.push_back(std::isnan(v) ? std::nullopt : std::optional<double>(v));
+                    for (const double* v = run.cells.get(); v != run.cells.get() + run.size; ++v)
+                        column.values.push_back(std::isnan(*v) ? std::nullopt : std::optional<double>(*v));
                 }
-                std::vector<double>().swap(run.values);
+                run.cells.reset();
             }
         }
     });
