@@ -395,6 +395,17 @@ private slots:
         QCOMPARE(ctx.callsOf<R::StrokePath>().size(), std::size_t(1));
     }
 
+    // The level count comes from the project file: a huge one draws 200 levels, not billions.
+    void contourLevelsAreBounded() {
+        HeatGrid g{{0, 1}, {0, 1}, {{0.0, 0.0}, {1.0, 1.0}}, 0, 1};
+        PlotSpec p = grayPlot();
+        p.contourLevels = 4'000'000'000;
+        RecordingContext ctx;
+        PlotRenderer::drawHeatmap(g, p, linear(0, 1, 0, 100), linear(0, 1, 100, 0), ctx);
+        // Every level strictly inside 0 … 1 crosses the ramp once.
+        QCOMPARE(ctx.callsOf<R::Move>().size(), std::size_t(200));
+    }
+
     void noContourLevels_data() {
         QTest::addColumn<int>("levels");
         QTest::addColumn<bool>("set");
