@@ -15,8 +15,8 @@
 // AppStateChangeProcessing.cpp (post-processing and selection upkeep), AppStateBindings.cpp
 // (editing bindings) and AppStateWorksheetActions.cpp (worksheet and column editing).
 // AppStateDocumentActions.cpp holds new, open and save; AppStateImportActions.cpp import and paste;
-// their questions to the user go through the Prompter. AppStateGraphActions.cpp holds the
-// editing of graphs.
+// their questions to the user go through the Prompter. AppStateGraphActions.cpp and
+// AppStateLayoutActions.cpp hold the editing of graphs and page layouts.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,7 @@
 #include "app/state/GraphTarget.hpp"
 #include "app/state/GraphTool.hpp"
 #include "app/state/JournalPreset.hpp"
+#include "app/state/LayoutAlign.hpp"
 #include "app/state/PlotRequest.hpp"
 #include "app/state/Prompter.hpp"
 #include "app/state/RangeSelection.hpp"
@@ -60,6 +61,7 @@ class AppState final : public QObject {
 
 public:
     using FormulaResult = lumetrax::FormulaResult;
+    using LayoutAlign = lumetrax::LayoutAlign;
     // The wall clock of the undo history's merge runs; replaceable so that runs can be tested.
     using Clock = std::function<Date()>;
 
@@ -230,6 +232,31 @@ public:
     void deletePlot(const Uuid& graphID, const Uuid& plotID);
     // Gives the active graph the preset's page size and journal styling.
     void applyJournalPreset(const JournalPreset& preset);
+
+    // ---- Page-layout editing (AppStateLayoutActions.cpp) ----------------------------------------
+    // A layout that is missing, an item list that is needed and absent, or an item index out of
+    // range makes an action do nothing at all.
+    // A grid of the project's graphs (at most 16) on a 17.8 cm wide page, selected; without graphs
+    // only the message "Make some graphs first, then combine them into one figure.".
+    void newLayout();
+    // Appends a copy named "Figure<n>", selected.
+    void duplicateLayout(const Uuid& layoutID);
+    // Removes the layout; its graphs stay.
+    void deleteLayout(const Uuid& layoutID);
+    // Grid cells become freely placed items (only when the layout has none yet).
+    void convertLayoutToFreeform(const Uuid& layoutID);
+    // The items in reading order become the grid cells; their positions are discarded.
+    void convertLayoutToGrid(const Uuid& layoutID);
+    // Edits one item, then keeps its size within the page (at least 1 cm) and at least 0.5 cm of
+    // it on the page. Successive edits of one layout under a second apart are one undo step.
+    void updateLayoutItem(const Uuid& layoutID, std::int64_t index, const std::function<void(LayoutItem&)>& edit);
+    // Places the graph as a new item in front of the others and selects it.
+    void addLayoutItem(const Uuid& layoutID, const Uuid& graphID);
+    void removeLayoutItem(const Uuid& layoutID, std::int64_t index);
+    // Brings the item to the front (last) or sends it to the back (first) and selects it.
+    void reorderLayoutItem(const Uuid& layoutID, std::int64_t index, bool toFront);
+    // Every other item takes the reference item's left edge, top edge, size, width or height.
+    void alignLayoutItems(const Uuid& layoutID, std::int64_t referenceIndex, LayoutAlign mode);
 
     // ---- Libraries ------------------------------------------------------------------------------
     FitFunctionLibrary& fitLibrary() { return fitLibrary_; }

@@ -14,8 +14,7 @@ const std::vector<JournalPreset>& JournalPreset::all() {
 }
 
 Graph JournalPreset::applied(const Graph& graph) const {
-    // Journals print figures small: thin lines and small symbols stay legible, thicker ones
-    // would crowd the plot, so only values above the caps are lowered.
+    // Only values above the caps are lowered: a thinner line or a smaller symbol stays as chosen.
     constexpr double maxLineWidth = 1;
     constexpr double maxSymbolSize = 4.5;
     Graph result = graph;
