@@ -3,6 +3,8 @@
 // with their folders (reused; under an active folder that is gone, at the top level), JCAMP-DX by
 // extension or content, upper-case extensions, project files in interactive and scripted use,
 // the import dialog, and pasting into a selected empty worksheet or beside the others.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -201,12 +203,14 @@ private slots:
     void unreadableInputsAreListed() {
         ImportState s;
         QDir(dir_.path()).mkpath("folder.csv");
+        // A FIFO without a writer is refused at once instead of blocking the import.
+        QCOMPARE(::mkfifo(QFile::encodeName(dir_.filePath("pipe.csv")).constData(), 0600), 0);
         s->importFiles({missing("folder.csv"), QUrl("https://example.org/remote.csv"), file("ok.csv", csvBytes),
-                        file("bad.xlsx", "not a zip at all")},
+                        missing("pipe.csv"), file("bad.xlsx", "not a zip at all")},
                        false);
         QCOMPARE(names(s->project()), std::vector<std::string>{"ok"});
         QCOMPARE(s->lastAnalysisError(),
-                 std::optional<QString>(noDataMessage({"folder.csv", "remote.csv", "bad.xlsx"})));
+                 std::optional<QString>(noDataMessage({"folder.csv", "remote.csv", "pipe.csv", "bad.xlsx"})));
     }
 
     void workbooks() {
