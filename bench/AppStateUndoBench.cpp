@@ -4,7 +4,7 @@
 // growth per undo step ("growthPerStep_MB"). Baseline in the same run: the least any edit of the
 // document costs, a copy of the project plus the one cell written into the copy; the write through
 // the state should stay within a small multiple of it. Memory is glibc's count of heap bytes in
-// use, mapped blocks included.
+// use, mapped blocks included. BM_AppStateEditCell makes the same writes as typed cells.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -100,6 +100,34 @@ void BM_AppStateCellWrite(benchmark::State& state) {
     state.counters["undoDepth"] = static_cast<double>(app.history().undoStack().size());
 }
 BENCHMARK(BM_AppStateCellWrite)->Iterations(writeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same writes typed into the worksheet grid: AppState::editCell with the number's text, one
+// step each. Target: under 5 ms per edit ("edit_ms").
+void BM_AppStateEditCell(benchmark::State& state) {
+    ensureApplication();
+    AppState app;
+    app.setProject(largeProject());
+    QCoreApplication::processEvents();
+    std::vector<Uuid> sheets;
+    for (const Worksheet& w : app.project().worksheets) sheets.push_back(w.id);
+    std::mt19937 rng(7);
+    double value = 1;
+
+    using Clock = std::chrono::steady_clock;
+    const std::int64_t versionBefore = app.history().currentVersion();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const Target t = randomTarget(rng);
+        // Grid rows 0 to 2 are the column's names; data row r is grid row r + 3.
+        app.editCell(sheets[static_cast<std::size_t>(t.sheet)], t.row + 3, t.column, QString::number(value + 0.5));
+        QCoreApplication::processEvents();
+        value += 1;
+    }
+    const double editSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["steps"] = static_cast<double>(app.history().currentVersion() - versionBefore);
+    state.counters["edit_ms"] = editSeconds * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AppStateEditCell)->Iterations(writeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Baseline: the copy every edit makes and the one cell written into it, without the state.
 void BM_ProjectCopyAndCellWrite(benchmark::State& state) {
