@@ -329,4 +329,14 @@ void CairoContext::drawText(const StyledText& text, Point at) {
     }
 }
 
+double CairoContext::resolution() const {
+    // The length on the device of one user unit along x, through the transform and any device scale.
+    double dx = 1, dy = 0;
+    cairo_user_to_device_distance(cr_, &dx, &dy);
+    const double perUnit = std::hypot(dx, dy);
+    if (!std::isfinite(perUnit) || !(perUnit > 0)) return 10;
+    const bool bitmap = cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE;
+    return bitmap ? perUnit : 10 * perUnit;
+}
+
 }  // namespace lumetrax

@@ -51,6 +51,8 @@ public:
     void stroke(const Rect& rect) override;
     void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override;
     void drawText(const StyledText& text, Point at) override;
+    // Device pixels per user unit on image surfaces; tenths of a device unit on the others.
+    double resolution() const override;
 
     cairo_t* cairo() const { return cr_; }
 

@@ -58,6 +58,11 @@ public:
     // The whole image scaled into the rectangle, upright; smooth asks for interpolated scaling.
     virtual void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) = 0;
     virtual void drawText(const StyledText& text, Point at) = 0;
+
+    // Grid columns per user unit along x, as finely as this output can show detail under the
+    // current transform: device pixels on a bitmap, tenths of a point on vector output. Drawers
+    // of very dense data thin it to this grid. Contexts without a pixel grid keep this answer.
+    virtual double resolution() const { return 10; }
 };
 
 }  // namespace lumetrax

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "app/render/TextService.hpp"
 #include "core/model/AxisSpec.hpp"
 #include "core/model/Graph.hpp"
+#include "core/model/LegendPosition.hpp"
 #include "core/model/Project.hpp"
 
 namespace lumetrax {
@@ -52,6 +55,10 @@ public:
     Graph graph;
     Project project;
     int depth = 0;  // 0 for a page, 1 for an inset graph drawn inside one
+    // What the page layout and the legend measure text with; none: the shared Pango service.
+    // Tests put fixed metrics here.
+    const TextService* textService = nullptr;
+    const TextService& texts() const { return textService ? *textService : TextService::shared(); }
 
     // Label markup as styled text: bold and italic faces where the family has them, superscripts
     // and subscripts at 0.7 of the size, raised 0.36 or lowered 0.16 of the unreduced size.
@@ -120,6 +127,52 @@ public:
     // The Y and X error bars of a plot at its page points; Y bars moved right by `shift`.
     static void drawErrorBars(const Prepared& plot, const PagePoints& points, const Rect& plotRect, const Mapper& mx,
                               const Mapper& my, double shift, DrawingContext& ctx);
+
+    // ---- Legend ----
+    struct LegendMetrics;  // defined in Legend.hpp
+    // The page points of one curve, as the legend's placement scores them.
+    using CurvePoints = std::span<const Point>;
+    // The corners an automatic legend tries, in order.
+    static constexpr std::array<LegendPosition, 4> legendCorners{
+        LegendPosition::topRight, LegendPosition::topLeft, LegendPosition::bottomRight, LegendPosition::bottomLeft};
+    std::string legendName(const PlotSpec& plot) const;
+    // One entry per line without a flow width; with one, rows no wider than it, each centred.
+    LegendMetrics legendMetrics(const std::vector<PlotSpec>& plots, const Font& font,
+                                std::optional<double> flowWidth) const;
+    // A legend box of the size at a corner (or the custom place) of the plot area.
+    Rect legendBox(LegendPosition position, Size size, const Rect& plot, double fontSize) const;
+    // How much of the drawn data a candidate box covers: 10000 per bar, 1 per curve point or segment.
+    static std::int64_t occupancy(const Rect& box, std::span<const CurvePoints> curves, std::span<const Rect> bars);
+    // Whether the segment meets the closed rectangle.
+    static bool segmentIntersects(Point a, Point b, const Rect& rect);
+    // Draws the legend of the plots and returns its rectangle.
+    Rect drawLegend(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
+                    std::span<const CurvePoints> curves, std::span<const Rect> bars, bool above, double gap) const;
+
+    // ---- Box and violin plots ----
+    // Box k of the list is centred on x = k + 1; its width comes from the spacing of x = 1 and 2.
+    static void drawBoxes(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
+                          const Mapper& mx, const Mapper& my, const Rect& plotRect, DrawingContext& ctx);
+    static void drawViolins(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
+                            const Mapper& mx, const Mapper& my, double width, DrawingContext& ctx);
+
+    // ---- Page layout and series ----
+    struct Layout;  // defined in PageLayout.hpp
+    // The quantity as the page layout labels an axis' power of ten; none for 0.
+    static std::optional<StyledText> exponentLabel(std::int64_t exponent, const Font& tickFont,
+                                                   const TextService& service = TextService::shared());
+    // Every prepared plot by its kind, in prepared order, with its curve in the hit map.
+    void drawSeries(Pass& pass, DrawingContext& ctx) const;
+    // Parts of the series phase: red rings on a plot's masked points, the value labels of a
+    // scatter plot with their shifted markers, energy levels and bubbles.
+    void drawMaskedRings(const PlotSpec& plot, const Mapper& mx, const Mapper& my, DrawingContext& ctx) const;
+    void drawValueLabels(const Prepared& plot, const PagePoints& points, double xSpan, const Font& tickFont,
+                         DrawingContext& ctx) const;
+    static void drawLevels(const PlotSpec& plot, const std::vector<Point>& points, const Rect& plotRect,
+                           const Color& color, DrawingContext& ctx);
+    static void drawBubbles(const Prepared& plot, const PagePoints& points, const Color& color, DrawingContext& ctx);
+    // The legend layer of the page, when the legend is visible and a plot was prepared.
+    void drawPageLegend(Pass& pass, DrawingContext& ctx) const;
 
     // The phases of render in order; those after axis resolution grow with the page layout,
     // axes, series, colour bar, annotations, legend and insets.

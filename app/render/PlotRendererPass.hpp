@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/render/HitMap.hpp"
+#include "app/render/PageLayout.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "core/model/AxisScale.hpp"
 
@@ -69,6 +70,7 @@ struct PlotRenderer::Pass {
     std::vector<Prepared> prepared;  // graph order, less the plots preparation leaves out
     Extents extents;
     Axes axes;
+    Layout layout;  // fonts from phase 1, the rest from phase 7
     HitMap hitMap;
 };
 

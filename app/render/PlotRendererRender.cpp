@@ -28,20 +28,15 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
     return std::move(pass.hitMap);
 }
 
-void PlotRenderer::beginPage(Pass& pass, DrawingContext& ctx) const {
-    // Every graph gets a white page, also those the 3D and special renderers draw.
+// Grid, frame, ticks, labels, titles, colour bar, annotations, page title, top axis and insets
+// are not drawn yet; the plots and the legend are.
+void PlotRenderer::drawPage(Pass& pass, DrawingContext& ctx) const {
+    // No mark of a series leaves the plot area by more than a point.
     ctx.saveGState();
-    ctx.setFillColor(Color::white());
-    ctx.fill({0, 0, pass.size.width, pass.size.height});
+    ctx.clip(pass.layout.plot.insetBy(-1, -1));
+    drawSeries(pass, ctx);
     ctx.restoreGState();
+    drawPageLegend(pass, ctx);
 }
-
-// Margins, label texts, the legend's place, the plot rectangle and the mappers: not laid out yet,
-// so the page stays white and the hit map empty.
-void PlotRenderer::layOutPage(Pass&, DrawingContext&) const {}
-
-// Grid, plots, frame, ticks, labels, titles, colour bar, annotations, page title, top axis,
-// legend and insets: not drawn yet.
-void PlotRenderer::drawPage(Pass&, DrawingContext&) const {}
 
 }  // namespace lumetrax

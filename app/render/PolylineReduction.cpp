@@ -1,0 +1,50 @@
+// Polyline thinning per grid column: first, lowest, highest and last point of each stretch of
+// consecutive points within one column.
+#include "app/render/PolylineReduction.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumetrax::PolylineReduction {
+
+bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out) {
+    const std::size_t n = points.size();
+    if (n <= 4 || !std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0)) return false;
+    auto column = [columnsPerUnit](const Point& p) { return std::floor(p.x * columnsPerUnit); };
+
+    bool reducing = false;
+    std::size_t i = 0;
+    while (i < n) {
+        const double c = column(points[i]);
+        std::size_t j = i + 1;
+        while (j < n && column(points[j]) == c) ++j;
+        if (j - i > 4) {
+            if (!reducing) {
+                out.clear();
+                out.reserve(std::min(n, i + 4 * (n - i) / (j - i) + 16));
+                out.insert(out.end(), points.begin(), points.begin() + static_cast<std::ptrdiff_t>(i));
+                reducing = true;
+            }
+            std::size_t low = i, high = i;
+            for (std::size_t k = i + 1; k < j; ++k) {
+                if (points[k].y < points[low].y) low = k;
+                if (points[k].y > points[high].y) high = k;
+            }
+            // The four in the order the line passes them; an extreme at an end is not repeated.
+            std::size_t keep[4] = {i, std::min(low, high), std::max(low, high), j - 1};
+            std::size_t last = n;
+            for (std::size_t k : keep) {
+                if (k == last) continue;
+                out.push_back(points[k]);
+                last = k;
+            }
+        } else if (reducing) {
+            out.insert(out.end(), points.begin() + static_cast<std::ptrdiff_t>(i),
+                       points.begin() + static_cast<std::ptrdiff_t>(j));
+        }
+        i = j;
+    }
+    return reducing;
+}
+
+}  // namespace lumetrax::PolylineReduction

@@ -1,0 +1,20 @@
+// Thinning of polylines far denser than the output can show: consecutive points that fall into
+// one column of the output's grid (a device pixel, or a tenth of a point on vector output) are
+// cut to the first, lowest, highest and last of them, in their order. The thinned line covers the
+// same columns over the same heights, so it draws the same at that resolution, while a curve of
+// a million points reaches the drawing context as a few thousand.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "app/render/Geometry.hpp"
+
+namespace lumetrax::PolylineReduction {
+
+// The polyline thinned on a grid of `columnsPerUnit` columns per unit of x, into `out`. Returns
+// false, leaving `out` as it was, when no column holds more than four consecutive points: such a
+// polyline is drawn exactly as it is.
+bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out);
+
+}  // namespace lumetrax::PolylineReduction

@@ -1,0 +1,347 @@
+// The series phase of a graph page: every prepared plot drawn by its kind in prepared order,
+// its error bars and masked points under its own marks, and its page points recorded in the hit
+// map. Lines, line-and-symbol, scatter with value labels, columns, areas (to the baseline or to a
+// lower curve), sticks, energy levels and bubbles are drawn here; heat maps, boxes and violins
+// are handed to their drawers. Polylines denser than the output's grid are thinned first.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "app/render/PlotRendererPass.hpp"
+#include "app/render/PolylineReduction.hpp"
+#include "app/render/ValueLabels.hpp"
+#include "core/model/CFormat.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+using Mapper = PlotRenderer::Mapper;
+
+// The ring around a masked point: the system red.
+constexpr Color maskRed{1.0, 0x3B / 255.0, 0x30 / 255.0, 1.0};
+
+// Adds a polyline, thinned first when it is denser than the output can show.
+void addPolyline(DrawingContext& ctx, const std::vector<Point>& points, double resolution,
+                 std::vector<Point>& scratch) {
+    if (PolylineReduction::reduce(points, resolution, scratch))
+        ctx.addLines(scratch);
+    else
+        ctx.addLines(points);
+}
+
+// The points of a series that map on both axes, in order.
+std::vector<Point> mapped(const Series& s, const Mapper& mx, const Mapper& my) {
+    std::vector<Point> points;
+    const std::size_t n = std::min(s.x.size(), s.y.size());
+    points.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::optional<double> u = mx.map(s.x[i]);
+        if (!u) continue;
+        const std::optional<double> v = my.map(s.y[i]);
+        if (!v) continue;
+        points.push_back({*u, *v});
+    }
+    return points;
+}
+
+Path circle(Point centre, double diameter) {
+    return Path::Builder().addEllipse({centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter}).build();
+}
+
+// Indices 0 … n−1 ordered by a key, equal keys keeping their order.
+template <typename Less>
+std::vector<std::size_t> stableOrder(std::size_t n, Less less) {
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), less);
+    return order;
+}
+
+bool masksPoints(PlotKind kind) {
+    switch (kind) {
+        case PlotKind::line:
+        case PlotKind::scatter:
+        case PlotKind::lineSymbol:
+        case PlotKind::column:
+        case PlotKind::area:
+        case PlotKind::stick:
+        case PlotKind::step:
+        case PlotKind::bubble:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
+    const Layout& l = pass.layout;
+    const Mapper& mx = l.maps[0];
+    const Rect& plotRect = l.plot;
+    const double resolution = ctx.resolution();
+    std::vector<Point> scratch;
+
+    for (const Prepared& p : pass.prepared) {
+        const PlotSpec& spec = p.spec;
+        const Series& s = p.series;
+        const Mapper& my = yMapper(spec, l.maps);
+        const Color color = Color::fromRGBA(spec.color);
+        PagePoints page = PagePoints::of(s, mx, my);
+        const std::vector<Point>& points = page.points;
+
+        // The curve enters the hit map whatever is drawn, also with no point at all.
+        auto record = [&] { pass.hitMap.curves.push_back({spec.id, std::move(page.points)}); };
+        if (points.empty()) {
+            record();
+            continue;
+        }
+
+        // Error bars and masked rings lie under the plot's own marks.
+        const PlotKind kind = spec.kind;
+        if (kind != PlotKind::column && kind != PlotKind::stackedColumn && kind != PlotKind::heatmap &&
+            kind != PlotKind::box)
+            drawErrorBars(p, page, plotRect, mx, my, 0, ctx);
+        if (masksPoints(kind)) drawMaskedRings(spec, mx, my, ctx);
+
+        switch (kind) {
+            case PlotKind::line:
+            case PlotKind::lineSymbol: {
+                ctx.saveGState();
+                ctx.setStrokeColor(color);
+                ctx.setLineWidth(spec.lineWidth);
+                ctx.setLineJoin(LineJoin::round);
+                ctx.setLineCap(LineCap::round);
+                applyDash(spec.lineStyle, spec.lineWidth, ctx);
+                for (const std::vector<Point>& run : lineRuns(s.x, s.y, mx, my))
+                    if (run.size() > 1) addPolyline(ctx, run, resolution, scratch);
+                ctx.strokePath();
+                ctx.restoreGState();
+                if (kind == PlotKind::lineSymbol)
+                    for (const Point& at : points) drawSymbol(spec, at, color, ctx);
+                break;
+            }
+            case PlotKind::scatter:
+                if (spec.pointLabels.value_or(false))
+                    drawValueLabels(p, page, std::abs(pass.axes.x.hi - pass.axes.x.lo), l.tickFont, ctx);
+                else
+                    for (const Point& at : points) drawSymbol(spec, at, color, ctx);
+                break;
+            case PlotKind::column:
+            case PlotKind::stackedColumn: {
+                auto found = l.bars.find(spec.id);
+                const BarGroup* group = found == l.bars.end() ? nullptr : &found->second;
+                ctx.saveGState();
+                if (group) {
+                    for (const Rect& bar : group->rects) {
+                        ctx.setFillColor(color.withAlpha(spec.color.a * 0.85));
+                        ctx.fill(bar);
+                        ctx.setStrokeColor(Color::black());
+                        ctx.setLineWidth(0.5);
+                        ctx.stroke(bar);
+                    }
+                }
+                ctx.restoreGState();
+                drawErrorBars(p, page, plotRect, mx, my, group ? group->offset : 0, ctx);
+                break;
+            }
+            case PlotKind::area: {
+                const std::vector<std::vector<Point>> runs = lineRuns(s.x, s.y, mx, my);
+                const double base = baselineY(my, plotRect);
+                ctx.saveGState();
+                ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
+                if (p.lower) {
+                    // Between the plot's curve and the lower one, as one polygon.
+                    std::vector<Point> upper = mapped(s, mx, my), lower = mapped(*p.lower, mx, my);
+                    if (upper.size() >= 2 && lower.size() >= 2) {
+                        std::vector<Point> polygon;
+                        if (PolylineReduction::reduce(upper, resolution, scratch)) upper.swap(scratch);
+                        if (PolylineReduction::reduce(lower, resolution, scratch)) lower.swap(scratch);
+                        polygon.reserve(upper.size() + lower.size());
+                        polygon.insert(polygon.end(), upper.begin(), upper.end());
+                        polygon.insert(polygon.end(), lower.rbegin(), lower.rend());
+                        ctx.addLines(polygon);
+                        ctx.drawPath(PathDrawingMode::fill);
+                    }
+                } else {
+                    for (const std::vector<Point>& run : runs) {
+                        if (run.size() < 2) continue;
+                        const std::vector<Point>* edge = &run;
+                        if (PolylineReduction::reduce(run, resolution, scratch)) edge = &scratch;
+                        std::vector<Point> polygon;
+                        polygon.reserve(edge->size() + 2);
+                        polygon.push_back({edge->front().x, base});
+                        polygon.insert(polygon.end(), edge->begin(), edge->end());
+                        polygon.push_back({edge->back().x, base});
+                        ctx.addLines(polygon);
+                        ctx.drawPath(PathDrawingMode::fill);
+                    }
+                }
+                // The outline follows the plot's own curve only.
+                ctx.setStrokeColor(color);
+                ctx.setLineWidth(spec.lineWidth);
+                ctx.setLineJoin(LineJoin::round);
+                applyDash(spec.lineStyle, spec.lineWidth, ctx);
+                for (const std::vector<Point>& run : runs)
+                    if (run.size() > 1) addPolyline(ctx, run, resolution, scratch);
+                ctx.strokePath();
+                ctx.restoreGState();
+                break;
+            }
+            case PlotKind::stick: {
+                const double base = baselineY(my, plotRect);
+                ctx.saveGState();
+                ctx.setStrokeColor(color);
+                ctx.setLineWidth(spec.lineWidth);
+                ctx.setLineCap(LineCap::butt);
+                for (const Point& at : points) {
+                    ctx.move({at.x, base});
+                    ctx.addLine(at);
+                }
+                ctx.strokePath();
+                ctx.restoreGState();
+                break;
+            }
+            case PlotKind::step:
+                drawLevels(spec, points, plotRect, color, ctx);
+                break;
+            case PlotKind::heatmap:
+                if (p.heat) drawHeatmap(*p.heat, spec, mx, my, ctx);
+                break;
+            case PlotKind::box:
+            case PlotKind::violin:
+                if (p.boxes) drawBoxes(*p.boxes, spec, color, mx, my, plotRect, ctx);
+                break;
+            case PlotKind::bubble:
+                drawBubbles(p, page, color, ctx);
+                break;
+            default:
+                break;
+        }
+        record();
+    }
+}
+
+void PlotRenderer::drawMaskedRings(const PlotSpec& spec, const Mapper& mx, const Mapper& my,
+                                   DrawingContext& ctx) const {
+    const std::optional<Column> column = project.column(spec.worksheetID, spec.yColumnID);
+    if (!column || !column->masked || column->masked->empty()) return;
+    Series masked = project.series(spec.worksheetID, spec.xColumnID, spec.yColumnID, std::nullopt, std::nullopt, true);
+    // Shifted as the plot's own points are.
+    if (spec.offsetY != 0)
+        for (double& y : masked.y) y += spec.offsetY;
+    if (spec.offsetX && *spec.offsetX != 0)
+        for (double& x : masked.x) x += *spec.offsetX;
+    ctx.saveGState();
+    ctx.setStrokeColor(maskRed);
+    ctx.setLineWidth(1);
+    const double r = std::max(2.5, 0.6 * spec.symbolSize);
+    Path::Builder rings;
+    const std::size_t n = std::min(masked.x.size(), masked.y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::optional<double> u = mx.map(masked.x[i]);
+        const std::optional<double> v = my.map(masked.y[i]);
+        if (u && v) rings.addEllipse({*u - r, *v - r, 2 * r, 2 * r});
+    }
+    ctx.addPath(rings.build());
+    ctx.strokePath();
+    ctx.restoreGState();
+}
+
+void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page, double xSpan, const Font& tickFont,
+                                   DrawingContext& ctx) const {
+    const PlotSpec& spec = plot.spec;
+    const Color color = Color::fromRGBA(spec.color);
+    const double sign = spec.labelsBelow.value_or(false) ? 1 : -1;
+    const int d = ValueLabels::decimals(xSpan);
+    Font font = tickFont;
+    font.size *= 0.8;
+    const double markerShift = 0.9 * spec.symbolSize + 1.5;
+    const TextService& service = texts();
+
+    const std::vector<Point>& points = page.points;
+    const std::vector<std::size_t> order =
+        stableOrder(points.size(), [&](std::size_t a, std::size_t b) { return points[a].x < points[b].x; });
+    std::vector<StyledText> labels;
+    std::vector<ValueLabels::Label> boxes;
+    labels.reserve(order.size());
+    boxes.reserve(order.size());
+    for (std::size_t k : order) {
+        labels.push_back(attributed(CFormat::f(plot.series.x[page.indices[k]], d), font, color, service));
+        boxes.push_back({points[k], service.size(labels.back())});
+    }
+    const std::vector<double> ys = ValueLabels::place(boxes, sign, markerShift * 2 + 1);
+
+    for (std::size_t j = 0; j < order.size(); ++j) {
+        const Point at = points[order[j]];
+        // The marker moves off the data point towards its label.
+        drawSymbol(spec, {at.x, at.y + sign * markerShift}, color, ctx);
+        const Size size = boxes[j].size;
+        ctx.saveGState();
+        ctx.translateBy(at.x, ys[j]);
+        ctx.drawText(labels[j], {-size.width / 2, sign > 0 ? 0 : -size.height});
+        ctx.restoreGState();
+    }
+}
+
+void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& points, const Rect& plotRect,
+                              const Color& color, DrawingContext& ctx) {
+    const std::vector<std::size_t> order =
+        stableOrder(points.size(), [&](std::size_t a, std::size_t b) { return points[a].x < points[b].x; });
+    // Levels take 60 % of the closest spacing on the page; spacings of half a point or less do
+    // not count.
+    double w = 0.2 * plotRect.width;
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const double delta = points[order[k]].x - points[order[k - 1]].x;
+        if (delta > 0.5 && delta < w) w = delta;
+    }
+    const double half = 0.3 * w;
+    ctx.saveGState();
+    ctx.setStrokeColor(color);
+    ctx.setLineCap(LineCap::butt);
+    ctx.setLineWidth(1.8 * spec.lineWidth);
+    for (std::size_t k : order) {
+        ctx.move({points[k].x - half, points[k].y});
+        ctx.addLine({points[k].x + half, points[k].y});
+    }
+    ctx.strokePath();
+    if (order.size() >= 2) {
+        ctx.setLineWidth(std::max(0.5, 0.7 * spec.lineWidth));
+        ctx.setLineDash(0, {3, 2});
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const Point a = points[order[k - 1]], b = points[order[k]];
+            ctx.move({a.x + half, a.y});
+            ctx.addLine({b.x - half, b.y});
+        }
+        ctx.strokePath();
+    }
+    ctx.restoreGState();
+}
+
+void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, const Color& color, DrawingContext& ctx) {
+    const std::vector<double> none;
+    const std::vector<double>& sizes = plot.sizes ? *plot.sizes : none;
+    double m = 1;
+    if (!sizes.empty()) m = *std::max_element(sizes.begin(), sizes.end());
+    const double largest = std::max(m, 1e-300);
+    const std::size_t n = page.points.size();
+    std::vector<double> size(n, 0);
+    for (std::size_t k = 0; k < n; ++k)
+        if (page.indices[k] < sizes.size()) size[k] = sizes[page.indices[k]];
+    // The largest first, so that small bubbles stay visible on top.
+    const std::vector<std::size_t> order =
+        stableOrder(n, [&](std::size_t a, std::size_t b) { return size[a] > size[b]; });
+    ctx.saveGState();
+    ctx.setLineWidth(0.6);
+    for (std::size_t k : order) {
+        const double d = std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size[k] / largest));
+        ctx.setFillColor(color.withAlpha(0.45));
+        ctx.setStrokeColor(color);
+        ctx.addPath(circle(page.points[k], d));
+        ctx.drawPath(PathDrawingMode::fillStroke);
+    }
+    ctx.restoreGState();
+}
+
+}  // namespace lumetrax
