@@ -2,6 +2,8 @@
 // project, open and save of project files with their panels, failures that keep
 // the document and the previous file as they were (a number the file cannot
 // hold is named by its place), and the saved state through undo and redo.
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -92,6 +94,28 @@ struct DocumentState {
     }
     AppState& operator*() { return *state; }
     AppState* operator->() { return state.state.get(); }
+};
+
+// Takes CAP_DAC_OVERRIDE out of the calling thread's effective capabilities for its lifetime, so
+// that file modes bind a superuser too; the capability stays permitted and comes back after.
+class WithoutModeOverride {
+public:
+    WithoutModeOverride() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        changed_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutModeOverride() {
+        if (changed_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    // Whether modes now bind: not the superuser, or the capability was given up.
+    bool applies() const { return ::geteuid() != 0 || changed_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool changed_ = false;
 };
 
 QStringList discardQuestion(Lang lang) {
@@ -387,7 +411,6 @@ private slots:
     void failedSaveKeepsTheOldFile() {
         QFETCH(QString, failure);
         QFETCH(QString, reason);
-        if (failure == "read-only folder" && ::geteuid() == 0) QSKIP("the superuser writes into read-only folders");
 
         const QString folder = dir_.filePath("save-" + QString(QTest::currentDataTag()).replace(' ', '-'));
         QVERIFY(QDir().mkpath(folder));
@@ -420,7 +443,13 @@ private slots:
         const std::int64_t version = doc->history().currentVersion();
         const std::size_t depth = doc->history().undoStack().size();
 
-        doc->saveProject(false);
+        {
+            // The superuser writes into read-only folders unless it gives up overriding modes.
+            WithoutModeOverride asOrdinaryUser;
+            if (failure == "read-only folder" && !asOrdinaryUser.applies())
+                QSKIP("cannot give up overriding file modes");
+            doc->saveProject(false);
+        }
 
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(doc->message());
