@@ -15,8 +15,9 @@
 // AppStateChangeProcessing.cpp (post-processing and selection upkeep), AppStateBindings.cpp
 // (editing bindings) and AppStateWorksheetActions.cpp (worksheet and column editing).
 // AppStateDocumentActions.cpp holds new, open and save; AppStateImportActions.cpp import and paste;
-// their questions to the user go through the Prompter. AppStateGraphActions.cpp and
-// AppStateLayoutActions.cpp hold the editing of graphs and page layouts.
+// their questions to the user go through the Prompter. AppStateGraphActions.cpp,
+// AppStateLayoutActions.cpp and AppStateTreeActions.cpp hold the editing of graphs, page layouts
+// and the project tree.
 #pragma once
 
 #include <cstdint>
@@ -257,6 +258,29 @@ public:
     void reorderLayoutItem(const Uuid& layoutID, std::int64_t index, bool toFront);
     // Every other item takes the reference item's left edge, top edge, size, width or height.
     void alignLayoutItems(const Uuid& layoutID, std::int64_t referenceIndex, LayoutAlign mode);
+
+    // ---- Project tree editing (AppStateTreeActions.cpp) -----------------------------------------
+    // Names given to rename are trimmed of blanks and tabs (not line breaks); a name that leaves
+    // nothing, or an item that does not exist, changes nothing.
+    // Makes a folder named `name` as given (else the localised "New Folder"), with " 2", " 3" ...
+    // added while a sibling has the name, and selects it. A parent that does not exist gives a
+    // top-level folder.
+    Uuid newFolder(const std::optional<Uuid>& parent, const std::optional<QString>& name = std::nullopt);
+    void renameFolder(const Uuid& folderID, const QString& name);
+    // Deletes the folder only: its items and subfolders move up one level. The active folder is
+    // cleared only when it is this one.
+    void deleteFolder(const Uuid& folderID);
+    // Files the item or folder in the target folder (none: the top level). A target that does not
+    // exist, or a folder moved into itself or below itself, changes nothing.
+    void move(const SidebarItem& item, const std::optional<Uuid>& target);
+    void rename(const SidebarItem& item, const QString& name);
+    // The item's name; empty when it does not exist.
+    QString itemName(const SidebarItem& item) const;
+    // Deletes through the deletion of the item's kind.
+    void deleteItem(const SidebarItem& item);
+    // The drag payload of a navigator row, and the row named by a payload (see DragPayload).
+    static QString dragString(const SidebarItem& item);
+    static std::optional<SidebarItem> itemFromDrag(const QString& text);
 
     // ---- Libraries ------------------------------------------------------------------------------
     FitFunctionLibrary& fitLibrary() { return fitLibrary_; }
