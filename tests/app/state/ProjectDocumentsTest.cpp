@@ -402,6 +402,7 @@ private slots:
                                        << QString::fromUtf8("worksheet \u201CBook1\u201D, column \u201CB\u201D, row 1");
         QTest::newRow("infinity in an axis") << "inf axis" << QString::fromUtf8("graph \u201CG\u201D, xAxis.max");
         QTest::newRow("NaN in a plot") << "nan plot" << QString::fromUtf8("graph \u201CG\u201D, plot 1, lineWidth");
+        QTest::newRow("NaN in a page layout") << "nan layout" << QString::fromUtf8("page layout \u201CFig\u201D");
         QTest::newRow("read-only file") << "read-only file"
                                         << "Permission denied";
         QTest::newRow("read-only folder") << "read-only folder"
@@ -424,6 +425,13 @@ private slots:
 
         Graph graph = makeGraph("G");
         if (failure == "inf axis") graph.xAxis.max = std::numeric_limits<double>::infinity();
+        if (failure == "nan layout") {
+            FigureLayout layout = FigureLayout::placeholder();
+            layout.id = Uuid::random();
+            layout.name = "Fig";
+            layout.widthCM = std::numeric_limits<double>::quiet_NaN();
+            doc->updateProject([&](Project& p) { p.layouts = std::vector<FigureLayout>{layout}; });
+        }
         if (failure == "nan plot") {
             PlotSpec plot = PlotSpec::placeholder();
             plot.lineWidth = std::numeric_limits<double>::quiet_NaN();
