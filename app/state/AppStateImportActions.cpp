@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <QFile>
-#include <QFileInfo>
 
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
