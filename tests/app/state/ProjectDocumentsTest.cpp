@@ -6,6 +6,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -404,14 +407,16 @@ private slots:
         QTest::newRow("NaN in a plot") << "nan plot" << QString::fromUtf8("graph \u201CG\u201D, plot 1, lineWidth");
         QTest::newRow("NaN in a page layout") << "nan layout" << QString::fromUtf8("page layout \u201CFig\u201D");
         QTest::newRow("read-only file") << "read-only file"
-                                        << "Permission denied";
+                                        << "EACCES";
         QTest::newRow("read-only folder") << "read-only folder"
-                                          << "Permission denied";
+                                          << "EACCES";
     }
 
     void failedSaveKeepsTheOldFile() {
         QFETCH(QString, failure);
         QFETCH(QString, reason);
+        // The system's description, in the language of the process locale.
+        if (reason == "EACCES") reason = QString::fromLocal8Bit(std::strerror(EACCES));
 
         const QString folder = dir_.filePath("save-" + QString(QTest::currentDataTag()).replace(' ', '-'));
         QVERIFY(QDir().mkpath(folder));
