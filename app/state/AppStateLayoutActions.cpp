@@ -119,7 +119,8 @@ void AppState::convertLayoutToGrid(const Uuid& layoutID) {
         std::vector<std::optional<Uuid>> panels;
         panels.reserve(ordered.size());
         for (const LayoutItem& item : ordered) panels.emplace_back(item.graphID);
-        const auto [rows, columns] = FigureLayout::grid(std::max<std::int64_t>(static_cast<std::int64_t>(panels.size()), 1));
+        const auto [rows, columns] =
+            FigureLayout::grid(std::max<std::int64_t>(static_cast<std::int64_t>(panels.size()), 1));
         layout.rows = rows;
         layout.columns = columns;
         layout.panels = std::move(panels);
@@ -161,8 +162,9 @@ void AppState::addLayoutItem(const Uuid& layoutID, const Uuid& graphID) {
     // Each new item steps 0.6 cm further from the corner so that none hides the one before it;
     // 0.5 + 0.6 n is formed in tenths to land on the nearest double of the decimal.
     const double offset = static_cast<double>(5 + 6 * static_cast<std::int64_t>(count)) / 10;
-    const LayoutItem item{Uuid::random(), graphID, std::min(offset, layout.widthCM - width),
-                          std::min(offset, layout.heightCM - height), width, height};
+    const double x = std::min(offset, layout.widthCM - width);
+    const double y = std::min(offset, layout.heightCM - height);
+    const LayoutItem item{Uuid::random(), graphID, x, y, width, height};
     updateProject([&](Project& p) {
         FigureLayout& edited = (*p.layouts)[*layoutIndex];
         if (!edited.items) edited.items.emplace();
@@ -225,14 +227,22 @@ void AppState::alignLayoutItems(const Uuid& layoutID, std::int64_t referenceInde
             if (i == *at) continue;
             LayoutItem& item = items[i];
             switch (mode) {
-                case LayoutAlign::leftEdges: item.x = reference.x; break;
-                case LayoutAlign::topEdges: item.y = reference.y; break;
+                case LayoutAlign::leftEdges:
+                    item.x = reference.x;
+                    break;
+                case LayoutAlign::topEdges:
+                    item.y = reference.y;
+                    break;
                 case LayoutAlign::sameSize:
                     item.width = reference.width;
                     item.height = reference.height;
                     break;
-                case LayoutAlign::sameWidth: item.width = reference.width; break;
-                case LayoutAlign::sameHeight: item.height = reference.height; break;
+                case LayoutAlign::sameWidth:
+                    item.width = reference.width;
+                    break;
+                case LayoutAlign::sameHeight:
+                    item.height = reference.height;
+                    break;
             }
         }
     });

@@ -140,10 +140,14 @@ void AppState::deleteItem(const SidebarItem& item) {
     std::visit(
         [&](const auto& c) {
             using Case = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<Case, sidebar::Worksheet>) deleteWorksheet(c.id);
-            else if constexpr (std::is_same_v<Case, sidebar::Graph>) deleteGraph(c.id);
-            else if constexpr (std::is_same_v<Case, sidebar::Layout>) deleteLayout(c.id);
-            else deleteFolder(c.id);
+            if constexpr (std::is_same_v<Case, sidebar::Worksheet>)
+                deleteWorksheet(c.id);
+            else if constexpr (std::is_same_v<Case, sidebar::Graph>)
+                deleteGraph(c.id);
+            else if constexpr (std::is_same_v<Case, sidebar::Layout>)
+                deleteLayout(c.id);
+            else
+                deleteFolder(c.id);
         },
         item);
 }

@@ -13,10 +13,14 @@ namespace {
 
 template <class Case>
 constexpr const char* prefixOf() {
-    if constexpr (std::is_same_v<Case, sidebar::Worksheet>) return "ws";
-    else if constexpr (std::is_same_v<Case, sidebar::Graph>) return "g";
-    else if constexpr (std::is_same_v<Case, sidebar::Layout>) return "l";
-    else return "f";
+    if constexpr (std::is_same_v<Case, sidebar::Worksheet>)
+        return "ws";
+    else if constexpr (std::is_same_v<Case, sidebar::Graph>)
+        return "g";
+    else if constexpr (std::is_same_v<Case, sidebar::Layout>)
+        return "l";
+    else
+        return "f";
 }
 
 }  // namespace

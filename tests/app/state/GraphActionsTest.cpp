@@ -66,8 +66,8 @@ private slots:
 
     void saveTemplate_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("from");      // 0: the active graph, 1: Graph1 by UUID, 2: an unknown UUID
-        QTest::addColumn<bool>("active");   // whether Spectrum is selected
+        QTest::addColumn<int>("from");       // 0: the active graph, 1: Graph1 by UUID, 2: an unknown UUID
+        QTest::addColumn<bool>("active");    // whether Spectrum is selected
         QTest::addColumn<QString>("saved");  // the stored template's name; empty: none
 
         QTest::newRow("trimmed blanks and tabs") << " \tDark\t " << 1 << false << "Dark";

@@ -124,9 +124,8 @@ private slots:
     void newLayoutWithoutGraphsOnlySaysSo() {
         EditingFixture f(Project{});
         f->newLayout();
-        const QString expected =
-            L10n::text(QStringLiteral("Make some graphs first, then combine them into one figure."),
-                       f->language().resolved());
+        const QString expected = L10n::text(
+            QStringLiteral("Make some graphs first, then combine them into one figure."), f->language().resolved());
         QCOMPARE(f->message(), std::optional<QString>(expected));
         QVERIFY(!f.project().layouts);
         QVERIFY(!f->selection());
@@ -278,11 +277,11 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("columns");
 
-        QTest::newRow("rows within 0.6 cm by x") << QList<double>{1.0, 1.5, 8} << QList<double>{9, 1, 5}
-                                                 << QList<int>{1, 0, 2} << 1 << 3;
+        QTest::newRow("rows within 0.6 cm by x")
+            << QList<double>{1.0, 1.5, 8} << QList<double>{9, 1, 5} << QList<int>{1, 0, 2} << 1 << 3;
         QTest::newRow("no items: one empty cell") << QList<double>{} << QList<double>{} << QList<int>{-1} << 1 << 1;
-        QTest::newRow("exactly 0.6 apart is one row") << QList<double>{0.6, 0} << QList<double>{1, 2}
-                                                      << QList<int>{0, 1} << 1 << 2;
+        QTest::newRow("exactly 0.6 apart is one row")
+            << QList<double>{0.6, 0} << QList<double>{1, 2} << QList<int>{0, 1} << 1 << 2;
         QTest::newRow("five items, one empty cell")
             << QList<double>{5, 0, 0, 5, 0} << QList<double>{2, 3, 1, 1, 2} << QList<int>{2, 4, 1, 3, 0, -1} << 2 << 3;
     }
@@ -329,8 +328,8 @@ private slots:
 
     void updateLayoutItem_data() {
         // Page 17.8 × 13.4 cm; the item starts at (1, 1), 5 × 4 cm.
-        QTest::addColumn<QList<double>>("edited");   // x, y, width, height after the edit
-        QTest::addColumn<QList<double>>("stored");   // after the clamps
+        QTest::addColumn<QList<double>>("edited");  // x, y, width, height after the edit
+        QTest::addColumn<QList<double>>("stored");  // after the clamps
         const double nan = std::nan("");
         QTest::newRow("inside the page") << QList<double>{2, 3, 6, 5} << QList<double>{2, 3, 6, 5};
         QTest::newRow("30 cm wide") << QList<double>{1, 1, 30, 4} << QList<double>{1, 1, 17.8, 4};
@@ -339,8 +338,7 @@ private slots:
         QTest::newRow("past the right edge") << QList<double>{30, 1, 5, 4} << QList<double>{17.3, 1, 5, 4};
         QTest::newRow("past the bottom edge") << QList<double>{1, 20, 5, 4} << QList<double>{1, 12.9, 5, 4};
         QTest::newRow("above the top, 4 high") << QList<double>{1, -10, 5, 4} << QList<double>{1, -3.5, 5, 4};
-        QTest::newRow("size first, then position")
-            << QList<double>{-20, 1, 0.3, 30} << QList<double>{-0.5, 1, 1, 13.4};
+        QTest::newRow("size first, then position") << QList<double>{-20, 1, 0.3, 30} << QList<double>{-0.5, 1, 1, 13.4};
         QTest::newRow("too wide and far left") << QList<double>{-20, 1, 30, 4} << QList<double>{-17.3, 1, 17.8, 4};
         QTest::newRow("not a number") << QList<double>{nan, nan, nan, nan} << QList<double>{17.3, 12.9, 17.8, 13.4};
     }
@@ -584,8 +582,8 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("miss");  // 0: unknown layout, 1: no item list, 2: index -1, 3: index = count
 
-        const char* actions[] = {"update", "remove", "front", "back", "align", "add", "freeform", "grid", "duplicate",
-                                 "delete"};
+        const char* actions[] = {"update", "remove",   "front", "back",      "align",
+                                 "add",    "freeform", "grid",  "duplicate", "delete"};
         for (const char* action : actions) {
             const bool itemAction = QByteArray(action) != "add" && QByteArray(action) != "freeform" &&
                                     QByteArray(action) != "grid" && QByteArray(action) != "duplicate" &&

@@ -141,13 +141,13 @@ private slots:
 
         const char* kinds[] = {"worksheet", "graph", "layout", "folder"};
         for (int kind = 0; kind < 4; ++kind) {
-            QTest::addRow("%s trimmed", kinds[kind]) << kind << " \tNew\t " << "New";
-            QTest::addRow("%s line break kept", kinds[kind]) << kind << " New\n " << "New\n";
-            QTest::addRow("%s blanks only", kinds[kind]) << kind << " \t\u3000" << "";
-            QTest::addRow("%s empty", kinds[kind]) << kind << "" << "";
+            QTest::addRow("%s trimmed", kinds[kind]) << kind << QString(" \tNew\t ") << QString("New");
+            QTest::addRow("%s line break kept", kinds[kind]) << kind << QString(" New\n ") << QString("New\n");
+            QTest::addRow("%s blanks only", kinds[kind]) << kind << QString(" \t\u3000") << QString();
+            QTest::addRow("%s empty", kinds[kind]) << kind << QString() << QString();
         }
-        QTest::newRow("sibling's name accepted") << 3 << "C" << "C";
-        QTest::newRow("missing item") << 4 << "New" << "";
+        QTest::newRow("sibling's name accepted") << 3 << QString("C") << QString("C");
+        QTest::newRow("missing item") << 4 << QString("New") << QString();
     }
 
     void rename() {
