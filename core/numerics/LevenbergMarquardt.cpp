@@ -333,7 +333,7 @@ public:
 private:
     static double stepFor(double p) { return std::max(std::fabs(p) * 1e-7, 1e-10); }
 
-    bool threaded() const { return runner_ && !helpersIdle_; }
+    bool threaded() const { return runner_.has_value(); }
 
     // One pass over the helpers, timed. When the first passes show the process getting little more
     // than one core's time while they run (a machine busy with other work, or a scheduler that
@@ -345,7 +345,8 @@ private:
         auto results = runner_->run(pieces, std::move(compute));
         wallSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         cpuSeconds_ += processSeconds() - cpuStart;
-        if (++timedPasses_ == kTimedPasses && cpuSeconds_ < kLeastSpeedUp * wallSeconds_) helpersIdle_ = true;
+        // Giving up joins the helpers, so none is still reading a buffer this thread goes on to change.
+        if (++timedPasses_ == kTimedPasses && cpuSeconds_ < kLeastSpeedUp * wallSeconds_) runner_.reset();
         return results;
     }
 
@@ -419,7 +420,6 @@ private:
     std::vector<double> shifted_;  // that parameter vector
     std::vector<double> scratchMemo_;
     std::optional<PieceRunner> runner_;
-    bool helpersIdle_ = false;
     int timedPasses_ = 0;
     double wallSeconds_ = 0;
     double cpuSeconds_ = 0;
