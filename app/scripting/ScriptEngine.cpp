@@ -1,0 +1,386 @@
+// ScriptEngine: the worker thread with its JavaScriptCore context, the native calls' round trip
+// to the main thread, runs and their reports, and the watchdog that ends a stopped script.
+#include "app/scripting/ScriptEngine.hpp"
+
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include <pthread.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QtDebug>
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include "app/scripting/ExecutionTimeLimit.hpp"
+#include "app/scripting/ScriptNatives.hpp"
+#include "app/scripting/ScriptPrelude.hpp"
+#include "app/scripting/ScriptValueConversion.hpp"
+#include "app/state/AppState.hpp"
+
+namespace lumetrax {
+
+namespace conv = ScriptValueConversion;
+
+namespace {
+struct Worker;
+}
+
+struct ScriptEngine::Shared {
+    // Written on the main thread, read on the worker at every native call and watchdog check.
+    std::atomic<bool> cancelled{false};
+    // Fixed before the worker starts.
+    std::vector<Native> natives;
+    std::string prelude;
+
+    // Main thread only.
+    ScriptEngine* engine = nullptr;  // none once the engine is destroyed
+    QPointer<AppState> state;
+
+    // Guarded by mutex: the worker's task queue and the end of the engine.
+    std::mutex mutex;
+    std::condition_variable wake;  // a task, a finished native call, or closing
+    std::deque<std::function<void(Worker&)>> tasks;
+    bool closing = false;
+    bool setUpDone = false;
+
+    // Posts a block to the main thread unless the engine is gone. Checking and posting under the
+    // lock that the destructor takes keeps a late post from reaching an application already
+    // being torn down after the engine.
+    template <class Block>
+    bool postToMain(Block&& block) {
+        std::lock_guard lock(mutex);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (closing || !app) return false;
+        QMetaObject::invokeMethod(app, std::forward<Block>(block), Qt::QueuedConnection);
+        return true;
+    }
+};
+
+namespace {
+
+struct PendingCall {
+    std::optional<ScriptValue> result;
+    std::exception_ptr error;
+    bool done = false;  // guarded by Shared::mutex
+};
+
+JSValueRef makeError(JSContextRef ctx, const std::string& message) {
+    conv::StringHandle text(conv::makeString(message));
+    JSValueRef argument = JSValueMakeString(ctx, text.get());
+    return JSObjectMakeError(ctx, 1, &argument, nullptr);
+}
+
+// Everything the worker thread owns: the context group, the context, `__lx` and its functions.
+struct Worker {
+    std::shared_ptr<ScriptEngine::Shared> shared;
+    JSContextGroupRef group = nullptr;
+    JSGlobalContextRef context = nullptr;
+    JSObjectRef native = nullptr;
+    std::unordered_map<JSObjectRef, std::size_t> functions;  // native function -> its entry
+    bool settingUp = true;
+    bool terminated = false;  // the watchdog ended the current evaluation
+
+    void setUp();
+    void tearDown();
+    std::optional<std::string> evaluate(const QString& code);
+    std::optional<ScriptValue> callOnMain(std::size_t index, NativeArguments args);
+};
+
+// Context groups (JavaScriptCore virtual machines) of engines that are gone, for the next engine
+// to take. Reusing one spares the cost of a new machine; and a machine is never destroyed, since
+// its destruction runs the library's shared-pointer code through this program's own copy of it,
+// which the undefined-behaviour sanitizer checks against run-time type information that the
+// library is built without. Never destroyed itself: detached workers may return groups while
+// the process exits.
+struct GroupPool {
+    std::mutex mutex;
+    std::vector<JSContextGroupRef> idle;
+
+    static GroupPool& shared() {
+        static auto* pool = new GroupPool;
+        return *pool;
+    }
+    JSContextGroupRef take() {
+        std::lock_guard lock(mutex);
+        if (idle.empty()) return JSContextGroupCreate();
+        JSContextGroupRef group = idle.back();
+        idle.pop_back();
+        return group;
+    }
+    void give(JSContextGroupRef group) {
+        std::lock_guard lock(mutex);
+        idle.push_back(group);
+    }
+};
+
+// The worker of the thread that runs the callback; each engine has a thread of its own.
+thread_local Worker* currentWorker = nullptr;
+
+// Called by the watchdog on the script thread. The library does not start another period when
+// the script may go on, so the limit is set again each time.
+bool shouldTerminate(JSContextRef, void* data) {
+    auto* worker = static_cast<Worker*>(data);
+    if (worker->shared->cancelled.load(std::memory_order_relaxed)) {
+        worker->terminated = true;
+        return true;
+    }
+    JSContextGroupSetExecutionTimeLimit(worker->group, ScriptEngine::watchdogPeriod, &shouldTerminate, worker);
+    return false;
+}
+
+JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t argc, const JSValueRef argv[],
+                      JSValueRef* exception) {
+    Worker* worker = currentWorker;
+    const auto found = worker ? worker->functions.find(function) : decltype(worker->functions.end()){};
+    if (!worker || found == worker->functions.end()) return JSValueMakeUndefined(ctx);
+    try {
+        conv::Budget budget;
+        NativeArguments args;
+        args.reserve(argc);
+        for (std::size_t i = 0; i < argc; ++i) args.push_back(conv::toNative(ctx, argv[i], budget));
+        const std::optional<ScriptValue> result = worker->callOnMain(found->second, std::move(args));
+        return conv::toJavaScript(ctx, ScriptEngine::bridge(result));
+    } catch (const conv::JavaScriptException& e) {
+        *exception = e.value;
+    } catch (const std::exception& e) {
+        *exception = makeError(ctx, e.what());
+    } catch (...) {
+        *exception = makeError(ctx, "Error");
+    }
+    return JSValueMakeUndefined(ctx);
+}
+
+void Worker::setUp() {
+    group = GroupPool::shared().take();
+    context = JSGlobalContextCreateInGroup(group, nullptr);
+    {
+        conv::StringHandle name("Lumetrax");
+        JSGlobalContextSetName(context, name.get());
+    }
+    JSContextGroupSetExecutionTimeLimit(group, ScriptEngine::watchdogPeriod, &shouldTerminate, this);
+
+    native = JSObjectMake(context, nullptr, nullptr);
+    JSValueProtect(context, native);
+    {
+        conv::StringHandle name("__lx");
+        JSObjectSetProperty(context, JSContextGetGlobalObject(context), name.get(), native, kJSPropertyAttributeNone,
+                            nullptr);
+    }
+    // def: one function property of `__lx` per native, in the table's order.
+    for (std::size_t i = 0; i < shared->natives.size(); ++i) {
+        conv::StringHandle name(conv::makeString(shared->natives[i].name));
+        JSObjectRef function = JSObjectMakeFunctionWithCallback(context, name.get(), &callNative);
+        JSValueProtect(context, function);  // stays the same object even if a script deletes it
+        functions.emplace(function, i);
+        JSObjectSetProperty(context, native, name.get(), function, kJSPropertyAttributeNone, nullptr);
+    }
+
+    // The prelude may call no native: the main thread waits for set-up (callOnMain refuses).
+    conv::StringHandle prelude(conv::makeString(shared->prelude));
+    JSValueRef exception = nullptr;
+    JSEvaluateScript(context, prelude.get(), nullptr, nullptr, 1, &exception);
+    if (exception) {
+        const std::string description = conv::textOf(context, exception).value_or("Error");
+        qWarning().noquote() << QString::fromStdString("Lumetrax script prelude error: " + description);
+    }
+    settingUp = false;
+}
+
+void Worker::tearDown() {
+    for (const auto& entry : functions) JSValueUnprotect(context, entry.first);
+    functions.clear();
+    JSValueUnprotect(context, native);
+    JSGlobalContextRelease(context);
+    JSContextGroupClearExecutionTimeLimit(group);
+    GroupPool::shared().give(group);
+}
+
+std::optional<std::string> Worker::evaluate(const QString& code) {
+    terminated = false;
+    // The opening text shares the script's first line, so reported lines are the script's own;
+    // the closing text starts a new line, so a last-line comment cannot swallow it.
+    const QString wrapped = QStringLiteral("(function () { ") + code + QStringLiteral("\n})();");
+    conv::StringHandle source(JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(wrapped.utf16()),
+                                                           static_cast<std::size_t>(wrapped.size())));
+    JSValueRef exception = nullptr;
+    JSEvaluateScript(context, source.get(), nullptr, nullptr, 1, &exception);
+    if (terminated) return std::string(ScriptEngine::stoppedText);
+    if (!exception || JSValueIsUndefined(context, exception)) return std::nullopt;
+
+    std::string message = conv::textOf(context, exception).value_or("Error");
+    if (JSValueIsObject(context, exception)) {
+        conv::StringHandle lineName("line");
+        JSValueRef line =
+            JSObjectGetProperty(context, JSValueToObject(context, exception, nullptr), lineName.get(), nullptr);
+        const std::optional<std::string> lineText = line ? conv::textOf(context, line) : std::nullopt;
+        if (lineText && !lineText->empty() && *lineText != "undefined") message += "  (line " + *lineText + ")";
+    }
+    // The watchdog may also have ended a toString or getter of the exception.
+    if (terminated) return std::string(ScriptEngine::stoppedText);
+    return message;
+}
+
+std::optional<ScriptValue> Worker::callOnMain(std::size_t index, NativeArguments args) {
+    if (shared->cancelled.load()) throw ScriptError(ScriptEngine::stoppedText);
+    if (settingUp) throw ScriptError(ScriptEngine::unavailableText);
+    auto call = std::make_shared<PendingCall>();
+    const bool posted = shared->postToMain([shared = shared, call, index, args = std::move(args)] {
+        std::optional<ScriptValue> result;
+        std::exception_ptr error;
+        if (!shared->engine) {
+            error = std::make_exception_ptr(ScriptError(ScriptEngine::stoppedText));
+        } else if (AppState* state = shared->state.data(); !state) {
+            error = std::make_exception_ptr(ScriptError(ScriptEngine::unavailableText));
+        } else {
+            try {
+                result = shared->natives[index].body(args, *state);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        {
+            std::lock_guard lock(shared->mutex);
+            call->result = std::move(result);
+            call->error = error;
+            call->done = true;
+        }
+        shared->wake.notify_all();
+    });
+    if (!posted) throw ScriptError(ScriptEngine::stoppedText);
+
+    std::unique_lock lock(shared->mutex);
+    shared->wake.wait(lock, [&] { return call->done || shared->closing; });
+    if (!call->done) throw ScriptError(ScriptEngine::stoppedText);  // the engine went away meanwhile
+    if (call->error) std::rethrow_exception(call->error);
+    return std::move(call->result);
+}
+
+void runWorker(std::shared_ptr<ScriptEngine::Shared> shared) {
+    pthread_setname_np(pthread_self(), "Lumetrax.script");
+    Worker worker;
+    worker.shared = shared;
+    currentWorker = &worker;
+    worker.setUp();
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->setUpDone = true;
+    }
+    shared->wake.notify_all();
+    for (;;) {
+        std::function<void(Worker&)> task;
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->wake.wait(lock, [&] { return shared->closing || !shared->tasks.empty(); });
+            if (shared->closing) break;  // queued runs of a destroyed engine do not start
+            task = std::move(shared->tasks.front());
+            shared->tasks.pop_front();
+        }
+        task(worker);
+    }
+    worker.tearDown();
+    currentWorker = nullptr;
+}
+
+}  // namespace
+
+void ScriptEngine::Emitter::operator()(const std::string& text) const {
+    const auto shared = shared_.lock();
+    if (!shared) return;
+    shared->postToMain([shared, text = QString::fromStdString(text)] {
+        if (ScriptEngine* engine = shared->engine) engine->output(text);
+    });
+}
+
+ScriptEngine::ScriptEngine(AppState* state) : ScriptEngine(state, &ScriptNatives::table, ScriptPrelude::text()) {}
+
+ScriptEngine::ScriptEngine(AppState* state, const NativeTable& natives, std::string prelude)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->engine = this;
+    shared_->state = state;
+    Emitter emitter;
+    emitter.shared_ = shared_;
+    shared_->natives = natives(emitter);
+    shared_->prelude = std::move(prelude);
+
+    // Detached: the thread keeps what it needs alive and ends by itself after the engine.
+    std::thread(runWorker, shared_).detach();
+    std::unique_lock lock(shared_->mutex);
+    shared_->wake.wait(lock, [&] { return shared_->setUpDone; });
+}
+
+ScriptEngine::~ScriptEngine() {
+    shared_->engine = nullptr;
+    shared_->cancelled = true;
+    std::deque<std::function<void(Worker&)>> dropped;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->closing = true;
+        dropped.swap(shared_->tasks);
+    }
+    shared_->wake.notify_all();
+}
+
+void ScriptEngine::run(const QString& code) {
+    if (isRunning_) return;
+    shared_->cancelled = false;
+    isRunning_ = true;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->tasks.push_back([code](Worker& worker) {
+            const std::optional<std::string> message = worker.evaluate(code);
+            worker.shared->postToMain([shared = worker.shared, message] {
+                if (ScriptEngine* engine = shared->engine) engine->finish(message);
+            });
+        });
+    }
+    shared_->wake.notify_all();
+}
+
+void ScriptEngine::setCancelled(bool value) {
+    shared_->cancelled = value;
+}
+
+bool ScriptEngine::cancelled() const {
+    return shared_->cancelled.load();
+}
+
+void ScriptEngine::finish(const std::optional<std::string>& message) {
+    isRunning_ = false;
+    if (!onFinish_) return;
+    // A copy: the callback may replace itself or destroy the engine.
+    const auto callback = onFinish_;
+    callback(message ? std::optional<QString>(QString::fromStdString(*message)) : std::nullopt);
+}
+
+void ScriptEngine::output(const QString& text) {
+    if (!onOutput_) return;
+    const auto callback = onOutput_;
+    callback(text);
+}
+
+ScriptValue ScriptEngine::bridge(const std::optional<ScriptValue>& value) {
+    if (!value) return ScriptNull{};
+    if (const double* number = value->number()) return std::isfinite(*number) ? *value : ScriptValue(ScriptNull{});
+    if (const ScriptList* list = value->list()) {
+        ScriptList out;
+        out.reserve(list->size());
+        for (const auto& item : *list) out.push_back(bridge(item));
+        return out;
+    }
+    if (const ScriptDict* dict = value->dict()) {
+        ScriptDict out;
+        for (const auto& [key, item] : *dict) out.emplace(key, bridge(item));
+        return out;
+    }
+    return *value;
+}
+
+}  // namespace lumetrax

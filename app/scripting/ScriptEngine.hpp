@@ -1,0 +1,104 @@
+// ScriptEngine: runs the user's JavaScript against the open project. One JavaScriptCore context,
+// named "Lumetrax", lives on the engine's own worker thread ("Lumetrax.script") and is touched
+// nowhere else; the global object `__lx` carries the native functions, whose bodies run on the
+// main thread with the AppState while the script thread waits for them. Printed output and the
+// end of each run reach the main thread asynchronously, in the order they were produced.
+//
+// Stopping sets a flag: every later native call of the run throws "Stopped", and the context
+// group's watchdog, which looks at the flag a few dozen times a second while JavaScript runs,
+// ends a script that calls no native at all, uncatchably.
+//
+// Closing the window may destroy the engine in the middle of a run: the main thread never waits
+// for the script thread after construction. The engine's parts that the worker needs live in a
+// shared block; a native waiting for the main thread is released with "Stopped", nothing is
+// reported for a destroyed engine, and the worker releases the context on its own once the run
+// has ended.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "app/scripting/ScriptError.hpp"
+#include "app/scripting/ScriptValue.hpp"
+
+namespace lumetrax {
+
+class AppState;
+
+class ScriptEngine final {
+public:
+    // A native body: runs on the main thread with the converted arguments and the state. Its
+    // result is bridged back to JavaScript; what it throws becomes a JavaScript exception whose
+    // message is the error's text.
+    using NativeBody = std::function<std::optional<ScriptValue>(const NativeArguments& args, AppState& state)>;
+    struct Native {
+        std::string name;
+        NativeBody body;
+    };
+
+    struct Shared;  // the part of the engine that the worker thread shares
+
+    // Hands one output text to the engine's onOutput on the main thread, after what was handed
+    // before; does nothing once the engine is gone. Refers to the engine without keeping it alive.
+    class Emitter {
+    public:
+        void operator()(const std::string& text) const;
+
+    private:
+        friend class ScriptEngine;
+        std::weak_ptr<Shared> shared_;
+    };
+
+    // The natives to register on `__lx`, in order; given the emitter of the engine being made.
+    using NativeTable = std::function<std::vector<Native>(const Emitter& output)>;
+
+    // The texts of the two failures every native call can meet before its body runs.
+    static constexpr const char* stoppedText = "Stopped";
+    static constexpr const char* unavailableText = "Lumetrax is not available";
+    // Processor time after which the watchdog looks at the stop flag again, in seconds.
+    static constexpr double watchdogPeriod = 0.02;
+
+    // On the main thread. Sets the context up on the worker (registers the natives of the
+    // application's table, evaluates the prelude) and returns when that is done.
+    explicit ScriptEngine(AppState* state);
+    // The same with other natives and another prelude text.
+    ScriptEngine(AppState* state, const NativeTable& natives, std::string prelude);
+    ~ScriptEngine();
+    ScriptEngine(const ScriptEngine&) = delete;
+    ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+    // Starts one run of the script and returns at once; dropped while a run is under way. The
+    // script's top-level declarations are local to the run; what it assigns to globals stays.
+    void run(const QString& code);
+    // The stop request. Cleared by every accepted run.
+    void setCancelled(bool value);
+    bool cancelled() const;
+    // From an accepted run until its end has been reported on the main thread.
+    bool isRunning() const { return isRunning_; }
+
+    // Each printed text, on the main thread.
+    void setOnOutput(std::function<void(const QString&)> callback) { onOutput_ = std::move(callback); }
+    // The end of each run on the main thread: the error message, or nothing when it succeeded.
+    void setOnFinish(std::function<void(const std::optional<QString>&)> callback) { onFinish_ = std::move(callback); }
+
+    // A native result as JavaScript receives it: nothing and numbers that are not finite become
+    // null, at every depth.
+    static ScriptValue bridge(const std::optional<ScriptValue>& value);
+
+private:
+    void finish(const std::optional<std::string>& message);
+    void output(const QString& text);
+
+    std::shared_ptr<Shared> shared_;
+    bool isRunning_ = false;
+    std::function<void(const QString&)> onOutput_;
+    std::function<void(const std::optional<QString>&)> onFinish_;
+};
+
+}  // namespace lumetrax

@@ -1,0 +1,174 @@
+// Conversion between JavaScriptCore values and ScriptValue.
+#include "app/scripting/ScriptValueConversion.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include <QString>
+
+#include "app/scripting/ScriptError.hpp"
+
+namespace lumetrax::ScriptValueConversion {
+
+namespace {
+
+void spend(Budget& budget, std::size_t count) {
+    if (count > budget.remaining)
+        throw ScriptError("An argument holds more than " + std::to_string(maxValues) + " values");
+    budget.remaining -= count;
+}
+
+JSValueRef property(JSContextRef ctx, JSObjectRef object, JSStringRef name) {
+    JSValueRef exception = nullptr;
+    JSValueRef value = JSObjectGetProperty(ctx, object, name, &exception);
+    if (exception) throw JavaScriptException{exception};
+    return value;
+}
+
+std::optional<ScriptValue> convert(JSContextRef ctx, JSValueRef value, Budget& budget, int depth);
+
+ScriptValue element(JSContextRef ctx, JSValueRef value, Budget& budget, int depth) {
+    auto converted = convert(ctx, value, budget, depth);
+    return converted ? std::move(*converted) : ScriptValue(ScriptNull{});
+}
+
+ScriptList convertArray(JSContextRef ctx, JSObjectRef array, Budget& budget, int depth) {
+    const StringHandle lengthName("length");
+    const double length = JSValueToNumber(ctx, property(ctx, array, lengthName.get()), nullptr);
+    if (!(length > 0)) return {};
+    // Checked before anything is allocated: a sparse array may claim billions of elements.
+    if (length > static_cast<double>(budget.remaining)) spend(budget, budget.remaining + 1);
+    const auto count = static_cast<std::size_t>(length);
+    spend(budget, count);
+    ScriptList list;
+    list.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        JSValueRef exception = nullptr;
+        JSValueRef item = JSObjectGetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), &exception);
+        if (exception) throw JavaScriptException{exception};
+        list.push_back(element(ctx, item, budget, depth + 1));
+    }
+    return list;
+}
+
+ScriptDict convertObject(JSContextRef ctx, JSObjectRef object, Budget& budget, int depth) {
+    JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(ctx, object);
+    const std::size_t count = JSPropertyNameArrayGetCount(names);
+    ScriptDict dict;
+    try {
+        spend(budget, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names, i);
+            dict.insert_or_assign(toUTF8(name), element(ctx, property(ctx, object, name), budget, depth + 1));
+        }
+    } catch (...) {
+        JSPropertyNameArrayRelease(names);
+        throw;
+    }
+    JSPropertyNameArrayRelease(names);
+    return dict;
+}
+
+std::optional<ScriptValue> convert(JSContextRef ctx, JSValueRef value, Budget& budget, int depth) {
+    switch (JSValueGetType(ctx, value)) {
+        case kJSTypeUndefined:
+        case kJSTypeNull:
+        case kJSTypeSymbol:
+            return std::nullopt;
+        case kJSTypeBoolean:
+            return ScriptValue(JSValueToBoolean(ctx, value) ? 1.0 : 0.0);
+        case kJSTypeNumber:
+            return ScriptValue(JSValueToNumber(ctx, value, nullptr));
+        case kJSTypeString: {
+            JSStringRef string = JSValueToStringCopy(ctx, value, nullptr);
+            StringHandle held(string);
+            return ScriptValue(toUTF8(string));
+        }
+        case kJSTypeObject: {
+            if (depth >= maxDepth)
+                throw ScriptError("An argument is nested more than " + std::to_string(maxDepth) + " levels deep");
+            JSObjectRef object = JSValueToObject(ctx, value, nullptr);
+            if (!object) return std::nullopt;
+            if (JSValueIsArray(ctx, value)) return ScriptValue(convertArray(ctx, object, budget, depth));
+            return ScriptValue(convertObject(ctx, object, budget, depth));
+        }
+        default:  // BigInt and whatever later engines add: no native form
+            return std::nullopt;
+    }
+}
+
+bool isImmediate(const ScriptValue& value) {
+    return std::holds_alternative<ScriptNull>(value.storage) || std::holds_alternative<double>(value.storage) ||
+           std::holds_alternative<bool>(value.storage) || std::holds_alternative<std::int64_t>(value.storage);
+}
+
+}  // namespace
+
+std::optional<ScriptValue> toNative(JSContextRef ctx, JSValueRef value, Budget& budget) {
+    return convert(ctx, value, budget, 0);
+}
+
+JSValueRef toJavaScript(JSContextRef ctx, const ScriptValue& value) {
+    struct Maker {
+        JSContextRef ctx;
+        JSValueRef operator()(ScriptNull) const { return JSValueMakeNull(ctx); }
+        JSValueRef operator()(double v) const { return JSValueMakeNumber(ctx, v); }
+        JSValueRef operator()(bool v) const { return JSValueMakeBoolean(ctx, v); }
+        JSValueRef operator()(std::int64_t v) const { return JSValueMakeNumber(ctx, static_cast<double>(v)); }
+        JSValueRef operator()(const std::string& v) const {
+            StringHandle string(makeString(v));
+            return JSValueMakeString(ctx, string.get());
+        }
+        JSValueRef operator()(const ScriptList& list) const {
+            // Numbers, booleans and null need no garbage-collected cell, so they may wait in a
+            // heap array; anything else is stored into the JavaScript array one by one, where
+            // the collector sees it.
+            bool immediates = true;
+            for (const auto& item : list) immediates = immediates && isImmediate(item);
+            if (immediates) {
+                std::vector<JSValueRef> values;
+                values.reserve(list.size());
+                for (const auto& item : list) values.push_back(toJavaScript(ctx, item));
+                return JSObjectMakeArray(ctx, values.size(), values.data(), nullptr);
+            }
+            JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, nullptr);
+            for (std::size_t i = 0; i < list.size(); ++i)
+                JSObjectSetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), toJavaScript(ctx, list[i]), nullptr);
+            return array;
+        }
+        JSValueRef operator()(const ScriptDict& dict) const {
+            JSObjectRef object = JSObjectMake(ctx, nullptr, nullptr);
+            for (const auto& [key, item] : dict) {
+                StringHandle name(makeString(key));
+                JSObjectSetProperty(ctx, object, name.get(), toJavaScript(ctx, item), kJSPropertyAttributeNone,
+                                    nullptr);
+            }
+            return object;
+        }
+    };
+    return std::visit(Maker{ctx}, value.storage);
+}
+
+std::string toUTF8(JSStringRef string) {
+    const auto* chars = reinterpret_cast<const QChar*>(JSStringGetCharactersPtr(string));
+    return QString(chars, static_cast<qsizetype>(JSStringGetLength(string))).toStdString();
+}
+
+JSStringRef makeString(const std::string& utf8) {
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.utf16()),
+                                        static_cast<std::size_t>(text.size()));
+}
+
+std::optional<std::string> textOf(JSContextRef ctx, JSValueRef value) {
+    JSValueRef exception = nullptr;
+    JSStringRef string = JSValueToStringCopy(ctx, value, &exception);
+    if (!string || exception) {
+        if (string) JSStringRelease(string);
+        return std::nullopt;
+    }
+    StringHandle held(string);
+    return toUTF8(string);
+}
+
+}  // namespace lumetrax::ScriptValueConversion

@@ -1,0 +1,413 @@
+// The script engine: output and end-of-run order, error messages with the script's own line
+// numbers, globals kept between runs, dropped second runs, argument and result conversion, stop
+// requests (native loops, pure JavaScript loops, scripts that catch "Stopped"), an event loop that
+// keeps running while a script spins, and engines or states that go away in the middle of a run.
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <QTimer>
+#include <QtTest>
+
+#include "app/libraries/UserFolderFixture.hpp"
+#include "app/scripting/ScriptEngine.hpp"
+#include "app/scripting/ScriptNatives.hpp"
+#include "app/state/AppState.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+namespace {
+
+// What reached the main thread, in order: "out:<text>" and "end:<message>" ("end:-" for none).
+struct Recorder {
+    QStringList events;
+    int finishes = 0;
+    std::optional<QString> message;
+
+    void attach(ScriptEngine& engine) {
+        engine.setOnOutput([this](const QString& text) { events << "out:" + text; });
+        engine.setOnFinish([this](const std::optional<QString>& m) {
+            events << "end:" + m.value_or("-");
+            message = m;
+            ++finishes;
+        });
+    }
+    QStringList outputs() const {
+        QStringList out;
+        for (const QString& e : events)
+            if (e.startsWith("out:")) out << e.mid(4);
+        return out;
+    }
+};
+
+NativeArguments args(std::initializer_list<std::optional<ScriptValue>> list) {
+    return NativeArguments(list);
+}
+
+}  // namespace
+
+class ScriptEngineTest : public QObject {
+    Q_OBJECT
+
+    UserFolderFixture fixture;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<ScriptEngine> engine;
+    Recorder recorder;
+    int calls = 0;                     // calls of the native "count"
+    NativeArguments lastArguments;     // what "args" received last
+    std::optional<ScriptValue> given;  // what "give" returns
+    std::function<void()> duringCall;  // what "hook" does on the main thread
+
+    std::vector<ScriptEngine::Native> testNatives(const ScriptEngine::Emitter& output) {
+        return {
+            {"print",
+             [output](const NativeArguments& a, AppState&) -> std::optional<ScriptValue> {
+                 QStringList parts;
+                 for (const auto& v : a) {
+                     if (!v) continue;
+                     if (const std::string* t = v->text())
+                         parts << QString::fromStdString(*t);
+                     else if (const double* n = v->number())
+                         parts << QString::number(*n);
+                     else
+                         parts << "?";
+                 }
+                 output(parts.join(' ').toStdString());
+                 return std::nullopt;
+             }},
+            {"count",
+             [this](const NativeArguments&, AppState&) -> std::optional<ScriptValue> {
+                 return static_cast<double>(++calls);
+             }},
+            {"args",
+             [this](const NativeArguments& a, AppState&) -> std::optional<ScriptValue> {
+                 lastArguments = a;
+                 return std::nullopt;
+             }},
+            {"give", [this](const NativeArguments&, AppState&) { return given; }},
+            {"fail",
+             [](const NativeArguments&, AppState&) -> std::optional<ScriptValue> { throw ScriptError("Boom “x”"); }},
+            {"newSheet",
+             [](const NativeArguments&, AppState& s) -> std::optional<ScriptValue> {
+                 return s.newWorksheet().string();
+             }},
+            {"hook",
+             [this](const NativeArguments&, AppState&) -> std::optional<ScriptValue> {
+                 if (duringCall) duringCall();
+                 return std::nullopt;
+             }},
+        };
+    }
+
+    void makeEngine(std::string prelude = "\"use strict\";") {
+        engine = std::make_unique<ScriptEngine>(
+            state.get(), [this](const ScriptEngine::Emitter& e) { return testNatives(e); }, std::move(prelude));
+        recorder.attach(*engine);
+    }
+
+    // Runs the script and waits for its end; false when it did not end in time.
+    bool runToEnd(const QString& code, int timeoutMs = 10000) {
+        const int before = recorder.finishes;
+        engine->run(code);
+        return QTest::qWaitFor([&] { return recorder.finishes > before; }, timeoutMs);
+    }
+
+private slots:
+    void initTestCase() { fixture.setUpProgram("ScriptEngineTest"); }
+    void init() {
+        fixture.setUpTest();
+        state = std::make_unique<AppState>();
+        recorder = Recorder{};
+        calls = 0;
+        lastArguments.clear();
+        given.reset();
+        duringCall = nullptr;
+        makeEngine();
+    }
+    void cleanup() {
+        engine.reset();
+        state.reset();
+    }
+
+    void nativesAreRegisteredInTheTableOrder() {
+        ScriptEngine real(state.get());
+        Recorder r;
+        r.attach(real);
+        real.run("throw Object.keys(__lx).join(',') + ' ' + typeof __lx.print");
+        QVERIFY(QTest::qWaitFor([&] { return r.finishes == 1; }, 10000));
+        QStringList expected;
+        for (std::string_view name : ScriptNatives::names()) expected << QString::fromUtf8(name.data(), name.size());
+        QCOMPARE(expected.size(), 43);
+        QCOMPARE(*r.message, expected.join(',') + " function");
+    }
+
+    void outputThenFinishInCallOrder() {
+        QVERIFY(runToEnd("__lx.print('a'); __lx.print('b', 2); __lx.count(); __lx.print('c')"));
+        QCOMPARE(recorder.events.join(" | "), QString("out:a | out:b 2 | out:c | end:-"));
+        QVERIFY(!engine->isRunning());
+    }
+
+    void finishMessages_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");  // "-" for none
+        QTest::newRow("empty") << ""
+                               << "-";
+        QTest::newRow("only comments") << "// nothing\n/* at all */"
+                                       << "-";
+        QTest::newRow("last line is a comment") << "__lx.count() // done"
+                                                << "-";
+        QTest::newRow("top-level return") << "return;\n__lx.fail()"
+                                          << "-";
+        QTest::newRow("error on line 3") << "var a = 1;\nvar b = 2;\nnull.x;"
+                                         << "TypeError: null is not an object (evaluating 'null.x')  (line 3)";
+        QTest::newRow("thrown error") << "\nthrow new Error('bad')"
+                                      << "Error: bad  (line 2)";
+        QTest::newRow("thrown string") << "throw 'oops'"
+                                       << "oops";
+        QTest::newRow("thrown number") << "throw 42"
+                                       << "42";
+        QTest::newRow("native error") << "var x = 1;\n__lx.fail()"
+                                      << "Error: Boom “x”  (line 2)";
+        QTest::newRow("native error caught") << "try { __lx.fail() } catch (e) { throw e.message }"
+                                             << "Boom “x”";
+        QTest::newRow("syntax error")
+            << "var a = 1;\nvar = ;"
+            << "SyntaxError: Unexpected token '='. Expected a parameter pattern or a ')' in parameter list.  (line 2)";
+    }
+    void finishMessages() {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QVERIFY(runToEnd(code));
+        if (message.startsWith("SyntaxError")) {
+            // The engine's own wording of syntax errors may change; the form around it may not.
+            QVERIFY2(recorder.message && recorder.message->startsWith("SyntaxError: ") &&
+                         recorder.message->endsWith("  (line 2)"),
+                     qPrintable(recorder.message.value_or("-")));
+        } else {
+            QCOMPARE(recorder.message.value_or("-"), message);
+        }
+        QCOMPARE(recorder.finishes, 1);
+    }
+
+    void globalsPersistButDeclarationsDoNot() {
+        QVERIFY(runToEnd("kept = 5; globalThis.also = 'x'; let local = 6; var alsoLocal = 7;"));
+        QVERIFY(runToEnd("__lx.print(typeof kept, typeof also, typeof local, typeof alsoLocal)"));
+        QCOMPARE(recorder.outputs(), QStringList{"number string undefined undefined"});
+    }
+
+    void secondRunWhileRunningIsDropped() {
+        engine->run("__lx.print('first')");
+        QVERIFY(engine->isRunning());
+        engine->run("__lx.print('second')");
+        QVERIFY(QTest::qWaitFor([&] { return recorder.finishes == 1; }, 10000));
+        QTest::qWait(100);
+        QCOMPARE(recorder.events.join(" | "), QString("out:first | end:-"));
+        // Once the end is reported, the next run is accepted.
+        QVERIFY(runToEnd("__lx.print('third')"));
+        QCOMPARE(recorder.outputs(), (QStringList{"first", "third"}));
+    }
+
+    void argumentsArriveConverted() {
+        QVERIFY(
+            runToEnd("__lx.args(undefined, null, 1.5, true, 'tëxt', [1, null, 'a', undefined, [false]], "
+                     "{k: 2, n: null, o: {}}, Symbol('s'))"));
+        QCOMPARE(recorder.message.value_or("-"), QString("-"));
+        const NativeArguments expected = args({
+            std::nullopt,
+            std::nullopt,
+            ScriptValue(1.5),
+            ScriptValue(1.0),
+            ScriptValue("tëxt"),
+            ScriptValue(ScriptList{1.0, ScriptNull{}, "a", ScriptNull{}, ScriptList{0.0}}),
+            ScriptValue(ScriptDict{{"k", 2.0}, {"n", ScriptNull{}}, {"o", ScriptDict{}}}),
+            std::nullopt,
+        });
+        QCOMPARE(lastArguments.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            QVERIFY2(lastArguments[i] == expected[i], qPrintable(QString::number(i)));
+    }
+
+    void unconvertibleArgumentsGiveClearErrors_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cyclic object") << "var a = {}; a.self = a; __lx.args(a)"
+                                       << "Error: An argument is nested more than 64 levels deep  (line 1)";
+        QTest::newRow("cyclic array") << "var a = []; a.push(a); __lx.args(1, a)"
+                                      << "Error: An argument is nested more than 64 levels deep  (line 1)";
+        QTest::newRow("huge sparse array") << "var s = []; s[4000000000] = 1; __lx.args(s)"
+                                           << "Error: An argument holds more than 16777216 values  (line 1)";
+        QTest::newRow("getter throws") << "__lx.args({get k() { throw 'from getter' }})"
+                                       << "from getter";
+    }
+    void unconvertibleArgumentsGiveClearErrors() {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QVERIFY(runToEnd(code));
+        QCOMPARE(recorder.message.value_or("-"), message);
+        QVERIFY(lastArguments.empty());     // the body never ran
+        QVERIFY(runToEnd("__lx.args(1)"));  // and the engine goes on
+        QCOMPARE(lastArguments.size(), std::size_t{1});
+    }
+
+    void resultsAreBridged_data() {
+        QTest::addColumn<std::optional<ScriptValue>>("result");
+        QTest::addColumn<QString>("json");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("nothing") << std::optional<ScriptValue>() << "null";
+        QTest::newRow("NaN") << std::optional<ScriptValue>(nan) << "null";
+        QTest::newRow("infinity") << std::optional<ScriptValue>(-inf) << "null";
+        QTest::newRow("number") << std::optional<ScriptValue>(2.5) << "2.5";
+        QTest::newRow("integer") << std::optional<ScriptValue>(std::int64_t{7}) << "7";
+        QTest::newRow("boolean") << std::optional<ScriptValue>(true) << "true";
+        QTest::newRow("text") << std::optional<ScriptValue>("a\"b") << "\"a\\\"b\"";
+        QTest::newRow("numbers") << std::optional<ScriptValue>(ScriptList{1.0, nan, inf, ScriptNull{}, -2.0})
+                                 << "[1,null,null,null,-2]";
+        QTest::newRow("mixed list") << std::optional<ScriptValue>(ScriptList{"a", ScriptNull{}, ScriptList{nan}, 3})
+                                    << "[\"a\",null,[null],3]";
+        QTest::newRow("dictionary") << std::optional<ScriptValue>(ScriptDict{{"a", inf}, {"b", ScriptDict{{"c", 1.0}}}})
+                                    << "{\"a\":null,\"b\":{\"c\":1}}";
+    }
+    void resultsAreBridged() {
+        QFETCH(std::optional<ScriptValue>, result);
+        QFETCH(QString, json);
+        given = result;
+        QVERIFY(runToEnd("__lx.print(JSON.stringify(__lx.give()))"));
+        QCOMPARE(recorder.message.value_or("-"), QString("-"));
+        QCOMPARE(recorder.outputs(), QStringList{json});
+    }
+
+    void stopEndsTheRun_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("native loop") << "for (;;) __lx.count();"
+                                     << "Error: Stopped  (line 1)";
+        QTest::newRow("pure loop") << "__lx.count();\nfor (;;) {}"
+                                   << "Stopped";
+        QTest::newRow("loop that catches Stopped") << "for (;;) { try { __lx.count() } catch (e) {} }"
+                                                   << "Stopped";
+        QTest::newRow("catch around a pure loop")
+            << "__lx.count(); try { for (;;) {} } catch (e) { globalThis.caught = true }"
+            << "Stopped";
+        QTest::newRow("finally around a pure loop")
+            << "__lx.count(); try { for (;;) {} } finally { globalThis.caught = true }"
+            << "Stopped";
+    }
+    void stopEndsTheRun() {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        engine->run(code);
+        QVERIFY(QTest::qWaitFor([&] { return calls > 0; }, 10000));
+        QTest::qWait(50);
+        QCOMPARE(recorder.finishes, 0);
+        engine->setCancelled(true);
+        QVERIFY(QTest::qWaitFor([&] { return recorder.finishes == 1; }, 5000));
+        QCOMPARE(recorder.message.value_or("-"), message);
+        // Termination cannot be caught, and the context stays usable.
+        QVERIFY(runToEnd("__lx.print(typeof caught)"));
+        QCOMPARE(recorder.outputs(), QStringList{"undefined"});
+        QCOMPARE(recorder.message.value_or("-"), QString("-"));
+        QVERIFY(!engine->cancelled());
+    }
+
+    void scriptThatCatchesStoppedCannotChangeTheProject() {
+        const std::size_t sheets = state->project().worksheets.size();
+        engine->run(
+            "for (;;) { try { __lx.count() } catch (e) { globalThis.first = e.message; break } }\n"
+            "try { __lx.newSheet() } catch (e) { globalThis.second = e.message }\n"
+            "try { __lx.newSheet() } catch (e) { globalThis.third = e.message }");
+        QVERIFY(QTest::qWaitFor([&] { return calls > 0; }, 10000));
+        engine->setCancelled(true);
+        QVERIFY(QTest::qWaitFor([&] { return recorder.finishes == 1; }, 5000));
+        QCOMPARE(recorder.message.value_or("-"), QString("-"));
+        QCOMPARE(state->project().worksheets.size(), sheets);
+        QVERIFY(runToEnd("__lx.print(first, second, third)"));
+        QCOMPARE(recorder.outputs(), QStringList{"Stopped Stopped Stopped"});
+    }
+
+    void eventLoopRunsWhileScriptSpins() {
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(5);
+        engine->run("for (;;) {}");
+        QVERIFY(QTest::qWaitFor([&] { return ticks >= 10; }, 5000));
+        QVERIFY(engine->isRunning());
+        engine->setCancelled(true);
+        QVERIFY(QTest::qWaitFor([&] { return recorder.finishes == 1; }, 5000));
+        QCOMPARE(recorder.message.value_or("-"), QString("Stopped"));
+    }
+
+    void nativesSeeAStateThatIsGone() {
+        state.reset();
+        QVERIFY(runToEnd("__lx.count()"));
+        QCOMPARE(recorder.message.value_or("-"), QString("Error: Lumetrax is not available  (line 1)"));
+        QCOMPARE(calls, 0);
+    }
+
+    void preludeFailureIsLoggedAndEarlierDefinitionsStay() {
+        QTest::ignoreMessage(QtWarningMsg, "Lumetrax script prelude error: Error: bad prelude");
+        makeEngine("var early = 1;\nthrow new Error('bad prelude');\nvar late = 2;");
+        QVERIFY(runToEnd("__lx.print(typeof early, typeof late)"));
+        QCOMPARE(recorder.outputs(), QStringList{"number undefined"});
+    }
+
+    void preludeCallingANativeFailsInsteadOfWaiting() {
+        QTest::ignoreMessage(QtWarningMsg, "Lumetrax script prelude error: Error: Lumetrax is not available");
+        makeEngine("__lx.count();");
+        QCOMPARE(calls, 0);
+        QVERIFY(runToEnd("__lx.count()"));
+        QCOMPARE(calls, 1);
+    }
+
+    // Closing the window mid-run: nothing is reported for the destroyed engine, nothing waits.
+    void engineDestroyedDuringPureLoop() {
+        engine->run("__lx.count(); for (;;) {}");
+        QVERIFY(QTest::qWaitFor([&] { return calls > 0; }, 10000));
+        engine.reset();
+        QTest::qWait(200);
+        QCOMPARE(recorder.finishes, 0);
+    }
+
+    void engineDestroyedWhileNativeWaitsForMainThread() {
+        engine->run("__lx.print('lost'); __lx.count()");
+        // The worker posts its call while the main thread does not turn the event loop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        engine.reset();
+        QTest::qWait(200);
+        QCOMPARE(calls, 0);
+        QCOMPARE(recorder.finishes, 0);
+        QVERIFY(recorder.events.isEmpty());
+    }
+
+    void engineDestroyedInsideANativeBody() {
+        duringCall = [this] { engine.reset(); };
+        engine->run("__lx.hook(); __lx.count()");
+        QVERIFY(QTest::qWaitFor([&] { return !engine; }, 10000));
+        QTest::qWait(200);
+        QCOMPARE(calls, 0);
+        QCOMPARE(recorder.finishes, 0);
+    }
+
+    void engineDestroyedWhileRunIsQueued() {
+        engine->run("__lx.count()");
+        engine.reset();
+        QTest::qWait(200);
+        QCOMPARE(calls, 0);
+        QCOMPARE(recorder.finishes, 0);
+    }
+
+    void engineDestroyedFromTheFinishCallback() {
+        engine->setOnFinish([this](const std::optional<QString>&) { engine.reset(); });
+        engine->run("__lx.count()");
+        QVERIFY(QTest::qWaitFor([&] { return !engine; }, 10000));
+        QCOMPARE(calls, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(ScriptEngineTest)
+#include "ScriptEngineTest.moc"
