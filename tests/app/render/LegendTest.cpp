@@ -1,0 +1,432 @@
+// The legend: entry names, measuring one entry per line and in centred rows, the segment test on
+// the closed rectangle, occupancy scores (bars, half-open first points, strides), placement at
+// corners (ties to the earlier corner), by hand and above the plot, the frame, and the sample of
+// every kind, checked call by call under fixed text metrics.
+#include <QtTest>
+
+#include "app/render/Legend.hpp"
+#include "app/render/PageFixtures.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+using Calls = std::vector<RecordingContext::Call>;
+using Points = std::vector<Point>;
+Q_DECLARE_METATYPE(Points)
+Q_DECLARE_METATYPE(Rect)
+Q_DECLARE_METATYPE(Point)
+
+namespace {
+
+using RC = RecordingContext;
+
+const FixedTextService fixedMetrics;
+// Fixed metrics at 10 points: texts 10 high, 5 per character; line height 13.5, inner 4, sample 22.
+const Font legendFont = Font::named("Helvetica", 10);
+const Rect plotArea{100, 50, 300, 200};
+
+PlotSpec named(PlotKind kind, std::string name) {
+    PlotSpec p;
+    p.id = Uuid::random();
+    p.kind = kind;
+    p.legendName = std::move(name);
+    p.color = {0.2, 0.4, 0.6, 1};
+    p.lineWidth = 2;
+    return p;
+}
+
+PlotRenderer renderer(LegendSpec legend = {}) {
+    Graph g = graphOf({});
+    g.legend = legend;
+    PlotRenderer r(g, Project{});
+    r.textService = &fixedMetrics;
+    return r;
+}
+
+std::vector<PlotRenderer::CurvePoints> views(const std::vector<Points>& curves) {
+    return {curves.begin(), curves.end()};
+}
+
+// A curve of n points spread inside a rectangle.
+Points inside(const Rect& r, std::size_t n) {
+    Points points;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = (static_cast<double>(i) + 0.5) / static_cast<double>(n);
+        points.push_back({r.minX() + t * r.width, r.minY() + (1 - t) * r.height});
+    }
+    return points;
+}
+
+#define VERIFY_POINT(actual, expected) \
+    QVERIFY2(near((actual), (expected), 1e-9), qPrintable(text(actual) + " instead of " + text(expected)))
+#define VERIFY_RECT(actual, expected) \
+    QVERIFY2(near((actual), (expected), 1e-9), qPrintable(text(actual) + " instead of " + text(expected)))
+
+}  // namespace
+
+class LegendTest : public QObject {
+    Q_OBJECT
+private slots:
+    void names() {
+        SheetBuilder sheet;
+        const Uuid commented = sheet.add({1}, "Long", "Comment");
+        const Uuid longOnly = sheet.add({1}, "Long");
+        const Uuid bare = sheet.add({1});
+        Project project;
+        project.worksheets.push_back(sheet.sheet);
+        PlotRenderer r(graphOf({}), project);
+        PlotSpec p = plotOf(PlotKind::line, sheet.sheet, std::nullopt, commented);
+        QCOMPARE(r.legendName(p), std::string("Comment"));
+        p.yColumnID = longOnly;
+        QCOMPARE(r.legendName(p), std::string("Long"));
+        p.yColumnID = bare;
+        QCOMPARE(r.legendName(p), std::string("C"));
+        p.legendName = "Own \\+(2)";
+        QCOMPARE(r.legendName(p), std::string("Own \\+(2)"));
+        p.legendName.clear();
+        p.yColumnID = Uuid::random();
+        QCOMPARE(r.legendName(p), std::string());
+    }
+
+    void metrics_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<double>("flow");  // 0: one entry per line
+        QTest::addColumn<Points>("anchors");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        // Entry widths: 22 + 4 + 5 per character.
+        QTest::newRow("one per line") << QStringList{"A", "Bb"} << 0.0 << Points{{4, 10.75}, {4, 24.25}} << 44.0
+                                      << 35.0;
+        QTest::newRow("no plots: a box of twice the inner space") << QStringList{} << 0.0 << Points{} << 8.0 << 8.0;
+        QTest::newRow("one row, one font size between entries")
+            << QStringList{"A", "Bb"} << 200.0 << Points{{4, 10.75}, {45, 10.75}} << 85.0 << 21.5;
+        // Rows of 31, 36 and 41 in a box 49 wide, each centred.
+        QTest::newRow("three rows, centred")
+            << QStringList{"A", "Bb", "Ccc"} << 80.0 << Points{{9, 10.75}, {6.5, 24.25}, {4, 37.75}} << 49.0 << 48.5;
+        QTest::newRow("an entry wider than the flow stands alone")
+            << QStringList{"A", "Bb"} << 10.0 << Points{{6.5, 10.75}, {4, 24.25}} << 44.0 << 35.0;
+        QTest::newRow("no plots in a flow: one line high") << QStringList{} << 100.0 << Points{} << 0.0 << 21.5;
+    }
+    void metrics() {
+        QFETCH(QStringList, names);
+        QFETCH(double, flow);
+        QFETCH(Points, anchors);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        std::vector<PlotSpec> plots;
+        for (const QString& n : names) plots.push_back(named(PlotKind::line, n.toStdString()));
+        const PlotRenderer::LegendMetrics m =
+            renderer().legendMetrics(plots, legendFont, flow > 0 ? std::optional<double>(flow) : std::nullopt);
+        QCOMPARE(m.lineH, 13.5);
+        QCOMPARE(m.inner, 4.0);
+        QCOMPARE(m.sampleW, 22.0);
+        QCOMPARE(m.texts.size(), plots.size());
+        QCOMPARE(m.anchors.size(), anchors.size());
+        for (std::size_t i = 0; i < anchors.size(); ++i) VERIFY_POINT(m.anchors[i], anchors[i]);
+        QCOMPARE(m.size.width, width);
+        QCOMPARE(m.size.height, height);
+    }
+
+    void tallTextsSetTheLineHeight() {
+        // Texts twice their font size high: the line is as high as the tallest text.
+        class Tall : public FixedTextService {
+        public:
+            FontMetrics metrics(const Font& font) const override { return {font.size, -font.size}; }
+        } tall;
+        PlotRenderer r = renderer();
+        r.textService = &tall;
+        const PlotRenderer::LegendMetrics m =
+            r.legendMetrics({named(PlotKind::line, "x"), named(PlotKind::line, "y")}, legendFont, std::nullopt);
+        QCOMPARE(m.lineH, 20.0);
+        QCOMPARE(m.anchors[1].y, 4 + 20 * 1.5);
+        QCOMPARE(m.size.height, 8.0 + 40);
+    }
+
+    void segments_data() {
+        QTest::addColumn<Point>("a");
+        QTest::addColumn<Point>("b");
+        QTest::addColumn<bool>("meets");
+        // Rectangle 10 … 20 by 10 … 20.
+        QTest::newRow("inside") << Point{12, 12} << Point{18, 18} << true;
+        QTest::newRow("crossing") << Point{0, 15} << Point{30, 15} << true;
+        QTest::newRow("diagonal through a corner region") << Point{0, 0} << Point{30, 30} << true;
+        QTest::newRow("passing beside") << Point{0, 25} << Point{30, 25} << false;
+        QTest::newRow("ending before it") << Point{0, 15} << Point{9, 15} << false;
+        QTest::newRow("touching the right edge (closed)") << Point{25, 15} << Point{20, 15} << true;
+        QTest::newRow("along the bottom edge") << Point{0, 20} << Point{30, 20} << true;
+        QTest::newRow("touching a corner only") << Point{0, 10} << Point{10, 0} << false;
+        QTest::newRow("through the corner point") << Point{0, 0} << Point{10, 10} << true;
+        QTest::newRow("a point inside") << Point{15, 15} << Point{15, 15} << true;
+        QTest::newRow("a point outside") << Point{5, 15} << Point{5, 15} << false;
+        QTest::newRow("missing the corner diagonally") << Point{0, 9} << Point{9, 0} << false;
+    }
+    void segments() {
+        QFETCH(Point, a);
+        QFETCH(Point, b);
+        QFETCH(bool, meets);
+        const Rect r{10, 10, 10, 10};
+        QCOMPARE(PlotRenderer::segmentIntersects(a, b, r), meets);
+        QCOMPARE(PlotRenderer::segmentIntersects(b, a, r), meets);
+    }
+
+    void occupancy_data() {
+        QTest::addColumn<QString>("curve");
+        QTest::addColumn<qint64>("score");
+        // Box (10, 10, 10, 10), grown to (6, 6, 18, 18).
+        QTest::newRow("empty curve") << "empty" << qint64(0);
+        QTest::newRow("first point on the grown top-left corner") << "top-left" << qint64(1);
+        QTest::newRow("first point on the grown right edge") << "right edge" << qint64(0);
+        QTest::newRow("3999 points inside: every point") << "3999" << qint64(3999);
+        QTest::newRow("5000 points inside: every second point") << "5000" << qint64(2500);
+        QTest::newRow("one bar") << "bar" << qint64(10000);
+        QTest::newRow("a bar that only touches the grown box") << "touching bar" << qint64(0);
+        QTest::newRow("a segment across, ends outside") << "across" << qint64(1);
+    }
+    void occupancy() {
+        QFETCH(QString, curve);
+        QFETCH(qint64, score);
+        const Rect box{10, 10, 10, 10};
+        std::vector<Points> curves;
+        std::vector<Rect> bars;
+        if (curve == "empty") curves.push_back({});
+        if (curve == "top-left") curves.push_back({{6, 6}});
+        if (curve == "right edge") curves.push_back({{24, 15}});
+        if (curve == "3999") curves.push_back(inside(box, 3999));
+        if (curve == "5000") curves.push_back(inside(box, 5000));
+        if (curve == "bar") bars.push_back({0, 20, 8, 50});
+        if (curve == "touching bar") bars.push_back({0, 24, 8, 50});
+        if (curve == "across") curves.push_back({{0, 15}, {50, 15}});
+        QCOMPARE(qint64(PlotRenderer::occupancy(box, views(curves), bars)), score);
+    }
+
+    void placement_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("corner");
+        QTest::newRow("free: top right") << int(LegendPosition::automatic) << ""
+                                         << "topRight";
+        QTest::newRow("top right crossed: the earlier of the free ones")
+            << int(LegendPosition::automatic) << "curve top right"
+            << "topLeft";
+        QTest::newRow("a bar loses to a thousand curve points")
+            << int(LegendPosition::automatic) << "bar top right, curves elsewhere"
+            << "topLeft";
+        QTest::newRow("fixed corner whatever the data") << int(LegendPosition::bottomLeft) << "curve top right"
+                                                        << "bottomLeft";
+        QTest::newRow("custom without fractions") << int(LegendPosition::custom) << ""
+                                                  << "custom";
+    }
+    void placement() {
+        QFETCH(int, position);
+        QFETCH(QString, data);
+        QFETCH(QString, corner);
+        LegendSpec spec;
+        spec.position = static_cast<LegendPosition>(position);
+        const PlotRenderer r = renderer(spec);
+        const std::vector<PlotSpec> plots{named(PlotKind::line, "Ab")};
+        const Size size{2 * 4 + 22 + 4 + 10, 2 * 4 + 13.5};  // 44 × 21.5
+        const double m = 6;                                  // 0.6 × 10
+        const Rect topRight{400 - m - 44, 50 + m, 44, 21.5}, topLeft{100 + m, 50 + m, 44, 21.5},
+            bottomRight{400 - m - 44, 250 - m - 21.5, 44, 21.5}, bottomLeft{100 + m, 250 - m - 21.5, 44, 21.5};
+        std::vector<Points> curves;
+        std::vector<Rect> bars;
+        if (data == "curve top right") curves.push_back(inside(topRight, 3));
+        if (data == "bar top right, curves elsewhere") {
+            bars.push_back({topRight.x + 10, topRight.y + 5, 5, 300});
+            for (const Rect& r : {topLeft, bottomRight, bottomLeft}) curves.push_back(inside(r, 1000));
+        }
+        RecordingContext ctx;
+        const Rect box = r.drawLegend(plots, plotArea, legendFont, ctx, views(curves), bars, false, 3.5);
+        const Rect expected = corner == "topRight"      ? topRight
+                              : corner == "topLeft"     ? topLeft
+                              : corner == "bottomLeft"  ? bottomLeft
+                              : corner == "bottomRight" ? bottomRight
+                                                        : Rect{100 + 0.6 * 300, 50 + 0.05 * 200, 44, 21.5};
+        QCOMPARE(box.width, size.width);
+        QCOMPARE(box.height, size.height);
+        VERIFY_RECT(box, expected);
+        // The entry's text starts right of its sample and is centred on its line.
+        const auto translations = ctx.callsOf<RC::TranslateBy>();
+        QCOMPARE(translations.size(), std::size_t(1));
+        QCOMPARE(translations[0].dx, box.x + 4 + 22 + 4);
+        QCOMPARE(translations[0].dy, box.y + 10.75);
+        QCOMPARE(ctx.callsOf<RC::DrawText>()[0].at, (Point{0, -5}));
+    }
+
+    void aboveThePlot() {
+        const PlotRenderer r = renderer();
+        std::vector<PlotSpec> plots;
+        for (const char* n : {"A", "Bb", "Ccc", "Dddd", "Eeeee"}) plots.push_back(named(PlotKind::line, n));
+        RecordingContext ctx;
+        const Rect narrow{100, 80, 100, 100};
+        const Rect box = r.drawLegend(plots, narrow, legendFont, ctx, {}, {}, true, 3.5);
+        const PlotRenderer::LegendMetrics m = r.legendMetrics(plots, legendFont, 100.0);
+        // Centred over the plot, its bottom half the gap above it.
+        VERIFY_RECT(box, (Rect{150 - m.size.width / 2, 80 - 1.75 - m.size.height, m.size.width, m.size.height}));
+        QVERIFY(m.size.height > 2 * 13.5);  // more than one row
+        // Each row centred: the left and right room of every row is the same.
+        const auto translations = ctx.callsOf<RC::TranslateBy>();
+        QCOMPARE(translations.size(), plots.size());
+    }
+
+    void frame() {
+        LegendSpec spec;
+        spec.showFrame = true;
+        RecordingContext ctx;
+        const Rect box = renderer(spec).drawLegend({}, plotArea, legendFont, ctx, {}, {}, false, 3.5);
+        VERIFY_RECT(box, (Rect{400 - 6 - 8, 56, 8, 8}));
+        const Calls expected{RC::SaveGState{},       RC::SetFillColor{Color::white()},
+                             RC::Fill{box},          RC::SetStrokeColor{Color::black()},
+                             RC::SetLineWidth{0.75}, RC::Stroke{box},
+                             RC::RestoreGState{}};
+        QVERIFY(ctx.calls() == expected);
+    }
+
+    void samples_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("line") << int(PlotKind::line);
+        QTest::newRow("line and symbol") << int(PlotKind::lineSymbol);
+        QTest::newRow("scatter") << int(PlotKind::scatter);
+        QTest::newRow("column") << int(PlotKind::column);
+        QTest::newRow("stacked column") << int(PlotKind::stackedColumn);
+        QTest::newRow("area") << int(PlotKind::area);
+        QTest::newRow("stick") << int(PlotKind::stick);
+        QTest::newRow("step") << int(PlotKind::step);
+        QTest::newRow("box") << int(PlotKind::box);
+        QTest::newRow("violin") << int(PlotKind::violin);
+        QTest::newRow("polar") << int(PlotKind::polar);
+        QTest::newRow("bubble") << int(PlotKind::bubble);
+        QTest::newRow("heat map: no sample") << int(PlotKind::heatmap);
+        QTest::newRow("pie: no sample") << int(PlotKind::pie);
+        QTest::newRow("3D: no sample") << int(PlotKind::surface3D);
+    }
+    void samples() {
+        QFETCH(int, kind);
+        const PlotKind k = static_cast<PlotKind>(kind);
+        PlotSpec plot = named(k, "Ab");
+        plot.lineStyle = LineStyle::dash;
+        plot.fillOpacity = 0.5;
+        LegendSpec spec;
+        spec.position = LegendPosition::topLeft;
+        RecordingContext ctx;
+        const Rect box = renderer(spec).drawLegend({plot}, plotArea, legendFont, ctx, {}, {}, false, 3.5);
+        // Entry anchor: x0 = left + inner, y = top + inner + half a line.
+        const double x0 = box.x + 4, y = box.y + 10.75, sW = 22, lH = 13.5;
+        const Color c = Color::fromRGBA(plot.color);
+        RecordingContext symbol;
+        PlotRenderer::drawSymbol(plot, {x0 + sW / 2, y}, c, symbol);
+        Calls expected;
+        auto add = [&](std::initializer_list<RC::Call> calls) { expected.insert(expected.end(), calls); };
+        auto addSymbol = [&] { expected.insert(expected.end(), symbol.calls().begin(), symbol.calls().end()); };
+        switch (k) {
+            case PlotKind::line:
+            case PlotKind::lineSymbol:
+                add({RC::SaveGState{}, RC::SetStrokeColor{c}, RC::SetLineWidth{2}, RC::SetLineDash{0, {10, 6}},
+                     RC::Move{{x0, y}}, RC::AddLine{{x0 + sW, y}}, RC::StrokePath{}, RC::RestoreGState{}});
+                if (k == PlotKind::lineSymbol) addSymbol();
+                break;
+            case PlotKind::scatter:
+                addSymbol();
+                break;
+            case PlotKind::column:
+            case PlotKind::stackedColumn: {
+                const Rect r{x0 + 0.2 * sW, y - 0.3 * lH, 0.6 * sW, 0.6 * lH};
+                add({RC::SetFillColor{c.withAlpha(0.85)}, RC::Fill{r}, RC::SetStrokeColor{Color::black()},
+                     RC::SetLineWidth{0.5}, RC::Stroke{r}});
+                break;
+            }
+            case PlotKind::area: {
+                const Rect r{x0, y - 0.3 * lH, sW, 0.6 * lH};
+                add({RC::SetFillColor{c.withAlpha(0.5)}, RC::Fill{r}, RC::SetStrokeColor{c}, RC::SetLineWidth{2},
+                     RC::Move{{x0, r.y}}, RC::AddLine{{x0 + sW, r.y}}, RC::StrokePath{}});
+                break;
+            }
+            case PlotKind::stick: {
+                const double base = y + 0.35 * lH;
+                add({RC::SetStrokeColor{c}, RC::SetLineWidth{2}, RC::Move{{x0 + 0.3 * sW, base}},
+                     RC::AddLine{{x0 + 0.3 * sW, base - 0.4 * lH}}, RC::Move{{x0 + 0.55 * sW, base}},
+                     RC::AddLine{{x0 + 0.55 * sW, base - 0.7 * lH}}, RC::Move{{x0 + 0.8 * sW, base}},
+                     RC::AddLine{{x0 + 0.8 * sW, base - 0.4 * lH}}, RC::StrokePath{}});
+                break;
+            }
+            case PlotKind::step:
+                add({RC::SetStrokeColor{c}, RC::SetLineWidth{3.6}, RC::Move{{x0 + 0.15 * sW, y}},
+                     RC::AddLine{{x0 + 0.85 * sW, y}}, RC::StrokePath{}});
+                break;
+            case PlotKind::box:
+            case PlotKind::violin: {
+                const Rect r{x0 + 0.25 * sW, y - 0.3 * lH, 0.5 * sW, 0.6 * lH};
+                add({RC::SetFillColor{c.withAlpha(0.25)}, RC::Fill{r}, RC::SetStrokeColor{c}, RC::SetLineWidth{0.75},
+                     RC::Stroke{r}, RC::Move{{r.x, y}}, RC::AddLine{{r.maxX(), y}}, RC::StrokePath{}});
+                break;
+            }
+            case PlotKind::polar:
+                add({RC::SetStrokeColor{c}, RC::SetLineWidth{2}, RC::Move{{x0, y}}, RC::AddLine{{x0 + sW, y}},
+                     RC::StrokePath{}});
+                addSymbol();
+                break;
+            case PlotKind::bubble: {
+                const double d = 0.7 * lH;
+                add({RC::SetFillColor{c.withAlpha(0.45)}, RC::SetStrokeColor{c}, RC::SetLineWidth{0.75},
+                     RC::AddPath{Path::Builder().addEllipse({x0 + 0.5 * sW - d / 2, y - d / 2, d, d}).build()},
+                     RC::DrawPath{PathDrawingMode::fillStroke}});
+                break;
+            }
+            default:
+                break;
+        }
+        add({RC::SaveGState{}, RC::TranslateBy{x0 + sW + 4, y}});
+        const Calls& calls = ctx.calls();
+        QCOMPARE(calls.size(), expected.size() + 2);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            QVERIFY2(calls[i] == expected[i], qPrintable(QString::number(i)));
+        QCOMPARE(std::get<RC::DrawText>(calls[expected.size()]).text.string(), std::string("Ab"));
+    }
+
+    // A reference page: four line plots with an automatic legend in the free corner, one with a
+    // frame at a fixed corner, and one crowded into rows above the plot.
+    void referencePages() {
+        SheetBuilder sheet;
+        const Uuid x = sheet.add({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        std::vector<PlotSpec> plots;
+        const RGBAColor colors[] = {{0.85, 0.2, 0.2, 1}, {0.2, 0.5, 0.85, 1}, {0.2, 0.65, 0.3, 1}, {0.6, 0.3, 0.7, 1}};
+        const PlotKind kinds[] = {PlotKind::line, PlotKind::scatter, PlotKind::column, PlotKind::area};
+        for (int k = 0; k < 4; ++k) {
+            std::vector<std::optional<double>> ys;
+            for (int i = 0; i <= 10; ++i) ys.push_back(k == 0 ? 10.0 - i : k == 1 ? 0.5 * i : 1 + k * 0.3 * (i % 3));
+            PlotSpec p = plotOf(kinds[k], sheet.sheet, x, sheet.add(ys, "Series " + std::to_string(k + 1)));
+            p.color = colors[k];
+            plots.push_back(p);
+        }
+        Project project;
+        project.worksheets.push_back(sheet.sheet);
+        for (const char* name : {"legend-auto", "legend-framed", "legend-above"}) {
+            Graph g = graphOf(plots);
+            if (std::string(name) == "legend-framed") {
+                g.legend.position = LegendPosition::bottomRight;
+                g.legend.showFrame = true;
+            }
+            if (std::string(name) == "legend-above") {
+                // Diagonals through every corner.
+                const Uuid down = sheet.add({10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+                const Uuid up = sheet.add({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "Rising");
+                g.plots = {plotOf(PlotKind::line, sheet.sheet, x, down), plotOf(PlotKind::line, sheet.sheet, x, up)};
+                g.plots.insert(g.plots.end(), plots.begin(), plots.begin() + 2);
+                project.worksheets[0] = sheet.sheet;
+            }
+            const PlotRenderer r(g, project);
+            QVERIFY(!writeReviewPNG(r, {340, 255}, name).isEmpty());
+            RecordingContext ctx;
+            PlotRenderer fixed = r;
+            fixed.textService = &fixedMetrics;
+            const HitMap hit = fixed.render(ctx, {340, 255});
+            QVERIFY(hit.legend);
+            if (std::string(name) == "legend-above") QVERIFY(hit.legend->maxY() < hit.plotArea.minY());
+            if (std::string(name) == "legend-framed")
+                QVERIFY(near(hit.legend->maxY(), hit.plotArea.maxY() - 0.6 * g.fontSize * 0.92, 1e-9));
+        }
+    }
+};
+
+QTEST_MAIN(LegendTest)
+#include "LegendTest.moc"
