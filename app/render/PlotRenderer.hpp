@@ -17,6 +17,7 @@
 #include "app/render/PreparedPlot.hpp"
 #include "app/render/StyledText.hpp"
 #include "app/render/TextService.hpp"
+#include "core/model/AxisScale.hpp"
 #include "core/model/AxisSpec.hpp"
 #include "core/model/Graph.hpp"
 #include "core/model/LegendPosition.hpp"
@@ -173,6 +174,37 @@ public:
     static void drawBubbles(const Prepared& plot, const PagePoints& points, const Color& color, DrawingContext& ctx);
     // The legend layer of the page, when the legend is visible and a plot was prepared.
     void drawPageLegend(Pass& pass, DrawingContext& ctx) const;
+
+    // ---- Axes, grid, break marks and the last layers of the page ----
+    // A text object of the given size with its top-left corner at `offset` (multiples of the
+    // size) from the anchor, in coordinates turned by `angle` about it; state saved and restored.
+    static void placeText(const StyledText& text, Size size, Point anchor, Point offset, DrawingContext& ctx,
+                          double angle = 0);
+    // Dashed light grey lines at the major ticks, kept off the frame.
+    void drawGrid(const Pass& pass, DrawingContext& ctx) const;
+    // Frame, break marks and ticks in one black one-point stroke state.
+    void drawFrameAndTicks(const Pass& pass, DrawingContext& ctx) const;
+    // Tick labels, axis titles, exponent labels and the right axis' title, in that order.
+    void drawAxisLabels(const Pass& pass, DrawingContext& ctx) const;
+    // The axis rectangles of the hit map.
+    void recordAxisRects(Pass& pass) const;
+    // White cuts across the top and bottom frame edges and two steep slashes at each break end.
+    static void xBreakMarks(const AxisBreak& range, const Mapper& mx, const Rect& plot, double gap,
+                            DrawingContext& ctx);
+    // White cuts across the given vertical frame edges and shallow slashes at each break end.
+    static void yBreakMarks(const AxisBreak& range, const Mapper& my, const std::vector<double>& edges, double gap,
+                            DrawingContext& ctx);
+    // The gradient, frame, ticks, labels and title of a heat map's colour bar.
+    void drawColorBar(const Pass& pass, DrawingContext& ctx) const;
+    // The graph's annotations in stored order, each with its rectangle in the hit map.
+    void drawAnnotations(Pass& pass, DrawingContext& ctx) const;
+    // The page title centred over the plot, with its rectangle in the hit map.
+    void drawPageTitle(Pass& pass, DrawingContext& ctx) const;
+    // A second X scale along the top edge of the plot, in the unit the transform converts to.
+    void drawTopAxis(AxisTransform transform, const StyledText& title, const ResolvedAxis& ax, const Mapper& mx,
+                     const Rect& plot, double tickLen, double gap, const Font& font, DrawingContext& ctx) const;
+    // Each inset graph drawn by a nested renderer into its part of the plot rectangle.
+    void drawInsets(const Rect& plot, DrawingContext& ctx) const;
 
     // The phases of render in order; those after axis resolution grow with the page layout,
     // axes, series, colour bar, annotations, legend and insets.

@@ -28,15 +28,28 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
     return std::move(pass.hitMap);
 }
 
-// Grid, frame, ticks, labels, titles, colour bar, annotations, page title, top axis and insets
-// are not drawn yet; the plots and the legend are.
+// Every layer of an ordinary page in order. Each drawer restores what it saved: a stray restore
+// here would end the clip of the plots early or drop the page's own state.
 void PlotRenderer::drawPage(Pass& pass, DrawingContext& ctx) const {
+    drawGrid(pass, ctx);
     // No mark of a series leaves the plot area by more than a point.
     ctx.saveGState();
     ctx.clip(pass.layout.plot.insetBy(-1, -1));
     drawSeries(pass, ctx);
     ctx.restoreGState();
+    drawFrameAndTicks(pass, ctx);
+    drawAxisLabels(pass, ctx);
+    recordAxisRects(pass);
+    drawColorBar(pass, ctx);
+    drawAnnotations(pass, ctx);
+    drawPageTitle(pass, ctx);
+    const Layout& l = pass.layout;
+    if (graph.topAxis)
+        drawTopAxis(graph.topAxis->transform, l.topAxisTitle ? l.topAxisTitle->text : StyledText{}, pass.axes.x,
+                    l.maps[0], l.plot, l.tickLen, l.gap, l.tickFont, ctx);
     drawPageLegend(pass, ctx);
+    // Insets of insets are never drawn.
+    if (depth == 0) drawInsets(l.plot, ctx);
 }
 
 }  // namespace lumetrax

@@ -1,0 +1,44 @@
+// Inset graphs: other graphs of the project drawn, each by a nested renderer one level deeper,
+// into a part of the host's plot rectangle at three quarters of the host's font size and without
+// their titles. Only a top-level page draws insets, so nesting cannot recurse.
+#include <algorithm>
+
+#include "app/render/HitMap.hpp"
+#include "app/render/PlotRenderer.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+// Smaller panels could not show their own axes legibly.
+constexpr double minimumInsetSide = 20;
+
+}  // namespace
+
+void PlotRenderer::drawInsets(const Rect& plot, DrawingContext& ctx) const {
+    if (!graph.insets) return;
+    for (const Inset& inset : *graph.insets) {
+        if (inset.graphID == graph.id) continue;  // a graph never draws itself
+        const auto found = std::find_if(project.graphs.begin(), project.graphs.end(),
+                                        [&](const Graph& g) { return g.id == inset.graphID; });
+        if (found == project.graphs.end()) continue;
+        const Rect r{plot.minX() + inset.x * plot.width, plot.minY() + inset.y * plot.height, inset.width * plot.width,
+                     inset.height * plot.height};
+        if (!(r.width > minimumInsetSide && r.height > minimumInsetSide)) continue;
+
+        Graph copy = *found;
+        copy.fontSize = std::max(0.75 * graph.fontSize, 5.0);
+        copy.showTitle = false;
+        PlotRenderer nested(std::move(copy), project, depth + 1);
+        nested.textService = textService;
+
+        ctx.saveGState();
+        ctx.translateBy(r.minX(), r.minY());
+        ctx.clip({0, 0, r.width, r.height});
+        // Clicks go to the host graph; the inset's own hit map is of no use.
+        (void)nested.render(ctx, {r.width, r.height});
+        ctx.restoreGState();
+    }
+}
+
+}  // namespace lumetrax
