@@ -27,8 +27,24 @@ std::string FitResult::tableText() const {
     return text;
 }
 
+namespace {
+
+// The centred form of a polynomial result, when it describes the curve.
+const FitResult::CentredPolynomial* centredCurve(const FitResult& r) {
+    if (r.customEvaluator || !r.centred || r.centred->coefficients.size() != r.values.size()) return nullptr;
+    return &*r.centred;
+}
+
+}  // namespace
+
 double FitResult::evaluate(double x) const {
     if (customEvaluator) return customEvaluator(x);
+    if (const CentredPolynomial* c = centredCurve(*this)) {
+        const double t = x - c->origin;
+        double v = 0;
+        for (std::size_t j = c->coefficients.size(); j-- > 0;) v = v * t + c->coefficients[j];
+        return v;
+    }
     return Fitter::evaluate(model, x, values);
 }
 
@@ -39,24 +55,37 @@ std::optional<double> FitResult::band(double x, double level, bool prediction) c
     const long dof = static_cast<long>(pointCount) - static_cast<long>(p);
     if (dof < 1) return std::nullopt;
 
-    auto g = [&](std::span<const double> q) {
-        return parametricModel ? parametricModel(x, q) : Fitter::evaluate(model, x, q);
-    };
-    // Central differences, each side from a fresh copy of the fitted values.
-    std::vector<double> gradient(p);
-    std::vector<double> moved(p);
-    for (std::size_t k = 0; k < p; ++k) {
-        const double h = std::max(std::fabs(values[k]) * 1e-6, 1e-10);
-        moved = values;
-        moved[k] = values[k] + h;
-        const double up = g(moved);
-        moved[k] = values[k] - h;
-        const double down = g(moved);
-        gradient[k] = (up - down) / (2 * h);
-    }
     double variance = 0;
-    for (std::size_t j = 0; j < p; ++j)
-        for (std::size_t k = 0; k < p; ++k) variance += gradient[j] * (*covariance)[j][k] * gradient[k];
+    if (const CentredPolynomial* c = centredCurve(*this); c && c->covariance.size() == p) {
+        // The model is linear in its coefficients: the gradient is exactly the powers of x − c.
+        std::vector<double> powers(p);
+        const double t = x - c->origin;
+        double power = 1;
+        for (std::size_t k = 0; k < p; ++k) {
+            powers[k] = power;
+            power *= t;
+        }
+        for (std::size_t j = 0; j < p; ++j)
+            for (std::size_t k = 0; k < p; ++k) variance += powers[j] * c->covariance[j][k] * powers[k];
+    } else {
+        auto g = [&](std::span<const double> q) {
+            return parametricModel ? parametricModel(x, q) : Fitter::evaluate(model, x, q);
+        };
+        // Central differences, each side from a fresh copy of the fitted values.
+        std::vector<double> gradient(p);
+        std::vector<double> moved(p);
+        for (std::size_t k = 0; k < p; ++k) {
+            const double h = std::max(std::fabs(values[k]) * 1e-6, 1e-10);
+            moved = values;
+            moved[k] = values[k] + h;
+            const double up = g(moved);
+            moved[k] = values[k] - h;
+            const double down = g(moved);
+            gradient[k] = (up - down) / (2 * h);
+        }
+        for (std::size_t j = 0; j < p; ++j)
+            for (std::size_t k = 0; k < p; ++k) variance += gradient[j] * (*covariance)[j][k] * gradient[k];
+    }
     if (prediction) variance += residualSumOfSquares / static_cast<double>(dof);
     if (!(variance >= 0) || !std::isfinite(variance)) return std::nullopt;
     const double t = StudentT::quantile(1 - (1 - level) * 0.5, static_cast<double>(dof));

@@ -56,6 +56,19 @@ struct FitResult {
     // parameters are then the last accepted ones.
     bool converged = true;
 
+    // A polynomial (or straight line) written about an origin c inside the data: coefficients of the
+    // powers of (x − c) and their covariance, scaled like `covariance`. Over x far from 0, such as
+    // years, the plain powers of x cancel by many decades when summed, so the curve and its bands
+    // are computed from this form, which is what the fit solved for.
+    struct CentredPolynomial {
+        double origin = 0;
+        std::vector<double> coefficients;
+        Numerics::Matrix covariance;
+    };
+    // Set by the polynomial fits; when present (and no `customEvaluator`), `evaluate` and `band`
+    // use it instead of `values` and `covariance`.
+    std::optional<CentredPolynomial> centred;
+
     // The last row of a fit's table when it did not converge (translated by the application).
     static constexpr std::string_view iterationLimitText = "The fit stopped at its iteration limit before converging.";
 

@@ -285,23 +285,27 @@ FitResult polynomialFitFinite(const Points& data, int order, FitModelKind model)
     }
     const double s2 = rss / static_cast<double>(count - n);
 
+    // The covariance of a: (VᵀV)⁻¹ of the scaled columns, then undone scaling.
+    Numerics::Matrix centredCovariance(n, std::vector<double>(n));
+    std::vector<double> centredErrors(n);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t k = 0; k < n; ++k) {
+            double inv = 0;
+            for (std::size_t l = std::max(j, k); l < n; ++l) inv += rInverse[j][l] * rInverse[k][l];
+            centredCovariance[j][k] = inv * s2 / (scale[j] * scale[k]);
+            if (j == k) {
+                const double v = inv * s2;
+                centredErrors[j] = (v >= 0 ? std::sqrt(v) : 0) / scale[j];
+            }
+        }
+
     std::vector<double> beta(n);
     std::vector<double> errors(n);
     Numerics::Matrix covariance(n, std::vector<double>(n));
     if (origin == 0) {
-        // (VᵀV)⁻¹ of the scaled columns, then undone scaling.
-        for (std::size_t j = 0; j < n; ++j) {
-            beta[j] = a[j];
-            for (std::size_t k = 0; k < n; ++k) {
-                double inv = 0;
-                for (std::size_t l = std::max(j, k); l < n; ++l) inv += rInverse[j][l] * rInverse[k][l];
-                covariance[j][k] = inv * s2 / (scale[j] * scale[k]);
-                if (j == k) {
-                    const double v = inv * s2;
-                    errors[j] = (v >= 0 ? std::sqrt(v) : 0) / scale[j];
-                }
-            }
-        }
+        beta = a;
+        errors = centredErrors;
+        covariance = centredCovariance;
     } else {
         // β = T·a with T[j][k] = C(k, j)·(−m)^(k−j); the covariance T·W·Wᵀ·Tᵀ·s² with W = D⁻¹R⁻¹.
         std::vector<DoubleDouble> powers(n);  // (−m)^k
@@ -344,8 +348,12 @@ FitResult polynomialFitFinite(const Points& data, int order, FitModelKind model)
     }
     std::vector<NamedValue> derived;
     if (model == FitModelKind::linear && n == 2) derived = derivedQuantities(FitModelKind::linear, beta);
-    return assemble(model, order, data, std::move(names), std::move(beta), std::move(errors), std::move(derived), rss,
-                    std::move(covariance));
+    FitResult result = assemble(model, order, data, std::move(names), std::move(beta), std::move(errors),
+                                std::move(derived), rss, std::move(covariance));
+    // The curve and its bands are drawn from the form that was solved for: summing the mapped
+    // coefficients' powers of x would cancel by as many decades as the map gained.
+    result.centred = FitResult::CentredPolynomial{origin, std::move(a), std::move(centredCovariance)};
+    return result;
 }
 
 // An exponential decay observed far from x = 0 ties its amplitude so tightly to its time constant

@@ -24,7 +24,8 @@ FitResult fit(FitModelKind model, std::span<const double> x, std::span<const dou
 // Linear least squares by an orthogonal factorisation of the powers of x scaled to unit column norm
 // (so that x spanning many decades still gives a well-conditioned system), taken about the middle of
 // the data when that shift is exact (years, wavelengths, channel numbers); coefficients, errors and
-// covariance are reported for the unscaled powers of x. Needs order + 2 points. Throws
+// covariance are reported for the unscaled powers of x, while the curve and its bands come from the
+// powers about that middle (FitResult::centred). Needs order + 2 points. Throws
 // FitError::notEnoughPoints, or FitError::singular when the powers are linearly dependent (fewer
 // distinct x than coefficients).
 FitResult polynomialFit(std::span<const double> x, std::span<const double> y, int order, FitModelKind model);

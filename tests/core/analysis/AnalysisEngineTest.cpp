@@ -577,6 +577,43 @@ INSTANTIATE_TEST_SUITE_P(AnalysisEngine, PolynomialOrder,
                          ::testing::Values(OrderCase{12, 10}, OrderCase{0, 2}, OrderCase{-3, 2}, OrderCase{3, 4},
                                            OrderCase{9, 10}));
 
+// Over years the coefficients of the plain powers of x cancel by many decades when summed; the
+// curve, the bands and the residuals of an order-9 fit must still be those of the fit: every band
+// point present and around the curve, and the residuals adding up to the fit's own RSS.
+TEST(AnalysisEngine, HighOrderPolynomialOverYearsKeepsItsCurveBandsAndResiduals) {
+    std::vector<double> x, y;
+    for (int i = 0; i < 42; ++i) {
+        x.push_back(1970.0 + i);
+        y.push_back(14.0 + 0.3 * std::sin(i / 7.0) + 0.01 * i + 0.08 * (((i * 37) % 23) - 11) / 11);
+    }
+    const Sheet s(x, y);
+    AnalysisParameters p;
+    p.fitModel = FitModelKind::polynomial;
+    p.polyOrder = 9;
+    p.confidenceBand = true;
+    p.predictionBand = true;
+    p.residuals = true;
+    const AnalysisOutput out = s.run(AnalysisOp::fit, p);
+    ASSERT_TRUE(out.fit);
+    ASSERT_EQ(out.columns.size(), 8u);
+    for (int i = 0; i < 500; ++i) {
+        const double curve = *out.columns[1][i];
+        ASSERT_TRUE(out.columns[2][i] && out.columns[3][i] && out.columns[4][i] && out.columns[5][i]) << i;
+        EXPECT_GT(*out.columns[2][i], curve) << i;
+        EXPECT_LT(*out.columns[3][i], curve) << i;
+        EXPECT_GT(*out.columns[4][i], *out.columns[2][i]) << i;
+        EXPECT_LT(*out.columns[5][i], *out.columns[3][i]) << i;
+        EXPECT_LT(*out.columns[4][i] - curve, 1.0) << i;  // the data scatter by about 0.1
+    }
+    double rss = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double r = *out.columns[7][i];
+        EXPECT_LT(std::fabs(r), 0.3) << x[i];
+        rss += r * r;
+    }
+    EXPECT_NEAR(rss, out.fit->residualSumOfSquares, 1e-9 * out.fit->residualSumOfSquares);
+}
+
 TEST(AnalysisEngine, FitFailuresCarryTheCaseName) {
     const std::vector<double> x = range(10);
     const Sheet s(x, map(x, [](double v) { return v * v; }));

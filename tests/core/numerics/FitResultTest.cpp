@@ -114,6 +114,36 @@ TEST(FitResult, BandNeedsAModelForOtherParametersACovarianceAndADegreeOfFreedom)
     EXPECT_FALSE(negative.band(1, 0.95, false));
 }
 
+TEST(FitResult, APolynomialIsEvaluatedAboutItsOrigin) {
+    // y = 3 + 2·(x − 100) = −197 + 2x; the covariance of (3, 2) mapped onto (−197, 2) by
+    // T = [[1, −100], [0, 1]] is T·C·Tᵀ.
+    FitResult r = lineResult();
+    r.values = {-197, 2};
+    r.covariance = Numerics::Matrix{{50.04, -0.5}, {-0.5, 0.005}};
+    const FitResult plain = r;
+    r.centred = FitResult::CentredPolynomial{100, {3, 2}, {{0.04, 0}, {0, 0.005}}};
+    EXPECT_EQ(r.evaluate(101.5), 6.0);
+    // Var = 0.04 + 0.005·(x − 100)², t(0.975, 3) = 3.182446305 (published).
+    for (double x : {90.0, 101.0, 104.0}) {
+        const double v = 0.04 + 0.005 * (x - 100) * (x - 100);
+        EXPECT_NEAR(*r.band(x, 0.95, false), 3.182446305 * std::sqrt(v), 1e-8) << x;
+        EXPECT_NEAR(*r.band(x, 0.95, true), 3.182446305 * std::sqrt(v + 0.3 / 3), 1e-8) << x;
+        EXPECT_NEAR(*r.band(x, 0.95, false), *plain.band(x, 0.95, false), 1e-6) << x;
+    }
+    // The centred form never outranks a custom curve, nor the checks on the reported covariance.
+    FitResult custom = r;
+    custom.customEvaluator = [](double x) { return x * x; };
+    EXPECT_EQ(custom.evaluate(3), 9.0);
+    EXPECT_FALSE(custom.band(3, 0.95, false));
+    FitResult noCovariance = r;
+    noCovariance.covariance.reset();
+    EXPECT_FALSE(noCovariance.band(101, 0.95, false));
+    // One that does not match the coefficients is ignored.
+    FitResult mismatched = r;
+    mismatched.centred->coefficients = {3};
+    EXPECT_EQ(mismatched.evaluate(101.5), plain.evaluate(101.5));
+}
+
 TEST(FitResult, SharedStatistics) {
     EXPECT_DOUBLE_EQ(FitResult::rSquaredOf(Vec{1, 2, 3}, 0.5), 1 - 0.5 / 2);
     EXPECT_EQ(FitResult::rSquaredOf(Vec{4, 4}, 0.5), 1.0);

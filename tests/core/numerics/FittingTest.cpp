@@ -13,6 +13,7 @@
 
 #include "core/numerics/Fitting.hpp"
 #include "core/numerics/StartingValues.hpp"
+#include "core/numerics/StudentT.hpp"
 
 using namespace lumetrax;
 using Vec = std::vector<double>;
@@ -461,6 +462,26 @@ void quadGaussJordan(std::vector<std::vector<Quad>>& a, std::vector<Quad>& b) {
 struct QuadPolynomialFit {
     std::vector<Quad> values, errors;
     Quad rss;
+    // The solution as solved: coefficients of the powers of x − c and their covariance (UᵀU)⁻¹·s².
+    Quad c;
+    std::vector<Quad> centred;
+    std::vector<std::vector<Quad>> centredCovariance;
+
+    Quad curveAt(Quad x) const {
+        Quad v = 0;
+        for (std::size_t j = centred.size(); j-- > 0;) v = v * (x - c) + centred[j];
+        return v;
+    }
+    // Var(ŷ(x)) = uᵀ·C·u with u_k = (x − c)^k.
+    Quad curveVarianceAt(Quad x) const {
+        std::vector<Quad> u(centred.size());
+        u[0] = 1;
+        for (std::size_t k = 1; k < u.size(); ++k) u[k] = u[k - 1] * (x - c);
+        Quad v = 0;
+        for (std::size_t j = 0; j < u.size(); ++j)
+            for (std::size_t k = 0; k < u.size(); ++k) v += u[j] * centredCovariance[j][k] * u[k];
+        return v;
+    }
 };
 
 // The least-squares polynomial from the normal equations in 113-bit arithmetic, set up in powers of
@@ -480,7 +501,7 @@ QuadPolynomialFit quadPolynomialFit(const Vec& x, const Vec& y, int order, Quad 
         }
     }
     quadGaussJordan(a, b);
-    QuadPolynomialFit fit{std::vector<Quad>(n, 0), std::vector<Quad>(n, 0), 0};
+    QuadPolynomialFit fit{std::vector<Quad>(n, 0), std::vector<Quad>(n, 0), 0, c, b, {}};
     for (std::size_t i = 0; i < x.size(); ++i) {
         Quad v = 0;
         for (std::size_t j = n; j-- > 0;) v = v * (static_cast<Quad>(x[i]) - c) + b[j];
@@ -498,6 +519,9 @@ QuadPolynomialFit quadPolynomialFit(const Vec& x, const Vec& y, int order, Quad 
         }
     }
     const Quad s2 = fit.rss / static_cast<Quad>(x.size() - n);
+    fit.centredCovariance = a;
+    for (auto& row : fit.centredCovariance)
+        for (Quad& v : row) v *= s2;
     for (std::size_t j = 0; j < n; ++j) {
         for (std::size_t k = 0; k < n; ++k) fit.values[j] += t[j][k] * b[k];
         Quad variance = 0;
@@ -542,6 +566,33 @@ TEST_P(PolynomialOverYears, AgreesWithAQuadPrecisionReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders3To9, PolynomialOverYears, testing::Range(3, 10));
+
+// The fitted curve and its bands over years. Summed from the coefficients of the plain powers of x,
+// however exact those, the curve missed the reference by some 10⁻⁶ at order 5, tenths at orders 7
+// and 8 and 10⁴ at order 9, and central differences of that sum gave bands 3 % off at order 3 and none at
+// all (a negative variance) at orders 4 and 6 to 9. The curve must hold to 10⁻¹⁰ (y is about 14) and
+// the bands to 10⁻⁹ of themselves, at the data, between them and a little beyond.
+TEST_P(PolynomialOverYears, CurveAndBandsAgreeWithAQuadPrecisionReference) {
+    const int order = GetParam();
+    const Data d = yearlySeries();
+    const FitResult r = Fitter::fit(FitModelKind::polynomial, d.x, d.y, order);
+    const QuadPolynomialFit reference = quadPolynomialFit(d.x, d.y, order, 1990.5);
+    for (double x : d.x)
+        EXPECT_NEAR(r.evaluate(x), static_cast<double>(reference.curveAt(x)), 1e-10) << "curve at " << x;
+    // Between the data too, and a little beyond them.
+    for (double x : {1968.0, 1970.3, 1977.25, 1990.5, 2003.7, 2011.0, 2012.5}) {
+        const std::string at = " at " + std::to_string(x);
+        EXPECT_NEAR(r.evaluate(x), static_cast<double>(reference.curveAt(x)), 1e-10) << "curve" << at;
+        const double t975 = StudentT::quantile(0.975, 41.0 - order);  // 42 points
+        const Quad variance = reference.curveVarianceAt(x);
+        const Quad s2 = reference.rss / static_cast<Quad>(d.x.size() - static_cast<std::size_t>(order) - 1);
+        const auto confidence = r.band(x, 0.95, false);
+        const auto prediction = r.band(x, 0.95, true);
+        ASSERT_TRUE(confidence && prediction) << at;
+        expectRelative(*confidence, t975 * std::sqrt(static_cast<double>(variance)), 1e-9, "confidence band" + at);
+        expectRelative(*prediction, t975 * std::sqrt(static_cast<double>(variance + s2)), 1e-9, "prediction band" + at);
+    }
+}
 
 // NIST StRD Wampler1 and Wampler2: exact fifth-order polynomials at x = 0 … 20, certified
 // coefficients 1, 1, 1, 1, 1, 1 and 1, 0.1, 0.01, 0.001, 0.0001, 0.00001 with residual 0. Wampler2's
