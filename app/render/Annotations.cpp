@@ -19,6 +19,13 @@ bool withinFrame(double v, double lo, double hi) {
     return lo - 0.5 <= v && v <= hi + 0.5;
 }
 
+// Dots are dashes of almost no length, which only round caps make visible; solid and dashed
+// lines keep their square-cut ends.
+void dashLine(LineStyle style, double width, DrawingContext& ctx) {
+    PlotRenderer::applyDash(style, width, ctx);
+    if (style == LineStyle::dot || style == LineStyle::dashDot) ctx.setLineCap(LineCap::round);
+}
+
 }  // namespace
 
 void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
@@ -58,7 +65,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
                 const std::optional<double> x1 = mx.map(a.x), y1 = my.map(a.y);
                 const std::optional<double> x2 = mx.map(a.x2), y2 = my.map(a.y2);
                 if (!x1 || !y1 || !x2 || !y2) break;
-                applyDash(a.lineStyle, a.lineWidth, ctx);
+                dashLine(a.lineStyle, a.lineWidth, ctx);
                 const double angle = std::atan2(*y2 - *y1, *x2 - *x1);
                 const double head = std::max(5.0, a.lineWidth * 4);
                 // The shaft stops inside the head, so that a thick line's end does not poke out of the tip.
@@ -67,6 +74,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
                 ctx.strokePath();
                 // The head is solid whatever the line's dash.
                 ctx.setLineDash(0, {});
+                ctx.setLineCap(LineCap::butt);
                 ctx.addPath(Path::Builder()
                                 .move({*x2, *y2})
                                 .addLine({*x2 - head * std::cos(angle - 0.38), *y2 - head * std::sin(angle - 0.38)})
@@ -91,7 +99,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
             case AnnotationKind::verticalLine: {
                 const std::optional<double> px = mx.map(a.x);
                 if (!px || !withinFrame(*px, rect.minX(), rect.maxX())) break;
-                applyDash(a.lineStyle, a.lineWidth, ctx);
+                dashLine(a.lineStyle, a.lineWidth, ctx);
                 ctx.move({*px, rect.minY()});
                 ctx.addLine({*px, rect.maxY()});
                 ctx.strokePath();
@@ -102,7 +110,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
             case AnnotationKind::horizontalLine: {
                 const std::optional<double> py = my.map(a.y);
                 if (!py || !withinFrame(*py, rect.minY(), rect.maxY())) break;
-                applyDash(a.lineStyle, a.lineWidth, ctx);
+                dashLine(a.lineStyle, a.lineWidth, ctx);
                 ctx.move({rect.minX(), *py});
                 ctx.addLine({rect.maxX(), *py});
                 ctx.strokePath();

@@ -237,6 +237,34 @@ private slots:
         QVERIFY(page.pathFills[0].dash.empty());
     }
 
+    // Dotted lines get round caps, without which their dots of almost no length would not show.
+    void dottedLinesShow_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("round");
+        QTest::newRow("solid") << static_cast<int>(LineStyle::solid) << false;
+        QTest::newRow("dash") << static_cast<int>(LineStyle::dash) << false;
+        QTest::newRow("dot") << static_cast<int>(LineStyle::dot) << true;
+        QTest::newRow("dash-dot") << static_cast<int>(LineStyle::dashDot) << true;
+    }
+    void dottedLinesShow() {
+        QFETCH(int, style);
+        QFETCH(bool, round);
+        for (AnnotationKind kind :
+             {AnnotationKind::verticalLine, AnnotationKind::horizontalLine, AnnotationKind::arrow}) {
+            Graph g = handGraph();
+            g.annotations = std::vector<Annotation>{Annotation(Uuid::random(), kind, 2, 20, 6, 60, "", RGBAColor::black,
+                                                               1, static_cast<LineStyle>(style), 1)};
+            HandPass h(g);
+            RecordingContext rec;
+            h.renderer.drawAnnotations(h.pass, rec);
+            const auto caps = rec.callsOf<RecordingContext::SetLineCap>();
+            const bool anyRound =
+                std::any_of(caps.begin(), caps.end(), [](const auto& c) { return c.cap == LineCap::round; });
+            QCOMPARE(anyRound, round);
+            QVERIFY(readPage(rec).balanced());
+        }
+    }
+
     // fontScale 1.5 on a 12-point graph gives 18-point text.
     void annotationFontScale() {
         Graph g = handGraph();
