@@ -1,0 +1,36 @@
+// The exported page's size, name and drawing, by kind: graphs through the plot renderer, layouts
+// through the layout renderer.
+#include "app/render/ExportPage.hpp"
+
+#include "app/render/HitMap.hpp"
+#include "app/render/LayoutRenderer.hpp"
+#include "app/render/PlotRenderer.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+// Written so that a side that is not a number also comes out as 2 cm.
+double sidePoints(double cm) {
+    return (cm >= 2 ? cm : 2.0) / 2.54 * 72;
+}
+
+}  // namespace
+
+Size ExportPage::size() const {
+    return std::visit([](const auto& p) { return Size{sidePoints(p.widthCM), sidePoints(p.heightCM)}; }, page);
+}
+
+const std::string& ExportPage::name() const {
+    return std::visit([](const auto& p) -> const std::string& { return p.name; }, page);
+}
+
+void ExportPage::draw(DrawingContext& ctx, Size size, const Project& project) const {
+    if (const Graph* graph = std::get_if<Graph>(&page)) {
+        PlotRenderer(*graph, project, 0).render(ctx, size);
+    } else {
+        LayoutRenderer(std::get<FigureLayout>(page), project).render(ctx, size);
+    }
+}
+
+}  // namespace lumetrax

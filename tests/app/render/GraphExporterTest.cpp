@@ -1,0 +1,541 @@
+// Page export: page and pixel sizes, the PDF's page box and document information, PNG and TIFF
+// read back with libpng and libtiff (resolution, software, description, LZW), well-formed SVG,
+// an upright bitmap, layout pages in every format, and the refusal of oversized bitmaps. The
+// exported files of the titled graph and the layouts are kept in "export-review" beside the test
+// program for a reviewer to open.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <array>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/render/GraphExporter.hpp"
+#include "app/render/PlotFixtures.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr double ptPerCM = 72 / 2.54;
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A worksheet of one sine curve and a line plot of it on a graph of the given page size.
+struct Document {
+    Project project;
+    Graph graph;
+};
+
+Document sineDocument(double widthCM = 12, double heightCM = 9, std::string title = "") {
+    SheetBuilder b;
+    Cells_ xs, ys;
+    for (int i = 0; i <= 200; ++i) {
+        xs.push_back(i * 0.05);
+        ys.push_back(std::sin(i * 0.05));
+    }
+    const Uuid x = b.add(xs, "Time");
+    const Uuid y = b.add(ys, "Signal");
+    Document d;
+    d.project.worksheets.push_back(b.sheet);
+    d.graph = graphOf({plotOf(PlotKind::line, b.sheet, x, y)});
+    d.graph.widthCM = widthCM;
+    d.graph.heightCM = heightCM;
+    if (!title.empty()) {
+        d.graph.title = title;
+        d.graph.showTitle = true;
+    }
+    d.project.graphs.push_back(d.graph);
+    return d;
+}
+
+// --- PNG read back through libpng ---
+struct PNGRead {
+    bool ok = false;
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0;
+    bool hasPHYs = false;
+    png_uint_32 ppmX = 0, ppmY = 0;
+    int unit = -1;
+    std::map<std::string, std::string> texts;
+    std::vector<std::uint8_t> rgba;  // rows top first
+};
+
+struct Cursor {
+    const Bytes* bytes;
+    std::size_t at = 0;
+};
+
+void readBytes(png_structp png, png_bytep out, png_size_t n) {
+    auto* c = static_cast<Cursor*>(png_get_io_ptr(png));
+    if (c->at + n > c->bytes->size()) png_error(png, "short");
+    std::memcpy(out, c->bytes->data() + c->at, n);
+    c->at += n;
+}
+
+PNGRead readPNG(const Bytes& bytes) {
+    PNGRead r;
+    Cursor cursor{&bytes};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        r.ok = false;
+        return r;
+    }
+    png_set_read_fn(png, &cursor, readBytes);
+    png_read_info(png, info);
+    r.width = png_get_image_width(png, info);
+    r.height = png_get_image_height(png, info);
+    r.bitDepth = png_get_bit_depth(png, info);
+    r.colorType = png_get_color_type(png, info);
+    r.hasPHYs = png_get_pHYs(png, info, &r.ppmX, &r.ppmY, &r.unit) != 0;
+    r.rgba.resize(std::size_t(r.width) * r.height * 4);
+    rows.resize(r.height);
+    for (png_uint_32 y = 0; y < r.height; ++y) rows[y] = r.rgba.data() + std::size_t(y) * r.width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, info);
+    png_textp text = nullptr;
+    const int n = png_get_text(png, info, &text, nullptr);
+    for (int i = 0; i < n; ++i) r.texts[text[i].key] = std::string(text[i].text, text[i].text_length);
+    png_destroy_read_struct(&png, &info, nullptr);
+    r.ok = true;
+    return r;
+}
+
+// --- TIFF read back through libtiff from a temporary file ---
+struct TIFFRead {
+    bool ok = false;
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t compression = 0, samples = 0, bits = 0, photometric = 0, unit = 0;
+    std::vector<std::uint16_t> extra;
+    float xres = 0, yres = 0;
+    std::string software, description;
+    std::vector<std::uint8_t> rgba;
+};
+
+TIFFRead readTIFF(const Bytes& bytes) {
+    TIFFRead r;
+    QTemporaryFile file;
+    if (!file.open()) return r;
+    file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    file.flush();
+    TIFF* tif = TIFFOpen(file.fileName().toLocal8Bit().constData(), "r");
+    if (!tif) return r;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &r.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &r.height);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &r.compression);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &r.samples);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &r.bits);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &r.photometric);
+    TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &r.unit);
+    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &r.xres);
+    TIFFGetField(tif, TIFFTAG_YRESOLUTION, &r.yres);
+    std::uint16_t count = 0;
+    std::uint16_t* extra = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &extra)) r.extra.assign(extra, extra + count);
+    char* text = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_SOFTWARE, &text)) r.software = text;
+    if (TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &text)) r.description = text;
+    r.rgba.resize(std::size_t(r.width) * r.height * 4);
+    r.ok = true;
+    for (std::uint32_t y = 0; y < r.height && r.ok; ++y)
+        r.ok = TIFFReadScanline(tif, r.rgba.data() + std::size_t(y) * r.width * 4, y, 0) == 1;
+    TIFFClose(tif);
+    return r;
+}
+
+// --- PDF bytes: cairo writes the page box and the information dictionary uncompressed ---
+std::string text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<std::array<double, 4>> mediaBox(const Bytes& pdf) {
+    const QRegularExpression re(R"(/MediaBox\s*\[\s*([-0-9.]+)\s+([-0-9.]+)\s+([-0-9.]+)\s+([-0-9.]+)\s*\])");
+    const auto m = re.match(QString::fromLatin1(text(pdf).c_str(), qsizetype(pdf.size())));
+    if (!m.hasMatch()) return std::nullopt;
+    return std::array<double, 4>{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                                 m.captured(4).toDouble()};
+}
+
+// The literal string after "/Key " in the document, or none.
+std::optional<std::string> infoEntry(const Bytes& pdf, const std::string& key) {
+    const std::string s = text(pdf);
+    const std::size_t at = s.find("/" + key + " (");
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t start = at + key.size() + 3;
+    const std::size_t end = s.find(')', start);
+    if (end == std::string::npos) return std::nullopt;
+    return s.substr(start, end - start);
+}
+
+void keepForReview(const QString& name, const Bytes& bytes) {
+    const QString folder = QCoreApplication::applicationDirPath() + "/export-review";
+    QDir().mkpath(folder);
+    QFile file(folder + "/" + name);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+bool wellFormedXML(const Bytes& bytes, QString* rootName, QString* width, QString* height) {
+    QXmlStreamReader xml(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    bool root = true;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && root) {
+            *rootName = xml.name().toString();
+            *width = xml.attributes().value("width").toString();
+            *height = xml.attributes().value("height").toString();
+            root = false;
+        }
+    }
+    return !xml.hasError();
+}
+
+// Pixels darker than mid grey in rows [from, to) of an RGBA image.
+int darkPixels(const std::vector<std::uint8_t>& rgba, int width, int from, int to) {
+    int n = 0;
+    for (int y = from; y < to; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = rgba.data() + (std::size_t(y) * width + x) * 4;
+            if (p[3] > 0 && p[0] + p[1] + p[2] < 3 * 100) ++n;
+        }
+    return n;
+}
+
+// A 2 × 1 grid layout over the document's graph, its second cell naming a deleted graph; or the
+// same as free items.
+FigureLayout layoutOver(const Graph& graph, bool freeform) {
+    FigureLayout l(Uuid::random(), "Figure1", 2, 1, {graph.id, Uuid::random()}, 8.5, 10, 8, PanelLabelStyle::none, 0.2);
+    if (freeform) {
+        l.freeform = true;
+        l.items = std::vector<LayoutItem>{{Uuid::random(), graph.id, 0.5, 0.5, 7, 4.5},
+                                          {Uuid::random(), Uuid::random(), 0.5, 5.2, 7, 4.5}};
+    }
+    return l;
+}
+
+}  // namespace
+
+class GraphExporterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QCoreApplication::setApplicationVersion(QString()); }
+
+    void creatorText_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no version") << QString() << "Lumetrax dev";
+        QTest::newRow("version") << "2.5.1"
+                                 << "Lumetrax 2.5.1";
+    }
+    void creatorText() {
+        QFETCH(QString, version);
+        QFETCH(QString, expected);
+        QCoreApplication::setApplicationVersion(version);
+        QCOMPARE(QString::fromStdString(GraphExporter::creatorText()), expected);
+    }
+
+    void pageSize_data() {
+        QTest::addColumn<double>("widthCM");
+        QTest::addColumn<double>("heightCM");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::newRow("12 x 9 cm") << 12.0 << 9.0 << 340.15748031496065 << 255.11811023622047;
+        QTest::newRow("1 x 1 cm is 2 x 2") << 1.0 << 1.0 << 56.69291338582677 << 56.69291338582677;
+        QTest::newRow("exactly 2 cm") << 2.0 << 30.0 << 56.69291338582677 << 850.3937007874016;
+        QTest::newRow("negative and zero") << -4.0 << 0.0 << 56.69291338582677 << 56.69291338582677;
+        QTest::newRow("not a number") << NaN << 9.0 << 56.69291338582677 << 255.11811023622047;
+    }
+    void pageSize() {
+        QFETCH(double, widthCM);
+        QFETCH(double, heightCM);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        Graph g;
+        g.widthCM = widthCM;
+        g.heightCM = heightCM;
+        const Size graphSize = ExportPage::graph(g).size();
+        QVERIFY(std::abs(graphSize.width - width) < 1e-9);
+        QVERIFY(std::abs(graphSize.height - height) < 1e-9);
+        FigureLayout l;
+        l.widthCM = widthCM;
+        l.heightCM = heightCM;
+        const Size layoutSize = ExportPage::layout(l).size();
+        QVERIFY(std::abs(layoutSize.width - width) < 1e-9);
+        QVERIFY(std::abs(layoutSize.height - height) < 1e-9);
+    }
+
+    // Pixel sides are the page in points × dpi / 72 rounded half away from zero, at 36 to 2400 dpi;
+    // the bitmap declares the resolution its pixels were made at.
+    void bitmapSize_data() {
+        QTest::addColumn<double>("widthCM");
+        QTest::addColumn<double>("heightCM");
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<int>("pixelsWide");
+        QTest::addColumn<int>("pixelsHigh");
+        QTest::addColumn<double>("effective");
+        QTest::newRow("300 dpi") << 12.0 << 9.0 << 300.0 << 1417 << 1063 << 300.0;
+        QTest::newRow("10 dpi made at 36") << 12.0 << 9.0 << 10.0 << 170 << 128 << 36.0;
+        QTest::newRow("not a number made at 36") << 12.0 << 9.0 << NaN << 170 << 128 << 36.0;
+        QTest::newRow("negative made at 36") << 12.0 << 9.0 << -300.0 << 170 << 128 << 36.0;
+        QTest::newRow("5000 dpi made at 2400") << 2.0 << 2.0 << 5000.0 << 1890 << 1890 << 2400.0;
+        // 2.54 cm is 72 points: 36.5 pixels at 36.5 dpi; 5.08 cm is 144 points: 72.5 pixels at 36.25.
+        QTest::newRow("half rounds away from zero") << 2.54 << 5.08 << 36.5 << 37 << 73 << 36.5;
+        QTest::newRow("half at 36.25") << 5.08 << 2.54 << 36.25 << 73 << 36 << 36.25;
+    }
+    void bitmapSize() {
+        QFETCH(double, widthCM);
+        QFETCH(double, heightCM);
+        QFETCH(double, dpi);
+        QFETCH(int, pixelsWide);
+        QFETCH(int, pixelsHigh);
+        QFETCH(double, effective);
+        const Document d = sineDocument(widthCM, heightCM);
+        const auto bitmap = GraphExporter::bitmap(ExportPage::graph(d.graph), d.project, dpi);
+        QVERIFY(bitmap);
+        QCOMPARE(bitmap->image.width(), pixelsWide);
+        QCOMPARE(bitmap->image.height(), pixelsHigh);
+        QCOMPARE(bitmap->dpi, effective);
+        const Size page = ExportPage::graph(d.graph).size();
+        QCOMPARE(bitmap->pointSize.width, page.width);
+        QCOMPARE(bitmap->pointSize.height, page.height);
+        // The page is opaque white at its corners (straight RGBA, not premultiplied zeros).
+        const std::uint8_t* p = bitmap->image.data();
+        QCOMPARE(int(p[0]), 255);
+        QCOMPARE(int(p[3]), 255);
+    }
+
+    // Bitmaps over 2^28 pixels are refused before any memory is taken; so are sides that cannot
+    // be counted. A 17.4 cm square at 2400 dpi is 16441² = 270 million pixels.
+    void oversizedBitmapRefused_data() {
+        QTest::addColumn<double>("widthCM");
+        QTest::addColumn<double>("heightCM");
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("just over 2^28") << 17.4 << 17.4 << 2400.0;
+        QTest::newRow("1 m square at 2400 dpi") << 100.0 << 100.0 << 2400.0;
+        QTest::newRow("a side beyond any integer") << 1e300 << 9.0 << 300.0;
+        QTest::newRow("infinite side") << std::numeric_limits<double>::infinity() << 9.0 << 72.0;
+        QTest::newRow("a side beyond the image surface") << 400.0 << 2.0 << 2400.0;
+    }
+    void oversizedBitmapRefused() {
+        QFETCH(double, widthCM);
+        QFETCH(double, heightCM);
+        QFETCH(double, dpi);
+        const Document d = sineDocument(widthCM, heightCM);
+        const ExportPage page = ExportPage::graph(d.graph);
+        QVERIFY(!GraphExporter::bitmap(page, d.project, dpi));
+        QVERIFY(!GraphExporter::imageData(page, d.project, GraphExporter::ImageType::png, dpi));
+        QVERIFY(!GraphExporter::imageData(page, d.project, GraphExporter::ImageType::tiff, dpi));
+    }
+
+    void pdfPageAndInformation_data() {
+        QTest::addColumn<bool>("layout");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("graph, no version") << false << QString();
+        QTest::newRow("graph, version") << false << "3.1";
+        QTest::newRow("layout") << true << "3.1";
+    }
+    void pdfPageAndInformation() {
+        QFETCH(bool, layout);
+        QFETCH(QString, version);
+        QCoreApplication::setApplicationVersion(version);
+        const std::string creator = version.isEmpty() ? "Lumetrax dev" : "Lumetrax " + version.toStdString();
+        const Document d = sineDocument(12, 9);
+        const ExportPage page = layout ? ExportPage::layout(layoutOver(d.graph, false)) : ExportPage::graph(d.graph);
+        const Bytes pdf = GraphExporter::pdfData(page, d.project);
+        QVERIFY(pdf.size() > 100);
+        QVERIFY(text(pdf).starts_with("%PDF-"));
+        QVERIFY(text(pdf).find("%%EOF") != std::string::npos);
+        const auto box = mediaBox(pdf);
+        QVERIFY(box);
+        const Size size = page.size();
+        QCOMPARE((*box)[0], 0.0);
+        QCOMPARE((*box)[1], 0.0);
+        // Fractional, to cairo's six decimals.
+        QVERIFY(std::abs((*box)[2] - size.width) < 1e-5);
+        QVERIFY(std::abs((*box)[3] - size.height) < 1e-5);
+        QVERIFY((*box)[2] != std::round((*box)[2]));
+        QCOMPARE(infoEntry(pdf, "Title").value_or("?"), layout ? std::string("Figure1") : std::string("Graph1"));
+        QCOMPARE(infoEntry(pdf, "Creator").value_or("?"), creator);
+        QCOMPARE(infoEntry(pdf, "Subject").value_or("?"), creator);
+        QCOMPARE(infoEntry(pdf, "Keywords").value_or("?"), creator);
+        // One page.
+        QCOMPARE(QString::fromStdString(text(pdf)).count(QRegularExpression("/Type\\s*/Page[^s]")), 1);
+    }
+
+    void svgDocument() {
+        QCoreApplication::setApplicationVersion("1.0");
+        const Document d = sineDocument(12, 9, "Signal");
+        const Bytes svg = GraphExporter::svgData(ExportPage::graph(d.graph), d.project);
+        QString root, width, height;
+        QVERIFY(wellFormedXML(svg, &root, &width, &height));
+        QCOMPARE(root, QString("svg"));
+        QVERIFY(std::abs(width.remove("pt").toDouble() - 12 * ptPerCM) < 1e-3);
+        QVERIFY(std::abs(height.remove("pt").toDouble() - 9 * ptPerCM) < 1e-3);
+        QVERIFY(text(svg).find("Lumetrax 1.0") != std::string::npos);
+        QVERIFY(QString::fromUtf8(reinterpret_cast<const char*>(svg.data()), qsizetype(svg.size())).isValidUtf16());
+    }
+
+    // PNG: pHYs in pixels per metre of the effective resolution, Software and Description tags.
+    void pngTags_data() {
+        QTest::addColumn<double>("widthCM");
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<int>("pixelsWide");
+        QTest::addColumn<int>("perMetre");
+        QTest::newRow("300 dpi") << 12.0 << 300.0 << 1417 << 11811;          // 300 / 0.0254 = 11811.02
+        QTest::newRow("10 dpi declares 36") << 12.0 << 10.0 << 170 << 1417;  // 1417.32
+        QTest::newRow("not a number declares 36") << 12.0 << NaN << 170 << 1417;
+        QTest::newRow("5000 dpi declares 2400") << 2.0 << 5000.0 << 1890 << 94488;  // 94488.19
+    }
+    void pngTags() {
+        QFETCH(double, widthCM);
+        QFETCH(double, dpi);
+        QFETCH(int, pixelsWide);
+        QFETCH(int, perMetre);
+        QCoreApplication::setApplicationVersion("4.2");
+        const Document d = sineDocument(widthCM, widthCM * 0.75);
+        const auto png =
+            GraphExporter::imageData(ExportPage::graph(d.graph), d.project, GraphExporter::ImageType::png, dpi);
+        QVERIFY(png);
+        const PNGRead r = readPNG(*png);
+        QVERIFY(r.ok);
+        QCOMPARE(int(r.width), pixelsWide);
+        QCOMPARE(r.bitDepth, 8);
+        QCOMPARE(r.colorType, PNG_COLOR_TYPE_RGBA);
+        QVERIFY(r.hasPHYs);
+        QCOMPARE(r.unit, PNG_RESOLUTION_METER);
+        QCOMPARE(int(r.ppmX), perMetre);
+        QCOMPARE(int(r.ppmY), perMetre);
+        QCOMPARE(r.texts.at("Software"), std::string("Lumetrax 4.2"));
+        QCOMPARE(r.texts.at("Description"), std::string("Lumetrax 4.2"));
+    }
+
+    // TIFF: LZW, four samples with straight alpha, resolution in inches, the two text tags, and
+    // pixels that decode to the bitmap exactly.
+    void tiffTags_data() {
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<double>("declared");
+        QTest::newRow("150 dpi") << 150.0 << 150.0;
+        QTest::newRow("10 dpi declares 36") << 10.0 << 36.0;
+        QTest::newRow("not a number declares 36") << NaN << 36.0;
+        QTest::newRow("fractional") << 96.5 << 96.5;
+    }
+    void tiffTags() {
+        QFETCH(double, dpi);
+        QFETCH(double, declared);
+        const Document d = sineDocument(6, 4.5);
+        const ExportPage page = ExportPage::graph(d.graph);
+        const auto tiff = GraphExporter::imageData(page, d.project, GraphExporter::ImageType::tiff, dpi);
+        QVERIFY(tiff);
+        const TIFFRead r = readTIFF(*tiff);
+        QVERIFY(r.ok);
+        QCOMPARE(int(r.compression), COMPRESSION_LZW);
+        QCOMPARE(int(r.samples), 4);
+        QCOMPARE(int(r.bits), 8);
+        QCOMPARE(int(r.photometric), PHOTOMETRIC_RGB);
+        QCOMPARE(r.extra, std::vector<std::uint16_t>{EXTRASAMPLE_UNASSALPHA});
+        QCOMPARE(int(r.unit), RESUNIT_INCH);
+        QCOMPARE(double(r.xres), declared);
+        QCOMPARE(double(r.yres), declared);
+        QCOMPARE(r.software, std::string("Lumetrax dev"));
+        QCOMPARE(r.description, std::string("Lumetrax dev"));
+        const auto bitmap = GraphExporter::bitmap(page, d.project, dpi);
+        QVERIFY(bitmap);
+        QCOMPARE(int(r.width), bitmap->image.width());
+        QCOMPARE(int(r.height), bitmap->image.height());
+        QVERIFY(std::memcmp(r.rgba.data(), bitmap->image.data(), r.rgba.size()) == 0);
+        // LZW earns its keep on a mostly white page.
+        QVERIFY(tiff->size() < r.rgba.size() / 4);
+    }
+
+    // The page title lies at the top of the bitmap: no page drawn upside down.
+    void titledGraphIsUpright() {
+        const Document titled = sineDocument(12, 9, "Absorbance Spectrum Title");
+        const Document plain = sineDocument(12, 9);
+        const auto a = GraphExporter::imageData(ExportPage::graph(titled.graph), titled.project,
+                                                GraphExporter::ImageType::png, 150);
+        const auto b =
+            GraphExporter::imageData(ExportPage::graph(plain.graph), plain.project, GraphExporter::ImageType::png, 150);
+        QVERIFY(a && b);
+        keepForReview("titled-graph.png", *a);
+        keepForReview("titled-graph.pdf", GraphExporter::pdfData(ExportPage::graph(titled.graph), titled.project));
+        keepForReview("titled-graph.svg", GraphExporter::svgData(ExportPage::graph(titled.graph), titled.project));
+        const PNGRead ra = readPNG(*a);
+        const PNGRead rb = readPNG(*b);
+        QVERIFY(ra.ok && rb.ok);
+        const int w = int(ra.width);
+        const int band = int(ra.height) / 10;
+        const int titledTop = darkPixels(ra.rgba, w, 0, band);
+        const int plainTop = darkPixels(rb.rgba, w, 0, band);
+        QVERIFY2(
+            titledTop > plainTop + 100,
+            qPrintable(QString("dark pixels in the top tenth: titled %1, untitled %2").arg(titledTop).arg(plainTop)));
+    }
+
+    // Layout pages in every format, grid and free, one panel naming a deleted graph.
+    void layoutInEveryFormat_data() {
+        QTest::addColumn<bool>("freeform");
+        QTest::newRow("grid") << false;
+        QTest::newRow("free") << true;
+    }
+    void layoutInEveryFormat() {
+        QFETCH(bool, freeform);
+        const Document d = sineDocument(12, 9, "Panel");
+        const ExportPage page = ExportPage::layout(layoutOver(d.graph, freeform));
+        const Size size = page.size();
+
+        const QString stem = freeform ? "layout-free" : "layout-grid";
+        const Bytes pdf = GraphExporter::pdfData(page, d.project);
+        keepForReview(stem + ".pdf", pdf);
+        const auto box = mediaBox(pdf);
+        QVERIFY(box);
+        QVERIFY(std::abs((*box)[2] - size.width) < 1e-5);
+        QCOMPARE(infoEntry(pdf, "Title").value_or("?"), std::string("Figure1"));
+
+        QString root, width, height;
+        QVERIFY(wellFormedXML(GraphExporter::svgData(page, d.project), &root, &width, &height));
+        QCOMPARE(root, QString("svg"));
+
+        const auto png = GraphExporter::imageData(page, d.project, GraphExporter::ImageType::png, 100);
+        QVERIFY(png);
+        keepForReview(stem + ".png", *png);
+        const PNGRead r = readPNG(*png);
+        QVERIFY(r.ok);
+        QCOMPARE(int(r.width), int(std::round(size.width * 100 / 72)));
+        QCOMPARE(int(r.height), int(std::round(size.height * 100 / 72)));
+        // The graph's panel (top half) is drawn; the deleted graph's (bottom half) stays white.
+        const int half = int(r.height) / 2;
+        QVERIFY(darkPixels(r.rgba, int(r.width), 0, half) > 100);
+        QCOMPARE(darkPixels(r.rgba, int(r.width), half + 5, int(r.height)), 0);
+
+        const auto tiff = GraphExporter::imageData(page, d.project, GraphExporter::ImageType::tiff, 100);
+        QVERIFY(tiff);
+        keepForReview(stem + ".tiff", *tiff);
+        const TIFFRead t = readTIFF(*tiff);
+        QVERIFY(t.ok);
+        QCOMPARE(t.width, r.width);
+        QCOMPARE(t.height, r.height);
+        QVERIFY(t.rgba == r.rgba);
+    }
+};
+
+QTEST_GUILESS_MAIN(GraphExporterTest)
+#include "GraphExporterTest.moc"
