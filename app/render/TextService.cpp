@@ -37,17 +37,27 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 // Families that count as present when fontconfig answers them with their metric-compatible
-// substitute: the layout of a page made with the original font then stays the same.
+// substitute: the layout of a page made with the original font then stays the same. Liberation
+// comes with the program's packages; the URW fonts come with Ghostscript and, where present, are
+// what fontconfig prefers for the PostScript names.
 const std::multimap<std::string, std::string>& metricAliases() {
     static const std::multimap<std::string, std::string> table = {
         {"helvetica", "Liberation Sans"},
+        {"helvetica", "Nimbus Sans"},
         {"arial", "Liberation Sans"},
+        {"arial", "Nimbus Sans"},
         {"times", "Liberation Serif"},
+        {"times", "Nimbus Roman"},
         {"times new roman", "Liberation Serif"},
+        {"times new roman", "Nimbus Roman"},
         {"courier", "Liberation Mono"},
+        {"courier", "Nimbus Mono PS"},
         {"courier new", "Liberation Mono"},
+        {"courier new", "Nimbus Mono PS"},
         {"arial narrow", "Liberation Sans Narrow"},
+        {"arial narrow", "Nimbus Sans Narrow"},
         {"helvetica narrow", "Liberation Sans Narrow"},
+        {"helvetica narrow", "Nimbus Sans Narrow"},
     };
     return table;
 }

@@ -35,12 +35,18 @@ private slots:
         QCOMPARE(TextService::shared().size(StyledText{{{"", Font::systemFont(12), {}, {}}}}).height, 0.0);
     }
 
-    // Liberation Sans, which stands in for Helvetica: ascent 0.905 and descent 0.212 of the size.
+    // Liberation Sans, the metric-compatible Helvetica the program installs: ascent 0.905 and
+    // descent 0.212 of the size, unhinted. Helvetica itself measures as whichever compatible font
+    // fontconfig serves for it (Ghostscript's URW fonts win where present), and the system font
+    // as Helvetica.
     void helveticaMetrics() {
         const TextService& pango = TextService::shared();
+        TextService::FontMetrics liberation = pango.metrics(Font::named("Liberation Sans", 20));
+        QVERIFY2(std::abs(liberation.ascender - 0.905 * 20) < 0.05, qPrintable(QString::number(liberation.ascender)));
+        QVERIFY2(std::abs(liberation.descender + 0.212 * 20) < 0.05, qPrintable(QString::number(liberation.descender)));
         TextService::FontMetrics m = pango.metrics(Font::named("Helvetica", 20));
-        QVERIFY2(std::abs(m.ascender - 0.905 * 20) < 0.05, qPrintable(QString::number(m.ascender)));
-        QVERIFY2(std::abs(m.descender + 0.212 * 20) < 0.05, qPrintable(QString::number(m.descender)));
+        QVERIFY2(m.ascender > 0.7 * 20 && m.ascender < 1.0 * 20, qPrintable(QString::number(m.ascender)));
+        QVERIFY2(m.descender < -0.15 * 20 && m.descender > -0.35 * 20, qPrintable(QString::number(m.descender)));
         TextService::FontMetrics system = pango.metrics(Font::systemFont(20));
         QCOMPARE(system.ascender, m.ascender);
     }
