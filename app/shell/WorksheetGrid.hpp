@@ -1,0 +1,67 @@
+// WorksheetGrid: one worksheet as an editable table (a row-header column, one column per worksheet
+// column, three meta rows above the data and spare rows below it). It never changes the
+// document: edits and column selections leave through the two callbacks of its inputs, which the
+// detail area wires to AppState::editCell and AppState::setSelectedColumnIDs.
+//
+// The host builds a WorksheetGridView (the inputs and callbacks) afresh on every change and hands
+// it over with setView(); what must survive between updates (the columns and the widths the user
+// gave them, the selection) lives in the table and its model, never in the value.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <QStringList>
+#include <QTableView>
+
+#include "app/shell/WorksheetGridModel.hpp"
+#include "core/model/Worksheet.hpp"
+
+namespace lumetrax {
+
+// What the detail area hands the grid.
+struct WorksheetGridView {
+    Worksheet worksheet;
+    // The row-header texts of the meta rows in row order ("Long Name", "Units", "Comments" in the
+    // interface language).
+    QStringList headerLabels;
+    // Grid row as is (0 to 2 are the meta rows), worksheet column index, the typed text.
+    std::function<void(std::int64_t row, std::int64_t column, const QString& text)> onEdit;
+    // The selected data columns; called on the turn of the event loop after the selection
+    // changed, never inside the table's own notification.
+    std::function<void(const std::vector<Uuid>& columnIDs)> onSelectColumns;
+};
+
+class WorksheetGrid final : public QTableView {
+    Q_OBJECT
+
+public:
+    using EditHandler = decltype(WorksheetGridView::onEdit);
+    using ColumnSelectionHandler = decltype(WorksheetGridView::onSelectColumns);
+
+    static constexpr int fixedRowHeight = 20;
+    static constexpr int rowHeaderWidth = 76;
+    static constexpr int defaultColumnWidth = 120;
+    static constexpr int minimumColumnWidth = 50;
+
+    explicit WorksheetGrid(QWidget* parent = nullptr);
+
+    // The update step: keeps the value and reloads what changed.
+    void setView(WorksheetGridView view);
+    const WorksheetGridView& view() const { return view_; }
+    WorksheetGridModel& gridModel() { return model_; }
+    const WorksheetGridModel& gridModel() const { return model_; }
+
+    // The UUIDs of the whole data columns selected, in column order; rows alone give none.
+    std::vector<Uuid> selectedColumnIDs() const;
+
+private:
+    // Posts the selected columns to onSelectColumns for the next turn of the event loop.
+    void reportColumns();
+
+    WorksheetGridModel model_;
+    WorksheetGridView view_;
+};
+
+}  // namespace lumetrax
