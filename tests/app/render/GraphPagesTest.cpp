@@ -266,6 +266,9 @@ private slots:
                 near(*map.y2Axis, {plot.maxX() - 3, plot.minY(), pageSize.width - plot.maxX() + 3, plot.height}, 1e-9));
         QVERIFY(!map.zAxis);
         QVERIFY(map.xMap && map.yMap);
+        QCOMPARE(*map.xMap, pass.layout.maps[0]);
+        QCOMPARE(*map.yMap, pass.layout.maps[1]);
+        if (g.useY2) QCOMPARE(*map.y2Map, pass.layout.maps[2]);
         QCOMPARE(map.title.has_value(), g.showTitle && !g.title.empty());
         if (map.title) {
             const auto& t = *pass.layout.title;
@@ -415,6 +418,14 @@ private:
             int pages = 0;
             for (const FillRead& f : page.fills) pages += f.color == Color::white() && f.rect.width > 20 ? 1 : 0;
             QCOMPARE(pages, 2);
+            // Drawn over the host's legend (its upright "Signal" outside the inset), which comes before it.
+            const auto inset = std::find_if(page.fills.begin(), page.fills.end(),
+                                            [&](const FillRead& f) { return near(f.rect, r0, 1e-9); });
+            QVERIFY(inset != page.fills.end());
+            bool legendFirst = false;
+            for (const TextRead& t : page.textsNamed("Signal"))
+                legendFirst |= t.angle == 0 && !r0.contains(t.at) && t.call < inset->call;
+            QVERIFY(legendFirst);
         } else if (name == "heatmap-color-bar") {
             QVERIFY(l.colorBar);
             const Rect bar{plot.maxX() + 1.5 * l.gap, plot.minY(), 9, plot.height};

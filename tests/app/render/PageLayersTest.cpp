@@ -296,6 +296,49 @@ private slots:
         QVERIFY(std::holds_alternative<target::Title>(h.pass.hitMap.hit({210, m + ht / 2}, 3)));
     }
 
+    // The inset's texts at 0.75 of the host's font size, never below 5 points; its title hidden.
+    void insetFontSize_data() {
+        QTest::addColumn<double>("hostSize");
+        QTest::addColumn<double>("insetSize");
+        QTest::newRow("12 points: 9") << 12.0 << 9.0;
+        QTest::newRow("6 points: 5, not 4.5") << 6.0 << 5.0;
+    }
+    void insetFontSize() {
+        QFETCH(double, hostSize);
+        QFETCH(double, insetSize);
+        Graph host = handGraph();
+        host.fontSize = hostSize;
+        Graph other = handGraph();
+        other.fontSize = 20;
+        other.title = "Hidden title";
+        other.showTitle = true;
+        other.xAxis.title = "Inner X";
+        host.insets = std::vector<Inset>{Inset(Uuid::random(), other.id, 0, 0, 1, 1)};
+        Project project;
+        project.graphs = {host, other};
+        PlotRenderer r(host, project);
+        r.textService = &pageMetrics();
+        RecordingContext rec;
+        r.drawInsets({60, 20, 300, 200}, rec);
+        const PageRead page = readPage(rec);
+        QVERIFY(page.balanced());
+        QVERIFY(page.textsNamed("Hidden title").empty());
+        const auto title = page.textsNamed("Inner X");
+        QCOMPARE(title.size(), std::size_t(1));
+        QCOMPARE(title[0].size, insetSize);
+        // Drawn as an inset itself (depth 1), a graph draws no insets of its own: one white page only.
+        PlotRenderer nested(host, project, 1);
+        nested.textService = &pageMetrics();
+        RecordingContext inner;
+        nested.render(inner, {400, 300});
+        const PageRead innerPage = readPage(inner);
+        QVERIFY(innerPage.balanced());
+        int whitePages = 0;
+        for (const FillRead& f : innerPage.fills) whitePages += f.color == Color::white() && f.rect.width > 20 ? 1 : 0;
+        QCOMPARE(whitePages, 1);
+        QVERIFY(innerPage.textsNamed("Inner X").empty());
+    }
+
     // Which insets are drawn into a plot 150 wide and 200 high at (60, 20).
     void insetSelection_data() {
         QTest::addColumn<QString>("which");
