@@ -333,9 +333,13 @@ double CairoContext::resolution() const {
     // The length on the device of one user unit along x, through the transform and any device scale.
     double dx = 1, dy = 0;
     cairo_user_to_device_distance(cr_, &dx, &dy);
-    const double perUnit = std::hypot(dx, dy);
+    // The surface's device scale (a high-density screen) lies beyond cairo's user-to-device matrix.
+    cairo_surface_t* target = cairo_get_target(cr_);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    const double perUnit = std::hypot(dx * sx, dy * sy);
     if (!std::isfinite(perUnit) || !(perUnit > 0)) return 10;
-    const bool bitmap = cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE;
+    const bool bitmap = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
     return bitmap ? perUnit : 10 * perUnit;
 }
 

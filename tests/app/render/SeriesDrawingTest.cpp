@@ -1,0 +1,654 @@
+// The series phase: curve entries (also for plots with no mapped point), error bars and masked
+// rings under the marks, lines with gaps, value labels (decimals, text through the locale-proof
+// formatter, stacking), column opacity, area baselines and fills to a lower curve, sticks,
+// energy levels, bubble order and size; dense polylines thinned per output column without
+// changing what they cover, the hit map keeping every point; label stacking through the grid
+// index against a plain pairwise scan.
+#include <QtTest>
+
+#include <clocale>
+#include <random>
+
+#include "app/render/PageFixtures.hpp"
+#include "app/render/PolylineReduction.hpp"
+#include "app/render/ValueLabels.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+namespace {
+
+using RC = RecordingContext;
+using Values = std::vector<double>;
+
+const FixedTextService fixedMetrics;
+const Color plotColor{0.1, 0.3, 0.5, 1};
+const Color maskRed{1.0, 0x3B / 255.0, 0x30 / 255.0, 1.0};
+
+// A pass laid out by hand: plot rectangle 200 × 100 at the origin, X 0 … 10 and Y 0 … 10 on it.
+struct Scene {
+    PlotRenderer renderer{graphOf({}), Project{}};
+    PlotRenderer::Pass pass;
+
+    Scene() {
+        renderer.textService = &fixedMetrics;
+        pass.layout.plot = {0, 0, 200, 100};
+        pass.layout.maps = {linear(0, 10, 0, 200), linear(0, 10, 100, 0), linear(0, 10, 100, 0)};
+        pass.layout.tickFont = Font::named("Helvetica", 10);
+        pass.axes.x.lo = 0;
+        pass.axes.x.hi = 10;
+    }
+    PlotRenderer::Prepared& add(PlotKind kind, Values x, Values y) {
+        PlotRenderer::Prepared p;
+        p.spec.id = Uuid::random();
+        p.spec.kind = kind;
+        p.spec.color = {plotColor.r, plotColor.g, plotColor.b, plotColor.a};
+        p.series.x = std::move(x);
+        p.series.y = std::move(y);
+        pass.prepared.push_back(p);
+        return pass.prepared.back();
+    }
+    RecordingContext draw() {
+        RecordingContext ctx;
+        renderer.drawSeries(pass, ctx);
+        return ctx;
+    }
+};
+
+Point page(double x, double y) {
+    return {20 * x, 100 - 10 * y};
+}
+
+template <typename T>
+std::size_t firstIndex(const RecordingContext& ctx, std::size_t from = 0) {
+    const auto& calls = ctx.calls();
+    for (std::size_t i = from; i < calls.size(); ++i)
+        if (std::holds_alternative<T>(calls[i])) return i;
+    return calls.size();
+}
+
+std::vector<Rect> pathBounds(const RecordingContext& ctx) {
+    std::vector<Rect> out;
+    for (const RC::AddPath& p : ctx.callsOf<RC::AddPath>()) out.push_back(bounds(p.path));
+    return out;
+}
+
+// Per output column (width 1 / resolution), the lowest and highest y of the polyline's points.
+std::map<double, std::pair<double, double>> columnExtents(const std::vector<Point>& points, double resolution) {
+    std::map<double, std::pair<double, double>> out;
+    for (const Point& p : points) {
+        const double c = std::floor(p.x * resolution);
+        auto [it, fresh] = out.try_emplace(c, p.y, p.y);
+        if (!fresh) it->second = {std::min(it->second.first, p.y), std::max(it->second.second, p.y)};
+    }
+    return out;
+}
+
+}  // namespace
+
+class SeriesDrawingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void curvesInTheHitMap() {
+        Scene s;
+        s.pass.layout.maps[1] = logarithmic(1, 10, 100, 0);
+        PlotRenderer::Prepared& nothing = s.add(PlotKind::scatter, {1, 2, 3}, {0, -1, -2});
+        nothing.series.error = Values{1, 1, 1};
+        s.add(PlotKind::line, {1, 2, 3}, {1, 0, 10});
+        const RecordingContext ctx = s.draw();
+        QCOMPARE(s.pass.hitMap.curves.size(), std::size_t(2));
+        QCOMPARE(s.pass.hitMap.curves[0].plotID, s.pass.prepared[0].spec.id);
+        QVERIFY(s.pass.hitMap.curves[0].points.empty());
+        QCOMPARE(s.pass.hitMap.curves[1].points, (std::vector<Point>{{20, 100}, {60, 0}}));
+        // The unmappable plot drew nothing at all, not even its error bars.
+        QCOMPARE(ctx.callsOf<RC::SetStrokeColor>().size(), std::size_t(1));
+    }
+
+    void errorBarsUnderMarks() {
+        Scene s;
+        PlotRenderer::Prepared& p = s.add(PlotKind::scatter, {1, 2}, {5, 6});
+        p.series.error = Values{1, 1};
+        const RecordingContext ctx = s.draw();
+        const std::size_t bars = firstIndex<RC::StrokePath>(ctx);
+        const std::size_t marker = firstIndex<RC::AddPath>(ctx);
+        QVERIFY(bars < marker);
+        QCOMPARE(ctx.callsOf<RC::AddPath>().size(), std::size_t(2));
+    }
+
+    void maskedRings_data() {
+        QTest::addColumn<double>("symbolSize");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("line, symbol 4") << 4.0 << 2.5 << int(PlotKind::line);
+        QTest::newRow("scatter, symbol 10") << 10.0 << 6.0 << int(PlotKind::scatter);
+        QTest::newRow("violin: no rings") << 10.0 << 0.0 << int(PlotKind::violin);
+    }
+    void maskedRings() {
+        QFETCH(double, symbolSize);
+        QFETCH(double, radius);
+        QFETCH(int, kind);
+        SheetBuilder sheet;
+        const Uuid x = sheet.add({1, 2, 3, 4});
+        Column yc = numberColumn({1, 2, 3, 4});
+        yc.masked = std::vector<std::int64_t>{1, 3};
+        const Uuid y = sheet.addColumn(yc);
+        Project project;
+        project.worksheets.push_back(sheet.sheet);
+        Scene s;
+        s.renderer = PlotRenderer(graphOf({}), project);
+        s.renderer.textService = &fixedMetrics;
+        PlotRenderer::Prepared& p = s.add(static_cast<PlotKind>(kind), {}, {});
+        p.spec = plotOf(static_cast<PlotKind>(kind), sheet.sheet, x, y);
+        p.spec.symbolSize = symbolSize;
+        p.spec.offsetY = 1;  // the rings move with the plot's points
+        p.series = project.series(p.spec);
+        for (double& v : p.series.y) v += 1;
+        const RecordingContext ctx = s.draw();
+        const auto strokes = ctx.callsOf<RC::SetStrokeColor>();
+        if (radius == 0) {
+            for (const auto& c : strokes) QVERIFY(c.color != maskRed);
+            return;
+        }
+        QCOMPARE(strokes[0].color, maskRed);
+        QCOMPARE(ctx.callsOf<RC::SetLineWidth>()[0].width, 1.0);
+        // Rows 1 and 3 masked: (2, 2 + 1) and (4, 4 + 1), two circles in one path stroked once.
+        const RC::AddPath rings = ctx.callsOf<RC::AddPath>()[0];
+        const Rect box = bounds(rings.path);
+        QVERIFY2(near(box, (Rect{40 - radius, 50 - radius, 40 + 2 * radius, 20 + 2 * radius})), qPrintable(text(box)));
+        QVERIFY(firstIndex<RC::StrokePath>(ctx) > firstIndex<RC::AddPath>(ctx));
+    }
+
+    void linesWithGaps() {
+        Scene s;
+        s.pass.layout.maps[1] = logarithmic(1, 100, 100, 0);
+        PlotRenderer::Prepared& p = s.add(PlotKind::lineSymbol, {1, 2, 3, 4, 5}, {1, 10, -1, 10, 100});
+        p.spec.lineWidth = 2;
+        const RecordingContext ctx = s.draw();
+        const auto runs = ctx.callsOf<RC::AddLines>();
+        QCOMPARE(runs.size(), std::size_t(2));
+        QCOMPARE(runs[0].points, (std::vector<Point>{{20, 100}, {40, 50}}));
+        QCOMPARE(runs[1].points, (std::vector<Point>{{80, 50}, {100, 0}}));
+        QCOMPARE(ctx.callsOf<RC::SetLineJoin>()[0].join, LineJoin::round);
+        QCOMPARE(ctx.callsOf<RC::SetLineCap>()[0].cap, LineCap::round);
+        QCOMPARE(ctx.callsOf<RC::StrokePath>().size(), std::size_t(1));  // markers are filled and stroked at once
+        // A marker at every mapped point, also the one standing alone.
+        QCOMPARE(ctx.callsOf<RC::AddPath>().size(), std::size_t(4));
+    }
+
+    void labelDecimals_data() {
+        QTest::addColumn<double>("span");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("1000") << 1000.0 << 0;
+        QTest::newRow("999") << 999.0 << 1;
+        QTest::newRow("5") << 5.0 << 3;
+        QTest::newRow("1") << 1.0 << 3;
+        QTest::newRow("0.05: at most 4") << 0.05 << 4;
+        QTest::newRow("zero span") << 0.0 << 2;
+        QTest::newRow("1e6: at least 0") << 1e6 << 0;
+    }
+    void labelDecimals() {
+        QFETCH(double, span);
+        QFETCH(int, decimals);
+        QCOMPARE(ValueLabels::decimals(span), decimals);
+    }
+
+    void labelTexts_data() {
+        QTest::addColumn<double>("xHi");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("span 5: three decimals") << 5.0 << "C"
+                                                << "2.500";
+        QTest::newRow("span 1000: none") << 1000.0 << "C"
+                                         << "2";
+        QTest::newRow("German locale: still a point") << 5.0 << "de_DE.UTF-8"
+                                                      << "2.500";
+    }
+    void labelTexts() {
+        QFETCH(double, xHi);
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        const std::string previous = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, locale.toUtf8().constData())) QSKIP("locale not installed");
+        Scene s;
+        s.pass.axes.x.hi = xHi;
+        PlotRenderer::Prepared& p = s.add(PlotKind::scatter, {2.5}, {5});
+        p.spec.pointLabels = true;
+        const RecordingContext ctx = s.draw();
+        std::setlocale(LC_ALL, previous.c_str());
+        const auto texts = ctx.callsOf<RC::DrawText>();
+        QCOMPARE(texts.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(texts[0].text.string()), expected);
+        QCOMPARE(texts[0].text.runs[0].font->size, 8.0);  // 0.8 of the tick font
+        QCOMPARE(*texts[0].text.runs[0].color, plotColor);
+    }
+
+    // Ten labels at one point stack one label height apart; the 8th and later stay at the 7th place.
+    void labelStacking_data() {
+        QTest::addColumn<bool>("below");
+        QTest::newRow("above") << false;
+        QTest::newRow("below") << true;
+    }
+    void labelStacking() {
+        QFETCH(bool, below);
+        Scene s;
+        PlotRenderer::Prepared& p = s.add(PlotKind::scatter, Values(10, 5), Values(10, 5));
+        p.spec.pointLabels = true;
+        p.spec.labelsBelow = below;
+        p.spec.symbolSize = 5;
+        const RecordingContext ctx = s.draw();
+        const double sign = below ? 1 : -1, h = 8;  // fixed metrics at 8 points
+        const double py = 50, first = py + sign * ((0.9 * 5 + 1.5) * 2 + 1);
+        const auto moves = ctx.callsOf<RC::TranslateBy>();
+        const auto texts = ctx.callsOf<RC::DrawText>();
+        QCOMPARE(moves.size(), std::size_t(10));
+        for (std::size_t k = 0; k < 10; ++k) {
+            QCOMPARE(moves[k].dx, 100.0);
+            QVERIFY2(near(moves[k].dy, first + sign * h * static_cast<double>(std::min<std::size_t>(k, 6))),
+                     qPrintable(QString("label %1 at %2").arg(k).arg(moves[k].dy)));
+            // "5.00" (X span 10) is 16 wide: the text hangs from (below) or stands on (above) its y.
+            QCOMPARE(texts[k].text.string(), std::string("5.00"));
+            QCOMPARE(texts[k].at, (Point{-8, below ? 0 : -h}));
+        }
+        // No marker on the data point itself: 0.9 × symbol size + 1.5 off it.
+        for (const Rect& marker : pathBounds(ctx)) QVERIFY(near(marker.midY(), py + sign * 6, 1e-9));
+    }
+
+    void labelsFollowXOrder() {
+        Scene s;
+        PlotRenderer::Prepared& p = s.add(PlotKind::scatter, {3, 1, 2}, {5, 5, 5});
+        p.spec.pointLabels = true;
+        const RecordingContext ctx = s.draw();
+        const auto texts = ctx.callsOf<RC::DrawText>();
+        QCOMPARE(texts[0].text.string(), std::string("1.00"));
+        QCOMPARE(texts[1].text.string(), std::string("2.00"));
+        QCOMPARE(texts[2].text.string(), std::string("3.00"));
+    }
+
+    void placementMatchesPairwiseScan() {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> x(0, 300), y(0, 200), w(10, 40);
+        std::vector<ValueLabels::Label> labels;
+        for (int i = 0; i < 600; ++i)
+            labels.push_back({{std::round(x(random)), std::round(y(random))}, {w(random), 8}});
+        std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.at.x < b.at.x; });
+        for (double sign : {-1.0, 1.0}) {
+            const std::vector<double> ys = ValueLabels::place(labels, sign, 13);
+            std::vector<Rect> placed;
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                const ValueLabels::Label& l = labels[i];
+                double yy = l.at.y + sign * 13;
+                auto rect = [&] {
+                    return Rect{l.at.x - l.size.width / 2 - 1, sign > 0 ? yy : yy - 8, l.size.width + 2, 8};
+                };
+                auto hit = [&] {
+                    for (const Rect& r : placed) {
+                        const Rect c = rect();
+                        if (std::min(r.maxX(), c.maxX()) - std::max(r.minX(), c.minX()) > 1e-9 &&
+                            std::min(r.maxY(), c.maxY()) - std::max(r.minY(), c.minY()) > 1e-9)
+                            return true;
+                    }
+                    return false;
+                };
+                for (int m = 0; m < 6 && hit(); ++m) yy += sign * 8;
+                placed.push_back(rect());
+                QCOMPARE(ys[i], yy);
+            }
+        }
+    }
+
+    void columnOpacity() {
+        Scene s;
+        PlotRenderer::Prepared& p = s.add(PlotKind::column, {2, 4}, {5, 6});
+        p.spec.color.a = 0.5;
+        BarGroup group;
+        group.offset = 3;
+        group.rects = {{30, 50, 20, 50}, {70, 40, 20, 60}};
+        s.pass.layout.bars[p.spec.id] = group;
+        const RecordingContext ctx = s.draw();
+        const auto fills = ctx.callsOf<RC::Fill>();
+        QCOMPARE(fills.size(), std::size_t(2));
+        QCOMPARE(fills[1].rect, group.rects[1]);
+        for (const auto& c : ctx.callsOf<RC::SetFillColor>()) QCOMPARE(c.color, plotColor.withAlpha(0.425));
+        QCOMPARE(ctx.callsOf<RC::SetStrokeColor>()[0].color, Color::black());
+        QCOMPARE(ctx.callsOf<RC::Stroke>().size(), std::size_t(2));
+    }
+
+    void areaBaselines_data() {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<bool>("log");
+        QTest::addColumn<double>("base");
+        QTest::newRow("2 … 10: the axis bottom") << 2.0 << 10.0 << false << 2.0;
+        QTest::newRow("-5 … 5: zero") << -5.0 << 5.0 << false << 0.0;
+        QTest::newRow("-10 … -2: the axis bottom") << -10.0 << -2.0 << false << -10.0;
+        QTest::newRow("logarithmic: lo") << 0.1 << 100.0 << true << 0.1;
+    }
+    void areaBaselines() {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(bool, log);
+        QFETCH(double, base);
+        Scene s;
+        const PlotRenderer::Mapper my = log ? logarithmic(lo, hi, 100, 0) : linear(lo, hi, 100, 0);
+        s.pass.layout.maps[1] = my;
+        s.add(PlotKind::area, {1, 2, 3}, {3, 4, 3});
+        const RecordingContext ctx = s.draw();
+        const auto lines = ctx.callsOf<RC::AddLines>();
+        QCOMPARE(lines.size(), std::size_t(2));  // the fill polygon, then the outline
+        const std::vector<Point>& polygon = lines[0].points;
+        QCOMPARE(polygon.size(), std::size_t(5));
+        QCOMPARE(polygon.front(), (Point{20, *my.map(base)}));
+        QCOMPARE(polygon.back(), (Point{60, *my.map(base)}));
+        QCOMPARE(lines[1].points.size(), std::size_t(3));
+        QCOMPARE(ctx.callsOf<RC::SetFillColor>()[0].color, plotColor.withAlpha(0.35));
+    }
+
+    void areaToLowerCurve_data() {
+        QTest::addColumn<Values>("lower");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("between the curves") << Values{1, 1, 2} << true;
+        QTest::newRow("one lower point: no fill, still the outline") << Values{1} << false;
+    }
+    void areaToLowerCurve() {
+        QFETCH(Values, lower);
+        QFETCH(bool, filled);
+        Scene s;
+        PlotRenderer::Prepared& p = s.add(PlotKind::area, {1, 2, 3}, {5, 6, 5});
+        p.spec.fillOpacity = 0.6;
+        Series l;
+        l.x = Values{1, 2, 3};
+        l.x.resize(lower.size());
+        l.y = lower;
+        p.lower = l;
+        const RecordingContext ctx = s.draw();
+        const auto lines = ctx.callsOf<RC::AddLines>();
+        QCOMPARE(ctx.callsOf<RC::DrawPath>().size(), std::size_t(filled ? 1 : 0));
+        QCOMPARE(lines.size(), std::size_t(filled ? 2 : 1));
+        if (filled)
+            QCOMPARE(lines[0].points,
+                     (std::vector<Point>{page(1, 5), page(2, 6), page(3, 5), page(3, 2), page(2, 1), page(1, 1)}));
+        QCOMPARE(lines.back().points, (std::vector<Point>{page(1, 5), page(2, 6), page(3, 5)}));
+    }
+
+    void sticks() {
+        Scene s;
+        s.pass.layout.maps[1] = linear(-5, 5, 100, 0);
+        s.add(PlotKind::stick, {1, 2}, {3, -2});
+        const RecordingContext ctx = s.draw();
+        QCOMPARE(ctx.callsOf<RC::SetLineCap>()[0].cap, LineCap::butt);
+        QCOMPARE(pathPoints(ctx), (std::vector<Point>{{20, 50}, {20, 20}, {40, 50}, {40, 70}}));
+        QCOMPARE(ctx.callsOf<RC::StrokePath>().size(), std::size_t(1));
+    }
+
+    void levels_data() {
+        QTest::addColumn<Values>("x");
+        QTest::addColumn<double>("half");
+        // Page x = 20 per unit; plot width 200.
+        QTest::newRow("spacing 20 points: 60 %") << Values{1, 2, 3} << 6.0;
+        QTest::newRow("unsorted input, closest pair decides") << Values{5, 1, 1.5} << 3.0;
+        QTest::newRow("0.3 points apart: 0.2 of the plot width") << Values{1, 1.015} << 12.0;
+        QTest::newRow("a single level: 0.12 of the plot width wide") << Values{4} << 12.0;
+    }
+    void levels() {
+        QFETCH(Values, x);
+        QFETCH(double, half);
+        Scene s;
+        PlotRenderer::Prepared& p = s.add(PlotKind::step, x, Values(x.size(), 5));
+        p.spec.lineWidth = 2;
+        const RecordingContext ctx = s.draw();
+        std::vector<double> sorted = x;
+        std::sort(sorted.begin(), sorted.end());
+        const std::vector<Point> points = pathPoints(ctx);
+        QCOMPARE(points.size(), 2 * x.size() + (x.size() > 1 ? 2 * (x.size() - 1) : 0));
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            QVERIFY(near(points[2 * k], Point{20 * sorted[k] - half, 50}));
+            QVERIFY(near(points[2 * k + 1], Point{20 * sorted[k] + half, 50}));
+        }
+        const auto widths = ctx.callsOf<RC::SetLineWidth>();
+        QCOMPARE(widths[0].width, 3.6);
+        if (x.size() > 1) {
+            QCOMPARE(widths[1].width, 1.4);
+            QCOMPARE(ctx.callsOf<RC::SetLineDash>()[0].lengths, (std::vector<double>{3, 2}));
+            QVERIFY(near(points[2 * x.size()], Point{20 * sorted[0] + half, 50}));
+            QVERIFY(near(points[2 * x.size() + 1], Point{20 * sorted[1] - half, 50}));
+        }
+    }
+
+    void bubbles_data() {
+        QTest::addColumn<Values>("sizes");
+        QTest::addColumn<Values>("diameters");  // in drawing order
+        QTest::addColumn<Values>("xs");         // page x in drawing order
+        // Symbol size 5: the largest bubble is 20 across.
+        QTest::newRow("largest first") << Values{1, 4, 2} << Values{20, 20 * std::sqrt(0.5), 10} << Values{40, 60, 20};
+        QTest::newRow("equal sizes keep their order")
+            << Values{2, 2, 1} << Values{20, 20, 20 * std::sqrt(0.5)} << Values{20, 40, 60};
+        QTest::newRow("all zeros: 1.5 across") << Values{0, 0, 0} << Values{1.5, 1.5, 1.5} << Values{20, 40, 60};
+        QTest::newRow("missing sizes count as 0") << Values{3} << Values{20, 1.5, 1.5} << Values{20, 40, 60};
+    }
+    void bubbles() {
+        QFETCH(Values, sizes);
+        QFETCH(Values, diameters);
+        QFETCH(Values, xs);
+        Scene s;
+        PlotRenderer::Prepared& p = s.add(PlotKind::bubble, {1, 2, 3}, {5, 5, 5});
+        p.sizes = sizes;
+        const RecordingContext ctx = s.draw();
+        const std::vector<Rect> circles = pathBounds(ctx);
+        QCOMPARE(circles.size(), diameters.size());
+        for (std::size_t k = 0; k < circles.size(); ++k) {
+            QVERIFY2(near(circles[k].width, diameters[k], 1e-9), qPrintable(text(circles[k])));
+            QVERIFY(near(circles[k].midX(), xs[k], 1e-9));
+        }
+        QCOMPARE(ctx.callsOf<RC::SetLineWidth>()[0].width, 0.6);
+        QCOMPARE(ctx.callsOf<RC::SetFillColor>()[0].color, plotColor.withAlpha(0.45));
+        QCOMPARE(ctx.callsOf<RC::DrawPath>()[0].mode, PathDrawingMode::fillStroke);
+    }
+
+    void statesBalanced() {
+        Scene s;
+        for (PlotKind kind : {PlotKind::line, PlotKind::scatter, PlotKind::lineSymbol, PlotKind::column, PlotKind::area,
+                              PlotKind::stick, PlotKind::step, PlotKind::bubble})
+            s.add(kind, {1, 2, 3}, {1, 4, 2}).series.error = Values{0.5, 0.5, 0.5};
+        const RecordingContext ctx = s.draw();
+        QCOMPARE(ctx.callsOf<RC::SaveGState>().size(), ctx.callsOf<RC::RestoreGState>().size());
+        int depth = 0;
+        for (const auto& call : ctx.calls()) {
+            if (std::holds_alternative<RC::SaveGState>(call)) ++depth;
+            if (std::holds_alternative<RC::RestoreGState>(call)) --depth;
+            QVERIFY(depth >= 0);
+            // Every colour, width, cap and dash is set inside a saved state.
+            if (!std::holds_alternative<RC::SaveGState>(call) && !std::holds_alternative<RC::RestoreGState>(call) &&
+                !std::holds_alternative<RC::AddPath>(call) && !std::holds_alternative<RC::DrawPath>(call) &&
+                !std::holds_alternative<RC::StrokePath>(call) && !std::holds_alternative<RC::Move>(call) &&
+                !std::holds_alternative<RC::AddLine>(call) && !std::holds_alternative<RC::AddLines>(call))
+                QVERIFY(depth > 0);
+        }
+    }
+
+    // A dense curve reaches the context thinned to its output columns; the hit map keeps it whole.
+    void denseLine() {
+        Scene s;
+        const std::size_t n = 100000;
+        Values x(n), y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = 10.0 * static_cast<double>(i) / static_cast<double>(n - 1);
+            y[i] = 5 + 4 * std::sin(static_cast<double>(i) * 0.37);
+        }
+        s.add(PlotKind::line, x, y);
+        const RecordingContext ctx = s.draw();
+        const auto lines = ctx.callsOf<RC::AddLines>();
+        QCOMPARE(lines.size(), std::size_t(1));
+        // 200 points of page at ten columns per point: at most four points in each of 2001 columns.
+        QVERIFY(lines[0].points.size() <= 4 * 2001);
+        QVERIFY(lines[0].points.size() > 2000);
+        QCOMPARE(s.pass.hitMap.curves[0].points.size(), n);
+        const std::vector<Point>& all = s.pass.hitMap.curves[0].points;
+        QCOMPARE(columnExtents(lines[0].points, 10), columnExtents(all, 10));
+        QCOMPARE(lines[0].points.front(), all.front());
+        QCOMPARE(lines[0].points.back(), all.back());
+    }
+
+    void reduction_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("sparse: drawn as it is") << "sparse" << false;
+        QTest::newRow("four to a column: drawn as it is") << "four" << false;
+        QTest::newRow("dense rising") << "rising" << true;
+        QTest::newRow("dense falling") << "falling" << true;
+        QTest::newRow("dense back and forth") << "zigzag" << true;
+    }
+    void reduction() {
+        QFETCH(QString, shape);
+        QFETCH(bool, reduced);
+        std::vector<Point> points;
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> noise(-20, 20);
+        for (int i = 0; i < 5000; ++i) {
+            const double t = i;
+            if (shape == "sparse") points.push_back({t, noise(random)});
+            if (shape == "four") points.push_back({std::floor(t / 4) + 0.1 * (i % 4), noise(random)});
+            if (shape == "rising") points.push_back({t * 0.01, noise(random)});
+            if (shape == "falling") points.push_back({50 - t * 0.01, noise(random)});
+            if (shape == "zigzag") points.push_back({20 + 10 * std::sin(t * 0.01), noise(random)});
+        }
+        std::vector<Point> out{{-1, -1}};
+        QCOMPARE(PolylineReduction::reduce(points, 1, out), reduced);
+        if (!reduced) {
+            QCOMPARE(out.size(), std::size_t(1));
+            return;
+        }
+        QVERIFY(out.size() < points.size() / 2);
+        // The same extent in every column, the same ends, and a subsequence of the original in order.
+        QCOMPARE(columnExtents(out, 1), columnExtents(points, 1));
+        QCOMPARE(out.front(), points.front());
+        QCOMPARE(out.back(), points.back());
+        std::size_t k = 0;
+        for (const Point& p : points)
+            if (k < out.size() && p == out[k]) ++k;
+        QCOMPARE(k, out.size());
+    }
+
+    // Drawn through cairo at one pixel per unit, the thinned line covers the same pixels.
+    void reductionDrawsTheSame() {
+        std::vector<Point> points;
+        for (int i = 0; i < 40000; ++i) {
+            const double t = i * 0.005;
+            points.push_back({t, 50 + 30 * std::sin(t * 0.2) + 15 * std::sin(i * 1.7)});
+        }
+        std::vector<Point> reduced;
+        QVERIFY(PolylineReduction::reduce(points, 1, reduced));
+        auto draw = [](const std::vector<Point>& line) {
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 200, 100);
+            cairo_t* cr = cairo_create(surface);
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+            cairo_set_line_width(cr, 1);
+            cairo_move_to(cr, line[0].x, line[0].y);
+            for (const Point& p : line) cairo_line_to(cr, p.x, p.y);
+            cairo_stroke(cr);
+            cairo_surface_flush(surface);
+            std::vector<unsigned char> pixels;
+            const int stride = cairo_image_surface_get_stride(surface);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            for (int row = 0; row < 100; ++row)
+                pixels.insert(pixels.end(), data + row * stride, data + row * stride + 200);
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+            return pixels;
+        };
+        const std::vector<unsigned char> a = draw(points), b = draw(reduced);
+        std::size_t differ = 0, covered = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            differ += (a[i] != 0) != (b[i] != 0);
+            covered += a[i] != 0;
+        }
+        // Every column's span is the same; only single pixels where a span meets its neighbour may differ.
+        QVERIFY2(differ * 100 <= covered, qPrintable(QString("%1 of %2 pixels differ").arg(differ).arg(covered)));
+    }
+
+    void cairoResolution() {
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+        cairo_t* cr = cairo_create(image);
+        {
+            CairoContext ctx(cr);
+            QCOMPARE(ctx.resolution(), 1.0);
+            ctx.scaleBy(300.0 / 72, 300.0 / 72);
+            QVERIFY(near(ctx.resolution(), 300.0 / 72, 1e-12));
+        }
+        cairo_destroy(cr);
+        cairo_surface_set_device_scale(image, 2, 2);
+        cr = cairo_create(image);
+        {
+            CairoContext ctx(cr);
+            QCOMPARE(ctx.resolution(), 2.0);
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(image);
+        cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+        cr = cairo_create(recording);
+        {
+            CairoContext ctx(cr);
+            QCOMPARE(ctx.resolution(), 10.0);  // vector output: tenths of a point
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(recording);
+        RecordingContext recorder;
+        QCOMPARE(recorder.resolution(), 10.0);
+    }
+
+    // Reference pages of every kind drawn here, for a reviewer.
+    void referencePages() {
+        SheetBuilder sheet;
+        std::vector<std::optional<double>> xs, wave, peaks, low, sizes;
+        for (int i = 0; i <= 20; ++i) {
+            const double t = i * 0.5;
+            xs.push_back(t);
+            wave.push_back(i == 7 ? std::nullopt : std::optional<double>(3 + 2 * std::sin(t)));
+            peaks.push_back(std::exp(-(t - 3) * (t - 3)) * 4 + std::exp(-(t - 7) * (t - 7) * 2) * 3 + 0.5);
+            low.push_back(1 + 0.5 * std::cos(t));
+            sizes.push_back(1 + (i * 7) % 5);
+        }
+        const Uuid x = sheet.add(xs);
+        Column waveColumn = numberColumn(wave, "Wave");
+        waveColumn.masked = std::vector<std::int64_t>{3, 12};
+        const Uuid w = sheet.addColumn(waveColumn);
+        const Uuid p = sheet.add(peaks, "Peaks");
+        const Uuid lo = sheet.add(low, "Lower");
+        const Uuid sz = sheet.add(sizes, "Size");
+        Project project;
+        project.worksheets.push_back(sheet.sheet);
+
+        auto page = [&](const char* name, std::vector<PlotSpec> plots) {
+            Graph g = graphOf(std::move(plots));
+            const PlotRenderer r(g, project);
+            QVERIFY(!writeReviewPNG(r, {340, 255}, name).isEmpty());
+        };
+        PlotSpec line = plotOf(PlotKind::lineSymbol, sheet.sheet, x, w);
+        line.color = {0.85, 0.2, 0.2, 1};
+        line.symbolSize = 4;
+        PlotSpec area = plotOf(PlotKind::area, sheet.sheet, x, p);
+        area.color = {0.2, 0.5, 0.85, 1};
+        area.fillToColumnID = lo;
+        page("series-lines-areas", {area, line});
+
+        PlotSpec labelled = plotOf(PlotKind::scatter, sheet.sheet, x, p);
+        labelled.pointLabels = true;
+        labelled.color = {0.1, 0.45, 0.3, 1};
+        PlotSpec sticks = plotOf(PlotKind::stick, sheet.sheet, x, lo);
+        page("series-labels-sticks", {sticks, labelled});
+
+        PlotSpec levels = plotOf(PlotKind::step, sheet.sheet, x, lo);
+        levels.lineWidth = 1.5;
+        PlotSpec bubbles = plotOf(PlotKind::bubble, sheet.sheet, x, p);
+        bubbles.sizeColumnID = sz;
+        bubbles.color = {0.55, 0.3, 0.75, 1};
+        page("series-levels-bubbles", {bubbles, levels});
+
+        PlotSpec columns = plotOf(PlotKind::column, sheet.sheet, x, lo);
+        columns.color = {0.9, 0.6, 0.1, 0.5};
+        PlotSpec stacked = plotOf(PlotKind::stackedColumn, sheet.sheet, x, p);
+        page("series-columns", {columns, stacked});
+    }
+};
+
+QTEST_MAIN(SeriesDrawingTest)
+#include "SeriesDrawingTest.moc"
