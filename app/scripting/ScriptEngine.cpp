@@ -139,8 +139,9 @@ bool shouldTerminate(JSContextRef, void* data) {
 JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t argc, const JSValueRef argv[],
                       JSValueRef* exception) {
     Worker* worker = currentWorker;
-    const auto found = worker ? worker->functions.find(function) : decltype(worker->functions.end()){};
-    if (!worker || found == worker->functions.end()) return JSValueMakeUndefined(ctx);
+    if (!worker) return JSValueMakeUndefined(ctx);
+    const auto found = worker->functions.find(function);
+    if (found == worker->functions.end()) return JSValueMakeUndefined(ctx);
     try {
         conv::Budget budget;
         NativeArguments args;

@@ -314,6 +314,14 @@ private slots:
         QVERIFY(!engine->cancelled());
     }
 
+    // The watchdog looks at the stop flag many times during a long computation and lets it go on.
+    void longPureLoopRunsToItsEnd() {
+        QVERIFY(runToEnd(
+            "var t = Date.now(); var n = 0; while (Date.now() - t < 300) ++n; __lx.print(n > 0 ? 'done' : 'no')"));
+        QCOMPARE(recorder.message.value_or("-"), QString("-"));
+        QCOMPARE(recorder.outputs(), QStringList{"done"});
+    }
+
     void scriptThatCatchesStoppedCannotChangeTheProject() {
         const std::size_t sheets = state->project().worksheets.size();
         engine->run(
