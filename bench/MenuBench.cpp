@@ -48,7 +48,8 @@ Project largeProject() {
     Project project;
     for (int s = 0; s < sheetCount; ++s) {
         Worksheet sheet(Uuid::random(), "Book" + std::to_string(s + 1), "", {});
-        for (int c = 0; c < columnCount; ++c) sheet.appendColumn(c == 0 ? ColumnRole::x : ColumnRole::y, "", "", shared);
+        for (int c = 0; c < columnCount; ++c)
+            sheet.appendColumn(c == 0 ? ColumnRole::x : ColumnRole::y, "", "", shared);
         project.worksheets.push_back(std::move(sheet));
     }
     Graph graph = Graph::placeholder();
@@ -77,7 +78,9 @@ struct Fixture {
     }
 };
 
-double toMs(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double toMs(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 void BM_MenuUpkeepAfterCellEdit(benchmark::State& st) {
     ensureApplication();
@@ -110,8 +113,12 @@ void cellEdits(benchmark::State& st, bool withMenus) {
     st.counters["edit_ms"] = total / static_cast<double>(st.iterations());
 }
 
-void BM_CellEditWithoutMenus(benchmark::State& st) { cellEdits(st, false); }
-void BM_CellEditWithMenus(benchmark::State& st) { cellEdits(st, true); }
+void BM_CellEditWithoutMenus(benchmark::State& st) {
+    cellEdits(st, false);
+}
+void BM_CellEditWithMenus(benchmark::State& st) {
+    cellEdits(st, true);
+}
 
 void BM_LanguageSwitch(benchmark::State& st) {
     ensureApplication();

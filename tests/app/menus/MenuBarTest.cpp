@@ -299,6 +299,15 @@ private slots:
         QCOMPARE(f->state->project().worksheets.front().name, std::string("b"));
     }
 
+    void pasteDataMakesAWorksheet() {
+        f->prompter.clipboard = "x\ty\n1\t2\n3\t4\n";
+        writeCell(*f->state, 0, 1.0);
+        QVERIFY(f->activate());
+        QTest::keyClick(f->window.get(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f->prompter.log.clipboardReads, 1);
+        QCOMPARE(f->state->project().worksheets.size(), std::size_t(2));
+    }
+
     void plotItems() {
         // A new project: every plot item is enabled and answers with the message only.
         item({"Plot", "Line"})->trigger();
