@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "app/localization/DialogTranslations.hpp"
-#include "app/shell/MainWindow.hpp"
+#include "app/shell/LumetraxApp.hpp"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Lumetrax");
     // Qt's standard dialogs take the language chosen in an earlier session.
     lumetrax::DialogTranslations::install();
-    lumetrax::MainWindow window;
-    window.show();
+    lumetrax::LumetraxApp lumetrax;
+    // Files the file manager opens with the program arrive as arguments.
+    lumetrax.launch(QApplication::arguments().mid(1));
     return QApplication::exec();
 }

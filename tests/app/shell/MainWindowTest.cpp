@@ -1,16 +1,362 @@
-// The main window opens with its title and geometry.
+// The main window through its real widgets: title, tool bar and its menus, the inspector column,
+// the selection upkeep, the message alert and dropped files.
+#include <QDropEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
+#include "app/shell/ContentView.hpp"
+#include "app/shell/MainToolBar.hpp"
 #include "app/shell/MainWindow.hpp"
+#include "app/shell/MessageAlert.hpp"
+#include "app/shell/RequestPresenter.hpp"
+#include "app/shell/ShellTestSupport.hpp"
+#include "app/state/ScriptedPrompter.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
 
 class MainWindowTest : public QObject {
     Q_OBJECT
+
+    UserFolderFixture fixture;
+    std::unique_ptr<AppState> state;
+    ActionLog log;
+    QStringList opened;
+    std::unique_ptr<MainWindow> window;
+
+    MainToolBar* toolBar() const { return window->content()->toolBar(); }
+
+    void clickAction(QAction* action) {
+        QWidget* button = toolBar()->widgetForAction(action);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
 private slots:
+    void initTestCase() { fixture.setUpProgram("MainWindowTest"); }
+
+    void init() {
+        fixture.setUpTest();
+        log = {};
+        opened.clear();
+        state = std::make_unique<AppState>();
+        ShellServices services = recordingServices(log);
+        registerTestDialogs(services);
+        window = std::make_unique<MainWindow>(*state, services, [this](const QString& id) { opened << id; });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup() {
+        window.reset();
+        state.reset();
+    }
+
     void titleAndSize() {
-        lumetrax::MainWindow window;
-        QCOMPARE(window.windowTitle(), QString("Lumetrax"));
-        QCOMPARE(window.size(), QSize(1280, 800));
-        QCOMPARE(window.minimumSize(), QSize(900, 560));
+        QCOMPARE(window->size(), QSize(1280, 800));
+        QCOMPARE(window->minimumSize(), QSize(900, 560));
+        QCOMPARE(window->objectName(), QString("main"));
+    }
+
+    void titleFollowsFileAndDirtyFlag_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("never saved, clean") << QString() << false << "Untitled";
+        QTest::newRow("never saved, edited") << QString() << true << "Untitled — Edited";
+        QTest::newRow("saved, clean") << "/data/Run 3.lumetrax" << false << "Run 3";
+        QTest::newRow("saved, edited") << "/data/Run 3.lumetrax" << true << "Run 3 — Edited";
+    }
+    void titleFollowsFileAndDirtyFlag() {
+        QFETCH(QString, file);
+        QFETCH(bool, dirty);
+        QFETCH(QString, title);
+        if (!file.isEmpty()) state->setFileURL(QUrl::fromLocalFile(file));
+        state->setIsDirty(dirty);
+        QCOMPARE(window->windowTitle(), title);
+    }
+
+    void titleFollowsLanguage() {
+        state->setIsDirty(true);
+        state->setLanguage(AppLanguage::zh);
+        QCOMPARE(window->windowTitle(), L10n::text("Untitled", Lang::chinese) + " — " + L10n::text("Edited", Lang::chinese));
+        state->setLanguage(AppLanguage::en);
+        QCOMPARE(window->windowTitle(), QString("Untitled — Edited"));
+    }
+
+    void toolBarItemsInOrder() {
+        QStringList texts;
+        for (QAction* action : toolBar()->actions()) {
+            QWidget* w = toolBar()->widgetForAction(action);
+            auto* button = qobject_cast<QToolButton*>(w);
+            QVERIFY(button);
+            texts << button->text();
+            QCOMPARE(button->toolTip(), button->text());
+            QVERIFY(!button->icon().isNull());
+        }
+        QCOMPARE(texts, QStringList({"Import Data…", "Plot", "Analysis", "Export Graph…", "Script Window", "Inspector"}));
+        // The two menus drop down from their buttons at once.
+        QCOMPARE(toolBar()->plotButton()->popupMode(), QToolButton::InstantPopup);
+        QCOMPARE(toolBar()->plotButton()->defaultAction(), toolBar()->plotMenu()->menuAction());
+        QCOMPARE(toolBar()->analysisButton()->defaultAction(), toolBar()->analysisMenu()->menuAction());
+    }
+
+    void plotMenuEntries_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("Line") << "Line" << "requestPlot line 0";
+        QTest::newRow("Scatter") << "Scatter" << "requestPlot scatter 0";
+        QTest::newRow("Line + Symbol") << "Line + Symbol" << "requestPlot lineSymbol 0";
+        QTest::newRow("Column") << "Column" << "requestPlot column 0";
+        QTest::newRow("Stacked Column") << "Stacked Column" << "requestPlot stackedColumn 0";
+        QTest::newRow("Area") << "Area" << "requestPlot area 0";
+        QTest::newRow("Stick") << "Stick (drop lines)" << "requestPlot stick 0";
+        QTest::newRow("Step") << "Energy Levels (step)" << "requestPlot step 0";
+        QTest::newRow("Heatmap") << "Heatmap / Contour" << "requestPlot heatmap 0";
+        QTest::newRow("Box") << "Box Plot" << "requestPlot box 0";
+        QTest::newRow("Pie") << "Pie / Doughnut" << "requestPlot pie 0";
+        QTest::newRow("Polar") << "Polar" << "requestPlot polar 0";
+        QTest::newRow("Ternary") << "Ternary" << "requestPlot ternary 0";
+        QTest::newRow("3D Surface") << "3D Surface" << "requestPlot surface3D 0";
+        QTest::newRow("3D Waterfall") << "3D Waterfall" << "requestPlot waterfall3D 0";
+        QTest::newRow("3D Scatter") << "3D Scatter" << "requestPlot scatter3D 0";
+        QTest::newRow("Double-Y") << "Double-Y Axis" << "requestPlot line 1";
+    }
+    void plotMenuEntries() {
+        QFETCH(QString, entry);
+        QFETCH(QString, call);
+        QAction* action = entryNamed(toolBar()->plotMenu(), entry);
+        QVERIFY(action);
+        clickMenuEntry(toolBar()->plotMenu(), action, toolBar()->plotButton());
+        QCOMPARE(log.calls, std::vector<QString>{call});
+    }
+
+    void plotMenuLayout() {
+        QStringList entries;
+        for (QAction* action : toolBar()->plotMenu()->actions())
+            entries << (action->isSeparator() ? QString("—") : action->text());
+        QCOMPARE(entries.size(), 20);
+        QCOMPARE(entries.indexOf("Histogram…"), 13);
+        QCOMPARE(entries[14], QString("—"));
+        QCOMPARE(entries[18], QString("—"));
+        QCOMPARE(entries.last(), QString("Double-Y Axis"));
+    }
+
+    void histogramOpensWithoutPlotRequest() {
+        clickMenuEntry(toolBar()->plotMenu(), entryNamed(toolBar()->plotMenu(), "Histogram…"),
+                       toolBar()->plotButton());
+        QVERIFY(log.calls.empty());
+        QVERIFY(state->showHistogram());
+        QCOMPARE(window->content()->presenter()->currentKind(), std::optional<SheetKind>(SheetKind::histogram));
+    }
+
+    void analysisMenuEntries_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Smoothing") << "Smoothing…" << "smooth";
+        QTest::newRow("Normalize") << "Normalize…" << "normalize";
+        QTest::newRow("Derivative") << "Derivative" << "derivative";
+        QTest::newRow("Integrate") << "Integrate" << "integrate";
+        QTest::newRow("Baseline") << "Baseline Correction…" << "baseline";
+        QTest::newRow("Find Peaks") << "Find Peaks…" << "findPeaks";
+        QTest::newRow("Curve Fitting") << "Curve Fitting…" << "fit";
+        QTest::newRow("Multi-Peak") << "Multi-Peak Fit…" << "multiPeakFit";
+        QTest::newRow("Nonlinear") << "Nonlinear Curve Fit…" << "showNonlinearFit";
+        QTest::newRow("Batch") << "Batch Processing…" << "showBatch";
+    }
+    void analysisMenuEntries() {
+        QFETCH(QString, entry);
+        QFETCH(QString, expected);
+        QAction* action = entryNamed(toolBar()->analysisMenu(), entry);
+        QVERIFY(action);
+        clickMenuEntry(toolBar()->analysisMenu(), action,
+                       toolBar()->analysisButton());
+        QString seen;
+        if (const auto& op = state->analysisRequest()) seen = QString::fromUtf8(enumString(*op).data(), enumString(*op).size());
+        if (state->showNonlinearFit()) seen += "showNonlinearFit";
+        if (state->showBatch()) seen += "showBatch";
+        QCOMPARE(seen, expected);
+        QVERIFY(window->content()->presenter()->currentDialog());
+    }
+
+    void importAsksForFiles() {
+        ScriptedPrompter& prompter = scriptPrompter(*state);
+        clickAction(toolBar()->importAction());
+        QCOMPARE(prompter.log.importMessages.size(), std::size_t(1));
+    }
+
+    void exportEnabledExactlyWithAPage_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("nothing") << "nothing" << false;
+        QTest::newRow("graph selected") << "graph" << true;
+        QTest::newRow("layout selected, no graph") << "layout" << true;
+        QTest::newRow("worksheet selected, graph selected before") << "last graph" << true;
+        QTest::newRow("removed graph selected") << "stale graph" << false;
+        QTest::newRow("removed layout selected") << "stale layout" << false;
+    }
+    void exportEnabledExactlyWithAPage() {
+        QFETCH(QString, situation);
+        QFETCH(bool, enabled);
+        QVERIFY(!toolBar()->exportAction()->isEnabled());
+        if (situation == "graph" || situation == "last graph") {
+            Graph graph = Graph::placeholder();
+            graph.id = Uuid::random();
+            state->updateProject([&](Project& p) { p.graphs.push_back(graph); });
+            state->setSelection(sidebar::Graph{graph.id});
+            if (situation == "last graph") state->setSelection(sidebar::Worksheet{state->project().worksheets[0].id});
+        } else if (situation == "layout") {
+            FigureLayout layout;
+            layout.id = Uuid::random();
+            state->updateProject([&](Project& p) { p.setFigureLayouts({layout}); });
+            state->setSelection(sidebar::Layout{layout.id});
+        } else if (situation == "stale graph") {
+            state->setSelection(sidebar::Graph{Uuid::random()});
+        } else if (situation == "stale layout") {
+            state->setSelection(sidebar::Layout{Uuid::random()});
+        }
+        QCOMPARE(toolBar()->exportAction()->isEnabled(), enabled);
+        if (enabled) {
+            clickAction(toolBar()->exportAction());
+            QVERIFY(state->showExport());
+            window->content()->presenter()->currentDialog()->reject();
+            QVERIFY(!state->showExport());
+        }
+    }
+
+    void scriptWindowOpensByIdentifier() {
+        clickAction(toolBar()->scriptAction());
+        clickAction(toolBar()->scriptAction());
+        QCOMPARE(opened, QStringList({"script", "script"}));
+    }
+
+    void inspectorSwitch() {
+        QWidget* inspector = window->content()->inspector();
+        QVERIFY(state->showInspector());
+        QVERIFY(inspector->isVisible());
+        QCOMPARE(inspector->width(), ContentView::inspectorIdealWidth);
+        clickAction(toolBar()->inspectorAction());
+        QVERIFY(!state->showInspector());
+        QVERIFY(!inspector->isVisible());
+        clickAction(toolBar()->inspectorAction());
+        QVERIFY(state->showInspector());
+        QVERIFY(inspector->isVisible());
+        QVERIFY(inspector->width() >= ContentView::inspectorMinimumWidth);
+    }
+
+    void draggingTheInspectorShutClearsTheFlag() {
+        QSplitter* splitter = window->content()->splitter();
+        QSplitterHandle* handle = splitter->handle(2);
+        QVERIFY(handle->isVisible());
+        // Drag the handle to the window's right edge.
+        const QPoint start = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(600, 0)), handle->mapToGlobal(QPointF(start + QPoint(600, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(600, 0));
+        QVERIFY(!state->showInspector());
+        QVERIFY(!window->content()->inspector()->isVisible());
+        clickAction(toolBar()->inspectorAction());
+        QVERIFY(state->showInspector());
+        QVERIFY(window->content()->inspector()->isVisible());
+        QVERIFY(window->content()->inspector()->width() >= ContentView::inspectorMinimumWidth);
+    }
+
+    void selectionUpkeepOnlyOnRealChange() {
+        ProjectFolder folder{Uuid::random(), "Spectra", std::nullopt};
+        Worksheet sheet = sheetWithData("Run", folder.id);
+        state->updateProject([&](Project& p) {
+            p.setProjectFolders({folder});
+            p.worksheets.push_back(sheet);
+        });
+        state->setSelectedColumnIDs({sheet.columns[0].id});
+        state->setSelection(sidebar::Worksheet{sheet.id});
+        // The upkeep ran: the column selection is cleared and the sheet's folder is active.
+        QVERIFY(state->selectedColumnIDs().empty());
+        QCOMPARE(state->activeFolderID(), std::optional<Uuid>(folder.id));
+        state->setSelectedColumnIDs({sheet.columns[0].id});
+        state->setSelection(sidebar::Worksheet{sheet.id});
+        QCOMPARE(state->selectedColumnIDs().size(), std::size_t(1));
+    }
+
+    void messageAlertShowsAndClears_data() {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("OK button") << "ok";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("closed otherwise") << "close";
+    }
+    void messageAlertShowsAndClears() {
+        QFETCH(QString, closing);
+        state->setMessage(QString("Import or enter data first."));
+        QMessageBox* box = window->content()->alert()->box();
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->windowTitle(), QString("Lumetrax"));
+        QCOMPARE(box->text(), QString("Import or enter data first."));
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        state->setMessage(QString("Second"));
+        QCOMPARE(box->text(), QString("Second"));
+        QCOMPARE(box->buttons().size(), 1);
+        if (closing == "ok") {
+            QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+        } else if (closing == "escape") {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            box->close();
+        }
+        QVERIFY(!state->message());
+        QVERIFY(!window->content()->alert()->box());
+        QTest::qWait(10);
+        QVERIFY(!state->message());
+    }
+
+    void clearedMessageClosesTheAlert() {
+        state->setMessage(QString("x"));
+        QPointer<QMessageBox> box = window->content()->alert()->box();
+        QVERIFY(box);
+        state->setMessage(std::nullopt);
+        QTRY_VERIFY(!box);
+    }
+
+    void droppedFilesAreImported() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("drop.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x,y\n1,2\n2,4\n3,9\n");
+        file.close();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        ContentView* content = window->content();
+        const QPoint at = content->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(content, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(content, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(QString::fromStdString(state->project().worksheets[0].name), QString("drop"));
+        QCOMPARE(state->project().worksheets.size(), std::size_t(1));
+        QCOMPARE(state->project().worksheets[0].rowCount(), std::int64_t(3));
+    }
+
+    void dropOfUnreadableFileIsStillAccepted() {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile("/nonexistent/nothing.csv")});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window->content(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window->content(), &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_VERIFY(state->message().has_value());
     }
 };
 

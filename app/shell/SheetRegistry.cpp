@@ -1,0 +1,20 @@
+// The registry of request dialogs.
+#include "app/shell/SheetRegistry.hpp"
+
+namespace lumetrax {
+
+SheetRegistry SheetRegistry::standard() {
+    // The dialogs of the analysis and statistics parts add themselves here as they are built.
+    return SheetRegistry{};
+}
+
+void SheetRegistry::add(SheetKind kind, Factory factory) {
+    factories_[static_cast<std::size_t>(kind)] = std::move(factory);
+}
+
+const SheetRegistry::Factory* SheetRegistry::factory(SheetKind kind) const {
+    const Factory& f = factories_[static_cast<std::size_t>(kind)];
+    return f ? &f : nullptr;
+}
+
+}  // namespace lumetrax

@@ -1,0 +1,42 @@
+// The symbol names of the views mapped onto theme icons with a standard-icon fallback.
+#include "app/shell/SymbolImage.hpp"
+
+#include <QApplication>
+#include <QHash>
+#include <QStyle>
+
+namespace lumetrax::SymbolImage {
+
+namespace {
+
+struct Mapping {
+    const char* themeName;
+    QStyle::StandardPixmap fallback;
+};
+
+const QHash<QString, Mapping>& table() {
+    static const QHash<QString, Mapping> mappings{
+        {"folder", {"folder", QStyle::SP_DirIcon}},
+        {"tablecells", {"x-office-spreadsheet", QStyle::SP_FileDialogDetailedView}},
+        {"cube", {"applications-graphics", QStyle::SP_DesktopIcon}},
+        {"chart.xyaxis.line", {"x-office-drawing", QStyle::SP_FileDialogContentsView}},
+        {"square.grid.2x2", {"view-grid", QStyle::SP_FileDialogListView}},
+        {"square.and.arrow.down", {"document-import", QStyle::SP_DialogOpenButton}},
+        {"square.and.arrow.up", {"document-export", QStyle::SP_DialogSaveButton}},
+        {"function", {"accessories-calculator", QStyle::SP_FileDialogInfoView}},
+        {"terminal", {"utilities-terminal", QStyle::SP_ComputerIcon}},
+        {"sidebar.right", {"view-right-pane", QStyle::SP_TitleBarShadeButton}},
+    };
+    return mappings;
+}
+
+}  // namespace
+
+QIcon icon(const QString& name) {
+    const auto found = table().constFind(name);
+    if (found == table().constEnd()) return {};
+    QIcon standard = QApplication::style()->standardIcon(found->fallback);
+    return QIcon::fromTheme(QString::fromLatin1(found->themeName), standard);
+}
+
+}  // namespace lumetrax::SymbolImage

@@ -1,0 +1,366 @@
+// The detail area: routing with its fallbacks, hosted views kept while the kind stays, the inputs
+// handed to the grid and the canvases, and every callback turned into its one AppState change.
+#include <QtTest>
+
+#include "app/canvas/GraphCanvas.hpp"
+#include "app/canvas/LayoutCanvas.hpp"
+#include "app/shell/DetailView.hpp"
+#include "app/shell/FolderOverview.hpp"
+#include "app/shell/GraphToolBar.hpp"
+#include "app/shell/ShellTestSupport.hpp"
+#include "app/shell/WelcomeView.hpp"
+#include "app/shell/WorksheetGrid.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+Q_DECLARE_METATYPE(lumetrax::DetailView::Page)
+
+namespace {
+
+Graph graphNamed(std::string name, std::optional<PlotKind> plotKind = std::nullopt) {
+    Graph graph = Graph::placeholder();
+    graph.id = Uuid::random();
+    graph.name = std::move(name);
+    if (plotKind) {
+        PlotSpec plot;
+        plot.id = Uuid::random();
+        plot.kind = *plotKind;
+        graph.plots.push_back(plot);
+    }
+    return graph;
+}
+
+}  // namespace
+
+class DetailViewTest : public QObject {
+    Q_OBJECT
+
+    UserFolderFixture fixture;
+    std::unique_ptr<AppState> state;
+    ActionLog log;
+    std::unique_ptr<DetailView> detail;
+    Worksheet sheetA, sheetB;
+    Graph graph2D, graph3D;
+    FigureLayout grid, freeform;
+    ProjectFolder folder;
+
+private slots:
+    void initTestCase() { fixture.setUpProgram("DetailViewTest"); }
+
+    void init() {
+        fixture.setUpTest();
+        log = {};
+        state = std::make_unique<AppState>();
+        folder = ProjectFolder{Uuid::random(), "Spectra", std::nullopt};
+        sheetA = sheetWithData("A");
+        sheetB = sheetWithData("B", folder.id);
+        graph2D = graphNamed("Graph1", PlotKind::line);
+        graph3D = graphNamed("Graph2", PlotKind::surface3D);
+        graph3D.plots.insert(graph3D.plots.begin(), graph2D.plots.front());
+        grid = FigureLayout(Uuid::random(), "Figure1", 1, 3, {graph2D.id, std::nullopt, graph3D.id}, 17.8, 13, 8,
+                            PanelLabelStyle::parenLower, 0.2);
+        freeform = FigureLayout(Uuid::random(), "Figure2", 1, 1, {std::nullopt}, 17.8, 13, 8,
+                                PanelLabelStyle::parenLower, 0.2);
+        freeform.freeform = true;
+        freeform.items = std::vector<LayoutItem>{{Uuid::random(), graph3D.id, 1, 1, 6, 4},
+                                                 {Uuid::random(), graph2D.id, 8, 1, 6, 4}};
+        state->setProject([&] {
+            Project p;
+            p.worksheets = {sheetA, sheetB};
+            p.graphs = {graph2D, graph3D};
+            p.setFigureLayouts({grid, freeform});
+            p.setProjectFolders({folder});
+            return p;
+        }());
+        QCoreApplication::processEvents();
+        detail = std::make_unique<DetailView>(*state, recordingServices(log));
+        detail->resize(800, 600);
+        detail->show();
+    }
+
+    void cleanup() {
+        detail.reset();
+        state.reset();
+    }
+
+    void routing_data() {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<DetailView::Page>("page");
+        QTest::newRow("nothing") << "none" << DetailView::Page::welcome;
+        QTest::newRow("worksheet") << "worksheet" << DetailView::Page::worksheet;
+        QTest::newRow("removed worksheet") << "stale worksheet" << DetailView::Page::welcome;
+        QTest::newRow("graph") << "graph" << DetailView::Page::graph;
+        QTest::newRow("removed graph") << "stale graph" << DetailView::Page::welcome;
+        QTest::newRow("layout") << "layout" << DetailView::Page::layout;
+        QTest::newRow("removed layout") << "stale layout" << DetailView::Page::welcome;
+        QTest::newRow("folder") << "folder" << DetailView::Page::folder;
+        QTest::newRow("removed folder") << "stale folder" << DetailView::Page::folder;
+    }
+    void routing() {
+        QFETCH(QString, selection);
+        QFETCH(DetailView::Page, page);
+        const Uuid unknown = Uuid::random();
+        if (selection == "worksheet") state->setSelection(sidebar::Worksheet{sheetA.id});
+        if (selection == "stale worksheet") state->setSelection(sidebar::Worksheet{unknown});
+        if (selection == "graph") state->setSelection(sidebar::Graph{graph2D.id});
+        if (selection == "stale graph") state->setSelection(sidebar::Graph{unknown});
+        if (selection == "layout") state->setSelection(sidebar::Layout{grid.id});
+        if (selection == "stale layout") state->setSelection(sidebar::Layout{unknown});
+        if (selection == "folder") state->setSelection(sidebar::Folder{folder.id});
+        if (selection == "stale folder") state->setSelection(sidebar::Folder{unknown});
+        QCOMPARE(detail->page(), page);
+        QVERIFY(detail->currentWidget()->isVisible());
+        switch (page) {
+        case DetailView::Page::welcome: QVERIFY(detail->welcomeView()); break;
+        case DetailView::Page::worksheet: QCOMPARE(detail->worksheetGrid()->view().worksheet.id, sheetA.id); break;
+        case DetailView::Page::graph:
+            QCOMPARE(detail->graphCanvas()->view().graph.id, graph2D.id);
+            QCOMPARE(detail->graphToolBar()->graph().id, graph2D.id);
+            break;
+        case DetailView::Page::layout: QCOMPARE(detail->layoutCanvas()->view().layout.id, grid.id); break;
+        case DetailView::Page::folder:
+            if (selection == "stale folder") {
+                QCOMPARE(detail->folderOverview()->pathText(), QString());
+                QVERIFY(detail->folderOverview()->tiles().empty());
+                QVERIFY(detail->folderOverview()->showsEmptyText());
+            } else {
+                QCOMPARE(detail->folderOverview()->pathText(), QString("Spectra"));
+            }
+            break;
+        }
+        // The selection itself is left as it is.
+        QVERIFY(selection == "none" || state->selection().has_value());
+    }
+
+    void removingTheShownItemShowsTheWelcomePage() {
+        state->setSelection(sidebar::Graph{graph2D.id});
+        // Removed behind the selection's back, as an undo of its making does.
+        state->updateProject([&](Project& p) { p.graphs.erase(p.graphs.begin()); });
+        QCOMPARE(detail->page(), DetailView::Page::welcome);
+    }
+
+    void hostedViewKeptWhileKindStays() {
+        state->setSelection(sidebar::Worksheet{sheetA.id});
+        WorksheetGrid* gridView = detail->worksheetGrid();
+        state->setSelection(sidebar::Worksheet{sheetB.id});
+        QCOMPARE(detail->worksheetGrid(), gridView);
+        QCOMPARE(gridView->view().worksheet.id, sheetB.id);
+
+        state->setSelection(sidebar::Graph{graph2D.id});
+        QPointer<GraphCanvas> canvas = detail->graphCanvas();
+        QVERIFY(canvas);
+        state->setSelection(sidebar::Graph{graph3D.id});
+        QCOMPARE(detail->graphCanvas(), canvas.data());
+        QCOMPARE(canvas->view().graph.id, graph3D.id);
+
+        state->setSelection(sidebar::Layout{grid.id});
+        LayoutCanvas* layoutView = detail->layoutCanvas();
+        state->setSelection(sidebar::Layout{freeform.id});
+        QCOMPARE(detail->layoutCanvas(), layoutView);
+        QCOMPARE(layoutView->view().layout.id, freeform.id);
+        // A change of kind replaces the view.
+        QTRY_VERIFY(!canvas);
+    }
+
+    void gridInputsAndCallbacks() {
+        state->setSelection(sidebar::Worksheet{sheetA.id});
+        WorksheetGrid* gridView = detail->worksheetGrid();
+        QCOMPARE(gridView->view().headerLabels, QStringList({"Long Name", "Units", "Comments"}));
+        state->setLanguage(AppLanguage::zh);
+        QCOMPARE(gridView->view().headerLabels,
+                 QStringList({L10n::text("Long Name", Lang::chinese), L10n::text("Units", Lang::chinese),
+                              L10n::text("Comments", Lang::chinese)}));
+        QVERIFY(gridView->view().headerLabels[0] != QString("Long Name"));
+        // Grid row 3 is data row 0; rows 0 to 2 are the header rows.
+        gridView->view().onEdit(3, 0, "42");
+        QCOMPARE(state->project().worksheets[0].value(0, 0), std::optional<double>(42));
+        gridView->view().onEdit(1, 0, "s");
+        QCOMPARE(state->project().worksheets[0].columns[0].units, std::string("s"));
+        gridView->view().onSelectColumns({sheetA.columns[0].id});
+        QCOMPARE(state->selectedColumnIDs(), std::vector<Uuid>{sheetA.columns[0].id});
+    }
+
+    void canvasToolAndOverlays_data() {
+        QTest::addColumn<bool>("threeD");
+        QTest::addColumn<bool>("rangeHere");
+        QTest::addColumn<bool>("anchorsHere");
+        QTest::newRow("2D, own range and anchors") << false << true << true;
+        QTest::newRow("2D, another graph's") << false << false << false;
+        QTest::newRow("3D, own range and anchors") << true << true << true;
+    }
+    void canvasToolAndOverlays() {
+        QFETCH(bool, threeD);
+        QFETCH(bool, rangeHere);
+        QFETCH(bool, anchorsHere);
+        const Graph& shown = threeD ? graph3D : graph2D;
+        const Graph& other = threeD ? graph2D : graph3D;
+        state->setGraphTool(GraphTool::zoom);
+        state->setRangeSelection(RangeSelection{rangeHere ? shown.id : other.id, 2, 5});
+        state->setAnchorGraphID(anchorsHere ? shown.id : other.id);
+        state->setBaselineAnchors({1.5, 3});
+        state->setSelection(sidebar::Graph{shown.id});
+        const GraphCanvasView& view = detail->graphCanvas()->view();
+        QCOMPARE(view.tool, threeD ? GraphTool::pointer : GraphTool::zoom);
+        QCOMPARE(view.rangeOverlay, rangeHere ? std::optional<ClosedRange>(ClosedRange{2, 5}) : std::nullopt);
+        const std::vector<double> anchors = anchorsHere ? std::vector<double>{1.5, 3} : std::vector<double>{};
+        QCOMPARE(view.anchors, anchors);
+        QCOMPARE(view.project.graphs.size(), std::size_t(2));
+        state->setGraphTarget(target::Legend{});
+        QVERIFY(std::holds_alternative<target::Legend>(detail->graphCanvas()->view().highlight));
+        state->setGraphTool(GraphTool::mask);
+        QCOMPARE(detail->graphCanvas()->view().tool, threeD ? GraphTool::pointer : GraphTool::mask);
+    }
+
+    void canvasCallbacks_data() {
+        QTest::addColumn<QString>("callback");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("annotation move") << "annotation" << "moveAnnotation";
+        QTest::newRow("rotate") << "rotate" << "rotate3D";
+        QTest::newRow("set ranges") << "ranges" << "setAxisRanges";
+        QTest::newRow("mask") << "mask" << "toggleMask 2";
+        QTest::newRow("anchor") << "anchor" << "addAnchor 2.5";
+        QTest::newRow("anchor with Alt") << "anchor alt" << "removeAnchor 2.5 0.1";
+    }
+    void canvasCallbacks() {
+        QFETCH(QString, callback);
+        QFETCH(QString, logged);
+        state->setSelection(sidebar::Graph{graph2D.id});
+        const GraphCanvasView& view = detail->graphCanvas()->view();
+        const QString id = idText(graph2D.id);
+        Annotation note;
+        note.id = Uuid::random();
+        note.x = 7;
+        QString expected;
+        if (callback == "annotation") {
+            view.onAnnotationMove(note);
+            expected = QString("moveAnnotation %1 %2 7").arg(id, idText(note.id));
+        } else if (callback == "rotate") {
+            view.onRotate3D(-30, 20);
+            expected = QString("rotate3D %1 -30 20").arg(id);
+        } else if (callback == "ranges") {
+            view.onSetRanges(ClosedRange{1, 2}, std::nullopt, ClosedRange{-1, 4});
+            expected = QString("setAxisRanges %1 1..2 none -1..4").arg(id);
+        } else if (callback == "mask") {
+            view.onMask({PointRef{sheetA.id, sheetA.columns[0].id, 0}, PointRef{sheetA.id, sheetA.columns[0].id, 1}});
+            expected = logged;
+        } else if (callback == "anchor") {
+            view.onAnchor(2.5, false, 0.1);
+            expected = QString("addAnchor 2.5 %1").arg(id);
+        } else {
+            view.onAnchor(2.5, true, 0.1);
+            expected = logged;
+        }
+        QCOMPARE(log.calls, std::vector<QString>{expected});
+    }
+
+    void selectCallbackSetsTargetAndOpensInspectorOnDoubleClick_data() {
+        QTest::addColumn<bool>("inspectorBefore");
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<bool>("inspectorAfter");
+        QTest::newRow("single, closed") << false << false << false;
+        QTest::newRow("single, open") << true << false << true;
+        QTest::newRow("double, closed") << false << true << true;
+        QTest::newRow("double, open") << true << true << true;
+    }
+    void selectCallbackSetsTargetAndOpensInspectorOnDoubleClick() {
+        QFETCH(bool, inspectorBefore);
+        QFETCH(bool, doubleClick);
+        QFETCH(bool, inspectorAfter);
+        state->setShowInspector(inspectorBefore);
+        state->setSelection(sidebar::Graph{graph2D.id});
+        int inspectorWrites = 0;
+        connect(state.get(), &AppState::showInspectorChanged, this, [&] { ++inspectorWrites; });
+        detail->graphCanvas()->view().onSelect(target::XAxis{}, doubleClick);
+        QVERIFY(std::holds_alternative<target::XAxis>(state->graphTarget()));
+        QCOMPARE(state->showInspector(), inspectorAfter);
+        QCOMPARE(inspectorWrites, inspectorBefore == inspectorAfter ? 0 : 1);
+        state->disconnect(this);
+    }
+
+    void legendDragIsOneUndoStepThroughTheGraph() {
+        state->setSelection(sidebar::Graph{graph2D.id});
+        QCoreApplication::processEvents();
+        state->setIsDirty(false);
+        detail->graphCanvas()->view().onLegendDrag(0.2, 0.3);
+        QCoreApplication::processEvents();
+        detail->graphCanvas()->view().onLegendDrag(0.25, 0.35);
+        QCoreApplication::processEvents();
+        const Graph& moved = state->project().graphs[0];
+        QCOMPARE(moved.legend.position, LegendPosition::custom);
+        QCOMPARE(moved.legend.customX, std::optional<double>(0.25));
+        QCOMPARE(moved.legend.customY, std::optional<double>(0.35));
+        QVERIFY(state->isDirty());
+        state->undo();
+        QCOMPARE(state->project().graphs[0].legend.position, LegendPosition::automatic);
+        QVERIFY(!state->project().graphs[0].legend.customX);
+    }
+
+    void rangeCallback() {
+        state->setRangeSelection(RangeSelection{graph3D.id, 0, 1});
+        state->setSelection(sidebar::Graph{graph2D.id});
+        detail->graphCanvas()->view().onRange(ClosedRange{3, 4});
+        QCOMPARE(state->rangeSelection(), std::optional<RangeSelection>(RangeSelection{graph2D.id, 3, 4}));
+        QCOMPARE(detail->graphCanvas()->view().rangeOverlay, std::optional<ClosedRange>(ClosedRange{3, 4}));
+        // A click with the range tool clears the range, whichever graph it belonged to.
+        state->setRangeSelection(RangeSelection{graph3D.id, 0, 1});
+        detail->graphCanvas()->view().onRange(std::nullopt);
+        QVERIFY(!state->rangeSelection());
+    }
+
+    void layoutCellPicking_data() {
+        QTest::addColumn<bool>("free");
+        QTest::addColumn<int>("index");  // -1: none
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<QString>("opens");  // "" nothing, "2D", "3D"
+        QTest::newRow("grid, single click") << false << 0 << false << "";
+        QTest::newRow("grid, double click on a graph") << false << 2 << true << "3D";
+        QTest::newRow("grid, double click on an empty cell") << false << 1 << true << "";
+        QTest::newRow("grid, double click beyond the cells") << false << 7 << true << "";
+        QTest::newRow("grid, click beside the cells") << false << -1 << true << "";
+        QTest::newRow("free, single click") << true << 1 << false << "";
+        QTest::newRow("free, double click on an item") << true << 1 << true << "2D";
+        QTest::newRow("free, double click on the page") << true << -1 << true << "";
+    }
+    void layoutCellPicking() {
+        QFETCH(bool, free);
+        QFETCH(int, index);
+        QFETCH(bool, doubleClick);
+        QFETCH(QString, opens);
+        const FigureLayout& layout = free ? freeform : grid;
+        state->setSelection(sidebar::Layout{layout.id});
+        state->setSelectedLayoutCell(5);
+        const std::optional<std::int64_t> cell = index < 0 ? std::nullopt : std::optional<std::int64_t>(index);
+        detail->layoutCanvas()->view().onSelectCell(cell, doubleClick);
+        if (opens.isEmpty()) {
+            QCOMPARE(state->selectedLayoutCell(), cell);
+            QCOMPARE(state->selection(), std::optional<SidebarItem>(sidebar::Layout{layout.id}));
+            QCOMPARE(detail->page(), DetailView::Page::layout);
+        } else {
+            const Uuid expected = opens == "2D" ? graph2D.id : graph3D.id;
+            QCOMPARE(state->selection(), std::optional<SidebarItem>(sidebar::Graph{expected}));
+            QCOMPARE(detail->page(), DetailView::Page::graph);
+            QCOMPARE(detail->graphCanvas()->view().graph.id, expected);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void itemFrameUpdatesTheItemWithinThePage() {
+        state->setSelection(sidebar::Layout{freeform.id});
+        detail->layoutCanvas()->view().onItemFrame(1, QRectF(2, 3, 5, 4));
+        const LayoutItem& item = (*state->project().figureLayouts()[1].items)[1];
+        QCOMPARE(item.x, 2.0);
+        QCOMPARE(item.y, 3.0);
+        QCOMPARE(item.width, 5.0);
+        QCOMPARE(item.height, 4.0);
+        // The action keeps at least half a centimetre on the page.
+        detail->layoutCanvas()->view().onItemFrame(0, QRectF(40, -20, 5, 4));
+        const LayoutItem& kept = (*state->project().figureLayouts()[1].items)[0];
+        QCOMPARE(kept.x, 17.8 - 0.5);
+        QCOMPARE(kept.y, 0.5 - 4);
+        QCOMPARE(detail->layoutCanvas()->view().layout.items->at(0).x, 17.8 - 0.5);
+    }
+};
+
+QTEST_MAIN(DetailViewTest)
+#include "DetailViewTest.moc"
