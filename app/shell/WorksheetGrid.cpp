@@ -2,12 +2,59 @@
 #include "app/shell/WorksheetGrid.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QStyleOptionHeader>
 
 namespace lumetrax {
+
+namespace {
+
+// The column headers, drawn without asking the selection model whether a column is selected:
+// QHeaderView asks that of every painted section and its neighbours, and the answer walks every
+// row of the column. The grid knows its selected columns from the selection ranges instead.
+class ColumnHeader final : public QHeaderView {
+public:
+    using Selected = std::function<bool(int logicalIndex)>;
+
+    ColumnHeader(Selected selected, QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent), selected_(std::move(selected)) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!rect.isValid()) return;
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = rect;
+        option.section = logicalIndex;
+        option.text = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
+        option.textAlignment = defaultAlignment();
+        option.iconAlignment = Qt::AlignVCenter;
+        const int visual = visualIndex(logicalIndex);
+        const int last = count() - 1;
+        option.position = count() == 1     ? QStyleOptionHeader::OnlyOneSection
+                          : visual == 0    ? QStyleOptionHeader::Beginning
+                          : visual == last ? QStyleOptionHeader::End
+                                           : QStyleOptionHeader::Middle;
+        option.selectedPosition = QStyleOptionHeader::NotAdjacent;
+        option.orientation = Qt::Horizontal;
+        if (isEnabled()) option.state |= QStyle::State_Enabled;
+        if (window()->isActiveWindow()) option.state |= QStyle::State_Active;
+        if (selected_ && selected_(logicalIndex)) option.state |= QStyle::State_On | QStyle::State_Sunken;
+        painter->save();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        painter->restore();
+    }
+
+private:
+    Selected selected_;
+};
+
+}  // namespace
 
 WorksheetGrid::WorksheetGrid(QWidget* parent) : QTableView(parent) {
     setModel(&model_);
@@ -32,7 +79,14 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QTableView(parent) {
     rows->setDefaultSectionSize(fixedRowHeight);
     rows->setSectionResizeMode(QHeaderView::Fixed);
 
+    setHorizontalHeader(new ColumnHeader(
+        [this](int tableColumn) {
+            return std::find(selectedTableColumns_.begin(), selectedTableColumns_.end(), tableColumn) !=
+                   selectedTableColumns_.end();
+        },
+        this));
     QHeaderView* columns = horizontalHeader();
+    columns->setSectionsClickable(true);
     columns->setSectionsMovable(false);
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(false);
@@ -52,15 +106,24 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QTableView(parent) {
 void WorksheetGrid::setView(WorksheetGridView view) {
     view_ = std::move(view);
     if (model_.show(view_.worksheet, view_.headerLabels) != WorksheetGridModel::Reload::columns) return;
+    // A reset model leaves nothing selected, without a selection signal.
+    selectedTableColumns_.clear();
     setColumnWidth(0, rowHeaderWidth);
     for (int c = 1; c < model_.columnCount(); ++c) setColumnWidth(c, defaultColumnWidth);
 }
 
 std::vector<Uuid> WorksheetGrid::selectedColumnIDs() const {
     std::vector<Uuid> ids;
+    for (int c : wholeSelectedColumns())
+        if (auto k = model_.columnIndex(c)) ids.push_back(model_.shown()->columns[*k].id);
+    return ids;
+}
+
+std::vector<int> WorksheetGrid::wholeSelectedColumns() const {
+    std::vector<int> columns;
     const int rowCount = model_.rowCount();
     const int columnCount = model_.columnCount();
-    if (rowCount <= 0 || columnCount <= 1) return ids;
+    if (rowCount <= 0 || columnCount <= 1) return columns;
 
     // A column is selected when the selection ranges that cross it cover every row. Ranges are
     // few (one per click or drag), so this looks at ranges, never at rows.
@@ -77,14 +140,20 @@ std::vector<Uuid> WorksheetGrid::selectedColumnIDs() const {
             if (top > covered + 1) break;
             covered = std::max(covered, bottom);
         }
-        if (covered < rowCount - 1) continue;
-        if (auto k = model_.columnIndex(c)) ids.push_back(model_.shown()->columns[*k].id);
+        if (covered >= rowCount - 1) columns.push_back(c);
     }
-    return ids;
+    return columns;
 }
 
 void WorksheetGrid::reportColumns() {
-    std::vector<Uuid> ids = selectedColumnIDs();
+    const std::vector<int> columns = wholeSelectedColumns();
+    if (columns != selectedTableColumns_) {
+        selectedTableColumns_ = columns;
+        horizontalHeader()->viewport()->update();
+    }
+    std::vector<Uuid> ids;
+    for (int c : columns)
+        if (auto k = model_.columnIndex(c)) ids.push_back(model_.shown()->columns[*k].id);
     ColumnSelectionHandler handler = view_.onSelectColumns;
     if (!handler) return;
     QMetaObject::invokeMethod(

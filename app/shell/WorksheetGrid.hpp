@@ -57,11 +57,15 @@ public:
     std::vector<Uuid> selectedColumnIDs() const;
 
 private:
-    // Posts the selected columns to onSelectColumns for the next turn of the event loop.
+    // The table columns wholly selected, ascending; the row header is never among them.
+    std::vector<int> wholeSelectedColumns() const;
+    // Posts the selected columns to onSelectColumns for the next turn of the event loop, and
+    // marks their headers.
     void reportColumns();
 
     WorksheetGridModel model_;
     WorksheetGridView view_;
+    std::vector<int> selectedTableColumns_;
 };
 
 }  // namespace lumetrax

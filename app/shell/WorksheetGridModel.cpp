@@ -34,7 +34,6 @@ QFont sizedFont(int pixels) {
 }  // namespace
 
 WorksheetGridModel::WorksheetGridModel(QObject* parent) : QAbstractTableModel(parent) {
-    rows_ = 0;
     headerFont_ = sizedFont(11);
     metaFont_ = sizedFont(12);
     // The sans-serif faces the system offers draw their digits at one width, so numbers line up
@@ -135,6 +134,7 @@ int WorksheetGridModel::columnCount(const QModelIndex& parent) const {
 WorksheetGridModel::Cell WorksheetGridModel::cell(int row, int tableColumn) const {
     Cell c;
     if (!shown_ || row < 0 || row >= rows_) return c;
+    ++cellLookups_;
     if (tableColumn == 0) {
         c.valid = true;
         c.tag = -1;

@@ -63,6 +63,9 @@ public:
     // The identifier of a table column: "rowhdr" or the column's UUID text.
     QString identifier(int tableColumn) const;
 
+    // How many cells have been computed so far: a view asks only for the cells it paints.
+    std::uint64_t cellLookups() const { return cellLookups_; }
+
     // "%.0f" for whole numbers below 1e15 in magnitude, else "%.10g"; never through the locale.
     static QString format(double value);
     // The header title of a column: short name, then the role's tag in parentheses.
@@ -95,8 +98,9 @@ private:
 
     std::optional<Worksheet> shown_;
     QStringList shownLabels_;
-    int rows_ = metaRows + minimumDataRows;
+    int rows_ = 0;
     EditHandler onEdit_;
+    mutable std::uint64_t cellLookups_ = 0;
 
     QFont headerFont_;
     QFont metaFont_;

@@ -362,6 +362,29 @@ private slots:
         QCOMPARE(model.show(other, labels), WorksheetGridModel::Reload::columns);
     }
 
+    void paintingAsksOnlyForVisibleCells_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("100 rows") << 100;
+        QTest::newRow("200000 rows") << 200000;
+    }
+    void paintingAsksOnlyForVisibleCells() {
+        QFETCH(int, rows);
+        std::vector<Column> columns;
+        for (int c = 0; c < 20; ++c) columns.push_back(makeColumn(Worksheet::shortName(c), ColumnRole::y, ramp(rows)));
+        GridUnderTest g(makeSheet(columns));
+        QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+        const std::uint64_t before = g.grid.gridModel().cellLookups();
+        g.grid.viewport()->repaint();
+        const std::uint64_t painted = g.grid.gridModel().cellLookups() - before;
+        // 600 pixels of 20-pixel rows and 800 pixels of columns 76 + 120 * k wide.
+        const std::uint64_t visible = std::uint64_t{31} * 8;
+        QVERIFY2(painted > 0 && painted <= 2 * visible, qPrintable(QString::number(painted)));
+        // Showing the same worksheet again computes no cell.
+        const std::uint64_t again = g.grid.gridModel().cellLookups();
+        g.show(*g.grid.gridModel().shown());
+        QCOMPARE(g.grid.gridModel().cellLookups(), again);
+    }
+
     void fewerLabelsLeaveHeaderCellsEmpty() {
         WorksheetGrid grid;
         grid.setView({makeSheet({}), QStringList{"Only"}, {}, {}});
