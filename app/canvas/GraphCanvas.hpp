@@ -2,20 +2,32 @@
 // what the detail area hands it: the graph, the project it draws from, the highlighted element,
 // the mouse tool, the range band, the baseline anchors, and the callbacks through which every
 // gesture is reported. The canvas itself never edits the document; the callbacks do.
+//
+// The page is fitted into the view and drawn by the plot renderer into a cached image; the
+// selection outline and the tool overlays are painted over it at screen sizes on every paint.
+// The mouse tools (GraphMouseTools.cpp) work on the hit map, page fitting and data points of the
+// last render.
 #pragma once
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QWidget>
 
+#include "app/canvas/PageFitting.hpp"
+#include "app/canvas/RenderCache.hpp"
+#include "app/canvas/ScreenPoints.hpp"
+#include "app/render/HitMap.hpp"
 #include "app/state/GraphTarget.hpp"
 #include "app/state/GraphTool.hpp"
 #include "app/state/PointRef.hpp"
 #include "core/model/Annotation.hpp"
 #include "core/model/Graph.hpp"
 #include "core/model/Project.hpp"
+
+class QNativeGestureEvent;
 
 namespace lumetrax {
 
@@ -29,7 +41,7 @@ struct ClosedRange {
 struct GraphCanvasView {
     Graph graph;
     Project project;
-    GraphTarget highlight;
+    GraphTarget highlight = target::Page{};
     GraphTool tool = GraphTool::pointer;
     std::optional<ClosedRange> rangeOverlay;
     std::vector<double> anchors;
@@ -56,15 +68,85 @@ class GraphCanvas : public QWidget {
 public:
     explicit GraphCanvas(QWidget* parent = nullptr);
 
-    // Takes the new inputs and callbacks and redraws.
+    // Takes the new inputs and callbacks and redraws. A different graph (by id) clears the data
+    // reader's label, so a reader click never copies the values of the graph shown before.
     void setView(GraphCanvasView view);
     const GraphCanvasView& view() const { return view_; }
 
+    // Results of the last render: page-space geometry, the page's view origin and the scale.
+    const HitMap& hitMap() const { return cache_.hitMap(); }
+    Point pageOrigin() const { return cache_.fit().origin; }
+    double scale() const { return cache_.fit().scale; }
+    int renderCount() const { return cache_.renderCount(); }
+
+    // The data points of the last render in their designed order (see ScreenPoints).
+    std::vector<ScreenPoint> screenPoints(bool includeMasked) const { return cache_.points().list(includeMasked); }
+    const ScreenPoints& pointIndex() const { return cache_.points(); }
+
+    // Interaction state, readable for tests.
+    struct ToolDrag {
+        Point start;
+        Point current;
+    };
+    const std::optional<ToolDrag>& toolDrag() const { return toolDrag_; }
+    const std::optional<Point>& readerPoint() const { return readerPoint_; }
+    const std::optional<std::string>& readerLabel() const { return readerLabel_; }
+
+    // Renders now if the page image is out of date (normally done by the next paint).
+    void ensureRendered();
+
+    // The pinch step with a magnification (the change since the previous step of the gesture)
+    // at a view point; Ctrl + wheel and the trackpad's zoom gesture both come here.
+    void magnify(double magnification, QPointF viewPoint);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    struct PanStart {
+        Point start;
+        PlotRenderer::Mapper x;
+        PlotRenderer::Mapper y;
+        std::optional<PlotRenderer::Mapper> y2;
+    };
+    struct RotateStart {
+        Point viewPoint;
+        double azimuth;
+        double elevation;
+    };
+
+    bool is3DGraph() const;
+    bool isSpecialGraph() const;
+    Point pagePoint(QPointF viewPoint) const;
+    void applyToolCursor();
+
+    void drawOutline(QPainter& painter) const;
+    void drawOverlays(QPainter& painter) const;
+
+    void press(Point page, QPointF viewPoint, int clickCount);
+    void drag(Point page, QPointF viewPoint);
+    void release(bool option);
+    void readerMove(Point page);
+    void readerExit();
+
     GraphCanvasView view_;
+    RenderCache cache_;
+
+    std::optional<RotateStart> rotateStart_;
+    std::optional<Annotation> dragAnnotation_;
+    std::optional<Point> dragStart_;
+    std::optional<Point> dragLegendOrigin_;
+    std::optional<ToolDrag> toolDrag_;
+    std::optional<PanStart> panStart_;
+    std::optional<Point> readerPoint_;
+    std::optional<std::string> readerLabel_;
 };
 
 }  // namespace lumetrax

@@ -1,0 +1,62 @@
+// Page fitting and the page backdrop shared by the canvases.
+#include "app/canvas/PageFitting.hpp"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumetrax::PageFitting {
+
+Size pageSize(double widthCM, double heightCM) {
+    // A NaN size reads as the minimum rather than poisoning the scale.
+    auto points = [](double cm) { return (std::isnan(cm) ? minimumCM : std::max(cm, minimumCM)) / 2.54 * 72; };
+    return {points(widthCM), points(heightCM)};
+}
+
+PageFit fit(Size bounds, double widthCM, double heightCM) {
+    PageFit result;
+    result.page = pageSize(widthCM, heightCM);
+    const double availableWidth = bounds.width - 2 * inset;
+    const double availableHeight = bounds.height - 2 * inset;
+    double scale = std::min(availableHeight / result.page.height, availableWidth / result.page.width);
+    if (!std::isfinite(scale)) scale = minimumScale;
+    result.scale = std::max(scale, minimumScale);
+    result.origin = {(bounds.width - result.page.width * result.scale) / 2,
+                     (bounds.height - result.page.height * result.scale) / 2};
+    return result;
+}
+
+namespace {
+
+// The under-page colour: a mid grey, the role the desktop's page-behind-a-page colour plays.
+const QColor underPageColor(0x9a, 0x9a, 0x9e);
+
+// A soft shadow the shape of a rectangle: the blur is approximated by stacked translucent rounded
+// rectangles whose alphas add up to the shadow's alpha near the edge and fade over the radius.
+void drawShadow(QPainter& painter, const QRectF& rect, double blur, double alpha) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    const int steps = 8;
+    for (int i = steps; i >= 1; --i) {
+        const double grow = blur * i / steps / 2;
+        QPainterPath path;
+        path.addRoundedRect(rect.adjusted(-grow, -grow, grow, grow), grow, grow);
+        painter.setBrush(QColor(0, 0, 0, static_cast<int>(std::lround(255 * alpha / steps))));
+        painter.drawPath(path);
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+void drawBackdrop(QPainter& painter, const QRectF& bounds, const PageFit& fit) {
+    painter.fillRect(bounds, underPageColor);
+    const QRectF page = fit.pageRectInView();
+    drawShadow(painter, page.translated(0, 2), 10, 0.25);
+    painter.fillRect(page, Qt::white);
+}
+
+}  // namespace lumetrax::PageFitting

@@ -1,0 +1,53 @@
+// RenderCache: the graph page as last drawn for the canvas: the page image at the screen's pixel
+// ratio, its hit map, the page fitting it was drawn at and the data-point positions of that
+// drawing. It is redone only when what the drawing depends on changes: the graph, the project's
+// data (compared by column storage identity, never cell by cell), the view size or the pixel
+// ratio. Overlays and the selection outline are drawn over the image by the canvas, so a tool
+// change, a rubber band or the reader does not render the graph again.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <optional>
+
+#include "app/canvas/PageFitting.hpp"
+#include "app/canvas/ScreenPoints.hpp"
+#include "app/render/HitMap.hpp"
+#include "core/model/Graph.hpp"
+#include "core/model/Project.hpp"
+
+namespace lumetrax {
+
+class RenderCache {
+public:
+    // Renders again when any input differs from the last render's; true when it did.
+    bool update(const Graph& graph, const Project& project, QSize viewSize, double devicePixelRatio);
+
+    const QImage& image() const { return image_; }
+    const HitMap& hitMap() const { return hitMap_; }
+    const PageFit& fit() const { return fit_; }
+    const ScreenPoints& points() const { return points_; }
+    // How many times the plot renderer ran (for tests and benchmarks).
+    int renderCount() const { return renders_; }
+    void invalidate() { valid_ = false; }
+
+    // Whether two projects draw a graph the same way: equal graphs and worksheets whose columns
+    // equal in everything but the cells, and share the cells' storage.
+    static bool sameDrawingSource(const Project& a, const Project& b);
+
+private:
+    bool valid_ = false;
+    Graph graph_;
+    Project project_;
+    QSize viewSize_;
+    double pixelRatio_ = 1;
+
+    QImage image_;
+    HitMap hitMap_;
+    PageFit fit_;
+    ScreenPoints points_;
+    int renders_ = 0;
+};
+
+}  // namespace lumetrax
