@@ -36,6 +36,8 @@
 #include "app/libraries/TemplateLibrary.hpp"
 #include "app/localization/AppLanguage.hpp"
 #include "app/state/AnalysisPreset.hpp"
+#include "app/state/AnalysisRun.hpp"
+#include "app/state/DataSource.hpp"
 #include "app/state/EditingBinding.hpp"
 #include "app/state/FitReport.hpp"
 #include "app/state/FormulaResult.hpp"
@@ -52,6 +54,7 @@
 #include "app/state/UndoHistory.hpp"
 #include "core/model/AnalysisEnums.hpp"
 #include "core/model/AnalysisOp.hpp"
+#include "core/model/AnalysisParameters.hpp"
 #include "core/model/Coding.hpp"
 #include "core/model/Project.hpp"
 
@@ -281,6 +284,34 @@ public:
     // The drag payload of a navigator row, and the row named by a payload (see DragPayload).
     static QString dragString(const SidebarItem& item);
     static std::optional<SidebarItem> itemFromDrag(const QString& text);
+
+    // ---- Plot making and result placement (app/actions) ------------------------------------------
+    // AppStatePlotActions.cpp. The Plot menu's and tool bar's entry: raises `plotRequest` when some
+    // worksheet holds data, else shows "Import or enter data first." at once.
+    void requestPlot(PlotKind kind, bool doubleY);
+    // Plots of one kind from the worksheet's columns, into the graph `intoGraph` names or else a
+    // new graph; one write of the document, then the graph is selected and is `lastGraphID`. A
+    // kind whose columns do not fit shows its message at once and changes nothing else.
+    void makePlotsCore(const Uuid& worksheetID, const std::vector<Uuid>& yColumnIDs, PlotKind kind, bool doubleY,
+                       const std::optional<Uuid>& intoGraph);
+    // AxisTitles.cpp. The axis title several columns share: their common word stem and units.
+    static std::string commonAxisTitle(const std::vector<Column>& columns);
+    // Whether an X column's axis runs right to left by convention (wavenumbers, chemical shifts).
+    static bool conventionallyReversed(const Column& column);
+    // TargetGraphs.cpp. The graph that receives an analysis's curves: the source's own graph,
+    // else a new graph of the source data in its worksheet's folder; none when the data are gone.
+    std::optional<Uuid> targetGraph(const DataSource& source, PlotKind kind);
+    // ResultColumns.cpp. Row-aligned results as Y columns right after the source column (after
+    // its error column), a notes line, and curves beside the source curve. `names` and `units`
+    // hold one entry per output column. None when the source worksheet or column is gone.
+    std::optional<AnalysisRun> placeColumns(const DataSource& source, const AnalysisOutput& output,
+                                            const std::vector<std::string>& names,
+                                            const std::vector<std::string>& units, bool interactive);
+    // PeakLists.cpp. A new "Peaks" worksheet and, with `graph`, labelled markers in the target
+    // graph with the found-peaks message.
+    std::optional<AnalysisRun> placePeaks(const DataSource& source, const AnalysisOutput& output,
+                                          const AnalysisParameters& params, const Column& column, bool interactive,
+                                          bool graph);
 
     // ---- Libraries ------------------------------------------------------------------------------
     FitFunctionLibrary& fitLibrary() { return fitLibrary_; }
