@@ -317,7 +317,7 @@ private slots:
         QVERIFY(id);
         const Graph& graph = f.project().graphs.back();
         QCOMPARE(graph.id, *id);
-        QCOMPARE(graph.name, std::string(graphDeleted ? "Graph1" : "Graph1"));
+        QCOMPARE(graph.name, std::string("Graph1"));
         QCOMPARE(graph.folderID, std::optional<Uuid>(scene.folder.id));
         QCOMPARE(graph.xAxis.title, std::string(withX ? "Wavenumber (cm-1)" : ""));
         QCOMPARE(graph.xAxis.reversed, withX);
