@@ -14,6 +14,7 @@ MainWindow::MainWindow(AppState& state, ShellServices services, OpenWindow openW
     setObjectName("main");
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
+    if (services.installMenuBar) services.installMenuBar(state_, *this, openWindow);
     content_ = new ContentView(state_, std::move(services), std::move(openWindow), this);
     setCentralWidget(content_);
     addToolBar(Qt::TopToolBarArea, content_->toolBar());

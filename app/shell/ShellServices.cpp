@@ -1,6 +1,9 @@
 // The services the shell takes from the rest of the program, as provided so far.
 #include "app/shell/ShellServices.hpp"
 
+#include "app/menus/AppCommands.hpp"
+#include "app/menus/MenuHooks.hpp"
+#include "app/menus/SystemMenuLocalizer.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
@@ -8,6 +11,16 @@ namespace lumetrax {
 ShellServices ShellServices::standard() {
     ShellServices services;
     services.sheets = SheetRegistry::standard();
+    services.installMenuBar = [](AppState& state, QMainWindow& window, OpenWindow openWindow) {
+        MenuHooks hooks;
+        hooks.openWindow = std::move(openWindow);
+        new AppCommands(state, window, hooks);  // owned by the window
+    };
+    services.localizeStandardMenus = &SystemMenuLocalizer::apply;
+    // The tool bar's Plot menu asks exactly as the menu bar's Plot menu does.
+    services.requestPlot = [](AppState& state, PlotKind kind, bool doubleY) {
+        MenuHooks::standard(state).requestPlot(kind, doubleY);
+    };
     services.hasExportPage = &ShellServices::exportPageExists;
     return services;
 }

@@ -19,6 +19,7 @@
 #include "core/model/PlotKind.hpp"
 #include "core/model/Uuid.hpp"
 
+class QMainWindow;
 class QWidget;
 
 namespace lumetrax {
@@ -27,12 +28,16 @@ class AppState;
 
 struct ShellServices {
     using ViewFactory = std::function<QWidget*(AppState& state, QWidget* parent)>;
+    using OpenWindow = std::function<void(const QString& identifier)>;
 
     // Hosted views.
     ViewFactory makeNavigator;
     ViewFactory makeInspector;
     ViewFactory makeScriptWindow;
     ViewFactory makeHelpWindow;
+
+    // Builds the menu bar of the main window; its commands open windows through `openWindow`.
+    std::function<void(AppState&, QMainWindow& window, OpenWindow openWindow)> installMenuBar;
 
     // The dialogs of the request properties.
     SheetRegistry sheets;

@@ -2,6 +2,7 @@
 // the selection upkeep, the message alert and dropped files.
 #include <QDropEvent>
 #include <QFile>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -63,6 +64,8 @@ private slots:
         QCOMPARE(window->size(), QSize(1280, 800));
         QCOMPARE(window->minimumSize(), QSize(900, 560));
         QCOMPARE(window->objectName(), QString("main"));
+        // The menu bar: File and Edit, the program's eight menus, Window and Help.
+        QCOMPARE(window->menuBar()->actions().size(), 12);
     }
 
     void titleFollowsFileAndDirtyFlag_data() {
