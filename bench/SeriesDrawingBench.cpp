@@ -1,0 +1,197 @@
+// The series phase of the graph renderer on large data, into a 1000 × 750 cairo image:
+// - one line of 10^6 points (target: under 150 ms), beside bare cairo stroking the page points of
+//   the same curve, sampled to 10^4 and 10^5 points, as one polyline;
+// - 10^5 scatter markers (target: under 1.5 × bare cairo filling and stroking the same circles);
+// - placing 10^4 value labels without drawing them (target: under 20 ms), from measured sizes,
+//   and with their texts formatted and measured through Pango as the drawing does.
+#include <benchmark/benchmark.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "app/render/CairoContext.hpp"
+#include "app/render/PlotRendererPass.hpp"
+#include "app/render/ValueLabels.hpp"
+#include "core/model/CFormat.hpp"
+
+using namespace lumetrax;
+
+namespace {
+
+constexpr int pageWidth = 1000, pageHeight = 750;
+const Rect plotRect{60, 20, 920, 680};
+
+PlotRenderer::Mapper mapper(double lo, double hi, double start, double end) {
+    PlotRenderer::Mapper m;
+    m.lo = lo;
+    m.hi = hi;
+    m.start = start;
+    m.end = end;
+    return m;
+}
+
+// A noisy signal over x = 0 … 1000.
+PlotRenderer::Prepared plot(PlotKind kind, std::size_t n) {
+    PlotRenderer::Prepared p;
+    p.spec.id = Uuid::random();
+    p.spec.kind = kind;
+    p.spec.color = {0.1, 0.3, 0.7, 1};
+    p.series.x.resize(n);
+    p.series.y.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = 1000.0 * static_cast<double>(i) / static_cast<double>(n);
+        p.series.x[i] = x;
+        p.series.y[i] = 10 * std::sin(x * 0.02) + 3 * std::sin(static_cast<double>(i) * 0.7);
+    }
+    return p;
+}
+
+struct Page {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pageWidth, pageHeight);
+    cairo_t* cr = cairo_create(surface);
+    ~Page() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+};
+
+PlotRenderer::Pass pass(PlotRenderer::Prepared p) {
+    PlotRenderer::Pass pass;
+    pass.size = {pageWidth, pageHeight};
+    pass.layout.plot = plotRect;
+    pass.layout.maps = {mapper(0, 1000, plotRect.minX(), plotRect.maxX()),
+                        mapper(-14, 14, plotRect.maxY(), plotRect.minY()),
+                        mapper(-14, 14, plotRect.maxY(), plotRect.minY())};
+    pass.layout.tickFont = Font::named("Helvetica", 11);
+    pass.axes.x.lo = 0;
+    pass.axes.x.hi = 1000;
+    pass.prepared.push_back(std::move(p));
+    return pass;
+}
+
+std::vector<Point> pagePoints(const PlotRenderer::Pass& pass) {
+    const PlotRenderer::Prepared& p = pass.prepared[0];
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < p.series.x.size(); ++i)
+        points.push_back({*pass.layout.maps[0].map(p.series.x[i]), *pass.layout.maps[1].map(p.series.y[i])});
+    return points;
+}
+
+// The series phase as the renderer runs it: inside a clip to the plot grown by a point.
+void seriesPhase(const PlotRenderer& renderer, PlotRenderer::Pass& pass, CairoContext& ctx) {
+    pass.hitMap.curves.clear();
+    ctx.saveGState();
+    ctx.clip(pass.layout.plot.insetBy(-1, -1));
+    renderer.drawSeries(pass, ctx);
+    ctx.restoreGState();
+}
+
+}  // namespace
+
+static void BM_SeriesLine1M(benchmark::State& state) {
+    const PlotRenderer renderer(Graph{}, Project{});
+    PlotRenderer::Pass p = pass(plot(PlotKind::line, 1'000'000));
+    Page page;
+    CairoContext ctx(page.cr);
+    for (auto _ : state) {
+        seriesPhase(renderer, p, ctx);
+        cairo_surface_flush(page.surface);
+        benchmark::DoNotOptimize(p.hitMap.curves.back().points.data());
+    }
+    state.counters["hitMapPoints"] = static_cast<double>(p.hitMap.curves.back().points.size());
+}
+BENCHMARK(BM_SeriesLine1M)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Baseline: the same curve's page points stroked by cairo as one polyline, point by point. Its
+// cost grows faster than the number of points: 10^6 points take minutes on a loaded machine, so
+// the benchmark runs it on 10^4 and 10^5 points of the same curve (argument: point count).
+static void BM_BareCairoPolyline(benchmark::State& state) {
+    const std::vector<Point> points = pagePoints(pass(plot(PlotKind::line, static_cast<std::size_t>(state.range(0)))));
+    Page page;
+    for (auto _ : state) {
+        cairo_save(page.cr);
+        cairo_rectangle(page.cr, plotRect.x - 1, plotRect.y - 1, plotRect.width + 2, plotRect.height + 2);
+        cairo_clip(page.cr);
+        cairo_set_source_rgba(page.cr, 0.1, 0.3, 0.7, 1);
+        cairo_set_line_width(page.cr, 1);
+        cairo_set_line_join(page.cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(page.cr, CAIRO_LINE_CAP_ROUND);
+        cairo_move_to(page.cr, points[0].x, points[0].y);
+        for (const Point& q : points) cairo_line_to(page.cr, q.x, q.y);
+        cairo_stroke(page.cr);
+        cairo_restore(page.cr);
+        cairo_surface_flush(page.surface);
+    }
+}
+BENCHMARK(BM_BareCairoPolyline)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10'000)->Arg(100'000);
+
+static void BM_SeriesScatter100k(benchmark::State& state) {
+    const PlotRenderer renderer(Graph{}, Project{});
+    PlotRenderer::Pass p = pass(plot(PlotKind::scatter, 100'000));
+    Page page;
+    CairoContext ctx(page.cr);
+    for (auto _ : state) {
+        seriesPhase(renderer, p, ctx);
+        cairo_surface_flush(page.surface);
+    }
+}
+BENCHMARK(BM_SeriesScatter100k)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Baseline: the same filled and outlined circles (symbol size 5, outline 0.6) drawn by cairo.
+static void BM_BareCairoCircles100k(benchmark::State& state) {
+    const std::vector<Point> points = pagePoints(pass(plot(PlotKind::scatter, 100'000)));
+    Page page;
+    for (auto _ : state) {
+        cairo_save(page.cr);
+        cairo_rectangle(page.cr, plotRect.x - 1, plotRect.y - 1, plotRect.width + 2, plotRect.height + 2);
+        cairo_clip(page.cr);
+        cairo_set_line_width(page.cr, 0.6);
+        for (const Point& q : points) {
+            cairo_new_path(page.cr);
+            cairo_arc(page.cr, q.x, q.y, 2.5, 0, 2 * std::numbers::pi);
+            cairo_set_source_rgba(page.cr, 0.1, 0.3, 0.7, 1);
+            cairo_fill_preserve(page.cr);
+            cairo_stroke(page.cr);
+        }
+        cairo_restore(page.cr);
+        cairo_surface_flush(page.surface);
+    }
+}
+BENCHMARK(BM_BareCairoCircles100k)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// 10^4 labels of a dense peak list, sorted by x: many stack, as in a crowded spectrum.
+static std::vector<ValueLabels::Label> labels(std::vector<double>* xs = nullptr) {
+    const PlotRenderer::Pass p = pass(plot(PlotKind::scatter, 10'000));
+    std::vector<ValueLabels::Label> out;
+    const std::vector<Point> points = pagePoints(p);
+    for (const Point& q : points) out.push_back({q, {30, 9}});
+    if (xs) *xs = p.prepared[0].series.x;
+    return out;
+}
+
+static void BM_PlaceValueLabels10k(benchmark::State& state) {
+    const std::vector<ValueLabels::Label> l = labels();
+    for (auto _ : state) {
+        std::vector<double> ys = ValueLabels::place(l, -1, 13);
+        benchmark::DoNotOptimize(ys.data());
+    }
+}
+BENCHMARK(BM_PlaceValueLabels10k)->Unit(benchmark::kMillisecond);
+
+// The same with each text formatted and measured through Pango first.
+static void BM_PlaceMeasuredValueLabels10k(benchmark::State& state) {
+    std::vector<double> xs;
+    std::vector<ValueLabels::Label> l = labels(&xs);
+    const TextService& service = TextService::shared();
+    const Font font = Font::named("Helvetica", 11 * 0.92 * 0.8);
+    const int d = ValueLabels::decimals(1000);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < l.size(); ++i)
+            l[i].size = service.size(PlotRenderer::attributed(CFormat::f(xs[i], d), font, Color::black(), service));
+        std::vector<double> ys = ValueLabels::place(l, -1, 13);
+        benchmark::DoNotOptimize(ys.data());
+    }
+}
+BENCHMARK(BM_PlaceMeasuredValueLabels10k)->Unit(benchmark::kMillisecond);
