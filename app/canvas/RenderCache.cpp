@@ -77,8 +77,13 @@ bool RenderCache::update(const Graph& graph, const Project& project, QSize viewS
     image_.setDevicePixelRatio(devicePixelRatio);
     ++renders_;
 
-    points_ = ScreenPoints::build(graph, project, hitMap_);
+    points_.reset();
     return true;
+}
+
+const ScreenPoints& RenderCache::points() const {
+    if (!points_) points_ = ScreenPoints::build(graph_, project_, hitMap_);
+    return *points_;
 }
 
 }  // namespace lumetrax

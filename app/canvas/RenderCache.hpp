@@ -27,7 +27,9 @@ public:
     const QImage& image() const { return image_; }
     const HitMap& hitMap() const { return hitMap_; }
     const PageFit& fit() const { return fit_; }
-    const ScreenPoints& points() const { return points_; }
+    // Built on the first question after a render: a repaint that no reader or mask click follows
+    // does not pay for the extraction.
+    const ScreenPoints& points() const;
     // How many times the plot renderer ran (for tests and benchmarks).
     int renderCount() const { return renders_; }
     void invalidate() { valid_ = false; }
@@ -46,7 +48,7 @@ private:
     QImage image_;
     HitMap hitMap_;
     PageFit fit_;
-    ScreenPoints points_;
+    mutable std::optional<ScreenPoints> points_;
     int renders_ = 0;
 };
 
