@@ -547,6 +547,18 @@ private slots:
         QVERIFY(orangePixels({4}) > 20);
         QVERIFY(orangePixels({0, 10}) > 20);  // both edges count
     }
+
+    // A page with a range band, two anchors and the reader's label, written for review.
+    void reviewImage() {
+        show(document(AxisKind::linear), GraphTool::reader);
+        GraphCanvasView v = canvas->view();
+        v.rangeOverlay = ClosedRange{2.5, 6};
+        v.anchors = {3, 8};
+        canvas->setView(std::move(v));
+        hover(canvas.get(), viewOf(canvas->screenPoints(false)[6].position) + QPointF(3, 2));
+        const QImage image = canvas->grab().toImage();
+        QVERIFY(image.save(QDir::temp().filePath("graph-canvas-review.png")));
+    }
 };
 
 QTEST_MAIN(GraphCanvasTest)
