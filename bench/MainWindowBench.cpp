@@ -79,16 +79,17 @@ struct Window {
     }
 };
 
+// Made once and never destroyed: the application object they need outlives main().
 Window& large() {
     ensureApplication();
-    static Window w(50, 20, 100'000, 10'000);
-    return w;
+    static Window* w = new Window(50, 20, 100'000, 10'000);
+    return *w;
 }
 
 Window& small() {
     ensureApplication();
-    static Window w(1, 2, 10, 10);
-    return w;
+    static Window* w = new Window(1, 2, 10, 10);
+    return *w;
 }
 
 void selectionChange(benchmark::State& st, Window& w) {
