@@ -2,7 +2,10 @@
 // call with an error naming it, so that a script never mistakes it for one that did its work.
 #include "app/scripting/ScriptNatives.hpp"
 
+#include <map>
 #include <string>
+
+#include "app/scripting/NativeGroups.hpp"
 
 namespace lumetrax::ScriptNatives {
 
@@ -19,10 +22,18 @@ const std::vector<std::string_view>& names() {
     return list;
 }
 
-std::vector<ScriptEngine::Native> table(const ScriptEngine::Emitter&) {
+std::vector<ScriptEngine::Native> table(const ScriptEngine::Emitter& output) {
+    std::map<std::string, ScriptEngine::NativeBody, std::less<>> bodies;
+    for (auto group : {NativeGroups::worksheet(output), NativeGroups::column(), NativeGroups::file(),
+                       NativeGroups::row(), NativeGroups::folder()})
+        for (auto& native : group) bodies.emplace(native.name, std::move(native.body));
     std::vector<ScriptEngine::Native> natives;
     natives.reserve(names().size());
     for (std::string_view name : names()) {
+        if (auto found = bodies.find(name); found != bodies.end()) {
+            natives.push_back({std::string(name), std::move(found->second)});
+            continue;
+        }
         natives.push_back({std::string(name),
                            [name = std::string(name)](const NativeArguments&, AppState&) -> std::optional<ScriptValue> {
                                throw ScriptError("“" + name + "” is not available in this version");

@@ -1,0 +1,111 @@
+// WorksheetOperations: sorting, conditional masking and gridding on the open document.
+#include "app/scripting/WorksheetOperations.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <vector>
+
+#include "app/localization/L10n.hpp"
+#include "app/scripting/NativeGroups.hpp"
+#include "app/state/AppState.hpp"
+#include "core/model/ColumnFormula.hpp"
+
+namespace lumetrax::WorksheetOperations {
+
+namespace {
+
+struct Place {
+    std::size_t sheet;
+    std::size_t column;
+};
+
+std::optional<Place> find(const AppState& state, const Uuid& worksheetID, const Uuid& columnID) {
+    const auto sheet = state.project().worksheetIndex(worksheetID);
+    if (!sheet) return std::nullopt;
+    const auto column = state.project().worksheets[*sheet].columnIndex(columnID);
+    if (!column) return std::nullopt;
+    return Place{*sheet, *column};
+}
+
+std::string axisName(const Column& column) {
+    return column.longName.empty() ? column.shortName : column.longName;
+}
+
+std::vector<double> firstRows(const Column& column, std::size_t n) {
+    std::vector<double> out(n, std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t i = 0; i < n; ++i)
+        if (column.values[i]) out[i] = *column.values[i];
+    return out;
+}
+
+}  // namespace
+
+void sortWorksheet(AppState& state, const Uuid& worksheetID, const Uuid& columnID, bool ascending) {
+    const auto place = find(state, worksheetID, columnID);
+    if (!place) return;
+    Worksheet sorted =
+        state.project().worksheets[place->sheet].sorted(static_cast<std::int64_t>(place->column), ascending);
+    state.updateProject([&](Project& project) { project.worksheets[place->sheet] = std::move(sorted); });
+    NativeGroups::markDirty(state);
+}
+
+std::optional<std::string> maskRows(AppState& state, const Uuid& worksheetID, const Uuid& columnID,
+                                    const std::string& condition, bool unmask) {
+    const auto place = find(state, worksheetID, columnID);
+    if (!place) return std::nullopt;
+    std::vector<std::int64_t> rows;
+    try {
+        rows = state.project().worksheets[place->sheet].rows(condition);
+    } catch (const ColumnFormula::ParseError& error) {
+        return std::string(error.what());
+    }
+    const Column& column = state.project().worksheets[place->sheet].columns[place->column];
+    std::set<std::int64_t> masked;
+    if (column.masked) masked.insert(column.masked->begin(), column.masked->end());
+    for (std::int64_t row : rows) {
+        if (unmask)
+            masked.erase(row);
+        else
+            masked.insert(row);
+    }
+    state.updateProject([&](Project& project) {
+        Column& edited = project.worksheets[place->sheet].columns[place->column];
+        if (masked.empty())
+            edited.masked.reset();
+        else
+            edited.masked = std::vector<std::int64_t>(masked.begin(), masked.end());
+    });
+    NativeGroups::markDirty(state);
+    return std::nullopt;
+}
+
+std::optional<Uuid> xyzToMatrix(AppState& state, const Uuid& worksheetID, const Uuid& x, const Uuid& y,
+                                const Uuid& z, Gridding method, int nx, int ny) {
+    const Worksheet* source = state.project().worksheet(worksheetID);
+    if (!source) return std::nullopt;
+    const Column* columns[3] = {source->column(x), source->column(y), source->column(z)};
+    if (!columns[0] || !columns[1] || !columns[2]) return std::nullopt;
+    const std::size_t n =
+        std::min({columns[0]->values.size(), columns[1]->values.size(), columns[2]->values.size()});
+    const Grid grid = Gridder::grid(firstRows(*columns[0], n), firstRows(*columns[1], n),
+                                    firstRows(*columns[2], n), method, nx, ny);
+    if (grid.empty()) {
+        state.showMessage(grid.refusal ? L10n::text(QString::fromStdString(*grid.refusal), state.language().resolved())
+                                       : L10n::text(QStringLiteral("Not enough data points."),
+                                                    state.language().resolved()));
+        return std::nullopt;
+    }
+    Worksheet matrix = Gridder::worksheet(grid, state.project().uniqueWorksheetName("Matrix"), axisName(*columns[0]),
+                                          axisName(*columns[1]), axisName(*columns[2]), columns[2]->units);
+    if (!matrix.columns.empty()) matrix.columns.front().units = columns[0]->units;
+    matrix.folderID = source->folderID;
+    const Uuid id = matrix.id;
+    state.updateProject([&](Project& project) { project.worksheets.push_back(std::move(matrix)); });
+    NativeGroups::markDirty(state);
+    state.setSelection(sidebar::Worksheet{id});
+    return id;
+}
+
+}  // namespace lumetrax::WorksheetOperations

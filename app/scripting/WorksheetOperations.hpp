@@ -1,0 +1,34 @@
+// WorksheetOperations: the worksheet operations the row natives share with the sort-and-filter
+// and matrix dialogs: sorting by a column, masking the rows where a condition holds, and gridding
+// three columns into a matrix worksheet. Each takes the same arguments as the dialog's action and
+// makes one write of the document.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/analysis/Gridding.hpp"
+#include "core/model/Uuid.hpp"
+
+namespace lumetrax {
+class AppState;
+}
+
+namespace lumetrax::WorksheetOperations {
+
+// Reorders every row of the worksheet by the column; a missing worksheet or column does nothing.
+void sortWorksheet(AppState& state, const Uuid& worksheetID, const Uuid& columnID, bool ascending);
+
+// Masks (or unmasks) the column's rows where the condition is non-zero. The formula error's text
+// when the condition does not parse, with nothing changed; none otherwise.
+std::optional<std::string> maskRows(AppState& state, const Uuid& worksheetID, const Uuid& columnID,
+                                    const std::string& condition, bool unmask);
+
+// Grids the first n rows (n: the shortest of the three columns, empty cells as NaN) into an
+// nx × ny matrix worksheet "Matrix<k>" in the source worksheet's folder and selects it. A grid
+// that comes out empty shows its message and gives none; so do missing worksheets or columns,
+// silently.
+std::optional<Uuid> xyzToMatrix(AppState& state, const Uuid& worksheetID, const Uuid& x, const Uuid& y,
+                                const Uuid& z, Gridding method, int nx, int ny);
+
+}  // namespace lumetrax::WorksheetOperations
