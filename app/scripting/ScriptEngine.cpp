@@ -147,8 +147,8 @@ JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_
         NativeArguments args;
         args.reserve(argc);
         for (std::size_t i = 0; i < argc; ++i) args.push_back(conv::toNative(ctx, argv[i], budget));
-        const std::optional<ScriptValue> result = worker->callOnMain(found->second, std::move(args));
-        return conv::toJavaScript(ctx, ScriptEngine::bridge(result));
+        std::optional<ScriptValue> result = worker->callOnMain(found->second, std::move(args));
+        return conv::toJavaScript(ctx, ScriptEngine::bridge(std::move(result)));
     } catch (const conv::JavaScriptException& e) {
         *exception = e.value;
     } catch (const std::exception& e) {
@@ -382,6 +382,26 @@ ScriptValue ScriptEngine::bridge(const std::optional<ScriptValue>& value) {
         return out;
     }
     return *value;
+}
+
+namespace {
+
+void bridgeInPlace(ScriptValue& value) {
+    if (const double* number = value.number()) {
+        if (!std::isfinite(*number)) value = ScriptNull{};
+    } else if (auto* list = std::get_if<ScriptList>(&value.storage)) {
+        for (ScriptValue& item : *list) bridgeInPlace(item);
+    } else if (auto* dict = std::get_if<ScriptDict>(&value.storage)) {
+        for (auto& entry : *dict) bridgeInPlace(entry.second);
+    }
+}
+
+}  // namespace
+
+ScriptValue ScriptEngine::bridge(std::optional<ScriptValue>&& value) {
+    if (!value) return ScriptNull{};
+    bridgeInPlace(*value);
+    return std::move(*value);
 }
 
 }  // namespace lumetrax

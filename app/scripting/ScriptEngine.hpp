@@ -90,6 +90,8 @@ public:
     // A native result as JavaScript receives it: nothing and numbers that are not finite become
     // null, at every depth.
     static ScriptValue bridge(const std::optional<ScriptValue>& value);
+    // The same in place: a result of a million numbers is not copied on its way back.
+    static ScriptValue bridge(std::optional<ScriptValue>&& value);
 
 private:
     void finish(const std::optional<std::string>& message);

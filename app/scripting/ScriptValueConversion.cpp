@@ -123,14 +123,16 @@ JSValueRef toJavaScript(JSContextRef ctx, const ScriptValue& value) {
             // Numbers, booleans and null need no garbage-collected cell, so they may wait in a
             // heap array; anything else is stored into the JavaScript array one by one, where
             // the collector sees it.
-            bool immediates = true;
-            for (const auto& item : list) immediates = immediates && isImmediate(item);
-            if (immediates) {
-                std::vector<JSValueRef> values;
-                values.reserve(list.size());
-                for (const auto& item : list) values.push_back(toJavaScript(ctx, item));
-                return JSObjectMakeArray(ctx, values.size(), values.data(), nullptr);
+            // One pass: converting stops at the first element that needs a cell.
+            std::vector<JSValueRef> values;
+            values.reserve(list.size());
+            for (const auto& item : list) {
+                if (!isImmediate(item)) break;
+                values.push_back(toJavaScript(ctx, item));
             }
+            if (values.size() == list.size())
+                return JSObjectMakeArray(ctx, values.size(), values.data(), nullptr);
+            values = {};
             JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, nullptr);
             for (std::size_t i = 0; i < list.size(); ++i)
                 JSObjectSetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), toJavaScript(ctx, list[i]), nullptr);
