@@ -1,7 +1,6 @@
 // The default hooks of the menu bar.
 #include "app/menus/MenuHooks.hpp"
 
-#include <algorithm>
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -11,11 +10,6 @@
 namespace lumetrax {
 
 namespace {
-
-bool anyWorksheetHoldsData(const Project& project) {
-    return std::any_of(project.worksheets.begin(), project.worksheets.end(),
-                       [](const Worksheet& w) { return !w.isEmpty(); });
-}
 
 bool exportPageExists(const AppState& state) {
     const Project& project = state.project();
@@ -31,16 +25,7 @@ bool exportPageExists(const AppState& state) {
 MenuHooks MenuHooks::standard(AppState& state) {
     MenuHooks hooks;
     hooks.openWindow = [](const QString&) {};
-    hooks.requestPlot = [&state](PlotKind kind, bool doubleY) {
-        if (!anyWorksheetHoldsData(state.project())) {
-            state.showMessage(L10n::text(QStringLiteral("Import or enter data first."), state.language().resolved()));
-            return;
-        }
-        PlotRequest request;
-        request.kind = kind;
-        request.doubleY = doubleY;
-        state.setPlotRequest(request);
-    };
+    hooks.requestPlot = [&state](PlotKind kind, bool doubleY) { state.requestPlot(kind, doubleY); };
     hooks.hasExportPage = [&state] { return exportPageExists(state); };
     hooks.copyGraph = [] {};
     hooks.rescale = [](const std::optional<Uuid>&) {};
