@@ -46,31 +46,35 @@ ColumnValues values(const std::optional<ScriptValue>& value) {
     ColumnValues out;
     const ScriptList* items = value ? value->list() : nullptr;
     if (!items) return out;
+    // The text cells are made only once a text turns up: a column of a million numbers needs none.
     std::vector<std::optional<std::string>> texts;
     bool holdsTexts = false;
     out.numbers.reserve(items->size());
-    texts.reserve(items->size());
     for (const ScriptValue& item : *items) {
         if (const double* number = item.number()) {
             out.numbers.push_back(std::isfinite(*number) ? std::optional<double>(*number) : std::nullopt);
-            texts.emplace_back();
+            if (holdsTexts) texts.emplace_back();
         } else if (const std::string* text = item.text()) {
             if (auto parsed = CSVParser::number(*text, false)) {
                 out.numbers.push_back(parsed);
-                texts.emplace_back();
+                if (holdsTexts) texts.emplace_back();
             } else {
+                if (!holdsTexts) {
+                    texts.reserve(items->size());
+                    texts.resize(out.numbers.size());
+                    holdsTexts = true;
+                }
                 out.numbers.emplace_back();
                 texts.push_back(*text);
-                holdsTexts = true;
             }
         } else {
             out.numbers.emplace_back();
-            texts.emplace_back();
+            if (holdsTexts) texts.emplace_back();
         }
     }
-    while (!out.numbers.empty() && !out.numbers.back() && !texts.back()) {
+    while (!out.numbers.empty() && !out.numbers.back() && (!holdsTexts || !texts.back())) {
         out.numbers.pop_back();
-        texts.pop_back();
+        if (holdsTexts) texts.pop_back();
     }
     if (holdsTexts) out.texts = std::move(texts);
     return out;
