@@ -2,6 +2,7 @@
 // their properties, deleting them and filling them from a formula.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -60,15 +61,12 @@ std::vector<ScriptEngine::Native> column() {
         {"getCol",
          [](const Args& args, AppState& state) -> Result {
              const Cells& values = columnAt(state, resolve(args, state)).values;
-             ScriptList list;
-             list.reserve(values.size());
-             for (const auto& cell : values.vector()) {
-                 if (cell)
-                     list.emplace_back(*cell);
-                 else
-                     list.emplace_back(ScriptNull{});
-             }
-             return list;
+             // Packed: a column of a million numbers goes back without a value object per cell.
+             ScriptNumbers numbers;
+             numbers.values.reserve(values.size());
+             for (const auto& cell : values.vector())
+                 numbers.values.push_back(cell ? *cell : std::numeric_limits<double>::quiet_NaN());
+             return numbers;
          }},
         {"getText",
          [](const Args& args, AppState& state) -> Result {

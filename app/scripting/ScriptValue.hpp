@@ -1,6 +1,6 @@
 // ScriptValue: a JavaScript value as native functions see it, converted on the script thread:
 // the null marker (null inside an array or object), numbers, booleans, integers, UTF-8 texts,
-// lists and dictionaries keyed by text. An argument list keeps every position of the call; an
+// lists and dictionaries keyed by text, and in results packed lists of numbers. An argument list keeps every position of the call; an
 // absent entry is JavaScript undefined or null at the top level.
 #pragma once
 
@@ -18,6 +18,13 @@ struct ScriptNull {
     friend bool operator==(ScriptNull, ScriptNull) { return true; }
 };
 
+// A result list of numbers kept packed, as a whole column is returned; a number that is not
+// finite stands for null. It reaches JavaScript as an array, like a list of numbers.
+struct ScriptNumbers {
+    std::vector<double> values;
+    friend bool operator==(const ScriptNumbers&, const ScriptNumbers&) = default;
+};
+
 struct ScriptValue;
 using ScriptList = std::vector<ScriptValue>;
 using ScriptDict = std::map<std::string, ScriptValue>;
@@ -25,7 +32,8 @@ using ScriptDict = std::map<std::string, ScriptValue>;
 struct ScriptValue {
     // Arguments arrive with numbers and booleans both as double (a boolean as 1 or 0); results
     // may also hold booleans and integers, which reach JavaScript as such.
-    using Storage = std::variant<ScriptNull, double, bool, std::int64_t, std::string, ScriptList, ScriptDict>;
+    using Storage =
+        std::variant<ScriptNull, double, bool, std::int64_t, std::string, ScriptList, ScriptDict, ScriptNumbers>;
     Storage storage;
 
     ScriptValue() = default;
@@ -38,6 +46,7 @@ struct ScriptValue {
     ScriptValue(const char* v) : storage(std::string(v)) {}
     ScriptValue(ScriptList v) : storage(std::move(v)) {}
     ScriptValue(ScriptDict v) : storage(std::move(v)) {}
+    ScriptValue(ScriptNumbers v) : storage(std::move(v)) {}
 
     bool isNull() const { return std::holds_alternative<ScriptNull>(storage); }
     const double* number() const { return std::get_if<double>(&storage); }

@@ -138,6 +138,13 @@ JSValueRef toJavaScript(JSContextRef ctx, const ScriptValue& value) {
                 JSObjectSetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), toJavaScript(ctx, list[i]), nullptr);
             return array;
         }
+        JSValueRef operator()(const ScriptNumbers& numbers) const {
+            std::vector<JSValueRef> values;
+            values.reserve(numbers.values.size());
+            for (double v : numbers.values)
+                values.push_back(std::isfinite(v) ? JSValueMakeNumber(ctx, v) : JSValueMakeNull(ctx));
+            return JSObjectMakeArray(ctx, values.size(), values.data(), nullptr);
+        }
         JSValueRef operator()(const ScriptDict& dict) const {
             JSObjectRef object = JSObjectMake(ctx, nullptr, nullptr);
             for (const auto& [key, item] : dict) {

@@ -34,6 +34,12 @@ std::string description(const ScriptValue& value) {
             for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + description(list[i]);
             return out + "]";
         }
+        std::string operator()(const ScriptNumbers& numbers) const {
+            std::string out = "[";
+            for (std::size_t i = 0; i < numbers.values.size(); ++i)
+                out += (i ? ", " : "") + (*this)(numbers.values[i]);
+            return out + "]";
+        }
         std::string operator()(const ScriptDict& dict) const {
             std::string out = "[";
             bool first = true;
