@@ -4,6 +4,7 @@
 #include "app/menus/AppCommands.hpp"
 #include "app/menus/MenuHooks.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
+#include "app/shell/SidebarView.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
@@ -11,6 +12,7 @@ namespace lumetrax {
 ShellServices ShellServices::standard() {
     ShellServices services;
     services.sheets = SheetRegistry::standard();
+    services.makeNavigator = [](AppState& state, QWidget* parent) -> QWidget* { return new SidebarView(state, parent); };
     services.installMenuBar = [](AppState& state, QMainWindow& window, OpenWindow openWindow) {
         MenuHooks hooks;
         hooks.openWindow = std::move(openWindow);

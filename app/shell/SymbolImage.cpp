@@ -17,6 +17,7 @@ struct Mapping {
 const QHash<QString, Mapping>& table() {
     static const QHash<QString, Mapping> mappings{
         {"folder", {"folder", QStyle::SP_DirIcon}},
+        {"plus", {"list-add", QStyle::SP_FileDialogNewFolder}},
         {"tablecells", {"x-office-spreadsheet", QStyle::SP_FileDialogDetailedView}},
         {"cube", {"applications-graphics", QStyle::SP_DesktopIcon}},
         {"chart.xyaxis.line", {"x-office-drawing", QStyle::SP_FileDialogContentsView}},

@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Lumetrax");
     QApplication::setOrganizationName("Lumetrax");
+    QApplication::setApplicationVersion(LUMETRAX_VERSION);
     // Qt's standard dialogs take the language chosen in an earlier session.
     lumetrax::DialogTranslations::install();
     lumetrax::LumetraxApp lumetrax;
