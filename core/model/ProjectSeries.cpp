@@ -69,7 +69,7 @@ void readPlain(const std::vector<std::optional<double>>& yCells, const std::vect
         xs[count] = xv;
         ys[count] = yv;
         rows[count] = static_cast<std::int64_t>(r);
-        count += std::isfinite(xv) & std::isfinite(yv);
+        count += static_cast<std::size_t>(std::isfinite(xv)) & static_cast<std::size_t>(std::isfinite(yv));
     }
     s.x.resize(count);
     s.y.resize(count);
