@@ -197,15 +197,21 @@ std::string read(const std::filesystem::path& path) {
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t filled = 0;
+    char probe[4096];
     while (true) {
-        // A file that grew since fstat is read to its end all the same.
-        if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);
-        const ssize_t n = ::read(fd, bytes.data() + filled, std::min<std::size_t>(bytes.size() - filled, SSIZE_MAX));
+        // Once the buffer is full, the end of the file is found by reading into a small probe, so
+        // that the usual file, which has not grown since fstat, is never copied into a larger buffer.
+        // A file that did grow is read to its end all the same.
+        const bool full = filled == bytes.size();
+        char* into = full ? probe : bytes.data() + filled;
+        const std::size_t room = full ? sizeof probe : std::min<std::size_t>(bytes.size() - filled, SSIZE_MAX);
+        const ssize_t n = ::read(fd, into, room);
         if (n < 0) {
             if (errno == EINTR) continue;
             failWith("Could not read", path, errno);
         }
         if (n == 0) break;
+        if (full) bytes.append(probe, static_cast<std::size_t>(n));
         filled += static_cast<std::size_t>(n);
     }
     bytes.resize(filled);
