@@ -30,7 +30,7 @@ using Bytes = std::unique_ptr<char, FreeBytes>;
 
 class OpenFile {
 public:
-    explicit OpenFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit OpenFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
     ~OpenFile() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -48,7 +48,9 @@ std::string_view readAll(const std::filesystem::path& path, Bytes& bytes) {
     if (file.fd() < 0) cannotRead(path, errno);
     struct stat info {};
     if (::fstat(file.fd(), &info) != 0) cannotRead(path, errno);
+    // Regular files only: a FIFO without a writer would block the import, a device never ends.
     if (S_ISDIR(info.st_mode)) cannotRead(path, EISDIR);
+    if (!S_ISREG(info.st_mode)) throw FileError("Could not read \"" + path.string() + "\": It is not a regular file.");
     std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 4096;
     bytes.reset(static_cast<char*>(std::malloc(capacity + 1)));
     if (!bytes) throw std::bad_alloc();

@@ -3,6 +3,7 @@
 // pieces on several threads giving exactly what reading line by line gives.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,6 +250,16 @@ TEST_F(CSVImportFromDisk, UnreadableFileThrowsFileError) {
     EXPECT_THROW(CSVParser::importFile("/nonexistent/lumetrax/data.csv", "F", {Delimiter::auto_, false}), FileError);
     EXPECT_THROW(CSVParser::importFile(std::filesystem::temp_directory_path(), "F", {Delimiter::auto_, false}),
                  FileError);
+}
+
+// A FIFO without a writer is refused at once instead of blocking the import.
+TEST_F(CSVImportFromDisk, FifoIsRefusedWithoutBlocking) {
+    const std::filesystem::path fifo =
+        std::filesystem::temp_directory_path() / ("lumetrax-csv-fifo-" + std::to_string(::getpid()));
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(CSVParser::importFile(fifo, "F", {Delimiter::auto_, false}), FileError);
+    std::filesystem::remove(fifo);
 }
 
 // ---- pieces on several threads -----------------------------------------------------------------
