@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/state/AppState.hpp"
+#include "app/state/TrimBlanks.hpp"
 #include "core/model/CSVNumber.hpp"
 #include "core/model/ColumnFormula.hpp"
 
@@ -29,20 +30,6 @@ bool changeDocument(AppState& state, Change&& change) {
     if (UndoHistory::sameContent(state.project(), edited)) return false;
     state.setProject(std::move(edited));
     return true;
-}
-
-// Tabs and the Unicode space separators at both ends go; line feeds and other controls stay,
-// which QString::trimmed would take as well.
-bool isBlank(QChar c) {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin])) ++begin;
-    while (end > begin && isBlank(text[end - 1])) --end;
-    return text.mid(begin, end - begin);
 }
 
 // The first column with the UUID in the worksheet; none when either is missing.
