@@ -15,10 +15,6 @@ Rect united(const Rect& a, const Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool withinFrame(double v, double lo, double hi) {
-    return lo - 0.5 <= v && v <= hi + 0.5;
-}
-
 // Dots are dashes of almost no length, which only round caps make visible; solid and dashed
 // lines keep their square-cut ends.
 void dashLine(LineStyle style, double width, DrawingContext& ctx) {

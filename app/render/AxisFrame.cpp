@@ -8,11 +8,6 @@ namespace {
 
 constexpr double minorShare = 0.55;
 
-// Ticks may stand half a point outside the frame, so that a tick at an axis end is kept.
-bool withinFrame(double v, double lo, double hi) {
-    return lo - 0.5 <= v && v <= hi + 0.5;
-}
-
 // Horizontal ticks at the page y of each value along the vertical edge at x, `direction` × length long.
 void addYTicks(const std::vector<double>& values, const PlotRenderer::Mapper& my, const Rect& rect, double x,
                double length, DrawingContext& ctx) {

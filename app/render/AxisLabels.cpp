@@ -12,10 +12,6 @@ namespace {
 
 using Text = PlotRenderer::Layout::Text;
 
-bool withinFrame(double v, double lo, double hi) {
-    return lo - 0.5 <= v && v <= hi + 0.5;
-}
-
 // Labels go with the ticks of the same index; ticks beyond the last label stay unlabelled.
 template <typename Anchor>
 void drawTickLabels(const std::vector<double>& major, const std::vector<Text>& labels, const PlotRenderer::Mapper& m,

@@ -93,4 +93,10 @@ struct AffineTransform {
     friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
 };
 
+// Whether a page coordinate lies within lo … hi, allowing half a point on either side so that a
+// tick or label at an axis end, where rounding may leave it a hair outside, is kept.
+inline bool withinFrame(double v, double lo, double hi) {
+    return lo - 0.5 <= v && v <= hi + 0.5;
+}
+
 }  // namespace lumetrax

@@ -33,10 +33,6 @@ std::optional<TopTicks> topTicks(AxisTransform transform, const ResolvedAxis& ax
     return out;
 }
 
-bool withinFrame(double v, double lo, double hi) {
-    return lo - 0.5 <= v && v <= hi + 0.5;
-}
-
 }  // namespace
 
 void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title, const ResolvedAxis& ax,
