@@ -9,43 +9,13 @@
 
 #include "app/menus/MenuBuilder.hpp"
 #include "app/menus/MenuGroups.hpp"
+#include "app/menus/PlotMenuItems.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/CFormat.hpp"
 
 namespace lumetrax::PlotMenu {
 
 namespace {
-
-struct PlotItem {
-    const char* title;
-    PlotKind kind;
-    bool doubleY;
-};
-
-constexpr PlotItem firstGroup[] = {
-    {"Line", PlotKind::line, false},
-    {"Scatter", PlotKind::scatter, false},
-    {"Line + Symbol", PlotKind::lineSymbol, false},
-    {"Column", PlotKind::column, false},
-    {"Stacked Column", PlotKind::stackedColumn, false},
-    {"Area", PlotKind::area, false},
-    {"Stick (drop lines)", PlotKind::stick, false},
-    {"Energy Levels (step)", PlotKind::step, false},
-    {"Heatmap / Contour", PlotKind::heatmap, false},
-    {"Box Plot", PlotKind::box, false},
-    {"Pie / Doughnut", PlotKind::pie, false},
-    {"Polar", PlotKind::polar, false},
-    {"Ternary", PlotKind::ternary, false},
-};
-
-constexpr PlotItem threeD[] = {
-    {"3D Surface", PlotKind::surface3D, false},
-    {"3D Waterfall", PlotKind::waterfall3D, false},
-    {"3D Scatter", PlotKind::scatter3D, false},
-};
-
-// "Double-Y Axis" takes ⌥⌘5 although it stands after the 3D items.
-constexpr PlotItem doubleYGroup[] = {{"Double-Y Axis", PlotKind::line, true}};
 
 constexpr PlotItem lastGroup[] = {
     {"Bubble", PlotKind::bubble, false},

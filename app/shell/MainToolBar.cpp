@@ -1,11 +1,14 @@
 // The main window's tool bar and its two menus.
 #include "app/shell/MainToolBar.hpp"
 
+#include <span>
+
 #include <QAction>
 #include <QMenu>
 #include <QToolButton>
 
 #include "app/localization/L10n.hpp"
+#include "app/menus/PlotMenuItems.hpp"
 #include "app/shell/SymbolImage.hpp"
 #include "app/state/AppState.hpp"
 
@@ -89,39 +92,20 @@ QAction* MainToolBar::addMenuEntry(QMenu* menu, const char* key, std::function<v
 }
 
 void MainToolBar::buildPlotMenu() {
-    struct Entry {
-        const char* key;
-        PlotKind kind;
-        bool doubleY;
-    };
     const auto plot = [this](PlotKind kind, bool doubleY) {
         return [this, kind, doubleY] {
             if (services_.requestPlot) services_.requestPlot(state_, kind, doubleY);
         };
     };
-    const Entry first[] = {
-        {"Line", PlotKind::line, false},
-        {"Scatter", PlotKind::scatter, false},
-        {"Line + Symbol", PlotKind::lineSymbol, false},
-        {"Column", PlotKind::column, false},
-        {"Stacked Column", PlotKind::stackedColumn, false},
-        {"Area", PlotKind::area, false},
-        {"Stick (drop lines)", PlotKind::stick, false},
-        {"Energy Levels (step)", PlotKind::step, false},
-        {"Heatmap / Contour", PlotKind::heatmap, false},
-        {"Box Plot", PlotKind::box, false},
-        {"Pie / Doughnut", PlotKind::pie, false},
-        {"Polar", PlotKind::polar, false},
-        {"Ternary", PlotKind::ternary, false},
+    const auto addPlots = [&](std::span<const PlotMenu::PlotItem> items) {
+        for (const PlotMenu::PlotItem& item : items) addMenuEntry(plotMenu_, item.title, plot(item.kind, item.doubleY));
     };
-    for (const Entry& e : first) addMenuEntry(plotMenu_, e.key, plot(e.kind, e.doubleY));
+    addPlots(PlotMenu::firstGroup);
     addMenuEntry(plotMenu_, "Histogram…", [this] { state_.setShowHistogram(true); });
     plotMenu_->addSeparator();
-    addMenuEntry(plotMenu_, "3D Surface", plot(PlotKind::surface3D, false));
-    addMenuEntry(plotMenu_, "3D Waterfall", plot(PlotKind::waterfall3D, false));
-    addMenuEntry(plotMenu_, "3D Scatter", plot(PlotKind::scatter3D, false));
+    addPlots(PlotMenu::threeD);
     plotMenu_->addSeparator();
-    addMenuEntry(plotMenu_, "Double-Y Axis", plot(PlotKind::line, true));
+    addPlots(PlotMenu::doubleYGroup);
 }
 
 void MainToolBar::buildAnalysisMenu() {
