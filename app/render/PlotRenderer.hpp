@@ -101,6 +101,19 @@ public:
     HitMap render3D(DrawingContext& ctx, Size size) const;
     HitMap renderSpecial(PlotKind kind, const std::vector<Prepared>& prepared, DrawingContext& ctx, Size size) const;
 
+    // ---- Pie, polar, radar and ternary charts, inside the area the special page leaves ----
+    // `font` is the page's tick font, `base` the graph's font; each drawer adds its curves and
+    // legend rectangle to `hit`.
+    static const std::array<Color, 10> sliceColors;  // slice i takes entry i mod 10
+    void drawPie(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, DrawingContext& ctx,
+                 HitMap& hit) const;
+    void drawPolar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font& base,
+                   DrawingContext& ctx, HitMap& hit) const;
+    void drawRadar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, DrawingContext& ctx,
+                   HitMap& hit) const;
+    void drawTernary(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font& base,
+                     DrawingContext& ctx, HitMap& hit) const;
+
     // ---- Heat maps and colour bars ----
     static std::optional<HeatGrid> heatGrid(const PlotSpec& plot, const Project& project);
     static void drawHeatmap(const HeatGrid& grid, const PlotSpec& plot, const Mapper& mx, const Mapper& my,
