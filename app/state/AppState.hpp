@@ -46,6 +46,7 @@
 #include "app/state/JournalPreset.hpp"
 #include "app/state/LayoutAlign.hpp"
 #include "app/state/PlotRequest.hpp"
+#include "app/state/PointRef.hpp"
 #include "app/state/Prompter.hpp"
 #include "app/state/RangeSelection.hpp"
 #include "app/state/ReportItem.hpp"
@@ -284,6 +285,50 @@ public:
     // The drag payload of a navigator row, and the row named by a payload (see DragPayload).
     static QString dragString(const SidebarItem& item);
     static std::optional<SidebarItem> itemFromDrag(const QString& text);
+
+    // ---- Graph tools and worksheet rows (app/actions) --------------------------------------------
+    // AxisRanges.cpp. A zoom or pan step: each given (lo, hi) is taken when both ends are finite,
+    // lo < hi and, on a logarithmic axis, lo > 0; an axis without a usable pair keeps its range.
+    // One write tagged "zoom-<graph UUID>", so steps under a second apart undo together; dirty
+    // whenever the graph exists, even when nothing was taken.
+    using AxisRange = std::pair<double, double>;
+    void setAxisRanges(const Uuid& graphID, const std::optional<AxisRange>& x, const std::optional<AxisRange>& y,
+                       const std::optional<AxisRange>& y2);
+    // Automatic scaling on every axis of the graph (none: the active graph), Z included when it has
+    // a 3D view; the stored limits stay. One undo step.
+    void rescale(const std::optional<Uuid>& graphID);
+    // Sets the view angles through the graph's binding, starting from the standard 3D view when the
+    // graph has none: the azimuth folded into -180 ... 180 (a non-finite one leaves the stored
+    // azimuth), the elevation clamped to -89 ... 89 (NaN gives 89).
+    void rotate3D(const Uuid& graphID, double azimuth, double elevation);
+    // PointMasks.cpp. Unmasks the points when every one of them is masked, else masks them all; one
+    // write per column, one undo step.
+    void toggleMask(const std::vector<PointRef>& points);
+    // Removes the masks of the graph's plotted Y columns (X, error and extra columns keep theirs).
+    void unmaskAll(const Uuid& graphID);
+    // The masked rows over the graph's distinct Y columns; 0 for a missing graph.
+    std::int64_t maskedCount(const Uuid& graphID) const;
+    // Baseline anchors are run-time state: no undo step, no dirty mark. Adding for another graph
+    // first discards the anchors of the previous one; the list stays sorted, duplicates kept.
+    void addAnchor(double x, const Uuid& graphID);
+    // Removes the anchor nearest to x (the first of equally near ones) when it lies within the
+    // tolerance, inclusive.
+    void removeAnchor(double x, double tolerance);
+    // Annotations.cpp. A new annotation of the kind on the active graph, placed within the extent
+    // of its plotted data, then shown in the inspector.
+    void addAnnotation(AnnotationKind kind);
+    // Replaces the stored annotation with the same id through the graph's binding; nothing when the
+    // graph or the annotation is gone.
+    void moveAnnotation(const Uuid& graphID, const Annotation& annotation);
+    // WorksheetRows.cpp. Reorders every row of the worksheet by the column (see Worksheet::sorted).
+    void sortWorksheet(const Uuid& worksheetID, const Uuid& columnID, bool ascending);
+    // The rows where the condition holds into a new worksheet "<name>_<n>", selected. Returns the
+    // formula error's text, with nothing changed, when the condition does not parse.
+    std::optional<QString> extractRows(const Uuid& worksheetID, const QString& condition);
+    // Masks (or unmasks) the column's rows where the condition holds; the formula error's text,
+    // with nothing changed, when it does not parse.
+    std::optional<QString> maskRows(const Uuid& worksheetID, const Uuid& columnID, const QString& condition,
+                                    bool unmask);
 
     // ---- Plot making and result placement (app/actions) ------------------------------------------
     // AppStatePlotActions.cpp. The Plot menu's and tool bar's entry: raises `plotRequest` when some
