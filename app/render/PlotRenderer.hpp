@@ -26,6 +26,7 @@
 namespace lumetrax {
 
 struct HitMap;
+struct Scatter3DData;
 
 class PlotRenderer {
 public:
@@ -113,6 +114,12 @@ public:
                    HitMap& hit) const;
     void drawTernary(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font& base,
                      DrawingContext& ctx, HitMap& hit) const;
+
+    // ---- 3D graphs (app/render3d): the projection of the unit box, one axis of it, and the
+    // points of a 3D scatter plot read straight from its worksheet cells ----
+    struct Projector3D;
+    struct Axis3D;
+    static Scatter3DData scatter3DData(const PlotSpec& plot, const Project& project);
 
     // ---- Heat maps and colour bars ----
     static std::optional<HeatGrid> heatGrid(const PlotSpec& plot, const Project& project);
