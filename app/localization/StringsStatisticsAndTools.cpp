@@ -203,6 +203,7 @@ constexpr L10nRow kRows[] = {
     {"Cell means", "单元均值", "セル平均"},
     {"Tukey HSD", "Tukey HSD", "Tukey HSD"},
     {"Means comparison (Tukey HSD; Bonferroni and Holm also shown)", "均值比较（Tukey HSD；同时给出 Bonferroni 和 Holm）", "平均値の比較（Tukey HSD、Bonferroni と Holm も表示）"},
+    {"Significance is judged by the Tukey HSD p value (Tukey–Kramer for unequal group sizes).", "显著性依据 Tukey HSD 的 p 值判断（各组样本量不等时为 Tukey–Kramer）。", "有意性は Tukey HSD の p 値で判定します（群のサイズが異なる場合は Tukey–Kramer）。"},
     {"Levene test for equal variances (Brown–Forsythe): F = %@, p = %@", "方差齐性 Levene 检验（Brown–Forsythe）：F = %@，p = %@", "等分散性の Levene 検定（Brown–Forsythe）：F = %@、p = %@"},
     {"(variances differ; consider Welch's test)", "（方差不齐；请考虑 Welch 检验）", "（分散が異なります。Welch の検定を検討してください）"},
     {"The interaction is significant: the effect of one factor depends on the level of the other, so interpret the main effects with care.", "交互作用显著：一个因素的效应取决于另一个因素的水平，因此请谨慎解释主效应。", "交互作用が有意です：一方の因子の効果が他方の因子の水準によって変わるため、主効果の解釈には注意してください。"},
