@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include "app/libraries/FitFunctionLibrary.hpp"
@@ -39,6 +41,7 @@
 #include "app/state/AnalysisRun.hpp"
 #include "app/state/DataSource.hpp"
 #include "app/state/EditingBinding.hpp"
+#include "app/state/ExportFormat.hpp"
 #include "app/state/FitReport.hpp"
 #include "app/state/FormulaResult.hpp"
 #include "app/state/GraphTarget.hpp"
@@ -52,6 +55,7 @@
 #include "app/state/ReportItem.hpp"
 #include "app/state/SidebarItem.hpp"
 #include "app/state/StatsKind.hpp"
+#include "app/state/StatsOptions.hpp"
 #include "app/state/UndoHistory.hpp"
 #include "core/model/AnalysisEnums.hpp"
 #include "core/model/AnalysisOp.hpp"
@@ -60,6 +64,8 @@
 #include "core/model/Project.hpp"
 
 namespace lumetrax {
+
+struct ExportPage;
 
 class AppState final : public QObject {
     Q_OBJECT
@@ -212,6 +218,19 @@ public:
     Prompter& prompter() { return *prompter_; }
     void setPrompter(std::unique_ptr<Prompter> prompter) { prompter_ = std::move(prompter); }
 
+    // ---- Help resources (AppStateHelpActions.cpp) -----------------------------------------------
+    // Copies the PDF manual to the file the user chooses, through a temporary file renamed over
+    // it: a failure shows "Save failed." with the reason and keeps the file that was there.
+    // Without a PDF manual: "The PDF manual was not bundled with this build.".
+    void saveManualPDF();
+    // Shows the Examples folder in the file manager, or "The example data was not bundled with
+    // this build." without one.
+    void revealExamples();
+    // The example files' paths: the Examples folder's entries without dot files and ".md" files,
+    // in plain code-unit order of their names (case-sensitive, not numeric); empty without a
+    // folder that can be listed.
+    QStringList exampleFiles() const;
+
     // ---- Graph editing (AppStateGraphActions.cpp) ----------------------------------------------
     // Graph arguments without a value mean the active graph. A graph that is missing leaves
     // everything as it is, except where said.
@@ -358,9 +377,70 @@ public:
                                           const AnalysisParameters& params, const Column& column, bool interactive,
                                           bool graph);
 
+    // ---- Running analyses and placing their results (app/actions) --------------------------------
+    // DataSources.cpp. The data sets the analysis and fit dialogs offer: the curves of the active
+    // graph (no 3D or heat-map plots, none whose data are gone), then every non-empty Y column of
+    // every worksheet. Labels join names with " ▸ ".
+    std::vector<DataSource> dataSources() const;
+    // The entry to preselect for the current selection; none only for an empty list.
+    std::optional<DataSource> defaultDataSource(const std::vector<DataSource>& sources) const;
+    // AnalysisRuns.cpp. Runs the analysis on the source and places its result as one undo step. A
+    // failure is shown (interactive) or left in lastAnalysisError, and changes nothing else. With
+    // `graph` false nothing is drawn. Records the run for recalculation when the parameters ask.
+    std::optional<AnalysisRun> runAnalysis(AnalysisOp op, const DataSource& source, const AnalysisParameters& params,
+                                           bool interactive, bool graph);
+    // The user-facing text of an analysis failure, translated.
+    QString analysisFailureText(AnalysisOp op, const std::exception& error) const;
+    // MultiPeakResults.cpp. A "MultiPeak" worksheet of the cumulative fit, the peaks and the
+    // baseline; with `graph`, their curves in the target graph. None without a multi-peak result.
+    std::optional<AnalysisRun> placeMultiPeak(const DataSource& source, const AnalysisOutput& output,
+                                              const Column& column, bool graph);
+    // FitResults.cpp. A "Fit" worksheet of the curve, its bands and residuals; with `graph`, a
+    // residuals graph and the curve and bands in the source graph or a new one. None without a fit.
+    std::optional<AnalysisRun> placeFit(AnalysisOp op, const DataSource& source, const AnalysisOutput& output,
+                                        const AnalysisParameters& params, bool graph);
+    // SpectrumResults.cpp. An "FFT" or "Interp" worksheet and, with `graph`, a new graph of it (an
+    // interpolation from a graph: a curve in that graph).
+    std::optional<AnalysisRun> placeSpectrum(AnalysisOp op, const DataSource& source, const AnalysisOutput& output,
+                                             const AnalysisParameters& params, const Column& column,
+                                             bool interactive, bool graph);
+    // StoredOperations.cpp. The stored analyses that read from or write into the worksheet.
+    std::vector<AnalysisOperation> operations(const Uuid& worksheetID) const;
+    // "<analysis>[ (<model or function>)]: <worksheet> ▸ <column> <display name>", "?" for what is gone.
+    QString operationLabel(const AnalysisOperation& operation) const;
+    void setOperationAuto(const Uuid& operationID, bool isAuto);
+    // Re-runs the stored analysis now; a run that fails shows its failure text and changes nothing.
+    void recalculateOperation(const Uuid& operationID);
+    // Stops tracking; the results stay. An emptied list becomes absent.
+    void removeOperation(const Uuid& operationID);
+
     // ---- Libraries ------------------------------------------------------------------------------
     FitFunctionLibrary& fitLibrary() { return fitLibrary_; }
     TemplateLibrary& templates() { return templates_; }
+
+    // ---- Statistics, result tables and page export (app/actions) -------------------------------
+    // StatisticsRuns.cpp. The tables answering one statistics request on columns of the worksheet
+    // (the chosen ones in order, unknown ids skipped; a two-way analysis takes its three columns
+    // from the options), captions in the interface language and numbers formatted for publication.
+    // None when the worksheet is missing, too few columns are left or the test gives no result.
+    // Changes nothing.
+    std::optional<std::vector<StatTable>> runStats(StatsKind kind, const Uuid& worksheetID,
+                                                   const std::vector<Uuid>& columnIDs,
+                                                   const StatsOptions& options) const;
+    // ResultTables.cpp. A new worksheet "<sheetBase><n>" of the tables' cells, in the folder of the
+    // worksheet `near`, as one undo step; in interactive use the report of the tables opens 0.35 s
+    // later. Returns the new worksheet's UUID.
+    Uuid publishTables(const std::vector<StatTable>& tables, const std::string& sheetBase,
+                       const std::optional<Uuid>& near, const QString& title, bool interactive);
+    // PageExport.cpp. The page that export and copy act on: the selected page layout, else the
+    // active graph; none without either.
+    std::optional<ExportPage> activeExportPage() const;
+    // Writes the page in the format to the file the user picks (resolution for PNG and TIFF only);
+    // "Export failed." (with the system's reason when writing failed) 0.4 s later. The document
+    // is not touched.
+    void exportGraph(ExportFormat format, double dpi);
+    // Replaces the clipboard's contents with the page as PDF and as a 300 dpi PNG.
+    void copyGraph();
 
     // ---- Properties -----------------------------------------------------------------------------
     const std::optional<SidebarItem>& selection() const { return selection_; }
