@@ -1,18 +1,43 @@
-// The layout page: white first, then each panel's graph in its grid cell or free frame, later
-// free items over earlier ones.
+// The layout page: white first, then each panel's graph in its grid cell or free frame (later
+// free items over earlier ones), each letter over its panel; the common X axis of linked pages.
 #include "app/render/LayoutRenderer.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
+#include "core/model/AxisScale.hpp"
 
 namespace lumetrax {
 
+namespace {
+
+// Letters are set 1.2 times the layout's font size.
+constexpr double letterScale = 1.2;
+// The share of the letter's line that lies above the graph.
+constexpr double bandShare = 0.55;
+// The letter's left edge lies this far inside its panel.
+constexpr double letterInset = 1;
+// A free item's graph is never flatter than this, whatever the band takes.
+constexpr double smallestFreeGraphHeight = 10;
+
+}  // namespace
+
+std::int64_t LayoutRenderer::gridRows() const {
+    return std::clamp<std::int64_t>(layout.rows, 0, maxGridSize);
+}
+
+std::int64_t LayoutRenderer::gridColumns() const {
+    return std::clamp<std::int64_t>(layout.columns, 0, maxGridSize);
+}
+
 std::vector<Rect> LayoutRenderer::cellRects(Size size) const {
     std::vector<Rect> cells;
-    const std::int64_t r = layout.rows;
-    const std::int64_t c = layout.columns;
+    const std::int64_t r = gridRows();
+    const std::int64_t c = gridColumns();
     if (r <= 0 || c <= 0) return cells;
     // A negative spacing counts as none; a spacing that is not a number too.
     const double s = (layout.spacingCM > 0 ? layout.spacingCM : 0.0) * Graph::pointsPerCentimetre;
@@ -35,16 +60,92 @@ std::vector<Rect> LayoutRenderer::itemRects() const {
     return rects;
 }
 
+Font LayoutRenderer::labelFont() const {
+    const TextService& service = texts();
+    const double size = layout.fontSize * letterScale;
+    Font font = service.hasFamily("Arial") ? Font::named("Arial", size) : Font::systemFont(size);
+    Font bold = font;
+    bold.bold = true;
+    // A family without a bold face keeps its regular one.
+    return service.hasFace(bold) ? bold : font;
+}
+
+double LayoutRenderer::labelBand() const {
+    if (layout.labelStyle == PanelLabelStyle::none) return 0;
+    const TextService::FontMetrics m = texts().metrics(labelFont());
+    const double band = bandShare * (m.ascender - m.descender);
+    return std::isfinite(band) ? band : 0;
+}
+
+StyledText LayoutRenderer::labelText(std::size_t index) const {
+    TextRun run;
+    run.text = panelLabel(layout.labelStyle, index);
+    run.font = labelFont();
+    run.color = Color::black();
+    return StyledText{{std::move(run)}};
+}
+
 const Graph* LayoutRenderer::graphNamed(const Uuid& id) const {
     const auto index = project.graphIndex(id);
     return index ? &project.graphs[*index] : nullptr;
 }
 
+std::unordered_map<Uuid, Graph> LayoutRenderer::linkedGraphs() const {
+    std::unordered_map<Uuid, Graph> linked;
+    if (!layout.linkX.value_or(false)) return linked;
+    std::vector<const Graph*> graphs;
+    for (const Uuid& id : layout.graphIDs())
+        if (const Graph* graph = graphNamed(id)) graphs.push_back(graph);
+    if (graphs.empty()) return linked;
+
+    const Graph& first = *graphs.front();
+    AxisSpec common = first.xAxis;
+    if (common.autoScale) {
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -std::numeric_limits<double>::infinity();
+        for (const Graph* graph : graphs) {
+            for (const PlotSpec& plot : graph->plots) {
+                const double offset = plot.offsetX.value_or(0);
+                for (double x : project.series(plot).x) {
+                    const double shifted = x + offset;
+                    if (!std::isfinite(shifted)) continue;
+                    lo = std::min(lo, shifted);
+                    hi = std::max(hi, shifted);
+                }
+            }
+        }
+        // One x value or none gives no common range: each graph then scales itself.
+        if (lo < hi) {
+            const ResolvedAxis resolved =
+                AxisScale::resolve(common, lo, hi, lo > 0 ? std::optional<double>(lo) : std::nullopt, 0);
+            common.autoScale = false;
+            common.min = resolved.lo;
+            common.max = resolved.hi;
+        }
+    }
+    for (const Graph* graph : graphs) {
+        if (linked.contains(graph->id)) continue;
+        Graph copy = *graph;
+        AxisSpec axis = common;
+        if (!graph->xAxis.title.empty()) axis.title = graph->xAxis.title;
+        copy.xAxis = std::move(axis);
+        linked.emplace(graph->id, std::move(copy));
+    }
+    return linked;
+}
+
 void LayoutRenderer::drawPanel(const Graph& graph, const Rect& frame, DrawingContext& ctx) const {
+    // A cell lower than the letter band has no room for a graph; it stays blank. So does a frame
+    // off any finite position (an edited file), which would spoil the context's transform.
+    if (!(frame.height > 0) || !(frame.width > 0) || !std::isfinite(frame.x) || !std::isfinite(frame.y) ||
+        !std::isfinite(frame.width) || !std::isfinite(frame.height))
+        return;
     ctx.saveGState();
     ctx.translateBy(frame.x, frame.y);
     ctx.clip({0, 0, frame.width, frame.height});
-    PlotRenderer(graph, project, 0).render(ctx, {frame.width, frame.height});
+    PlotRenderer renderer(graph, project, 0);
+    renderer.textService = textService;
+    renderer.render(ctx, {frame.width, frame.height});
     ctx.restoreGState();
 }
 
@@ -54,10 +155,31 @@ std::vector<Rect> LayoutRenderer::render(DrawingContext& ctx, Size size) const {
     if (layout.isFreeform()) return renderFreeform(ctx, size);
 
     std::vector<Rect> cells = cellRects(size);
+    const std::unordered_map<Uuid, Graph> linked = linkedGraphs();
+    const bool linkX = layout.linkX.value_or(false);
+    const bool letters = layout.labelStyle != PanelLabelStyle::none;
+    const double band = labelBand();
+    const std::size_t columns = static_cast<std::size_t>(gridColumns());
+    std::size_t letter = 0;
     for (std::size_t i = 0; i < cells.size() && i < layout.panels.size(); ++i) {
         if (!layout.panels[i]) continue;
-        // A deleted graph leaves its cell blank.
-        if (const Graph* graph = graphNamed(*layout.panels[i])) drawPanel(*graph, cells[i], ctx);
+        const Uuid& id = *layout.panels[i];
+        const auto found = linked.find(id);
+        const Graph* stored = found != linked.end() ? &found->second : graphNamed(id);
+        // A deleted graph leaves its cell blank and takes no letter.
+        if (!stored) continue;
+        Graph graph = *stored;
+        graph.fontSize = layout.fontSize;
+        if (linkX) {
+            // Stacked panels share the X axis drawn under the lowest one; only whether the cell
+            // below names a graph counts, not whether that graph still exists.
+            const std::size_t below = i + columns;
+            graph.xAxis.labelsHidden = below < layout.panels.size() && layout.panels[below].has_value();
+        }
+        const Rect& cell = cells[i];
+        drawPanel(graph, {cell.x, cell.y + band, cell.width, cell.height - band}, ctx);
+        if (letters) ctx.drawText(labelText(letter), {cell.x + letterInset, cell.y});
+        ++letter;
     }
     return cells;
 }
@@ -65,12 +187,30 @@ std::vector<Rect> LayoutRenderer::render(DrawingContext& ctx, Size size) const {
 std::vector<Rect> LayoutRenderer::renderFreeform(DrawingContext& ctx, Size) const {
     std::vector<Rect> rects = itemRects();
     if (!layout.items) return rects;
+    const std::vector<LayoutItem>& items = *layout.items;
+    const std::unordered_map<Uuid, Graph> linked = linkedGraphs();
+    const bool letters = layout.labelStyle != PanelLabelStyle::none;
+    const double band = labelBand();
+
+    // Letters follow the reading order, which counts every item (a missing graph leaves a gap);
+    // an id stored twice takes the first place it has in that order.
+    std::unordered_map<Uuid, std::size_t> readingPlace;
+    if (letters) {
+        const std::vector<LayoutItem> ordered = layout.itemsInReadingOrder();
+        for (std::size_t p = 0; p < ordered.size(); ++p) readingPlace.try_emplace(ordered[p].id, p);
+    }
+
     for (std::size_t n = 0; n < rects.size(); ++n) {
-        const Graph* graph = graphNamed((*layout.items)[n].graphID);
-        if (!graph) continue;
-        Rect frame = rects[n];
-        frame.height = std::max(frame.height, 10.0);
-        drawPanel(*graph, frame, ctx);
+        const Uuid& id = items[n].graphID;
+        const auto found = linked.find(id);
+        const Graph* stored = found != linked.end() ? &found->second : graphNamed(id);
+        if (!stored) continue;
+        Graph graph = *stored;
+        graph.fontSize = layout.fontSize;
+        const Rect& r = rects[n];
+        drawPanel(graph, {r.x, r.y + band, r.width, std::max(r.height - band, smallestFreeGraphHeight)}, ctx);
+        if (letters && std::isfinite(r.x) && std::isfinite(r.y))
+            ctx.drawText(labelText(readingPlace.at(items[n].id)), {r.x + letterInset, r.y});
     }
     return rects;
 }

@@ -1,10 +1,15 @@
 // LayoutRenderer: draws a page layout (a grid of panels or freely placed items) into any drawing
-// context, each graph through a nested PlotRenderer laid out anew for its frame.
+// context, each graph through a nested PlotRenderer laid out anew for its frame and set in the
+// layout's one font size, with the panel letters over the drawn panels and, on request, one
+// common X axis for every graph of the page.
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "app/render/DrawingContext.hpp"
+#include "app/render/TextService.hpp"
 #include "core/model/FigureLayout.hpp"
 #include "core/model/Project.hpp"
 
@@ -16,10 +21,21 @@ public:
 
     FigureLayout layout;
     Project project;  // where the graphs, worksheets and columns are looked up
+    // What the letters and the panels measure text with; none: the shared Pango service. Tests put
+    // fixed metrics here.
+    const TextService* textService = nullptr;
+    const TextService& texts() const { return textService ? *textService : TextService::shared(); }
+
+    // A layout read from a file is drawn as stored, not normalised: its row and column counts are
+    // taken within 0 … 6 here so that a damaged count cannot make the grid unbounded.
+    static constexpr std::int64_t maxGridSize = FigureLayout::maxGridSize;
+    std::int64_t gridRows() const;
+    std::int64_t gridColumns() const;
 
     // Fills the page white and draws every panel inside (0, 0)-(size); returns one rectangle per
     // grid cell (row-major, empty cells included) or per free item (stored order, items without a
-    // graph included), in page points.
+    // graph included), in page points. The context's state is left as found but for the fill
+    // colour.
     std::vector<Rect> render(DrawingContext& ctx, Size size) const;
 
     // The grid cells of a page of this size: no outer margin, the spacing between cells, every
@@ -27,6 +43,18 @@ public:
     std::vector<Rect> cellRects(Size size) const;
     // The free items' rectangles in points, in stored order, unclamped.
     std::vector<Rect> itemRects() const;
+
+    // The panel letters' font: "Arial" bold at 1.2 × the layout's font size, the system font at
+    // that size where the system lacks Arial (and its metric twin).
+    Font labelFont() const;
+    // The height of the band above each graph that the letter reaches into: 0.55 of the letter
+    // font's full line (ascender − descender); 0 without letters.
+    double labelBand() const;
+    // The letter of the panel with this zero-based number, as drawn (font and black).
+    StyledText labelText(std::size_t index) const;
+
+    // The page's graphs with the common X axis applied, by graph id; empty unless X axes are linked.
+    std::unordered_map<Uuid, Graph> linkedGraphs() const;
 
 private:
     std::vector<Rect> renderFreeform(DrawingContext& ctx, Size size) const;

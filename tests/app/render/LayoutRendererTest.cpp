@@ -1,19 +1,29 @@
-// Layout pages: the grid cells (spacing, no outer margin, the 10-point minimum), free item frames,
-// the white page, each graph drawn in its frame, and panels naming no graph skipped.
+// Layout pages: the grid cells (spacing, no outer margin, the 10-point minimum, damaged counts),
+// free item frames, the white page, each graph drawn in its frame at the layout's font size
+// below the letter band, panel letters over grid and free pages, linked X axes, and pages
+// exported to PDF, SVG and PNG.
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QtTest>
 
 #include <cmath>
 #include <variant>
 #include <vector>
 
+#include "app/render/GraphExporter.hpp"
+#include "app/render/HitMap.hpp"
 #include "app/render/LayoutRenderer.hpp"
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "core/model/AxisScale.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
 Q_DECLARE_METATYPE(std::vector<Rect>)
+Q_DECLARE_METATYPE(std::vector<int>)
+Q_DECLARE_METATYPE(lumetrax::PanelLabelStyle)
 
 namespace {
 
@@ -50,6 +60,110 @@ std::vector<Rect> panelFrames(const RecordingContext& ctx) {
         if (t && c && c->rect.x == 0 && c->rect.y == 0) frames.push_back({t->dx, t->dy, c->rect.width, c->rect.height});
     }
     return frames;
+}
+
+// A panel as the page drew it: the frame it was translated and clipped to and the calls made
+// inside, between the save and its restore.
+struct Panel {
+    Rect frame;
+    std::vector<RecordingContext::Call> inner;
+};
+
+std::vector<Panel> panels(const RecordingContext& ctx) {
+    std::vector<Panel> found;
+    const auto& calls = ctx.calls();
+    int depth = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (std::holds_alternative<RecordingContext::SaveGState>(calls[i])) {
+            if (depth == 0 && i + 2 < calls.size()) {
+                const auto* t = std::get_if<RecordingContext::TranslateBy>(&calls[i + 1]);
+                const auto* c = std::get_if<RecordingContext::Clip>(&calls[i + 2]);
+                if (t && c) {
+                    Panel p{{t->dx, t->dy, c->rect.width, c->rect.height}, {}};
+                    int inner = 1;
+                    std::size_t j = i + 3;
+                    for (; j < calls.size(); ++j) {
+                        if (std::holds_alternative<RecordingContext::SaveGState>(calls[j])) ++inner;
+                        if (std::holds_alternative<RecordingContext::RestoreGState>(calls[j]) && --inner == 0) break;
+                        p.inner.push_back(calls[j]);
+                    }
+                    found.push_back(std::move(p));
+                    i = j;
+                    continue;
+                }
+            }
+            ++depth;
+        } else if (std::holds_alternative<RecordingContext::RestoreGState>(calls[i])) {
+            --depth;
+        }
+    }
+    return found;
+}
+
+// The texts the page itself drew, outside every panel: the letters.
+std::vector<RecordingContext::DrawText> letters(const RecordingContext& ctx) {
+    std::vector<RecordingContext::DrawText> found;
+    int depth = 0;
+    for (const auto& call : ctx.calls()) {
+        if (std::holds_alternative<RecordingContext::SaveGState>(call)) ++depth;
+        if (std::holds_alternative<RecordingContext::RestoreGState>(call)) --depth;
+        if (const auto* t = std::get_if<RecordingContext::DrawText>(&call); t && depth == 0) found.push_back(*t);
+    }
+    return found;
+}
+
+// What the plot renderer draws for the graph at that size on its own.
+std::vector<RecordingContext::Call> drawnAlone(const Graph& graph, const Project& project, Size size,
+                                               const TextService& texts) {
+    RecordingContext ctx;
+    PlotRenderer renderer(graph, project, 0);
+    renderer.textService = &texts;
+    renderer.render(ctx, size);
+    return ctx.calls();
+}
+
+// Worksheet with x in one column and y = x + 1 in the next; the graph plots them as a line.
+struct Sheet {
+    Worksheet sheet;
+    Uuid x, y;
+};
+
+Sheet sheetOf(std::vector<std::optional<double>> xs) {
+    SheetBuilder b;
+    std::vector<std::optional<double>> ys;
+    for (const auto& x : xs) ys.push_back(x ? std::optional<double>(*x + 1) : std::nullopt);
+    Sheet s;
+    s.x = b.add(xs);
+    s.y = b.add(ys);
+    s.sheet = b.sheet;
+    return s;
+}
+
+Graph lineGraph(const Sheet& s, std::string name) {
+    Graph g = graphOf({plotOf(PlotKind::line, s.sheet, s.x, s.y)});
+    g.name = std::move(name);
+    return g;
+}
+
+FigureLayout gridOf(std::int64_t rows, std::int64_t columns, std::vector<std::optional<Uuid>> cells,
+                    PanelLabelStyle style) {
+    FigureLayout l;
+    l.id = Uuid::random();
+    l.rows = rows;
+    l.columns = columns;
+    l.panels = std::move(cells);
+    l.widthCM = 12;
+    l.heightCM = 10;
+    l.fontSize = 10;
+    l.labelStyle = style;
+    l.spacingCM = 0.2;
+    return l;
+}
+
+std::vector<std::string> strings(const std::vector<RecordingContext::DrawText>& texts) {
+    std::vector<std::string> out;
+    for (const auto& t : texts) out.push_back(t.text.string());
+    return out;
 }
 
 }  // namespace
@@ -149,6 +263,394 @@ private slots:
             QVERIFY(depth >= 0);
         }
         QCOMPARE(depth, 0);
+    }
+
+    // A grid whose panels are all empty: white, no letters, every cell still returned.
+    void emptyGridIsWhite() {
+        const FixedTextService fixed;
+        FigureLayout l = gridOf(2, 3, std::vector<std::optional<Uuid>>(6), PanelLabelStyle::parenLower);
+        LayoutRenderer renderer(l, Project{});
+        renderer.textService = &fixed;
+        RecordingContext ctx;
+        const Size size{12 * k, 10 * k};
+        QCOMPARE(renderer.render(ctx, size).size(), std::size_t(6));
+        QCOMPARE(ctx.calls().size(), std::size_t(2));
+        QVERIFY(near(std::get<RecordingContext::Fill>(ctx.calls()[1]).rect, {0, 0, size.width, size.height}));
+    }
+
+    // Letters run over the panels drawn, in cell order: empty cells and deleted graphs take none.
+    void lettersSkipEmptyAndDeletedCells_data() {
+        QTest::addColumn<int>("emptyAt");
+        QTest::addColumn<int>("deletedAt");
+        QTest::addColumn<std::vector<int>>("letteredCells");
+        QTest::newRow("g1, empty, g2, g3") << 1 << -1 << std::vector<int>{0, 2, 3};
+        QTest::newRow("g1, deleted, empty, g3") << 2 << 1 << std::vector<int>{0, 3};
+    }
+    void lettersSkipEmptyAndDeletedCells() {
+        QFETCH(int, emptyAt);
+        QFETCH(int, deletedAt);
+        QFETCH(std::vector<int>, letteredCells);
+        const Fixture f = oneGraph();
+        std::vector<std::optional<Uuid>> cells(4, f.graph.id);
+        cells[static_cast<std::size_t>(emptyAt)] = std::nullopt;
+        if (deletedAt >= 0) cells[static_cast<std::size_t>(deletedAt)] = Uuid::random();
+        const FixedTextService fixed;
+        LayoutRenderer renderer(gridOf(2, 2, cells, PanelLabelStyle::parenLower), f.project);
+        renderer.textService = &fixed;
+        RecordingContext ctx;
+        const std::vector<Rect> rects = renderer.render(ctx, {12 * k, 10 * k});
+        const auto drawn = letters(ctx);
+        QCOMPARE(drawn.size(), letteredCells.size());
+        const std::vector<std::string> expected{"(a)", "(b)", "(c)"};
+        for (std::size_t n = 0; n < drawn.size(); ++n) {
+            const Rect& cell = rects[static_cast<std::size_t>(letteredCells[n])];
+            QCOMPARE(drawn[n].text.string(), expected[n]);
+            QCOMPARE(drawn[n].at, (Point{cell.x + 1, cell.y}));
+            // "Arial" bold at 1.2 times the layout's 10 points, black.
+            QCOMPARE(drawn[n].text.runs.size(), std::size_t(1));
+            const Font& font = *drawn[n].text.runs[0].font;
+            QCOMPARE(font.family, std::string("Arial"));
+            QVERIFY(font.bold);
+            QCOMPARE(font.size, 12.0);
+            QCOMPARE(*drawn[n].text.runs[0].color, Color::black());
+        }
+        QCOMPARE(panels(ctx).size(), letteredCells.size());
+    }
+
+    // The 27th drawn panel starts the alphabet again.
+    void lettersRepeatAfterZ() {
+        const Fixture f = oneGraph();
+        const FixedTextService fixed;
+        LayoutRenderer renderer(gridOf(6, 6, std::vector<std::optional<Uuid>>(36, f.graph.id), PanelLabelStyle::upper),
+                                f.project);
+        renderer.textService = &fixed;
+        RecordingContext ctx;
+        renderer.render(ctx, {12 * k, 10 * k});
+        const std::vector<std::string> drawn = strings(letters(ctx));
+        QCOMPARE(drawn.size(), std::size_t(36));
+        QCOMPARE(drawn[0], std::string("A"));
+        QCOMPARE(drawn[25], std::string("Z"));
+        QCOMPARE(drawn[26], std::string("A"));
+        QCOMPARE(drawn[35], std::string("J"));
+    }
+
+    // Without letters the graph fills its cell; with them it starts one band lower, the band being
+    // 0.55 of the letter font's full line (fixed metrics: 0.8 up, 0.2 down of 12 points).
+    void graphBelowLetterBand_data() {
+        QTest::addColumn<PanelLabelStyle>("style");
+        QTest::addColumn<double>("band");
+        QTest::newRow("none") << PanelLabelStyle::none << 0.0;
+        QTest::newRow("lower") << PanelLabelStyle::lower << 0.55 * 12.0;
+        QTest::newRow("parenLower") << PanelLabelStyle::parenLower << 0.55 * 12.0;
+    }
+    void graphBelowLetterBand() {
+        QFETCH(PanelLabelStyle, style);
+        QFETCH(double, band);
+        const Fixture f = oneGraph();
+        const FixedTextService fixed;
+        LayoutRenderer renderer(gridOf(1, 2, {f.graph.id, f.graph.id}, style), f.project);
+        renderer.textService = &fixed;
+        QCOMPARE(renderer.labelBand(), band);
+        RecordingContext ctx;
+        const std::vector<Rect> cells = renderer.render(ctx, {12 * k, 10 * k});
+        const std::vector<Panel> drawn = panels(ctx);
+        QCOMPARE(drawn.size(), std::size_t(2));
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Rect& c = cells[i];
+            QVERIFY(near(drawn[i].frame, {c.x, c.y + band, c.width, c.height - band}));
+        }
+    }
+
+    // Each graph is laid out anew for its area in the layout's font size: the panel holds exactly
+    // what the plot renderer draws for the graph at that size and font size alone.
+    void panelsUseLayoutFontSize() {
+        Fixture f = oneGraph();
+        f.project.graphs[0].fontSize = 20;
+        const FixedTextService fixed;
+        LayoutRenderer renderer(gridOf(1, 1, {f.graph.id}, PanelLabelStyle::none), f.project);
+        renderer.textService = &fixed;
+        RecordingContext ctx;
+        renderer.render(ctx, {12 * k, 10 * k});
+        const std::vector<Panel> drawn = panels(ctx);
+        QCOMPARE(drawn.size(), std::size_t(1));
+        Graph at10 = f.project.graphs[0];
+        at10.fontSize = 10;
+        const Size area{drawn[0].frame.width, drawn[0].frame.height};
+        QVERIFY(drawn[0].inner == drawnAlone(at10, f.project, area, fixed));
+        QVERIFY(drawn[0].inner != drawnAlone(f.project.graphs[0], f.project, area, fixed));
+    }
+
+    // Linked X axes on stacked panels: a graph with another below hides its X labels, the lowest
+    // shows them, also when its own setting hid them.
+    void linkedStackHidesUpperLabels_data() {
+        QTest::addColumn<bool>("bottomFilled");
+        QTest::addColumn<bool>("topHidden");
+        QTest::newRow("both cells") << true << true;
+        QTest::newRow("bottom empty") << false << false;
+    }
+    void linkedStackHidesUpperLabels() {
+        QFETCH(bool, bottomFilled);
+        QFETCH(bool, topHidden);
+        const Sheet s = sheetOf({0.0, 1.0, 2.0});
+        Project project;
+        project.worksheets = {s.sheet};
+        Graph top = lineGraph(s, "Top");
+        top.xAxis.labelsHidden = true;
+        const Graph bottom = lineGraph(s, "Bottom");
+        project.graphs = {top, bottom};
+        FigureLayout l = gridOf(2, 1, {top.id, bottomFilled ? std::optional(bottom.id) : std::nullopt},
+                                PanelLabelStyle::none);
+        l.linkX = true;
+        const FixedTextService fixed;
+        LayoutRenderer renderer(l, project);
+        renderer.textService = &fixed;
+        RecordingContext ctx;
+        renderer.render(ctx, {12 * k, 10 * k});
+        const std::vector<Panel> drawn = panels(ctx);
+        QCOMPARE(drawn.size(), std::size_t(bottomFilled ? 2 : 1));
+        const auto linked = renderer.linkedGraphs();
+        Graph expectedTop = linked.at(top.id);
+        expectedTop.fontSize = 10;
+        expectedTop.xAxis.labelsHidden = topHidden;
+        const Size area{drawn[0].frame.width, drawn[0].frame.height};
+        QVERIFY(drawn[0].inner == drawnAlone(expectedTop, project, area, fixed));
+        if (bottomFilled) {
+            Graph expectedBottom = linked.at(bottom.id);
+            expectedBottom.fontSize = 10;
+            expectedBottom.xAxis.labelsHidden = false;
+            QVERIFY(drawn[1].inner == drawnAlone(expectedBottom, project, area, fixed));
+        }
+    }
+
+    // A fixed first X axis is every graph's axis, whatever their data.
+    void linkedFixedRange() {
+        const Sheet a = sheetOf({0.0, 1.0, 2.0});
+        const Sheet b = sheetOf({50.0, 60.0});
+        Project project;
+        project.worksheets = {a.sheet, b.sheet};
+        Graph first = lineGraph(a, "A");
+        first.xAxis.autoScale = false;
+        first.xAxis.min = 0;
+        first.xAxis.max = 10;
+        const Graph second = lineGraph(b, "B");
+        project.graphs = {first, second};
+        FigureLayout l = gridOf(1, 2, {first.id, second.id}, PanelLabelStyle::none);
+        l.linkX = true;
+        const auto linked = LayoutRenderer(l, project).linkedGraphs();
+        QCOMPARE(linked.size(), std::size_t(2));
+        for (const auto& [id, graph] : linked) {
+            QVERIFY(!graph.xAxis.autoScale);
+            QCOMPARE(graph.xAxis.min, 0.0);
+            QCOMPARE(graph.xAxis.max, 10.0);
+        }
+    }
+
+    // An automatic first axis: the range the axis scale rounds from the union of every plot's x
+    // values with its X offset, masked rows left out; titles: an empty one takes the first graph's.
+    void linkedAutomaticRange() {
+        const Sheet a = sheetOf({1.0, 2.0, 3.0});
+        Sheet b = sheetOf({4.0, 5.0, 100.0});
+        b.sheet.columns[1].masked = std::vector<std::int64_t>{2};  // the row at x = 100 does not count
+        Project project;
+        project.worksheets = {a.sheet, b.sheet};
+        Graph first = lineGraph(a, "A");
+        first.xAxis.title = "Time (s)";
+        Graph second = lineGraph(b, "B");
+        second.plots[0].offsetX = 10;  // its points lie at 14 and 15
+        second.xAxis.title = "";
+        Graph third = lineGraph(a, "C");
+        third.xAxis.title = "Own";
+        project.graphs = {first, second, third};
+        FigureLayout l = gridOf(3, 1, {first.id, second.id, third.id}, PanelLabelStyle::none);
+        l.linkX = true;
+        const auto linked = LayoutRenderer(l, project).linkedGraphs();
+        const ResolvedAxis expected = AxisScale::resolve(first.xAxis, 1.0, 15.0, 1.0, 0);
+        // The rounded range encloses the data and is not the raw extent.
+        QVERIFY(expected.lo <= 1 && expected.hi >= 15 && (expected.lo != 1 || expected.hi != 15));
+        for (const auto& [id, graph] : linked) {
+            QVERIFY(!graph.xAxis.autoScale);
+            QCOMPARE(graph.xAxis.min, expected.lo);
+            QCOMPARE(graph.xAxis.max, expected.hi);
+        }
+        QCOMPARE(linked.at(first.id).xAxis.title, std::string("Time (s)"));
+        QCOMPARE(linked.at(second.id).xAxis.title, std::string("Time (s)"));
+        QCOMPARE(linked.at(third.id).xAxis.title, std::string("Own"));
+    }
+
+    // One x value over all graphs gives no common range; unlinked pages give no linked graphs.
+    void linkedWithoutSpread() {
+        const Sheet a = sheetOf({2.0, 2.0});
+        Project project;
+        project.worksheets = {a.sheet};
+        const Graph g = lineGraph(a, "A");
+        project.graphs = {g};
+        FigureLayout l = gridOf(1, 1, {g.id}, PanelLabelStyle::none);
+        QVERIFY(LayoutRenderer(l, project).linkedGraphs().empty());
+        l.linkX = true;
+        const auto linked = LayoutRenderer(l, project).linkedGraphs();
+        QCOMPARE(linked.size(), std::size_t(1));
+        QVERIFY(linked.at(g.id).xAxis.autoScale);
+    }
+
+    // Free page: items drawn in stored order, letters in reading order, which counts an item whose
+    // graph is missing (D, top left) although nothing is drawn for it.
+    void freeLettersInReadingOrder() {
+        const Fixture f = oneGraph();
+        FigureLayout l = gridOf(1, 1, {}, PanelLabelStyle::lower);
+        l.freeform = true;
+        const LayoutItem a{Uuid::random(), f.graph.id, 1, 5, 4, 3};
+        const LayoutItem b{Uuid::random(), f.graph.id, 8, 1, 3, 3};
+        const LayoutItem c{Uuid::random(), f.graph.id, 2, 1.4, 3, 3};
+        const LayoutItem d{Uuid::random(), Uuid::random(), 0, 0, 1, 1};
+        l.items = std::vector<LayoutItem>{a, b, c, d};
+        const FixedTextService fixed;
+        LayoutRenderer renderer(l, f.project);
+        renderer.textService = &fixed;
+        RecordingContext ctx;
+        const std::vector<Rect> rects = renderer.render(ctx, {12 * k, 10 * k});
+        QCOMPARE(rects.size(), std::size_t(4));
+        const std::vector<Panel> drawn = panels(ctx);
+        QCOMPARE(drawn.size(), std::size_t(3));
+        const double band = renderer.labelBand();
+        for (std::size_t i = 0; i < 3; ++i) QVERIFY(near(drawn[i].frame, {rects[i].x, rects[i].y + band, rects[i].width, rects[i].height - band}));
+        const auto texts = letters(ctx);
+        QCOMPARE(strings(texts), (std::vector<std::string>{"d", "c", "b"}));
+        QCOMPARE(texts[0].at, (Point{1 * k + 1, 5 * k}));
+        QCOMPARE(texts[1].at, (Point{8 * k + 1, 1 * k}));
+        QCOMPARE(texts[2].at, (Point{2 * k + 1, 1.4 * k}));
+    }
+
+    // Without the missing item the same page letters C "a", B "b", A "c".
+    void freeLettersWithinRow() {
+        const Fixture f = oneGraph();
+        FigureLayout l = gridOf(1, 1, {}, PanelLabelStyle::lower);
+        l.freeform = true;
+        l.items = std::vector<LayoutItem>{{Uuid::random(), f.graph.id, 1, 5, 4, 3},
+                                          {Uuid::random(), f.graph.id, 8, 1, 3, 3},
+                                          {Uuid::random(), f.graph.id, 2, 1.4, 3, 3}};
+        const FixedTextService fixed;
+        LayoutRenderer renderer(l, f.project);
+        renderer.textService = &fixed;
+        RecordingContext ctx;
+        renderer.render(ctx, {12 * k, 10 * k});
+        QCOMPARE(strings(letters(ctx)), (std::vector<std::string>{"c", "b", "a"}));
+    }
+
+    // A free item lower than its letter band still gets a 10-point graph.
+    void flatFreeItemKeepsTenPoints() {
+        const Fixture f = oneGraph();
+        FigureLayout l = gridOf(1, 1, {}, PanelLabelStyle::parenLower);
+        l.freeform = true;
+        l.items = std::vector<LayoutItem>{{Uuid::random(), f.graph.id, 1, 1, 4, 0.3}};
+        const FixedTextService fixed;
+        LayoutRenderer renderer(l, f.project);
+        renderer.textService = &fixed;
+        RecordingContext ctx;
+        renderer.render(ctx, {12 * k, 10 * k});
+        const std::vector<Panel> drawn = panels(ctx);
+        QCOMPARE(drawn.size(), std::size_t(1));
+        QVERIFY(near(drawn[0].frame, {1 * k, 1 * k + renderer.labelBand(), 4 * k, 10}));
+    }
+
+    // A stored layout is drawn as stored: a short panel list leaves the cells without an entry
+    // blank, entries beyond the cells are ignored, and damaged counts are taken within 0 … 6.
+    void unnormalisedLayouts_data() {
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<qint64>("columns");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<int>("drawn");
+        QTest::newRow("short list") << qint64(2) << qint64(2) << 1 << 4 << 1;
+        QTest::newRow("long list") << qint64(2) << qint64(2) << 6 << 4 << 4;
+        QTest::newRow("huge row count") << qint64(1000000000000) << qint64(3) << 40 << 18 << 18;
+        QTest::newRow("negative rows") << qint64(-4) << qint64(2) << 4 << 0 << 0;
+        QTest::newRow("no columns") << qint64(2) << qint64(0) << 4 << 0 << 0;
+    }
+    void unnormalisedLayouts() {
+        QFETCH(qint64, rows);
+        QFETCH(qint64, columns);
+        QFETCH(int, entries);
+        QFETCH(int, cells);
+        QFETCH(int, drawn);
+        const Fixture f = oneGraph();
+        FigureLayout l = gridOf(rows, columns, std::vector<std::optional<Uuid>>(static_cast<std::size_t>(entries), f.graph.id),
+                                PanelLabelStyle::none);
+        l.linkX = true;  // the cell below is looked up too
+        const FixedTextService fixed;
+        LayoutRenderer renderer(l, f.project);
+        renderer.textService = &fixed;
+        RecordingContext ctx;
+        QCOMPARE(renderer.render(ctx, {12 * k, 10 * k}).size(), static_cast<std::size_t>(cells));
+        QCOMPARE(panels(ctx).size(), static_cast<std::size_t>(drawn));
+    }
+
+    // A grid cell lower than the letter band draws no graph but keeps its letter.
+    void cellLowerThanBand() {
+        const Fixture f = oneGraph();
+        FigureLayout l = gridOf(6, 1, std::vector<std::optional<Uuid>>(6, f.graph.id), PanelLabelStyle::upper);
+        l.fontSize = 24;
+        const FixedTextService fixed;
+        LayoutRenderer renderer(l, f.project);
+        renderer.textService = &fixed;
+        RecordingContext ctx;
+        renderer.render(ctx, {100, 20});  // cells of 10 points, band 0.55 × 28.8
+        QCOMPARE(panels(ctx).size(), std::size_t(0));
+        QCOMPARE(letters(ctx).size(), std::size_t(6));
+    }
+
+    // Pages exported as PDF, SVG and PNG: well-formed files of the page's size, the bitmap's
+    // letters and panels where the screen puts them; written to the temporary folder for a look.
+    void exportsGridAndFreePages_data() {
+        QTest::addColumn<bool>("freeform");
+        QTest::newRow("grid") << false;
+        QTest::newRow("free") << true;
+    }
+    void exportsGridAndFreePages() {
+        QFETCH(bool, freeform);
+        const Sheet s = sheetOf({0.0, 1.0, 2.0, 3.0, 4.0, 5.0});
+        Project project;
+        project.worksheets = {s.sheet};
+        for (const char* name : {"Growth", "Decay", "Signal"}) project.graphs.push_back(lineGraph(s, name));
+        FigureLayout l = gridOf(2, 2, {project.graphs[0].id, std::nullopt, project.graphs[1].id, project.graphs[2].id},
+                                PanelLabelStyle::parenLower);
+        l.name = "Figure1";
+        l.linkX = true;
+        l.widthCM = 17.8;
+        l.heightCM = 13;
+        if (freeform) l.convertToFreeform();
+        project.layouts = std::vector<FigureLayout>{l};
+        const ExportPage page = ExportPage::layout(l);
+        const QString stem = QDir::temp().filePath(freeform ? "layout-free" : "layout-grid");
+
+        const auto pdf = GraphExporter::pdfData(page, project);
+        QVERIFY(pdf.size() > 1000);
+        QCOMPARE(std::string(pdf.begin(), pdf.begin() + 5), std::string("%PDF-"));
+        const auto svg = GraphExporter::svgData(page, project);
+        const std::string svgText(svg.begin(), svg.end());
+        QVERIFY(svgText.find("<svg") != std::string::npos);
+        QVERIFY(svgText.find("(a)") != std::string::npos);
+        QVERIFY(svgText.find("(c)") != std::string::npos);
+        const auto png = GraphExporter::imageData(page, project, GraphExporter::ImageType::png, 72);
+        QVERIFY(png.has_value());
+        QImage image;
+        QVERIFY(image.loadFromData(png->data(), static_cast<int>(png->size()), "PNG"));
+        QCOMPARE(image.width(), static_cast<int>(std::lround(17.8 * k)));
+        QCOMPARE(image.height(), static_cast<int>(std::lround(13 * k)));
+        for (const auto& [suffix, bytes] :
+             {std::pair{".pdf", pdf}, std::pair{".svg", svg}, std::pair{".png", *png}}) {
+            QFile out(stem + suffix);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        }
+        // The empty grid cell (top right) is white; the first panel has ink.
+        auto inked = [&image](QRect r) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (qGray(image.pixel(x, y)) < 128) return true;
+            return false;
+        };
+        QVERIFY(inked(QRect(0, 0, image.width() / 2 - 4, image.height() / 2 - 4)));
+        if (!freeform) QVERIFY(!inked(QRect(image.width() / 2 + 4, 0, image.width() / 2 - 8, image.height() / 2 - 4)));
     }
 };
 
