@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/render/BandedStroke.hpp"
 #include "app/render/PangoText.hpp"
 
 namespace lumetrax {
@@ -244,7 +245,8 @@ void CairoContext::drawPath(PathDrawingMode mode) {
     }
     if (stroke) {
         setSource(state_.stroke);
-        cairo_stroke_preserve(cr_);
+        // A long polyline on a bitmap is stroked band by band, to the same pixels, far sooner.
+        if (fill || !BandedStroke::stroke(cr_)) cairo_stroke_preserve(cr_);
     }
     cairo_new_path(cr_);
 }

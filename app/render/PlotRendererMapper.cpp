@@ -42,7 +42,8 @@ std::optional<double> PlotRenderer::Mapper::map(double v) const {
     }
     if (reversed) t = 1 - t;
     if (!std::isfinite(t)) return std::nullopt;
-    t = std::fmin(std::fmax(t, -clampLimit), clampLimit);
+    // Plain comparisons: t is finite here, and this runs for every drawn value.
+    t = t < -clampLimit ? -clampLimit : (t > clampLimit ? clampLimit : t);
     return start + t * (end - start);
 }
 

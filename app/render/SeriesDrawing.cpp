@@ -30,6 +30,30 @@ void addPolyline(DrawingContext& ctx, const std::vector<Point>& points, double r
         ctx.addLines(points);
 }
 
+// Adds the curve of a plot whose axes have no break: its runs are the stretches of consecutive
+// data rows among the page points (a row that is missing or cannot be mapped ends a run), which
+// is what lineRuns gives on such axes, without mapping every value a second time.
+void addUnbrokenCurve(DrawingContext& ctx, const PlotRenderer::PagePoints& page, double resolution,
+                      std::vector<Point>& scratch, std::vector<Point>& piece) {
+    const std::vector<Point>& points = page.points;
+    const std::size_t n = std::min(points.size(), page.indices.size());
+    std::size_t begin = 0;
+    while (begin < n) {
+        std::size_t end = begin + 1;
+        while (end < n && page.indices[end] == page.indices[end - 1] + 1) ++end;
+        if (end - begin > 1) {
+            if (begin == 0 && end == points.size()) {
+                addPolyline(ctx, points, resolution, scratch);
+            } else {
+                piece.assign(points.begin() + static_cast<std::ptrdiff_t>(begin),
+                             points.begin() + static_cast<std::ptrdiff_t>(end));
+                addPolyline(ctx, piece, resolution, scratch);
+            }
+        }
+        begin = end;
+    }
+}
+
 // The points of a series that map on both axes, in order.
 std::vector<Point> mapped(const Series& s, const Mapper& mx, const Mapper& my) {
     std::vector<Point> points;
@@ -81,7 +105,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
     const Mapper& mx = l.maps[0];
     const Rect& plotRect = l.plot;
     const double resolution = ctx.resolution();
-    std::vector<Point> scratch;
+    std::vector<Point> scratch, piece;
 
     for (const Prepared& p : pass.prepared) {
         const PlotSpec& spec = p.spec;
@@ -114,8 +138,12 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setLineJoin(LineJoin::round);
                 ctx.setLineCap(LineCap::round);
                 applyDash(spec.lineStyle, spec.lineWidth, ctx);
-                for (const std::vector<Point>& run : lineRuns(s.x, s.y, mx, my))
-                    if (run.size() > 1) addPolyline(ctx, run, resolution, scratch);
+                if (!mx.breakRange && !my.breakRange) {
+                    addUnbrokenCurve(ctx, page, resolution, scratch, piece);
+                } else {
+                    for (const std::vector<Point>& run : lineRuns(s.x, s.y, mx, my))
+                        if (run.size() > 1) addPolyline(ctx, run, resolution, scratch);
+                }
                 ctx.strokePath();
                 ctx.restoreGState();
                 if (kind == PlotKind::lineSymbol)

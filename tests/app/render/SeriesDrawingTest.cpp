@@ -175,6 +175,43 @@ private slots:
         QCOMPARE(ctx.callsOf<RC::AddPath>().size(), std::size_t(4));
     }
 
+    // On axes without a break the curve is cut from the page points rather than mapped again:
+    // the runs must be exactly those of lineRuns, on linear and logarithmic axes, with missing,
+    // infinite and unmappable values, lone points and a series ending in a gap.
+    void curveRunsMatchLineRuns_data() {
+        QTest::addColumn<bool>("logY");
+        QTest::newRow("linear") << false;
+        QTest::newRow("logarithmic") << true;
+    }
+
+    void curveRunsMatchLineRuns() {
+        QFETCH(bool, logY);
+        const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+        Values x, y;
+        for (int i = 0; i < 60; ++i) {
+            x.push_back(i * 0.15);
+            y.push_back(1 + std::fmod(i * 3.7, 8.0));
+        }
+        x[3] = nan;   // missing x
+        y[10] = nan;  // missing y
+        y[11] = inf;  // not finite
+        y[20] = -2;   // not on a logarithmic axis
+        y[22] = 0;    // neither
+        x[40] = nan;  // a lone point at 41 follows
+        x[42] = nan;
+        y[59] = nan;  // ends in a gap
+        Scene s;
+        if (logY) s.pass.layout.maps[1] = logarithmic(0.5, 20, 100, 0);
+        s.add(PlotKind::line, x, y);
+        const RecordingContext ctx = s.draw();
+        std::vector<std::vector<Point>> expected;
+        for (auto& run : PlotRenderer::lineRuns(x, y, s.pass.layout.maps[0], s.pass.layout.maps[1]))
+            if (run.size() > 1) expected.push_back(run);
+        const auto drawn = ctx.callsOf<RC::AddLines>();
+        QCOMPARE(drawn.size(), expected.size());
+        for (std::size_t k = 0; k < drawn.size(); ++k) QCOMPARE(drawn[k].points, expected[k]);
+    }
+
     void labelDecimals_data() {
         QTest::addColumn<double>("span");
         QTest::addColumn<int>("decimals");

@@ -1,0 +1,179 @@
+// Band-by-band stroking of long polylines on bitmaps.
+#include "app/render/BandedStroke.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace lumetrax::BandedStroke {
+
+namespace {
+
+// Fewer segments than this are stroked whole: splitting them gains nothing.
+constexpr std::size_t minimumSegments = 512;
+// Band width in device pixels: narrow enough that a band's polygon crosses itself little, wide
+// enough that the per-band setup stays small beside it.
+constexpr double bandWidth = 16;
+
+struct Vertex {
+    double x;
+    double y;
+};
+
+// One subpath as a stretch of the vertex list, its x values ascending or descending.
+struct Run {
+    std::size_t begin;
+    std::size_t end;
+    bool descending;
+};
+
+class PathCopy {
+public:
+    explicit PathCopy(cairo_path_t* path) : path_(path) {}
+    ~PathCopy() { cairo_path_destroy(path_); }
+    PathCopy(const PathCopy&) = delete;
+    PathCopy& operator=(const PathCopy&) = delete;
+    cairo_path_t* get() const { return path_; }
+
+private:
+    cairo_path_t* path_;
+};
+
+// The subpaths of a path of moves and lines; false for curves, closed subpaths or a subpath that
+// turns back along x.
+bool readRuns(const cairo_path_t& path, std::vector<Vertex>& vertices, std::vector<Run>& runs) {
+    auto closeRun = [&](std::size_t begin) {
+        const std::size_t end = vertices.size();
+        if (end - begin < 2) {
+            // A lone move strokes nothing.
+            vertices.resize(begin);
+            return true;
+        }
+        bool ascending = true, descending = true;
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            if (vertices[i].x < vertices[i - 1].x) ascending = false;
+            if (vertices[i].x > vertices[i - 1].x) descending = false;
+        }
+        if (!ascending && !descending) return false;
+        runs.push_back({begin, end, !ascending});
+        return true;
+    };
+    std::size_t begin = 0;
+    for (int i = 0; i < path.num_data; i += path.data[i].header.length) {
+        const cairo_path_data_t& header = path.data[i];
+        switch (header.header.type) {
+            case CAIRO_PATH_MOVE_TO:
+                if (!closeRun(begin)) return false;
+                begin = vertices.size();
+                vertices.push_back({path.data[i + 1].point.x, path.data[i + 1].point.y});
+                break;
+            case CAIRO_PATH_LINE_TO:
+                vertices.push_back({path.data[i + 1].point.x, path.data[i + 1].point.y});
+                break;
+            default:
+                return false;
+        }
+    }
+    return closeRun(begin);
+}
+
+// How far beyond a vertex its cap or join can reach, in multiples of half the line width.
+double reachFactor(cairo_t* cr) {
+    double factor = 1;
+    if (cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER) factor = std::max(factor, cairo_get_miter_limit(cr));
+    if (cairo_get_line_cap(cr) == CAIRO_LINE_CAP_SQUARE) factor = std::max(factor, std::sqrt(2.0));
+    return factor;
+}
+
+}  // namespace
+
+bool stroke(cairo_t* cr) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    // Band edges must be pixel edges, so that no pixel is shared by two bands.
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX)) return false;
+    // A dash pattern runs along the whole path; other operators reach beyond the stroke.
+    if (cairo_get_dash_count(cr) != 0 || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    cairo_identity_matrix(cr);
+    const PathCopy path(cairo_copy_path(cr));
+    cairo_set_matrix(cr, &ctm);
+    if (path.get()->status != CAIRO_STATUS_SUCCESS) return false;
+
+    std::vector<Vertex> vertices;
+    std::vector<Run> runs;
+    if (!readRuns(*path.get(), vertices, runs)) return false;
+    if (vertices.size() < runs.size() + minimumSegments) return false;
+
+    double minX = vertices.front().x, maxX = minX, minY = vertices.front().y, maxY = minY;
+    for (const Vertex& v : vertices) {
+        minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+    }
+    // The pen's reach on the device: half the width through the transform, times what a join or
+    // cap adds, and a pixel to spare.
+    double wx = cairo_get_line_width(cr), wy = 0, hx = 0, hy = cairo_get_line_width(cr);
+    cairo_user_to_device_distance(cr, &wx, &wy);
+    cairo_user_to_device_distance(cr, &hx, &hy);
+    const double reach = 0.5 * std::max(std::hypot(wx, wy), std::hypot(hx, hy)) * reachFactor(cr) + 1;
+    if (!std::isfinite(reach) || !std::isfinite(maxX - minX) || !std::isfinite(maxY - minY)) return false;
+    if (maxX - minX < 2 * bandWidth) return false;
+
+    const double firstBand = std::floor(minX - reach);
+    const double lastEdge = std::ceil(maxX + reach);
+    const double top = std::floor(minY - reach), bottom = std::ceil(maxY + reach);
+    for (double x0 = firstBand; x0 < lastEdge; x0 += bandWidth) {
+        const double x1 = x0 + bandWidth;
+        // Segments whose stroke can reach the band: those overlapping [x0 − reach, x1 + reach]
+        // along x. Where a stretch is cut, its new end lies more than the reach outside the band,
+        // so the cap drawn there cannot touch the band's pixels.
+        const double from = x0 - reach, to = x1 + reach;
+        bool any = false;
+        for (const Run& run : runs) {
+            const auto first = vertices.cbegin() + static_cast<std::ptrdiff_t>(run.begin);
+            const auto last = vertices.cbegin() + static_cast<std::ptrdiff_t>(run.end);
+            // The stretch keeps the path's own order, so that cairo meets the same segments.
+            std::vector<Vertex>::const_iterator start, stop;
+            if (!run.descending) {
+                if (first->x > to || (last - 1)->x < from) continue;
+                start = std::lower_bound(first, last, from, [](const Vertex& v, double x) { return v.x < x; });
+                stop = std::upper_bound(start, last, to, [](double x, const Vertex& v) { return x < v.x; });
+            } else {
+                if (first->x < from || (last - 1)->x > to) continue;
+                start = std::lower_bound(first, last, to, [](const Vertex& v, double x) { return v.x > x; });
+                stop = std::upper_bound(start, last, from, [](double x, const Vertex& v) { return x > v.x; });
+            }
+            if (start != first) --start;
+            if (stop != last) ++stop;
+            if (stop - start < 2) continue;
+            if (!any) {
+                cairo_save(cr);
+                cairo_identity_matrix(cr);
+                cairo_new_path(cr);
+                cairo_rectangle(cr, x0, top, bandWidth, bottom - top);
+                cairo_clip(cr);
+                any = true;
+            }
+            cairo_move_to(cr, start->x, start->y);
+            for (auto v = start + 1; v != stop; ++v) cairo_line_to(cr, v->x, v->y);
+        }
+        if (!any) continue;
+        cairo_set_matrix(cr, &ctm);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+
+    // The caller's path as it was.
+    cairo_new_path(cr);
+    cairo_identity_matrix(cr);
+    cairo_append_path(cr, path.get());
+    cairo_set_matrix(cr, &ctm);
+    return true;
+}
+
+}  // namespace lumetrax::BandedStroke

@@ -1,0 +1,319 @@
+// Band-by-band stroking: on dense curves (a million-point oscillation thinned per pixel column,
+// rising and falling lines, several subpaths, translucent colour, miter and square ends, a scaled
+// and offset transform, a clip) the banded stroke paints the pixels cairo's whole stroke paints;
+// paths it cannot split exactly (dashes, curves, a line turning back along x, short lines, PDF)
+// are left to cairo. "The same" allows two levels of 255 in a channel: cairo's scan converter
+// computes a row's coverage one of two ways depending on all the edges crossing the row, and a
+// band has fewer of them. The series pass is checked end to end as well: a page with a
+// 10^5-point line is the same image whether its stroke is banded or not.
+#include <QtTest>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "app/render/BandedStroke.hpp"
+#include "app/render/CairoContext.hpp"
+#include "app/render/HitMap.hpp"
+#include "app/render/PlotRenderer.hpp"
+#include "app/render/PolylineReduction.hpp"
+
+using namespace lumetrax;
+
+namespace {
+
+constexpr int width = 640, height = 420;
+
+struct Style {
+    double lineWidth = 1;
+    cairo_line_join_t join = CAIRO_LINE_JOIN_ROUND;
+    cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
+    double alpha = 1;
+    double scale = 1;
+    double offset = 0;
+    bool clip = false;
+};
+
+// The subpaths in user units.
+using Polylines = std::vector<std::vector<Point>>;
+
+void setUp(cairo_t* cr, const Style& style) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_translate(cr, style.offset, style.offset * 0.7);
+    cairo_scale(cr, style.scale, style.scale);
+    if (style.clip) {
+        cairo_rectangle(cr, 40.3, 30.6, 400.2, 260.9);
+        cairo_clip(cr);
+    }
+    cairo_set_source_rgba(cr, 0.1, 0.3, 0.8, style.alpha);
+    cairo_set_line_width(cr, style.lineWidth);
+    cairo_set_line_join(cr, style.join);
+    cairo_set_line_cap(cr, style.cap);
+    cairo_set_miter_limit(cr, 10);
+}
+
+void addPath(cairo_t* cr, const Polylines& lines) {
+    for (const auto& line : lines) {
+        cairo_move_to(cr, line.front().x, line.front().y);
+        for (const Point& p : line) cairo_line_to(cr, p.x, p.y);
+    }
+}
+
+// The path stroked whole by cairo, or band by band; `banded` tells whether it was.
+QImage draw(const Polylines& lines, const Style& style, bool bands, bool* banded = nullptr) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    setUp(cr, style);
+    addPath(cr, lines);
+    const bool split = bands && BandedStroke::stroke(cr);
+    if (banded) *banded = split;
+    // The path is left in place for the caller either way.
+    if (!split) cairo_stroke_preserve(cr);
+    if (!cairo_has_current_point(cr)) qWarning("the path was not kept");
+    cairo_new_path(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    QImage image(cairo_image_surface_get_data(surface), width, height, cairo_image_surface_get_stride(surface),
+                 QImage::Format_ARGB32_Premultiplied);
+    QImage copy = image.copy();
+    cairo_surface_destroy(surface);
+    return copy;
+}
+
+struct Difference {
+    int largest = 0;     // largest difference of one channel
+    qint64 pixels = 0;   // pixels with any difference
+    qint64 painted = 0;  // pixels the reference paints
+};
+
+Difference compare(const QImage& a, const QImage& b) {
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (pa[x] != qRgb(255, 255, 255)) ++d.painted;
+            if (pa[x] == pb[x]) continue;
+            ++d.pixels;
+            d.largest =
+                std::max({d.largest, std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                          std::abs(qBlue(pa[x]) - qBlue(pb[x])), std::abs(qAlpha(pa[x]) - qAlpha(pb[x]))});
+        }
+    }
+    return d;
+}
+
+// n points of a fast oscillation with noise across [x0, x1], thinned per pixel column as the
+// series pass thins it.
+std::vector<Point> denseCurve(std::size_t n, double x0, double x1, double middle, double amplitude) {
+    std::vector<Point> points(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i);
+        points[i] = {x0 + (x1 - x0) * t / static_cast<double>(n - 1),
+                     middle - amplitude * (std::sin(t * 0.001) + 0.1 * std::sin(t * 0.37))};
+    }
+    std::vector<Point> thinned;
+    if (PolylineReduction::reduce(points, 1, thinned)) return thinned;
+    return points;
+}
+
+// A smooth curve of n points, not thinned.
+std::vector<Point> smoothCurve(std::size_t n, double x0, double x1, double middle, double amplitude) {
+    std::vector<Point> points(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(n - 1);
+        points[i] = {x0 + (x1 - x0) * t, middle - amplitude * std::sin(t * 40)};
+    }
+    return points;
+}
+
+std::vector<Point> reversed(std::vector<Point> points) {
+    std::reverse(points.begin(), points.end());
+    return points;
+}
+
+}  // namespace
+
+class BandedStrokeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void samePixels_data() {
+        QTest::addColumn<int>("fixture");
+        QTest::addColumn<double>("lineWidth");
+        QTest::addColumn<int>("join");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<bool>("clip");
+        const int round = CAIRO_LINE_JOIN_ROUND, miter = CAIRO_LINE_JOIN_MITER, bevel = CAIRO_LINE_JOIN_BEVEL;
+        const int roundCap = CAIRO_LINE_CAP_ROUND, butt = CAIRO_LINE_CAP_BUTT, square = CAIRO_LINE_CAP_SQUARE;
+        QTest::newRow("dense line, round") << 0 << 1.0 << round << roundCap << 1.0 << 1.0 << 0.0 << false;
+        QTest::newRow("dense line, thick, translucent") << 0 << 3.5 << round << roundCap << 0.5 << 1.0 << 0.0 << false;
+        QTest::newRow("dense line, miter, butt") << 0 << 2.0 << miter << butt << 1.0 << 1.0 << 0.0 << false;
+        QTest::newRow("dense line, bevel, square") << 0 << 1.5 << bevel << square << 1.0 << 1.0 << 0.0 << false;
+        QTest::newRow("dense line, scaled and offset") << 0 << 0.8 << round << roundCap << 1.0 << 1.37 << 11.3 << false;
+        QTest::newRow("dense line, clipped") << 0 << 1.0 << round << roundCap << 0.8 << 1.0 << 0.0 << true;
+        QTest::newRow("falling line") << 1 << 1.0 << round << roundCap << 1.0 << 1.0 << 0.0 << false;
+        QTest::newRow("three subpaths, one falling") << 2 << 1.2 << round << roundCap << 0.7 << 1.0 << 0.0 << false;
+        QTest::newRow("smooth line, miter") << 3 << 2.0 << miter << butt << 1.0 << 1.0 << 5.5 << true;
+    }
+
+    void samePixels() {
+        QFETCH(int, fixture);
+        Style style;
+        QFETCH(double, lineWidth);
+        style.lineWidth = lineWidth;
+        QFETCH(int, join);
+        style.join = static_cast<cairo_line_join_t>(join);
+        QFETCH(int, cap);
+        style.cap = static_cast<cairo_line_cap_t>(cap);
+        QFETCH(double, alpha);
+        style.alpha = alpha;
+        QFETCH(double, scale);
+        style.scale = scale;
+        QFETCH(double, offset);
+        style.offset = offset;
+        QFETCH(bool, clip);
+        style.clip = clip;
+
+        Polylines lines;
+        switch (fixture) {
+            case 0:
+                lines = {denseCurve(1'000'000, 20.25, 600.6, 210, 180)};
+                break;
+            case 1:
+                lines = {reversed(denseCurve(400'000, 30, 590, 200, 150))};
+                break;
+            case 2:
+                lines = {denseCurve(200'000, 10, 250, 120, 90), reversed(denseCurve(200'000, 200, 420, 230, 100)),
+                         smoothCurve(900, 380, 630, 300, 60)};
+                break;
+            default:
+                lines = {smoothCurve(3000, 15, 625, 200, 170)};
+                break;
+        }
+        const QImage whole = draw(lines, style, false);
+        bool banded = false;
+        const QImage bands = draw(lines, style, true, &banded);
+        QVERIFY(banded);
+        const Difference d = compare(whole, bands);
+        QVERIFY2(d.painted > 5000, "the fixture paints too little to show anything");
+        QVERIFY2(d.largest <= 2,
+                 qPrintable(QString("largest channel difference %1 on %2 pixels").arg(d.largest).arg(d.pixels)));
+    }
+
+    // Paths a split would not stroke to the same pixels, or that gain nothing, stay whole.
+    void leftToCairo_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("dashed") << 0;
+        QTest::newRow("curve segment") << 1;
+        QTest::newRow("turns back along x") << 2;
+        QTest::newRow("few segments") << 3;
+        QTest::newRow("closed") << 4;
+        QTest::newRow("PDF surface") << 5;
+        QTest::newRow("narrow") << 6;
+    }
+
+    void leftToCairo() {
+        QFETCH(int, kind);
+        cairo_surface_t* surface =
+            kind == 5 ? cairo_pdf_surface_create_for_stream(
+                            [](void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }, nullptr,
+                            width, height)
+                      : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(surface);
+        setUp(cr, Style{});
+        std::vector<Point> line = smoothCurve(3000, 15, 625, 200, 170);
+        if (kind == 2) line.push_back({10, 40});
+        if (kind == 3) line.resize(300);
+        if (kind == 6) line = smoothCurve(3000, 15, 40, 200, 170);
+        addPath(cr, {line});
+        if (kind == 0) {
+            const double dashes[] = {4, 2};
+            cairo_set_dash(cr, dashes, 2, 0);
+        }
+        if (kind == 1) cairo_curve_to(cr, 630, 10, 635, 20, 639, 30);
+        if (kind == 4) cairo_close_path(cr);
+        QVERIFY(!BandedStroke::stroke(cr));
+        QVERIFY(cairo_has_current_point(cr));
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+
+    // The series pass draws a dense line through the banded stroke; the page matches the same page
+    // drawn by a context that strokes whole.
+    void seriesPassPageUnchanged() {
+        Worksheet sheet;
+        sheet.id = Uuid::random();
+        sheet.name = "Book1";
+        const std::size_t n = 100'000;
+        std::vector<std::optional<double>> xs(n), ys(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            xs[i] = static_cast<double>(i);
+            ys[i] = std::sin(static_cast<double>(i) * 0.002) + 0.1 * std::sin(static_cast<double>(i) * 0.37);
+        }
+        Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(xs));
+        Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(ys));
+        sheet.columns = {x, y};
+        Graph graph = Graph::placeholder();
+        graph.id = Uuid::random();
+        PlotSpec plot;
+        plot.id = Uuid::random();
+        plot.worksheetID = sheet.id;
+        plot.xColumnID = x.id;
+        plot.yColumnID = y.id;
+        plot.kind = PlotKind::line;
+        graph.plots = {plot};
+        Project project;
+        project.worksheets = {sheet};
+        project.graphs = {graph};
+
+        // The page twice at 1.5 pixels per point; the second context strokes everything whole
+        // (a stroke that comes with a fill, here an invisible one, is never banded).
+        class WholeStrokes : public CairoContext {
+        public:
+            using CairoContext::CairoContext;
+            void strokePath() override {
+                saveGState();
+                setFillColor(Color{0, 0, 0, 0});
+                drawPath(PathDrawingMode::fillStroke);
+                restoreGState();
+            }
+        };
+        auto page = [&](bool whole) {
+            const Size size{graph.widthCM / 2.54 * 72, graph.heightCM / 2.54 * 72};
+            const int w = static_cast<int>(std::ceil(size.width * 1.5)),
+                      h = static_cast<int>(std::ceil(size.height * 1.5));
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* cr = cairo_create(surface);
+            cairo_scale(cr, 1.5, 1.5);
+            if (whole) {
+                WholeStrokes context(cr);
+                PlotRenderer(graph, project, 0).render(context, size);
+            } else {
+                CairoContext context(cr);
+                PlotRenderer(graph, project, 0).render(context, size);
+            }
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            QImage image(cairo_image_surface_get_data(surface), w, h, cairo_image_surface_get_stride(surface),
+                         QImage::Format_ARGB32_Premultiplied);
+            QImage copy = image.copy();
+            cairo_surface_destroy(surface);
+            return copy;
+        };
+        const QImage banded = page(false);
+        const QImage whole = page(true);
+        const Difference d = compare(whole, banded);
+        QVERIFY2(d.largest <= 2,
+                 qPrintable(QString("largest channel difference %1 on %2 pixels").arg(d.largest).arg(d.pixels)));
+    }
+};
+
+QTEST_GUILESS_MAIN(BandedStrokeTest)
+#include "BandedStrokeTest.moc"
