@@ -10,14 +10,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/canvas/CanvasPens.hpp"
+
 namespace lumetrax {
 
 namespace {
 
+using CanvasPens::accentColor;
+using CanvasPens::dashedPen;
+using CanvasPens::solidPen;
+using CanvasPens::withAlpha;
+
 // The roles of the desktop's system colours.
-QColor accentColor() {
-    return QColor(0, 122, 255);
-}
 QColor blueColor() {
     return QColor(0, 122, 255);
 }
@@ -29,24 +33,6 @@ QColor redColor() {
 }
 QColor pinkColor() {
     return QColor(255, 45, 85);
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
-// A pen of `width` screen points dashed in screen points: QPen counts dash lengths in pen widths.
-QPen dashedPen(const QColor& color, double width, std::initializer_list<double> dashes) {
-    QPen pen(color, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    QList<qreal> pattern;
-    for (double d : dashes) pattern << d / width;
-    pen.setDashPattern(pattern);
-    return pen;
-}
-
-QPen solidPen(const QColor& color, double width) {
-    return QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
 }
 
 }  // namespace
