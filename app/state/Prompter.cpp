@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/state/FileManager.hpp"
+
 namespace lumetrax {
 
 namespace {
@@ -74,6 +76,8 @@ public:
 };
 
 }  // namespace
+
+void Prompter::showInFileManager(const QString& path) { FileManager::showItem(path); }
 
 std::unique_ptr<Prompter> Prompter::standard() {
     return std::make_unique<WidgetPrompter>();

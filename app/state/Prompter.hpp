@@ -1,7 +1,7 @@
 // Prompter: the questions the document actions put to the user (the discard question, the file
-// dialogs of open, save and import), the clipboard text that pasting reads and the beep of a
-// refused cell entry. AppState asks through this one seam, so that tests answer in place of a
-// window; the standard prompter shows the Qt dialogs.
+// dialogs of open, save and import), the clipboard text that pasting reads, the beep of a
+// refused cell entry and the file manager that shows a folder. AppState asks through this one
+// seam, so that tests answer in place of a window; the standard prompter shows the Qt dialogs.
 #pragma once
 
 #include <memory>
@@ -44,6 +44,8 @@ public:
     // The text on the clipboard; empty when it holds none.
     virtual QString clipboardText() = 0;
     virtual void beep() = 0;
+    // Shows the file or folder selected in the desktop's file manager (FileManager::showItem).
+    virtual void showInFileManager(const QString& path);
 };
 
 }  // namespace lumetrax

@@ -27,6 +27,7 @@ public:
         std::vector<FileType> saveTypes;
         int clipboardReads = 0;
         int beeps = 0;
+        std::vector<QString> shownInFileManager;
     };
 
     // Answers, taken from the front; an empty list answers cancel, none or empty.
@@ -61,6 +62,7 @@ public:
         return clipboard;
     }
     void beep() override { ++log.beeps; }
+    void showInFileManager(const QString& path) override { log.shownInFileManager.push_back(path); }
 
 private:
     template <class T>
