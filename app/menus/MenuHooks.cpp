@@ -29,9 +29,9 @@ MenuHooks MenuHooks::standard(AppState& state) {
     hooks.hasExportPage = [&state] { return exportPageExists(state); };
     hooks.copyGraph = [] {};
     hooks.rescale = [](const std::optional<Uuid>&) {};
-    hooks.exampleFiles = [] { return QStringList(); };
-    hooks.revealExamples = [] {};
-    hooks.saveManualPDF = [] {};
+    hooks.exampleFiles = [&state] { return state.exampleFiles(); };
+    hooks.revealExamples = [&state] { state.revealExamples(); };
+    hooks.saveManualPDF = [&state] { state.saveManualPDF(); };
     hooks.openFolder = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     return hooks;
 }

@@ -32,11 +32,11 @@ struct MenuHooks {
     std::function<void()> copyGraph;
     // Turns automatic scaling back on for a graph (none: the active graph). Default: nothing yet.
     std::function<void(const std::optional<Uuid>& graphID)> rescale;
-    // The example data files, sorted by name. Default: none.
+    // The example data files, sorted by name. Default: the state's example files.
     std::function<QStringList()> exampleFiles;
-    // Shows the example folder in the file manager. Default: nothing yet.
+    // Shows the example folder in the file manager. Default: the state's action.
     std::function<void()> revealExamples;
-    // Copies the PDF manual to a place the user chooses. Default: nothing yet.
+    // Copies the PDF manual to a place the user chooses. Default: the state's action.
     std::function<void()> saveManualPDF;
     // Shows a folder in the file manager. Default: the desktop's file manager.
     std::function<void(const QString& path)> openFolder;

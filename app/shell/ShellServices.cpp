@@ -4,6 +4,7 @@
 #include "app/menus/AppCommands.hpp"
 #include "app/menus/MenuHooks.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
+#include "app/shell/HelpWindowView.hpp"
 #include "app/shell/SidebarView.hpp"
 #include "app/state/AppState.hpp"
 
@@ -13,6 +14,7 @@ ShellServices ShellServices::standard() {
     ShellServices services;
     services.sheets = SheetRegistry::standard();
     services.makeNavigator = [](AppState& state, QWidget* parent) -> QWidget* { return new SidebarView(state, parent); };
+    services.makeHelpWindow = [](AppState& state, QWidget* parent) -> QWidget* { return new HelpWindowView(state, parent); };
     services.installMenuBar = [](AppState& state, QMainWindow& window, OpenWindow openWindow) {
         MenuHooks hooks;
         hooks.openWindow = std::move(openWindow);

@@ -27,6 +27,8 @@ const QHash<QString, Mapping>& table() {
         {"function", {"accessories-calculator", QStyle::SP_FileDialogInfoView}},
         {"terminal", {"utilities-terminal", QStyle::SP_ComputerIcon}},
         {"sidebar.right", {"view-right-pane", QStyle::SP_TitleBarShadeButton}},
+        {"list.bullet", {"view-list-text", QStyle::SP_FileDialogListView}},
+        {"arrow.down.doc", {"document-save-as", QStyle::SP_DialogSaveButton}},
     };
     return mappings;
 }
