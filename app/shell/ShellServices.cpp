@@ -1,6 +1,7 @@
 // The services the shell takes from the rest of the program, as provided so far.
 #include "app/shell/ShellServices.hpp"
 
+#include "app/inspectors/InspectorView.hpp"
 #include "app/menus/AppCommands.hpp"
 #include "app/menus/MenuHooks.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
@@ -14,6 +15,9 @@ ShellServices ShellServices::standard() {
     ShellServices services;
     services.sheets = SheetRegistry::standard();
     services.makeNavigator = [](AppState& state, QWidget* parent) -> QWidget* { return new SidebarView(state, parent); };
+    services.makeInspector = [](AppState& state, QWidget* parent) -> QWidget* {
+        return new InspectorView(state, parent);
+    };
     services.makeHelpWindow = [](AppState& state, QWidget* parent) -> QWidget* { return new HelpWindowView(state, parent); };
     services.installMenuBar = [](AppState& state, QMainWindow& window, OpenWindow openWindow) {
         MenuHooks hooks;
