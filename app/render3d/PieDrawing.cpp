@@ -1,0 +1,144 @@
+// The pie chart: the first pie plot's values as slices of a disc or ring, clockwise from twelve
+// o'clock, each slice's share of the total written inside it from 4 % up, and, when the graph's
+// legend is visible, a column of names and percentages at the right of the area.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/render/HitMap.hpp"
+#include "app/render/PlotRenderer.hpp"
+#include "app/render3d/ArcPath.hpp"
+#include "app/render3d/SpecialText.hpp"
+#include "core/model/CFormat.hpp"
+
+namespace lumetrax {
+
+const std::array<Color, 10> PlotRenderer::sliceColors{{
+    {0.27, 0.47, 0.76, 1},
+    {0.93, 0.49, 0.19, 1},
+    {0.65, 0.65, 0.65, 1},
+    {1.0, 0.75, 0.0, 1},
+    {0.36, 0.61, 0.84, 1},
+    {0.44, 0.68, 0.28, 1},
+    {0.15, 0.27, 0.47, 1},
+    {0.62, 0.28, 0.07, 1},
+    {0.39, 0.39, 0.39, 1},
+    {0.6, 0.45, 0.0, 1},
+}};
+
+namespace {
+
+// Each value's share of the sum of all. Values whose sum overflows are scaled down by the largest
+// first, so the shares stay right instead of all becoming 0.
+std::vector<double> sharesOf(const std::vector<double>& values, double total) {
+    std::vector<double> shares;
+    shares.reserve(values.size());
+    if (std::isfinite(total)) {
+        for (double v : values) shares.push_back(v / total);
+        return shares;
+    }
+    const double largest = *std::max_element(values.begin(), values.end());
+    double scaled = 0;
+    for (double v : values) scaled += v / largest;
+    for (double v : values) shares.push_back(v / largest / scaled);
+    return shares;
+}
+
+}  // namespace
+
+void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& area, const Font& font,
+                           DrawingContext& ctx, HitMap& hit) const {
+    if (prepared.empty()) return;
+    // Further pie plots of the graph are not drawn.
+    const Prepared& plot = prepared.front();
+    const Series& series = plot.series;
+
+    std::vector<double> values;
+    values.reserve(series.y.size());
+    for (double y : series.y) values.push_back(std::abs(y));
+    if (values.empty()) return;
+    double total = 0;
+    for (double v : values) total += v;
+    if (!(total > 0)) return;
+    const std::vector<double> shares = sharesOf(values, total);
+
+    const double p = font.size;
+    std::vector<std::string> names;
+    if (series.categories) {
+        names = *series.categories;
+    } else {
+        names.reserve(series.x.size());
+        for (double x : series.x) names.push_back(AxisScale::format(x, 1));
+    }
+    const std::size_t legendCount = std::min(names.size(), values.size());
+    const TextService& service = texts();
+    std::vector<StyledText> legendTexts;
+    std::vector<Size> legendSizes;
+    double widest = 0;
+    for (std::size_t i = 0; i < legendCount; ++i) {
+        legendTexts.push_back(
+            attributed(names[i] + "  " + CFormat::f(100 * shares[i], 1) + "%", font, Color::black(), service));
+        legendSizes.push_back(service.size(legendTexts.back()));
+        widest = std::max(widest, legendSizes.back().width);
+    }
+    const double legendWidth = widest + 2.2 * p;
+
+    const bool legend = graph.legend.visible;
+    const Rect pie = legend ? Rect{area.minX(), area.minY(), area.width - legendWidth - p, area.height} : area;
+    const double R = std::min(pie.width, pie.height) * 0.5 * 0.92;
+    const Point c{pie.midX(), pie.midY()};
+    const double hole = (plot.spec.innerRadius && *plot.spec.innerRadius > 0) ? std::min(*plot.spec.innerRadius, 0.9)
+                                                                              : 0.0;
+    const double r = R * hole;
+    const double rho = r > 0 ? (R + r) * 0.5 : R * 0.62;
+
+    std::vector<Point> labelPoints;
+    labelPoints.reserve(values.size());
+    double a0 = -std::numbers::pi / 2;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double sweep = shares[i] * 2 * std::numbers::pi;
+        const double a1 = a0 + sweep;
+        Path::Builder b;
+        ArcPath::add(b, c, R, a0, a1, false);
+        if (r > 0)
+            ArcPath::add(b, c, r, a1, a0, true);
+        else
+            b.addLine(c);
+        b.closeSubpath();
+
+        ctx.saveGState();
+        ctx.setFillColor(sliceColors[i % sliceColors.size()]);
+        ctx.setStrokeColor(Color::white());
+        ctx.setLineWidth(1);
+        ctx.addPath(b.build());
+        ctx.drawPath(PathDrawingMode::fillStroke);
+        ctx.restoreGState();
+
+        const double mid = a0 + sweep / 2;
+        const Point label{c.x + rho * std::cos(mid), c.y + rho * std::sin(mid)};
+        labelPoints.push_back(label);
+        if (shares[i] >= 0.04)
+            SpecialText::draw(*this, CFormat::f(100 * shares[i], 0) + "%", font, Color::white(), label, 0.5, 0.5,
+                              ctx);
+        a0 = a1;
+    }
+    hit.curves.push_back({plot.spec.id, std::move(labelPoints)});
+
+    if (!legend) return;
+    const double g = 1.5 * p;
+    const double G = g * static_cast<double>(legendTexts.size());
+    const double x0 = pie.maxX() + p;
+    double y = c.y - 0.5 * G;
+    for (std::size_t k = 0; k < legendTexts.size(); ++k) {
+        ctx.setFillColor(sliceColors[k % sliceColors.size()]);
+        ctx.fill({x0, y + 0.5 * g - 0.4 * p, 1.2 * p, 0.8 * p});
+        ctx.saveGState();
+        ctx.translateBy(x0 + 1.6 * p, y + 0.5 * g);
+        ctx.drawText(legendTexts[k], {0, -0.5 * legendSizes[k].height});
+        ctx.restoreGState();
+        y += g;
+    }
+    hit.legend = Rect{x0, c.y - 0.5 * G, legendWidth, G};
+}
+
+}  // namespace lumetrax

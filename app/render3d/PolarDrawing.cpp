@@ -1,0 +1,116 @@
+// The polar plot: rows as (angle in degrees, radius) round a centre, with rings at the radius
+// ticks, spokes every 30°, angle and radius labels, one open polyline per plot, markers where the
+// plot asks for them, and the graph's standard legend. The radius scale takes only its automatic
+// or fixed range and fixed maximum from the Y axis; the X axis only its reversal, which turns the
+// angles clockwise.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "app/render/HitMap.hpp"
+#include "app/render/PlotRenderer.hpp"
+#include "app/render/PolylineReduction.hpp"
+#include "app/render3d/SpecialText.hpp"
+
+namespace lumetrax {
+
+void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font&,
+                             DrawingContext& ctx, HitMap& hit) const {
+    const double p = font.size;
+
+    std::optional<double> largest;
+    for (const Prepared& plot : prepared)
+        for (double y : plot.series.y)
+            if (std::isfinite(y)) largest = std::max(largest.value_or(0.0), std::abs(y));
+    const double d = largest.value_or(1.0);
+    // A fixed range needs its minimum below its maximum; with the minimum at 0 a maximum of 0 or
+    // less falls back to the automatic range.
+    const AxisSpec radiusSpec("", graph.yAxis.autoScale, 0, graph.yAxis.max, true, 0.2, 1, false, false, false,
+                              true);
+    const ResolvedAxis radius = AxisScale::resolve(radiusSpec, 0.0, d, std::nullopt, 0);
+    const double k = radius.hi > 1e-12 ? radius.hi : 1e-12;
+    const double R = std::min(area.width, area.height) * 0.5 - 2.2 * p;
+    const Point c{area.midX(), area.midY()};
+    const double sense = graph.xAxis.reversed ? 1.0 : -1.0;
+    auto direction = [sense](double degrees) {
+        const double a = sense * degrees * std::numbers::pi / 180;
+        return Point{std::cos(a), std::sin(a)};
+    };
+    auto at = [&](double distance, Point unit) { return Point{c.x + distance * unit.x, c.y + distance * unit.y}; };
+    auto circle = [&](double r) { return Path::Builder().addEllipse({c.x - r, c.y - r, 2 * r, 2 * r}).build(); };
+
+    ctx.saveGState();
+    ctx.setStrokeColor({0.8, 0.8, 0.8, 1});
+    ctx.setLineWidth(0.5);
+    Path::Builder rings;
+    for (double v : radius.major)
+        if (v > 0) {
+            const double r = R * v / k;
+            rings.addEllipse({c.x - r, c.y - r, 2 * r, 2 * r});
+        }
+    ctx.addPath(rings.build());
+    ctx.strokePath();
+    for (int theta = 0; theta < 360; theta += 30) {
+        ctx.move(c);
+        ctx.addLine(at(R, direction(theta)));
+    }
+    ctx.strokePath();
+    ctx.setStrokeColor(Color::black());
+    ctx.setLineWidth(1);
+    ctx.addPath(circle(R));
+    ctx.strokePath();
+    ctx.restoreGState();
+
+    for (int theta = 0; theta < 360; theta += 30)
+        SpecialText::draw(*this, std::to_string(theta) + "°", font, Color::black(),
+                          at(R + 0.45 * 2.2 * p, direction(theta)), 0.5, 0.5, ctx);
+
+    // Along the ray 8° above 3 o'clock whichever way the angles turn; the labels show the scaled
+    // numbers and no power of ten.
+    const Font radiusFont = SpecialText::resized(font, 0.85 * p);
+    const Point ray{std::cos(8 * std::numbers::pi / 180), -std::sin(8 * std::numbers::pi / 180)};
+    for (std::size_t j = 0; j < radius.major.size() && j < radius.labels.size(); ++j) {
+        const double v = radius.major[j];
+        if (v > 0) SpecialText::draw(*this, radius.labels[j], radiusFont, SpecialText::darkGray, at(R * v / k, ray), 0, 1, ctx);
+    }
+
+    std::vector<Point> thinned;
+    for (const Prepared& plot : prepared) {
+        const PlotSpec& spec = plot.spec;
+        const Color color = Color::fromRGBA(spec.color);
+        const Series& s = plot.series;
+        const std::size_t n = std::min(s.x.size(), s.y.size());
+        std::vector<Point> points;
+        points.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
+            // A negative radius lies at its magnitude in the same direction.
+            points.push_back(at(R * std::abs(s.y[i]) / k, direction(s.x[i])));
+        }
+        if (points.empty()) continue;
+
+        ctx.saveGState();
+        ctx.setStrokeColor(color);
+        ctx.setLineWidth(spec.lineWidth);
+        ctx.setLineJoin(LineJoin::round);
+        applyDash(spec.lineStyle, spec.lineWidth, ctx);
+        // Thinned only where it draws the same at the output's resolution.
+        ctx.addLines(PolylineReduction::reduce(points, ctx.resolution(), thinned) ? thinned : points);
+        ctx.strokePath();
+        ctx.restoreGState();
+
+        if (spec.showPoints.value_or(false))
+            for (const Point& point : points) drawSymbol(spec, point, color, ctx);
+        hit.curves.push_back({spec.id, std::move(points)});
+    }
+
+    if (!graph.legend.visible) return;
+    std::vector<PlotSpec> specs;
+    for (const Prepared& plot : prepared) specs.push_back(plot.spec);
+    std::vector<CurvePoints> curves;
+    for (const HitMap::Curve& curve : hit.curves) curves.emplace_back(curve.points);
+    hit.legend = drawLegend(specs, area, font, ctx, curves, {}, false, 0.35 * p);
+}
+
+}  // namespace lumetrax

@@ -1,0 +1,141 @@
+// The ternary plot: rows of three components as points of an equilateral triangle standing on
+// its base, each point the mean of the corners weighted by the row's shares (X at the top, Y
+// bottom left, the third column bottom right), over a dashed 10 % grid with percentage labels
+// and the corner names. Cells are read straight from the first plot's worksheet, masked rows
+// included; rows whose components are missing, negative or not finite, or whose sum is zero or
+// overflows, give no point.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "app/render/HitMap.hpp"
+#include "app/render/PlotRenderer.hpp"
+#include "app/render/PolylineReduction.hpp"
+#include "app/render3d/SpecialText.hpp"
+#include "core/model/CFormat.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+// The corners of the triangle and the place of a composition in it.
+struct Triangle {
+    Point a, b, c;  // top, bottom left, bottom right
+
+    // None unless every share is finite and not negative and their sum is finite and positive.
+    std::optional<Point> place(double sa, double sb, double sc) const {
+        if (!std::isfinite(sa) || !std::isfinite(sb) || !std::isfinite(sc)) return std::nullopt;
+        if (sa < 0 || sb < 0 || sc < 0) return std::nullopt;
+        const double sum = sa + sb + sc;
+        if (!(sum > 0) || !std::isfinite(sum)) return std::nullopt;
+        return Point{(sa * a.x + sb * b.x + sc * c.x) / sum, (sa * a.y + sb * b.y + sc * c.y) / sum};
+    }
+    // For shares that are known to be valid.
+    Point at(double sa, double sb, double sc) const { return *place(sa, sb, sc); }
+};
+
+const Column* columnIn(const Worksheet& sheet, const std::optional<Uuid>& id) {
+    return id ? sheet.column(*id) : nullptr;
+}
+
+}  // namespace
+
+void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect& area, const Font& font,
+                               const Font& base, DrawingContext& ctx, HitMap& hit) const {
+    if (prepared.empty()) return;
+    // Every plot's columns are looked up in the first plot's worksheet.
+    const Worksheet* sheet = project.worksheet(prepared.front().spec.worksheetID);
+    if (!sheet) return;
+
+    const double G = font.size;
+    const double hA = SpecialText::measure(*this, "A", base).height;
+    const double k = 0.8660254037844386;
+    const double s = std::min((area.height - 2.5 * hA - 2 * G) / k, area.width - 4 * G);
+    const double top = area.minY() + 1.3 * hA + (area.height - 2.5 * hA - k * s) / 2;
+    const Triangle tri{{area.midX(), top}, {area.midX() - s / 2, top + k * s}, {area.midX() + s / 2, top + k * s}};
+
+    ctx.saveGState();
+    ctx.setStrokeColor({0.82, 0.82, 0.82, 1});
+    ctx.setLineWidth(0.5);
+    ctx.setLineDash(0, {2, 2});
+    for (int i = 1; i <= 9; ++i) {
+        const double f = i / 10.0;
+        ctx.move(tri.at(f, 1 - f, 0));
+        ctx.addLine(tri.at(f, 0, 1 - f));
+        ctx.move(tri.at(1 - f, f, 0));
+        ctx.addLine(tri.at(0, f, 1 - f));
+        ctx.move(tri.at(1 - f, 0, f));
+        ctx.addLine(tri.at(0, 1 - f, f));
+    }
+    ctx.strokePath();
+    ctx.restoreGState();
+
+    ctx.saveGState();
+    ctx.setStrokeColor(Color::black());
+    ctx.setLineWidth(1);
+    ctx.addLines({tri.a, tri.b, tri.c, tri.a});
+    ctx.strokePath();
+    ctx.restoreGState();
+
+    // Left side: the X share, 0 at B to 100 at A; base: the Y share, 0 at C to 100 at B; right
+    // side: the third share, 0 at A to 100 at C.
+    const Font labelFont = SpecialText::resized(font, 0.8 * G);
+    for (int i = 2; i <= 8; i += 2) {
+        const double f = i / 10.0;
+        const std::string text = CFormat::f(100 * f, 0);
+        const Point left = tri.at(f, 1 - f, 0), bottom = tri.at(0, f, 1 - f), right = tri.at(1 - f, 0, f);
+        SpecialText::draw(*this, text, labelFont, SpecialText::darkGray, {left.x - 3, left.y}, 1, 0.5, ctx);
+        SpecialText::draw(*this, text, labelFont, SpecialText::darkGray, {bottom.x, bottom.y + 3}, 0.5, 0, ctx);
+        SpecialText::draw(*this, text, labelFont, SpecialText::darkGray, {right.x + 3, right.y}, 0, 0.5, ctx);
+    }
+
+    const PlotSpec& first = prepared.front().spec;
+    auto name = [&](const std::optional<Uuid>& id) {
+        const Column* column = columnIn(*sheet, id);
+        return column ? column->displayName() : std::string("?");
+    };
+    SpecialText::draw(*this, name(first.xColumnID), base, Color::black(), {tri.a.x, tri.a.y - 0.4 * G}, 0.5, 1, ctx);
+    SpecialText::draw(*this, name(first.yColumnID), base, Color::black(), {tri.b.x, tri.b.y + 1.4 * G}, 0.5, 0, ctx);
+    SpecialText::draw(*this, name(first.ternaryColumnID), base, Color::black(), {tri.c.x, tri.c.y + 1.4 * G}, 0.5, 0,
+                      ctx);
+
+    std::vector<Point> thinned;
+    for (const Prepared& plot : prepared) {
+        const PlotSpec& spec = plot.spec;
+        const Column* xs = columnIn(*sheet, spec.xColumnID);
+        const Column* ys = sheet->column(spec.yColumnID);
+        const Column* zs = columnIn(*sheet, spec.ternaryColumnID);
+        if (!xs || !ys || !zs) continue;
+        const Color color = Color::fromRGBA(spec.color);
+
+        const Cells &cx = xs->values, &cy = ys->values, &cz = zs->values;
+        const std::size_t rows = std::max({cx.size(), cy.size(), cz.size()});
+        std::vector<Point> points;
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (r >= cx.size() || r >= cy.size() || r >= cz.size()) continue;
+            if (!cx[r] || !cy[r] || !cz[r]) continue;
+            if (const std::optional<Point> point = tri.place(*cx[r], *cy[r], *cz[r])) points.push_back(*point);
+        }
+
+        if (spec.lineStyle != LineStyle::solid || spec.showPoints == std::optional<bool>(false)) {
+            ctx.saveGState();
+            ctx.setStrokeColor(color);
+            ctx.setLineWidth(spec.lineWidth);
+            applyDash(spec.lineStyle, spec.lineWidth, ctx);
+            ctx.addLines(PolylineReduction::reduce(points, ctx.resolution(), thinned) ? thinned : points);
+            ctx.strokePath();
+            ctx.restoreGState();
+        }
+        for (const Point& point : points) drawSymbol(spec, point, color, ctx);
+        hit.curves.push_back({spec.id, std::move(points)});
+    }
+
+    if (!graph.legend.visible || prepared.size() < 2) return;
+    std::vector<PlotSpec> specs;
+    for (const Prepared& plot : prepared) specs.push_back(plot.spec);
+    std::vector<CurvePoints> curves;
+    for (const HitMap::Curve& curve : hit.curves) curves.emplace_back(curve.points);
+    hit.legend = drawLegend(specs, area, font, ctx, curves, {}, false, 0.35 * G);
+}
+
+}  // namespace lumetrax

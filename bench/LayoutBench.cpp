@@ -1,0 +1,233 @@
+// Page layouts on large data:
+// - a 6 × 6 grid with linked X axes and 10^4 points per panel rendered for the screen at the
+//   canvas's scale into a cairo image (target: under 300 ms);
+// - the same page exported as PDF (target: under 1 s);
+// - a selection-only repaint of that page in the layout canvas (target: under 16 ms), which must
+//   not call the renderer (counter "renders" stays 0);
+// - one drag step on a free page of 4 items of 10^5 points each through AppState back on screen:
+//   drag event, frame written through updateLayoutItem, view rebuilt and repainted (target:
+//   under 100 ms).
+// Baseline in the same run: one panel of the grid drawn alone at the cell's size.
+#include <benchmark/benchmark.h>
+
+#include <cairo.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QThread>
+#include <QWindow>
+
+#include <cmath>
+
+#include "app/canvas/LayoutCanvas.hpp"
+#include "app/render/CairoContext.hpp"
+#include "app/render/ExportPage.hpp"
+#include "app/render/GraphExporter.hpp"
+#include "app/render/HitMap.hpp"
+#include "app/render/LayoutRenderer.hpp"
+#include "app/render/PlotRenderer.hpp"
+#include "app/state/AppState.hpp"
+
+using namespace lumetrax;
+
+namespace {
+
+void ensureApp() {
+    static int argc = 1;
+    static char name[] = "LayoutBench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+Column column(std::vector<std::optional<double>> values) {
+    Column c;
+    c.id = Uuid::random();
+    c.shortName = "C";
+    c.values = Cells(std::move(values));
+    return c;
+}
+
+// `graphs` line graphs of n points each, every one on its own worksheet.
+Project graphsOf(int graphs, std::size_t n) {
+    Project project;
+    for (int k = 0; k < graphs; ++k) {
+        Worksheet sheet;
+        sheet.id = Uuid::random();
+        sheet.name = "Book" + std::to_string(k + 1);
+        std::vector<std::optional<double>> xs(n), ys(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            xs[i] = static_cast<double>(i) + k;
+            ys[i] = std::sin(static_cast<double>(i) * 0.002 * (k + 1)) + 0.1 * std::sin(static_cast<double>(i) * 0.37);
+        }
+        Column x = column(xs);
+        x.role = ColumnRole::x;
+        Column y = column(ys);
+        sheet.columns = {x, y};
+        Graph g;
+        g.id = Uuid::random();
+        g.name = "Graph" + std::to_string(k + 1);
+        PlotSpec p;
+        p.id = Uuid::random();
+        p.worksheetID = sheet.id;
+        p.xColumnID = x.id;
+        p.yColumnID = y.id;
+        p.kind = PlotKind::line;
+        g.plots.push_back(p);
+        project.worksheets.push_back(sheet);
+        project.graphs.push_back(g);
+    }
+    return project;
+}
+
+FigureLayout linkedGrid(const Project& project) {
+    std::vector<std::optional<Uuid>> panels;
+    for (const Graph& g : project.graphs) panels.emplace_back(g.id);
+    FigureLayout l(Uuid::random(), "Figure1", 6, 6, panels, 17.8, 23, 8, PanelLabelStyle::parenLower, 0.2);
+    l.linkX = true;
+    return l;
+}
+
+// Renders into a cairo image as the canvas does: the page at `scale` image pixels per point.
+template <class Draw>
+void intoImage(Size page, double scale, Draw draw) {
+    const int w = static_cast<int>(std::ceil(page.width * scale));
+    const int h = static_cast<int>(std::ceil(page.height * scale));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    {
+        CairoContext ctx(cr);
+        draw(ctx);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+void showExposed(QWidget& w) {
+    w.show();
+    for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    QApplication::processEvents();
+}
+
+void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+constexpr double screenScale = 1.5;
+
+void BM_Baseline_OnePanel(benchmark::State& state) {
+    ensureApp();
+    const Project project = graphsOf(1, 10000);
+    const FigureLayout l = linkedGrid(project);
+    const Size page = ExportPage::layout(l).size();
+    const Rect cell = LayoutRenderer(l, project).cellRects(page)[0];
+    for (auto _ : state)
+        intoImage({cell.width, cell.height}, screenScale,
+                  [&](DrawingContext& ctx) { PlotRenderer(project.graphs[0], project, 0).render(ctx, {cell.width, cell.height}); });
+}
+BENCHMARK(BM_Baseline_OnePanel)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenRender_6x6Linked_1e4(benchmark::State& state) {
+    ensureApp();
+    const Project project = graphsOf(36, 10000);
+    const FigureLayout l = linkedGrid(project);
+    const Size page = ExportPage::layout(l).size();
+    for (auto _ : state)
+        intoImage(page, screenScale, [&](DrawingContext& ctx) { LayoutRenderer(l, project).render(ctx, page); });
+}
+BENCHMARK(BM_ScreenRender_6x6Linked_1e4)->Unit(benchmark::kMillisecond);
+
+void BM_PDFExport_6x6Linked_1e4(benchmark::State& state) {
+    ensureApp();
+    Project project = graphsOf(36, 10000);
+    const FigureLayout l = linkedGrid(project);
+    project.layouts = std::vector<FigureLayout>{l};
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = GraphExporter::pdfData(ExportPage::layout(l), project).size();
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PDFExport_6x6Linked_1e4)->Unit(benchmark::kMillisecond);
+
+void BM_SelectionRepaint_6x6Linked_1e4(benchmark::State& state) {
+    ensureApp();
+    const Project project = graphsOf(36, 10000);
+    const FigureLayout l = linkedGrid(project);
+    LayoutCanvas canvas;
+    canvas.resize(800, 900);
+    showExposed(canvas);
+    LayoutCanvasView v;
+    v.layout = l;
+    v.project = project;
+    canvas.setView(v);
+    canvas.repaint();
+    const int before = canvas.renderCount();
+    std::int64_t cell = 0;
+    for (auto _ : state) {
+        cell = (cell + 1) % 36;
+        v.selectedCell = cell;
+        canvas.setView(v);
+        canvas.repaint();
+    }
+    state.counters["renders"] = canvas.renderCount() - before;
+}
+BENCHMARK(BM_SelectionRepaint_6x6Linked_1e4)->Unit(benchmark::kMillisecond);
+
+void BM_DragStepThroughAppState_4x1e5(benchmark::State& state) {
+    ensureApp();
+    Project project = graphsOf(4, 100000);
+    FigureLayout l(Uuid::random(), "Figure1", 1, 1, {}, 17.8, 13, 8, PanelLabelStyle::parenLower, 0.2);
+    l.freeform = true;
+    l.items = std::vector<LayoutItem>{};
+    for (int k = 0; k < 4; ++k)
+        l.items->push_back({Uuid::random(), project.graphs[static_cast<std::size_t>(k)].id, 0.5 + 8.5 * (k % 2),
+                            0.5 + 6.2 * (k / 2), 8, 6});
+    const Uuid layoutID = l.id;
+    project.layouts = std::vector<FigureLayout>{l};
+    AppState app;
+    app.setProject(project);
+    LayoutCanvas canvas;
+    canvas.resize(800, 600);
+    showExposed(canvas);
+    // What the detail area does: build the view from the state, and write each frame through it.
+    std::function<void()> showLayout = [&] {
+        LayoutCanvasView v;
+        v.layout = app.project().layouts->front();
+        v.project = app.project();
+        v.onItemFrame = [&](std::int64_t index, const QRectF& f) {
+            app.updateLayoutItem(layoutID, index, [f](LayoutItem& item) {
+                item.x = f.x();
+                item.y = f.y();
+                item.width = f.width();
+                item.height = f.height();
+            });
+            showLayout();
+        };
+        canvas.setView(std::move(v));
+    };
+    showLayout();
+    canvas.repaint();
+    const QPointF start(canvas.pageOrigin().x + 4 * 28.35 * canvas.scale(), canvas.pageOrigin().y + 3 * 28.35 * canvas.scale());
+    mouse(&canvas, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    const int before = canvas.renderCount();
+    double dx = 0;
+    for (auto _ : state) {
+        dx = dx >= 100 ? 0 : dx + 7;  // each step a new snapped position
+        mouse(&canvas, QEvent::MouseMove, start + QPointF(dx, dx / 2), Qt::LeftButton);
+        canvas.repaint();
+    }
+    mouse(&canvas, QEvent::MouseButtonRelease, start, Qt::NoButton);
+    state.counters["renders"] =
+        benchmark::Counter(canvas.renderCount() - before, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DragStepThroughAppState_4x1e5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,909 @@
+// Pie, polar, radar and ternary pages drawn through render() into a recording context with fixed
+// text metrics (ascender 0.8, descender 0.2 of the size, 0.5 of the size per character), checked
+// against the geometry worked out by hand: the page frame and its hit map, slice angles and
+// labels, polar rings, points and the reversed sense, radar vertices, rings and the legend strip,
+// ternary corners, grid and compositions against barycentric positions computed independently.
+// The pie's sense of rotation is proven on pixels, and every kind is exported as PNG, PDF and SVG.
+#include <QtTest>
+
+#include <clocale>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <numbers>
+
+#include "app/render/GraphExporter.hpp"
+#include "app/render/HitMap.hpp"
+#include "app/render/PlotFixtures.hpp"
+#include "app/render/RecordingContext.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+namespace {
+
+using RC = RecordingContext;
+constexpr double pi = std::numbers::pi;
+const Size pageSize{400, 300};
+const FixedTextService metrics;
+
+// Graph font 12: margin 9.6, tick font 11.04, and without a title the area below.
+constexpr double fs = 12, margin = 9.6, tick = 11.04;
+const Rect area{margin, margin, 400 - 2 * margin, 300 - 2 * margin};
+
+struct Drawn {
+    HitMap hit;
+    RC ctx;
+};
+
+Drawn drawPage(Graph graph, const Worksheet& sheet, Size size = pageSize) {
+    Project project;
+    project.worksheets.push_back(sheet);
+    PlotRenderer r(std::move(graph), std::move(project));
+    r.textService = &metrics;
+    Drawn d;
+    d.hit = r.render(d.ctx, size);
+    return d;
+}
+
+Graph graphWith(std::vector<PlotSpec> plots, bool legend = false) {
+    Graph g = graphOf(std::move(plots));
+    g.fontSize = fs;
+    g.legend.visible = legend;
+    return g;
+}
+
+// A text as it lands on the page: its string, its top-left corner after the translations in
+// force, its first run's font size and colour.
+struct Placed {
+    std::string text;
+    Point at;
+    double size = 0;
+    Color color;
+};
+
+std::vector<Placed> placedTexts(const RC& ctx) {
+    std::vector<Point> stack{{0, 0}};
+    std::vector<Placed> out;
+    for (const RC::Call& call : ctx.calls()) {
+        if (std::holds_alternative<RC::SaveGState>(call)) stack.push_back(stack.back());
+        if (std::holds_alternative<RC::RestoreGState>(call) && stack.size() > 1) stack.pop_back();
+        if (const auto* t = std::get_if<RC::TranslateBy>(&call)) {
+            stack.back().x += t->dx;
+            stack.back().y += t->dy;
+        }
+        if (const auto* t = std::get_if<RC::DrawText>(&call)) {
+            const TextRun& run = t->text.runs.front();
+            out.push_back({t->text.string(), {stack.back().x + t->at.x, stack.back().y + t->at.y},
+                           run.font ? run.font->size : 12, run.color.value_or(Color::black())});
+        }
+    }
+    return out;
+}
+
+std::optional<Placed> findText(const RC& ctx, const std::string& text) {
+    for (const Placed& p : placedTexts(ctx))
+        if (p.text == text) return p;
+    return std::nullopt;
+}
+
+// Fixed metrics: a text of n characters at size z is 0.5·n·z wide and z high.
+Size textSize(const std::string& text, double z) {
+    std::size_t chars = 0;
+    for (unsigned char ch : text)
+        if ((ch & 0xC0) != 0x80) ++chars;
+    return {0.5 * static_cast<double>(chars) * z, z};
+}
+
+bool near(Point a, Point b, double tol = 1e-6) {
+    return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol;
+}
+
+#define QCOMPARE_POINT(a, b)                                                                                        \
+    do {                                                                                                             \
+        const Point pa_ = (a), pb_ = (b);                                                                            \
+        if (!near(pa_, pb_))                                                                                         \
+            QFAIL(qPrintable(QString("(%1, %2) != (%3, %4)").arg(pa_.x, 0, 'g', 12).arg(pa_.y, 0, 'g', 12)           \
+                                 .arg(pb_.x, 0, 'g', 12).arg(pb_.y, 0, 'g', 12)));                                   \
+    } while (0)
+
+bool near(const Rect& a, const Rect& b, double tol = 1e-9) {
+    return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol && std::abs(a.width - b.width) <= tol &&
+           std::abs(a.height - b.height) <= tol;
+}
+
+#define QCOMPARE_RECT(a, b)                                                                                         \
+    do {                                                                                                             \
+        const Rect ra_ = (a), rb_ = (b);                                                                             \
+        if (!near(ra_, rb_))                                                                                         \
+            QFAIL(qPrintable(QString("(%1, %2, %3, %4) != (%5, %6, %7, %8)")                                         \
+                                 .arg(ra_.x, 0, 'g', 12).arg(ra_.y, 0, 'g', 12).arg(ra_.width, 0, 'g', 12)           \
+                                 .arg(ra_.height, 0, 'g', 12).arg(rb_.x, 0, 'g', 12).arg(rb_.y, 0, 'g', 12)          \
+                                 .arg(rb_.width, 0, 'g', 12).arg(rb_.height, 0, 'g', 12)));                          \
+    } while (0)
+
+// Every save has its restore and no restore comes without a save.
+bool balanced(const RC& ctx) {
+    int depth = 0;
+    for (const RC::Call& call : ctx.calls()) {
+        if (std::holds_alternative<RC::SaveGState>(call)) ++depth;
+        if (std::holds_alternative<RC::RestoreGState>(call) && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+// The paths filled and stroked (not the page or the markers' white fills alone).
+std::vector<Path> addedPaths(const RC& ctx) {
+    std::vector<Path> out;
+    for (const RC::AddPath& p : ctx.callsOf<RC::AddPath>()) out.push_back(p.path);
+    return out;
+}
+
+Point lastPoint(const Path::Element& e) {
+    return e.points[e.pointCount() - 1];
+}
+
+Point polarOf(Point c, double r, double a) {
+    return {c.x + r * std::cos(a), c.y + r * std::sin(a)};
+}
+
+}  // namespace
+
+class SpecialPagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- The frame ----
+    void frameWithoutTitle() {
+        SheetBuilder b;
+        const Uuid y = b.add({1, 2, 3});
+        Graph g = graphWith({plotOf(PlotKind::pie, b.sheet, std::nullopt, y)});
+        g.showTitle = true;  // switched on but empty: no title, no room
+        const Drawn d = drawPage(g, b.sheet);
+        QCOMPARE_RECT(d.hit.plotArea, area);
+        QCOMPARE(d.hit.xAxis, Rect{});
+        QCOMPARE(d.hit.yAxis, Rect{});
+        QVERIFY(!d.hit.y2Axis && !d.hit.zAxis && !d.hit.title && !d.hit.legend);
+        QVERIFY(!d.hit.xMap && !d.hit.yMap && !d.hit.y2Map);
+        QVERIFY(d.hit.annotations.empty());
+        // The frame paints the page white itself.
+        const auto fills = d.ctx.callsOf<RC::Fill>();
+        QVERIFY(std::count(fills.begin(), fills.end(), RC::Fill{{0, 0, 400, 300}}) >= 1);
+        // The drawers get the tick font: the slice labels are 11.04 points.
+        const auto label = findText(d.ctx, "17%");
+        QVERIFY(label);
+        QCOMPARE(label->size, tick);
+        QVERIFY(balanced(d.ctx));
+    }
+
+    void frameWithTitle() {
+        SheetBuilder b;
+        const Uuid y = b.add({1, 2, 3});
+        Graph g = graphWith({plotOf(PlotKind::pie, b.sheet, std::nullopt, y)});
+        g.showTitle = true;
+        g.title = "Composition";
+        const Drawn d = drawPage(g, b.sheet);
+        const double th = fs * 1.15, tw = 0.5 * 11 * th;
+        QVERIFY(d.hit.title);
+        QCOMPARE_RECT(*d.hit.title, (Rect{200 - tw / 2, margin, tw, th}));
+        // The area starts at 9.6 + 4.8 + 13.8 and leaves the margin at the bottom.
+        QCOMPARE_RECT(d.hit.plotArea, (Rect{margin, 1.5 * margin + th, 400 - 2 * margin, 300 - 2.5 * margin - th}));
+        const auto title = findText(d.ctx, "Composition");
+        QVERIFY(title);
+        QCOMPARE_POINT(title->at, (Point{200 - tw / 2, margin}));
+        QCOMPARE(title->size, th);
+    }
+
+    void wideTitleStartsLeftOfThePage() {
+        SheetBuilder b;
+        const Uuid y = b.add({1});
+        Graph g = graphWith({plotOf(PlotKind::pie, b.sheet, std::nullopt, y)});
+        g.showTitle = true;
+        g.title = std::string(80, 'W');
+        const Drawn d = drawPage(g, b.sheet);
+        QVERIFY(d.hit.title && d.hit.title->x < 0);
+    }
+
+    void firstSpecialKindWins_data() {
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::addColumn<QList<int>>("drawn");  // indices of the plots with a curve, in order
+        const int pie = static_cast<int>(PlotKind::pie), polar = static_cast<int>(PlotKind::polar),
+                  line = static_cast<int>(PlotKind::line), radar = static_cast<int>(PlotKind::radar);
+        QTest::newRow("pie then polar") << QList<int>{pie, polar} << QList<int>{0};
+        QTest::newRow("polar, pie, pie, polar") << QList<int>{polar, pie, pie, polar} << QList<int>{0, 3};
+        QTest::newRow("line first, then radar") << QList<int>{line, radar, radar} << QList<int>{1, 2};
+    }
+
+    void firstSpecialKindWins() {
+        QFETCH(QList<int>, kinds);
+        QFETCH(QList<int>, drawn);
+        SheetBuilder b;
+        const Uuid x = b.add({10, 50, 120});
+        const Uuid y = b.add({1, 2, 3});
+        std::vector<PlotSpec> plots;
+        for (int k : kinds) plots.push_back(plotOf(static_cast<PlotKind>(k), b.sheet, x, y));
+        const Drawn d = drawPage(graphWith(plots), b.sheet);
+        QCOMPARE(d.hit.curves.size(), static_cast<std::size_t>(drawn.size()));
+        for (qsizetype i = 0; i < drawn.size(); ++i) QCOMPARE(d.hit.curves[i].plotID, plots[drawn[i]].id);
+    }
+
+    void emptyAndZeroDataLeaveOnlyTheFrame_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<double>>("values");
+        QTest::newRow("pie, all zero") << static_cast<int>(PlotKind::pie) << QList<double>{0, 0, 0};
+        QTest::newRow("pie, no values") << static_cast<int>(PlotKind::pie) << QList<double>{};
+        QTest::newRow("radar, two rows") << static_cast<int>(PlotKind::radar) << QList<double>{1, 2};
+    }
+
+    void emptyAndZeroDataLeaveOnlyTheFrame() {
+        QFETCH(int, kind);
+        QFETCH(QList<double>, values);
+        SheetBuilder b;
+        Cells_ cells;
+        for (double v : values) cells.push_back(v);
+        const Uuid y = b.add(cells);
+        const Drawn d = drawPage(graphWith({plotOf(static_cast<PlotKind>(kind), b.sheet, std::nullopt, y)}, true),
+                                 b.sheet);
+        QVERIFY(d.hit.curves.empty());
+        QVERIFY(!d.hit.legend);
+        // The white page of the drawing pass (save, fill colour, fill, restore), then the frame's
+        // own fill colour and fill, and nothing more.
+        QCOMPARE(d.ctx.calls().size(), std::size_t{6});
+    }
+
+    // ---- Pie ----
+    void pieSlicesAndLabels() {
+        SheetBuilder b;
+        const Uuid y = b.add({1, 1, 2});
+        const PlotSpec plot = plotOf(PlotKind::pie, b.sheet, std::nullopt, y);
+        const Drawn d = drawPage(graphWith({plot}), b.sheet);
+        const double R = std::min(area.width, area.height) * 0.46;
+        const Point c{area.midX(), area.midY()};
+        const double rho = 0.62 * R;
+
+        // Slice paths: the first from twelve o'clock to three, the second from three to six, the
+        // third round the left half; each closed through the centre.
+        const std::vector<Path> paths = addedPaths(d.ctx);
+        QCOMPARE(paths.size(), std::size_t{3});
+        const Point ends[4] = {{c.x, c.y - R}, {c.x + R, c.y}, {c.x, c.y + R}, {c.x, c.y - R}};
+        for (int i = 0; i < 3; ++i) {
+            const auto& e = paths[i].elements();
+            QCOMPARE(e.front().kind, Path::Kind::moveTo);
+            QCOMPARE_POINT(e.front().points[0], ends[i]);
+            QCOMPARE_POINT(lastPoint(e[e.size() - 3]), ends[i + 1]);
+            QCOMPARE(e[e.size() - 2].kind, Path::Kind::lineTo);
+            QCOMPARE_POINT(e[e.size() - 2].points[0], c);
+            QCOMPARE(e.back().kind, Path::Kind::closeSubpath);
+        }
+        // Fill colours 0, 1, 2 of the table, white one-point outlines.
+        const auto fillColors = d.ctx.callsOf<RC::SetFillColor>();
+        QVERIFY(std::find(fillColors.begin(), fillColors.end(), RC::SetFillColor{{0.65, 0.65, 0.65, 1}}) !=
+                fillColors.end());
+
+        // Label points at the middle angles, the labels centred on them in white.
+        QCOMPARE(d.hit.curves.size(), std::size_t{1});
+        QCOMPARE(d.hit.curves[0].plotID, plot.id);
+        const double mids[3] = {-pi / 4, pi / 4, pi};
+        const char* texts[3] = {"25%", "25%", "50%"};
+        const std::vector<Placed> placed = placedTexts(d.ctx);
+        QCOMPARE(placed.size(), std::size_t{3});
+        for (int i = 0; i < 3; ++i) {
+            const Point lp = polarOf(c, rho, mids[i]);
+            QCOMPARE_POINT(d.hit.curves[0].points[i], lp);
+            const Size ts = textSize(texts[i], tick);
+            QCOMPARE(placed[i].text, std::string(texts[i]));
+            QCOMPARE_POINT(placed[i].at, (Point{lp.x - ts.width / 2, lp.y - ts.height / 2}));
+            QCOMPARE(placed[i].color, Color::white());
+        }
+        QVERIFY(!d.hit.legend);
+        QVERIFY(balanced(d.ctx));
+    }
+
+    void pieLegend_data() {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<double>("first");  // the first slice's share
+        QTest::newRow("1, 1, 2") << QList<double>{1, 1, 2} << QStringList{"1  25.0%", "2  25.0%", "3  50.0%"} << 0.25;
+        QTest::newRow("negative counts by magnitude")
+            << QList<double>{3, -1} << QStringList{"1  75.0%", "2  25.0%"} << 0.75;
+        QTest::newRow("zero keeps its row") << QList<double>{0, 5} << QStringList{"1  0.0%", "2  100.0%"} << 0.0;
+        QTest::newRow("overflowing sum keeps its shares")
+            << QList<double>{1.5e308, 1.5e308} << QStringList{"1  50.0%", "2  50.0%"} << 0.5;
+    }
+
+    void pieLegend() {
+        QFETCH(QList<double>, values);
+        QFETCH(QStringList, rows);
+        QFETCH(double, first);
+        SheetBuilder b;
+        Cells_ cells;
+        for (double v : values) cells.push_back(v);
+        const Uuid y = b.add(cells);
+        const Drawn d = drawPage(graphWith({plotOf(PlotKind::pie, b.sheet, std::nullopt, y)}, true), b.sheet);
+
+        double widest = 0;
+        for (const QString& row : rows) widest = std::max(widest, textSize(row.toStdString(), tick).width);
+        const double L = widest + 2.2 * tick;
+        const Rect pie{area.minX(), area.minY(), area.width - L - tick, area.height};
+        const Point c{pie.midX(), pie.midY()};
+        const double g = 1.5 * tick, G = g * rows.size();
+        QVERIFY(d.hit.legend);
+        QCOMPARE_RECT(*d.hit.legend, (Rect{area.maxX() - L, c.y - G / 2, L, G}));
+        // The pie shrinks to the left of the column.
+        QCOMPARE_POINT(d.hit.curves[0].points[0],
+                       polarOf(c, 0.62 * std::min(pie.width, pie.height) * 0.46, -pi / 2 + pi * first));
+        for (qsizetype k = 0; k < rows.size(); ++k) {
+            const auto t = findText(d.ctx, rows[k].toStdString());
+            QVERIFY2(t, qPrintable(rows[k]));
+            QCOMPARE_POINT(t->at, (Point{area.maxX() - L + 1.6 * tick, c.y - G / 2 + (k + 0.5) * g - tick / 2}));
+        }
+        const auto fills = d.ctx.callsOf<RC::Fill>();
+        const Rect swatch{area.maxX() - L, c.y - G / 2 + 0.5 * g - 0.4 * tick, 1.2 * tick, 0.8 * tick};
+        QCOMPARE(std::count_if(fills.begin(), fills.end(), [&](const RC::Fill& f) { return near(f.rect, swatch); }), 1);
+    }
+
+    void pieLabelThreshold_data() {
+        QTest::addColumn<double>("small");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("exactly 4 %") << 4.0 << "4%";
+        QTest::newRow("just below") << 3.99 << "";
+        // 12.5 % is exact in binary and printf rounds it to even.
+        QTest::newRow("printf rounding") << 12.5 << "12%";
+    }
+
+    void pieLabelThreshold() {
+        QFETCH(double, small);
+        QFETCH(QString, label);
+        SheetBuilder b;
+        const Uuid y = b.add({small, 100 - small});
+        const Drawn d = drawPage(graphWith({plotOf(PlotKind::pie, b.sheet, std::nullopt, y)}), b.sheet);
+        const std::vector<Placed> placed = placedTexts(d.ctx);
+        QCOMPARE(placed.size(), label.isEmpty() ? std::size_t{1} : std::size_t{2});
+        if (!label.isEmpty()) QCOMPARE(placed[0].text, label.toStdString());
+        QCOMPARE(d.hit.curves[0].points.size(), std::size_t{2});
+    }
+
+    void pieHole_data() {
+        QTest::addColumn<double>("inner");
+        QTest::addColumn<double>("hole");  // fraction of R
+        QTest::newRow("half") << 0.5 << 0.5;
+        QTest::newRow("capped") << 2.0 << 0.9;
+        QTest::newRow("negative") << -1.0 << 0.0;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0.0;
+    }
+
+    void pieHole() {
+        QFETCH(double, inner);
+        QFETCH(double, hole);
+        SheetBuilder b;
+        const Uuid y = b.add({1});
+        PlotSpec plot = plotOf(PlotKind::pie, b.sheet, std::nullopt, y);
+        plot.innerRadius = inner;
+        const Drawn d = drawPage(graphWith({plot}), b.sheet);
+        const double R = std::min(area.width, area.height) * 0.46, r = R * hole;
+        const Point c{area.midX(), area.midY()};
+        // One value: a full disc or ring; its label straight below the centre.
+        const double rho = r > 0 ? (R + r) / 2 : 0.62 * R;
+        QCOMPARE_POINT(d.hit.curves[0].points[0], (Point{c.x, c.y + rho}));
+        QCOMPARE(placedTexts(d.ctx).at(0).text, std::string("100%"));
+        const auto& e = addedPaths(d.ctx).at(0).elements();
+        // After the outer arc: a line to the hole's edge straight up, or to the centre.
+        std::size_t afterOuter = 1;
+        while (e[afterOuter].kind == Path::Kind::curveTo) ++afterOuter;
+        QCOMPARE(e[afterOuter].kind, Path::Kind::lineTo);
+        QCOMPARE_POINT(e[afterOuter].points[0], (r > 0 ? Point{c.x, c.y - r} : c));
+        // The outer arc runs at radius R all the way round.
+        for (std::size_t i = 1; i < afterOuter; ++i) {
+            const Point p = lastPoint(e[i]);
+            QVERIFY(std::abs(std::hypot(p.x - c.x, p.y - c.y) - R) < 1e-9);
+        }
+    }
+
+    void pieTwelveSlicesRepeatColours() {
+        SheetBuilder b;
+        Cells_ cells(12, 1.0);
+        const Uuid y = b.add(cells);
+        const Drawn d = drawPage(graphWith({plotOf(PlotKind::pie, b.sheet, std::nullopt, y)}, true), b.sheet);
+        std::vector<Color> sliceFills;
+        const auto& calls = d.ctx.calls();
+        for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+            if (const auto* f = std::get_if<RC::SetFillColor>(&calls[i]))
+                if (std::holds_alternative<RC::SetStrokeColor>(calls[i + 1])) sliceFills.push_back(f->color);
+        QCOMPARE(sliceFills.size(), std::size_t{12});
+        QCOMPARE(sliceFills[10], PlotRenderer::sliceColors[0]);
+        QCOMPARE(sliceFills[11], PlotRenderer::sliceColors[1]);
+        QCOMPARE(sliceFills[9], (Color{0.6, 0.45, 0.0, 1}));
+    }
+
+    void pieNamesFromTextAndNumberColumns() {
+        SheetBuilder b;
+        Column names = numberColumn({std::nullopt, std::nullopt});
+        names.role = ColumnRole::x;
+        names.texts = TextCells(std::vector<std::optional<std::string>>{"Fe", "Cu"});
+        const Uuid x = b.addColumn(names);
+        const Uuid nx = b.add({3, 7});
+        const Uuid y = b.add({1, 3});
+        Drawn d = drawPage(graphWith({plotOf(PlotKind::pie, b.sheet, x, y)}, true), b.sheet);
+        QVERIFY(findText(d.ctx, "Fe  25.0%") && findText(d.ctx, "Cu  75.0%"));
+        d = drawPage(graphWith({plotOf(PlotKind::pie, b.sheet, nx, y)}, true), b.sheet);
+        QVERIFY(findText(d.ctx, "3  25.0%") && findText(d.ctx, "7  75.0%"));
+    }
+
+    void pieTurnsClockwiseOnThePixels() {
+        // Slices 1, 1, 2: the first (colour 0) in the upper right quarter, the second (colour 1)
+        // in the lower right, the third (colour 2) on the left.
+        SheetBuilder b;
+        const Uuid y = b.add({1, 1, 2});
+        Graph g = graphWith({plotOf(PlotKind::pie, b.sheet, std::nullopt, y)});
+        g.widthCM = 400 / 72.0 * 2.54;
+        g.heightCM = 300 / 72.0 * 2.54;
+        Project project;
+        project.worksheets.push_back(b.sheet);
+        const auto bitmap = GraphExporter::bitmap(ExportPage::graph(g), project, 72);
+        QVERIFY(bitmap && bitmap->image.width() == 400 && bitmap->image.height() == 300);
+        const Point c{area.midX(), area.midY()};
+        const double R = std::min(area.width, area.height) * 0.46;
+        auto colourAt = [&](double angle) {
+            const Point p = polarOf(c, 0.85 * R, angle);
+            const std::uint8_t* px =
+                bitmap->image.data() + (static_cast<int>(p.y) * bitmap->image.width() + static_cast<int>(p.x)) * 4;
+            return std::array<int, 3>{px[0], px[1], px[2]};
+        };
+        auto is = [](std::array<int, 3> px, const Color& c) {
+            return std::abs(px[0] - c.r * 255) < 3 && std::abs(px[1] - c.g * 255) < 3 && std::abs(px[2] - c.b * 255) < 3;
+        };
+        QVERIFY(is(colourAt(-pi / 4), PlotRenderer::sliceColors[0]));  // up and right
+        QVERIFY(is(colourAt(pi / 4), PlotRenderer::sliceColors[1]));   // down and right
+        QVERIFY(is(colourAt(pi), PlotRenderer::sliceColors[2]));       // left
+        QVERIFY(is(colourAt(-3 * pi / 4), PlotRenderer::sliceColors[2]));
+    }
+
+    // ---- Polar ----
+    void polarPointsRingsAndSense_data() {
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("counter-clockwise") << false;
+        QTest::newRow("reversed X: clockwise") << true;
+    }
+
+    void polarPointsRingsAndSense() {
+        QFETCH(bool, reversed);
+        SheetBuilder b;
+        const Uuid x = b.add({0, 90, 180, 270});
+        const Uuid y = b.add({1, 1, 1, 1});
+        const PlotSpec plot = plotOf(PlotKind::polar, b.sheet, x, y);
+        Graph g = graphWith({plot});
+        g.xAxis.reversed = reversed;
+        const Drawn d = drawPage(g, b.sheet);
+        const double R = std::min(area.width, area.height) / 2 - 2.2 * tick;
+        const Point c{area.midX(), area.midY()};
+        const double down = reversed ? 1 : -1;
+        const std::vector<Point> expected = {{c.x + R, c.y}, {c.x, c.y + down * R}, {c.x - R, c.y},
+                                             {c.x, c.y - down * R}};
+        QCOMPARE(d.hit.curves.size(), std::size_t{1});
+        for (int i = 0; i < 4; ++i) QCOMPARE_POINT(d.hit.curves[0].points[i], expected[i]);
+        // One open polyline of the four points.
+        const auto lines = d.ctx.callsOf<RC::AddLines>();
+        QCOMPARE(lines.size(), std::size_t{1});
+        QCOMPARE(lines[0].points.size(), std::size_t{4});
+        // Rings at 0.2 … 1 as one path of five circles, then the outer circle at R.
+        const std::vector<Path> paths = addedPaths(d.ctx);
+        QCOMPARE(paths.size(), std::size_t{2});
+        std::vector<double> radii;
+        for (const Path::Element& e : paths[0].elements())
+            if (e.kind == Path::Kind::moveTo) radii.push_back(e.points[0].x - c.x);
+        QCOMPARE(radii.size(), std::size_t{5});
+        for (int i = 0; i < 5; ++i) QVERIFY(std::abs(radii[i] - R * 0.2 * (i + 1)) < 1e-9);
+        QVERIFY(std::abs(paths[1].elements()[0].points[0].x - c.x - R) < 1e-9);
+        // Labels 0.2 … 1.0 on the 8° ray, lower-left corner on the ring.
+        const char* labels[5] = {"0.2", "0.4", "0.6", "0.8", "1.0"};
+        for (int i = 0; i < 5; ++i) {
+            const auto t = findText(d.ctx, labels[i]);
+            QVERIFY2(t, labels[i]);
+            const double r = R * 0.2 * (i + 1);
+            QCOMPARE_POINT(t->at, (Point{c.x + r * std::cos(8 * pi / 180),
+                                         c.y - r * std::sin(8 * pi / 180) - 0.85 * tick}));
+            QCOMPARE(t->color, (Color{1 / 3.0, 1 / 3.0, 1 / 3.0, 1}));
+        }
+        // Twelve angle labels, 90° above the centre unless the sense is reversed.
+        int angles = 0;
+        for (const Placed& p : placedTexts(d.ctx))
+            if (p.text.ends_with("°")) ++angles;
+        QCOMPARE(angles, 12);
+        const auto ninety = findText(d.ctx, "90°");
+        const Size ts = textSize("90°", tick);
+        QCOMPARE_POINT(ninety->at, (Point{c.x - ts.width / 2, c.y + down * (R + 0.99 * tick) - ts.height / 2}));
+        // No markers unless asked for.
+        QCOMPARE(d.ctx.callsOf<RC::DrawPath>().size(), std::size_t{0});
+        QVERIFY(balanced(d.ctx));
+    }
+
+    void polarRadiusScale_data() {
+        QTest::addColumn<QList<double>>("radii");
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("top");     // the scale top k
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("automatic 7.3") << QList<double>{2, 7.3} << false << 0.0 << 8.0
+                                       << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};
+        QTest::newRow("fixed 5") << QList<double>{2, 7.3} << true << 5.0 << 5.0
+                                 << QStringList{"1", "2", "3", "4", "5"};
+        QTest::newRow("fixed maximum 0 falls back") << QList<double>{2, 7.3} << true << 0.0 << 8.0
+                                                    << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};
+        QTest::newRow("all zero") << QList<double>{0, 0} << false << 0.0 << 1.0 << QStringList{"0.5", "1.0"};
+        QTest::newRow("no power of ten") << QList<double>{1e5, 2.5e5} << false << 0.0 << 2.5e5
+                                         << QStringList{"0.5", "1.0", "1.5", "2.0", "2.5"};
+    }
+
+    void polarRadiusScale() {
+        QFETCH(QList<double>, radii);
+        QFETCH(bool, fixed);
+        QFETCH(double, max);
+        QFETCH(double, top);
+        QFETCH(QStringList, labels);
+        SheetBuilder b;
+        Cells_ xs, ys;
+        for (qsizetype i = 0; i < radii.size(); ++i) {
+            xs.push_back(45.0 * i);
+            ys.push_back(radii[i]);
+        }
+        const Uuid x = b.add(xs), y = b.add(ys);
+        Graph g = graphWith({plotOf(PlotKind::polar, b.sheet, x, y)});
+        g.yAxis.autoScale = !fixed;
+        g.yAxis.min = 0;
+        g.yAxis.max = max;
+        const Drawn d = drawPage(g, b.sheet);
+        const double R = std::min(area.width, area.height) / 2 - 2.2 * tick;
+        const Point c{area.midX(), area.midY()};
+        const Point last = d.hit.curves[0].points.back();
+        QVERIFY(std::abs(std::hypot(last.x - c.x, last.y - c.y) - R * radii.back() / top) < 1e-9);
+        QStringList drawn;
+        for (const Placed& p : placedTexts(d.ctx))
+            if (!p.text.ends_with("°")) drawn << QString::fromStdString(p.text);
+        QCOMPARE(drawn, labels);
+    }
+
+    void polarNegativeRadiusKeepsItsDirection() {
+        SheetBuilder b;
+        const Uuid x = b.add({45, 45});
+        const Uuid y = b.add({-2, 2});
+        const Drawn d = drawPage(graphWith({plotOf(PlotKind::polar, b.sheet, x, y)}), b.sheet);
+        QCOMPARE_POINT(d.hit.curves[0].points[0], d.hit.curves[0].points[1]);
+        const Point c{area.midX(), area.midY()};
+        QVERIFY(d.hit.curves[0].points[0].x > c.x && d.hit.curves[0].points[0].y < c.y);  // up and right
+    }
+
+    void polarMarkersAndLegend() {
+        SheetBuilder b;
+        const Uuid x = b.add({0, 90, 180});
+        const Uuid y = b.add({1, 2, 3}, "Intensity");
+        const Uuid empty = b.add({std::nullopt, std::nullopt, std::nullopt}, "Nothing");
+        PlotSpec dots = plotOf(PlotKind::polar, b.sheet, x, y);
+        dots.showPoints = true;
+        const PlotSpec none = plotOf(PlotKind::polar, b.sheet, x, empty);
+        const Drawn d = drawPage(graphWith({dots, none}, true), b.sheet);
+        // Three markers, and one in each legend sample; the empty plot draws nothing and records
+        // nothing.
+        QCOMPARE(d.ctx.callsOf<RC::DrawPath>().size(), std::size_t{3 + 2});
+        QCOMPARE(d.hit.curves.size(), std::size_t{1});
+        // ...but keeps its legend row.
+        QVERIFY(d.hit.legend);
+        QVERIFY(findText(d.ctx, "Intensity") && findText(d.ctx, "Nothing"));
+    }
+
+    // ---- Radar ----
+    void radarGeometry_data() {
+        QTest::addColumn<bool>("legend");
+        QTest::newRow("legend shown") << true;
+        QTest::newRow("legend hidden keeps the strip") << false;
+    }
+
+    void radarGeometry() {
+        QFETCH(bool, legend);
+        SheetBuilder b;
+        const Uuid y = b.add({3, 7, 10, 5}, "Score");
+        const PlotSpec plot = plotOf(PlotKind::radar, b.sheet, std::nullopt, y);
+        const Drawn d = drawPage(graphWith({plot}, legend), b.sheet);
+        const double W = textSize("Score", tick).width + 3 * tick;
+        const double L = textSize("1", tick).width;
+        const Rect P{area.minX(), area.minY(), area.width - W, area.height};
+        const Point c{P.midX(), P.midY()};
+        const double R = std::max(std::min(P.width / 2 - L - 8, P.height / 2 - 1.6 * tick), 10.0);
+        // Scale 0 … 10: vertices up, right, down, left at their values.
+        const std::vector<Point> expected = {
+            {c.x, c.y - 0.3 * R}, {c.x + 0.7 * R, c.y}, {c.x, c.y + R}, {c.x - 0.5 * R, c.y}};
+        QCOMPARE(d.hit.curves.size(), std::size_t{1});
+        QCOMPARE(d.hit.curves[0].points.size(), std::size_t{4});
+        for (int i = 0; i < 4; ++i) QCOMPARE_POINT(d.hit.curves[0].points[i], expected[i]);
+        // Rings at 2, 4, 6, 8, 10: squares closed back to their first corner; labels beside axis 0.
+        std::vector<double> rings;
+        for (const RC::Move& m : d.ctx.callsOf<RC::Move>())
+            if (std::abs(m.to.x - c.x) < 1e-9 && m.to.y < c.y - 1e-9) rings.push_back((c.y - m.to.y) / R);
+        QCOMPARE(rings.size(), std::size_t{5});
+        for (int i = 0; i < 5; ++i) QVERIFY(std::abs(rings[i] - 0.2 * (i + 1)) < 1e-12);
+        QCOMPARE(d.ctx.callsOf<RC::AddLine>().size(), std::size_t{5 * 4 + 4 + (legend ? 1 : 0)});
+        for (int t = 2; t <= 10; t += 2) {
+            const std::string text = std::to_string(t);
+            const auto label = findText(d.ctx, text);
+            QVERIFY2(label, text.c_str());
+            const double size = 0.8 * tick;
+            QCOMPARE_POINT(label->at, (Point{c.x + 3, c.y - R * t / 10 - size / 2}));
+        }
+        // Axis names 1 … 4 just outside the ring of 10; "3" hangs below the bottom spoke.
+        const auto three = findText(d.ctx, "3");
+        QCOMPARE_POINT(three->at, (Point{c.x - textSize("3", tick).width / 2, c.y + 1.06 * R}));
+        // Fill at alpha 0.15, outline in the plot colour, markers on the vertices.
+        const auto fills = d.ctx.callsOf<RC::SetFillColor>();
+        QVERIFY(std::find(fills.begin(), fills.end(), RC::SetFillColor{Color::black().withAlpha(0.15)}) !=
+                fills.end());
+        QCOMPARE(d.ctx.callsOf<RC::DrawPath>().size(), std::size_t{1 + 4});
+        if (legend) {
+            QVERIFY(d.hit.legend);
+            const double x0 = area.maxX() - W + 0.5 * tick;
+            QCOMPARE_RECT(*d.hit.legend, (Rect{x0 - 4, area.minY(), W, 0.5 * tick + 1.5 * tick}));
+            const auto name = findText(d.ctx, "Score");
+            QCOMPARE_POINT(name->at, (Point{x0 + 2 * tick, area.minY() + 0.5 * tick + 0.6 * tick - tick / 2}));
+        } else {
+            QVERIFY(!d.hit.legend);
+            QVERIFY(!findText(d.ctx, "Score"));
+        }
+        QVERIFY(balanced(d.ctx));
+    }
+
+    void radarNegativeValuesAndCategories() {
+        SheetBuilder b;
+        Column names = numberColumn({std::nullopt, std::nullopt, std::nullopt});
+        names.role = ColumnRole::x;
+        names.texts = TextCells(std::vector<std::optional<std::string>>{"Speed", "Range", "Cost"});
+        const Uuid x = b.addColumn(names);
+        const Uuid y = b.add({-5, 0, 10});
+        const Uuid longer = b.add({1, 2, 3, 4, 5});
+        PlotSpec first = plotOf(PlotKind::radar, b.sheet, x, y);
+        first.showPoints = false;
+        first.fillOpacity = 0.4;
+        const PlotSpec second = plotOf(PlotKind::radar, b.sheet, std::nullopt, longer);
+        const Drawn d = drawPage(graphWith({first, second}, true), b.sheet);
+        // Five axes; the first three named by the categories, the rest by their numbers.
+        for (const char* name : {"Speed", "Range", "Cost", "4", "5"}) QVERIFY2(findText(d.ctx, name), name);
+        // The centre is the scale's lower bound −5 (range −5 … 10 by 5), so 0 lies off the centre.
+        QCOMPARE(d.hit.curves.size(), std::size_t{2});
+        const Point zero = d.hit.curves[0].points[1];
+        const Point minus = d.hit.curves[0].points[0];
+        QVERIFY(std::hypot(zero.x - minus.x, zero.y - minus.y) > 1);
+        // No markers on the first plot, five on the second; the first filled at 0.4.
+        QCOMPARE(d.ctx.callsOf<RC::DrawPath>().size(), std::size_t{2 + 5});
+        const auto fills = d.ctx.callsOf<RC::SetFillColor>();
+        QVERIFY(std::find(fills.begin(), fills.end(), RC::SetFillColor{Color::black().withAlpha(0.4)}) != fills.end());
+    }
+
+    void radarWithoutLegendTextUsesTheWholeArea() {
+        SheetBuilder b;
+        Column column = numberColumn({3, 7, 10, 5});
+        column.shortName = "";
+        const Uuid y = b.addColumn(column);
+        const Drawn d = drawPage(graphWith({plotOf(PlotKind::radar, b.sheet, std::nullopt, y)}, true), b.sheet);
+        const Point c{area.midX(), area.midY()};
+        const double R = std::min(area.width / 2 - textSize("1", tick).width - 8, area.height / 2 - 1.6 * tick);
+        QCOMPARE_POINT(d.hit.curves[0].points[2], (Point{c.x, c.y + R}));
+        QVERIFY(!d.hit.legend);
+    }
+
+    // ---- Ternary ----
+    void ternaryCompositions() {
+        SheetBuilder b;
+        const double inf = std::numeric_limits<double>::infinity();
+        // Rows: pure X, pure Y, pure third, two centres, (20, 30, 50), then rows giving no point:
+        // all zero, an empty cell, a negative value, an infinite value, an overflowing sum;
+        // then a masked row, which is still drawn.
+        const Uuid a = b.add({1, 0, 0, 1, 5, 20, 0, std::nullopt, -1, inf, 1e308, 2}, "Sand");
+        const Uuid bb = b.add({0, 1, 0, 1, 5, 30, 0, 1, 1, 1, 1e308, 1}, "Silt");
+        Column clay = numberColumn({0, 0, 1, 1, 5, 50, 0, 1, 1, 1, 1e308, 1}, "Clay");
+        clay.masked = std::vector<std::int64_t>{11};
+        const Uuid cc = b.addColumn(clay);
+        PlotSpec plot = plotOf(PlotKind::ternary, b.sheet, a, bb);
+        plot.ternaryColumnID = cc;
+        const Drawn d = drawPage(graphWith({plot}, true), b.sheet);
+
+        const double hA = fs, G = tick, k = std::sqrt(3.0) / 2;
+        const double s = std::min((area.height - 2.5 * hA - 2 * G) / k, area.width - 4 * G);
+        const double top = area.minY() + 1.3 * hA + (area.height - 2.5 * hA - k * s) / 2;
+        const double mid = area.midX();
+        // Independently: height above the base from the X share, sideways from Y against third.
+        auto expect = [&](double x, double y, double z) {
+            const double sum = x + y + z;
+            return Point{mid + s / 2 * (z - y) / sum, top + k * s * (1 - x / sum)};
+        };
+        const std::vector<Point> expected = {expect(1, 0, 0), expect(0, 1, 0), expect(0, 0, 1),  expect(1, 1, 1),
+                                             expect(1, 1, 1), expect(20, 30, 50), expect(2, 1, 1)};
+        QCOMPARE(d.hit.curves.size(), std::size_t{1});
+        QCOMPARE(d.hit.curves[0].points.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) QCOMPARE_POINT(d.hit.curves[0].points[i], expected[i]);
+        QCOMPARE_POINT(expected[0], (Point{mid, top}));
+        QCOMPARE_POINT(expected[1], (Point{mid - s / 2, top + k * s}));
+        // (20, 30, 50) lies on the X grid line 0.2: two tenths of the height above the base.
+        QVERIFY(std::abs(expected[5].y - (top + 0.8 * k * s)) < 1e-9);
+        for (const Point& p : d.hit.curves[0].points) QVERIFY(std::isfinite(p.x) && std::isfinite(p.y));
+
+        // Markers only (solid line, showPoints unset), and no legend for a single plot.
+        QVERIFY(d.ctx.callsOf<RC::AddLines>().size() == 1);  // the triangle
+        QCOMPARE(d.ctx.callsOf<RC::DrawPath>().size(), expected.size());
+        QVERIFY(!d.hit.legend);
+        // Corner names: Sand centred above the apex, Silt and Clay below their corners.
+        const auto sand = findText(d.ctx, "Sand");
+        QCOMPARE_POINT(sand->at, (Point{mid - textSize("Sand", fs).width / 2, top - 0.4 * G - fs}));
+        const auto clayName = findText(d.ctx, "Clay");
+        QCOMPARE_POINT(clayName->at, (Point{mid + s / 2 - textSize("Clay", fs).width / 2, top + k * s + 1.4 * G}));
+        QVERIFY(balanced(d.ctx));
+    }
+
+    void ternaryGridAndLabels() {
+        SheetBuilder b;
+        const Uuid a = b.add({1}), bb = b.add({1});
+        PlotSpec plot = plotOf(PlotKind::ternary, b.sheet, a, bb);  // no third column
+        const Drawn d = drawPage(graphWith({plot}), b.sheet);
+        const double hA = fs, G = tick, k = std::sqrt(3.0) / 2;
+        const double s = std::min((area.height - 2.5 * hA - 2 * G) / k, area.width - 4 * G);
+        const double top = area.minY() + 1.3 * hA + (area.height - 2.5 * hA - k * s) / 2;
+        const double mid = area.midX();
+        // 27 dashed segments, one stroke; the first is the X line 0.1 across the triangle, near
+        // the base.
+        QCOMPARE(d.ctx.callsOf<RC::SetLineDash>().front(), (RC::SetLineDash{0, {2, 2}}));
+        const auto moves = d.ctx.callsOf<RC::Move>();
+        const auto lines = d.ctx.callsOf<RC::AddLine>();
+        QCOMPARE(moves.size(), std::size_t{27});
+        QCOMPARE(lines.size(), std::size_t{27});
+        const double y01 = top + 0.9 * k * s;
+        QCOMPARE_POINT(moves[0].to, (Point{mid - 0.45 * s, y01}));
+        QCOMPARE_POINT(lines[0].to, (Point{mid + 0.45 * s, y01}));
+        // Percentage labels 20 … 80, three each, in dark grey at 0.8 of the tick size; "20" on
+        // the left side sits at the X share 0.2, right-aligned 3 points off the side.
+        int count = 0;
+        for (const Placed& p : placedTexts(d.ctx))
+            if (p.text == "20" || p.text == "40" || p.text == "60" || p.text == "80") {
+                ++count;
+                QCOMPARE(p.size, 0.8 * tick);
+            }
+        QCOMPARE(count, 12);
+        const auto twenty = findText(d.ctx, "20");
+        const Size ts = textSize("20", 0.8 * tick);
+        QCOMPARE_POINT(twenty->at, (Point{mid - s / 2 + 0.2 * s / 2 - 3 - ts.width, top + 0.8 * k * s - ts.height / 2}));
+        // The missing third column: the corner reads "?" and the plot is skipped.
+        QVERIFY(findText(d.ctx, "?"));
+        QVERIFY(d.hit.curves.empty());
+    }
+
+    void ternaryLinesAndLegend() {
+        SheetBuilder b;
+        const Uuid a = b.add({1, 0, 1}), bb = b.add({0, 1, 1}), cc = b.add({0, 0, 1});
+        SheetBuilder other;
+        const Uuid foreign = other.add({1, 2, 3});
+        PlotSpec dashed = plotOf(PlotKind::ternary, b.sheet, a, bb);
+        dashed.ternaryColumnID = cc;
+        dashed.lineStyle = LineStyle::dash;
+        PlotSpec lined = dashed;
+        lined.id = Uuid::random();
+        lined.lineStyle = LineStyle::solid;
+        lined.showPoints = false;
+        PlotSpec elsewhere = plotOf(PlotKind::ternary, other.sheet, foreign, foreign);
+        elsewhere.ternaryColumnID = foreign;
+        Project project;
+        project.worksheets = {b.sheet, other.sheet};
+        PlotRenderer r(graphWith({dashed, lined, elsewhere}, true), project);
+        r.textService = &metrics;
+        RC ctx;
+        const HitMap hit = r.render(ctx, pageSize);
+        // A dashed line for the first, a solid line for the second, none for the foreign plot.
+        QCOMPARE(ctx.callsOf<RC::AddLines>().size(), std::size_t{1 + 2});
+        QCOMPARE(hit.curves.size(), std::size_t{2});
+        // Markers whatever showPoints says, and one in each of the three legend samples.
+        QCOMPARE(ctx.callsOf<RC::DrawPath>().size(), std::size_t{6 + 3});
+        // The legend lists all three, the skipped one too.
+        QVERIFY(hit.legend);
+    }
+
+    // ---- Hit map ----
+    void clicksPickPlotsLegendTitleOrPage() {
+        SheetBuilder b;
+        const Uuid y = b.add({1, 1, 2});
+        const PlotSpec plot = plotOf(PlotKind::pie, b.sheet, std::nullopt, y);
+        Graph g = graphWith({plot}, true);
+        g.showTitle = true;
+        g.title = "Shares";
+        const Drawn d = drawPage(g, b.sheet);
+        const Point onCurve = d.hit.curves[0].points[1];
+        QCOMPARE(d.hit.hit(onCurve, 6), GraphTarget(target::Plot{plot.id}));
+        QCOMPARE(d.hit.hit({d.hit.legend->midX(), d.hit.legend->midY()}, 6), GraphTarget(target::Legend{}));
+        QCOMPARE(d.hit.hit({d.hit.title->midX(), d.hit.title->midY()}, 6), GraphTarget(target::Title{}));
+        // The corner of the page and the spot where an axis would be give the page.
+        QCOMPARE(d.hit.hit({2, 298}, 6), GraphTarget(target::Page{}));
+        QCOMPARE(d.hit.hit({0, 0}, 6), GraphTarget(target::Page{}));
+    }
+
+    // ---- Numbers are not the locale's ----
+    void labelsUnderGermanLocale() {
+        SheetBuilder b;
+        const Uuid x = b.add({0, 90});
+        const Uuid y = b.add({1, 3});
+        const char* saved = std::setlocale(LC_ALL, nullptr);
+        const std::string before = saved ? saved : "C";
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) QSKIP("no German locale");
+        const Drawn pie = drawPage(graphWith({plotOf(PlotKind::pie, b.sheet, x, y)}, true), b.sheet);
+        const Drawn polar = drawPage(graphWith({plotOf(PlotKind::polar, b.sheet, x, y)}), b.sheet);
+        std::setlocale(LC_ALL, before.c_str());
+        QVERIFY(findText(pie.ctx, "0  25.0%") && findText(pie.ctx, "90  75.0%"));
+        QVERIFY(findText(polar.ctx, "0.5") && findText(polar.ctx, "2.5"));
+    }
+
+    // ---- Export ----
+    void everyKindExports_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("pie") << static_cast<int>(PlotKind::pie);
+        QTest::newRow("polar") << static_cast<int>(PlotKind::polar);
+        QTest::newRow("radar") << static_cast<int>(PlotKind::radar);
+        QTest::newRow("ternary") << static_cast<int>(PlotKind::ternary);
+    }
+
+    void everyKindExports() {
+        QFETCH(int, kind);
+        SheetBuilder b;
+        Cells_ angle, r1, r2, r3;
+        for (int i = 0; i < 36; ++i) {
+            angle.push_back(i * 10);
+            r1.push_back(2 + std::sin(i * pi / 9));
+            r2.push_back(1.5 + std::cos(i * pi / 12));
+            r3.push_back(1 + 0.5 * std::sin(i * pi / 7));
+        }
+        const Uuid x = b.add(angle, "Angle"), y1 = b.add(r1, "Sand"), y2 = b.add(r2, "Silt"), y3 = b.add(r3, "Clay");
+        const auto k = static_cast<PlotKind>(kind);
+        std::vector<PlotSpec> plots;
+        if (k == PlotKind::pie) {
+            b.sheet.columns.clear();
+            const Uuid v = b.add({12, 7, 5, 3, 1, 0.5}, "Share");
+            plots.push_back(plotOf(k, b.sheet, std::nullopt, v));
+            plots.back().innerRadius = 0.35;
+        } else if (k == PlotKind::radar) {
+            b.sheet.columns.clear();
+            const Uuid p = b.add({4, 7, 3, 8, 5, 6}, "Alloy A"), q = b.add({6, 4, 7, 5, 8, 3}, "Alloy B");
+            plots.push_back(plotOf(k, b.sheet, std::nullopt, p));
+            plots.push_back(plotOf(k, b.sheet, std::nullopt, q));
+            plots.back().color = {0.85, 0.2, 0.1, 1};
+        } else {
+            plots.push_back(plotOf(k, b.sheet, x, y1));
+            plots.push_back(plotOf(k, b.sheet, x, y2));
+            plots[0].showPoints = true;
+            plots[1].color = {0.85, 0.2, 0.1, 1};
+            plots[1].lineStyle = LineStyle::dash;
+            if (k == PlotKind::ternary) {
+                plots[0] = plotOf(k, b.sheet, y1, y2);
+                plots[0].ternaryColumnID = y3;
+                plots[1].xColumnID = y3;
+                plots[1].yColumnID = y1;
+                plots[1].ternaryColumnID = y2;
+            }
+        }
+        Graph g = graphOf(plots);
+        g.showTitle = true;
+        g.title = "Page of H\\-(2)O";
+        g.widthCM = 14;
+        g.heightCM = 10;
+        Project project;
+        project.worksheets.push_back(b.sheet);
+        const ExportPage page = ExportPage::graph(g);
+        const auto png = GraphExporter::imageData(page, project, GraphExporter::ImageType::png, 144);
+        const auto pdf = GraphExporter::pdfData(page, project);
+        const auto svg = GraphExporter::svgData(page, project);
+        QVERIFY(png && png->size() > 1000 && (*png)[1] == 'P' && (*png)[2] == 'N' && (*png)[3] == 'G');
+        QVERIFY(pdf.size() > 500 && std::string(pdf.begin(), pdf.begin() + 5) == "%PDF-");
+        const std::string svgText(svg.begin(), svg.end());
+        QVERIFY(svgText.find("<svg") != std::string::npos && svgText.find("</svg>") != std::string::npos);
+        // Set LUMETRAX_SPECIAL_OUT to a folder to look at the pages.
+        if (const char* out = std::getenv("LUMETRAX_SPECIAL_OUT")) {
+            const std::string stem = std::string(out) + "/" + QTest::currentDataTag();
+            std::ofstream(stem + ".png", std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+            std::ofstream(stem + ".pdf", std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+            std::ofstream(stem + ".svg", std::ios::binary) << svgText;
+        }
+    }
+};
+
+QTEST_MAIN(SpecialPagesTest)
+#include "SpecialPagesTest.moc"
