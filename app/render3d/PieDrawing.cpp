@@ -87,8 +87,8 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     const Rect pie = legend ? Rect{area.minX(), area.minY(), area.width - legendWidth - p, area.height} : area;
     const double R = std::min(pie.width, pie.height) * 0.5 * 0.92;
     const Point c{pie.midX(), pie.midY()};
-    const double hole = (plot.spec.innerRadius && *plot.spec.innerRadius > 0) ? std::min(*plot.spec.innerRadius, 0.9)
-                                                                              : 0.0;
+    const double hole =
+        (plot.spec.innerRadius && *plot.spec.innerRadius > 0) ? std::min(*plot.spec.innerRadius, 0.9) : 0.0;
     const double r = R * hole;
     const double rho = r > 0 ? (R + r) * 0.5 : R * 0.62;
 
@@ -118,8 +118,7 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
         const Point label{c.x + rho * std::cos(mid), c.y + rho * std::sin(mid)};
         labelPoints.push_back(label);
         if (shares[i] >= 0.04)
-            SpecialText::draw(*this, CFormat::f(100 * shares[i], 0) + "%", font, Color::white(), label, 0.5, 0.5,
-                              ctx);
+            SpecialText::draw(*this, CFormat::f(100 * shares[i], 0) + "%", font, Color::white(), label, 0.5, 0.5, ctx);
         a0 = a1;
     }
     hit.curves.push_back({plot.spec.id, std::move(labelPoints)});

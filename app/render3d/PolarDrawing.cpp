@@ -26,8 +26,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     const double d = largest.value_or(1.0);
     // A fixed range needs its minimum below its maximum; with the minimum at 0 a maximum of 0 or
     // less falls back to the automatic range.
-    const AxisSpec radiusSpec("", graph.yAxis.autoScale, 0, graph.yAxis.max, true, 0.2, 1, false, false, false,
-                              true);
+    const AxisSpec radiusSpec("", graph.yAxis.autoScale, 0, graph.yAxis.max, true, 0.2, 1, false, false, false, true);
     const ResolvedAxis radius = AxisScale::resolve(radiusSpec, 0.0, d, std::nullopt, 0);
     const double k = radius.hi > 1e-12 ? radius.hi : 1e-12;
     const double R = std::min(area.width, area.height) * 0.5 - 2.2 * p;
@@ -72,7 +71,9 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     const Point ray{std::cos(8 * std::numbers::pi / 180), -std::sin(8 * std::numbers::pi / 180)};
     for (std::size_t j = 0; j < radius.major.size() && j < radius.labels.size(); ++j) {
         const double v = radius.major[j];
-        if (v > 0) SpecialText::draw(*this, radius.labels[j], radiusFont, SpecialText::darkGray, at(R * v / k, ray), 0, 1, ctx);
+        if (v > 0)
+            SpecialText::draw(*this, radius.labels[j], radiusFont, SpecialText::darkGray, at(R * v / k, ray), 0, 1,
+                              ctx);
     }
 
     std::vector<Point> thinned;

@@ -8,8 +8,8 @@ Size measure(const PlotRenderer& renderer, std::string_view markup, const Font& 
     return service.size(PlotRenderer::attributed(markup, font, Color::black(), service));
 }
 
-void draw(const PlotRenderer& renderer, std::string_view markup, const Font& font, const Color& color,
-          Point anchor, double ax, double ay, DrawingContext& ctx) {
+void draw(const PlotRenderer& renderer, std::string_view markup, const Font& font, const Color& color, Point anchor,
+          double ax, double ay, DrawingContext& ctx) {
     const TextService& service = renderer.texts();
     const StyledText text = PlotRenderer::attributed(markup, font, color, service);
     PlotRenderer::placeText(text, service.size(text), anchor, {-ax, -ay}, ctx);

@@ -17,8 +17,8 @@ Size measure(const PlotRenderer& renderer, std::string_view markup, const Font& 
 
 // Draws the text in its own saved state so that the point at fractions (ax, ay) of its box lies on
 // the anchor: ax 0 puts its left edge there, 1 its right edge; ay 0 its top edge, 1 its bottom.
-void draw(const PlotRenderer& renderer, std::string_view markup, const Font& font, const Color& color,
-          Point anchor, double ax, double ay, DrawingContext& ctx);
+void draw(const PlotRenderer& renderer, std::string_view markup, const Font& font, const Color& color, Point anchor,
+          double ax, double ay, DrawingContext& ctx);
 
 // A font of the same family and traits at another size.
 inline Font resized(Font font, double size) {

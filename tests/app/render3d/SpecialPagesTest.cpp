@@ -74,8 +74,10 @@ std::vector<Placed> placedTexts(const RC& ctx) {
         }
         if (const auto* t = std::get_if<RC::DrawText>(&call)) {
             const TextRun& run = t->text.runs.front();
-            out.push_back({t->text.string(), {stack.back().x + t->at.x, stack.back().y + t->at.y},
-                           run.font ? run.font->size : 12, run.color.value_or(Color::black())});
+            out.push_back({t->text.string(),
+                           {stack.back().x + t->at.x, stack.back().y + t->at.y},
+                           run.font ? run.font->size : 12,
+                           run.color.value_or(Color::black())});
         }
     }
     return out;
@@ -99,12 +101,15 @@ bool near(Point a, Point b, double tol = 1e-6) {
     return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol;
 }
 
-#define QCOMPARE_POINT(a, b)                                                                                        \
-    do {                                                                                                             \
-        const Point pa_ = (a), pb_ = (b);                                                                            \
-        if (!near(pa_, pb_))                                                                                         \
-            QFAIL(qPrintable(QString("(%1, %2) != (%3, %4)").arg(pa_.x, 0, 'g', 12).arg(pa_.y, 0, 'g', 12)           \
-                                 .arg(pb_.x, 0, 'g', 12).arg(pb_.y, 0, 'g', 12)));                                   \
+#define QCOMPARE_POINT(a, b)                                 \
+    do {                                                     \
+        const Point pa_ = (a), pb_ = (b);                    \
+        if (!near(pa_, pb_))                                 \
+            QFAIL(qPrintable(QString("(%1, %2) != (%3, %4)") \
+                                 .arg(pa_.x, 0, 'g', 12)     \
+                                 .arg(pa_.y, 0, 'g', 12)     \
+                                 .arg(pb_.x, 0, 'g', 12)     \
+                                 .arg(pb_.y, 0, 'g', 12)));  \
     } while (0)
 
 bool near(const Rect& a, const Rect& b, double tol = 1e-9) {
@@ -112,14 +117,19 @@ bool near(const Rect& a, const Rect& b, double tol = 1e-9) {
            std::abs(a.height - b.height) <= tol;
 }
 
-#define QCOMPARE_RECT(a, b)                                                                                         \
-    do {                                                                                                             \
-        const Rect ra_ = (a), rb_ = (b);                                                                             \
-        if (!near(ra_, rb_))                                                                                         \
-            QFAIL(qPrintable(QString("(%1, %2, %3, %4) != (%5, %6, %7, %8)")                                         \
-                                 .arg(ra_.x, 0, 'g', 12).arg(ra_.y, 0, 'g', 12).arg(ra_.width, 0, 'g', 12)           \
-                                 .arg(ra_.height, 0, 'g', 12).arg(rb_.x, 0, 'g', 12).arg(rb_.y, 0, 'g', 12)          \
-                                 .arg(rb_.width, 0, 'g', 12).arg(rb_.height, 0, 'g', 12)));                          \
+#define QCOMPARE_RECT(a, b)                                                  \
+    do {                                                                     \
+        const Rect ra_ = (a), rb_ = (b);                                     \
+        if (!near(ra_, rb_))                                                 \
+            QFAIL(qPrintable(QString("(%1, %2, %3, %4) != (%5, %6, %7, %8)") \
+                                 .arg(ra_.x, 0, 'g', 12)                     \
+                                 .arg(ra_.y, 0, 'g', 12)                     \
+                                 .arg(ra_.width, 0, 'g', 12)                 \
+                                 .arg(ra_.height, 0, 'g', 12)                \
+                                 .arg(rb_.x, 0, 'g', 12)                     \
+                                 .arg(rb_.y, 0, 'g', 12)                     \
+                                 .arg(rb_.width, 0, 'g', 12)                 \
+                                 .arg(rb_.height, 0, 'g', 12)));             \
     } while (0)
 
 // Every save has its restore and no restore comes without a save.
@@ -242,8 +252,8 @@ private slots:
         Cells_ cells;
         for (double v : values) cells.push_back(v);
         const Uuid y = b.add(cells);
-        const Drawn d = drawPage(graphWith({plotOf(static_cast<PlotKind>(kind), b.sheet, std::nullopt, y)}, true),
-                                 b.sheet);
+        const Drawn d =
+            drawPage(graphWith({plotOf(static_cast<PlotKind>(kind), b.sheet, std::nullopt, y)}, true), b.sheet);
         QVERIFY(d.hit.curves.empty());
         QVERIFY(!d.hit.legend);
         // The white page of the drawing pass (save, fill colour, fill, restore), then the frame's
@@ -450,7 +460,8 @@ private slots:
             return std::array<int, 3>{px[0], px[1], px[2]};
         };
         auto is = [](std::array<int, 3> px, const Color& c) {
-            return std::abs(px[0] - c.r * 255) < 3 && std::abs(px[1] - c.g * 255) < 3 && std::abs(px[2] - c.b * 255) < 3;
+            return std::abs(px[0] - c.r * 255) < 3 && std::abs(px[1] - c.g * 255) < 3 &&
+                   std::abs(px[2] - c.b * 255) < 3;
         };
         QVERIFY(is(colourAt(-pi / 4), PlotRenderer::sliceColors[0]));  // up and right
         QVERIFY(is(colourAt(pi / 4), PlotRenderer::sliceColors[1]));   // down and right
@@ -477,8 +488,8 @@ private slots:
         const double R = std::min(area.width, area.height) / 2 - 2.2 * tick;
         const Point c{area.midX(), area.midY()};
         const double down = reversed ? 1 : -1;
-        const std::vector<Point> expected = {{c.x + R, c.y}, {c.x, c.y + down * R}, {c.x - R, c.y},
-                                             {c.x, c.y - down * R}};
+        const std::vector<Point> expected = {
+            {c.x + R, c.y}, {c.x, c.y + down * R}, {c.x - R, c.y}, {c.x, c.y - down * R}};
         QCOMPARE(d.hit.curves.size(), std::size_t{1});
         for (int i = 0; i < 4; ++i) QCOMPARE_POINT(d.hit.curves[0].points[i], expected[i]);
         // One open polyline of the four points.
@@ -500,8 +511,8 @@ private slots:
             const auto t = findText(d.ctx, labels[i]);
             QVERIFY2(t, labels[i]);
             const double r = R * 0.2 * (i + 1);
-            QCOMPARE_POINT(t->at, (Point{c.x + r * std::cos(8 * pi / 180),
-                                         c.y - r * std::sin(8 * pi / 180) - 0.85 * tick}));
+            QCOMPARE_POINT(t->at,
+                           (Point{c.x + r * std::cos(8 * pi / 180), c.y - r * std::sin(8 * pi / 180) - 0.85 * tick}));
             QCOMPARE(t->color, (Color{1 / 3.0, 1 / 3.0, 1 / 3.0, 1}));
         }
         // Twelve angle labels, 90° above the centre unless the sense is reversed.
@@ -521,14 +532,13 @@ private slots:
         QTest::addColumn<QList<double>>("radii");
         QTest::addColumn<bool>("fixed");
         QTest::addColumn<double>("max");
-        QTest::addColumn<double>("top");     // the scale top k
+        QTest::addColumn<double>("top");  // the scale top k
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("automatic 7.3") << QList<double>{2, 7.3} << false << 0.0 << 8.0
                                        << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};
-        QTest::newRow("fixed 5") << QList<double>{2, 7.3} << true << 5.0 << 5.0
-                                 << QStringList{"1", "2", "3", "4", "5"};
-        QTest::newRow("fixed maximum 0 falls back") << QList<double>{2, 7.3} << true << 0.0 << 8.0
-                                                    << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};
+        QTest::newRow("fixed 5") << QList<double>{2, 7.3} << true << 5.0 << 5.0 << QStringList{"1", "2", "3", "4", "5"};
+        QTest::newRow("fixed maximum 0 falls back")
+            << QList<double>{2, 7.3} << true << 0.0 << 8.0 << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};
         QTest::newRow("all zero") << QList<double>{0, 0} << false << 0.0 << 1.0 << QStringList{"0.5", "1.0"};
         QTest::newRow("no power of ten") << QList<double>{1e5, 2.5e5} << false << 0.0 << 2.5e5
                                          << QStringList{"0.5", "1.0", "1.5", "2.0", "2.5"};
@@ -633,8 +643,7 @@ private slots:
         QCOMPARE_POINT(three->at, (Point{c.x - textSize("3", tick).width / 2, c.y + 1.06 * R}));
         // Fill at alpha 0.15, outline in the plot colour, markers on the vertices.
         const auto fills = d.ctx.callsOf<RC::SetFillColor>();
-        QVERIFY(std::find(fills.begin(), fills.end(), RC::SetFillColor{Color::black().withAlpha(0.15)}) !=
-                fills.end());
+        QVERIFY(std::find(fills.begin(), fills.end(), RC::SetFillColor{Color::black().withAlpha(0.15)}) != fills.end());
         QCOMPARE(d.ctx.callsOf<RC::DrawPath>().size(), std::size_t{1 + 4});
         if (legend) {
             QVERIFY(d.hit.legend);
@@ -712,7 +721,7 @@ private slots:
             const double sum = x + y + z;
             return Point{mid + s / 2 * (z - y) / sum, top + k * s * (1 - x / sum)};
         };
-        const std::vector<Point> expected = {expect(1, 0, 0), expect(0, 1, 0), expect(0, 0, 1),  expect(1, 1, 1),
+        const std::vector<Point> expected = {expect(1, 0, 0), expect(0, 1, 0),    expect(0, 0, 1), expect(1, 1, 1),
                                              expect(1, 1, 1), expect(20, 30, 50), expect(2, 1, 1)};
         QCOMPARE(d.hit.curves.size(), std::size_t{1});
         QCOMPARE(d.hit.curves[0].points.size(), expected.size());
@@ -765,7 +774,8 @@ private slots:
         QCOMPARE(count, 12);
         const auto twenty = findText(d.ctx, "20");
         const Size ts = textSize("20", 0.8 * tick);
-        QCOMPARE_POINT(twenty->at, (Point{mid - s / 2 + 0.2 * s / 2 - 3 - ts.width, top + 0.8 * k * s - ts.height / 2}));
+        QCOMPARE_POINT(twenty->at,
+                       (Point{mid - s / 2 + 0.2 * s / 2 - 3 - ts.width, top + 0.8 * k * s - ts.height / 2}));
         // The missing third column: the corner reads "?" and the plot is skipped.
         QVERIFY(findText(d.ctx, "?"));
         QVERIFY(d.hit.curves.empty());
@@ -898,7 +908,8 @@ private slots:
         // Set LUMETRAX_SPECIAL_OUT to a folder to look at the pages.
         if (const char* out = std::getenv("LUMETRAX_SPECIAL_OUT")) {
             const std::string stem = std::string(out) + "/" + QTest::currentDataTag();
-            std::ofstream(stem + ".png", std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+            std::ofstream(stem + ".png", std::ios::binary)
+                .write(reinterpret_cast<const char*>(png->data()), png->size());
             std::ofstream(stem + ".pdf", std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()), pdf.size());
             std::ofstream(stem + ".svg", std::ios::binary) << svgText;
         }

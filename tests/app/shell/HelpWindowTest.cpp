@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -496,6 +497,15 @@ private slots:
         // Every example file is walked through.
         for (const QString& example : menus.state->exampleFiles())
             QVERIFY2(html.contains(QFileInfo(example).fileName()), qPrintable(example));
+        // Every menu path the manual names in bold ("File ▸ Import Data…") is an item of the menu bar.
+        int paths = 0;
+        const QRegularExpression bold(QStringLiteral("<b>([^<]*▸[^<]*)</b>"));
+        for (auto match = bold.globalMatch(html); match.hasNext();) {
+            const QString path = match.next().captured(1).simplified();
+            QVERIFY2(findItem(menus.bar(), path.split(QStringLiteral(" ▸ "))), qPrintable(path));
+            ++paths;
+        }
+        QVERIFY(paths >= 20);
     }
 };
 
