@@ -630,7 +630,7 @@ private slots:
             if (std::abs(m.to.x - c.x) < 1e-9 && m.to.y < c.y - 1e-9) rings.push_back((c.y - m.to.y) / R);
         QCOMPARE(rings.size(), std::size_t{5});
         for (int i = 0; i < 5; ++i) QVERIFY(std::abs(rings[i] - 0.2 * (i + 1)) < 1e-12);
-        QCOMPARE(d.ctx.callsOf<RC::AddLine>().size(), std::size_t{5 * 4 + 4 + (legend ? 1 : 0)});
+        QCOMPARE(d.ctx.callsOf<RC::AddLine>().size(), std::size_t(5 * 4 + 4 + (legend ? 1 : 0)));
         for (int t = 2; t <= 10; t += 2) {
             const std::string text = std::to_string(t);
             const auto label = findText(d.ctx, text);
