@@ -163,11 +163,8 @@ std::vector<ScriptEngine::Native> row() {
              const Gridding method = griddingMethod(options);
              const int nx = nodeCount(options, "nx");
              const int ny = nodeCount(options, "ny");
-             // Plotting the matrix needs the plot-making action, which this build does not have:
-             // refused before anything changes rather than silently left out.
-             if (plotKind(options))
-                 throw ScriptError("toMatrix cannot plot the matrix in this version; leave out \"plot\"");
-             const auto matrix = WorksheetOperations::xyzToMatrix(state, sheetID, ids[0], ids[1], ids[2], method, nx, ny);
+             const auto matrix = WorksheetOperations::xyzToMatrix(state, sheetID, ids[0], ids[1], ids[2], method, nx,
+                                                                  ny, plotKind(options));
              if (!matrix) throw ScriptError("Gridding failed");
              return matrix->string();
          }},

@@ -174,9 +174,8 @@ private slots:
                                         << "error: No column “Z” in “Book1”" << 0;
         QTest::newRow("too few nodes") << "__lx.toMatrix(null, [1, 2, 3], {nx: 1})"
                                        << "error: Gridding failed" << 0;
-        QTest::newRow("plot asked for") << "__lx.toMatrix(null, [1, 2, 3], {plot: 'Surface'})"
-                                        << "error: toMatrix cannot plot the matrix in this version; leave out \"plot\""
-                                        << 0;
+        QTest::newRow("unknown plot kind") << "__lx.toMatrix(null, [1, 2, 3], {method: 'regular', plot: 'pie'})"
+                                           << "id" << 4;
     }
     void toMatrix() {
         QFETCH(QString, call);
@@ -211,6 +210,68 @@ private slots:
             // Column j + 1 holds z at y_j, row i at x_i.
             QCOMPARE(matrix.columns[2].values.vector(), (std::vector<std::optional<double>>{10, 11, 12}));
         }
+    }
+
+    // With "plot" the matrix is plotted at once as a new graph of the kind from its grid columns
+    // (as the plot-making action lays them out for the kind) and that graph is selected, all in
+    // the call's one step; a 2D graph takes the starred template first, then the source's Y
+    // title, and a heat map the Z title on its colour bar and 10 contour levels; a 3D graph takes
+    // no template and the Z title on its Z axis.
+    void toMatrixPlots_data() {
+        QTest::addColumn<QString>("plot");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("surface") << "Surface" << int(PlotKind::surface3D);
+        QTest::newRow("bars") << "bars" << int(PlotKind::bar3D);
+        QTest::newRow("bar3d") << "BAR3D" << int(PlotKind::bar3D);
+        QTest::newRow("heat map") << "heatmap" << int(PlotKind::heatmap);
+        QTest::newRow("contour") << "Contour" << int(PlotKind::heatmap);
+    }
+    void toMatrixPlots() {
+        QFETCH(QString, plot);
+        QFETCH(int, kind);
+        const PlotKind plotKind = static_cast<PlotKind>(kind);
+        state().updateProject([](Project& p) {
+            Worksheet& w = p.worksheets[0];
+            w.columns[0].values = cells({0, 1, 2, 0, 1, 2, 0, 1, 2});
+            w.columns[1].values = cells({0, 0, 0, 1, 1, 1, 2, 2, 2});
+            w.columns[1].longName = "Depth";
+            w.columns[1].units = "cm";
+            w.appendColumn(ColumnRole::y, "Height", "nm", cells({0, 1, 2, 10, 11, 12, 20, 21, 22}));
+        });
+        // A starred template whose own Y title must not survive.
+        Graph styled = Graph::placeholder();
+        styled.fontSize = 17;
+        styled.yAxis.title = "Template Y";
+        state().templates().setDefaultTemplateID(state().templates().add("Journal", styled).id);
+        const std::string yTitle = sheet().columns[1].axisTitle();
+        const std::string zTitle = sheet().columns[2].axisTitle();
+        const std::size_t graphsBefore = state().project().graphs.size();
+        baseSteps = runner->undoSteps();
+
+        const QString got =
+            runner->evaluate("__lx.toMatrix(null, [1, 2, 3], {method: 'regular', plot: " + js(plot.toStdString()) + "})");
+        QCOMPARE(state().project().worksheets.size(), std::size_t{2});
+        const Worksheet& matrix = sheet(1);
+        QCOMPARE(got, QString::fromStdString('"' + matrix.id.string() + '"'));
+        QCOMPARE(state().project().graphs.size(), graphsBefore + 1);
+        const Graph& graph = state().project().graphs.back();
+        QCOMPARE(state().selection(), std::optional<SidebarItem>(sidebar::Graph{graph.id}));
+        QCOMPARE(state().lastGraphID(), std::optional<Uuid>(graph.id));
+        QVERIFY(!graph.plots.empty());
+        for (const PlotSpec& p : graph.plots) {
+            QCOMPARE(p.kind, plotKind);
+            QCOMPARE(p.worksheetID, matrix.id);
+        }
+        QVERIFY(matrix.column(graph.plots.front().yColumnID) != nullptr);
+        QCOMPARE(graph.yAxis.title, yTitle);
+        QCOMPARE(graph.fontSize == 17, !is3D(plotKind));
+        if (plotKind == PlotKind::heatmap) {
+            QCOMPARE(graph.plots.front().colorBarTitle, std::optional<std::string>(zTitle));
+            QCOMPARE(graph.plots.front().contourLevels, std::optional<std::int64_t>(10));
+        }
+        if (is3D(plotKind) && graph.view3D) QCOMPARE(graph.view3D->zAxis.title, zTitle);
+        QCOMPARE(steps(), std::size_t{1});
+        state().templates().setDefaultTemplateID(std::nullopt);
     }
 
     void emptyGridShowsItsMessage() {
