@@ -1,18 +1,21 @@
 // The help actions of the state: saving the PDF manual (replacing a file, keeping it when the
-// write fails), showing the example folder, listing the example files in their designed order,
-// the messages of a build without resources, and the shipped example files read by the importers.
+// write fails), showing the example folder (and the file manager's fallback), listing the example
+// files in their designed order, the messages of a build without resources, and the shipped
+// example files read by the importers.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/localization/L10n.hpp"
+#include "app/state/FileManager.hpp"
 #include "app/state/HelpResources.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "app/state/StateTestSupport.hpp"
@@ -21,6 +24,15 @@ Q_DECLARE_METATYPE(lumetrax::AppLanguage)
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
+
+// Receives the addresses the desktop would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 namespace {
 
@@ -201,6 +213,16 @@ private slots:
         s->revealExamples();
         QVERIFY(!s->message());
         QCOMPARE(prompter.log.shownInFileManager, std::vector<QString>{resourcePath("Examples")});
+    }
+
+    // Without a file manager on the session bus (or without a session bus) the folder is opened.
+    void fileManagerFallsBackToOpeningTheFolder() {
+        makeResources();
+        UrlCatcher opened;
+        QDesktopServices::setUrlHandler("file", &opened, "open");
+        FileManager::showItem(resourcePath("Examples"));
+        QTRY_COMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(resourcePath("Examples"))});
+        QDesktopServices::unsetUrlHandler("file");
     }
 
     void exampleFilesInDesignedOrder_data() {
