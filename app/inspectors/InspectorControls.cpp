@@ -25,7 +25,9 @@ std::optional<double> NumberField::read(const QString& text, const QLocale& loca
 }
 
 QString NumberField::written(double value, const QLocale& locale) {
-    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+    // Ten significant digits: a length that came out of arithmetic (6.6000000000000005) reads as
+    // the decimal it stands for.
+    return locale.toString(value, 'g', 10);
 }
 
 void NumberField::commit() {

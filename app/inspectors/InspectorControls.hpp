@@ -24,7 +24,7 @@ public:
     // The number the text reads as in the locale, when it is a finite one. Infinity and NaN,
     // which the locale also reads, count as no number: no project file could store them.
     static std::optional<double> read(const QString& text, const QLocale& locale);
-    // The value as the locale writes it, with as many digits as it needs and no more.
+    // The value as the locale writes it, to ten significant digits.
     static QString written(double value, const QLocale& locale);
 
 private:

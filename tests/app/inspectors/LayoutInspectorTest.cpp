@@ -223,6 +223,13 @@ private slots:
         QCOMPARE(NumberField::read(text, QLocale::c()).has_value(), valid);
     }
 
+    // A length with binary noise from arithmetic shows as its decimal.
+    void numberWriting() {
+        QCOMPARE(NumberField::written(6.4 + 0.2, QLocale::c()), QString("6.6"));
+        QCOMPARE(NumberField::written(17.78, QLocale(QLocale::German)), QString("17,78"));
+        QCOMPARE(NumberField::written(-7.5, QLocale::c()), QString("-7.5"));
+    }
+
     // Journal width: the width of the preset, the height in the page's proportion to 0.1 cm, items
     // scaled by the width's ratio.
     void journalWidth() {
