@@ -398,7 +398,10 @@ private slots:
         EditingFixture f(p);
         f->setSelectedLayoutCell(0);
         LayoutInspector inspector(*f, layoutOf(f).id);
-        type(find<QLineEdit>(inspector, qPrintable(field)), typed);
+        // Numbers are typed as the field's locale writes them (a decimal comma under de_DE).
+        bool number = false;
+        const double value = typed.toDouble(&number);
+        type(find<QLineEdit>(inspector, qPrintable(field)), number ? QLocale().toString(value) : typed);
         const LayoutItem& item = layoutOf(f).items->front();
         QVERIFY2(std::abs(item.x - x) < 1e-12, qPrintable(QString::number(item.x)));
         QVERIFY(std::abs(item.width - width) < 1e-12);
