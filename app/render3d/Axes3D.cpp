@@ -1,0 +1,144 @@
+// The three axes of a 3D box: X and Y along the floor edges nearest the viewer, Z on the vertical
+// edge leftmost on the page. Each has a line, outward tick marks, tick labels aligned by the
+// outward direction and a title that may end in the axis' power of ten; the Z labels give way
+// to the X and Y labels they would overlap. Each axis leaves its rectangle in the hit map.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/render3d/Scene3D.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+Rect spanned(Point a, Point b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+Rect united(const Rect& a, const Rect& b) {
+    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+// Whether the two rectangles share an area; rectangles that only touch do not, and neither does
+// a rectangle with no area.
+bool overlaps(const Rect& a, const Rect& b) {
+    if (!(a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0)) return false;
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+// Labels sit beyond the tick's end: right-aligned when it points left, left-aligned when it
+// points right, centred otherwise (and likewise below, above or centred vertically).
+double alignment(double outward) {
+    if (outward < -0.35) return 1;
+    if (outward > 0.35) return 0;
+    return 0.5;
+}
+
+}  // namespace
+
+std::string exponentTitle(std::string_view title, std::int64_t exponent) {
+    std::string text(title);
+    if (exponent == 0) return text;
+    if (!text.empty()) text += ' ';
+    text += "(\u00D710\\+(" + std::to_string(exponent) + "))";
+    return text;
+}
+
+Point Scene3D::zEdge() const {
+    const Point corners[4] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    Point best = corners[0];
+    double bestX = proj.page(best.x, best.y, 0).x;
+    for (int k = 1; k < 4; ++k) {
+        const double x = proj.page(corners[k].x, corners[k].y, 0).x;
+        if (x < bestX) {
+            best = corners[k];
+            bestX = x;
+        }
+    }
+    return best;
+}
+
+Point Scene3D::outwardTowards(const BoxPoint& p) const {
+    const Point from = proj.page(0.5, 0.5, 0.5), to = page(p);
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const double length = std::max(std::hypot(dx, dy), 1e-9);
+    return {dx / length, dy / length};
+}
+
+void Scene3D::drawAxes(DrawingContext& ctx) {
+    const Graph& graph = renderer.graph;
+    const double frontX = 1 - backX, frontY = 1 - backY;
+
+    const Point xOut = outwardTowards({0.5, frontY == 0 ? -0.5 : 1.5, 0.5});
+    hitMap.xAxis = drawAxis(ax.ticks(), {0, frontY, floor}, {1, frontY, floor}, xOut, graph.xAxis.title,
+                            ax.resolved.exponent, false, {}, ctx);
+
+    const Point yOut = outwardTowards({frontX == 0 ? -0.5 : 1.5, 0.5, 0.5});
+    hitMap.yAxis = drawAxis(ay.ticks(), {frontX, 0, floor}, {frontX, 1, floor}, yOut, graph.yAxis.title,
+                            ay.resolved.exponent, false, {}, ctx);
+
+    // The Z labels avoid the X and Y labels drawn so far.
+    const std::vector<Rect> avoid = labelRects;
+    const Point edge = zEdge();
+    hitMap.zAxis = drawAxis(az.ticks(), {edge.x, edge.y, 0}, {edge.x, edge.y, 1}, {-1, 0}, view.zAxis.title,
+                            az.resolved.exponent, true, avoid, ctx);
+}
+
+Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, BoxPoint to, Point outward,
+                       std::string_view title, std::int64_t exponent, bool rotateTitle, std::span<const Rect> avoid,
+                       DrawingContext& ctx) {
+    const double tickLength = 0.35 * fs;
+    const Point p0 = page(from), p1 = page(to);
+    ctx.setStrokeColor(Color::black());
+    ctx.setLineWidth(0.8);
+    ctx.move(p0);
+    ctx.addLine(p1);
+    ctx.strokePath();
+    Rect bounds = spanned(p0, p1);
+
+    const double alignX = alignment(outward.x), alignY = alignment(outward.y);
+    // How far the widest label reaches out from its anchor, along the outward direction.
+    double reach = 0;
+    for (const Axis3D::Tick& tick : ticks) {
+        const Point q{p0.x + (p1.x - p0.x) * tick.position, p0.y + (p1.y - p0.y) * tick.position};
+        ctx.move(q);
+        ctx.addLine({q.x + outward.x * tickLength, q.y + outward.y * tickLength});
+
+        const StyledText label = PlotRenderer::attributed(tick.label, tickFont, Color::black(), texts);
+        const Size s = texts.size(label);
+        reach = std::max(reach, std::abs(outward.x) * s.width + std::abs(outward.y) * s.height);
+        const double out = tickLength + 0.25 * fs;
+        const Point anchor{q.x + outward.x * out, q.y + outward.y * out};
+        const Rect rect{anchor.x - alignX * s.width, anchor.y - alignY * s.height, s.width, s.height};
+        // Labels that touch by up to a point along an edge are both kept.
+        const Rect shrunk = rect.insetBy(1, 1);
+        if (std::any_of(avoid.begin(), avoid.end(), [&](const Rect& r) { return overlaps(r, shrunk); })) continue;
+        PlotRenderer::placeText(label, s, anchor, {-alignX, -alignY}, ctx);
+        bounds = united(bounds, rect);
+        labelRects.push_back(rect);
+    }
+    ctx.strokePath();
+
+    const std::string text = exponentTitle(title, exponent);
+    if (!text.empty()) {
+        const StyledText styled = PlotRenderer::attributed(text, axisTitleFont, Color::black(), texts);
+        const Size s = texts.size(styled);
+        const double distance = 0.5 * fs + tickLength + 0.4 * fs + reach;
+        const Point at{(p0.x + p1.x) / 2 + outward.x * distance, (p0.y + p1.y) / 2 + outward.y * distance};
+        Rect rect;
+        if (rotateTitle) {
+            // Reads from bottom to top, centred on the anchor and to its left.
+            PlotRenderer::placeText(styled, s, at, {-0.5, -1}, ctx, -std::numbers::pi / 2);
+            rect = {at.x - s.height, at.y - s.width / 2, s.height, s.width};
+        } else {
+            rect = {at.x - alignX * s.width, at.y - alignY * s.height, s.width, s.height};
+            ctx.drawText(styled, {rect.x, rect.y});
+        }
+        bounds = united(bounds, rect);
+    }
+    return bounds.insetBy(-3, -3);
+}
+
+}  // namespace lumetrax

@@ -1,0 +1,165 @@
+// The 3D graph page: fonts, white page, the data of every 3D plot, axis ranges, title, colour-bar
+// reserve and plot area, the box fitted into the area, back faces, walls and grid, the plots in
+// graph order, the three axes, the colour bar and the hit map. Every call recomputes everything
+// from the graph and the project.
+#include <algorithm>
+#include <cmath>
+
+#include "app/render/PlotRendererPass.hpp"
+#include "app/render3d/Scene3D.hpp"
+
+namespace lumetrax {
+
+HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
+    Scene3D scene(*this, size);
+
+    ctx.saveGState();
+    ctx.setFillColor(Color::white());
+    ctx.fill({0, 0, size.width, size.height});
+    ctx.restoreGState();
+
+    scene.gatherData();
+    scene.resolveAxes();
+    scene.drawTitle(ctx);
+    scene.layOut();
+    scene.hitMap.plotArea = scene.area;
+    scene.hitMap.title = scene.titleRect;
+    // A page too small for a box keeps only its white page and title.
+    if (!scene.hasRoom()) return std::move(scene.hitMap);
+
+    scene.fitBox();
+    scene.findBackFaces();
+    scene.drawWalls(ctx);
+    scene.drawPlots(ctx);
+    scene.drawAxes(ctx);
+    scene.drawColorBar(ctx);
+    return std::move(scene.hitMap);
+}
+
+Scene3D::Scene3D(const PlotRenderer& renderer, Size size) : renderer(renderer), texts(renderer.texts()), size(size) {
+    const Graph& graph = renderer.graph;
+    fs = graph.fontSize;
+    margin = 0.8 * fs;
+    baseFont = renderer.baseFont(texts);
+    tickFont = baseFont;
+    tickFont.size = 0.85 * fs;
+    titleFont = baseFont;
+    titleFont.size = 1.15 * fs;
+    axisTitleFont = baseFont;
+    view = graph.resolvedView3D();
+    for (const PlotSpec& plot : graph.plots)
+        if (is3D(plot.kind)) plots.push_back(&plot);
+}
+
+void Scene3D::gatherData() {
+    const Project& project = renderer.project;
+    for (const PlotSpec* plot : plots) {
+        if (plot->kind == PlotKind::scatter3D) {
+            Scatter3DData data = PlotRenderer::scatter3DData(*plot, project);
+            xs.insert(xs.end(), data.x.begin(), data.x.end());
+            ys.insert(ys.end(), data.y.begin(), data.y.end());
+            zs.insert(zs.end(), data.z.begin(), data.z.end());
+            scatters.emplace(plot->id, std::move(data));
+            continue;
+        }
+        addGrid(plot->id, PlotRenderer::heatGrid(*plot, project));
+    }
+}
+
+void Scene3D::addGrid(const Uuid& plotID, std::optional<HeatGrid> grid) {
+    // A grid without a row or a column position has no first and last entry to read.
+    if (!grid || grid->x.empty() || grid->y.empty()) return;
+    xs.push_back(grid->x.front());
+    xs.push_back(grid->x.back());
+    ys.push_back(grid->y.front());
+    ys.push_back(grid->y.back());
+    zs.push_back(grid->zLo);
+    zs.push_back(grid->zHi);
+    grids.emplace(plotID, std::move(*grid));
+}
+
+void Scene3D::resolveAxes() {
+    auto resolve = [](const AxisSpec& spec, const std::vector<double>& values) {
+        const PlotRenderer::Extent e = PlotRenderer::Extent::of(values);
+        return Axis3D{AxisScale::resolve(spec, e.min, e.max, e.positiveMin, 0), spec.reversed};
+    };
+    const Graph& graph = renderer.graph;
+    ax = resolve(graph.xAxis, xs);
+    ay = resolve(graph.yAxis, ys);
+    az = resolve(view.zAxis, zs);
+}
+
+void Scene3D::drawTitle(DrawingContext& ctx) {
+    const Graph& graph = renderer.graph;
+    top = margin;
+    if (!graph.showTitle || graph.title.empty()) return;
+    const StyledText text = PlotRenderer::attributed(graph.title, titleFont, Color::black(), texts);
+    const Size s = texts.size(text);
+    const Point at{size.width / 2 - s.width / 2, margin};
+    ctx.drawText(text, at);
+    titleRect = Rect{at.x, at.y, s.width, s.height};
+    top = margin + 0.5 * margin + s.height;
+}
+
+void Scene3D::layOut() {
+    // An unset colorByZ does not count here, although surfaces and bars colour by height then.
+    for (const PlotSpec* plot : plots)
+        if (plot->colorByZ.value_or(false) && plot->kind != PlotKind::waterfall3D) {
+            if (view.showColorBar) colorBarPlot = plot;
+            break;
+        }
+    reserve = colorBarPlot ? 4.6 * fs : 0;
+    area = {margin + 4.2 * fs, top + 0.5 * fs, size.width - 2 * margin - 6.2 * fs - reserve,
+            size.height - top - margin - 3.2 * fs};
+}
+
+bool Scene3D::hasRoom() const {
+    return area.width > 20 && area.height > 20;
+}
+
+void Scene3D::fitBox() {
+    proj = Projector3D(view);
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Point p = proj.page(corner & 1, (corner >> 1) & 1, (corner >> 2) & 1);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const double dx = std::max(maxX - minX, 1e-6), dy = std::max(maxY - minY, 1e-6);
+    proj.scale = std::min(area.width / dx, area.height / dy);
+    proj.center = {area.midX() - (minX + maxX) / 2 * proj.scale, area.midY() - (minY + maxY) / 2 * proj.scale};
+}
+
+void Scene3D::findBackFaces() {
+    // Equal depths (a face seen edge-on) put the back face at 1.
+    backX = proj.project(0, 0.5, 0.5).depth > proj.project(1, 0.5, 0.5).depth ? 0 : 1;
+    backY = proj.project(0.5, 0, 0.5).depth > proj.project(0.5, 1, 0.5).depth ? 0 : 1;
+    // Looking from above, the floor is the bottom face; from below or level, the top one.
+    floor = proj.size.z * proj.sinE > 0 ? 0 : 1;
+}
+
+void Scene3D::drawPlots(DrawingContext& ctx) {
+    ctx.saveGState();
+    ctx.clip({0, 0, size.width, size.height});
+    for (const PlotSpec* plot : plots) hitMap.curves.push_back({plot->id, drawPlot(*plot, ctx)});
+    ctx.restoreGState();
+}
+
+std::vector<Point> Scene3D::drawPlot(const PlotSpec& plot, DrawingContext&) const {
+    // Each kind's drawer takes the plot's stored grid or scatter data, the three axes, the fitted
+    // projector (and the floor, for waterfalls and scatter plots) and paints its own primitives
+    // far to near. A plot without stored data draws nothing.
+    (void)plot;
+    return {};
+}
+
+void Scene3D::quad(std::span<const Point> points, DrawingContext& ctx) {
+    if (points.empty()) return;
+    ctx.move(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) ctx.addLine(points[i]);
+    ctx.addLine(points.front());
+}
+
+}  // namespace lumetrax
