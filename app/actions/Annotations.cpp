@@ -1,0 +1,91 @@
+// Annotations made and moved from the graph page: a new text, arrow or guide line placed within
+// the data so that it is visible at once, and the replacement of a dragged annotation.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include <QString>
+
+#include "app/localization/L10n.hpp"
+#include "app/state/AppState.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+// The smallest and largest of the values seen; 0 ... 1 when none was.
+struct Extent {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+
+    void add(double v) {
+        if (!std::isfinite(v)) return;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    bool empty() const { return lo > hi; }
+    double min() const { return empty() ? 0.0 : lo; }
+    double max() const { return empty() ? 1.0 : hi; }
+};
+
+}  // namespace
+
+void AppState::addAnnotation(AnnotationKind kind) {
+    const std::optional<Uuid> graphID = activeGraphID();
+    if (!graphID) return;
+    const auto index = project_.graphIndex(*graphID);
+    if (!index) return;
+    Graph graph = project_.graphs[*index];
+
+    // Right-axis plots are scaled apart only while the graph shows its right axis.
+    Extent xs, ys;
+    for (const PlotSpec& plot : graph.plots) {
+        if (graph.useY2 && plot.onRightAxis) continue;
+        const Series series = project_.series(plot.worksheetID, plot.xColumnID, plot.yColumnID, plot.errorColumnID,
+                                              plot.xErrorColumnID, false);
+        for (double x : series.x) xs.add(x);
+        for (double y : series.y) ys.add(y + plot.offsetY);
+    }
+    const double xmin = xs.min(), xmax = xs.max(), ymin = ys.min(), ymax = ys.max();
+    const double xmid = (xmin + xmax) / 2, ymid = (ymin + ymax) / 2;
+
+    Annotation note(Uuid::random(), kind, xmid, ymid, 0, 0, "", RGBAColor::black, 1, LineStyle::solid, 1);
+    switch (kind) {
+    case AnnotationKind::text:
+        note.text = L10n::text(QStringLiteral("Text"), language_.resolved()).toStdString();
+        break;
+    case AnnotationKind::arrow:
+        // Tail in the upper left of the data, head at its centre.
+        note.x = xmin + 0.3 * (xmax - xmin);
+        note.y = ymin + 0.75 * (ymax - ymin);
+        note.x2 = xmid;
+        note.y2 = ymid;
+        break;
+    case AnnotationKind::verticalLine:
+    case AnnotationKind::horizontalLine: note.lineStyle = LineStyle::dash; break;
+    }
+    const Uuid noteID = note.id;
+    if (!graph.annotations) graph.annotations.emplace();
+    graph.annotations->push_back(std::move(note));
+    updateProject([&](Project& p) { p.graphs[*index] = std::move(graph); });
+
+    setSelection(sidebar::Graph{*graphID});
+    setGraphTarget(target::Annotation{noteID});
+    setShowInspector(true);
+    setIsDirty(true);
+}
+
+void AppState::moveAnnotation(const Uuid& graphID, const Annotation& annotation) {
+    const EditingBinding<Graph> binding = graphBinding(graphID);
+    Graph graph = binding.get();
+    if (!graph.annotations) return;
+    auto& notes = *graph.annotations;
+    const auto found =
+        std::find_if(notes.begin(), notes.end(), [&](const Annotation& a) { return a.id == annotation.id; });
+    if (found == notes.end()) return;
+    *found = annotation;
+    binding.set(graph);
+}
+
+}  // namespace lumetrax
