@@ -28,7 +28,7 @@ MenuHooks MenuHooks::standard(AppState& state) {
     hooks.requestPlot = [&state](PlotKind kind, bool doubleY) { state.requestPlot(kind, doubleY); };
     hooks.hasExportPage = [&state] { return exportPageExists(state); };
     hooks.copyGraph = [] {};
-    hooks.rescale = [](const std::optional<Uuid>&) {};
+    hooks.rescale = [&state](const std::optional<Uuid>& graphID) { state.rescale(graphID); };
     hooks.exampleFiles = [&state] { return state.exampleFiles(); };
     hooks.revealExamples = [&state] { state.revealExamples(); };
     hooks.saveManualPDF = [&state] { state.saveManualPDF(); };

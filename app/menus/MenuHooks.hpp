@@ -30,7 +30,8 @@ struct MenuHooks {
     std::function<bool()> hasExportPage;
     // Puts the page on the clipboard as PDF and PNG. Default: nothing yet.
     std::function<void()> copyGraph;
-    // Turns automatic scaling back on for a graph (none: the active graph). Default: nothing yet.
+    // Turns automatic scaling back on for a graph (none: the active graph). Default: the state's
+    // rescale.
     std::function<void(const std::optional<Uuid>& graphID)> rescale;
     // The example data files, sorted by name. Default: the state's example files.
     std::function<QStringList()> exampleFiles;

@@ -113,6 +113,7 @@ void DetailView::replacePage(Page page) {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         toolBar_ = new GraphToolBar(state_, stack);
+        toolBar_->setActions({services_.rescale, services_.unmaskAll});
         canvas_ = new GraphCanvas(stack);
         column->addWidget(toolBar_, 0, Qt::AlignHCenter);
         column->addWidget(canvas_, 1);

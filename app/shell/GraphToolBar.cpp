@@ -10,8 +10,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <set>
-
 #include "app/localization/L10n.hpp"
 #include "app/shell/SymbolImage.hpp"
 #include "app/state/AppState.hpp"
@@ -150,20 +148,6 @@ void GraphToolBar::setGraph(const Graph& graph) {
     refresh();
 }
 
-int GraphToolBar::maskedCount(const AppState& state, const Graph& graph) {
-    const auto index = state.project().graphIndex(graph.id);
-    if (!index) return 0;
-    const Graph& stored = state.project().graphs[*index];
-    std::set<std::pair<Uuid, Uuid>> columns;
-    int count = 0;
-    for (const PlotSpec& plot : stored.plots) {
-        if (!columns.insert({plot.worksheetID, plot.yColumnID}).second) continue;
-        if (const auto column = state.project().column(plot.worksheetID, plot.yColumnID); column && column->masked)
-            count += static_cast<int>(column->masked->size());
-    }
-    return count;
-}
-
 void GraphToolBar::refresh() {
     const Lang lang = state_.language().resolved();
     auto tr = [lang](const char* key) { return L10n::text(QString::fromUtf8(key), lang); };
@@ -184,7 +168,7 @@ void GraphToolBar::refresh() {
     const bool rangeOfThisGraph = range && range->graphID == graph_.id;
     const std::size_t anchors =
         state_.anchorGraphID() == std::optional<Uuid>(graph_.id) ? state_.baselineAnchors().size() : 0;
-    const int masked = maskedCount(state_, graph_);
+    const std::int64_t masked = state_.maskedCount(graph_.id);
 
     const GraphTool shown = is3D ? GraphTool::pointer : tool;  // no tool controls on a 3D graph
     QString instruction;

@@ -35,9 +35,6 @@ public:
     const Graph& graph() const { return graph_; }
     void setActions(Actions actions) { actions_ = std::move(actions); }
 
-    // The masked rows over the distinct Y columns of the graph's plots.
-    static int maskedCount(const AppState& state, const Graph& graph);
-
 private:
     void refresh();
 

@@ -11,6 +11,15 @@
 
 namespace lumetrax {
 
+namespace {
+
+std::optional<AppState::AxisRange> axisRange(const std::optional<ClosedRange>& range) {
+    if (!range) return std::nullopt;
+    return AppState::AxisRange{range->lo, range->hi};
+}
+
+}  // namespace
+
 ShellServices ShellServices::standard() {
     ShellServices services;
     services.sheets = SheetRegistry::standard();
@@ -30,6 +39,22 @@ ShellServices ShellServices::standard() {
         MenuHooks::standard(state).requestPlot(kind, doubleY);
     };
     services.hasExportPage = &ShellServices::exportPageExists;
+    // The graph canvas's gestures and the graph tool bar's buttons.
+    services.setAxisRanges = [](AppState& state, const Uuid& graphID, std::optional<ClosedRange> x,
+                                std::optional<ClosedRange> y, std::optional<ClosedRange> y2) {
+        state.setAxisRanges(graphID, axisRange(x), axisRange(y), axisRange(y2));
+    };
+    services.rotate3D = [](AppState& state, const Uuid& graphID, double azimuth, double elevation) {
+        state.rotate3D(graphID, azimuth, elevation);
+    };
+    services.moveAnnotation = [](AppState& state, const Uuid& graphID, const Annotation& annotation) {
+        state.moveAnnotation(graphID, annotation);
+    };
+    services.toggleMask = [](AppState& state, const std::vector<PointRef>& points) { state.toggleMask(points); };
+    services.addAnchor = [](AppState& state, double x, const Uuid& graphID) { state.addAnchor(x, graphID); };
+    services.removeAnchor = [](AppState& state, double x, double tolerance) { state.removeAnchor(x, tolerance); };
+    services.rescale = [](AppState& state, const Uuid& graphID) { state.rescale(graphID); };
+    services.unmaskAll = [](AppState& state, const Uuid& graphID) { state.unmaskAll(graphID); };
     return services;
 }
 

@@ -58,6 +58,9 @@ struct ShellServices {
     std::function<void(AppState&, const std::vector<PointRef>& points)> toggleMask;
     std::function<void(AppState&, double x, const Uuid& graphID)> addAnchor;
     std::function<void(AppState&, double x, double tolerance)> removeAnchor;
+    // The graph tool bar's document edits.
+    std::function<void(AppState&, const Uuid& graphID)> rescale;
+    std::function<void(AppState&, const Uuid& graphID)> unmaskAll;
 
     // Everything the program provides so far.
     static ShellServices standard();

@@ -1,0 +1,158 @@
+// The graph tools from the user's side: real mouse events on the graph canvas and clicks on the
+// graph tool bar and the Graph menu of a main window with the standard services reach the state's
+// actions: a mask click masks the cell and the tool bar counts it, Unmask All clears it, a zoom
+// drag fixes the axis ranges under the graph's zoom key, the tool bar's and the menu's rescale
+// switch automatic scaling back on, and anchor clicks add and remove anchors.
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/canvas/CanvasFixtures.hpp"
+#include "app/canvas/GraphCanvas.hpp"
+#include "app/menus/MenuFixture.hpp"
+#include "app/shell/DetailView.hpp"
+#include "app/shell/GraphToolBar.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+class GraphToolWiringTest : public QObject {
+    Q_OBJECT
+
+    UserFolderFixture fixture;
+    std::unique_ptr<MenuFixture> menus;
+    std::unique_ptr<DetailView> detail;
+    canvastest::Document doc;
+
+    AppState& state() { return *menus->state; }
+    GraphCanvas* canvas() const { return detail->graphCanvas(); }
+    GraphToolBar* toolBar() const { return detail->graphToolBar(); }
+    template <typename T>
+    T* barChild(const char* name) const {
+        T* found = toolBar()->findChild<T*>(name);
+        if (!found) qFatal("no tool bar child %s", name);
+        return found;
+    }
+    QPointF viewOf(Point page) const {
+        return {canvas()->pageOrigin().x + page.x * canvas()->scale(),
+                canvas()->pageOrigin().y + page.y * canvas()->scale()};
+    }
+    const Graph& graph() { return state().project().graphs[0]; }
+    const std::optional<std::vector<std::int64_t>>& masks() {
+        return state().project().worksheets[0].columns[1].masked;
+    }
+    void useTool(GraphTool tool) {
+        state().setGraphTool(tool);
+        QCoreApplication::processEvents();
+        QVERIFY(canvas());
+        QCOMPARE(canvas()->view().tool, tool);
+        canvas()->ensureRendered();
+    }
+
+private slots:
+    void initTestCase() { fixture.setUpProgram("GraphToolWiringTest"); }
+
+    void init() {
+        fixture.setUpTest();
+        menus = std::make_unique<MenuFixture>();
+        state().setLanguage(AppLanguage::en);
+        doc = canvastest::document(canvastest::AxisKind::linear);
+        state().setProject(doc.project);
+        state().setSelection(sidebar::Graph{doc.graph.id});
+        QCoreApplication::processEvents();
+        state().setIsDirty(false);
+        detail = std::make_unique<DetailView>(state(), ShellServices::standard());
+        detail->resize(800, 600);
+        detail->show();
+        QVERIFY(QTest::qWaitForWindowExposed(detail.get()));
+        QVERIFY(canvas() && toolBar());
+    }
+    void cleanup() {
+        detail.reset();
+        menus.reset();
+    }
+
+    void maskClickAndUnmaskAll() {
+        useTool(GraphTool::mask);
+        const auto points = canvas()->screenPoints(true);
+        QCOMPARE(points.size(), std::size_t(10));
+        const ScreenPoint target = points[3];
+        canvastest::click(canvas(), viewOf(target.position));
+        QCoreApplication::processEvents();  // the click's turn ends: its own undo step
+        QCOMPARE(masks(), std::optional(std::vector<std::int64_t>{target.ref.row}));
+        QVERIFY(state().isDirty());
+        QCOMPARE(barChild<QLabel>("maskCount")->text(), QString("1 masked points"));
+        auto* unmask = barChild<QPushButton>("unmaskAll");
+        QVERIFY(unmask->isEnabled());
+        QTest::mouseClick(unmask, Qt::LeftButton);
+        QVERIFY(!masks());
+        QCOMPARE(barChild<QLabel>("maskCount")->text(), QString("0 masked points"));
+        QVERIFY(!barChild<QPushButton>("unmaskAll")->isEnabled());
+        QCoreApplication::processEvents();
+        state().undo();
+        QCOMPARE(masks(), std::optional(std::vector<std::int64_t>{target.ref.row}));
+    }
+
+    void maskRectangleTwiceUnmasks() {
+        useTool(GraphTool::mask);
+        const Rect& plot = canvas()->hitMap().plotArea;
+        const QPointF from = viewOf({plot.minX() - 5, plot.minY() - 5});
+        const QPointF to = viewOf({plot.maxX() + 5, plot.maxY() + 5});
+        canvastest::drag(canvas(), from, to);
+        QCOMPARE(masks()->size(), std::size_t(10));
+        QCOMPARE(barChild<QLabel>("maskCount")->text(), QString("10 masked points"));
+        canvas()->ensureRendered();
+        canvastest::drag(canvas(), from, to);
+        QVERIFY(!masks());
+    }
+
+    void zoomDragThenRescaleFromBarAndMenu() {
+        useTool(GraphTool::zoom);
+        const Rect& plot = canvas()->hitMap().plotArea;
+        canvastest::drag(canvas(), viewOf({plot.minX() + plot.width * 0.2, plot.minY() + plot.height * 0.2}),
+                         viewOf({plot.minX() + plot.width * 0.6, plot.minY() + plot.height * 0.7}));
+        QVERIFY(!graph().xAxis.autoScale);
+        QVERIFY(!graph().yAxis.autoScale);
+        QVERIFY(std::abs(graph().xAxis.min - 2) < 0.1 && std::abs(graph().xAxis.max - 6) < 0.1);
+        QVERIFY(std::abs(graph().yAxis.min - 3) < 0.1 && std::abs(graph().yAxis.max - 8) < 0.1);
+        QCOMPARE(state().history().lastCoalesceKey(), std::optional<std::string>("zoom-" + doc.graph.id.string()));
+        QVERIFY(state().isDirty());
+
+        const double zoomedMin = graph().xAxis.min;
+        QTest::mouseClick(barChild<QToolButton>("rescale"), Qt::LeftButton);
+        QVERIFY(graph().xAxis.autoScale && graph().yAxis.autoScale && graph().y2Axis.autoScale);
+        QCOMPARE(graph().xAxis.min, zoomedMin);  // the stored limits stay
+        QVERIFY(!graph().view3D);
+
+        QCoreApplication::processEvents();
+        state().setGraphTool(GraphTool::zoom);
+        state().updateProject([](Project& p) { p.graphs[0].yAxis.autoScale = false; });
+        QAction* rescale = findItem(menus->bar(), {"Graph", "Rescale to Show All"});
+        QVERIFY(rescale);
+        QVERIFY(rescale->isEnabled());
+        rescale->trigger();
+        QVERIFY(graph().yAxis.autoScale);
+    }
+
+    void anchorClicks() {
+        useTool(GraphTool::anchor);
+        const Rect& plot = canvas()->hitMap().plotArea;
+        const QPointF at = viewOf({plot.midX(), plot.midY()});
+        canvastest::click(canvas(), at);
+        QCOMPARE(state().baselineAnchors().size(), std::size_t(1));
+        QVERIFY(std::abs(state().baselineAnchors()[0] - 5) < 0.1);
+        QCOMPARE(state().anchorGraphID(), std::optional<Uuid>(doc.graph.id));
+        QCOMPARE(barChild<QLabel>("anchorCount")->text(), QString("1 anchor points"));
+        canvastest::click(canvas(), at + QPointF(40, 0));
+        QCOMPARE(state().baselineAnchors().size(), std::size_t(2));
+        // Alt-click near the first removes it.
+        canvastest::click(canvas(), at + QPointF(2, 0), Qt::AltModifier);
+        QCOMPARE(state().baselineAnchors().size(), std::size_t(1));
+        QVERIFY(state().baselineAnchors()[0] > 5.2);
+        QVERIFY(!state().isDirty());
+    }
+};
+
+QTEST_MAIN(GraphToolWiringTest)
+#include "GraphToolWiringTest.moc"
