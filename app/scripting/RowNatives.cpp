@@ -119,8 +119,8 @@ std::vector<ScriptEngine::Native> row() {
              const Uuid sheetID = worksheet.id;
              const std::string condition = ScriptArguments::str(args, 2).value_or("0");
              if (const auto error =
-                     WorksheetOperations::maskRows(state, sheetID, columnID, condition, flag(args, 3, false)))
-                 throw ScriptError("Condition error: " + *error);
+                     state.maskRows(sheetID, columnID, QString::fromStdString(condition), flag(args, 3, false)))
+                 throw ScriptError("Condition error: " + error->toStdString());
              return std::nullopt;
          }},
         {"sortSheet",
@@ -129,7 +129,7 @@ std::vector<ScriptEngine::Native> row() {
              const Worksheet& worksheet = state.project().worksheets[sheet];
              const Uuid columnID = worksheet.columns[ScriptResolvers::columnIndex(worksheet, arg(args, 1))].id;
              const Uuid sheetID = worksheet.id;
-             WorksheetOperations::sortWorksheet(state, sheetID, columnID, flag(args, 2, true));
+             state.sortWorksheet(sheetID, columnID, flag(args, 2, true));
              return std::nullopt;
          }},
         {"extract",

@@ -1,33 +1,18 @@
-// WorksheetOperations: sorting, conditional masking and gridding on the open document.
+// WorksheetOperations: gridding XYZ columns into a matrix worksheet of the open document.
 #include "app/scripting/WorksheetOperations.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <vector>
 
 #include "app/localization/L10n.hpp"
 #include "app/scripting/NativeGroups.hpp"
 #include "app/state/AppState.hpp"
-#include "core/model/ColumnFormula.hpp"
 
 namespace lumetrax::WorksheetOperations {
 
 namespace {
-
-struct Place {
-    std::size_t sheet;
-    std::size_t column;
-};
-
-std::optional<Place> find(const AppState& state, const Uuid& worksheetID, const Uuid& columnID) {
-    const auto sheet = state.project().worksheetIndex(worksheetID);
-    if (!sheet) return std::nullopt;
-    const auto column = state.project().worksheets[*sheet].columnIndex(columnID);
-    if (!column) return std::nullopt;
-    return Place{*sheet, *column};
-}
 
 std::string axisName(const Column& column) {
     return column.longName.empty() ? column.shortName : column.longName;
@@ -41,45 +26,6 @@ std::vector<double> firstRows(const Column& column, std::size_t n) {
 }
 
 }  // namespace
-
-void sortWorksheet(AppState& state, const Uuid& worksheetID, const Uuid& columnID, bool ascending) {
-    const auto place = find(state, worksheetID, columnID);
-    if (!place) return;
-    Worksheet sorted =
-        state.project().worksheets[place->sheet].sorted(static_cast<std::int64_t>(place->column), ascending);
-    state.updateProject([&](Project& project) { project.worksheets[place->sheet] = std::move(sorted); });
-    NativeGroups::markDirty(state);
-}
-
-std::optional<std::string> maskRows(AppState& state, const Uuid& worksheetID, const Uuid& columnID,
-                                    const std::string& condition, bool unmask) {
-    const auto place = find(state, worksheetID, columnID);
-    if (!place) return std::nullopt;
-    std::vector<std::int64_t> rows;
-    try {
-        rows = state.project().worksheets[place->sheet].rows(condition);
-    } catch (const ColumnFormula::ParseError& error) {
-        return std::string(error.what());
-    }
-    const Column& column = state.project().worksheets[place->sheet].columns[place->column];
-    std::set<std::int64_t> masked;
-    if (column.masked) masked.insert(column.masked->begin(), column.masked->end());
-    for (std::int64_t row : rows) {
-        if (unmask)
-            masked.erase(row);
-        else
-            masked.insert(row);
-    }
-    state.updateProject([&](Project& project) {
-        Column& edited = project.worksheets[place->sheet].columns[place->column];
-        if (masked.empty())
-            edited.masked.reset();
-        else
-            edited.masked = std::vector<std::int64_t>(masked.begin(), masked.end());
-    });
-    NativeGroups::markDirty(state);
-    return std::nullopt;
-}
 
 std::optional<Uuid> xyzToMatrix(AppState& state, const Uuid& worksheetID, const Uuid& x, const Uuid& y, const Uuid& z,
                                 Gridding method, int nx, int ny, std::optional<PlotKind> plot) {

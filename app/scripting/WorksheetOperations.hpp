@@ -1,7 +1,6 @@
-// WorksheetOperations: the worksheet operations the row natives share with the sort-and-filter
-// and matrix dialogs: sorting by a column, masking the rows where a condition holds, and gridding
-// three columns into a matrix worksheet. Each takes the same arguments as the dialog's action and
-// makes one write of the document.
+// WorksheetOperations: the worksheet operation the row natives share with the matrix dialog:
+// gridding three columns into a matrix worksheet. It takes the same arguments as the dialog's
+// action and makes one write of the document.
 #pragma once
 
 #include <optional>
@@ -16,14 +15,6 @@ class AppState;
 }
 
 namespace lumetrax::WorksheetOperations {
-
-// Reorders every row of the worksheet by the column; a missing worksheet or column does nothing.
-void sortWorksheet(AppState& state, const Uuid& worksheetID, const Uuid& columnID, bool ascending);
-
-// Masks (or unmasks) the column's rows where the condition is non-zero. The formula error's text
-// when the condition does not parse, with nothing changed; none otherwise.
-std::optional<std::string> maskRows(AppState& state, const Uuid& worksheetID, const Uuid& columnID,
-                                    const std::string& condition, bool unmask);
 
 // Grids the first n rows (n: the shortest of the three columns, empty cells as NaN) into an
 // nx × ny matrix worksheet "Matrix<k>" in the source worksheet's folder and selects it. With a
