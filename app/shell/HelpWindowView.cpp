@@ -42,8 +42,8 @@ HelpWindowView::HelpWindowView(AppState& state, QWidget* parent) : QWidget(paren
         updateManual();
     });
 
-    manual_ = new ManualWebView(
-        {state_.helpAnchor(), state_.helpAnchorRequest(), search_->text(), searchRequest_}, this);
+    manual_ =
+        new ManualWebView({state_.helpAnchor(), state_.helpAnchorRequest(), search_->text(), searchRequest_}, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

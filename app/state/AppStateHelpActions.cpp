@@ -14,7 +14,9 @@ namespace lumetrax {
 
 namespace {
 
-std::filesystem::path localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::filesystem::path localPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 }  // namespace
 
@@ -41,8 +43,8 @@ void AppState::saveManualPDF() {
 void AppState::revealExamples() {
     const auto folder = HelpResources::examples();
     if (!folder) {
-        setMessage(L10n::text(QStringLiteral("The example data was not bundled with this build."),
-                              language_.resolved()));
+        setMessage(
+            L10n::text(QStringLiteral("The example data was not bundled with this build."), language_.resolved()));
         return;
     }
     prompter_->showInFileManager(*folder);
@@ -53,8 +55,8 @@ QStringList AppState::exampleFiles() const {
     if (!path) return {};
     const QDir folder(*path);
     // Every direct entry, hidden ones included so that the rule below is what drops them.
-    QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                         QDir::Unsorted);
+    QStringList names =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     names.removeIf([](const QString& name) {
         return name.startsWith(QLatin1Char('.')) || QFileInfo(name).suffix().toLower() == QLatin1String("md");
     });

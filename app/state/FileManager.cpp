@@ -13,7 +13,9 @@ namespace lumetrax::FileManager {
 
 namespace {
 
-void openItem(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+void openItem(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 }  // namespace
 

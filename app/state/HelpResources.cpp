@@ -14,13 +14,19 @@ std::optional<QString>& overridden() {
     return folder;
 }
 
-bool isFolder(const QString& path) { return QFileInfo(path).isDir(); }
+bool isFolder(const QString& path) {
+    return QFileInfo(path).isDir();
+}
 
 }  // namespace
 
-QString manualPDFName() { return QString::fromUtf8("Lumetrax用户手册.pdf"); }
+QString manualPDFName() {
+    return QString::fromUtf8("Lumetrax用户手册.pdf");
+}
 
-void overrideResourceFolder(std::optional<QString> folder) { overridden() = std::move(folder); }
+void overrideResourceFolder(std::optional<QString> folder) {
+    overridden() = std::move(folder);
+}
 
 std::optional<QString> resourceFolder() {
     if (overridden()) return overridden();

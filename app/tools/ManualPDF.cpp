@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
 #include <QUrl>
@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
             painter.restore();
             painter.setFont(numberFont);
             painter.setPen(QColor(0x60, 0x60, 0x60));
-            painter.drawText(QRectF(0, paint.height() - footer, paint.width(), footer), Qt::AlignHCenter | Qt::AlignBottom,
-                             QString::number(index + 1));
+            painter.drawText(QRectF(0, paint.height() - footer, paint.width(), footer),
+                             Qt::AlignHCenter | Qt::AlignBottom, QString::number(index + 1));
         }
     }
     if (QFileInfo(partial).size() == 0) {

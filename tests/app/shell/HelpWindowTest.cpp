@@ -95,7 +95,9 @@ int expectedScroll(ManualWebView* view, const QString& anchor) {
     return -1;
 }
 
-int scrollOf(ManualWebView* view) { return view->verticalScrollBar()->value(); }
+int scrollOf(ManualWebView* view) {
+    return view->verticalScrollBar()->value();
+}
 
 // Clicks the middle of the first character run of the text in the page.
 void clickText(ManualWebView* view, const QString& text) {
@@ -253,14 +255,21 @@ private slots:
     void anchorKeepsLettersDigitsDashAndUnderscore_data() {
         QTest::addColumn<QString>("anchor");
         QTest::addColumn<QString>("id");
-        QTest::newRow("plain") << "quickstart" << "quickstart";
-        QTest::newRow("quote and space") << "a'b c" << "abc";
-        QTest::newRow("hash and quotes") << "#\"fit\"" << "fit";
-        QTest::newRow("dash and underscore") << "peak-fit_2" << "peak-fit_2";
-        QTest::newRow("script injection") << "x');alert(1);//" << "xalert1";
-        QTest::newRow("other scripts") << QString::fromUtf8("Übersicht-数据-データ") << QString::fromUtf8("Übersicht-数据-データ");
+        QTest::newRow("plain") << "quickstart"
+                               << "quickstart";
+        QTest::newRow("quote and space") << "a'b c"
+                                         << "abc";
+        QTest::newRow("hash and quotes") << "#\"fit\""
+                                         << "fit";
+        QTest::newRow("dash and underscore") << "peak-fit_2"
+                                             << "peak-fit_2";
+        QTest::newRow("script injection") << "x');alert(1);//"
+                                          << "xalert1";
+        QTest::newRow("other scripts") << QString::fromUtf8("Übersicht-数据-データ")
+                                       << QString::fromUtf8("Übersicht-数据-データ");
         QTest::newRow("outside the basic plane") << QString::fromUtf8("𝒳1 𝒴") << QString::fromUtf8("𝒳1𝒴");
-        QTest::newRow("nothing left") << " #.'" << "";
+        QTest::newRow("nothing left") << " #.'"
+                                      << "";
     }
     void anchorKeepsLettersDigitsDashAndUnderscore() {
         QFETCH(QString, anchor);
@@ -322,10 +331,11 @@ private slots:
                  "<p><a href=\"../outside.html\">Outside file link</a></p>"
                  "<p><a href=\"mailto:someone@example.org\">Mail link</a></p>"
                  "<p><a href=\"picture.png\">Picture link</a></p>"
-                 "<p><a href=\"page2.html#part\">Second page link</a></p>"
-                 + QByteArray("<p>filler</p>").repeated(120) +
-                 "<h2 id=\"far\">Far section</h2>" + QByteArray("<p>more</p>").repeated(60) + "</body></html>");
-        writeAll(resourcePath("Help/page2.html"), "<html><body><h1>Second page</h1><h2 id=\"part\">Part</h2></body></html>");
+                 "<p><a href=\"page2.html#part\">Second page link</a></p>" +
+                     QByteArray("<p>filler</p>").repeated(120) + "<h2 id=\"far\">Far section</h2>" +
+                     QByteArray("<p>more</p>").repeated(60) + "</body></html>");
+        writeAll(resourcePath("Help/page2.html"),
+                 "<html><body><h1>Second page</h1><h2 id=\"part\">Part</h2></body></html>");
         writeAll(resourcePath("Help/picture.png"), "not really a picture");
         writeAll(resourcePath("outside.html"), "<html><body><h1>Outside</h1></body></html>");
         UrlCatcher web;
@@ -465,7 +475,8 @@ private slots:
                 const QTextCharFormat format = it.fragment().charFormat();
                 if (format.isImageFormat()) {
                     const QString file = help.filePath(format.toImageFormat().name());
-                    QVERIFY2(QFileInfo(file).canonicalFilePath().startsWith(help.canonicalPath() + '/'), qPrintable(file));
+                    QVERIFY2(QFileInfo(file).canonicalFilePath().startsWith(help.canonicalPath() + '/'),
+                             qPrintable(file));
                     QVERIFY2(!QImage(file).isNull(), qPrintable(file));
                     ++pictures;
                 }

@@ -234,8 +234,8 @@ private slots:
         QTest::newRow("not numeric") << QStringList{"9.csv", "10.csv"} << QStringList{"10.csv", "9.csv"};
         QTest::newRow("code units, not locale")
             << QStringList{"é.txt", "z.txt", "Z.txt", "_a.txt"} << QStringList{"Z.txt", "_a.txt", "z.txt", "é.txt"};
-        QTest::newRow("extension md only at the end")
-            << QStringList{"md.csv", "x.md.csv", "notes.markdown"} << QStringList{"md.csv", "notes.markdown", "x.md.csv"};
+        QTest::newRow("extension md only at the end") << QStringList{"md.csv", "x.md.csv", "notes.markdown"}
+                                                      << QStringList{"md.csv", "notes.markdown", "x.md.csv"};
         QTest::newRow("empty folder") << QStringList{} << QStringList{};
     }
     void exampleFilesInDesignedOrder() {
