@@ -1,0 +1,385 @@
+// Export and copy of the current page: which page is current, the proposed file name and type,
+// a graph and a page layout written in all four formats and read back by standard tools (pdfinfo's
+// page size, ImageMagick's resolution), the clamped bitmap resolution, the failure messages (a
+// read-only folder, data that cannot be made), the clipboard's two formats, and a document that
+// stays as it was. An exported PDF is also rendered with pdftoppm into the test's output folder.
+#include <QtTest>
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include "ActionsFixture.hpp"
+#include "app/actions/DefaultFactories.hpp"
+#include "app/render/ExportPage.hpp"
+#include "app/state/ScriptedPrompter.hpp"
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+namespace {
+
+// "Data" with x and y; "Graph1" (12 × 9 cm) drawing y against x; "Figure1", a 1 × 2 grid of the
+// graph on a 17.8 × 13.4 cm page.
+struct Scene {
+    Worksheet sheet = sheetOf("Data", {numberColumn("A", "Time", "s", ColumnRole::x, 8),
+                                       numberColumn("B", "Signal", "mV", ColumnRole::y, 8, 0.5)});
+    Graph graph = defaultNewGraph("Graph1");
+    FigureLayout layout;
+    Scene() {
+        graph.plots.push_back(defaultPlot(sheet.id, sheet.columns[0].id, sheet.columns[1].id, PlotKind::lineSymbol,
+                                          RGBAColor::palette(1)));
+        layout = makeGridLayout("Figure1", 1, 2, {graph.id, graph.id});
+    }
+    Project project() const {
+        Project p;
+        p.worksheets = {sheet};
+        p.graphs = {graph};
+        p.layouts = std::vector<FigureLayout>{layout};
+        return p;
+    }
+};
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The output of a standard tool, or none when it is not installed or fails.
+std::optional<QString> run(const QString& program, const QStringList& arguments) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) return std::nullopt;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// "Page size: 340.157 x 255.118 pts" read by pdfinfo, as width and height.
+std::optional<std::pair<double, double>> pdfPageSize(const QString& path) {
+    const auto info = run(QStringLiteral("pdfinfo"), {path});
+    if (!info) return std::nullopt;
+    const QRegularExpression size(QStringLiteral(R"(Page size:\s+([0-9.]+) x ([0-9.]+) pts)"));
+    const auto match = size.match(*info);
+    if (!match.hasMatch()) return std::nullopt;
+    return std::make_pair(match.captured(1).toDouble(), match.captured(2).toDouble());
+}
+
+// Pixel size and resolution as ImageMagick reads the file: "width height xres yres units".
+std::optional<QStringList> imageInfo(const QString& path) {
+    const auto info =
+        run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h %x %y %U"), path});
+    if (!info) return std::nullopt;
+    return info->simplified().split(QLatin1Char(' '));
+}
+
+constexpr double pointsPerCM = 72 / 2.54;
+
+}  // namespace
+
+class PageExportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { runDelayedBlocks(10000); }
+
+    void testActivePage() {
+        const Scene scene;
+        // A selected layout wins over the graph worked on before.
+        EditingFixture f(scene.project(), sidebar::Layout{scene.layout.id});
+        f->setLastGraphID(scene.graph.id);
+        auto page = f->activeExportPage();
+        QVERIFY(page && std::holds_alternative<FigureLayout>(page->page));
+        QCOMPARE(page->name(), std::string("Figure1"));
+        // A selected layout that is gone falls through to the last graph.
+        f->setSelection(sidebar::Layout{Uuid::random()});
+        page = f->activeExportPage();
+        QVERIFY(page && std::holds_alternative<Graph>(page->page));
+        QCOMPARE(page->name(), std::string("Graph1"));
+        // A worksheet selected after the graph was shown: the last graph.
+        f->setSelection(sidebar::Worksheet{scene.sheet.id});
+        QVERIFY(f->activeExportPage() && f->activeExportPage()->name() == "Graph1");
+        // Nothing once the last graph is gone.
+        f->setLastGraphID(Uuid::random());
+        QVERIFY(!f->activeExportPage());
+    }
+
+    // Nothing to export (an empty project): no panel, no message, the clipboard as it was.
+    void testNothingToExport() {
+        EditingFixture f(Project{});
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        f->exportGraph(ExportFormat::pdf, 300);
+        f->copyGraph();
+        QVERIFY(prompter.log.proposedNames.empty());
+        QVERIFY(pendingDelays().empty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    }
+
+    void testCancelledPanel() {
+        const Scene scene;
+        EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        f->exportGraph(ExportFormat::svg, 300);
+        QCOMPARE(prompter.log.proposedNames, (std::vector<QString>{QStringLiteral("Graph1.svg")}));
+        QVERIFY(pendingDelays().empty());
+    }
+
+    // A graph and a layout in the four formats: the proposed name and type, the bytes of each
+    // format, and the sizes and resolutions the standard tools read back. The document is not touched.
+    void testFormats_data() {
+        QTest::addColumn<bool>("layout");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("effectiveDPI");
+        for (const bool layout : {false, true}) {
+            const QString base = layout ? QStringLiteral("Figure1") : QStringLiteral("Graph1");
+            const char* tag = layout ? "layout " : "graph ";
+            QTest::newRow((std::string(tag) + "pdf").c_str())
+                << layout << int(ExportFormat::pdf) << 10.0 << base + ".pdf" << 0.0;
+            QTest::newRow((std::string(tag) + "svg").c_str())
+                << layout << int(ExportFormat::svg) << 10.0 << base + ".svg" << 0.0;
+            QTest::newRow((std::string(tag) + "png").c_str())
+                << layout << int(ExportFormat::png) << 150.0 << base + ".png" << 150.0;
+            QTest::newRow((std::string(tag) + "tiff").c_str())
+                << layout << int(ExportFormat::tiff) << 300.0 << base + ".tif" << 300.0;
+        }
+        QTest::newRow("png at 10 dpi") << false << int(ExportFormat::png) << 10.0 << QStringLiteral("Graph1.png")
+                                       << 36.0;
+    }
+    void testFormats() {
+        QFETCH(bool, layout);
+        QFETCH(int, format);
+        QFETCH(double, dpi);
+        QFETCH(QString, name);
+        QFETCH(double, effectiveDPI);
+        const Scene scene;
+        std::optional<SidebarItem> selection = sidebar::Graph{scene.graph.id};
+        if (layout) selection = sidebar::Layout{scene.layout.id};
+        EditingFixture f(scene.project(), selection);
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(path));
+        const Project before = f.project();
+
+        f->exportGraph(ExportFormat(format), dpi);
+        endTurn();
+        QCOMPARE(prompter.log.proposedNames, (std::vector<QString>{name}));
+        QCOMPARE(prompter.log.saveTypes.front().extensions.front(), name.section(QLatin1Char('.'), -1));
+        QCOMPARE(runDelayedBlocks(1000), 0);
+        QVERIFY(!f->message());
+        QCOMPARE(f.steps(), std::size_t{0});
+        QVERIFY(!f->isDirty());
+        QVERIFY(f.project().graphs == before.graphs && f.project().layouts == before.layouts);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});  // no temporary file left
+
+        const QByteArray bytes = readAll(path);
+        QVERIFY(bytes.size() > 200);
+        const double widthCM = layout ? 17.8 : 12, heightCM = layout ? 13.4 : 9;
+        switch (ExportFormat(format)) {
+            case ExportFormat::pdf: {
+                QVERIFY(bytes.startsWith("%PDF-"));
+                const auto size = pdfPageSize(path);
+                if (!size) QSKIP("pdfinfo is not installed");
+                QVERIFY(std::fabs(size->first - widthCM * pointsPerCM) < 0.01);
+                QVERIFY(std::fabs(size->second - heightCM * pointsPerCM) < 0.01);
+                // For review: the first page as a PNG beside the test's other pictures.
+                const QString picture =
+                    QDir::temp().filePath(layout ? "PageExportTest-layout" : "PageExportTest-graph");
+                run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
+                                                 QStringLiteral("-singlefile"), path, picture});
+                const QImage rendered(picture + ".png");
+                if (!rendered.isNull()) {
+                    QVERIFY(std::abs(rendered.width() - widthCM / 2.54 * 100) <= 1);
+                    // Something was drawn: not every pixel is white.
+                    bool inked = false;
+                    for (int y = 0; y < rendered.height() && !inked; y += 3)
+                        for (int x = 0; x < rendered.width() && !inked; x += 3)
+                            inked = rendered.pixel(x, y) != qRgb(255, 255, 255);
+                    QVERIFY(inked);
+                }
+                break;
+            }
+            case ExportFormat::svg:
+                QVERIFY(bytes.contains("<svg"));
+                QVERIFY(bytes.trimmed().endsWith("</svg>"));
+                break;
+            case ExportFormat::png:
+            case ExportFormat::tiff: {
+                if (ExportFormat(format) == ExportFormat::png)
+                    QVERIFY(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+                else
+                    QVERIFY(bytes.startsWith("II*") || bytes.startsWith("MM\0*"));
+                const auto info = imageInfo(path);
+                if (!info) QSKIP("ImageMagick's identify is not installed");
+                QCOMPARE(info->size(), qsizetype{5});
+                QCOMPARE((*info)[0].toInt(), qRound(widthCM * pointsPerCM * effectiveDPI / 72));
+                QCOMPARE((*info)[1].toInt(), qRound(heightCM * pointsPerCM * effectiveDPI / 72));
+                // PNG stores pixels per metre, which ImageMagick may report per centimetre.
+                const double factor = (*info)[4] == QStringLiteral("PixelsPerCentimeter") ? 2.54 : 1;
+                QVERIFY2(std::fabs((*info)[2].toDouble() * factor - effectiveDPI) < 0.05, qPrintable(info->join(' ')));
+                QVERIFY2(std::fabs((*info)[3].toDouble() * factor - effectiveDPI) < 0.05, qPrintable(info->join(' ')));
+                break;
+            }
+        }
+    }
+
+    // Above 2400 dpi the bitmap is made at 2400 dpi (a 2 cm page, so that it stays small).
+    void testHighestResolution() {
+        Scene scene;
+        scene.graph.widthCM = 2;
+        scene.graph.heightCM = 2;
+        EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Graph1.tif");
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(path));
+        f->exportGraph(ExportFormat::tiff, 5000);
+        QVERIFY(!f->message() && pendingDelays().empty());
+        const auto info = imageInfo(path);
+        if (!info) QSKIP("ImageMagick's identify is not installed");
+        QCOMPARE((*info)[0].toInt(), qRound(2 / 2.54 * 2400));
+        QVERIFY2(std::fabs((*info)[2].toDouble() - 2400) < 0.05, qPrintable(info->join(' ')));
+    }
+
+    // A file that was there is replaced as a whole.
+    void testReplacesFile() {
+        const Scene scene;
+        EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Graph1.pdf");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(QByteArray(100000, 'x')) == 100000);
+        old.close();
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(path));
+        f->exportGraph(ExportFormat::pdf, 72);
+        const QByteArray bytes = readAll(path);
+        QVERIFY(bytes.startsWith("%PDF-") && !bytes.contains("xxxx"));
+    }
+
+    // Writing into a folder that takes no files: "Export failed." on one line and the system's reason
+    // on the next, 0.4 s later; no file, and the document untouched.
+    void testWriteFailure() {
+        const Scene scene;
+        EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("locked");
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        // The superuser writes into read-only folders; /proc takes no new files from anyone.
+        const QString target = ::geteuid() == 0 ? QStringLiteral("/proc/Graph1.png") : folder + "/Graph1.png";
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(target));
+        f->exportGraph(ExportFormat::png, 72);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!f->message());
+        QCOMPARE(pendingDelays(), (std::vector<int>{400}));
+        QCOMPARE(runDelayedBlocks(400), 1);
+        QVERIFY(f->message());
+        const QStringList lines = f->message()->split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), qsizetype{2});
+        QCOMPARE(lines[0], QStringLiteral("Export failed."));
+        QVERIFY(!lines[1].trimmed().isEmpty());
+        QCOMPARE(f.steps(), std::size_t{0});
+        QVERIFY(!f->isDirty());
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+
+    // Data that cannot be made (here a page too large for a bitmap at the resolution) is "Export
+    // failed." alone, and no file — not even an empty one — is written.
+    void testDataFailure_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<double>("widthCM");
+        QTest::newRow("png too large") << int(ExportFormat::png) << 5000.0;
+        QTest::newRow("tiff too large") << int(ExportFormat::tiff) << 5000.0;
+    }
+    void testDataFailure() {
+        QFETCH(int, format);
+        QFETCH(double, widthCM);
+        Scene scene;
+        scene.graph.widthCM = widthCM;
+        EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Graph1.out");
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(path));
+        f->exportGraph(ExportFormat(format), 2400);
+        QCOMPARE(runDelayedBlocks(400), 1);
+        QCOMPARE(f->message(), std::optional<QString>(QStringLiteral("Export failed.")));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void testFailureMessageIsLocalised() {
+        Scene scene;
+        scene.graph.widthCM = 5000;
+        EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
+        f->setLanguage(AppLanguage::ja);
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        QTemporaryDir dir;
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(dir.filePath("Graph1.png")));
+        f->exportGraph(ExportFormat::png, 2400);
+        runDelayedBlocks(400);
+        QCOMPARE(f->message(), std::optional<QString>(L10n::text(QStringLiteral("Export failed."), Lang::japanese)));
+        QVERIFY(*f->message() != QStringLiteral("Export failed."));
+    }
+
+    // Copy: the clipboard's earlier contents give way to the page as PDF and as a 300 dpi PNG.
+    void testCopy_data() {
+        QTest::addColumn<bool>("layout");
+        QTest::newRow("graph") << false;
+        QTest::newRow("layout") << true;
+    }
+    void testCopy() {
+        QFETCH(bool, layout);
+        const Scene scene;
+        std::optional<SidebarItem> selection = sidebar::Graph{scene.graph.id};
+        if (layout) selection = sidebar::Layout{scene.layout.id};
+        EditingFixture f(scene.project(), selection);
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+        f->copyGraph();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QVERIFY(!data->hasText());
+        QVERIFY(data->hasFormat(QStringLiteral("application/pdf")));
+        QVERIFY(data->hasFormat(QStringLiteral("image/png")));
+        QVERIFY(data->data(QStringLiteral("application/pdf")).startsWith("%PDF-"));
+        const QImage image = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+        QVERIFY(!image.isNull());
+        const double widthCM = layout ? 17.8 : 12;
+        QCOMPARE(image.width(), qRound(widthCM / 2.54 * 300));
+        QVERIFY(std::fabs(image.dotsPerMeterX() - 300 / 0.0254) < 1);
+        QVERIFY(std::fabs(image.dotsPerMeterY() - 300 / 0.0254) < 1);
+        QCOMPARE(f.steps(), std::size_t{0});
+        QVERIFY(!f->isDirty());
+        QVERIFY(pendingDelays().empty());
+    }
+
+    // A page too large for a 300 dpi bitmap: the PDF alone, and nothing empty on the clipboard.
+    void testCopyWithoutBitmap() {
+        Scene scene;
+        scene.graph.widthCM = 5000;
+        EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
+        f->copyGraph();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QVERIFY(data->hasFormat(QStringLiteral("application/pdf")));
+        QVERIFY(!data->hasFormat(QStringLiteral("image/png")));
+        QVERIFY(!data->data(QStringLiteral("application/pdf")).isEmpty());
+        QVERIFY(pendingDelays().empty());
+    }
+};
+
+QTEST_MAIN(PageExportTest)
+#include "PageExportTest.moc"
