@@ -1,6 +1,8 @@
 // Error bars of the plot being drawn: vertical bars with caps from the Y errors, horizontal ones
 // from the X errors, and the page points of a series they stand on.
 #include <algorithm>
+#include <cmath>
+#include <span>
 
 #include "app/render/PlotRendererPass.hpp"
 
@@ -11,13 +13,19 @@ PlotRenderer::PagePoints PlotRenderer::PagePoints::of(const Series& series, cons
     const std::size_t n = std::min(series.x.size(), series.y.size());
     p.points.reserve(n);
     p.indices.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::optional<double> u = mx.map(series.x[i]);
-        if (!u) continue;
-        std::optional<double> v = my.map(series.y[i]);
-        if (!v) continue;
-        p.points.push_back({*u, *v});
-        p.indices.push_back(i);
+    // Mapped in blocks: a curve of a million points is mapped in tight loops, not value by value.
+    constexpr std::size_t block = 1024;
+    double us[block], vs[block];
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = std::min(block, n - first);
+        mx.mapAll(std::span<const double>(series.x).subspan(first, count), us);
+        my.mapAll(std::span<const double>(series.y).subspan(first, count), vs);
+        for (std::size_t k = 0; k < count; ++k) {
+            // A mapped value is never NaN (the ends of a mapping are finite): NaN stands for none.
+            if (std::isnan(us[k]) || std::isnan(vs[k])) continue;
+            p.points.push_back({us[k], vs[k]});
+            p.indices.push_back(first + k);
+        }
     }
     return p;
 }

@@ -45,6 +45,8 @@ public:
 
         // Called for every drawn value of every plot: arithmetic only, nothing allocated.
         std::optional<double> map(double value) const;
+        // map over a run of values at once, `none` as NaN: out[i] = map(values[i]).value_or(NaN).
+        void mapAll(std::span<const double> values, double* out) const;
         // The exact inverse of map outside the break's gap; inside the gap the break's lower value.
         std::optional<double> invert(double coordinate) const;
 

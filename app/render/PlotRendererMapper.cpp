@@ -1,6 +1,7 @@
 // Axis mapping between data values and page coordinates, with logarithmic axes, reversal and
 // axis breaks (0.965 of the length shared by the two visible pieces, a 0.035 gap between them).
 #include <cmath>
+#include <limits>
 
 #include "app/render/PlotRenderer.hpp"
 
@@ -12,9 +13,11 @@ constexpr double visibleShare = 0.965;
 constexpr double gapShare = 0.035;
 constexpr double clampLimit = 50;
 
-}  // namespace
-
-std::optional<double> PlotRenderer::Mapper::map(double v) const {
+// The body of map, inlined into the batch loop of mapAll.
+inline std::optional<double> mapValue(const PlotRenderer::Mapper& m, double v) {
+    const double lo = m.lo, hi = m.hi;
+    const bool log = m.log;
+    const auto& breakRange = m.breakRange;
     double t;
     if (breakRange && lo < hi) {
         double lower = breakRange->lower, upper = breakRange->upper;
@@ -40,11 +43,22 @@ std::optional<double> PlotRenderer::Mapper::map(double v) const {
         if (hi == lo) return std::nullopt;
         t = (v - lo) / (hi - lo);
     }
-    if (reversed) t = 1 - t;
+    if (m.reversed) t = 1 - t;
     if (!std::isfinite(t)) return std::nullopt;
     // Plain comparisons: t is finite here, and this runs for every drawn value.
     t = t < -clampLimit ? -clampLimit : (t > clampLimit ? clampLimit : t);
-    return start + t * (end - start);
+    return m.start + t * (m.end - m.start);
+}
+
+}  // namespace
+
+std::optional<double> PlotRenderer::Mapper::map(double v) const {
+    return mapValue(*this, v);
+}
+
+void PlotRenderer::Mapper::mapAll(std::span<const double> values, double* out) const {
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i = 0; i < values.size(); ++i) out[i] = mapValue(*this, values[i]).value_or(none);
 }
 
 std::optional<double> PlotRenderer::Mapper::invert(double p) const {

@@ -7,17 +7,30 @@
 
 namespace lumetrax::PolylineReduction {
 
+namespace {
+
+// floor(x), without a library call for the values page coordinates take.
+double floorOf(double x) {
+    if (!(std::abs(x) < 1e15)) return std::floor(x);
+    const double whole = static_cast<double>(static_cast<long long>(x));
+    return whole > x ? whole - 1 : whole;
+}
+
+}  // namespace
+
 bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out) {
     const std::size_t n = points.size();
     if (n <= 4 || !std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0)) return false;
-    auto column = [columnsPerUnit](const Point& p) { return std::floor(p.x * columnsPerUnit); };
+    auto column = [columnsPerUnit](const Point& p) { return floorOf(p.x * columnsPerUnit); };
 
     bool reducing = false;
     std::size_t i = 0;
+    // The column of points[i], carried over from the scan that found where the last stretch ended.
+    double next = column(points[0]);
     while (i < n) {
-        const double c = column(points[i]);
+        const double c = next;
         std::size_t j = i + 1;
-        while (j < n && column(points[j]) == c) ++j;
+        while (j < n && (next = column(points[j])) == c) ++j;
         if (j - i > 4) {
             if (!reducing) {
                 out.clear();
