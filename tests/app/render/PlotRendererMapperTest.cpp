@@ -1,8 +1,10 @@
 // Axis mapping: linear, logarithmic, reversed and broken axes, the ±50 clamp, values that map to
-// nothing, and inversion (exact outside the break's gap, the break's lower value inside it).
+// nothing, inversion (exact outside the break's gap, the break's lower value inside it), and the
+// batch mapping giving map's own numbers.
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 #include "app/render/PlotRenderer.hpp"
 
@@ -103,6 +105,25 @@ private slots:
             QVERIFY(got.has_value());
             QVERIFY2(std::abs(*got - expected) <= 1e-9 * std::max(1.0, std::abs(expected)),
                      qPrintable(QString("%1 instead of %2").arg(*got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+        }
+    }
+
+    // The batch form gives exactly map's numbers, NaN where map gives none, on every mapping of
+    // the table and around each of its values.
+    void mapAllMatchesMap_data() { map_data(); }
+    void mapAllMatchesMap() {
+        QFETCH(Mapper, mapper);
+        QFETCH(double, value);
+        const double inf = std::numeric_limits<double>::infinity();
+        const std::vector<double> values{value, -value, value * 1.5 + 1, value / 3, NAN, inf, -inf, 0.0, 1e300};
+        std::vector<double> out(values.size());
+        mapper.mapAll(values, out.data());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::optional<double> one = mapper.map(values[i]);
+            if (!one)
+                QVERIFY2(std::isnan(out[i]), qPrintable(QString("value %1 gave %2").arg(values[i]).arg(out[i])));
+            else
+                QCOMPARE(out[i], *one);
         }
     }
 
