@@ -1,33 +1,20 @@
 // The default hooks of the menu bar.
 #include "app/menus/MenuHooks.hpp"
 
-
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "app/render/ExportPage.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
-
-namespace {
-
-bool exportPageExists(const AppState& state) {
-    const Project& project = state.project();
-    if (const auto& selection = state.selection(); selection && std::holds_alternative<sidebar::Layout>(*selection)) {
-        if (project.layoutIndex(itemID(*selection))) return true;
-    }
-    const auto graphID = state.activeGraphID();
-    return graphID && project.graphIndex(*graphID).has_value();
-}
-
-}  // namespace
 
 MenuHooks MenuHooks::standard(AppState& state) {
     MenuHooks hooks;
     hooks.openWindow = [](const QString&) {};
     hooks.requestPlot = [&state](PlotKind kind, bool doubleY) { state.requestPlot(kind, doubleY); };
-    hooks.hasExportPage = [&state] { return exportPageExists(state); };
-    hooks.copyGraph = [] {};
+    hooks.hasExportPage = [&state] { return state.activeExportPage().has_value(); };
+    hooks.copyGraph = [&state] { state.copyGraph(); };
     hooks.rescale = [&state](const std::optional<Uuid>& graphID) { state.rescale(graphID); };
     hooks.exampleFiles = [&state] { return state.exampleFiles(); };
     hooks.revealExamples = [&state] { state.revealExamples(); };

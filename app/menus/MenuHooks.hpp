@@ -26,9 +26,9 @@ struct MenuHooks {
     // data, else the message "Import or enter data first.".
     std::function<void(PlotKind kind, bool doubleY)> requestPlot;
     // Whether there is a page for export and copy: a selected page layout the project holds, else
-    // the active graph. Default: worked out from the state as described.
+    // the active graph. Default: whether the state has an active export page.
     std::function<bool()> hasExportPage;
-    // Puts the page on the clipboard as PDF and PNG. Default: nothing yet.
+    // Puts the page on the clipboard as PDF and PNG. Default: the state's copyGraph.
     std::function<void()> copyGraph;
     // Turns automatic scaling back on for a graph (none: the active graph). Default: the state's
     // rescale.

@@ -5,6 +5,7 @@
 #include "app/menus/AppCommands.hpp"
 #include "app/menus/MenuHooks.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
+#include "app/render/ExportPage.hpp"
 #include "app/shell/HelpWindowView.hpp"
 #include "app/shell/SidebarView.hpp"
 #include "app/state/AppState.hpp"
@@ -59,14 +60,7 @@ ShellServices ShellServices::standard() {
 }
 
 bool ShellServices::exportPageExists(const AppState& state) {
-    const Project& project = state.project();
-    if (const auto& selection = state.selection()) {
-        if (const auto* layout = std::get_if<sidebar::Layout>(&*selection)) {
-            if (project.layoutIndex(layout->id)) return true;
-        }
-    }
-    const auto graphID = state.activeGraphID();
-    return graphID && project.graphIndex(*graphID).has_value();
+    return state.activeExportPage().has_value();
 }
 
 }  // namespace lumetrax

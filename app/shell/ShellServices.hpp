@@ -64,7 +64,7 @@ struct ShellServices {
 
     // Everything the program provides so far.
     static ShellServices standard();
-    // Whether there is a page to export, read from the selection and the active graph.
+    // Whether there is a page to export: whether the state has an active export page.
     static bool exportPageExists(const AppState& state);
 };
 
