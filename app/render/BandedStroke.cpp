@@ -102,6 +102,8 @@ bool stroke(cairo_t* cr) {
     cairo_get_matrix(cr, &ctm);
     cairo_identity_matrix(cr);
     const PathCopy path(cairo_copy_path(cr));
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
     cairo_set_matrix(cr, &ctm);
     if (path.get()->status != CAIRO_STATUS_SUCCESS) return false;
 
@@ -124,9 +126,12 @@ bool stroke(cairo_t* cr) {
     if (!std::isfinite(reach) || !std::isfinite(maxX - minX) || !std::isfinite(maxY - minY)) return false;
     if (maxX - minX < 2 * bandWidth) return false;
 
-    const double firstBand = std::floor(minX - reach);
-    const double lastEdge = std::ceil(maxX + reach);
-    const double top = std::floor(minY - reach), bottom = std::ceil(maxY + reach);
+    // Bands only where something can be painted: a curve clamped far beyond the page is not
+    // walked pixel column by pixel column.
+    const double firstBand = std::max(std::floor(minX - reach), std::floor(clipLeft));
+    const double lastEdge = std::min(std::ceil(maxX + reach), std::ceil(clipRight));
+    const double top = std::max(std::floor(minY - reach), std::floor(clipTop) - 1);
+    const double bottom = std::min(std::ceil(maxY + reach), std::ceil(clipBottom) + 1);
     for (double x0 = firstBand; x0 < lastEdge; x0 += bandWidth) {
         const double x1 = x0 + bandWidth;
         // Segments whose stroke can reach the band: those overlapping [x0 − reach, x1 + reach]

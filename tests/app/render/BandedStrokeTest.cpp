@@ -1,11 +1,11 @@
 // Band-by-band stroking: on dense curves (a million-point oscillation thinned per pixel column,
 // rising and falling lines, several subpaths, translucent colour, miter and square ends, a scaled
-// and offset transform, a clip) the banded stroke paints the pixels cairo's whole stroke paints;
-// paths it cannot split exactly (dashes, curves, a line turning back along x, short lines, PDF)
-// are left to cairo. "The same" allows two levels of 255 in a channel: cairo's scan converter
-// computes a row's coverage one of two ways depending on all the edges crossing the row, and a
-// band has fewer of them. The series pass is checked end to end as well: a page with a
-// 10^5-point line is the same image whether its stroke is banded or not.
+// and offset transform, a clip, a line running far beyond the surface) the banded stroke paints
+// the pixels cairo's whole stroke paints; paths it cannot split exactly (dashes, curves, a line
+// turning back along x, short lines, PDF) are left to cairo. "The same" allows two levels of 255
+// in a channel: cairo's scan converter computes a row's coverage one of two ways depending on all
+// the edges crossing the row, and a band has fewer of them. The series pass is checked end to end
+// as well: a page with a 10^5-point line is the same image whether its stroke is banded or not.
 #include <QtTest>
 
 #include <cairo-pdf.h>
@@ -161,6 +161,7 @@ private slots:
         QTest::newRow("falling line") << 1 << 1.0 << round << roundCap << 1.0 << 1.0 << 0.0 << false;
         QTest::newRow("three subpaths, one falling") << 2 << 1.2 << round << roundCap << 0.7 << 1.0 << 0.0 << false;
         QTest::newRow("smooth line, miter") << 3 << 2.0 << miter << butt << 1.0 << 1.0 << 5.5 << true;
+        QTest::newRow("far beyond the surface") << 4 << 1.0 << round << roundCap << 1.0 << 1.0 << 0.0 << false;
     }
 
     void samePixels() {
@@ -193,8 +194,11 @@ private slots:
                 lines = {denseCurve(200'000, 10, 250, 120, 90), reversed(denseCurve(200'000, 200, 420, 230, 100)),
                          smoothCurve(900, 380, 630, 300, 60)};
                 break;
-            default:
+            case 3:
                 lines = {smoothCurve(3000, 15, 625, 200, 170)};
+                break;
+            default:
+                lines = {denseCurve(100'000, -2000, 2600, 210, 180)};
                 break;
         }
         const QImage whole = draw(lines, style, false);
