@@ -152,6 +152,22 @@ private slots:
         QVERIFY(state().baselineAnchors()[0] > 5.2);
         QVERIFY(!state().isDirty());
     }
+
+    // The detail area after two mask clicks and a new text annotation, written to the temporary
+    // folder for review: the masked points drawn as masked, the count in the tool bar, the label
+    // in the middle of the data.
+    void reviewImage() {
+        useTool(GraphTool::mask);
+        const auto points = canvas()->screenPoints(true);
+        canvastest::click(canvas(), viewOf(points[2].position));
+        canvas()->ensureRendered();
+        canvastest::click(canvas(), viewOf(points[6].position));
+        state().addAnnotation(AnnotationKind::text);
+        QCoreApplication::processEvents();
+        QCOMPARE(barChild<QLabel>("maskCount")->text(), QString("2 masked points"));
+        const QImage image = detail->grab().toImage();
+        QVERIFY(image.save(QDir::temp().filePath("graph-tools-review.png")));
+    }
 };
 
 QTEST_MAIN(GraphToolWiringTest)
