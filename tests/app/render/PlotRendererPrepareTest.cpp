@@ -304,7 +304,8 @@ private slots:
     }
 
     // Every pass starts with a white page; the graphs handed to the 3D and special renderers get
-    // nothing more here yet, and an empty hit map.
+    // nothing more from the ordinary pass, and hit maps without its axis mappers (a 3D page has
+    // no legend either).
     void whitePage_data() {
         QTest::addColumn<PlotKind>("kind");
         QTest::newRow("ordinary") << PlotKind::line;
@@ -323,9 +324,8 @@ private slots:
         QVERIFY(ctx.calls().size() >= page.size());
         QVERIFY(std::equal(page.begin(), page.end(), ctx.calls().begin()));
         if (kind == PlotKind::line) return;
-        QCOMPARE(ctx.calls().size(), page.size());
-        QVERIFY(hits.curves.empty());
-        QVERIFY(!hits.xMap && !hits.yMap && !hits.y2Map && !hits.legend);
+        QVERIFY(!hits.xMap && !hits.yMap && !hits.y2Map);
+        if (kind == PlotKind::scatter3D) QVERIFY(!hits.legend);
     }
 
     // ---- Stacking ----
