@@ -131,8 +131,9 @@ void BM_Baseline_OnePanel(benchmark::State& state) {
     const Size page = ExportPage::layout(l).size();
     const Rect cell = LayoutRenderer(l, project).cellRects(page)[0];
     for (auto _ : state)
-        intoImage({cell.width, cell.height}, screenScale,
-                  [&](DrawingContext& ctx) { PlotRenderer(project.graphs[0], project, 0).render(ctx, {cell.width, cell.height}); });
+        intoImage({cell.width, cell.height}, screenScale, [&](DrawingContext& ctx) {
+            PlotRenderer(project.graphs[0], project, 0).render(ctx, {cell.width, cell.height});
+        });
 }
 BENCHMARK(BM_Baseline_OnePanel)->Unit(benchmark::kMillisecond);
 
@@ -215,7 +216,8 @@ void BM_DragStepThroughAppState_4x1e5(benchmark::State& state) {
     };
     showLayout();
     canvas.repaint();
-    const QPointF start(canvas.pageOrigin().x + 4 * 28.35 * canvas.scale(), canvas.pageOrigin().y + 3 * 28.35 * canvas.scale());
+    const QPointF start(canvas.pageOrigin().x + 4 * 28.35 * canvas.scale(),
+                        canvas.pageOrigin().y + 3 * 28.35 * canvas.scale());
     mouse(&canvas, QEvent::MouseButtonPress, start, Qt::LeftButton);
     const int before = canvas.renderCount();
     double dx = 0;
@@ -225,8 +227,7 @@ void BM_DragStepThroughAppState_4x1e5(benchmark::State& state) {
         canvas.repaint();
     }
     mouse(&canvas, QEvent::MouseButtonRelease, start, Qt::NoButton);
-    state.counters["renders"] =
-        benchmark::Counter(canvas.renderCount() - before, benchmark::Counter::kAvgIterations);
+    state.counters["renders"] = benchmark::Counter(canvas.renderCount() - before, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DragStepThroughAppState_4x1e5)->Unit(benchmark::kMillisecond);
 

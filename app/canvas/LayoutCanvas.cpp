@@ -148,8 +148,7 @@ void LayoutCanvas::press(Point q, int clickCount) {
             const Rect& r = cells_[n];
             if (!contains(r, q)) continue;
             const double grip = handleGrip / fit_.scale;
-            const DragMode mode =
-                q.x >= r.maxX() - grip && q.y >= r.maxY() - grip ? DragMode::resize : DragMode::move;
+            const DragMode mode = q.x >= r.maxX() - grip && q.y >= r.maxY() - grip ? DragMode::resize : DragMode::move;
             const auto index = static_cast<std::int64_t>(n);
             drag_ = Drag{mode, index, q, r};
             if (view_.onSelectCell) view_.onSelectCell(index, doubleClick);

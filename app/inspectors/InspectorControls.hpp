@@ -39,8 +39,8 @@ class Stepper : public QWidget {
 public:
     // `onStep` receives the value one step down or up, kept within lo … hi; a button that would
     // leave the range is disabled.
-    Stepper(const QString& label, double value, double lo, double hi, double step,
-            std::function<void(double)> onStep, QWidget* parent = nullptr);
+    Stepper(const QString& label, double value, double lo, double hi, double step, std::function<void(double)> onStep,
+            QWidget* parent = nullptr);
 
     QLabel* label() const { return label_; }
     QToolButton* downButton() const { return down_; }

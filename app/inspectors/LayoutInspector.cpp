@@ -168,8 +168,8 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
     // 3, 4. Rows and columns (grid pages).
     if (!freeform) {
         const std::int64_t r = shownCount(layout.rows), c = shownCount(layout.columns);
-        auto* rowStepper = new Stepper(localized("Rows", lang) + ": " + QString::number(r), static_cast<double>(r), 1, 6, 1,
-                                       [this](double v) { setGridCount(true, v); });
+        auto* rowStepper = new Stepper(localized("Rows", lang) + ": " + QString::number(r), static_cast<double>(r), 1,
+                                       6, 1, [this](double v) { setGridCount(true, v); });
         rowStepper->setObjectName(QStringLiteral("rows"));
         rows->addRow(rowStepper);
         auto* columnStepper =
@@ -183,7 +183,8 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
     auto* size = new QWidget;
     auto* sizeRow = new QHBoxLayout(size);
     sizeRow->setContentsMargins(0, 0, 0, 0);
-    auto* width = new NumberField(layout.widthCM, [this](double v) { change([v](FigureLayout& l) { l.widthCM = v; }); });
+    auto* width =
+        new NumberField(layout.widthCM, [this](double v) { change([v](FigureLayout& l) { l.widthCM = v; }); });
     auto* height =
         new NumberField(layout.heightCM, [this](double v) { change([v](FigureLayout& l) { l.heightCM = v; }); });
     width->setObjectName(QStringLiteral("width"));
@@ -211,8 +212,8 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
     rows->addRow(journal);
 
     // 7. Font size of every panel.
-    auto* font = new Stepper(localized("Font size (all panels)", lang) + ": " + fromStd(CFormat::format("%.1f", layout.fontSize)) +
-                                 QStringLiteral(" pt"),
+    auto* font = new Stepper(localized("Font size (all panels)", lang) + ": " +
+                                 fromStd(CFormat::format("%.1f", layout.fontSize)) + QStringLiteral(" pt"),
                              layout.fontSize, 5, 24, 0.5,
                              [this](double v) { change([v](FigureLayout& l) { l.fontSize = v; }); });
     font->setObjectName(QStringLiteral("fontSize"));
@@ -234,8 +235,8 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
 
     // 9. Spacing (grid pages).
     if (!freeform) {
-        auto* spacing = new Stepper(localized("Spacing", lang) + ": " + fromStd(CFormat::format("%.1f", layout.spacingCM)) +
-                                        QStringLiteral(" cm"),
+        auto* spacing = new Stepper(localized("Spacing", lang) + ": " +
+                                        fromStd(CFormat::format("%.1f", layout.spacingCM)) + QStringLiteral(" cm"),
                                     layout.spacingCM, 0, 3, 0.1,
                                     [this](double v) { change([v](FigureLayout& l) { l.spacingCM = v; }); });
         spacing->setObjectName(QStringLiteral("spacing"));
@@ -247,9 +248,10 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
     labels->setObjectName(QStringLiteral("panelLabels"));
     for (PanelLabelStyle style :
          {PanelLabelStyle::parenLower, PanelLabelStyle::lower, PanelLabelStyle::upper, PanelLabelStyle::none}) {
-        const QString title = style == PanelLabelStyle::none
-                                  ? localized("None", lang)
-                                  : fromStd(panelLabel(style, 0) + " " + panelLabel(style, 1) + " " + panelLabel(style, 2));
+        const QString title =
+            style == PanelLabelStyle::none
+                ? localized("None", lang)
+                : fromStd(panelLabel(style, 0) + " " + panelLabel(style, 1) + " " + panelLabel(style, 2));
         labels->addItem(title, static_cast<int>(style));
     }
     labels->setCurrentIndex(labels->findData(static_cast<int>(layout.labelStyle)));
@@ -290,11 +292,12 @@ void LayoutInspector::addPanelsSection(QVBoxLayout* form, const FigureLayout& la
                 if (i < l.panels.size()) l.panels[i] = graphID;
             });
         });
-        const QString label = L10n::format(localized("Row %d, Column %d", lang), {cell / columns + 1, cell % columns + 1});
+        const QString label =
+            L10n::format(localized("Row %d, Column %d", lang), {cell / columns + 1, cell % columns + 1});
         rows->addRow(label, picker);
     }
-    auto* caption = new QLabel(
-        localized("Double-click a panel to edit that graph. Panels use one font size so the figure looks consistent.", lang));
+    auto* caption = new QLabel(localized(
+        "Double-click a panel to edit that graph. Panels use one font size so the figure looks consistent.", lang));
     caption->setObjectName(QStringLiteral("panelsCaption"));
     caption->setWordWrap(true);
     caption->setForegroundRole(QPalette::PlaceholderText);

@@ -87,9 +87,10 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
     }
     add->setMenu(addMenu);
     list->addWidget(add);
-    auto* hint = new QLabel(localized("Drag a graph to move it; drag the blue corner to resize. Positions snap to 0.1 cm "
-                               "(hold Option for free movement).",
-                               lang));
+    auto* hint =
+        new QLabel(localized("Drag a graph to move it; drag the blue corner to resize. Positions snap to 0.1 cm "
+                             "(hold Option for free movement).",
+                             lang));
     hint->setObjectName(QStringLiteral("itemsCaption"));
     hint->setWordWrap(true);
     hint->setForegroundRole(QPalette::PlaceholderText);
@@ -111,7 +112,8 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
 
     auto* graph = new QComboBox;
     graph->setObjectName(QStringLiteral("itemGraph"));
-    for (const Graph& g : project.graphs) graph->addItem(QString::fromStdString(g.name), QString::fromStdString(g.id.string()));
+    for (const Graph& g : project.graphs)
+        graph->addItem(QString::fromStdString(g.name), QString::fromStdString(g.id.string()));
     graph->setCurrentIndex(graph->findData(QString::fromStdString(item.graphID.string())));
     connect(graph, &QComboBox::activated, this, [graph, editItem](int index) {
         const auto id = Uuid::parse(graph->itemData(index).toString().toStdString());
@@ -124,9 +126,10 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
         auto* pair = new QWidget;
         auto* line = new QHBoxLayout(pair);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* a = new NumberField(first, [editItem, firstSet](double v) { editItem([&](LayoutItem& it) { firstSet(it, v); }); });
-        auto* b =
-            new NumberField(second, [editItem, secondSet](double v) { editItem([&](LayoutItem& it) { secondSet(it, v); }); });
+        auto* a = new NumberField(
+            first, [editItem, firstSet](double v) { editItem([&](LayoutItem& it) { firstSet(it, v); }); });
+        auto* b = new NumberField(
+            second, [editItem, secondSet](double v) { editItem([&](LayoutItem& it) { secondSet(it, v); }); });
         a->setObjectName(QString::fromUtf8(firstName));
         b->setObjectName(QString::fromUtf8(secondName));
         line->addWidget(new QLabel(localized(firstLabel, lang)));
@@ -135,10 +138,12 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
         line->addWidget(b);
         rows->addRow(pair);
     };
-    fieldRow("X (cm)", item.x, "itemX", [](LayoutItem& it, double v) { it.x = v; }, "Y (cm)", item.y, "itemY",
-             [](LayoutItem& it, double v) { it.y = v; });
-    fieldRow("Width (cm)", item.width, "itemWidth", [](LayoutItem& it, double v) { it.width = v; }, "Height (cm)",
-             item.height, "itemHeight", [](LayoutItem& it, double v) { it.height = v; });
+    fieldRow(
+        "X (cm)", item.x, "itemX", [](LayoutItem& it, double v) { it.x = v; }, "Y (cm)", item.y, "itemY",
+        [](LayoutItem& it, double v) { it.y = v; });
+    fieldRow(
+        "Width (cm)", item.width, "itemWidth", [](LayoutItem& it, double v) { it.width = v; }, "Height (cm)",
+        item.height, "itemHeight", [](LayoutItem& it, double v) { it.height = v; });
 
     auto* order = new QWidget;
     auto* orderLine = new QHBoxLayout(order);

@@ -313,11 +313,11 @@ private slots:
         auto grey = [](const QColor& c) { return c.red() < 235 && std::abs(c.red() - c.blue()) < 12; };
         // Selected empty cell: accent 1 point inside (2 pixels), outline 2 points inside (4 pixels).
         const double midY = empty.y + empty.height / 2;
-        QVERIFY(countAlong(grid, at(empty.x + 1, empty.y + 10) , at(empty.x + 1, midY), accent) > 20);
+        QVERIFY(countAlong(grid, at(empty.x + 1, empty.y + 10), at(empty.x + 1, midY), accent) > 20);
         QVERIFY(countAlong(grid, at(empty.x + 2, empty.y + 10), at(empty.x + 2, midY), grey) > 20);
         // The graph's cell has no outline along its bottom edge inside.
-        QCOMPARE(countAlong(grid, at(filled.x + 10, filled.maxY() - 2), at(filled.maxX() - 10, filled.maxY() - 2), grey),
-                 0);
+        QCOMPARE(
+            countAlong(grid, at(filled.x + 10, filled.maxY() - 2), at(filled.maxX() - 10, filled.maxY() - 2), grey), 0);
 
         show(page(true, doc.graph.id), 0);
         QImage free = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);

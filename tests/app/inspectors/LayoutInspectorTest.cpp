@@ -153,8 +153,7 @@ private slots:
         // The form was rebuilt: the label reads the new count, the pickers match the cells.
         QCOMPARE(find<Stepper>(inspector, rows ? "rows" : "columns")->label()->text(),
                  QString(rows ? "Rows: %1" : "Columns: %1").arg(rows ? r : c));
-        QCOMPARE(inspector.widget()->findChildren<QComboBox*>(QRegularExpression("^cell\\d+$")).size(),
-                 graphs.size());
+        QCOMPARE(inspector.widget()->findChildren<QComboBox*>(QRegularExpression("^cell\\d+$")).size(), graphs.size());
         QVERIFY(f->isDirty());
     }
 
@@ -178,15 +177,24 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("stored");
-        QTest::newRow("plain") << "en_US" << "20" << 20.0;
-        QTest::newRow("decimal point") << "en_US" << "12.5" << 12.5;
-        QTest::newRow("decimal comma") << "de_DE" << "12,5" << 12.5;
-        QTest::newRow("no limit here") << "en_US" << "-3" << -3.0;
-        QTest::newRow("junk") << "en_US" << "wide" << 17.8;
-        QTest::newRow("infinity") << "en_US" << "inf" << 17.8;
-        QTest::newRow("nan") << "en_US" << "nan" << 17.8;
-        QTest::newRow("overflow") << "en_US" << "1e400" << 17.8;
-        QTest::newRow("empty") << "en_US" << "" << 17.8;
+        QTest::newRow("plain") << "en_US"
+                               << "20" << 20.0;
+        QTest::newRow("decimal point") << "en_US"
+                                       << "12.5" << 12.5;
+        QTest::newRow("decimal comma") << "de_DE"
+                                       << "12,5" << 12.5;
+        QTest::newRow("no limit here") << "en_US"
+                                       << "-3" << -3.0;
+        QTest::newRow("junk") << "en_US"
+                              << "wide" << 17.8;
+        QTest::newRow("infinity") << "en_US"
+                                  << "inf" << 17.8;
+        QTest::newRow("nan") << "en_US"
+                             << "nan" << 17.8;
+        QTest::newRow("overflow") << "en_US"
+                                  << "1e400" << 17.8;
+        QTest::newRow("empty") << "en_US"
+                               << "" << 17.8;
     }
     void pageSizeFields() {
         QFETCH(QString, locale);
@@ -382,11 +390,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("x");
         QTest::addColumn<double>("width");
-        QTest::newRow("width 0.4") << "itemWidth" << "0.4" << 2.0 << 1.0;
-        QTest::newRow("width 30") << "itemWidth" << "30" << 2.0 << 17.8;
-        QTest::newRow("x -20") << "itemX" << "-20" << -7.5 << 8.0;
-        QTest::newRow("x 40") << "itemX" << "40" << 17.3 << 8.0;
-        QTest::newRow("x junk") << "itemX" << "left" << 2.0 << 8.0;
+        QTest::newRow("width 0.4") << "itemWidth"
+                                   << "0.4" << 2.0 << 1.0;
+        QTest::newRow("width 30") << "itemWidth"
+                                  << "30" << 2.0 << 17.8;
+        QTest::newRow("x -20") << "itemX"
+                               << "-20" << -7.5 << 8.0;
+        QTest::newRow("x 40") << "itemX"
+                              << "40" << 17.3 << 8.0;
+        QTest::newRow("x junk") << "itemX"
+                                << "left" << 2.0 << 8.0;
     }
     void itemFieldsBounded() {
         QFETCH(QString, field);
@@ -528,7 +541,8 @@ private slots:
         EditingFixture f(gridProject());
         LayoutInspector inspector(*f, layoutOf(f).id);
         f->setLanguage(AppLanguage::ja);
-        QCOMPARE(find<QGroupBox>(inspector, "figureSection")->title(), L10n::text("Multi-Panel Figure", Lang::japanese));
+        QCOMPARE(find<QGroupBox>(inspector, "figureSection")->title(),
+                 L10n::text("Multi-Panel Figure", Lang::japanese));
         QVERIFY(find<QGroupBox>(inspector, "figureSection")->title() != QString("Multi-Panel Figure"));
     }
 };

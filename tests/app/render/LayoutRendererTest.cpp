@@ -398,8 +398,8 @@ private slots:
         top.xAxis.labelsHidden = true;
         const Graph bottom = lineGraph(s, "Bottom");
         project.graphs = {top, bottom};
-        FigureLayout l = gridOf(2, 1, {top.id, bottomFilled ? std::optional(bottom.id) : std::nullopt},
-                                PanelLabelStyle::none);
+        FigureLayout l =
+            gridOf(2, 1, {top.id, bottomFilled ? std::optional(bottom.id) : std::nullopt}, PanelLabelStyle::none);
         l.linkX = true;
         const FixedTextService fixed;
         LayoutRenderer renderer(l, project);
@@ -512,7 +512,8 @@ private slots:
         const std::vector<Panel> drawn = panels(ctx);
         QCOMPARE(drawn.size(), std::size_t(3));
         const double band = renderer.labelBand();
-        for (std::size_t i = 0; i < 3; ++i) QVERIFY(near(drawn[i].frame, {rects[i].x, rects[i].y + band, rects[i].width, rects[i].height - band}));
+        for (std::size_t i = 0; i < 3; ++i)
+            QVERIFY(near(drawn[i].frame, {rects[i].x, rects[i].y + band, rects[i].width, rects[i].height - band}));
         const auto texts = letters(ctx);
         QCOMPARE(strings(texts), (std::vector<std::string>{"d", "c", "b"}));
         QCOMPARE(texts[0].at, (Point{1 * k + 1, 5 * k}));
@@ -573,8 +574,9 @@ private slots:
         QFETCH(int, cells);
         QFETCH(int, drawn);
         const Fixture f = oneGraph();
-        FigureLayout l = gridOf(rows, columns, std::vector<std::optional<Uuid>>(static_cast<std::size_t>(entries), f.graph.id),
-                                PanelLabelStyle::none);
+        FigureLayout l =
+            gridOf(rows, columns, std::vector<std::optional<Uuid>>(static_cast<std::size_t>(entries), f.graph.id),
+                   PanelLabelStyle::none);
         l.linkX = true;  // the cell below is looked up too
         const FixedTextService fixed;
         LayoutRenderer renderer(l, f.project);
@@ -636,8 +638,7 @@ private slots:
         QVERIFY(image.loadFromData(png->data(), static_cast<int>(png->size()), "PNG"));
         QCOMPARE(image.width(), static_cast<int>(std::lround(17.8 * k)));
         QCOMPARE(image.height(), static_cast<int>(std::lround(13 * k)));
-        for (const auto& [suffix, bytes] :
-             {std::pair{".pdf", pdf}, std::pair{".svg", svg}, std::pair{".png", *png}}) {
+        for (const auto& [suffix, bytes] : {std::pair{".pdf", pdf}, std::pair{".svg", svg}, std::pair{".png", *png}}) {
             QFile out(stem + suffix);
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
