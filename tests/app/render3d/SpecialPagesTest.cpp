@@ -810,6 +810,24 @@ private slots:
         QVERIFY(hit.legend);
     }
 
+    // A page smaller than its margins hands an inverted area to the drawer, which still draws
+    // nothing that is not a number.
+    void tinyPagesStayFinite_data() { everyKindExports_data(); }
+
+    void tinyPagesStayFinite() {
+        QFETCH(int, kind);
+        SheetBuilder b;
+        const Uuid x = b.add({0, 1, 2, 3}), y = b.add({1, 2, 3, 4}), z = b.add({2, 1, 2, 1});
+        PlotSpec plot = plotOf(static_cast<PlotKind>(kind), b.sheet, x, y);
+        plot.ternaryColumnID = z;
+        plot.showPoints = true;
+        const Drawn d = drawPage(graphWith({plot}, true), b.sheet, {5, 5});
+        QVERIFY(d.hit.plotArea.width < 0 && d.hit.plotArea.height < 0);
+        QCOMPARE(d.hit.curves.size(), std::size_t{1});
+        for (const Point& p : d.hit.curves[0].points) QVERIFY(std::isfinite(p.x) && std::isfinite(p.y));
+        QVERIFY(balanced(d.ctx));
+    }
+
     // ---- Hit map ----
     void clicksPickPlotsLegendTitleOrPage() {
         SheetBuilder b;
