@@ -409,6 +409,17 @@ private slots:
         QVERIFY2(near(hit.plotArea, area, tol), text(hit.plotArea).toUtf8());
         HandProjection hand(azimuth, elevation, {1, 1, std::max(aspectZ, 0.05)});
         hand.fit(area);
+        // The fitted projector itself.
+        Scene3D scene(r, page);
+        scene.gatherData();
+        scene.resolveAxes();
+        R scratch;
+        scene.drawTitle(scratch);
+        scene.layOut();
+        QVERIFY(near(scene.area, area, tol));
+        scene.fitBox();
+        QVERIFY2(near(scene.proj.scale, hand.scale, 1e-6), QByteArray::number(scene.proj.scale, 'g', 12));
+        QVERIFY2(nearPoint(scene.proj.center, hand.center), describe(scene.proj.center, hand.center));
 
         // The back faces agree with the depths computed here (a tie goes to 1).
         auto back = [](double d0, double d1) { return d0 > d1 ? 0 : 1; };
