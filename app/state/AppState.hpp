@@ -371,6 +371,10 @@ public:
     std::optional<AnalysisRun> placeColumns(const DataSource& source, const AnalysisOutput& output,
                                             const std::vector<std::string>& names,
                                             const std::vector<std::string>& units, bool interactive);
+    // The same, keeping the output in the run without a copy of its columns.
+    std::optional<AnalysisRun> placeColumns(const DataSource& source, AnalysisOutput&& output,
+                                            const std::vector<std::string>& names,
+                                            const std::vector<std::string>& units, bool interactive);
     // PeakLists.cpp. A new "Peaks" worksheet and, with `graph`, labelled markers in the target
     // graph with the found-peaks message.
     std::optional<AnalysisRun> placePeaks(const DataSource& source, const AnalysisOutput& output,
