@@ -2,6 +2,7 @@
 // total-area message and the baseline restyle, the stored record for recalculation, the selection
 // and the delayed fit report. Every document write of a run falls into one turn and so one undo step.
 #include <algorithm>
+#include <utility>
 
 #include <QTimer>
 
@@ -128,6 +129,7 @@ std::optional<AnalysisRun> AppState::runAnalysis(AnalysisOp op, const DataSource
     }
 
     const Lang lang = language_.resolved();
+    const std::optional<double> total = output.total;
     std::optional<AnalysisRun> run;
     switch (op) {
         case AnalysisOp::smooth:
@@ -137,7 +139,8 @@ std::optional<AnalysisRun> AppState::runAnalysis(AnalysisOp op, const DataSource
         case AnalysisOp::baseline:
         case AnalysisOp::fftFilter: {
             const ColumnNames names = resultColumnNames(op, project_, source, *column, lang);
-            run = placeColumns(placed, output, names.names, names.units, interactive);
+            // Moved: the run keeps the output without a copy of a column as long as the source.
+            run = placeColumns(placed, std::move(output), names.names, names.units, interactive);
             break;
         }
         case AnalysisOp::findPeaks:
@@ -156,9 +159,9 @@ std::optional<AnalysisRun> AppState::runAnalysis(AnalysisOp op, const DataSource
             break;
     }
 
-    if (op == AnalysisOp::integrate && interactive && output.total) {
+    if (op == AnalysisOp::integrate && interactive && total) {
         showMessage(L10n::text(QStringLiteral("Total area (trapezoidal rule):"), lang) + QLatin1Char(' ') +
-                    QString::fromStdString(CFormat::g(*output.total, 6)));
+                    QString::fromStdString(CFormat::g(*total, 6)));
     }
 
     // The baseline curve is drawn grey and dashed so that the corrected curve stands out.
@@ -184,7 +187,8 @@ std::optional<AnalysisRun> AppState::runAnalysis(AnalysisOp op, const DataSource
 
     if (params.autoRecalc) {
         AnalysisParameters stored = params;
-        if (op == AnalysisOp::multiPeakFit && output.multi) stored.manualCenters = fittedCentres(*output.multi);
+        if (op == AnalysisOp::multiPeakFit && run->output.multi)
+            stored.manualCenters = fittedCentres(*run->output.multi);
         AnalysisOperation record(Uuid::random(), op, analysisSource, std::move(stored), run->worksheetID,
                                  run->columnIDs, true);
         const Uuid recordID = record.id;
@@ -201,8 +205,8 @@ std::optional<AnalysisRun> AppState::runAnalysis(AnalysisOp op, const DataSource
     }
     setIsDirty(true);
 
-    if (interactive && output.fit && reportsFit(op)) {
-        FitReport report{Uuid::random(), *output.fit, source.label};
+    if (interactive && run->output.fit && reportsFit(op)) {
+        FitReport report{Uuid::random(), *run->output.fit, source.label};
         // The state is the timer's context: a state that is gone by then opens nothing.
         QTimer::singleShot(messageDelayMs, this, [this, report] { setFitReport(report); });
     }

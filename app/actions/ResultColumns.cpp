@@ -25,6 +25,12 @@ const std::string& entry(const std::vector<std::string>& list, std::size_t i) {
 std::optional<AnalysisRun> AppState::placeColumns(const DataSource& source, const AnalysisOutput& output,
                                                   const std::vector<std::string>& names,
                                                   const std::vector<std::string>& units, bool interactive) {
+    return placeColumns(source, AnalysisOutput(output), names, units, interactive);
+}
+
+std::optional<AnalysisRun> AppState::placeColumns(const DataSource& source, AnalysisOutput&& output,
+                                                  const std::vector<std::string>& names,
+                                                  const std::vector<std::string>& units, bool interactive) {
     const auto sheetIndex = project_.worksheetIndex(source.worksheetID);
     if (!sheetIndex) return std::nullopt;
     const auto columnIndex = project_.worksheets[*sheetIndex].columnIndex(source.yColumnID);
@@ -60,7 +66,8 @@ std::optional<AnalysisRun> AppState::placeColumns(const DataSource& source, cons
         notes = notes.empty() ? line : notes + "\n" + line;
     });
 
-    AnalysisRun run{output, ids, source.worksheetID, std::nullopt, std::nullopt};
+    // The run keeps the output: a result of a million rows is not copied once more.
+    AnalysisRun run{std::move(output), ids, source.worksheetID, std::nullopt, std::nullopt};
     const auto graphIndex = source.graphID ? project_.graphIndex(*source.graphID) : std::nullopt;
     if (graphIndex) {
         for (const Uuid& id : ids) {
