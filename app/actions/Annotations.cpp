@@ -52,18 +52,20 @@ void AppState::addAnnotation(AnnotationKind kind) {
 
     Annotation note(Uuid::random(), kind, xmid, ymid, 0, 0, "", RGBAColor::black, 1, LineStyle::solid, 1);
     switch (kind) {
-    case AnnotationKind::text:
-        note.text = L10n::text(QStringLiteral("Text"), language_.resolved()).toStdString();
-        break;
-    case AnnotationKind::arrow:
-        // Tail in the upper left of the data, head at its centre.
-        note.x = xmin + 0.3 * (xmax - xmin);
-        note.y = ymin + 0.75 * (ymax - ymin);
-        note.x2 = xmid;
-        note.y2 = ymid;
-        break;
-    case AnnotationKind::verticalLine:
-    case AnnotationKind::horizontalLine: note.lineStyle = LineStyle::dash; break;
+        case AnnotationKind::text:
+            note.text = L10n::text(QStringLiteral("Text"), language_.resolved()).toStdString();
+            break;
+        case AnnotationKind::arrow:
+            // Tail in the upper left of the data, head at its centre.
+            note.x = xmin + 0.3 * (xmax - xmin);
+            note.y = ymin + 0.75 * (ymax - ymin);
+            note.x2 = xmid;
+            note.y2 = ymid;
+            break;
+        case AnnotationKind::verticalLine:
+        case AnnotationKind::horizontalLine:
+            note.lineStyle = LineStyle::dash;
+            break;
     }
     const Uuid noteID = note.id;
     if (!graph.annotations) graph.annotations.emplace();

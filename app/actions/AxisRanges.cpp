@@ -23,8 +23,8 @@ void takeRange(AxisSpec& axis, const std::optional<AppState::AxisRange>& range) 
 
 }  // namespace
 
-void AppState::setAxisRanges(const Uuid& graphID, const std::optional<AxisRange>& x,
-                             const std::optional<AxisRange>& y, const std::optional<AxisRange>& y2) {
+void AppState::setAxisRanges(const Uuid& graphID, const std::optional<AxisRange>& x, const std::optional<AxisRange>& y,
+                             const std::optional<AxisRange>& y2) {
     const auto index = project_.graphIndex(graphID);
     if (!index) return;
     Graph graph = project_.graphs[*index];

@@ -14,14 +14,13 @@ namespace {
 
 // "Data": A (x) 1..5, B (y) 1..5, C (y) 100..500, E (y) all empty.
 struct Data {
-    Worksheet sheet = sheetOf("Data", {numberColumn("A", "", "", ColumnRole::x), numberColumn("B", "", "", ColumnRole::y),
-                                       numberColumn("C", "", "", ColumnRole::y, 5, 100),
-                                       Column(Uuid::random(), "E", "", "", "", ColumnRole::y, Cells())});
+    Worksheet sheet =
+        sheetOf("Data", {numberColumn("A", "", "", ColumnRole::x), numberColumn("B", "", "", ColumnRole::y),
+                         numberColumn("C", "", "", ColumnRole::y, 5, 100),
+                         Column(Uuid::random(), "E", "", "", "", ColumnRole::y, Cells())});
     Graph graph = makeGraph("Graph1");
 
-    Uuid id(char letter) const {
-        return sheet.columns[letter == 'E' ? 3 : static_cast<std::size_t>(letter - 'A')].id;
-    }
+    Uuid id(char letter) const { return sheet.columns[letter == 'E' ? 3 : static_cast<std::size_t>(letter - 'A')].id; }
     PlotSpec& plot(char y, bool right = false, double offsetY = 0) {
         PlotSpec p = makePlot();
         p.worksheetID = sheet.id;

@@ -156,7 +156,8 @@ private slots:
         project.graphs = {graph};
         EditingFixture f(project);
         f->setAxisRanges(*id, span(1, 2), std::nullopt, std::nullopt);
-        QCOMPARE(f->history().lastCoalesceKey(), std::optional<std::string>("zoom-0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4"));
+        QCOMPARE(f->history().lastCoalesceKey(),
+                 std::optional<std::string>("zoom-0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4"));
     }
 
     void rescaleKeepsLimitsInOneStep_data() {

@@ -20,10 +20,9 @@ using Masks = std::optional<Rows>;
 
 // "Data": A (x), B and C (y), D (y error), each of 6 rows; a graph plotting B and C over A.
 struct Data {
-    Worksheet sheet = sheetOf("Data", {numberColumn("A", "", "", ColumnRole::x, 6),
-                                       numberColumn("B", "", "", ColumnRole::y, 6),
-                                       numberColumn("C", "", "", ColumnRole::y, 6),
-                                       numberColumn("D", "", "", ColumnRole::yError, 6)});
+    Worksheet sheet = sheetOf(
+        "Data", {numberColumn("A", "", "", ColumnRole::x, 6), numberColumn("B", "", "", ColumnRole::y, 6),
+                 numberColumn("C", "", "", ColumnRole::y, 6), numberColumn("D", "", "", ColumnRole::yError, 6)});
     Graph graph = makeGraph("Graph1");
 
     Data() {

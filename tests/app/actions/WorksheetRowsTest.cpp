@@ -73,7 +73,7 @@ private slots:
         QFETCH(bool, ascending);
         QFETCH(Rows, order);
         Worksheet sheet = sortSheet();
-        sheet.columns[2].masked = Rows{0};  // row 0 moves with its mask
+        sheet.columns[2].masked = Rows{0};      // row 0 moves with its mask
         sheet.columns[2].formula = "(A+1)*10";  // the values it holds
         EditingFixture f(projectOf(sheet));
         f->sortWorksheet(sheet.id, sheet.columns[static_cast<std::size_t>(column)].id, ascending);
@@ -189,14 +189,14 @@ private slots:
         QTest::addColumn<Masks>("after");
         QTest::addColumn<int>("steps");
         QTest::newRow("mask") << Masks() << "col(Value) >= 30" << false << Masks(Rows{2, 3, 4}) << 1;
-        QTest::newRow("mask over masked, no repeats") << Masks(Rows{0, 3}) << "col(Value) >= 30" << false
-                                                      << Masks(Rows{0, 2, 3, 4}) << 1;
+        QTest::newRow("mask over masked, no repeats")
+            << Masks(Rows{0, 3}) << "col(Value) >= 30" << false << Masks(Rows{0, 2, 3, 4}) << 1;
         QTest::newRow("unmask some") << Masks(Rows{0, 3, 4}) << "col(V) >= 40" << true << Masks(Rows{0}) << 1;
         QTest::newRow("unmask unmasked rows") << Masks(Rows{0}) << "col(V) >= 40" << true << Masks(Rows{0}) << 0;
         QTest::newRow("unmask every masked row") << Masks(Rows{1, 2}) << "col(V) < 35" << true << Masks() << 1;
         QTest::newRow("matches nothing") << Masks(Rows{1}) << "col(V) > 1000" << false << Masks(Rows{1}) << 0;
-        QTest::newRow("unsorted file masks") << Masks(Rows{4, 0, 4}) << "col(A) == 2" << false << Masks(Rows{0, 2, 4})
-                                             << 1;
+        QTest::newRow("unsorted file masks")
+            << Masks(Rows{4, 0, 4}) << "col(A) == 2" << false << Masks(Rows{0, 2, 4}) << 1;
     }
     void maskByCondition() {
         QFETCH(Masks, before);
