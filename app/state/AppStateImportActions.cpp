@@ -1,16 +1,9 @@
 // Data import and paste: measurement files and clipboard text become worksheets of the open
 // document, each call one undo step.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,45 +40,6 @@ QString baseName(const QUrl& url) {
     const QString name = url.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
-}
-
-// The whole of a regular file; throws FileError when it cannot be read or is no regular file (a
-// FIFO is refused at once instead of blocking). The bytes land in one buffer of the file's size:
-// the end is found with a small probe read rather than by growing the buffer, which would copy a
-// large file once more.
-std::string readFile(const std::filesystem::path& path) {
-    const auto fail = [&](int error) {
-        throw FileError("Could not read \"" + path.string() + "\": " + std::strerror(error));
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) fail(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) fail(errno);
-    if (S_ISDIR(info.st_mode)) fail(EISDIR);
-    if (!S_ISREG(info.st_mode)) throw FileError("Could not read \"" + path.string() + "\": It is not a regular file.");
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t filled = 0;
-    while (true) {
-        char probe[4096];
-        const bool full = filled == bytes.size();
-        char* into = full ? probe : bytes.data() + filled;
-        const std::size_t room = full ? sizeof probe : bytes.size() - filled;
-        const ssize_t n = ::read(fd, into, room);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        if (n == 0) break;
-        // A file that grew since fstat is read to its end all the same.
-        if (full) bytes.append(probe, static_cast<std::size_t>(n));
-        filled += static_cast<std::size_t>(n);
-    }
-    bytes.resize(filled);
-    return bytes;
 }
 
 // JCAMP-DX by extension or, for any other text, by its first labelled line; delimited text
@@ -134,7 +88,7 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
         const std::string base = baseName(url).toStdString();
         std::vector<Worksheet> sheets;
         try {
-            const std::string bytes = readFile(QFile::encodeName(url.toLocalFile()).toStdString());
+            const std::string bytes = AtomicFile::read(QFile::encodeName(url.toLocalFile()).toStdString());
             if (extension == QLatin1StringView(workbookExtension)) {
                 try {
                     sheets = XLSXReader::worksheets(
