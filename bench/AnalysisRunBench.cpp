@@ -2,8 +2,8 @@
 // against AnalysisEngine::run of the same smoothing measured in the same run. Target: the time
 // outside the engine (result placement, the change handling of each write with its undo record
 // and recalculation check, the stored record) under 25 % of the engine's own time ("outside",
-// the median over iterations of (run - engine) / engine, the two timed back to back). Each run happens in its own turn of the
-// event loop and is undone untimed afterwards, so every run sees the same document.
+// the median over iterations of (run - engine) / engine, the two timed back to back). Each run happens in its own turn
+// of the event loop and is undone untimed afterwards, so every run sees the same document.
 //
 // The 1000 columns of the large worksheets share one cell buffer, as columns do between the
 // snapshots of an edited project: the document is as large as the target says while the process
@@ -61,9 +61,11 @@ struct Bench {
         }
         Worksheet big(Uuid::random(), "Signal", "", {});
         const Uuid x = big.appendColumn(ColumnRole::x, "Time", "s", ramp(1'000'000, [](double r) { return r * 1e-3; }));
-        const Uuid y = big.appendColumn(ColumnRole::y, "Voltage", "mV",
-                                        ramp(1'000'000, [](double r) { return std::sin(r * 1e-3) + 0.01 * std::cos(r); }));
-        source = DataSource{big.id, y, x, std::nullopt, std::nullopt, QStringLiteral("Signal \u25b8 B: Voltage"), std::nullopt};
+        const Uuid y =
+            big.appendColumn(ColumnRole::y, "Voltage", "mV",
+                             ramp(1'000'000, [](double r) { return std::sin(r * 1e-3) + 0.01 * std::cos(r); }));
+        source = DataSource{big.id,      y, x, std::nullopt, std::nullopt, QStringLiteral("Signal \u25b8 B: Voltage"),
+                            std::nullopt};
         project.worksheets.push_back(std::move(big));
         state.setProject(std::move(project));
         QCoreApplication::processEvents();

@@ -103,8 +103,7 @@ std::optional<AnalysisRun> AppState::runAnalysis(AnalysisOp op, const DataSource
                                                  const AnalysisParameters& params, bool interactive, bool graph) {
     setLastAnalysisError(std::nullopt);
 
-    const AnalysisSource analysisSource(source.worksheetID, source.xColumnID, source.yColumnID,
-                                        source.errorColumnID);
+    const AnalysisSource analysisSource(source.worksheetID, source.xColumnID, source.yColumnID, source.errorColumnID);
     AnalysisOutput output;
     try {
         output = AnalysisEngine::run(op, project_, analysisSource, params);
@@ -173,8 +172,7 @@ std::optional<AnalysisRun> AppState::runAnalysis(AnalysisOp op, const DataSource
                                            [&](const PlotSpec& p) { return p.yColumnID == run->columnIDs.front(); });
             if (plot != plots.end()) {
                 const auto plotIndex = static_cast<std::size_t>(plot - plots.begin());
-                updateProject(
-                    [&](Project& p) { p.graphs[*graphIndex].plots[plotIndex].lineStyle = LineStyle::dash; });
+                updateProject([&](Project& p) { p.graphs[*graphIndex].plots[plotIndex].lineStyle = LineStyle::dash; });
                 updateProject([&](Project& p) { p.graphs[*graphIndex].plots[plotIndex].lineWidth = 1.0; });
                 updateProject([&](Project& p) {
                     p.graphs[*graphIndex].plots[plotIndex].color = RGBAColor(0.45, 0.45, 0.45, 1.0);

@@ -12,7 +12,9 @@ namespace {
 // " ▸ " (U+25B8) between the names of a label.
 const std::string separator = " \u25b8 ";
 
-std::string columnPart(const Column& column) { return column.shortName + ": " + column.displayName(); }
+std::string columnPart(const Column& column) {
+    return column.shortName + ": " + column.displayName();
+}
 
 }  // namespace
 
@@ -42,11 +44,10 @@ std::vector<DataSource> AppState::dataSources() const {
             const auto xIndex = sheet.xColumnIndex(i);
             const auto errorIndex = sheet.errorColumnIndex(i);
             const std::string label = sheet.name + separator + columnPart(column);
-            sources.push_back(DataSource{sheet.id, column.id,
-                                         xIndex ? std::optional<Uuid>(sheet.columns[*xIndex].id) : std::nullopt,
-                                         std::nullopt, std::nullopt, QString::fromStdString(label),
-                                         errorIndex ? std::optional<Uuid>(sheet.columns[*errorIndex].id)
-                                                    : std::nullopt});
+            sources.push_back(
+                DataSource{sheet.id, column.id, xIndex ? std::optional<Uuid>(sheet.columns[*xIndex].id) : std::nullopt,
+                           std::nullopt, std::nullopt, QString::fromStdString(label),
+                           errorIndex ? std::optional<Uuid>(sheet.columns[*errorIndex].id) : std::nullopt});
         }
     }
     return sources;
@@ -77,8 +78,7 @@ std::optional<DataSource> AppState::defaultDataSource(const std::vector<DataSour
         if (auto hit = first([](const DataSource& s) { return s.graphID.has_value(); })) return hit;
     }
     if (sheet) {
-        if (auto hit = first([&](const DataSource& s) { return s.worksheetID == sheet->id && !s.graphID; }))
-            return hit;
+        if (auto hit = first([&](const DataSource& s) { return s.worksheetID == sheet->id && !s.graphID; })) return hit;
     }
     if (sources.empty()) return std::nullopt;
     return sources.front();

@@ -37,7 +37,9 @@ const char* legendKey(FitModelKind model) {
     return "Gaussian fit";
 }
 
-std::string text(const char* key, Lang lang) { return L10n::text(QString::fromUtf8(key), lang).toStdString(); }
+std::string text(const char* key, Lang lang) {
+    return L10n::text(QString::fromUtf8(key), lang).toStdString();
+}
 
 }  // namespace
 
@@ -113,9 +115,9 @@ std::optional<AnalysisRun> AppState::placeFit(AnalysisOp op, const DataSource& s
             defaultPlot(sheetID, residuals->first, residuals->second, PlotKind::scatter, RGBAColor(0.2, 0.3, 0.8, 1));
         points.symbolSize = 4;
         residualGraph.plots.push_back(std::move(points));
-        residualGraph.annotations = std::vector<Annotation>{Annotation(Uuid::random(), AnnotationKind::horizontalLine,
-                                                                       0, 0, 0, 0, "", RGBAColor(0.5, 0.5, 0.5, 1),
-                                                                       1, LineStyle::dash, 1)};
+        residualGraph.annotations =
+            std::vector<Annotation>{Annotation(Uuid::random(), AnnotationKind::horizontalLine, 0, 0, 0, 0, "",
+                                               RGBAColor(0.5, 0.5, 0.5, 1), 1, LineStyle::dash, 1)};
         updateProject([&](Project& p) { p.graphs.push_back(std::move(residualGraph)); });
     }
 

@@ -52,11 +52,11 @@ QString AppState::operationLabel(const AnalysisOperation& operation) const {
     const Lang lang = language_.resolved();
     QString label = L10n::text(Titles::titleKey(operation.op), lang);
     if (operation.op == AnalysisOp::customFit && operation.params.customFunction)
-        label += QStringLiteral(" (") + QString::fromStdString(operation.params.customFunction->name) +
-                 QLatin1Char(')');
+        label +=
+            QStringLiteral(" (") + QString::fromStdString(operation.params.customFunction->name) + QLatin1Char(')');
     if (operation.op == AnalysisOp::fit)
-        label += QStringLiteral(" (") +
-                 L10n::text(QString::fromUtf8(modelTitleKey(operation.params.fitModel)), lang) + QLatin1Char(')');
+        label += QStringLiteral(" (") + L10n::text(QString::fromUtf8(modelTitleKey(operation.params.fitModel)), lang) +
+                 QLatin1Char(')');
 
     const Worksheet* sheet = project_.worksheet(operation.source.worksheetID);
     const Column* column = sheet ? sheet->column(operation.source.yColumnID) : nullptr;

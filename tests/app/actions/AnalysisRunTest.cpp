@@ -5,7 +5,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <new>
 #include <numeric>
+#include <stdexcept>
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +35,9 @@ using Values = std::vector<std::optional<double>>;
 const double fourLn2 = 4 * std::log(2.0);
 
 // A Gaussian peak of height 5 and FWHM 1.5 at x = 5 on a level of 1.
-double peak(double x) { return 1 + 5 * std::exp(-fourLn2 * (x - 5) * (x - 5) / (1.5 * 1.5)); }
+double peak(double x) {
+    return 1 + 5 * std::exp(-fourLn2 * (x - 5) * (x - 5) / (1.5 * 1.5));
+}
 
 // "Data": A Time (s) 0, 0.1, ..., 10; B Signal (mV) the peak. "Plot" draws B against A.
 struct Scene {
@@ -60,8 +64,8 @@ struct Scene {
         return p;
     }
     DataSource columnEntry() const {
-        return DataSource{sheet.id, yID(), xID(), std::nullopt, std::nullopt, QStringLiteral("Data \u25b8 B: Signal"),
-                          std::nullopt};
+        return DataSource{
+            sheet.id, yID(), xID(), std::nullopt, std::nullopt, QStringLiteral("Data \u25b8 B: Signal"), std::nullopt};
     }
     DataSource curveEntry() const {
         DataSource s = columnEntry();
@@ -73,10 +77,10 @@ struct Scene {
 };
 
 CustomFitFunction gaussianFunction() {
-    return CustomFitFunction("user.peak", "Peak", "User", "y0 + H*exp(-2.772588722239781*(x-xc)^2/w^2)",
-                             {FitParameter("y0", "0.5"), FitParameter("H", "4"), FitParameter("xc", "4.8"),
-                              FitParameter("w", "1.2")},
-                             {}, "", false);
+    return CustomFitFunction(
+        "user.peak", "Peak", "User", "y0 + H*exp(-2.772588722239781*(x-xc)^2/w^2)",
+        {FitParameter("y0", "0.5"), FitParameter("H", "4"), FitParameter("xc", "4.8"), FitParameter("w", "1.2")}, {},
+        "", false);
 }
 
 AnalysisParameters paramsFor(AnalysisOp op) {
@@ -91,7 +95,9 @@ bool sameDocument(const Project& a, const Project& b) {
            a.folders == b.folders;
 }
 
-bool rowAligned(AnalysisOp op) { return !makesResultSheet(op); }
+bool rowAligned(AnalysisOp op) {
+    return !makesResultSheet(op);
+}
 
 QString localized(const AppState& state, const char* key) {
     return L10n::text(QString::fromUtf8(key), state.language().resolved());
@@ -268,7 +274,8 @@ private slots:
         QFETCH(bool, interactive);
         Scene scene;
         EditingFixture f(scene.project());
-        const auto run = f->runAnalysis(AnalysisOp::smooth, scene.curveEntry(), AnalysisParameters(), interactive, false);
+        const auto run =
+            f->runAnalysis(AnalysisOp::smooth, scene.curveEntry(), AnalysisParameters(), interactive, false);
         QVERIFY(run);
         QCOMPARE(run->columnIDs.size(), std::size_t{1});
         QVERIFY(!run->graphID);
@@ -312,7 +319,8 @@ private slots:
         QFETCH(bool, interactive);
         Scene scene;
         EditingFixture f(scene.project());
-        const auto run = f->runAnalysis(AnalysisOp::integrate, scene.columnEntry(), AnalysisParameters(), interactive, true);
+        const auto run =
+            f->runAnalysis(AnalysisOp::integrate, scene.columnEntry(), AnalysisParameters(), interactive, true);
         QVERIFY(run && run->output.total);
         double trapezoid = 0;
         for (int i = 0; i < 100; ++i) trapezoid += 0.05 * (peak(0.1 * i) + peak(0.1 * (i + 1)));
@@ -344,8 +352,7 @@ private slots:
         QVERIFY(std::abs(peaks[0].center - 5) < 1e-6);
         const AnalysisOperation& record = f.project().operations->front();
         QCOMPARE(record.params.manualCenters, Stats::numberText(peaks[0].center));
-        QCOMPARE(AnalysisParameters::parseNumbers(record.params.manualCenters),
-                 std::vector<double>{peaks[0].center});
+        QCOMPARE(AnalysisParameters::parseNumbers(record.params.manualCenters), std::vector<double>{peaks[0].center});
         AnalysisParameters rest = record.params;
         rest.manualCenters = params.manualCenters;
         QCOMPARE(rest, params);
@@ -402,25 +409,32 @@ private slots:
                 const char* mode = interactive ? "interactive" : "script";
                 const char* lang = language == int(AppLanguage::en) ? "en" : "zh";
                 QTest::addRow("not enough points %s %s", mode, lang)
-                    << AnalysisOp::interpolate << 1 << "" << "" << "Not enough data points." << interactive << language;
+                    << AnalysisOp::interpolate << 1 << ""
+                    << ""
+                    << "Not enough data points." << interactive << language;
                 QTest::addRow("no peaks %s %s", mode, lang)
-                    << AnalysisOp::findPeaks << 0 << "" << "" << "No peaks found. Try a lower minimum prominence."
-                    << interactive << language;
+                    << AnalysisOp::findPeaks << 0 << ""
+                    << ""
+                    << "No peaks found. Try a lower minimum prominence." << interactive << language;
                 QTest::addRow("peaks out of range %s %s", mode, lang)
-                    << AnalysisOp::multiPeakFit << 101 << "100, 200" << ""
+                    << AnalysisOp::multiPeakFit << 101 << "100, 200"
+                    << ""
                     << "None of the peak positions you entered are inside the X range." << interactive << language;
                 QTest::addRow("built-in fit %s %s", mode, lang)
-                    << AnalysisOp::fit << 101 << "" << ""
+                    << AnalysisOp::fit << 101 << ""
+                    << ""
                     << "The fit failed. Try another model, a narrower X range, or check the data." << interactive
                     << language;
                 QTest::addRow("filter without cutoff %s %s", mode, lang)
-                    << AnalysisOp::fftFilter << 101 << "" << ""
+                    << AnalysisOp::fftFilter << 101 << ""
+                    << ""
                     << "The fit failed. Try another model, a narrower X range, or check the data." << interactive
                     << language;
                 QTest::addRow("custom fit %s %s", mode, lang)
-                    << AnalysisOp::customFit << 101 << "" << "y0 + * x"
-                    << "The fit failed. Try another model, a narrower X range, or check the data.|detail"
-                    << interactive << language;
+                    << AnalysisOp::customFit << 101 << ""
+                    << "y0 + * x"
+                    << "The fit failed. Try another model, a narrower X range, or check the data.|detail" << interactive
+                    << language;
             }
         }
     }
@@ -457,8 +471,7 @@ private slots:
         if (key.endsWith(QStringLiteral("|detail"))) {
             std::string detail;
             try {
-                AnalysisEngine::run(op, f.project(),
-                                    AnalysisSource(scene.sheet.id, scene.xID(), scene.yID()), params);
+                AnalysisEngine::run(op, f.project(), AnalysisSource(scene.sheet.id, scene.xID(), scene.yID()), params);
             } catch (const AnalysisError& error) {
                 detail = error.text();
             }
@@ -483,6 +496,16 @@ private slots:
             QCOMPARE(f->lastAnalysisError(), std::optional<QString>(expected));
             QVERIFY(pendingDelays().empty());
         }
+    }
+
+    // Any other error is shown with its own description, untranslated.
+    void otherErrorsKeepTheirOwnText() {
+        EditingFixture f(Scene().project());
+        f->setLanguage(AppLanguage::zh);
+        QCOMPARE(f->analysisFailureText(AnalysisOp::smooth, std::runtime_error("Disk full")),
+                 QStringLiteral("Disk full"));
+        QCOMPARE(f->analysisFailureText(AnalysisOp::customFit, std::bad_alloc()),
+                 QString::fromUtf8(std::bad_alloc().what()));
     }
 
     // A failed script run leaves its text until the next run, which clears it first.
@@ -525,8 +548,9 @@ private slots:
         params.fitModel = FitModelKind::linear;
         params.confidenceBand = true;
         params.residuals = true;
-        const DataSource source{sheet.id, sheet.columns[1].id, sheet.columns[0].id, std::nullopt, std::nullopt,
-                                QStringLiteral("Line \u25b8 B: B"), std::nullopt};
+        const DataSource source{sheet.id,     sheet.columns[1].id, sheet.columns[0].id,
+                                std::nullopt, std::nullopt,        QStringLiteral("Line \u25b8 B: B"),
+                                std::nullopt};
         const auto run = f->runAnalysis(AnalysisOp::fit, source, params, false, true);
         QVERIFY(run && run->output.fit);
 
@@ -594,8 +618,8 @@ private slots:
         const auto run = f->runAnalysis(op, scene.columnEntry(), paramsFor(op), false, false);
         QVERIFY(run && run->output.fit);
         const FitResult& fit = *run->output.fit;
-        std::map<std::string, double> expected{{"y0", 1}, {"xc", 5}, {"w (FWHM)", 1.5}, {"H (height)", 5},
-                                               {"H", 5},  {"w", 1.5}};
+        std::map<std::string, double> expected{{"y0", 1},         {"xc", 5}, {"w (FWHM)", 1.5},
+                                               {"H (height)", 5}, {"H", 5},  {"w", 1.5}};
         QCOMPARE(fit.values.size(), std::size_t{4});
         for (std::size_t i = 0; i < fit.values.size(); ++i) {
             const double want = expected.at(fit.parameterNames[i]);
@@ -619,9 +643,11 @@ private slots:
         QVERIFY(run && run->graphID);
         for (const Graph& graph : f.project().graphs) {
             if (graph.id == scene.graph.id) continue;
-            const auto png = GraphExporter::imageData(ExportPage::graph(graph), f.project(), GraphExporter::ImageType::png, 100);
+            const auto png =
+                GraphExporter::imageData(ExportPage::graph(graph), f.project(), GraphExporter::ImageType::png, 100);
             QVERIFY(png && !png->empty());
-            QFile file(QDir::temp().filePath(QStringLiteral("lumetrax-analysis-%1.png").arg(QString::fromStdString(graph.name))));
+            QFile file(QDir::temp().filePath(
+                QStringLiteral("lumetrax-analysis-%1.png").arg(QString::fromStdString(graph.name))));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(reinterpret_cast<const char*>(png->data()), static_cast<qint64>(png->size()));
         }

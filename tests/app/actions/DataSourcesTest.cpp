@@ -21,10 +21,12 @@ struct Scene {
     Scene() {
         Column textOnly(Uuid::random(), "F", "", "", "", ColumnRole::y, Cells());
         textOnly.texts = TextCells(std::vector<std::optional<std::string>>{std::string("a")});
-        book1 = sheetOf("Book1", {numberColumn("A", "", "", ColumnRole::x), numberColumn("B", "Absorbance", "", ColumnRole::y),
-                                  numberColumn("C", "", "", ColumnRole::yError), numberColumn("D", "", "", ColumnRole::y),
-                                  Column(Uuid::random(), "E", "", "", "", ColumnRole::y, Cells()), textOnly});
-        book2 = sheetOf("Book2", {numberColumn("A", "", "", ColumnRole::x), numberColumn("B", "Other", "", ColumnRole::y)});
+        book1 = sheetOf("Book1",
+                        {numberColumn("A", "", "", ColumnRole::x), numberColumn("B", "Absorbance", "", ColumnRole::y),
+                         numberColumn("C", "", "", ColumnRole::yError), numberColumn("D", "", "", ColumnRole::y),
+                         Column(Uuid::random(), "E", "", "", "", ColumnRole::y, Cells()), textOnly});
+        book2 =
+            sheetOf("Book2", {numberColumn("A", "", "", ColumnRole::x), numberColumn("B", "Other", "", ColumnRole::y)});
         PlotSpec surface = defaultPlot(book1.id, id1('A'), id1('B'), PlotKind::surface3D, RGBAColor::black);
         PlotSpec heat = defaultPlot(book1.id, id1('A'), id1('B'), PlotKind::heatmap, RGBAColor::black);
         PlotSpec gone = defaultPlot(book1.id, id1('A'), Uuid::random(), PlotKind::line, RGBAColor::black);

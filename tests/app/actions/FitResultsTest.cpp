@@ -126,22 +126,22 @@ private slots:
         const QString minus = QStringLiteral(" \u2212");
         QTest::newRow("curve only") << false << false << false << 2 << QStringList{"Shift", "Fit of Abs"}
                                     << QList<double>{1, 2};
-        QTest::newRow("everything")
-            << true << true << true << 8
-            << QStringList{"Shift", "Fit of Abs", c + " +", c + minus, p + " +", p + minus, "Shift", "Residual"}
-            << QList<double>{1, 2, 3, 4, 5, 6, 7, 8};
+        QTest::newRow("everything") << true << true << true << 8
+                                    << QStringList{"Shift",  "Fit of Abs", c + " +", c + minus,
+                                                   p + " +", p + minus,    "Shift",  "Residual"}
+                                    << QList<double>{1, 2, 3, 4, 5, 6, 7, 8};
         QTest::newRow("residuals only") << false << false << true << 4
                                         << QStringList{"Shift", "Fit of Abs", "Shift", "Residual"}
                                         << QList<double>{1, 2, 3, 4};
         QTest::newRow("prediction only") << false << true << false << 4
                                          << QStringList{"Shift", "Fit of Abs", p + " +", p + minus}
                                          << QList<double>{1, 2, 3, 4};
-        QTest::newRow("second band missing") << true << true << true << 5
-                                             << QStringList{"Shift", "Fit of Abs", c + " +", c + minus}
-                                             << QList<double>{1, 2, 3, 4};
-        QTest::newRow("residuals missing") << true << false << true << 5
-                                           << QStringList{"Shift", "Fit of Abs", c + " +", c + minus}
-                                           << QList<double>{1, 2, 3, 4};
+        QTest::newRow("second band missing")
+            << true << true << true << 5 << QStringList{"Shift", "Fit of Abs", c + " +", c + minus}
+            << QList<double>{1, 2, 3, 4};
+        QTest::newRow("residuals missing")
+            << true << false << true << 5 << QStringList{"Shift", "Fit of Abs", c + " +", c + minus}
+            << QList<double>{1, 2, 3, 4};
     }
     void fitColumns() {
         QFETCH(bool, confidence);
@@ -290,8 +290,7 @@ private slots:
         const auto run = f->placeFit(AnalysisOp::customFit, source, fitOutput(2), params, true);
         QVERIFY(run);
         const Graph& target = f.project().graphs[1];
-        QCOMPARE(target.plots[0].errorColumnID,
-                 weighted ? std::optional<Uuid>(scene.id('C')) : std::optional<Uuid>());
+        QCOMPARE(target.plots[0].errorColumnID, weighted ? std::optional<Uuid>(scene.id('C')) : std::optional<Uuid>());
         QCOMPARE(QString::fromStdString(target.plots.back().legendName), legend);
     }
 
@@ -382,8 +381,8 @@ private slots:
     void multiPeakCurvesInANewGraph() {
         Scene scene;
         EditingFixture f(scene.project());
-        const auto run =
-            f->placeMultiPeak(scene.columnEntry(), multiOutput(2, PeakFitBaseline::linear), scene.sheet.columns[1], true);
+        const auto run = f->placeMultiPeak(scene.columnEntry(), multiOutput(2, PeakFitBaseline::linear),
+                                           scene.sheet.columns[1], true);
         QVERIFY(run && run->graphID);
         const Graph& graph = f.project().graphs[1];
         QCOMPARE(run->graphID, std::optional<Uuid>(graph.id));
@@ -448,12 +447,21 @@ private slots:
         QTest::addColumn<QString>("yUnits");
         QTest::addColumn<QString>("xTitle");
         QTest::addColumn<QString>("yTitle");
-        QTest::newRow("power") << int(FFTOutput::power) << true << "1/(ppm)" << "Power spectral density (Abs)" << ""
-                               << "Frequency (1/(ppm))" << "Power spectral density (Abs)";
-        QTest::newRow("phase") << int(FFTOutput::phase) << true << "1/(ppm)" << "Phase (°) (Abs)" << "°"
-                               << "Frequency (1/(ppm))" << "Phase (°) (Abs) (°)";
-        QTest::newRow("amplitude without X") << int(FFTOutput::amplitude) << false << "" << "Amplitude (Abs)" << ""
-                                             << "Frequency" << "Amplitude (Abs)";
+        QTest::newRow("power") << int(FFTOutput::power) << true << "1/(ppm)"
+                               << "Power spectral density (Abs)"
+                               << ""
+                               << "Frequency (1/(ppm))"
+                               << "Power spectral density (Abs)";
+        QTest::newRow("phase") << int(FFTOutput::phase) << true << "1/(ppm)"
+                               << "Phase (°) (Abs)"
+                               << "°"
+                               << "Frequency (1/(ppm))"
+                               << "Phase (°) (Abs) (°)";
+        QTest::newRow("amplitude without X") << int(FFTOutput::amplitude) << false << ""
+                                             << "Amplitude (Abs)"
+                                             << ""
+                                             << "Frequency"
+                                             << "Amplitude (Abs)";
     }
     void spectrum() {
         QFETCH(int, kind);
@@ -501,8 +509,8 @@ private slots:
     void interpolationIntoTheSourceGraph() {
         Scene scene;
         Project project = scene.project();
-        project.graphs[0].plots.push_back(defaultPlot(scene.sheet.id, scene.id('A'), scene.id('C'), PlotKind::line,
-                                                      RGBAColor::black));
+        project.graphs[0].plots.push_back(
+            defaultPlot(scene.sheet.id, scene.id('A'), scene.id('C'), PlotKind::line, RGBAColor::black));
         EditingFixture f(project);
         AnalysisOutput output;
         output.columns = {Values{0.0, 0.5}, Values{3.0, 1.0}};

@@ -85,10 +85,9 @@ private slots:
         QTest::addColumn<int>("gone");  // 0 nothing, 1 the column, 2 the worksheet
         QTest::addColumn<QString>("english");
         QTest::addColumn<QStringList>("translated");  // keys translated in Chinese, in order
-        QTest::newRow("Gaussian fit")
-            << int(AnalysisOp::fit) << int(FitModelKind::gaussian) << false << 'B' << 0
-            << QStringLiteral("Curve Fitting (Gaussian (peak)): Book1 \u25b8 B Absorbance")
-            << QStringList{"Curve Fitting", "Gaussian (peak)"};
+        QTest::newRow("Gaussian fit") << int(AnalysisOp::fit) << int(FitModelKind::gaussian) << false << 'B' << 0
+                                      << QStringLiteral("Curve Fitting (Gaussian (peak)): Book1 \u25b8 B Absorbance")
+                                      << QStringList{"Curve Fitting", "Gaussian (peak)"};
         QTest::newRow("exponential rise")
             << int(AnalysisOp::fit) << int(FitModelKind::expAssociation) << false << 'B' << 0
             << QStringLiteral("Curve Fitting (Exponential Rise (Box\u2013Lucas)): Book1 \u25b8 B Absorbance")
@@ -121,7 +120,8 @@ private slots:
         if (gone == 1) project.worksheets[0].columns.erase(project.worksheets[0].columns.begin() + 1);
         if (gone == 2) project.worksheets.clear();
         EditingFixture f(project);
-        AnalysisOperation stored = record(static_cast<AnalysisOp>(op), scene.sheet.id, scene.id(column), scene.sheet.id);
+        AnalysisOperation stored =
+            record(static_cast<AnalysisOp>(op), scene.sheet.id, scene.id(column), scene.sheet.id);
         stored.params.fitModel = static_cast<FitModelKind>(model);
         if (function) stored.params.customFunction = CustomFitFunction("u", "Decay", "", "a*x", {}, {}, "", false);
         f->setLanguage(AppLanguage::en);
