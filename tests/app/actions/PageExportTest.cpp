@@ -20,7 +20,9 @@
 
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
+#include "app/menus/MenuHooks.hpp"
 #include "app/render/ExportPage.hpp"
+#include "app/shell/ShellServices.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 
 using namespace lumetrax;
@@ -110,6 +112,19 @@ private slots:
         // Nothing once the last graph is gone.
         f->setLastGraphID(Uuid::random());
         QVERIFY(!f->activeExportPage());
+    }
+
+    // The menu bar's and the tool bar's question and the File menu's Copy Graph go to the state.
+    void testHooks() {
+        const Scene scene;
+        EditingFixture f(scene.project());
+        const MenuHooks hooks = MenuHooks::standard(*f);
+        QVERIFY(!hooks.hasExportPage() && !ShellServices::exportPageExists(*f));
+        f->setSelection(sidebar::Layout{scene.layout.id});
+        QVERIFY(hooks.hasExportPage() && ShellServices::exportPageExists(*f));
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+        hooks.copyGraph();
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("application/pdf")));
     }
 
     // Nothing to export (an empty project): no panel, no message, the clipboard as it was.
