@@ -641,6 +641,16 @@ private slots:
         params.residuals = true;
         const auto run = f->runAnalysis(AnalysisOp::fit, scene.columnEntry(), params, false, true);
         QVERIFY(run && run->graphID);
+        // Two peaks on a sloping level, fitted from the worksheet: components, baseline, cumulative fit.
+        Scene twoPeaks(101, [](double x) {
+            return 0.5 + 0.1 * x + 4 * std::exp(-fourLn2 * (x - 3.5) * (x - 3.5)) +
+                   3 * std::exp(-fourLn2 * (x - 6.5) * (x - 6.5) / 1.5);
+        });
+        Project both = f.project();
+        both.worksheets.push_back(twoPeaks.sheet);
+        both.worksheets.back().name = "TwoPeaks";
+        f->setProject(both);
+        QVERIFY(f->runAnalysis(AnalysisOp::multiPeakFit, twoPeaks.columnEntry(), AnalysisParameters(), false, true));
         for (const Graph& graph : f.project().graphs) {
             if (graph.id == scene.graph.id) continue;
             const auto png =
