@@ -155,6 +155,7 @@ constexpr L10nRow kRows[] = {
     {"Same width", "相同宽度", "同じ幅"},
     {"Same height", "相同高度", "同じ高さ"},
     {"Same size", "相同大小", "同じサイズ"},
+    {"A stacked layout holds at most 6 panels; the first 6 columns were used.", "堆叠布局最多容纳 6 个面板；已使用前 6 列。", "積み重ねレイアウトに入るパネルは 6 枚までです。最初の 6 列を使いました。"},
     {"Remove from Page", "从页面移除", "ページから削除"},
     {"Drag a graph to move it; drag the blue corner to resize. Positions snap to 0.1 cm (hold Option for free movement).", "拖动图即可移动；拖动蓝色角点可调整大小。位置以 0.1 cm 对齐（按住 Option 键可自由移动）。", "グラフをドラッグすると移動し、青い角をドラッグするとサイズが変わります。位置は 0.1 cm 単位でスナップします（Option キーを押しながらで自由に移動）。"},
 

@@ -19,7 +19,7 @@ struct NamedTable {
 
 const NamedTable allTables[] = {
     {"table", L10n::Table::first, 379},
-    {"table2", L10n::Table::second, 182},
+    {"table2", L10n::Table::second, 183},
     {"table3", L10n::Table::third, 180},
 };
 
@@ -169,7 +169,7 @@ private slots:
                 seen.insert(key);
             }
         }
-        QCOMPARE(seen.size(), 741);
+        QCOMPARE(seen.size(), 742);
     }
 
     // Every row is reached through the look-up, and a switch of language changes its text.
@@ -207,7 +207,7 @@ private slots:
                 }
             }
         }
-        QCOMPARE(checked, 2 * 741);
+        QCOMPARE(checked, 2 * 742);
     }
 
     // The checker itself catches each kind of fault.
