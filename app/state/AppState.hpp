@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "app/localization/AppLanguage.hpp"
 #include "app/state/AnalysisPreset.hpp"
 #include "app/state/AnalysisRun.hpp"
+#include "app/state/BatchConfig.hpp"
 #include "app/state/DataSource.hpp"
 #include "app/state/EditingBinding.hpp"
 #include "app/state/ExportFormat.hpp"
@@ -57,11 +59,15 @@
 #include "app/state/StatsKind.hpp"
 #include "app/state/StatsOptions.hpp"
 #include "app/state/UndoHistory.hpp"
+#include "core/analysis/Gridding.hpp"
+#include "core/analysis/Histogram.hpp"
 #include "core/model/AnalysisEnums.hpp"
 #include "core/model/AnalysisOp.hpp"
 #include "core/model/AnalysisParameters.hpp"
 #include "core/model/Coding.hpp"
 #include "core/model/Project.hpp"
+#include "core/numerics/GlobalFit.hpp"
+#include "core/numerics/SurfaceFit.hpp"
 
 namespace lumetrax {
 
@@ -445,6 +451,54 @@ public:
     void exportGraph(ExportFormat format, double dpi);
     // Replaces the clipboard's contents with the page as PDF and as a 300 dpi PNG.
     void copyGraph();
+
+    // ---- Batch processing (app/actions/BatchRun.cpp) ---------------------------------------------
+    // Told before each file: its index, the number of files and the file's name.
+    using BatchProgress = std::function<void(int index, int count, const QString& name)>;
+    // Imports, processes, plots, exports and summarises every file of the configuration, all
+    // filed under a new "Batch <date time>" folder, as one undo step; returns the log, one line per
+    // event. Yields to the event loop between columns; `cancelled` answering true stops the run
+    // before the next column, keeping what was done and its summary.
+    QString runBatch(const BatchConfig& config, const BatchProgress& progress = {},
+                     const std::function<bool()>& cancelled = {});
+    // Writes the graph as one page file, atomically; false, writing nothing, when the page gives
+    // no data or the write fails. Shows nothing.
+    bool exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat format, double dpi);
+    // While held, the undo step the current writes go into stays open across turns of the event
+    // loop; the last release lets it close at the end of the turn.
+    void holdUndoGroup();
+    void releaseUndoGroup();
+
+    // ---- Derived worksheets and graphs (app/actions) -------------------------------------------
+    // Histograms.cpp. The column's finite numbers binned into a new "Histogram" worksheet whose
+    // notes summarise them, drawn as touching bars on a new graph, with the fitted distribution's
+    // curve unless `distribution` is none; both land in the active folder, one undo step. Fewer
+    // than two numbers: "Not enough data points." at once and nothing else.
+    void makeHistogram(const Uuid& worksheetID, const Uuid& columnID, std::optional<std::int64_t> bins,
+                       Histogram::Distribution distribution);
+    // XYZMatrix.cpp. The rows the three columns share gridded into a new "Matrix" worksheet in the
+    // source's folder, with `plot` also drawn at once (heat map: the Y and colour-bar titles and 10
+    // contour levels). The matrix's id; none when a column is missing or the grid is empty ("Not
+    // enough data points." 0.4 s later).
+    std::optional<Uuid> xyzToMatrix(const Uuid& worksheetID, const Uuid& xColumnID, const Uuid& yColumnID,
+                                    const Uuid& zColumnID, Gridding method, std::int64_t nx, std::int64_t ny,
+                                    std::optional<PlotKind> plot);
+    // StackedPanels.cpp. One graph per column (at most six, top first) with the default template,
+    // its palette colour and no legend, on a new one-column "Stack" layout with a shared X range,
+    // selected; one undo step.
+    void makeStackedPanels(const Uuid& worksheetID, const std::vector<Uuid>& yColumnIDs, PlotKind kind);
+    // GlobalFitRuns.cpp. One model fitted to the sources' data sets at once; a "GlobalFit" worksheet
+    // of the curves on one 400-point grid and a graph of data and curves; the report 0.35 s later in
+    // interactive use. None when the fit fails (shown, or left in lastAnalysisError).
+    std::optional<GlobalFitResult> runGlobalFit(const std::vector<DataSource>& sources,
+                                                const CustomFitFunction& function,
+                                                const std::set<std::string>& shared, bool interactive);
+    // SurfaceFitRuns.cpp. z = f(x, y) fitted to three columns: fitted and residual columns in the
+    // worksheet, a 40 x 40 "SurfaceFit" matrix and a 3D graph; the report 0.35 s later in
+    // interactive use. None when a column is missing or the fit fails.
+    std::optional<SurfaceFitResult> runSurfaceFit(const Uuid& worksheetID, const Uuid& xColumnID,
+                                                  const Uuid& yColumnID, const Uuid& zColumnID,
+                                                  const SurfaceFunction& function, bool interactive);
 
     // ---- Properties -----------------------------------------------------------------------------
     const std::optional<SidebarItem>& selection() const { return selection_; }
