@@ -1,9 +1,11 @@
 // The inspector column's pane: which editor the selection gets.
 #include "app/inspectors/InspectorView.hpp"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/inspectors/LayoutInspector.hpp"
+#include "app/inspectors/WorksheetInspector.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
@@ -18,10 +20,16 @@ InspectorView::InspectorView(AppState& state, QWidget* parent) : QWidget(parent)
 
 void InspectorView::showSelection() {
     std::optional<Uuid> layoutID;
-    if (const auto& selection = state_.selection())
+    std::optional<Uuid> worksheetID;
+    if (const auto& selection = state_.selection()) {
         if (const auto* layout = std::get_if<sidebar::Layout>(&*selection)) layoutID = layout->id;
+        if (const auto* sheet = std::get_if<sidebar::Worksheet>(&*selection)) worksheetID = sheet->id;
+    }
     if (auto* shown = qobject_cast<LayoutInspector*>(editor_); shown && layoutID && shown->layoutID() == *layoutID)
         return;
+    if (editor_ && worksheetID)
+        if (auto* shown = editor_->findChild<WorksheetInspector*>(); shown && shown->worksheetID() == *worksheetID)
+            return;
     if (editor_) {
         // A control of the old editor may be the one whose signal changed the selection.
         layout()->removeWidget(editor_);
@@ -31,6 +39,15 @@ void InspectorView::showSelection() {
     }
     if (layoutID) {
         editor_ = new LayoutInspector(state_, *layoutID, this);
+        layout()->addWidget(editor_);
+    } else if (worksheetID) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("worksheetInspectorScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(new WorksheetInspector(state_, *worksheetID));
+        editor_ = scroll;
         layout()->addWidget(editor_);
     }
 }

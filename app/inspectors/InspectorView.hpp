@@ -1,6 +1,7 @@
 // InspectorView: the pane of the main window's inspector column. It shows the editor of the
-// current selection: the layout inspector for a page layout, an empty pane for everything else
-// until those editors exist.
+// current selection: the worksheet inspector for a worksheet, the layout inspector for a page
+// layout, an empty pane for everything
+// else until those editors exist.
 #pragma once
 
 #include <QWidget>

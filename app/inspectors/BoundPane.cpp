@@ -1,0 +1,62 @@
+// The build-once, refill-on-change frame of the inspector panes.
+#include "app/inspectors/BoundPane.hpp"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include "app/state/AppState.hpp"
+
+namespace lumetrax {
+
+BoundPane::BoundPane(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+}
+
+void BoundPane::start() {
+    connect(&state_, &AppState::projectChanged, this, &BoundPane::refresh);
+    connect(&state_, &AppState::languageChanged, this, &BoundPane::rebuild);
+    rebuild();
+}
+
+Lang BoundPane::lang() const {
+    return state_.language().resolved();
+}
+
+QString BoundPane::loc(const char* english) const {
+    return L10n::text(QString::fromUtf8(english), lang());
+}
+
+void BoundPane::refresh() {
+    if (shape() != builtShape_) {
+        rebuild();
+        return;
+    }
+    fields_.refresh();
+}
+
+void BoundPane::rebuild() {
+    // The control with the focus gets it back in the new form, found by its name.
+    QString focused;
+    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) focused = f->objectName();
+    fields_.clear();
+    builtShape_ = shape();
+    auto* content = new QWidget(this);
+    auto* form = new QVBoxLayout(content);
+    form->setContentsMargins(0, 0, 0, 0);
+    build(form, lang());
+    fields_.refresh();
+    // A control of the old form may be emitting the signal that led here: it goes once control is
+    // back in the event loop.
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = content;
+    layout()->addWidget(content_);
+    if (!focused.isEmpty())
+        if (auto* again = content_->findChild<QWidget*>(focused)) again->setFocus();
+}
+
+}  // namespace lumetrax
