@@ -8,7 +8,6 @@
 #include "app/scripting/NativeGroups.hpp"
 #include "app/scripting/ScriptArguments.hpp"
 #include "app/scripting/ScriptResolvers.hpp"
-#include "app/scripting/WorksheetOperations.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/ColumnFormula.hpp"
 #include "core/model/PlotKind.hpp"
@@ -163,8 +162,8 @@ std::vector<ScriptEngine::Native> row() {
              const Gridding method = griddingMethod(options);
              const int nx = nodeCount(options, "nx");
              const int ny = nodeCount(options, "ny");
-             const auto matrix = WorksheetOperations::xyzToMatrix(state, sheetID, ids[0], ids[1], ids[2], method, nx,
-                                                                  ny, plotKind(options));
+             const auto matrix =
+                 state.xyzToMatrix(sheetID, ids[0], ids[1], ids[2], method, nx, ny, plotKind(options));
              if (!matrix) throw ScriptError("Gridding failed");
              return matrix->string();
          }},

@@ -1,0 +1,96 @@
+// XYZ to matrix: three columns of (x, y, z) points gridded by the core's Gridder into a new matrix
+// worksheet in the source's folder, optionally plotted at once through plot making, the new graph
+// then taking the starred default template (2D only) and the source's axis titles.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/localization/L10n.hpp"
+#include "app/state/AppState.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+std::string axisName(const Column& column) {
+    return column.longName.empty() ? column.shortName : column.longName;
+}
+
+// The first n cells as numbers, an empty cell as NaN (the gridder leaves such points out).
+std::vector<double> firstRows(const Column& column, std::size_t n) {
+    std::vector<double> out(n, std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t i = 0; i < n; ++i)
+        if (column.values[i]) out[i] = *column.values[i];
+    return out;
+}
+
+int nodeCount(std::int64_t n) {
+    return static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+std::optional<Uuid> AppState::xyzToMatrix(const Uuid& worksheetID, const Uuid& xColumnID, const Uuid& yColumnID,
+                                          const Uuid& zColumnID, Gridding method, std::int64_t nx, std::int64_t ny,
+                                          std::optional<PlotKind> plot) {
+    const Worksheet* source = project_.worksheet(worksheetID);
+    if (!source) return std::nullopt;
+    const Column* columns[3] = {source->column(xColumnID), source->column(yColumnID), source->column(zColumnID)};
+    if (!columns[0] || !columns[1] || !columns[2]) return std::nullopt;
+    const std::size_t n = std::min({columns[0]->values.size(), columns[1]->values.size(), columns[2]->values.size()});
+    const Grid grid = Gridder::grid(firstRows(*columns[0], n), firstRows(*columns[1], n), firstRows(*columns[2], n),
+                                    method, nodeCount(nx), nodeCount(ny));
+    const Lang lang = language_.resolved();
+    if (grid.empty()) {
+        showMessage(grid.refusal ? L10n::text(QString::fromStdString(*grid.refusal), lang)
+                                 : L10n::text(QStringLiteral("Not enough data points."), lang));
+        return std::nullopt;
+    }
+    Worksheet matrix = Gridder::worksheet(grid, project_.uniqueWorksheetName("Matrix"), axisName(*columns[0]),
+                                          axisName(*columns[1]), axisName(*columns[2]), columns[2]->units);
+    if (!matrix.columns.empty()) matrix.columns.front().units = columns[0]->units;
+    matrix.folderID = source->folderID;
+    const Uuid id = matrix.id;
+    // The source's titles, read before the document changes under the column pointers.
+    const std::string yTitle = columns[1]->axisTitle();
+    const std::string zTitle = columns[2]->axisTitle();
+    std::vector<Uuid> gridColumns;
+    for (std::size_t c = 1; c < matrix.columns.size(); ++c) gridColumns.push_back(matrix.columns[c].id);
+    updateProject([&](Project& project) { project.worksheets.push_back(std::move(matrix)); });
+    setIsDirty(true);
+    if (!plot) {
+        setSelection(sidebar::Worksheet{id});
+        return id;
+    }
+
+    // Every grid column as one plot of the kind; plot making selects the graph.
+    std::vector<Uuid> before;
+    for (const Graph& graph : project_.graphs) before.push_back(graph.id);
+    makePlotsCore(id, gridColumns, *plot, false, std::nullopt);
+    const std::optional<Uuid> graphID = lastGraphID_;
+    if (!graphID || !project_.graphIndex(*graphID)) return id;
+    // A kind the grid columns do not fit makes no graph (plot making has said why), and the last
+    // graph is then an older one, which is not to be restyled.
+    if (std::find(before.begin(), before.end(), *graphID) != before.end()) return id;
+    if (!is3D(*plot))
+        if (const auto starred = templates_.defaultTemplate()) applyTemplate(*starred, graphID, true);
+    // The titles go on last, so a template's own titles do not survive.
+    updateProject([&](Project& project) {
+        const auto index = project.graphIndex(*graphID);
+        if (!index) return;
+        Graph& graph = project.graphs[*index];
+        graph.yAxis.title = yTitle;
+        if (*plot == PlotKind::heatmap && !graph.plots.empty()) {
+            graph.plots.front().colorBarTitle = zTitle;
+            graph.plots.front().contourLevels = 10;
+        }
+        if (is3D(*plot) && graph.view3D) graph.view3D->zAxis.title = zTitle;
+    });
+    return id;
+}
+
+}  // namespace lumetrax
