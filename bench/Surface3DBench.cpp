@@ -1,0 +1,196 @@
+// A 3D surface page of a 200 × 200 grid on a 12 × 9 cm page:
+// - exported to PNG at 300 dpi through the exporter, drawing and encoding (target: under 0.6 s);
+// - drawn by render() at 300 dpi, beside bare cairo filling and stroking the same cells in the
+//   same colours and order (target: under 1.5× the bare loop);
+// - drawn for the screen into a 1000 × 750 pixel image after one rotation step of the view,
+//   beside the bare loop on that view's cells (target: under 1.5× the bare loop).
+#include <benchmark/benchmark.h>
+
+#include <cairo.h>
+
+#include <cmath>
+
+#include "app/render/CairoContext.hpp"
+#include "app/render/ExportPage.hpp"
+#include "app/render/GraphExporter.hpp"
+#include "app/render/HitMap.hpp"
+#include "app/render/PlotRenderer.hpp"
+#include "app/render/RecordingContext.hpp"
+
+using namespace lumetrax;
+
+namespace {
+
+constexpr std::size_t side = 200;
+constexpr double dpi = 300;
+constexpr int screenWidth = 1000, screenHeight = 750;
+
+Column column(std::string name, std::vector<std::optional<double>> values) {
+    Column c;
+    c.id = Uuid::random();
+    c.shortName = name;
+    c.longName = name;
+    c.values = Cells(std::move(values));
+    return c;
+}
+
+// A rippled hill: x from the X column's 200 rows, y from 200 heat-map columns named by position.
+Project surfaceProject(double azimuth) {
+    Worksheet sheet;
+    sheet.id = Uuid::random();
+    std::vector<std::optional<double>> xs(side);
+    for (std::size_t i = 0; i < side; ++i) xs[i] = static_cast<double>(i) * 0.05;
+    sheet.columns.push_back(column("X", xs));
+    std::vector<Uuid> ids;
+    for (std::size_t j = 0; j < side; ++j) {
+        std::vector<std::optional<double>> zs(side);
+        for (std::size_t i = 0; i < side; ++i) {
+            const double x = static_cast<double>(i) * 0.05 - 5, y = static_cast<double>(j) * 0.05 - 5;
+            zs[i] = std::exp(-(x * x + y * y) / 8) * (1 + 0.3 * std::sin(2 * x) * std::cos(3 * y));
+        }
+        sheet.columns.push_back(column(std::to_string(j), zs));
+        ids.push_back(sheet.columns.back().id);
+    }
+    PlotSpec plot;
+    plot.id = Uuid::random();
+    plot.worksheetID = sheet.id;
+    plot.kind = PlotKind::surface3D;
+    plot.xColumnID = sheet.columns[0].id;
+    plot.yColumnID = ids[0];
+    plot.heatmapColumns = ids;
+    plot.colorMap = ColorMap::viridis;
+    plot.colorByZ = true;
+    plot.meshLines = true;
+    Graph graph;
+    graph.id = Uuid::random();
+    graph.name = "Surface";
+    graph.widthCM = 12;
+    graph.heightCM = 9;
+    graph.plots = {plot};
+    View3D view;
+    view.azimuth = azimuth;
+    graph.view3D = view;
+    Project project;
+    project.worksheets.push_back(sheet);
+    project.graphs.push_back(graph);
+    return project;
+}
+
+struct Image {
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    Image(int w, int h)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {}
+    ~Image() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+};
+
+// The surface's cells as the page draws them: every filled-and-stroked quadrilateral, in order.
+struct Quad {
+    Point p[5];
+    Color fill;
+};
+std::vector<Quad> cellsOf(const PlotRenderer& renderer, Size size) {
+    RecordingContext rec;
+    renderer.render(rec, size);
+    std::vector<Quad> quads;
+    std::vector<Point> path;
+    Color fill;
+    for (const auto& call : rec.calls()) {
+        if (auto c = std::get_if<RecordingContext::SetFillColor>(&call)) fill = c->color;
+        if (auto c = std::get_if<RecordingContext::Move>(&call)) path = {c->to};
+        if (auto c = std::get_if<RecordingContext::AddLine>(&call)) path.push_back(c->to);
+        if (auto c = std::get_if<RecordingContext::DrawPath>(&call)) {
+            if (c->mode == PathDrawingMode::fillStroke && path.size() == 5) {
+                Quad q;
+                std::copy(path.begin(), path.end(), q.p);
+                q.fill = fill;
+                quads.push_back(q);
+            }
+            path.clear();
+        }
+    }
+    return quads;
+}
+
+void bareCells(cairo_t* cr, const std::vector<Quad>& quads) {
+    cairo_set_line_width(cr, 0.25);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const Quad& q : quads) {
+        cairo_move_to(cr, q.p[0].x, q.p[0].y);
+        for (int k = 1; k < 5; ++k) cairo_line_to(cr, q.p[k].x, q.p[k].y);
+        cairo_set_source_rgb(cr, q.fill.r, q.fill.g, q.fill.b);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgba(cr, 0.15, 0.15, 0.15, 0.45);
+        cairo_stroke(cr);
+    }
+}
+
+Size pageSize(const Project& project) {
+    return ExportPage::graph(project.graphs.front()).size();
+}
+
+int pixels(double points) {
+    return static_cast<int>(std::lround(points / 72 * dpi));
+}
+
+}  // namespace
+
+static void BM_Surface200PNG300dpi(benchmark::State& state) {
+    const Project project = surfaceProject(-55);
+    const ExportPage page = ExportPage::graph(project.graphs.front());
+    for (auto _ : state) {
+        auto png = GraphExporter::imageData(page, project, GraphExporter::ImageType::png, dpi);
+        benchmark::DoNotOptimize(png);
+    }
+}
+BENCHMARK(BM_Surface200PNG300dpi)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+static void BM_Surface200Draw300dpi(benchmark::State& state) {
+    const Project project = surfaceProject(-55);
+    const PlotRenderer renderer(project.graphs.front(), project);
+    const Size size = pageSize(project);
+    Image image(pixels(size.width), pixels(size.height));
+    cairo_scale(image.cr, dpi / 72, dpi / 72);
+    CairoContext ctx(image.cr);
+    for (auto _ : state) {
+        HitMap hit = renderer.render(ctx, size);
+        benchmark::DoNotOptimize(hit);
+    }
+}
+BENCHMARK(BM_Surface200Draw300dpi)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+static void BM_BareCairoSurfaceCells300dpi(benchmark::State& state) {
+    const Project project = surfaceProject(-55);
+    const Size size = pageSize(project);
+    const std::vector<Quad> quads = cellsOf(PlotRenderer(project.graphs.front(), project), size);
+    Image image(pixels(size.width), pixels(size.height));
+    cairo_scale(image.cr, dpi / 72, dpi / 72);
+    for (auto _ : state) bareCells(image.cr, quads);
+    state.counters["cells"] = static_cast<double>(quads.size());
+}
+BENCHMARK(BM_BareCairoSurfaceCells300dpi)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// One rotation step: the view turned by a few degrees from the standard one, redrawn whole.
+static void BM_Surface200ScreenRotated(benchmark::State& state) {
+    const Project project = surfaceProject(-50);
+    const PlotRenderer renderer(project.graphs.front(), project);
+    Image image(screenWidth, screenHeight);
+    CairoContext ctx(image.cr);
+    for (auto _ : state) {
+        HitMap hit = renderer.render(ctx, {screenWidth, screenHeight});
+        benchmark::DoNotOptimize(hit);
+    }
+}
+BENCHMARK(BM_Surface200ScreenRotated)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+static void BM_BareCairoSurfaceCellsScreen(benchmark::State& state) {
+    const Project project = surfaceProject(-50);
+    const std::vector<Quad> quads = cellsOf(PlotRenderer(project.graphs.front(), project), {screenWidth, screenHeight});
+    Image image(screenWidth, screenHeight);
+    for (auto _ : state) bareCells(image.cr, quads);
+    state.counters["cells"] = static_cast<double>(quads.size());
+}
+BENCHMARK(BM_BareCairoSurfaceCellsScreen)->Unit(benchmark::kMillisecond)->MinTime(2);
