@@ -136,9 +136,11 @@ std::optional<GlobalFitResult> AppState::runGlobalFit(const std::vector<DataSour
     setLastGraphID(graphID);
     setIsDirty(true);
     if (interactive)
-        QTimer::singleShot(reportDelayMs, this,
-                           [this, item = ReportItem{Uuid::random(), L10n::text(QStringLiteral("Global Fit"), lang),
-                                                    {table}}] { setReport(item); });
+        QTimer::singleShot(
+            reportDelayMs, this,
+            [this, item = ReportItem{Uuid::random(), L10n::text(QStringLiteral("Global Fit"), lang), {table}}] {
+                setReport(item);
+            });
     return result;
 }
 

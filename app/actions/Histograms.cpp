@@ -24,8 +24,8 @@ const std::string& longOrShortName(const Column& column) {
 
 std::string summaryText(const std::vector<double>& values, const Histogram::DistributionFit& fit,
                         const Histogram::Bins& bins) {
-    std::string text = "N = " + std::to_string(fit.n) + "\nMean = " + CFormat::g(fit.mean, 6) +
-                       "\nSD = " + CFormat::g(fit.sd, 6);
+    std::string text =
+        "N = " + std::to_string(fit.n) + "\nMean = " + CFormat::g(fit.mean, 6) + "\nSD = " + CFormat::g(fit.sd, 6);
     bool allPositive = true;
     for (const double v : values)
         if (!(v > 0)) {
@@ -101,8 +101,9 @@ void AppState::makeHistogram(const Uuid& worksheetID, const Uuid& columnID, std:
         const std::string distributionName =
             L10n::text(normal ? QStringLiteral("Normal distribution") : QStringLiteral("Log-normal distribution"), lang)
                 .toStdString();
-        curveName = normal ? distributionName + " (" + CFormat::g(fit.mean, 3) + " \u00B1 " + CFormat::g(fit.sd, 3) + ")"
-                           : distributionName + " (" + CFormat::g(std::exp(fit.mu), 3) + ")";
+        curveName = normal
+                        ? distributionName + " (" + CFormat::g(fit.mean, 3) + " \u00B1 " + CFormat::g(fit.sd, 3) + ")"
+                        : distributionName + " (" + CFormat::g(std::exp(fit.mu), 3) + ")";
         const Uuid cx = sheet.appendColumn(ColumnRole::x, name, units, Cells(std::move(xs)));
         const Uuid cy = sheet.appendColumn(ColumnRole::y, distributionName, "", Cells(std::move(ys)));
         curveIDs = std::pair{cx, cy};

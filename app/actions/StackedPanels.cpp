@@ -18,9 +18,9 @@ void AppState::makeStackedPanels(const Uuid& worksheetID, const std::vector<Uuid
     const std::size_t maxPanels = static_cast<std::size_t>(FigureLayout::maxGridSize);
     const std::size_t count = std::min(yColumnIDs.size(), maxPanels);
     if (yColumnIDs.size() > maxPanels)
-        showMessage(L10n::text(
-            QStringLiteral("A stacked layout holds at most 6 panels; the first 6 columns were used."),
-            language_.resolved()));
+        showMessage(
+            L10n::text(QStringLiteral("A stacked layout holds at most 6 panels; the first 6 columns were used."),
+                       language_.resolved()));
 
     std::vector<std::optional<Uuid>> panels;
     for (std::size_t t = 0; t < count; ++t) {

@@ -113,7 +113,8 @@ std::optional<SurfaceFitResult> AppState::runSurfaceFit(const Uuid& worksheetID,
     grid.y = axisValues(ys);
     grid.z.assign(grid.x.size(), std::vector<std::optional<double>>(grid.y.size()));
     for (std::size_t i = 0; i < grid.x.size(); ++i)
-        for (std::size_t j = 0; j < grid.y.size(); ++j) grid.z[i][j] = finiteCell(result->evaluate(grid.x[i], grid.y[j]));
+        for (std::size_t j = 0; j < grid.y.size(); ++j)
+            grid.z[i][j] = finiteCell(result->evaluate(grid.x[i], grid.y[j]));
     Worksheet matrix =
         Gridder::worksheet(grid, project_.uniqueWorksheetName("SurfaceFit"), xName, yName, zName, zUnits);
     const StatTable table = result->table();
@@ -134,8 +135,8 @@ std::optional<SurfaceFitResult> AppState::runSurfaceFit(const Uuid& worksheetID,
     view.zAxis.title = zTitle;
     graph.view3D = view;
     if (matrixColumns.size() > 1) {
-        PlotSpec surface = defaultPlot(matrixID, matrixColumns[0], matrixColumns[1], PlotKind::surface3D,
-                                       RGBAColor::black);
+        PlotSpec surface =
+            defaultPlot(matrixID, matrixColumns[0], matrixColumns[1], PlotKind::surface3D, RGBAColor::black);
         surface.heatmapColumns = std::vector<Uuid>(matrixColumns.begin() + 1, matrixColumns.end());
         surface.colorMap = ColorMap::viridis;
         surface.colorByZ = true;
@@ -154,9 +155,11 @@ std::optional<SurfaceFitResult> AppState::runSurfaceFit(const Uuid& worksheetID,
     setLastGraphID(graphID);
     setIsDirty(true);
     if (interactive)
-        QTimer::singleShot(reportDelayMs, this,
-                           [this, item = ReportItem{Uuid::random(), L10n::text(QStringLiteral("Surface Fit"), lang),
-                                                    {table}}] { setReport(item); });
+        QTimer::singleShot(
+            reportDelayMs, this,
+            [this, item = ReportItem{Uuid::random(), L10n::text(QStringLiteral("Surface Fit"), lang), {table}}] {
+                setReport(item);
+            });
     return result;
 }
 

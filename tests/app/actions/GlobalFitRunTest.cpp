@@ -166,12 +166,12 @@ private slots:
     // b − 1) is stored as empty cells, so that the project can be saved.
     void testCurveOutsideDomainIsEmpty() {
         ThreeLines t;
-        const auto result = t.f->runGlobalFit({t.sources[1], t.sources[2]}, model("a*x + b + 0*sqrt(x - b + 1)"),
-                                              {"a"}, false);
+        const auto result =
+            t.f->runGlobalFit({t.sources[1], t.sources[2]}, model("a*x + b + 0*sqrt(x - b + 1)"), {"a"}, false);
         QVERIFY(result);
         const Worksheet& sheet = t.f.project().worksheets[3];
         const Column& grid = sheet.columns[0];
-        const Column& first = sheet.columns[1];  // b = 3: no value below x = 2
+        const Column& first = sheet.columns[1];   // b = 3: no value below x = 2
         const Column& second = sheet.columns[2];  // b = −1: values everywhere on 0 … 20
         for (std::size_t i = 0; i < 400; ++i) {
             const double x = *grid.values[i];
@@ -205,7 +205,8 @@ private slots:
         ThreeLines t;
         const Project before = t.f.project();
         QVERIFY(!t.f->runGlobalFit(t.sources, model("a*x + "), {"a"}, interactive));
-        const QString prefix = QStringLiteral("The fit failed. Try another model, a narrower X range, or check the data.\n");
+        const QString prefix =
+            QStringLiteral("The fit failed. Try another model, a narrower X range, or check the data.\n");
         if (interactive) {
             QVERIFY(!t.f->lastAnalysisError());
             QVERIFY(!t.f->message());

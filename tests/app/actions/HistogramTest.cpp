@@ -133,8 +133,8 @@ private slots:
         const double sd = std::sqrt(2.0 / 3.0);
         for (std::size_t i : {std::size_t{0}, std::size_t{120}, std::size_t{299}}) {
             const double x = *cx.values[i];
-            const double expected = 4 * 0.5 * std::exp(-0.5 * (x - 2) * (x - 2) / (sd * sd)) /
-                                    (sd * std::sqrt(2 * std::numbers::pi));
+            const double expected =
+                4 * 0.5 * std::exp(-0.5 * (x - 2) * (x - 2) / (sd * sd)) / (sd * std::sqrt(2 * std::numbers::pi));
             QVERIFY2(std::fabs(*cy.values[i] - expected) < 1e-12 * expected, qPrintable(QString::number(i)));
         }
         const Graph& g = h.graph();

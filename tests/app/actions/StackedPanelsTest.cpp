@@ -129,9 +129,8 @@ private slots:
         for (std::size_t t = 0; t < 6; ++t) QCOMPARE(p.graphs[t].plots[0].yColumnID, s.ys[t]);
         QVERIFY(!s.f->message());
         runDelayedBlocks(AppState::messageDelayMs);
-        QCOMPARE(s.f->message(),
-                 std::optional<QString>(
-                     QStringLiteral("A stacked layout holds at most 6 panels; the first 6 columns were used.")));
+        QCOMPARE(s.f->message(), std::optional<QString>(QStringLiteral(
+                                     "A stacked layout holds at most 6 panels; the first 6 columns were used.")));
     }
 
     // The starred template reaches every panel, axis ranges included, before colour and legend.

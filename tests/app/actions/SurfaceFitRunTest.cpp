@@ -190,7 +190,7 @@ private slots:
         Plane s(points);
         QVERIFY(s.f->runSurfaceFit(s.sheetID, s.x, s.y, s.z, plane(" + 0*ln(x*y - 2)"), false));
         const Worksheet& matrix = s.f.project().worksheets[1];
-        QVERIFY(!matrix.columns[1].values[0]);  // (1, 1)
+        QVERIFY(!matrix.columns[1].values[0]);   // (1, 1)
         QVERIFY(matrix.columns[40].values[39]);  // (4, 4)
         QVERIFY(std::fabs(*matrix.columns[40].values[39] - 21) < 1e-8);
     }
@@ -204,7 +204,8 @@ private slots:
         QFETCH(bool, interactive);
         Plane s;
         QVERIFY(!s.f->runSurfaceFit(s.sheetID, s.x, s.y, s.z, plane(" +"), interactive));
-        const QString prefix = QStringLiteral("The fit failed. Try another model, a narrower X range, or check the data.\n");
+        const QString prefix =
+            QStringLiteral("The fit failed. Try another model, a narrower X range, or check the data.\n");
         if (interactive) {
             QVERIFY(!s.f->message());
             runDelayedBlocks(AppState::messageDelayMs);

@@ -41,10 +41,10 @@ struct Lattice {
     }
     Project makeProject() {
         Project p;
-        Worksheet sheet = sheetOf(
-            "Data", {column("A", "Position", "mm", ColumnRole::x, {0, 1, 2, 0, 1, 2, 5, 0.5, 7}),
-                     column("B", "Depth", "cm", ColumnRole::y, {10, 10, 10, 20, 20, 20, 20, 15}),
-                     column("C", "", "K", ColumnRole::y, {10, 11, 12, 20, 21, 22, std::nullopt})});
+        Worksheet sheet =
+            sheetOf("Data", {column("A", "Position", "mm", ColumnRole::x, {0, 1, 2, 0, 1, 2, 5, 0.5, 7}),
+                             column("B", "Depth", "cm", ColumnRole::y, {10, 10, 10, 20, 20, 20, 20, 15}),
+                             column("C", "", "K", ColumnRole::y, {10, 11, 12, 20, 21, 22, std::nullopt})});
         sheet.folderID = folder;
         p.worksheets.push_back(std::move(sheet));
         p.folders = std::vector<ProjectFolder>{ProjectFolder{folder, "Run", std::nullopt}};
@@ -64,7 +64,8 @@ private slots:
 
     void testMatrixWorksheet() {
         Lattice l;
-        const std::optional<Uuid> id = l.f->xyzToMatrix(l.sheetID, l.x, l.y, l.z, Gridding::regular, 50, 50, std::nullopt);
+        const std::optional<Uuid> id =
+            l.f->xyzToMatrix(l.sheetID, l.x, l.y, l.z, Gridding::regular, 50, 50, std::nullopt);
         endTurn();
         const Worksheet* m = l.matrix(id);
         QVERIFY(m);
@@ -96,13 +97,13 @@ private slots:
     void testEmptyGridMessage() {
         QFETCH(Values, xs);
         Project p;
-        p.worksheets.push_back(sheetOf("Data", {column("A", "", "", ColumnRole::x, xs),
-                                                column("B", "", "", ColumnRole::y, {1, 2, 3}),
-                                                column("C", "", "", ColumnRole::y, {4, 5, 6})}));
+        p.worksheets.push_back(
+            sheetOf("Data", {column("A", "", "", ColumnRole::x, xs), column("B", "", "", ColumnRole::y, {1, 2, 3}),
+                             column("C", "", "", ColumnRole::y, {4, 5, 6})}));
         EditingFixture f(std::move(p));
         const Worksheet& s = f.project().worksheets[0];
-        const auto id = f->xyzToMatrix(s.id, s.columns[0].id, s.columns[1].id, s.columns[2].id,
-                                       Gridding::triangulation, 10, 10, PlotKind::heatmap);
+        const auto id = f->xyzToMatrix(s.id, s.columns[0].id, s.columns[1].id, s.columns[2].id, Gridding::triangulation,
+                                       10, 10, PlotKind::heatmap);
         QVERIFY(!id);
         QVERIFY(!f->message());
         QCOMPARE(pendingDelays(), std::vector<int>{AppState::messageDelayMs});
