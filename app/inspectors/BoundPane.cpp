@@ -45,6 +45,8 @@ void BoundPane::rebuild() {
     auto* form = new QVBoxLayout(content);
     form->setContentsMargins(0, 0, 0, 0);
     build(form, lang());
+    // Sections keep their height; spare room goes below the last one.
+    form->addStretch(1);
     fields_.refresh();
     // A control of the old form may be emitting the signal that led here: it goes once control is
     // back in the event loop.

@@ -4,6 +4,7 @@
 // absent when neutral, the minor-tick stepper's bounds, number fields refusing text that is no
 // finite number, the section list, and labels following a change of language.
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 
 #include "InspectorTestSupport.hpp"
@@ -197,6 +198,22 @@ private slots:
         QCOMPARE(sectionTitles(editor)[0], QString("Y Axis"));  // the caller's header as given
         QCOMPARE(editor.findChild<RichTextHint*>()->text(), L10n::text(RichTextHint::key(), Lang::japanese));
         QVERIFY(!f->isDirty());
+    }
+
+    // The pane as drawn, written to the temporary folder for review.
+    void picture() {
+        AxisSpec y;
+        y.autoScale = false;
+        y.breakEnabled = true;
+        y.logScale = true;
+        y.breakFrom = 0;
+        y.breakTo = 100;
+        EditingFixture f(graphProject(y));
+        AxisEditor editor(*f, graphOf(f), AxisEditor::Axis::y, "Y Axis", std::nullopt, true);
+        editor.resize(340, 720);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(editor.grab().save(QDir::temp().filePath("lumetrax-axis-editor.png")));
     }
 };
 

@@ -56,7 +56,8 @@ private slots:
         EditingFixture f(sheetProject());
         WorksheetInspector pane(*f, sheetOf(f).id);
         pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&pane));
         auto* name = control<QLineEdit>(pane, "name");
         name->setFocus();
         name->end(false);
@@ -160,6 +161,34 @@ private slots:
         QVERIFY(sectionTitles(pane).contains("File Header"));
         QCOMPARE(control<QLabel>(pane, "notes")->text(), QString("Instrument: X"));
         QCOMPARE(sectionTitles(pane), QStringList({"Worksheet", "Columns", "File Header"}));
+    }
+
+    // A stored smoothing of column B into this worksheet: its entry, the Auto switch and the
+    // trash button, which stops tracking and leaves the columns.
+    void recalculateSection() {
+        Project p = sheetProject();
+        const Worksheet& sheet = p.worksheets[0];
+        const Uuid opID = Uuid::random();
+        p.operations.emplace();
+        p.operations->push_back(AnalysisOperation(opID, AnalysisOp::smooth,
+                                                  AnalysisSource(sheet.id, sheet.columns[0].id, sheet.columns[1].id),
+                                                  AnalysisParameters{}, sheet.id, {sheet.columns[1].id}, true));
+        EditingFixture f(std::move(p));
+        WorksheetInspector pane(*f, sheetOf(f).id);
+        endTurn();
+        QVERIFY(!f->isDirty());
+        QCOMPARE(sectionTitles(pane), QStringList({"Worksheet", "Columns", "Recalculate"}));
+        auto* autoBox = control<QCheckBox>(pane, "operationAuto");
+        QVERIFY(autoBox->isChecked());
+        autoBox->click();
+        QCOMPARE(f.project().operations->front().isAuto, false);
+        QVERIFY(!control<QCheckBox>(pane, "operationAuto")->isChecked());
+        QCOMPARE(control<QToolButton>(pane, "removeOperation")->toolTip(),
+                 QString("Stop tracking this operation (results stay)"));
+        QTest::mouseClick(control<QToolButton>(pane, "removeOperation"), Qt::LeftButton);
+        QVERIFY(!f.project().operations);
+        QCOMPARE(sheetOf(f).columns.size(), std::size_t(2));
+        QCOMPARE(sectionTitles(pane), QStringList({"Worksheet", "Columns"}));
     }
 
     void missingWorksheetTakesNoWrites() {
