@@ -1,0 +1,22 @@
+// The factories of the analysis dialogs' sheets.
+#include "app/dialogs/analysis/Sheets.hpp"
+
+#include "app/dialogs/analysis/ExportView.hpp"
+#include "app/dialogs/analysis/PlotSetupView.hpp"
+#include "app/shell/SheetRegistry.hpp"
+#include "app/state/AppState.hpp"
+
+namespace lumetrax::Sheets {
+
+void registerSheets(SheetRegistry& registry, Actions actions) {
+    registry.add(SheetKind::plotSetup, [](AppState& state, QWidget* parent) -> QDialog* {
+        const auto& request = state.plotRequest();
+        if (!request) return nullptr;
+        return new PlotSetupView(state, *request, parent);
+    });
+    registry.add(SheetKind::exportGraph, [exporting = actions.exporting](AppState& state, QWidget* parent) -> QDialog* {
+        return new ExportView(state, exporting, parent);
+    });
+}
+
+}  // namespace lumetrax::Sheets
