@@ -25,6 +25,12 @@ std::vector<ScriptEngine::Native> file();
 std::vector<ScriptEngine::Native> row();
 // newFolder, setActiveFolder, moveTo, select, saveProject.
 std::vector<ScriptEngine::Native> folder();
+// plot, findGraph, graphs, graphInfo, graphSet, rescale.
+std::vector<ScriptEngine::Native> plotting();
+// applyTemplate, saveTemplate, exportGraph, newLayout.
+std::vector<ScriptEngine::Native> templateExportLayout();
+// analysis, stats, fitFunctions.
+std::vector<ScriptEngine::Native> analyses();
 
 // The argument at the position; nothing past the end of the list.
 inline const std::optional<ScriptValue>& arg(const NativeArguments& args, std::size_t i) {

@@ -25,7 +25,8 @@ const std::vector<std::string_view>& names() {
 std::vector<ScriptEngine::Native> table(const ScriptEngine::Emitter& output) {
     std::map<std::string, ScriptEngine::NativeBody, std::less<>> bodies;
     for (auto group : {NativeGroups::worksheet(output), NativeGroups::column(), NativeGroups::file(),
-                       NativeGroups::row(), NativeGroups::folder()})
+                       NativeGroups::row(), NativeGroups::folder(), NativeGroups::plotting(),
+                       NativeGroups::templateExportLayout(), NativeGroups::analyses()})
         for (auto& native : group) bodies.emplace(native.name, std::move(native.body));
     std::vector<ScriptEngine::Native> natives;
     natives.reserve(names().size());
