@@ -1,6 +1,7 @@
 // The services the shell takes from the rest of the program, as provided so far.
 #include "app/shell/ShellServices.hpp"
 
+#include "app/dialogs/analysis/Sheets.hpp"
 #include "app/inspectors/InspectorView.hpp"
 #include "app/menus/AppCommands.hpp"
 #include "app/menus/MenuHooks.hpp"
@@ -24,6 +25,7 @@ std::optional<AppState::AxisRange> axisRange(const std::optional<ClosedRange>& r
 ShellServices ShellServices::standard() {
     ShellServices services;
     services.sheets = SheetRegistry::standard();
+    Sheets::registerSheets(services.sheets);
     services.makeNavigator = [](AppState& state, QWidget* parent) -> QWidget* { return new SidebarView(state, parent); };
     services.makeInspector = [](AppState& state, QWidget* parent) -> QWidget* {
         return new InspectorView(state, parent);
