@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/render/BandedStroke.hpp"
+#include "app/render/MarkStamps.hpp"
 #include "app/render/PangoText.hpp"
 
 namespace lumetrax {
@@ -329,6 +330,27 @@ void CairoContext::drawText(const StyledText& text, Point at) {
         pango_cairo_show_layout(cr_, layout_);
         cairo_new_path(cr_);
     }
+}
+
+bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                             const Color& stroke, double lineWidth) {
+    if (state_.singular) return false;
+    MarkStamps::Paint paint;
+    paint.fill = mode != PathDrawingMode::stroke;
+    paint.evenOdd = mode == PathDrawingMode::eoFill || mode == PathDrawingMode::eoFillStroke;
+    paint.stroke =
+        mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke || mode == PathDrawingMode::eoFillStroke;
+    const double fillRGBA[4] = {channel(fill.r), channel(fill.g), channel(fill.b), channel(fill.a)};
+    const double strokeRGBA[4] = {channel(stroke.r), channel(stroke.g), channel(stroke.b), channel(stroke.a)};
+    std::copy(fillRGBA, fillRGBA + 4, paint.fillRGBA);
+    std::copy(strokeRGBA, strokeRGBA + 4, paint.strokeRGBA);
+    // The line as the loop would set it: this width (as setLineWidth takes it), solid.
+    cairo_save(cr_);
+    setLineWidth(lineWidth);
+    cairo_set_dash(cr_, nullptr, 0, 0);
+    const bool drawn = MarkStamps::paint(cr_, mark, at, paint);
+    cairo_restore(cr_);
+    return drawn;
 }
 
 double CairoContext::resolution() const {

@@ -51,6 +51,9 @@ public:
     void stroke(const Rect& rect) override;
     void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override;
     void drawText(const StyledText& text, Point at) override;
+    // On an image surface, stamps: each mark rasterised once per sub-pixel offset and composited.
+    bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                   const Color& stroke, double lineWidth) override;
     // Device pixels per user unit on image surfaces; tenths of a device unit on the others.
     double resolution() const override;
 

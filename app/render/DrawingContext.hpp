@@ -9,6 +9,7 @@
 // baseline lying the line's largest ascent below. Images are drawn upright.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "app/render/Color.hpp"
@@ -58,6 +59,17 @@ public:
     // The whole image scaled into the rectangle, upright; smooth asks for interpolated scaling.
     virtual void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) = 0;
     virtual void drawText(const StyledText& text, Point at) = 0;
+    // Paints `mark`, an outline around (0, 0), at each point of `at` in turn, each mark whole
+    // before the next, as this loop would: save the state; set the fill and stroke colours,
+    // `lineWidth` and a solid line; add the outline moved to the point; draw it by `mode`;
+    // restore. Called with no path pending. Returns false, having drawn nothing, where this
+    // output knows no quicker way than that loop, which the caller then runs; vector outputs
+    // decline, so that every mark stays a path of its own.
+    virtual bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                           const Color& stroke, double lineWidth) {
+        (void)mark, (void)at, (void)mode, (void)fill, (void)stroke, (void)lineWidth;
+        return false;
+    }
 
     // Grid columns per user unit along x, as finely as this output can show detail under the
     // current transform: device pixels on a bitmap, tenths of a point on vector output. Drawers

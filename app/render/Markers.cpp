@@ -1,6 +1,6 @@
 // Markers and dashes shared by every kind of plot, the legend and the annotations: the outline
-// of each marker shape, a marker drawn filled or hollow, and the dash pattern of a line style
-// scaled by the line width.
+// of each marker shape, a marker drawn filled or hollow (one, or many at once), and the dash
+// pattern of a line style scaled by the line width.
 #include <algorithm>
 
 #include "app/render/PlotRenderer.hpp"
@@ -51,6 +51,17 @@ void PlotRenderer::drawSymbol(const PlotSpec& plot, Point at, const Color& color
         ctx.drawPath(PathDrawingMode::fillStroke);
     }
     ctx.restoreGState();
+}
+
+void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color,
+                               DrawingContext& ctx) {
+    if (at.empty()) return;
+    const bool linesOnly = plot.symbol == SymbolShape::cross || plot.symbol == SymbolShape::plus;
+    const Path mark = symbolPath(plot.symbol, {0, 0}, plot.symbolSize);
+    if (ctx.drawMarks(mark, at, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke,
+                      plot.symbolFilled ? color : Color::white(), color, std::max(0.12 * plot.symbolSize, 0.6)))
+        return;
+    for (const Point& point : at) drawSymbol(plot, point, color, ctx);
 }
 
 void PlotRenderer::applyDash(LineStyle style, double width, DrawingContext& ctx) {

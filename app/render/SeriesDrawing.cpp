@@ -146,15 +146,14 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 }
                 ctx.strokePath();
                 ctx.restoreGState();
-                if (kind == PlotKind::lineSymbol)
-                    for (const Point& at : points) drawSymbol(spec, at, color, ctx);
+                if (kind == PlotKind::lineSymbol) drawSymbols(spec, points, color, ctx);
                 break;
             }
             case PlotKind::scatter:
                 if (spec.pointLabels.value_or(false))
                     drawValueLabels(p, page, std::abs(pass.axes.x.hi - pass.axes.x.lo), l.tickFont, ctx);
                 else
-                    for (const Point& at : points) drawSymbol(spec, at, color, ctx);
+                    drawSymbols(spec, points, color, ctx);
                 break;
             case PlotKind::column:
             case PlotKind::stackedColumn: {

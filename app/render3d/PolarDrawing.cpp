@@ -102,7 +102,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         ctx.restoreGState();
 
         if (spec.showPoints.value_or(false))
-            for (const Point& point : points) drawSymbol(spec, point, color, ctx);
+            drawSymbols(spec, points, color, ctx);
         hit.curves.push_back({spec.id, std::move(points)});
     }
 

@@ -119,7 +119,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         ctx.drawPath(PathDrawingMode::fillStroke);
 
         if (spec.showPoints.value_or(true))
-            for (const Point& vertex : vertices) drawSymbol(spec, vertex, color, ctx);
+            drawSymbols(spec, vertices, color, ctx);
         hit.curves.push_back({spec.id, std::move(vertices)});
     }
 

@@ -126,7 +126,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             ctx.strokePath();
             ctx.restoreGState();
         }
-        for (const Point& point : points) drawSymbol(spec, point, color, ctx);
+        drawSymbols(spec, points, color, ctx);
         hit.curves.push_back({spec.id, std::move(points)});
     }
 

@@ -1,0 +1,331 @@
+// Stamped marks on cairo image surfaces: the stamps per sub-pixel offset, the clip test that
+// decides which marks may be stamped, and the OVER compositing of a stamp into the target.
+#include "app/render/MarkStamps.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace lumetrax::MarkStamps {
+
+namespace {
+
+// Sub-pixel offsets per pixel along each axis. cairo's rasteriser takes x to 1/256 pixel but
+// samples 15 rows per pixel, so a stamp is placed to 1/64 pixel across and to cairo's own row
+// grid down: close to the pixels cairo gives at the exact position.
+constexpr int phasesX = 64, phasesY = 15;
+// Stamps only pay for themselves over many marks; larger marks are left to cairo.
+constexpr std::size_t fewestMarks = 48;
+constexpr int largestStamp = 256;
+
+struct IntRect {
+    long long x0, y0, x1, y1;  // [x0, x1) × [y0, y1)
+};
+
+void appendPath(cairo_t* cr, const Path& path, double dx, double dy) {
+    for (const Path::Element& e : path.elements()) {
+        switch (e.kind) {
+            case Path::Kind::moveTo:
+                cairo_move_to(cr, e.points[0].x + dx, e.points[0].y + dy);
+                break;
+            case Path::Kind::lineTo:
+                cairo_line_to(cr, e.points[0].x + dx, e.points[0].y + dy);
+                break;
+            case Path::Kind::quadCurveTo: {
+                // The cubic with controls 2/3 of the way from each end to the quadratic control.
+                double x0 = e.points[0].x + dx, y0 = e.points[0].y + dy;
+                if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
+                const double cx = e.points[0].x + dx, cy = e.points[0].y + dy;
+                const double ex = e.points[1].x + dx, ey = e.points[1].y + dy;
+                cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), ex + 2.0 / 3 * (cx - ex),
+                               ey + 2.0 / 3 * (cy - ey), ex, ey);
+                break;
+            }
+            case Path::Kind::curveTo:
+                cairo_curve_to(cr, e.points[0].x + dx, e.points[0].y + dy, e.points[1].x + dx, e.points[1].y + dy,
+                               e.points[2].x + dx, e.points[2].y + dy);
+                break;
+            case Path::Kind::closeSubpath:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+}
+
+void paintPath(cairo_t* cr, const Paint& p) {
+    if (p.fill) {
+        cairo_set_fill_rule(cr, p.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_set_source_rgba(cr, p.fillRGBA[0], p.fillRGBA[1], p.fillRGBA[2], p.fillRGBA[3]);
+        cairo_fill_preserve(cr);
+    }
+    if (p.stroke) {
+        cairo_set_source_rgba(cr, p.strokeRGBA[0], p.strokeRGBA[1], p.strokeRGBA[2], p.strokeRGBA[3]);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+}
+
+// Premultiplied source OVER destination, rounded as pixman rounds it: each channel
+// d·(255 − αs)/255 to nearest, then added with saturation.
+inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t ia = 255 - (s >> 24);
+    std::uint32_t rb = (d & 0x00ff00ffu) * ia + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    std::uint32_t ag = ((d >> 8) & 0x00ff00ffu) * ia + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    const std::uint32_t t = rb | ag;
+    std::uint32_t lo = (t & 0x00ff00ffu) + (s & 0x00ff00ffu);
+    lo |= 0x01000100u - ((lo >> 8) & 0x00ff00ffu);
+    std::uint32_t hi = ((t >> 8) & 0x00ff00ffu) + ((s >> 8) & 0x00ff00ffu);
+    hi |= 0x01000100u - ((hi >> 8) & 0x00ff00ffu);
+    return (lo & 0x00ff00ffu) | ((hi & 0x00ff00ffu) << 8);
+}
+
+// How much of each pixel the clip lets through (255: all of it), read by painting the clip into
+// an alpha group: a stamp may stand in for cairo's mark only where all its pixels are wholly
+// inside, whatever shape the clip has. Covers the clip's extents; (left, top) in target pixels.
+struct ClipMask {
+    bool usable = false;
+    long long left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> coverage;
+
+    static ClipMask of(cairo_t* cr, double targetOffsetX, double targetOffsetY) {
+        ClipMask mask;
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        cairo_surface_t* group = cairo_get_group_target(cr);
+        if (cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE &&
+            cairo_image_surface_get_format(group) == CAIRO_FORMAT_A8 &&
+            cairo_surface_status(group) == CAIRO_STATUS_SUCCESS) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_paint(cr);
+            cairo_surface_flush(group);
+            double gx = 0, gy = 0;
+            cairo_surface_get_device_offset(group, &gx, &gy);
+            mask.left = std::llround(targetOffsetX - gx), mask.top = std::llround(targetOffsetY - gy);
+            mask.width = cairo_image_surface_get_width(group), mask.height = cairo_image_surface_get_height(group);
+            const unsigned char* data = cairo_image_surface_get_data(group);
+            const int stride = cairo_image_surface_get_stride(group);
+            if (data && mask.width > 0 && mask.height > 0) {
+                mask.coverage.resize(static_cast<std::size_t>(mask.width * mask.height));
+                for (long long y = 0; y < mask.height; ++y)
+                    std::memcpy(&mask.coverage[static_cast<std::size_t>(y * mask.width)], data + y * stride,
+                                static_cast<std::size_t>(mask.width));
+            }
+            mask.usable = true;
+        }
+        cairo_pattern_destroy(cairo_pop_group(cr));
+        return mask;
+    }
+
+    // Whether every pixel of the rectangle is wholly inside the clip.
+    bool inside(const IntRect& r) const {
+        if (r.x0 < left || r.y0 < top || r.x1 > left + width || r.y1 > top + height) return false;
+        for (long long y = r.y0; y < r.y1; ++y) {
+            const std::uint8_t* row = &coverage[static_cast<std::size_t>((y - top) * width + (r.x0 - left))];
+            for (long long x = r.x0; x < r.x1; ++x, ++row)
+                if (*row != 255) return false;
+        }
+        return true;
+    }
+    // Whether no pixel of the rectangle lies within the clip's extents.
+    bool outside(const IntRect& r) const {
+        return r.x1 <= left || r.y1 <= top || r.x0 >= left + width || r.y0 >= top + height;
+    }
+};
+
+// One mark rasterised at one sub-pixel offset, cut to its painted pixels; (left, top) is its
+// corner relative to the pixel that holds the mark's origin.
+struct Stamp {
+    bool rendered = false;
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// Renders the stamps of one mark as they are first needed, on a scratch surface set up like the
+// target context (line width, dash, cap, join, miter limit, tolerance, antialiasing).
+class StampSet {
+public:
+    StampSet(cairo_t* cr, const Path& mark, const Paint& paint, const cairo_matrix_t& linear, int side, int anchorX,
+             int anchorY)
+        : mark_(mark),
+          paint_(paint),
+          linear_(linear),
+          side_(side),
+          anchorX_(anchorX),
+          anchorY_(anchorY),
+          stamps_(phasesX * phasesY) {
+        scratch_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+        sc_ = cairo_create(scratch_);
+        cairo_set_line_width(sc_, cairo_get_line_width(cr));
+        cairo_set_line_cap(sc_, cairo_get_line_cap(cr));
+        cairo_set_line_join(sc_, cairo_get_line_join(cr));
+        cairo_set_miter_limit(sc_, cairo_get_miter_limit(cr));
+        cairo_set_tolerance(sc_, cairo_get_tolerance(cr));
+        cairo_set_antialias(sc_, cairo_get_antialias(cr));
+        if (const int n = cairo_get_dash_count(cr); n > 0) {
+            std::vector<double> dashes(static_cast<std::size_t>(n));
+            double offset = 0;
+            cairo_get_dash(cr, dashes.data(), &offset);
+            cairo_set_dash(sc_, dashes.data(), n, offset);
+        }
+    }
+    ~StampSet() {
+        cairo_destroy(sc_);
+        cairo_surface_destroy(scratch_);
+    }
+    StampSet(const StampSet&) = delete;
+    StampSet& operator=(const StampSet&) = delete;
+
+    bool usable() const { return cairo_status(sc_) == CAIRO_STATUS_SUCCESS; }
+
+    const Stamp& at(int fx, int fy) {
+        Stamp& s = stamps_[static_cast<std::size_t>(fy * phasesX + fx)];
+        if (!s.rendered) render(s, fx, fy);
+        return s;
+    }
+
+private:
+    void render(Stamp& s, int fx, int fy) {
+        s.rendered = true;
+        cairo_surface_flush(scratch_);
+        unsigned char* data = cairo_image_surface_get_data(scratch_);
+        const int stride = cairo_image_surface_get_stride(scratch_);
+        std::memset(data, 0, static_cast<std::size_t>(stride) * static_cast<std::size_t>(side_));
+        cairo_surface_mark_dirty(scratch_);
+        cairo_matrix_t m = linear_;
+        m.x0 = anchorX_ + static_cast<double>(fx) / phasesX;
+        m.y0 = anchorY_ + static_cast<double>(fy) / phasesY;
+        cairo_set_matrix(sc_, &m);
+        appendPath(sc_, mark_, 0, 0);
+        paintPath(sc_, paint_);
+        cairo_surface_flush(scratch_);
+
+        int x0 = side_, y0 = side_, x1 = 0, y1 = 0;
+        for (int y = 0; y < side_; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            for (int x = 0; x < side_; ++x) {
+                if (row[x] == 0) continue;
+                x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+            }
+        }
+        if (x1 <= x0) return;
+        s.left = x0 - anchorX_, s.top = y0 - anchorY_, s.width = x1 - x0, s.height = y1 - y0;
+        s.pixels.resize(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(&s.pixels[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(s.width)],
+                        data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x0) * 4,
+                        static_cast<std::size_t>(s.width) * 4);
+    }
+
+    const Path& mark_;
+    const Paint& paint_;
+    cairo_matrix_t linear_;
+    int side_, anchorX_, anchorY_;
+    std::vector<Stamp> stamps_;
+    cairo_surface_t* scratch_ = nullptr;
+    cairo_t* sc_ = nullptr;
+};
+
+}  // namespace
+
+bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint) {
+    if (at.size() < fewestMarks || mark.empty() || (!paint.fill && !paint.stroke)) return false;
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_surface_status(target) != CAIRO_STATUS_SUCCESS)
+        return false;
+    for (const Point& p : at)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+
+    // User space to the surface's pixels: the transform, then the device scale and offset.
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_matrix_t m{sx * ctm.xx, sy * ctm.yx, sx * ctm.xy, sy * ctm.yy, sx * ctm.x0 + ox, sy * ctm.y0 + oy};
+    auto toPixels = [&m](double x, double y) { return Point{m.xx * x + m.xy * y + m.x0, m.yx * x + m.yy * y + m.y0}; };
+
+    const long long width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    const ClipMask clip = ClipMask::of(cr, ox, oy);
+    if (!clip.usable) return false;
+
+    // The mark's extent in pixels around its origin, with room for the stroke and its joins.
+    double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
+    for (const Path::Element& e : mark.elements())
+        for (int i = 0; i < e.pointCount(); ++i) {
+            const double x = m.xx * e.points[i].x + m.xy * e.points[i].y,
+                         y = m.yx * e.points[i].x + m.yy * e.points[i].y;
+            bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
+        }
+    if (!std::isfinite(bx0) || !std::isfinite(bx1) || !std::isfinite(by0) || !std::isfinite(by1)) return false;
+    double pad = 2;
+    if (paint.stroke) {
+        const double norm = std::sqrt(m.xx * m.xx + m.xy * m.xy + m.yx * m.yx + m.yy * m.yy);
+        const double joins = std::max(
+            cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER ? cairo_get_miter_limit(cr) : 1.0, std::sqrt(2.0));
+        pad += 0.5 * cairo_get_line_width(cr) * norm * joins;
+    }
+    const double anchorX = std::ceil(pad - bx0) + 1, anchorY = std::ceil(pad - by0) + 1;
+    const double side = std::max(anchorX + std::ceil(bx1 + pad), anchorY + std::ceil(by1 + pad)) + 2;
+    if (!(side <= largestStamp)) return false;
+
+    const cairo_matrix_t linear{m.xx, m.yx, m.xy, m.yy, 0, 0};
+    StampSet stamps(cr, mark, paint, linear, static_cast<int>(side), static_cast<int>(anchorX),
+                    static_cast<int>(anchorY));
+    if (!stamps.usable()) return false;
+
+    cairo_new_path(cr);
+    cairo_surface_flush(target);
+    auto* data = cairo_image_surface_get_data(target);
+    const std::ptrdiff_t stride = cairo_image_surface_get_stride(target);
+    bool written = false;  // pixels changed behind cairo's back since it last drew
+    // Far beyond the surface a mark cannot show; this also keeps the arithmetic in range.
+    const double far = 1e7;
+
+    for (const Point& p : at) {
+        const Point d = toPixels(p.x, p.y);
+        if (std::abs(d.x) > far || std::abs(d.y) > far) continue;
+        const long long nx = std::llround(d.x * phasesX), ny = std::llround(d.y * phasesY);
+        const long long ix = nx >= 0 ? nx / phasesX : -((-nx + phasesX - 1) / phasesX);
+        const long long iy = ny >= 0 ? ny / phasesY : -((-ny + phasesY - 1) / phasesY);
+        const Stamp& s = stamps.at(static_cast<int>(nx - ix * phasesX), static_cast<int>(ny - iy * phasesY));
+        if (s.width == 0) continue;
+        const long long left = ix + s.left, top = iy + s.top;
+        const IntRect shown{std::max(left, 0LL), std::max(top, 0LL), std::min(left + s.width, width),
+                            std::min(top + s.height, height)};
+        if (shown.x1 <= shown.x0 || shown.y1 <= shown.y0) continue;
+        if (clip.outside(shown)) continue;
+        if (!clip.inside(shown)) {
+            // Cut by the edge of the clip: cairo draws this one, in its turn.
+            if (written) cairo_surface_mark_dirty(target), written = false;
+            cairo_save(cr);
+            appendPath(cr, mark, p.x, p.y);
+            paintPath(cr, paint);
+            cairo_restore(cr);
+            cairo_surface_flush(target);
+            continue;
+        }
+        for (long long y = shown.y0; y < shown.y1; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+            const std::uint32_t* src = &s.pixels[static_cast<std::size_t>((y - top) * s.width + (shown.x0 - left))];
+            for (long long x = shown.x0; x < shown.x1; ++x, ++src) {
+                const std::uint32_t v = *src;
+                if (v == 0) continue;
+                row[x] = (v >> 24) == 255 ? v : over(v, row[x]);
+            }
+        }
+        written = true;
+    }
+    if (written) cairo_surface_mark_dirty(target);
+    return true;
+}
+
+}  // namespace lumetrax::MarkStamps

@@ -1,0 +1,36 @@
+// MarkStamps: one mark (a marker outline) painted at many points of a cairo image surface by
+// rasterising it once per sub-pixel offset into a small premultiplied stamp and compositing the
+// stamps in the points' order, instead of filling and stroking one path per point. The pixels
+// match cairo's own within its antialiasing: a stamp sits at most 1/32 pixel from the exact
+// position, and compositing a stamp of fill-then-stroke equals filling and then stroking.
+#pragma once
+
+#include <cairo.h>
+
+#include <span>
+
+#include "app/render/Geometry.hpp"
+#include "app/render/Path.hpp"
+
+namespace lumetrax::MarkStamps {
+
+// How each mark is painted: filled (by the even-odd rule or winding) and/or stroked with the
+// line width, dash, cap, join and miter limit current in the cairo context. Colours are cairo
+// source components in 0…1, straight (not premultiplied).
+struct Paint {
+    bool fill = false;
+    bool evenOdd = false;
+    bool stroke = false;
+    double fillRGBA[4] = {0, 0, 0, 1};
+    double strokeRGBA[4] = {0, 0, 0, 1};
+};
+
+// Paints `mark` (an outline around (0, 0) in user units) translated to each point of `at` in
+// turn, each mark whole (fill, then stroke) before the next, through the context's transform,
+// clip and target. Returns false, having drawn nothing, where stamping cannot stand in for cairo
+// or would not pay: a target that is not an ARGB32 image surface, an operator other than OVER,
+// very large marks, points that are not finite, or few points. Marks that the clip cuts are
+// drawn by cairo itself, in their turn. The context's path must be empty; it is left empty.
+bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint);
+
+}  // namespace lumetrax::MarkStamps
