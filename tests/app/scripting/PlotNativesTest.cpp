@@ -370,6 +370,11 @@ private slots:
         const QByteArray bytes = written.readAll();
         QVERIFY2(bytes.startsWith(magic), bytes.left(8).toHex().constData());
         if (magic.startsWith("\x89PNG")) {
+            // For review: the exported picture beside the other tests' pictures.
+            if (dpi == 150.0) {
+                QFile::remove(QDir::temp().filePath("PlotNativesTest-export.png"));
+                QFile::copy(path, QDir::temp().filePath("PlotNativesTest-export.png"));
+            }
             const auto declared = pngDPI(bytes);
             QVERIFY(declared);
             QVERIFY2(std::abs(*declared - dpi) < 0.02 * dpi, QByteArray::number(*declared).constData());
