@@ -6,9 +6,13 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include "app/shell/CachedScrollBar.hpp"
+
 namespace lumetrax {
 
 SidebarTree::SidebarTree(QWidget* parent) : QTreeView(parent) {
+    setHorizontalScrollBar(new CachedScrollBar(Qt::Horizontal, this));
+    setVerticalScrollBar(new CachedScrollBar(Qt::Vertical, this));
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setRootIsDecorated(true);

@@ -7,8 +7,12 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
+
+#include "app/shell/CachedScrollBar.hpp"
 
 namespace lumetrax {
 
@@ -62,12 +66,18 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    // The table keeps a one-pixel gap right of and under every cell for the grid, but strokes
+    // nothing into it: paintGridLines fills the gaps. A stroked vertical line is blended one
+    // scan line at a time, and the raster engine hands long runs of scan lines to worker
+    // threads and waits for them, which costs more than the line.
     setShowGrid(true);
-    setGridStyle(Qt::SolidLine);
+    setGridStyle(Qt::NoPen);
     setAlternatingRowColors(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setSortingEnabled(false);
+    setHorizontalScrollBar(new CachedScrollBar(Qt::Horizontal, this));
+    setVerticalScrollBar(new CachedScrollBar(Qt::Vertical, this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
@@ -110,6 +120,73 @@ void WorksheetGrid::setView(WorksheetGridView view) {
     selectedTableColumns_.clear();
     setColumnWidth(0, rowHeaderWidth);
     for (int c = 1; c < model_.columnCount(); ++c) setColumnWidth(c, defaultColumnWidth);
+}
+
+void WorksheetGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    paintGridLines(painter, event->region());
+}
+
+void WorksheetGrid::paintGridLines(QPainter& painter, const QRegion& region) const {
+    QHeaderView* columns = horizontalHeader();
+    QHeaderView* rows = verticalHeader();
+    if (columns->count() == 0 || rows->count() == 0) return;
+
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color =
+        QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    // A translucent fill of many scan lines would go to the worker threads again; in runs of
+    // fewer lines it stays on this thread and blends every pixel the same.
+    const bool opaque = color.alpha() == 255;
+    constexpr int band = 64;
+    const auto fill = [&](int x, int top, int width, int bottom) {
+        if (opaque) {
+            painter.fillRect(QRect(x, top, width, bottom - top + 1), color);
+            return;
+        }
+        for (int y = top; y <= bottom; y += band)
+            painter.fillRect(QRect(x, y, width, std::min(band, bottom - y + 1)), color);
+    };
+
+    const bool rightToLeft = isRightToLeft();
+    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int lastY = rows->length() - rows->offset() - 1;
+    for (QRect area : region) {
+        area.setBottom(std::min(area.bottom(), lastY));
+        if (rightToLeft) {
+            area.setLeft(std::max(area.left(), viewport()->width() - lastX));
+        } else {
+            area.setRight(std::min(area.right(), lastX));
+        }
+        if (!area.isValid()) continue;
+
+        int left = columns->visualIndexAt(area.left());
+        int right = columns->visualIndexAt(area.right());
+        if (rightToLeft) std::swap(left, right);
+        if (left == -1) left = 0;
+        if (right == -1) right = columns->count() - 1;
+        int bottom = rows->visualIndexAt(area.bottom());
+        if (bottom == -1) bottom = rows->count() - 1;
+        const int top = rows->visualIndexAt(area.top());
+        if (top == -1 || top > bottom) continue;
+        while (bottom > 0 && rows->isSectionHidden(rows->logicalIndex(bottom))) --bottom;
+
+        for (int visual = top; visual <= bottom; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (rows->isSectionHidden(row)) continue;
+            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+            fill(area.left(), y, area.width(), y);
+        }
+        for (int visual = left; visual <= right; ++visual) {
+            const int column = columns->logicalIndex(visual);
+            if (columns->isSectionHidden(column)) continue;
+            int x = columnViewportPosition(column);
+            if (!rightToLeft) x += columnWidth(column) - 1;
+            fill(x, area.top(), 1, area.bottom());
+        }
+    }
 }
 
 std::vector<Uuid> WorksheetGrid::selectedColumnIDs() const {

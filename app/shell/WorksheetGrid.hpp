@@ -56,7 +56,14 @@ public:
     // The UUIDs of the whole data columns selected, in column order; rows alone give none.
     std::vector<Uuid> selectedColumnIDs() const;
 
+protected:
+    // The cells through the table, then the grid lines as opaque one-pixel fills of our own.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    // The grid lines the table would stroke over the dirty area: one horizontal line under
+    // every row and one vertical line right of every column in it, in the style's grid colour.
+    void paintGridLines(QPainter& painter, const QRegion& region) const;
     // The table columns wholly selected, ascending; the row header is never among them.
     std::vector<int> wholeSelectedColumns() const;
     // Posts the selected columns to onSelectColumns for the next turn of the event loop, and
