@@ -2,6 +2,7 @@
 // analysis options over a table of option objects checked on the stored operation, the result
 // object, a straight-line fit against an independent least-squares solution, statistics tables
 // against independently computed tests, and the fit-function list.
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -289,6 +290,24 @@ private slots:
         QCOMPARE(storedOperations(), std::size_t{0});
         QVERIFY(!result.contains("params"));
         QVERIFY(!result.contains("graphId"));
+    }
+
+    void peakList() {
+        const QJsonObject result = json("__lx.analysis('findPeaks', null, 'B', {prominence: 1})").toObject();
+        const QJsonArray peaks = result["peaks"].toArray();
+        QVERIFY(!peaks.isEmpty());
+        const std::vector<double> x = xs(), y = bValues();
+        for (const auto entry : peaks) {
+            const QJsonObject peak = entry.toObject();
+            const auto at = std::find(x.begin(), x.end(), peak["x"].toDouble());
+            QVERIFY(at != x.end());
+            const std::size_t i = std::size_t(at - x.begin());
+            QCOMPARE(peak["y"].toDouble(), y[i]);
+            // A local maximum of the data.
+            QVERIFY(i == 0 || y[i] >= y[i - 1]);
+            QVERIFY(i + 1 == y.size() || y[i] >= y[i + 1]);
+            QVERIFY(peak.contains("prominence") && peak.contains("fwhm"));
+        }
     }
 
     void analysisFailuresAndGraphOption() {
