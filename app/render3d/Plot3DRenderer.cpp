@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/render/PlotRendererPass.hpp"
+#include "app/render3d/Drawers3D.hpp"
 #include "app/render3d/Scene3D.hpp"
 
 namespace lumetrax {
@@ -147,12 +148,27 @@ void Scene3D::drawPlots(DrawingContext& ctx) {
     ctx.restoreGState();
 }
 
-std::vector<Point> Scene3D::drawPlot(const PlotSpec& plot, DrawingContext&) const {
+std::vector<Point> Scene3D::drawPlot(const PlotSpec& plot, DrawingContext& ctx) const {
     // Each kind's drawer takes the plot's stored grid or scatter data, the three axes, the fitted
     // projector (and the floor, for waterfalls and scatter plots) and paints its own primitives
     // far to near. A plot without stored data draws nothing.
-    (void)plot;
-    return {};
+    if (plot.kind == PlotKind::scatter3D) {
+        const auto data = scatters.find(plot.id);
+        if (data == scatters.end()) return {};
+        return drawScatter3D(data->second, plot, ax, ay, az, proj, floor, ctx);
+    }
+    const auto grid = grids.find(plot.id);
+    if (grid == grids.end()) return {};
+    switch (plot.kind) {
+        case PlotKind::surface3D:
+            return drawSurface(grid->second, plot, ax, ay, az, proj, ctx);
+        case PlotKind::waterfall3D:
+            return drawWaterfall(grid->second, plot, ax, ay, az, proj, floor, ctx);
+        case PlotKind::bar3D:
+            return drawBars3D(grid->second, plot, ax, ay, az, proj, ctx);
+        default:
+            return {};
+    }
 }
 
 void Scene3D::quad(std::span<const Point> points, DrawingContext& ctx) {
