@@ -124,6 +124,7 @@ void WorksheetGrid::setView(WorksheetGridView view) {
 
 void WorksheetGrid::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
+    if (!showGrid()) return;
     QPainter painter(viewport());
     paintGridLines(painter, event->region());
 }
