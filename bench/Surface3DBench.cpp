@@ -79,8 +79,7 @@ Project surfaceProject(double azimuth) {
 struct Image {
     cairo_surface_t* surface;
     cairo_t* cr;
-    Image(int w, int h)
-        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {}
+    Image(int w, int h) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {}
     ~Image() {
         cairo_destroy(cr);
         cairo_surface_destroy(surface);

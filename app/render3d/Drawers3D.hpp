@@ -19,24 +19,27 @@ namespace lumetrax {
 
 // A grid of four-cornered cells lifted to their values, shaded by tilt; thinned to about 24,000
 // cells. Values beyond the axis ranges are flattened onto the box faces.
-std::vector<Point> drawSurface(const HeatGrid& grid, const PlotSpec& spec, const PlotRenderer::Axis3D& ax, const PlotRenderer::Axis3D& ay,
-                               const PlotRenderer::Axis3D& az, const PlotRenderer::Projector3D& proj, DrawingContext& ctx);
+std::vector<Point> drawSurface(const HeatGrid& grid, const PlotSpec& spec, const PlotRenderer::Axis3D& ax,
+                               const PlotRenderer::Axis3D& ay, const PlotRenderer::Axis3D& az,
+                               const PlotRenderer::Projector3D& proj, DrawingContext& ctx);
 
 // One curve of z against x per y value, each backed by a white band down to the floor (box z 0 or
 // 1). Points beyond the X range are dropped; values beyond the Z range are flattened.
-std::vector<Point> drawWaterfall(const HeatGrid& grid, const PlotSpec& spec, const PlotRenderer::Axis3D& ax, const PlotRenderer::Axis3D& ay,
-                                 const PlotRenderer::Axis3D& az, const PlotRenderer::Projector3D& proj, double floor, DrawingContext& ctx);
+std::vector<Point> drawWaterfall(const HeatGrid& grid, const PlotSpec& spec, const PlotRenderer::Axis3D& ax,
+                                 const PlotRenderer::Axis3D& ay, const PlotRenderer::Axis3D& az,
+                                 const PlotRenderer::Projector3D& proj, double floor, DrawingContext& ctx);
 
 // A column per value on at most 30 × 30 grid positions, its three faces turned to the viewer.
 // Positions beyond the X or Y range are dropped; values beyond the Z range are clamped.
-std::vector<Point> drawBars3D(const HeatGrid& grid, const PlotSpec& spec, const PlotRenderer::Axis3D& ax, const PlotRenderer::Axis3D& ay,
-                              const PlotRenderer::Axis3D& az, const PlotRenderer::Projector3D& proj, DrawingContext& ctx);
+std::vector<Point> drawBars3D(const HeatGrid& grid, const PlotSpec& spec, const PlotRenderer::Axis3D& ax,
+                              const PlotRenderer::Axis3D& ay, const PlotRenderer::Axis3D& az,
+                              const PlotRenderer::Projector3D& proj, DrawingContext& ctx);
 
 // A marker per point, optionally with drop lines to the floor, all lines beneath all markers.
 // Points outside the box in any axis are dropped. Returns the marker centres in painted order.
 std::vector<Point> drawScatter3D(const Scatter3DData& data, const PlotSpec& spec, const PlotRenderer::Axis3D& ax,
-                                 const PlotRenderer::Axis3D& ay, const PlotRenderer::Axis3D& az, const PlotRenderer::Projector3D& proj, double floor,
-                                 DrawingContext& ctx);
+                                 const PlotRenderer::Axis3D& ay, const PlotRenderer::Axis3D& az,
+                                 const PlotRenderer::Projector3D& proj, double floor, DrawingContext& ctx);
 
 // The depth a drawer sorts by: the projector's depth rounded to 1e-12 box units, so that
 // primitives the view puts at one depth (every row at an azimuth of ±90°, say) tie exactly and

@@ -77,8 +77,8 @@ std::vector<Point> drawSurface(const HeatGrid& grid, const PlotSpec& spec, const
             if (!by[b] || !by[b + 1]) continue;
             const std::size_t j0 = keptY[b], j1 = keptY[b + 1];
             const double y0 = *by[b], y1 = *by[b + 1];
-            const std::optional<double> z00 = entry(grid, i0, j0), z10 = entry(grid, i1, j0),
-                                        z11 = entry(grid, i1, j1), z01 = entry(grid, i0, j1);
+            const std::optional<double> z00 = entry(grid, i0, j0), z10 = entry(grid, i1, j0), z11 = entry(grid, i1, j1),
+                                        z01 = entry(grid, i0, j1);
             if (!z00 || !z10 || !z11 || !z01) continue;
             const std::optional<double> n00 = az.norm(*z00), n10 = az.norm(*z10), n11 = az.norm(*z11),
                                         n01 = az.norm(*z01);
@@ -86,8 +86,8 @@ std::vector<Point> drawSurface(const HeatGrid& grid, const PlotSpec& spec, const
             const double h00 = std::clamp(*n00, 0.0, 1.0), h10 = std::clamp(*n10, 0.0, 1.0),
                          h11 = std::clamp(*n11, 0.0, 1.0), h01 = std::clamp(*n01, 0.0, 1.0);
 
-            const auto p0 = proj.project(x0, y0, h00), p1 = proj.project(x1, y0, h10),
-                       p2 = proj.project(x1, y1, h11), p3 = proj.project(x0, y1, h01);
+            const auto p0 = proj.project(x0, y0, h00), p1 = proj.project(x1, y0, h10), p2 = proj.project(x1, y1, h11),
+                       p3 = proj.project(x0, y1, h01);
 
             // The cell's normal in box extents, against a light from the front left above.
             const double dx = size.x * (x1 - x0), dy = size.y * (y1 - y0);

@@ -220,9 +220,8 @@ private slots:
     }
 
     void surfacePaintersOrderFollowsTheView() {
-        const HeatGrid g = gridOf({0, 1, 2}, {0, 1, 2}, [](std::size_t i, std::size_t j) {
-            return static_cast<double>(i * 3 + j);
-        });
+        const HeatGrid g =
+            gridOf({0, 1, 2}, {0, 1, 2}, [](std::size_t i, std::size_t j) { return static_cast<double>(i * 3 + j); });
         std::vector<std::vector<Point>> orders;
         for (double azimuth : {-55.0, 125.0}) {
             const Proj p = projector(azimuth, 25);
@@ -278,8 +277,8 @@ private slots:
         // A grid line without a coordinate (x = 0 on a logarithmic X axis) leaves a hole too.
         const HeatGrid logGrid = gridOf({0, 1, 10}, {0, 1}, [](auto, auto) { return 1.0; });
         R ctx3;
-        drawSurface(logGrid, plotOf(PlotKind::surface3D), axis(1, 10, false, true), axis(0, 1), axis(0, 2),
-                    projector(), ctx3);
+        drawSurface(logGrid, plotOf(PlotKind::surface3D), axis(1, 10, false, true), axis(0, 1), axis(0, 2), projector(),
+                    ctx3);
         QCOMPARE(paints(ctx3).size(), std::size_t(1));
     }
 
@@ -300,9 +299,8 @@ private slots:
     void surfaceThinsLargeGridsAndHitPoints() {
         // ny = 1001: yStep 9, 113 y lines; 111 row intervals give a budget of 216 columns, so
         // nx = 2001 is drawn with xStep 10 on 201 x lines: 200 × 112 cells.
-        const HeatGrid g = gridOf(range(2001), range(1001), [](std::size_t i, std::size_t j) {
-            return std::sin(i * 0.01) + std::cos(j * 0.02);
-        });
+        const HeatGrid g = gridOf(range(2001), range(1001),
+                                  [](std::size_t i, std::size_t j) { return std::sin(i * 0.01) + std::cos(j * 0.02); });
         R ctx;
         const auto hits =
             drawSurface(g, plotOf(PlotKind::surface3D), axis(0, 2000), axis(0, 1000), axis(-2, 2), projector(), ctx);
@@ -429,8 +427,7 @@ private slots:
         // nx = 1599 keeps every point.
         const HeatGrid g2 = gridOf(range(1599), {0}, [](auto, auto) { return 0.0; });
         R ctx2;
-        drawWaterfall(g2, plotOf(PlotKind::waterfall3D), axis(0, 1598), axis(-1, 1), axis(-1, 1), projector(), 0,
-                      ctx2);
+        drawWaterfall(g2, plotOf(PlotKind::waterfall3D), axis(0, 1598), axis(-1, 1), axis(-1, 1), projector(), 0, ctx2);
         QCOMPARE(ctx2.callsOf<R::AddLines>()[0].points.size(), std::size_t(1599));
     }
 
@@ -607,7 +604,8 @@ private slots:
         tie.y = {0.5, 0.5};
         tie.z = {2.0, 8.0};
         R level;
-        const auto tied = drawScatter3D(tie, plotOf(PlotKind::scatter3D), ax, ay, axis(0, 10), projector(0, 0), 0, level);
+        const auto tied =
+            drawScatter3D(tie, plotOf(PlotKind::scatter3D), ax, ay, axis(0, 10), projector(0, 0), 0, level);
         QCOMPARE(tied.size(), std::size_t(2));
         QVERIFY(tied[0].x < tied[1].x);
         // colorByZ unset: the plot colour, no drop lines.
@@ -635,7 +633,8 @@ private slots:
                     // faces overlap there: only the near bar's grey 0.916 may show.
                     Proj p = projector(0, 30);
                     p.scale = 150;
-                    const HeatGrid g = gridOf({0.5}, {0.2, 0.8}, [](auto, std::size_t j) { return j == 0 ? 1.0 : 0.8; });
+                    const HeatGrid g =
+                        gridOf({0.5}, {0.2, 0.8}, [](auto, std::size_t j) { return j == 0 ? 1.0 : 0.8; });
                     PlotSpec plot = plotOf(PlotKind::bar3D);
                     plot.colorMap = ColorMap::grayscale;
                     drawBars3D(g, plot, axis(0, 1), axis(0, 1), axis(0, 1), p, ctx);
@@ -646,7 +645,8 @@ private slots:
                     // (f = 0.72 + 0.28 × 0.760 / 0.9014), the far slope hardly
                     // (0.72 + 0.28 × 0.010 / 0.9014); at the page centre both lie on the page,
                     // and the near slope must cover the far one.
-                    const HeatGrid g = gridOf({0, 1}, {0, 0.5, 1}, [](auto, std::size_t j) { return j == 1 ? 1.0 : 0.0; });
+                    const HeatGrid g =
+                        gridOf({0, 1}, {0, 0.5, 1}, [](auto, std::size_t j) { return j == 1 ? 1.0 : 0.0; });
                     PlotSpec plot = plotOf(PlotKind::surface3D);
                     plot.colorByZ = false;
                     plot.color = RGBAColor(1, 1, 1, 1);
@@ -693,7 +693,10 @@ private slots:
             const Graph& graph = f.project().graphs.front();
             QVERIFY(is3D(graph.plots.front().kind));
             const ExportPage page = ExportPage::graph(graph);
-            const std::string stem = (outDir() + "/" + QString::fromUtf8(EnumStrings<PlotKind>::names[static_cast<std::size_t>(kind)].data())).toStdString();
+            const std::string stem =
+                (outDir() + "/" +
+                 QString::fromUtf8(EnumStrings<PlotKind>::names[static_cast<std::size_t>(kind)].data()))
+                    .toStdString();
             const auto png = GraphExporter::imageData(page, f.project(), GraphExporter::ImageType::png, 150);
             QVERIFY(png && png->size() > 1000);
             const auto pdf = GraphExporter::pdfData(page, f.project());
@@ -709,9 +712,11 @@ private slots:
             Graph bare = graph;
             for (PlotSpec& plot : bare.plots) plot.worksheetID = Uuid::random();
             const auto bareSVG = GraphExporter::svgData(ExportPage::graph(bare), f.project());
-            const std::size_t paths = countPaths(svgText), barePaths = countPaths(std::string(bareSVG.begin(), bareSVG.end()));
+            const std::size_t paths = countPaths(svgText),
+                              barePaths = countPaths(std::string(bareSVG.begin(), bareSVG.end()));
             QVERIFY2(paths >= barePaths + 8, qPrintable(QString("%1 %2").arg(paths).arg(barePaths)));
-            std::ofstream(stem + ".png", std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+            std::ofstream(stem + ".png", std::ios::binary)
+                .write(reinterpret_cast<const char*>(png->data()), png->size());
             std::ofstream(stem + ".pdf", std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()), pdf.size());
             std::ofstream(stem + ".svg", std::ios::binary).write(svgText.data(), svgText.size());
             // The drawn page's hit map carries the plot's points.
