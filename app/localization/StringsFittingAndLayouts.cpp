@@ -213,6 +213,7 @@ constexpr L10nRow kRows[] = {
     {"Number of peaks", "峰数", "ピーク数"},
     {"Strongest peak at", "最强峰位于", "最大ピークの位置"},
     {"no matching Y column", "没有匹配的 Y 列", "一致する Y 列なし"},
+    {"The batch run was cancelled.", "批处理已取消。", "バッチ処理はキャンセルされました。"},
     {"Drag files here. Each file is imported, processed with the same steps, and its results go into a folder named after the file.", "把文件拖到这里。每个文件都会被导入、按相同的步骤处理，结果放入以该文件命名的文件夹中。", "ここにファイルをドラッグしてください。各ファイルはインポートされて同じ手順で処理され、その結果はファイル名のフォルダに入ります。"},
     {"A summary worksheet with fit parameters, peak counts and areas (one row per file) is created at the end.", "最后会创建一个汇总工作表，包含拟合参数、峰数和面积（每个文件一行）。", "最後に、フィットパラメータ、ピーク数、面積をまとめたワークシート（1 ファイル 1 行）が作成されます。"},
 };

@@ -19,8 +19,8 @@ struct NamedTable {
 
 const NamedTable allTables[] = {
     {"table", L10n::Table::first, 379},
-    {"table2", L10n::Table::second, 183},
-    {"table3", L10n::Table::third, 180},
+    {"table2", L10n::Table::second, 184},
+    {"table3", L10n::Table::third, 181},
 };
 
 // Rows whose text is the same in all three languages.
@@ -169,7 +169,7 @@ private slots:
                 seen.insert(key);
             }
         }
-        QCOMPARE(seen.size(), 742);
+        QCOMPARE(seen.size(), 744);
     }
 
     // Every row is reached through the look-up, and a switch of language changes its text.
@@ -207,7 +207,7 @@ private slots:
                 }
             }
         }
-        QCOMPARE(checked, 2 * 742);
+        QCOMPARE(checked, 2 * 744);
     }
 
     // The checker itself catches each kind of fault.
