@@ -43,7 +43,16 @@ public:
     // closeTurnGroup() once the current turn of the event loop is over.
     bool takeIn(const Project& before, const std::optional<SidebarItem>& selection,
                 const std::optional<std::string>& key, Date now);
-    void closeTurnGroup() { turnGroupOpen_ = false; }
+    // Ignored while the group is held open (a long action that yields to the event loop).
+    void closeTurnGroup() {
+        if (turnGroupHolds_ == 0) turnGroupOpen_ = false;
+    }
+    void holdTurnGroup() { ++turnGroupHolds_; }
+    // True when this was the last hold and the group is open: the owner closes it at turn's end.
+    bool releaseTurnGroup() {
+        if (turnGroupHolds_ > 0) --turnGroupHolds_;
+        return turnGroupHolds_ == 0 && turnGroupOpen_;
+    }
 
     bool canUndo() const { return !undoStack_.empty(); }
     bool canRedo() const { return !redoStack_.empty(); }
@@ -78,6 +87,7 @@ private:
     std::deque<UndoSnapshot> undoStack_;  // oldest first
     std::deque<UndoSnapshot> redoStack_;  // the most recent undo last
     bool turnGroupOpen_ = false;
+    int turnGroupHolds_ = 0;
     std::optional<std::string> lastCoalesceKey_;
     Date lastChangeTime_ = distantPast;
     std::int64_t currentVersion_ = 0;
