@@ -1,8 +1,8 @@
 // MenuHooks: what the menu bar calls outside the application state — opening the other windows,
 // the file manager — and the commands of later parts of the application that the state does not
-// offer yet (plot requests, the page that export acts on, graph copy and rescale, the help
-// resources). Each has a working or harmless default; the main window replaces the ones it owns,
-// and each later part replaces its stand-in when it lands.
+// offer yet (plot requests, the page that export acts on, graph copy and rescale) or that tests
+// replace (the help resources). Each has a working or harmless default; the main window replaces
+// the ones it owns, and each later part replaces its stand-in when it lands.
 #pragma once
 
 #include <functional>

@@ -41,7 +41,6 @@
 #include "app/state/AnalysisPreset.hpp"
 #include "app/state/AnalysisRun.hpp"
 #include "app/state/BatchConfig.hpp"
-#include "app/state/BatchConfig.hpp"
 #include "app/state/DataSource.hpp"
 #include "app/state/EditingBinding.hpp"
 #include "app/state/ExportFormat.hpp"
@@ -452,23 +451,6 @@ public:
     void exportGraph(ExportFormat format, double dpi);
     // Replaces the clipboard's contents with the page as PDF and as a 300 dpi PNG.
     void copyGraph();
-
-    // ---- Batch processing (app/actions/BatchRun.cpp) ---------------------------------------------
-    // Told before each file: its index, the number of files and the file's name.
-    using BatchProgress = std::function<void(int index, int count, const QString& name)>;
-    // Imports, processes, plots, exports and summarises every file of the configuration, all
-    // filed under a new "Batch <date time>" folder, as one undo step; returns the log, one line per
-    // event. Yields to the event loop between columns; `cancelled` answering true stops the run
-    // before the next column, keeping what was done and its summary.
-    QString runBatch(const BatchConfig& config, const BatchProgress& progress = {},
-                     const std::function<bool()>& cancelled = {});
-    // Writes the graph as one page file, atomically; false, writing nothing, when the page gives
-    // no data or the write fails. Shows nothing.
-    bool exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat format, double dpi);
-    // While held, the undo step the current writes go into stays open across turns of the event
-    // loop; the last release lets it close at the end of the turn.
-    void holdUndoGroup();
-    void releaseUndoGroup();
 
     // ---- Batch processing (app/actions/BatchRun.cpp) ---------------------------------------------
     // Told before each file: its index, the number of files and the file's name.
