@@ -30,12 +30,25 @@ function(lumetrax_gtest name dir)
     ENVIRONMENT "LC_ALL=de_DE.UTF-8;LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
-# One QtTest program from one source file, run on the offscreen platform.
-function(lumetrax_qtest name src)
-  add_executable(${name} ${src})
-  target_link_libraries(${name} PRIVATE lumetrax_app Qt6::Test ${ARGN})
+# The QtTest programs share one precompiled header of Qt's test and widget headers and the
+# application state, which almost all of them include: it saves about a third of their compile time.
+function(lumetrax_qtest_settings name)
+  target_link_libraries(${name} PRIVATE lumetrax_app Qt6::Test)
   target_compile_options(${name} PRIVATE ${LUMETRAX_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+endfunction()
+
+# One QtTest program from one source file, run on the offscreen platform.
+function(lumetrax_qtest name src)
+  if(NOT TARGET lumetrax_qtest_pch)
+    add_library(lumetrax_qtest_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/QtTestPrecompiled.cpp)
+    lumetrax_qtest_settings(lumetrax_qtest_pch)
+    target_precompile_headers(lumetrax_qtest_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestPrecompiled.hpp)
+  endif()
+  add_executable(${name} ${src})
+  lumetrax_qtest_settings(${name})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_precompile_headers(${name} REUSE_FROM lumetrax_qtest_pch)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
