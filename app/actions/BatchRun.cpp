@@ -52,22 +52,6 @@ std::vector<std::size_t> candidateColumns(const Worksheet& sheet, const BatchCon
     return indices;
 }
 
-std::vector<std::uint8_t> pageData(const ExportPage& page, const Project& project, ExportFormat format, double dpi) {
-    switch (format) {
-        case ExportFormat::pdf:
-            return GraphExporter::pdfData(page, project);
-        case ExportFormat::svg:
-            return GraphExporter::svgData(page, project);
-        case ExportFormat::png:
-        case ExportFormat::tiff: {
-            const auto type =
-                format == ExportFormat::png ? GraphExporter::ImageType::png : GraphExporter::ImageType::tiff;
-            return GraphExporter::imageData(page, project, type, dpi).value_or(std::vector<std::uint8_t>{});
-        }
-    }
-    return {};
-}
-
 // Keeps the undo step of the run open across the run's yields; released on every way out.
 class UndoGroupHold {
 public:
@@ -94,7 +78,7 @@ void AppState::releaseUndoGroup() {
 }
 
 bool AppState::exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat format, double dpi) {
-    const std::vector<std::uint8_t> data = pageData(ExportPage::graph(graph), project_, format, dpi);
+    const std::vector<std::uint8_t> data = GraphExporter::fileData(ExportPage::graph(graph), project_, format, dpi);
     if (data.empty()) return false;
     try {
         AtomicFile::write(std::filesystem::path(url.toLocalFile().toStdString()),

@@ -34,22 +34,6 @@ Prompter::FileType fileType(ExportFormat format) {
     return {};
 }
 
-std::vector<std::uint8_t> fileData(const ExportPage& page, const Project& project, ExportFormat format, double dpi) {
-    switch (format) {
-        case ExportFormat::pdf:
-            return GraphExporter::pdfData(page, project);
-        case ExportFormat::svg:
-            return GraphExporter::svgData(page, project);
-        case ExportFormat::png:
-        case ExportFormat::tiff: {
-            const auto type =
-                format == ExportFormat::png ? GraphExporter::ImageType::png : GraphExporter::ImageType::tiff;
-            return GraphExporter::imageData(page, project, type, dpi).value_or(std::vector<std::uint8_t>{});
-        }
-    }
-    return {};
-}
-
 QByteArray bytes(const std::vector<std::uint8_t>& data) {
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
 }
@@ -91,7 +75,7 @@ void AppState::exportGraph(ExportFormat format, double dpi) {
 
     const QString failed = L10n::text(QStringLiteral("Export failed."), language_.resolved());
     // Empty data is a failure too: a zero-byte file must not pass for an exported page.
-    const std::vector<std::uint8_t> data = fileData(*page, project_, format, dpi);
+    const std::vector<std::uint8_t> data = GraphExporter::fileData(*page, project_, format, dpi);
     if (data.empty() || !url->isLocalFile()) {
         showMessage(failed);
         return;

@@ -181,4 +181,19 @@ std::optional<std::vector<std::uint8_t>> imageData(const ExportPage& page, const
     return encode(*made, type);
 }
 
+std::vector<std::uint8_t> fileData(const ExportPage& page, const Project& project, ExportFormat format, double dpi) {
+    switch (format) {
+        case ExportFormat::pdf:
+            return pdfData(page, project);
+        case ExportFormat::svg:
+            return svgData(page, project);
+        case ExportFormat::png:
+        case ExportFormat::tiff: {
+            const ImageType type = format == ExportFormat::png ? ImageType::png : ImageType::tiff;
+            return imageData(page, project, type, dpi).value_or(std::vector<std::uint8_t>{});
+        }
+    }
+    return {};
+}
+
 }  // namespace lumetrax::GraphExporter

@@ -10,6 +10,7 @@
 
 #include "app/render/ExportPage.hpp"
 #include "app/render/RGBAImage.hpp"
+#include "app/state/ExportFormat.hpp"
 
 namespace lumetrax::GraphExporter {
 
@@ -49,5 +50,9 @@ std::optional<Bitmap> bitmap(const ExportPage& page, const Project& project, dou
 // inches, Software and ImageDescription), declaring the resolution the pixels were made at.
 std::optional<std::vector<std::uint8_t>> imageData(const ExportPage& page, const Project& project, ImageType type,
                                                    double dpi);
+
+// The file bytes of the page in the format (dpi only matters to PNG and TIFF); empty when the
+// page cannot be made at that size.
+std::vector<std::uint8_t> fileData(const ExportPage& page, const Project& project, ExportFormat format, double dpi);
 
 }  // namespace lumetrax::GraphExporter
