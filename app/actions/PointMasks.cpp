@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/actions/MaskSets.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/ColumnKey.hpp"
 
@@ -20,14 +21,6 @@ const Column* findColumn(const Project& project, const ColumnKey& key) {
     return sheet ? sheet->column(key.columnID) : nullptr;
 }
 
-// The masked rows as a sorted set, whatever order or repeats a file stored them with.
-std::vector<std::int64_t> sortedMasks(const Column& column) {
-    std::vector<std::int64_t> rows = column.masked.value_or(std::vector<std::int64_t>{});
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
 // Whether every point is masked in an existing column. Columns are looked up and sorted once, so
 // a rectangle of many points of one column costs one search per point.
 bool allMasked(const Project& project, const std::vector<PointRef>& points) {
@@ -37,7 +30,7 @@ bool allMasked(const Project& project, const std::vector<PointRef>& points) {
         auto found = masks.find(key);
         if (found == masks.end()) {
             const Column* column = findColumn(project, key);
-            found = masks.emplace(key, column ? std::optional(sortedMasks(*column)) : std::nullopt).first;
+            found = masks.emplace(key, column ? std::optional(MaskSets::sorted(*column)) : std::nullopt).first;
         }
         if (!found->second || !std::binary_search(found->second->begin(), found->second->end(), point.row))
             return false;
@@ -69,20 +62,8 @@ void AppState::toggleMask(const std::vector<PointRef>& points) {
         std::vector<std::int64_t> rows = std::move(groups[key]);
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-        const std::vector<std::int64_t> current = sortedMasks(project_.worksheets[*sheet].columns[*column]);
-        std::vector<std::int64_t> masked;
-        masked.reserve(current.size() + (unmask ? 0 : rows.size()));
-        if (unmask)
-            std::set_difference(current.begin(), current.end(), rows.begin(), rows.end(), std::back_inserter(masked));
-        else
-            std::set_union(current.begin(), current.end(), rows.begin(), rows.end(), std::back_inserter(masked));
-        updateProject([&](Project& p) {
-            Column& edited = p.worksheets[*sheet].columns[*column];
-            if (masked.empty())
-                edited.masked.reset();
-            else
-                edited.masked = std::move(masked);
-        });
+        auto masked = MaskSets::changed(project_.worksheets[*sheet].columns[*column], rows, unmask);
+        updateProject([&](Project& p) { p.worksheets[*sheet].columns[*column].masked = std::move(masked); });
     }
     setIsDirty(true);
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "app/actions/MaskSets.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/ColumnFormula.hpp"
 
@@ -49,23 +50,8 @@ std::optional<QString> AppState::maskRows(const Uuid& worksheetID, const Uuid& c
     } catch (const ColumnFormula::ParseError& error) {
         return QString::fromStdString(error.description());
     }
-    // The current masks as a sorted set, whatever order or repeats the file stored.
-    std::vector<std::int64_t> current =
-        project_.worksheets[*sheet].columns[*column].masked.value_or(std::vector<std::int64_t>{});
-    std::sort(current.begin(), current.end());
-    current.erase(std::unique(current.begin(), current.end()), current.end());
-    std::vector<std::int64_t> masked;
-    if (unmask)
-        std::set_difference(current.begin(), current.end(), rows.begin(), rows.end(), std::back_inserter(masked));
-    else
-        std::set_union(current.begin(), current.end(), rows.begin(), rows.end(), std::back_inserter(masked));
-    updateProject([&](Project& p) {
-        Column& edited = p.worksheets[*sheet].columns[*column];
-        if (masked.empty())
-            edited.masked.reset();
-        else
-            edited.masked = std::move(masked);
-    });
+    auto masked = MaskSets::changed(project_.worksheets[*sheet].columns[*column], rows, unmask);
+    updateProject([&](Project& p) { p.worksheets[*sheet].columns[*column].masked = std::move(masked); });
     setIsDirty(true);
     return std::nullopt;
 }
