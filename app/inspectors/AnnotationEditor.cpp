@@ -140,15 +140,9 @@ void AnnotationEditor::build(QVBoxLayout* column, Lang) {
                 [this](double v) { change([&](Annotation& a) { a.fontScale = v; }); }),
             "size"));
     } else {
-        static const std::pair<const char*, LineStyle> styles[] = {{"Solid", LineStyle::solid},
-                                                                   {"Dash", LineStyle::dash},
-                                                                   {"Dot", LineStyle::dot},
-                                                                   {"Dash Dot", LineStyle::dashDot}};
-        std::vector<std::pair<QString, int>> entries;
-        for (const auto& [key, style] : styles) entries.emplace_back(loc(key), static_cast<int>(style));
         form->addRow(loc("Line Style"),
                      named(fields_.picker(
-                               entries, [this] { return static_cast<int>(current().lineStyle); },
+                               lineStyleEntries(), [this] { return static_cast<int>(current().lineStyle); },
                                [this](int s) { change([&](Annotation& a) { a.lineStyle = LineStyle(s); }); }),
                            "lineStyle"));
         const QString word = loc("Line Width");

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/state/AppState.hpp"
+#include "core/model/LineStyle.hpp"
 
 namespace lumetrax {
 
@@ -25,6 +26,14 @@ Lang BoundPane::lang() const {
 
 QString BoundPane::loc(const char* english) const {
     return L10n::text(QString::fromUtf8(english), lang());
+}
+
+std::vector<std::pair<QString, int>> BoundPane::lineStyleEntries() const {
+    static const std::pair<const char*, LineStyle> styles[] = {
+        {"Solid", LineStyle::solid}, {"Dash", LineStyle::dash}, {"Dot", LineStyle::dot}, {"Dash Dot", LineStyle::dashDot}};
+    std::vector<std::pair<QString, int>> entries;
+    for (const auto& [key, style] : styles) entries.emplace_back(loc(key), static_cast<int>(style));
+    return entries;
 }
 
 void BoundPane::refresh() {

@@ -5,6 +5,9 @@
 // builds the form again when the interface language changes.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QString>
 #include <QWidget>
 
@@ -37,6 +40,8 @@ protected:
     // The localised text of a key in the current interface language.
     QString loc(const char* english) const;
     Lang lang() const;
+    // The entries of a line-style picker: each style's localised name and its value.
+    std::vector<std::pair<QString, int>> lineStyleEntries() const;
 
     AppState& state_;
     FieldBindings fields_;

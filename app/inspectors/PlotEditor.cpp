@@ -293,15 +293,9 @@ void PlotEditor::build(QVBoxLayout* column, Lang) {
     if (is3D(kind)) add3DSection(column, plot);
     if (among(kind, {PlotKind::line, PlotKind::lineSymbol, PlotKind::waterfall3D})) {
         column->addWidget(makeSection(loc("Line"), &form));
-        static const std::pair<const char*, LineStyle> styles[] = {{"Solid", LineStyle::solid},
-                                                                   {"Dash", LineStyle::dash},
-                                                                   {"Dot", LineStyle::dot},
-                                                                   {"Dash Dot", LineStyle::dashDot}};
-        std::vector<std::pair<QString, int>> entries;
-        for (const auto& [key, style] : styles) entries.emplace_back(loc(key), static_cast<int>(style));
         form->addRow(loc("Line Style"),
                      named(fields_.picker(
-                               entries, [this] { return static_cast<int>(current().lineStyle); },
+                               lineStyleEntries(), [this] { return static_cast<int>(current().lineStyle); },
                                [this](int s) { change([&](PlotSpec& p) { p.lineStyle = LineStyle(s); }); }),
                            "lineStyle"));
         const QString word = loc("Line Width");
