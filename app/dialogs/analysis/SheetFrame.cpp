@@ -74,6 +74,10 @@ QPushButton* SheetFrame::addLeadingButton(const QString& key) {
     return button;
 }
 
+void SheetFrame::addLeadingWidget(QWidget* widget) {
+    leading_->addWidget(widget);
+}
+
 QPushButton* SheetFrame::setCancelButton(const QString& key) {
     cancel_ = makeButton(key);
     cancel_->setObjectName(QStringLiteral("cancel"));

@@ -44,6 +44,8 @@ public:
     // The closing row. Leading buttons come first, left to right; the cancel and confirming
     // buttons end the row. None of them takes Return by focus: only the confirming one does.
     QPushButton* addLeadingButton(const QString& key);
+    // A note or other part at the start of the closing row, before the flexible space.
+    void addLeadingWidget(QWidget* widget);
     QPushButton* setCancelButton(const QString& key);
     QPushButton* setConfirmButton(const QString& key);
     QPushButton* cancelButton() const { return cancel_; }
