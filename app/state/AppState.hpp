@@ -577,6 +577,9 @@ public:
     void setScriptOutput(QString value);
     void setScriptRunRequest(std::int64_t value);
     void setScriptRunHandled(std::int64_t value);
+    // Adds to the end of the script output without copying what is there (a script may print a
+    // hundred thousand lines); an empty text changes nothing.
+    void appendScriptOutput(const QString& text);
     void setGraphTool(GraphTool value);
     void setRangeSelection(std::optional<RangeSelection> value);
     void setBaselineAnchors(std::vector<double> value);
