@@ -29,6 +29,8 @@ const QHash<QString, Mapping>& table() {
         {"sidebar.right", {"view-right-pane", QStyle::SP_TitleBarShadeButton}},
         {"list.bullet", {"view-list-text", QStyle::SP_FileDialogListView}},
         {"arrow.down.doc", {"document-save-as", QStyle::SP_DialogSaveButton}},
+        {"play.fill", {"media-playback-start", QStyle::SP_MediaPlay}},
+        {"stop.fill", {"media-playback-stop", QStyle::SP_MediaStop}},
     };
     return mappings;
 }
