@@ -13,24 +13,6 @@
 namespace lumetrax {
 namespace {
 
-const char* modelTitleKey(FitModelKind model) {
-    switch (model) {
-        case FitModelKind::linear:
-            return "Linear";
-        case FitModelKind::polynomial:
-            return "Polynomial";
-        case FitModelKind::exponentialDecay:
-            return "Exponential Decay";
-        case FitModelKind::expAssociation:
-            return "Exponential Rise (Box\u2013Lucas)";
-        case FitModelKind::gaussian:
-            return "Gaussian (peak)";
-        case FitModelKind::lorentzian:
-            return "Lorentzian (peak)";
-    }
-    return "Gaussian (peak)";
-}
-
 const AnalysisOperation* findOperation(const Project& project, const Uuid& id) {
     if (!project.operations) return nullptr;
     const auto found = std::find_if(project.operations->begin(), project.operations->end(),
@@ -55,8 +37,8 @@ QString AppState::operationLabel(const AnalysisOperation& operation) const {
         label +=
             QStringLiteral(" (") + QString::fromStdString(operation.params.customFunction->name) + QLatin1Char(')');
     if (operation.op == AnalysisOp::fit)
-        label += QStringLiteral(" (") + L10n::text(QString::fromUtf8(modelTitleKey(operation.params.fitModel)), lang) +
-                 QLatin1Char(')');
+        label +=
+            QStringLiteral(" (") + L10n::text(Titles::titleKey(operation.params.fitModel), lang) + QLatin1Char(')');
 
     const Worksheet* sheet = project_.worksheet(operation.source.worksheetID);
     const Column* column = sheet ? sheet->column(operation.source.yColumnID) : nullptr;

@@ -1,4 +1,4 @@
-// Titles of the analyses and plot kinds, and the compatibility groups of the plot kinds.
+// Titles of the analyses, fit models and plot kinds, and the compatibility groups of the plot kinds.
 #include "app/localization/Titles.hpp"
 
 #include <algorithm>
@@ -24,6 +24,24 @@ bool holds(Group group, PlotKind kind) {
 }
 
 }  // namespace
+
+QString titleKey(FitModelKind model) {
+    switch (model) {
+        case FitModelKind::linear:
+            return QStringLiteral("Linear");
+        case FitModelKind::polynomial:
+            return QStringLiteral("Polynomial");
+        case FitModelKind::exponentialDecay:
+            return QStringLiteral("Exponential Decay");
+        case FitModelKind::expAssociation:
+            return QStringLiteral("Exponential Rise (Box\u2013Lucas)");
+        case FitModelKind::gaussian:
+            return QStringLiteral("Gaussian (peak)");
+        case FitModelKind::lorentzian:
+            return QStringLiteral("Lorentzian (peak)");
+    }
+    return QStringLiteral("Gaussian (peak)");
+}
 
 QString titleKey(AnalysisOp op) {
     switch (op) {

@@ -9,6 +9,7 @@ using namespace lumetrax;
 
 Q_DECLARE_METATYPE(lumetrax::AnalysisOp)
 Q_DECLARE_METATYPE(lumetrax::PlotKind)
+Q_DECLARE_METATYPE(lumetrax::FitModelKind)
 
 namespace {
 
@@ -123,6 +124,27 @@ private slots:
         QSet<QString> titles;
         for (PlotKind kind : allCases<PlotKind>()) titles.insert(Titles::titleKey(kind));
         QCOMPARE(titles.size(), 20);
+    }
+
+    // clang-format off
+    void fitModelTitles_data() {
+        QTest::addColumn<FitModelKind>("model");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("chinese");
+        QTest::newRow("linear") << FitModelKind::linear << "Linear" << "线性";
+        QTest::newRow("polynomial") << FitModelKind::polynomial << "Polynomial" << "多项式";
+        QTest::newRow("exponentialDecay") << FitModelKind::exponentialDecay << "Exponential Decay" << "指数衰减";
+        QTest::newRow("expAssociation") << FitModelKind::expAssociation << "Exponential Rise (Box–Lucas)" << "指数增长 (Box–Lucas)";
+        QTest::newRow("gaussian") << FitModelKind::gaussian << "Gaussian (peak)" << "高斯（峰）";
+        QTest::newRow("lorentzian") << FitModelKind::lorentzian << "Lorentzian (peak)" << "洛伦兹（峰）";
+    }
+    // clang-format on
+    void fitModelTitles() {
+        QFETCH(FitModelKind, model);
+        QFETCH(QString, english);
+        QFETCH(QString, chinese);
+        QCOMPARE(Titles::titleKey(model), english);
+        QCOMPARE(L10n::text(Titles::titleKey(model), Lang::chinese), chinese);
     }
 
     // All 400 pairs against the groups written out above.
