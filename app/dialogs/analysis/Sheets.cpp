@@ -1,7 +1,9 @@
 // The factories of the analysis dialogs' sheets.
 #include "app/dialogs/analysis/Sheets.hpp"
 
+#include "app/dialogs/analysis/AnalysisView.hpp"
 #include "app/dialogs/analysis/ExportView.hpp"
+#include "app/dialogs/analysis/FitReportView.hpp"
 #include "app/dialogs/analysis/PlotSetupView.hpp"
 #include "app/shell/SheetRegistry.hpp"
 #include "app/state/AppState.hpp"
@@ -13,6 +15,16 @@ void registerSheets(SheetRegistry& registry, Actions actions) {
         const auto& request = state.plotRequest();
         if (!request) return nullptr;
         return new PlotSetupView(state, *request, parent);
+    });
+    registry.add(SheetKind::analysis, [](AppState& state, QWidget* parent) -> QDialog* {
+        const auto& op = state.analysisRequest();
+        if (!op) return nullptr;
+        return new AnalysisView(state, *op, parent);
+    });
+    registry.add(SheetKind::fitReport, [](AppState& state, QWidget* parent) -> QDialog* {
+        const auto& report = state.fitReport();
+        if (!report) return nullptr;
+        return new FitReportView(state, *report, parent);
     });
     registry.add(SheetKind::exportGraph, [exporting = actions.exporting](AppState& state, QWidget* parent) -> QDialog* {
         return new ExportView(state, exporting, parent);
