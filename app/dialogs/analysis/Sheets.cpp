@@ -1,10 +1,13 @@
 // The factories of the analysis dialogs' sheets.
 #include "app/dialogs/analysis/Sheets.hpp"
 
+#include "app/dialogs/analysis/BatchProcessingView.hpp"
 #include "app/dialogs/analysis/AnalysisView.hpp"
 #include "app/dialogs/analysis/ExportView.hpp"
 #include "app/dialogs/analysis/FitReportView.hpp"
+#include "app/dialogs/analysis/HistogramView.hpp"
 #include "app/dialogs/analysis/PlotSetupView.hpp"
+#include "app/dialogs/analysis/SetColumnValuesView.hpp"
 #include "app/shell/SheetRegistry.hpp"
 #include "app/state/AppState.hpp"
 
@@ -28,6 +31,14 @@ void registerSheets(SheetRegistry& registry, Actions actions) {
     });
     registry.add(SheetKind::exportGraph, [exporting = actions.exporting](AppState& state, QWidget* parent) -> QDialog* {
         return new ExportView(state, exporting, parent);
+    });
+    registry.add(SheetKind::setColumnValues,
+                 [](AppState& state, QWidget* parent) -> QDialog* { return new SetColumnValuesView(state, parent); });
+    registry.add(SheetKind::histogram, [histogram = actions.histogram](AppState& state, QWidget* parent) -> QDialog* {
+        return new HistogramView(state, histogram, parent);
+    });
+    registry.add(SheetKind::batch, [batch = actions.batch](AppState& state, QWidget* parent) -> QDialog* {
+        return new BatchProcessingView(state, batch, parent);
     });
 }
 

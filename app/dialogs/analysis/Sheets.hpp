@@ -3,7 +3,9 @@
 // from the request the state holds at that moment.
 #pragma once
 
+#include "app/dialogs/analysis/BatchProcessingModel.hpp"
 #include "app/dialogs/analysis/ExportModel.hpp"
+#include "app/dialogs/analysis/HistogramModel.hpp"
 
 namespace lumetrax {
 
@@ -14,9 +16,13 @@ namespace Sheets {
 // What the sheets call besides the state's own actions; tests put in their own.
 struct Actions {
     ExportModel::Actions exporting = ExportModel::Actions::standard();
+    HistogramModel::Actions histogram = HistogramModel::Actions::standard();
+    BatchProcessingModel::Actions batch = BatchProcessingModel::Actions::standard();
 };
 
-// Registers the plot set-up sheet (plotRequest) and the export sheet (showExport).
+// Registers the plot set-up sheet (plotRequest), the export sheet (showExport), the set column
+// values sheet (showSetColumnValues), the histogram sheet (showHistogram) and the batch processing
+// sheet (showBatch).
 void registerSheets(SheetRegistry& registry, Actions actions = {});
 
 }  // namespace Sheets
