@@ -1,8 +1,8 @@
 // The factories of the analysis dialogs' sheets.
 #include "app/dialogs/analysis/Sheets.hpp"
 
-#include "app/dialogs/analysis/BatchProcessingView.hpp"
 #include "app/dialogs/analysis/AnalysisView.hpp"
+#include "app/dialogs/analysis/BatchProcessingView.hpp"
 #include "app/dialogs/analysis/ExportView.hpp"
 #include "app/dialogs/analysis/FitReportView.hpp"
 #include "app/dialogs/analysis/HistogramView.hpp"
