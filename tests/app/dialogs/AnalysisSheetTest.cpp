@@ -713,6 +713,18 @@ private slots:
         QVERIFY(!fx->isDirty());
     }
 
+    void textsInTheInterfaceLanguage() {
+        SpectraDocument doc;
+        SheetFixture fx(doc.project());
+        fx->setLanguage(AppLanguage::zh);
+        AnalysisView* sheet = openSheet(fx, AnalysisOp::smooth);
+        QVERIFY(sheet);
+        QCOMPARE(part<QLabel>(sheet, "sheetTitle")->text(), QStringLiteral("平滑"));
+        QCOMPARE(shown(sheet, "window"), QStringLiteral("窗口（点数）: 11"));
+        // Labels built from names are shown as they are.
+        QCOMPARE(sheet->dataPicker()->currentText(), QStringLiteral("Spectra ▸ B: Transmittance"));
+    }
+
     void theAnalysisMenuOpensTheSheet() {
         SpectraDocument doc;
         SheetFixture fx(doc.project());

@@ -156,6 +156,18 @@ private slots:
         QCOMPARE(sheet->gridRowCount(), 12);
     }
 
+    void textsInTheInterfaceLanguage() {
+        PlotDocument doc;
+        SheetFixture fx(doc.project());
+        fx->setLanguage(AppLanguage::zh);
+        FitReportView* sheet = present(fx, linearFit());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChild<QLabel*>("sheetTitle")->text(), QStringLiteral("拟合结果"));
+        QCOMPARE(sheet->cellText(5, 0), QStringLiteral("R²"));  // written the same in every language
+        QCOMPARE(sheet->cellText(6, 0), QStringLiteral("调整后 R²"));
+        QCOMPARE(sheet->findChild<QPushButton*>("copyResults")->text(), QStringLiteral("复制结果"));
+    }
+
     void listsOfDifferentLengthsShowOnlyWhatAllHold() {
         PlotDocument doc;
         SheetFixture fx(doc.project());
