@@ -21,8 +21,8 @@ struct Actions {
 };
 
 // Registers the plot set-up sheet (plotRequest), the export sheet (showExport), the set column
-// values sheet (showSetColumnValues), the histogram sheet (showHistogram) and the batch processing
-// sheet (showBatch).
+// values sheet (showSetColumnValues), the histogram sheet (showHistogram), the batch processing
+// sheet (showBatch), and the statistics dialog and report sheet (StatisticsSheets).
 void registerSheets(SheetRegistry& registry, Actions actions = {});
 
 }  // namespace Sheets
