@@ -190,6 +190,7 @@ constexpr L10nRow kRows[] = {
     {"Stacked Panels (shared X axis)", "堆叠图（共用 X 轴）", "スタックパネル（X 軸共有）"},
     {"Stacked Panels (shared X axis)…", "堆叠图（共用 X 轴）…", "スタックパネル（X 軸共有）…"},
     {"One panel per column, from top to bottom", "每列一个面板，从上到下", "列ごとに 1 パネル、上から下へ"},
+    {"The panels share one X range (linked axes): only the bottom panel shows X tick labels, the panels touch without a gap, and each panel keeps its own Y axis.", "各面板共用一个 X 范围（链接坐标轴）：只有最下方的面板显示 X 刻度标签，面板之间没有间隙，每个面板保留自己的 Y 轴。", "パネルは 1 つの X 範囲を共有します（リンクされた軸）。X 目盛ラベルは一番下のパネルだけに表示され、パネル間に隙間はなく、各パネルは独自の Y 軸を保ちます。"},
 
     // Two-way ANOVA and means comparison
     {"Two-Way ANOVA", "双因素方差分析", "二元配置分散分析"},
@@ -213,6 +214,7 @@ constexpr L10nRow kRows[] = {
     // Gridding methods
     {"Delaunay triangulation (linear)", "Delaunay 三角剖分（线性）", "Delaunay 三角形分割（線形）"},
     {"Inverse-distance weighting fills every cell but creates small “bull's-eyes” around data points.", "反距离加权会填满每个单元格，但会在数据点周围形成小的“牛眼”。", "逆距離加重はすべてのセルを埋めますが、データ点の周りに小さな「ブルズアイ」ができます。"},
+    {"Triangulation interpolates linearly inside the triangles between neighbouring points; cells outside the convex hull of the data stay empty.", "三角剖分在相邻点构成的三角形内做线性插值；数据凸包之外的单元格保持为空。", "三角形分割は隣り合う点がつくる三角形の内部を線形補間します。データの凸包の外側のセルは空のままです。"},
 
     // Script library
     {"Scripts", "脚本", "スクリプト"},
