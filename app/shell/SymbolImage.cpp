@@ -31,6 +31,7 @@ const QHash<QString, Mapping>& table() {
         {"arrow.down.doc", {"document-save-as", QStyle::SP_DialogSaveButton}},
         {"play.fill", {"media-playback-start", QStyle::SP_MediaPlay}},
         {"stop.fill", {"media-playback-stop", QStyle::SP_MediaStop}},
+        {"trash", {"user-trash", QStyle::SP_TrashIcon}},
     };
     return mappings;
 }
