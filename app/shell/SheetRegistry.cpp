@@ -1,11 +1,17 @@
 // The registry of request dialogs.
 #include "app/shell/SheetRegistry.hpp"
 
+#include "app/dialogs/templates/TemplateSheets.hpp"
+#include "app/dialogs/worksheet/WorksheetSheets.hpp"
+
 namespace lumetrax {
 
 SheetRegistry SheetRegistry::standard() {
     // The dialogs of the analysis and statistics parts add themselves here as they are built.
-    return SheetRegistry{};
+    SheetRegistry registry;
+    WorksheetSheets::registerSheets(registry);
+    TemplateSheets::registerSheets(registry);
+    return registry;
 }
 
 void SheetRegistry::add(SheetKind kind, Factory factory) {
