@@ -222,8 +222,10 @@ BatchProcessingView::BatchProcessingView(AppState& state, BatchProcessingModel::
     logPanel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     logPanel_->setFixedHeight(logHeight);
     logPanel_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logPanel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    logPanel_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(logFontSize);
+    mono.setPointSizeF(font().pointSizeF() * logFontScale);
     logPanel_->setFont(mono);
     logPanel_->setBackgroundRole(QPalette::Base);
     logPanel_->hide();

@@ -78,6 +78,8 @@ SetColumnValuesView::SetColumnValuesView(AppState& state, QWidget* parent)
         });
     }
     presetsButton_->setMenu(presetsMenu_);
+    // Room for the menu arrow the style draws inside the button.
+    presetsButton_->setMinimumWidth(presetsButton_->sizeHint().width() + 14);
     form_->addRow(presetsButton_);
 
     presetXPicker_ = new QComboBox(panel);
