@@ -4,6 +4,7 @@
 // the state's own). Plus the documents the tests plot from.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -84,9 +85,10 @@ struct SheetFixture {
     std::vector<std::pair<ExportFormat, double>> exports;
     int copies = 0;
 
-    // With `stateActions` the sheets call the state's own export and copy.
+    // With `stateActions` the sheets call the state's own export and copy; `adjust` puts in any
+    // other actions a test records.
     explicit SheetFixture(Project project, std::optional<SidebarItem> selection = std::nullopt,
-                          bool stateActions = false) {
+                          bool stateActions = false, const std::function<void(Sheets::Actions&)>& adjust = {}) {
         state->setProject(std::move(project));
         state->setSelection(std::move(selection));
         state->setIsDirty(false);
@@ -99,6 +101,7 @@ struct SheetFixture {
             };
             actions.exporting.copyGraph = [this](AppState&) { ++copies; };
         }
+        if (adjust) adjust(actions);
         SheetRegistry registry;
         Sheets::registerSheets(registry, actions);
         presenter = new RequestPresenter(*state, registry, window.get());
