@@ -91,6 +91,7 @@ struct Worker {
     void setUp();
     void tearDown();
     std::optional<std::string> evaluate(const QString& code);
+    std::optional<std::string> propertyText(JSObjectRef object, const char* name);
     std::optional<ScriptValue> callOnMain(std::size_t index, NativeArguments args);
 };
 
@@ -120,6 +121,23 @@ struct GroupPool {
         idle.push_back(group);
     }
 };
+
+// The source names the prelude and the scripts are evaluated under; they appear only in error
+// objects' stack traces, where they tell the prelude's frames from the script's.
+constexpr const char* preludeURL = "lumetrax-prelude";
+constexpr const char* scriptURL = "lumetrax-script";
+
+// The line of the innermost script frame of a stack trace, whose frames read
+// "function@source:line:column", one per line; none when no frame is the script's.
+std::optional<std::string> scriptLineIn(const std::string& stack) {
+    const std::string marker = std::string("@") + scriptURL + ":";
+    std::size_t at = stack.find(marker);
+    if (at == std::string::npos) return std::nullopt;
+    at += marker.size();
+    const std::size_t end = stack.find(':', at);
+    if (end == std::string::npos) return std::nullopt;
+    return stack.substr(at, end - at);
+}
 
 // The worker of the thread that runs the callback; each engine has a thread of its own.
 thread_local Worker* currentWorker = nullptr;
@@ -186,8 +204,9 @@ void Worker::setUp() {
 
     // The prelude may call no native: the main thread waits for set-up (callOnMain refuses).
     conv::StringHandle prelude(conv::makeString(shared->prelude));
+    conv::StringHandle preludeName(preludeURL);
     JSValueRef exception = nullptr;
-    JSEvaluateScript(context, prelude.get(), nullptr, nullptr, 1, &exception);
+    JSEvaluateScript(context, prelude.get(), nullptr, preludeName.get(), 1, &exception);
     if (exception) {
         const std::string description = conv::textOf(context, exception).value_or("Error");
         qWarning().noquote() << QString::fromStdString("Lumetrax script prelude error: " + description);
@@ -211,22 +230,33 @@ std::optional<std::string> Worker::evaluate(const QString& code) {
     const QString wrapped = QStringLiteral("(function () { ") + code + QStringLiteral("\n})();");
     conv::StringHandle source(JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(wrapped.utf16()),
                                                            static_cast<std::size_t>(wrapped.size())));
+    conv::StringHandle sourceName(scriptURL);
     JSValueRef exception = nullptr;
-    JSEvaluateScript(context, source.get(), nullptr, nullptr, 1, &exception);
+    JSEvaluateScript(context, source.get(), nullptr, sourceName.get(), 1, &exception);
     if (terminated) return std::string(ScriptEngine::stoppedText);
     if (!exception || JSValueIsUndefined(context, exception)) return std::nullopt;
 
     std::string message = conv::textOf(context, exception).value_or("Error");
     if (JSValueIsObject(context, exception)) {
-        conv::StringHandle lineName("line");
-        JSValueRef line =
-            JSObjectGetProperty(context, JSValueToObject(context, exception, nullptr), lineName.get(), nullptr);
-        const std::optional<std::string> lineText = line ? conv::textOf(context, line) : std::nullopt;
+        JSObjectRef error = JSValueToObject(context, exception, nullptr);
+        std::optional<std::string> lineText = propertyText(error, "line");
+        // An error raised inside the prelude (a native's failure, or a TypeError of a bad
+        // argument) carries the prelude's line; the script's line is where it called in.
+        if (propertyText(error, "sourceURL") == std::string(preludeURL)) {
+            if (const auto stack = propertyText(error, "stack")) lineText = scriptLineIn(*stack);
+        }
         if (lineText && !lineText->empty() && *lineText != "undefined") message += "  (line " + *lineText + ")";
     }
     // The watchdog may also have ended a toString or getter of the exception.
     if (terminated) return std::string(ScriptEngine::stoppedText);
     return message;
+}
+
+std::optional<std::string> Worker::propertyText(JSObjectRef object, const char* name) {
+    conv::StringHandle key(name);
+    JSValueRef value = JSObjectGetProperty(context, object, key.get(), nullptr);
+    if (!value || JSValueIsUndefined(context, value)) return std::nullopt;
+    return conv::textOf(context, value);
 }
 
 std::optional<ScriptValue> Worker::callOnMain(std::size_t index, NativeArguments args) {

@@ -8,6 +8,9 @@
 // group's watchdog, which looks at the flag a few dozen times a second while JavaScript runs,
 // ends a script that calls no native at all, uncatchably.
 //
+// An error raised inside the prelude (a native's failure, a bad argument) is reported with the
+// line of the script that called the prelude, not the prelude's own line.
+//
 // Closing the window may destroy the engine in the middle of a run: the main thread never waits
 // for the script thread after construction. The engine's parts that the worker needs live in a
 // shared block; a native waiting for the main thread is released with "Stopped", nothing is
@@ -57,6 +60,16 @@ public:
 
     // The natives to register on `__lx`, in order; given the emitter of the engine being made.
     using NativeTable = std::function<std::vector<Native>(const Emitter& output)>;
+
+    // An example script of the script window: a short stable identifier, the English title (its
+    // localisation key) and the script text.
+    struct Example {
+        QString id;
+        QString titleKey;
+        QString code;
+    };
+    // The five examples, in the order the window lists them, whatever the interface language.
+    static const std::vector<Example>& examples();
 
     // The texts of the two failures every native call can meet before its body runs.
     static constexpr const char* stoppedText = "Stopped";
