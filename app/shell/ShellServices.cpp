@@ -7,6 +7,7 @@
 #include "app/menus/MenuHooks.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
 #include "app/render/ExportPage.hpp"
+#include "app/scripting/ScriptWindowView.hpp"
 #include "app/shell/HelpWindowView.hpp"
 #include "app/shell/SidebarView.hpp"
 #include "app/state/AppState.hpp"
@@ -31,6 +32,9 @@ ShellServices ShellServices::standard() {
         return new InspectorView(state, parent);
     };
     services.makeHelpWindow = [](AppState& state, QWidget* parent) -> QWidget* { return new HelpWindowView(state, parent); };
+    services.makeScriptWindow = [](AppState& state, QWidget* parent) -> QWidget* {
+        return new ScriptWindowView(state, parent);
+    };
     services.installMenuBar = [](AppState& state, QMainWindow& window, OpenWindow openWindow) {
         MenuHooks hooks;
         hooks.openWindow = std::move(openWindow);
