@@ -1,6 +1,7 @@
 // The registry of request dialogs.
 #include "app/shell/SheetRegistry.hpp"
 
+#include "app/dialogs/fitting/FitRunSheets.hpp"
 #include "app/dialogs/templates/TemplateSheets.hpp"
 #include "app/dialogs/worksheet/WorksheetSheets.hpp"
 
@@ -11,6 +12,7 @@ SheetRegistry SheetRegistry::standard() {
     SheetRegistry registry;
     WorksheetSheets::registerSheets(registry);
     TemplateSheets::registerSheets(registry);
+    FitRunSheets::registerSheets(registry);
     return registry;
 }
 
