@@ -11,7 +11,9 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -106,28 +108,31 @@ struct BatchFixture {
     std::unique_ptr<SheetFixture> fx;
     BatchProcessingView* sheet = nullptr;
 
-    BatchFixture() {
+    // With `realRun` the batch runs for real, with its progress dialog over the sheet.
+    explicit BatchFixture(bool realRun = false) {
         PlotDocument doc;
-        fx = std::make_unique<SheetFixture>(doc.project(), std::nullopt, false, [this](Sheets::Actions& actions) {
-            actions.batch.chooseFiles = [this](QWidget*) {
-                if (fileAnswers.empty()) return std::vector<QUrl>{};
-                auto answer = fileAnswers.front();
-                fileAnswers.erase(fileAnswers.begin());
-                return answer;
-            };
-            actions.batch.chooseFolder = [this](QWidget*) -> std::optional<QUrl> {
-                if (folderAnswers.empty()) return std::nullopt;
-                auto answer = folderAnswers.front();
-                folderAnswers.erase(folderAnswers.begin());
-                return answer;
-            };
-            actions.batch.run = [this](AppState&, const BatchConfig& config, QWidget* parent) {
-                runs.push_back(config);
-                runningDuringRun.push_back(sheet && parent == sheet && sheet->model().isRunning() &&
-                                           !sheet->confirmButton()->isEnabled());
-                return logs.size() >= runs.size() ? logs[runs.size() - 1] : QString();
-            };
-        });
+        fx = std::make_unique<SheetFixture>(
+            doc.project(), std::nullopt, false, [this, realRun](Sheets::Actions& actions) {
+                actions.batch.chooseFiles = [this](QWidget*) {
+                    if (fileAnswers.empty()) return std::vector<QUrl>{};
+                    auto answer = fileAnswers.front();
+                    fileAnswers.erase(fileAnswers.begin());
+                    return answer;
+                };
+                actions.batch.chooseFolder = [this](QWidget*) -> std::optional<QUrl> {
+                    if (folderAnswers.empty()) return std::nullopt;
+                    auto answer = folderAnswers.front();
+                    folderAnswers.erase(folderAnswers.begin());
+                    return answer;
+                };
+                if (realRun) return;
+                actions.batch.run = [this](AppState&, const BatchConfig& config, QWidget* parent) {
+                    runs.push_back(config);
+                    runningDuringRun.push_back(sheet && parent == sheet && sheet->model().isRunning() &&
+                                               !sheet->confirmButton()->isEnabled());
+                    return logs.size() >= runs.size() ? logs[runs.size() - 1] : QString();
+                };
+            });
     }
     SheetFixture& operator*() { return *fx; }
 
@@ -481,6 +486,31 @@ private slots:
         QCOMPARE((*b).presenter->currentDialog(), b.sheet);
         // Settings stay for the next run.
         QCOMPARE(b.sheet->model().config().files.size(), std::size_t{2});
+    }
+
+    void aRealRunLeavesItsLogAndItsResults() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile data(dir.filePath(QStringLiteral("spectrum.csv")));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write("x,y\n1,2\n2,4\n3,3\n4,5\n5,1\n");
+        data.close();
+        BatchFixture b(true);
+        b.fileAnswers = {{QUrl::fromLocalFile(data.fileName())}};
+        QVERIFY(b.open());
+        click(b.get<QPushButton>("addFiles"));
+        b.toggle("integrateToggle");
+        const std::size_t sheetsBefore = (*b)->project().worksheets.size();
+        click(b.sheet->confirmButton());
+        auto* log = b.get<QPlainTextEdit>("logPanel");
+        QVERIFY(log->isVisible());
+        QVERIFY2(log->toPlainText().contains(QStringLiteral("spectrum")), qPrintable(log->toPlainText()));
+        // The file's worksheet and the summary.
+        QCOMPARE((*b)->project().worksheets.size(), sheetsBefore + 2);
+        QCOMPARE((*b).presenter->currentDialog(), b.sheet);
+        QVERIFY(!b.sheet->model().isRunning());
+        QVERIFY(b.sheet->confirmButton()->isEnabled());
+        QVERIFY(b.sheet->findChildren<QProgressDialog*>().isEmpty());
     }
 };
 
