@@ -1,7 +1,8 @@
 // The global-fit dialog as the user meets it: presented for showGlobalFit, its worksheet data sets
 // ticked from the selection, the tick order, the function picker's sections, the shared and fixed
 // ticks, the rule of "Fit", and a fit of two exponential decays sharing their time constant checked
-// against an independent least-squares solution of the shared model.
+// against an independent least-squares solution of the shared model; the standard registry's
+// factories of the three fit-run dialogs.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -16,7 +17,9 @@
 #include <cmath>
 
 #include "FitSheetFixture.hpp"
+#include "app/dialogs/fitting/CompareModelsView.hpp"
 #include "app/dialogs/fitting/GlobalFitView.hpp"
+#include "app/dialogs/fitting/SurfaceFitView.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -372,6 +375,20 @@ private slots:
         QVERIFY(fx->message());
         QVERIFY(fx->message()->startsWith(
             QStringLiteral("The fit failed. Try another model, a narrower X range, or check the data.\n")));
+    }
+
+    // The program's own registry presents the three fit-run dialogs for their requests.
+    void theStandardRegistryHoldsTheFitRunDialogs() {
+        StateUnderTest state;
+        QWidget parent;
+        const SheetRegistry registry = SheetRegistry::standard();
+        const auto make = [&](SheetKind kind) -> QDialog* {
+            const SheetRegistry::Factory* factory = registry.factory(kind);
+            return factory ? (*factory)(*state, &parent) : nullptr;
+        };
+        QVERIFY(qobject_cast<GlobalFitView*>(make(SheetKind::globalFit)));
+        QVERIFY(qobject_cast<CompareModelsView*>(make(SheetKind::compareModels)));
+        QVERIFY(qobject_cast<SurfaceFitView*>(make(SheetKind::surfaceFit)));
     }
 
     void cancelKeepsNothing() {
