@@ -108,6 +108,9 @@ void ParameterTable::rebuild() {
     for (int i = 0; i < static_cast<int>(parameters_.size()); ++i) rows_.push_back(makeRow(i, i + 1));
     refreshRows();
     static_cast<QVBoxLayout*>(layout())->addWidget(body_);
+    // Shown at once, not at the next turn of the event loop: the rows are there as soon as the
+    // list is.
+    body_->show();
 }
 
 void ParameterTable::addHeader(int column, const QString& text) {
