@@ -8,6 +8,7 @@
 #include "app/dialogs/analysis/HistogramView.hpp"
 #include "app/dialogs/analysis/PlotSetupView.hpp"
 #include "app/dialogs/analysis/SetColumnValuesView.hpp"
+#include "app/dialogs/fitting/NonlinearFitView.hpp"
 #include "app/dialogs/statistics/StatisticsSheets.hpp"
 #include "app/shell/SheetRegistry.hpp"
 #include "app/state/AppState.hpp"
@@ -41,6 +42,8 @@ void registerSheets(SheetRegistry& registry, Actions actions) {
     registry.add(SheetKind::batch, [batch = actions.batch](AppState& state, QWidget* parent) -> QDialog* {
         return new BatchProcessingView(state, batch, parent);
     });
+    registry.add(SheetKind::nonlinearFit,
+                 [](AppState& state, QWidget* parent) -> QDialog* { return new NonlinearFitView(state, parent); });
     StatisticsSheets::registerSheets(registry);
 }
 
