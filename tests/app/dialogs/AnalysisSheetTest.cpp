@@ -667,6 +667,24 @@ private slots:
         QVERIFY(fx->isDirty());
     }
 
+    void okTakesANumberStillBeingTyped() {
+        SpectraDocument doc;
+        SheetFixture fx(doc.project());
+        AnalysisView* sheet = openSheet(fx, AnalysisOp::interpolate);
+        QVERIFY(sheet);
+        click(part<QCheckBox>(sheet, "useStep"));
+        auto* step = part<QLineEdit>(sheet, "interpStep");
+        step->selectAll();
+        QTest::keyClicks(step, QLocale().toString(2.5));
+        click(sheet->confirmButton());
+        QVERIFY(!fx.presenter->currentDialog());
+        QVERIFY(fx->project().operations.has_value());
+        QCOMPARE(fx->project().operations->size(), std::size_t{1});
+        QCOMPARE(fx->project().operations->front().op, AnalysisOp::interpolate);
+        QCOMPARE(fx->project().operations->front().params.interpStep, 2.5);
+        QVERIFY(fx->project().operations->front().params.useStep);
+    }
+
     void okOnACurveFitOpensTheReportLater() {
         const std::vector<double> x{1, 2, 3, 4, 5, 6};
         std::vector<double> y;
