@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/dialogs/fitting/FormulaBody.hpp"
 #include "app/state/AppState.hpp"
-#include "core/numerics/CustomFit.hpp"
 
 namespace lumetrax {
 
@@ -67,7 +67,7 @@ std::vector<GlobalFitModel::Section> GlobalFitModel::sections() const {
 }
 
 QString GlobalFitModel::formulaLine() const {
-    return QStringLiteral("y = ") + QString::fromStdString(CustomFitter::bodyOf(fn_.formula));
+    return QStringLiteral("y = ") + customFitterBody(QString::fromStdString(fn_.formula));
 }
 
 void GlobalFitModel::setShared(const std::string& name, bool on) {

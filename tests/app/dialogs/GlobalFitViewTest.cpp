@@ -18,6 +18,7 @@
 
 #include "FitSheetFixture.hpp"
 #include "app/dialogs/fitting/CompareModelsView.hpp"
+#include "app/dialogs/fitting/FormulaBody.hpp"
 #include "app/dialogs/fitting/GlobalFitView.hpp"
 #include "app/dialogs/fitting/SurfaceFitView.hpp"
 
@@ -352,7 +353,15 @@ private slots:
             QCOMPARE(view->initialField(r)->text(),
                      QString::fromStdString(expDec2.parameters[static_cast<std::size_t>(r)].initial));
         }
-        QCOMPARE(view->formulaLabel()->text().left(4), QStringLiteral("y = "));
+        QCOMPARE(view->formulaLabel()->text(), "y = " + customFitterBody(QString::fromStdString(expDec2.formula)));
+
+        // A user function whose formula has no "name =" shows it as stored.
+        CustomFitFunction bare("user.bare", "Bare", "User Defined", " a*x + b",
+                               {FitParameter("a", "1"), FitParameter("b", "0")}, {}, "", false);
+        fx->fitLibrary().setUserFunctions({bare});
+        GlobalFitModel model(*fx);
+        model.setFunctionID("user.bare");
+        QCOMPARE(model.formulaLine(), QStringLiteral("y =  a*x + b"));
     }
 
     void aFailedFitIsShownAfterTheDialogClosed() {
