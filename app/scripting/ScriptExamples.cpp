@@ -1,17 +1,14 @@
 // ScriptEngine::examples: the example scripts of the script window. Their texts are the files
-// under examples/, which the build carries as resources.
-#include <QFile>
-
+// under examples/, built into the program (ScriptResources).
 #include "app/scripting/ScriptEngine.hpp"
+#include "app/scripting/ScriptResources.hpp"
 
 namespace lumetrax {
 
 namespace {
 
 QString exampleCode(const QString& id) {
-    QFile file(QStringLiteral(":/scripting/examples/") + id + QStringLiteral(".js"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(ScriptResources::read(QStringLiteral("examples/") + id + QStringLiteral(".js")));
 }
 
 }  // namespace
