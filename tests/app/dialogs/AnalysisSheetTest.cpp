@@ -743,6 +743,17 @@ private slots:
         QCOMPARE(sheet->dataPicker()->currentText(), QStringLiteral("Spectra ▸ B: Transmittance"));
     }
 
+    void aLongDataLabelStaysInsideTheSheet() {
+        SpectraDocument doc;
+        doc.spectra.name = std::string(120, 'W');
+        SheetFixture fx(doc.project());
+        AnalysisView* sheet = openSheet(fx, AnalysisOp::smooth);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->width(), 560);
+        const QRect picker(sheet->dataPicker()->mapTo(sheet, QPoint(0, 0)), sheet->dataPicker()->size());
+        QVERIFY(picker.right() < sheet->width() - 20);
+    }
+
     void theAnalysisMenuOpensTheSheet() {
         SpectraDocument doc;
         SheetFixture fx(doc.project());
