@@ -88,6 +88,7 @@ constexpr L10nRow kRows[] = {
     {"Each column is one group. Pairwise comparisons use the pooled SD with Bonferroni and Holm corrections.", "每列为一组。两两比较使用合并 SD，并进行 Bonferroni 和 Holm 校正。", "各列が 1 つの群です。対比較にはプールした SD を使い、Bonferroni と Holm で補正します。"},
     {"Correlation matrix of the checked columns; rows with an empty cell in either column are skipped. Spearman uses ranks (robust to outliers and non-linear monotonic trends).", "勾选列的相关矩阵；任一列中有空单元格的行会被跳过。Spearman 使用秩（对离群值和非线性单调趋势稳健）。", "チェックした列の相関行列。どちらかの列に空のセルがある行は除かれます。Spearman は順位を使います（外れ値や非線形の単調な傾向に頑健）。"},
     {"Shapiro–Wilk test (Royston algorithm). p < 0.05 means the data are unlikely to be normally distributed.", "Shapiro–Wilk 检验（Royston 算法）。p < 0.05 表示数据不太可能服从正态分布。", "Shapiro–Wilk 検定（Royston のアルゴリズム）。p < 0.05 はデータが正規分布に従う可能性が低いことを意味します。"},
+    {"All tests are two-tailed. Paired compares the two columns row by row; Welch's test does not assume equal variances.", "所有检验均为双尾检验。配对检验逐行比较两列；Welch 检验不假设方差相等。", "すべての検定は両側検定です。対応ありでは 2 つの列を行ごとに比較します。Welch の検定は等分散を仮定しません。"},
     {"Residual", "残差", "残差"},
     {"Residual plot", "残差图", "残差プロット"},
 

@@ -20,7 +20,7 @@ struct NamedTable {
 const NamedTable allTables[] = {
     {"table", L10n::Table::first, 379},
     {"table2", L10n::Table::second, 184},
-    {"table3", L10n::Table::third, 183},
+    {"table3", L10n::Table::third, 184},
 };
 
 // Rows whose text is the same in all three languages.
@@ -169,7 +169,7 @@ private slots:
                 seen.insert(key);
             }
         }
-        QCOMPARE(seen.size(), 746);
+        QCOMPARE(seen.size(), 747);
     }
 
     // Every row is reached through the look-up, and a switch of language changes its text.
@@ -207,7 +207,7 @@ private slots:
                 }
             }
         }
-        QCOMPARE(checked, 2 * 746);
+        QCOMPARE(checked, 2 * 747);
     }
 
     // The checker itself catches each kind of fault.
