@@ -228,6 +228,30 @@ private slots:
         QVERIFY(sheet->columnChooser()->tickBox(doc.id('E'))->isChecked());
     }
 
+    void moreThanALimitOfSelectedColumnsArePreset() {
+        std::vector<Column> columns;
+        for (int c = 0; c < 105; ++c)
+            columns.push_back(numberColumn(Worksheet::shortName(std::size_t(c)), "", "", ColumnRole::y));
+        const Worksheet wide = sheetOf("Wide", columns);
+        std::vector<Uuid> all;
+        for (const Column& column : wide.columns) all.push_back(column.id);
+        Project project;
+        project.worksheets = {wide};
+        SheetFixture fx(project, sidebar::Worksheet{wide.id});
+        fx->setSelectedColumnIDs(all);
+        StatsView* sheet = openDialog(fx, StatsKind::descriptive);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->chosen(), all);
+        // Further ticks are refused until fewer than 100 remain ticked.
+        for (std::size_t c = 0; c < 6; ++c) clickBox(sheet, all[c]);
+        QCOMPARE(sheet->chosen().size(), std::size_t{99});
+        clickBox(sheet, all[0]);
+        clickBox(sheet, all[1]);
+        QCOMPARE(sheet->chosen().size(), std::size_t{100});
+        QCOMPARE(sheet->chosen().back(), all[0]);
+        QVERIFY(!sheet->columnChooser()->tickBox(all[1])->isChecked());
+    }
+
     void theTTestModeSetsWhatItNeeds() {
         StatsDocument doc;
         SheetFixture fx(doc.project(), sidebar::Worksheet{doc.samples.id});
