@@ -29,6 +29,10 @@ public:
     // The caption under the break ends.
     static const char* breakCaptionKey(const AxisSpec& axis);
 
+    // The data extent changes with the document; the graph inspector hands in each new one.
+    const std::optional<Range>& dataRange() const { return dataRange_; }
+    void setDataRange(std::optional<Range> range) { dataRange_ = range; }
+
 protected:
     QString shape() const override;
     void build(QVBoxLayout* form, Lang lang) override;
