@@ -100,6 +100,13 @@ ColumnRow::ColumnRow(AppState& state, Uuid worksheetID, Uuid columnID, bool sele
     refresh(selected);
 }
 
+void ColumnRow::retarget(const Uuid& worksheetID, const Uuid& columnID) {
+    if (worksheetID == worksheetID_ && columnID == columnID_) return;
+    worksheetID_ = worksheetID;
+    columnID_ = columnID;
+    setObjectName(QStringLiteral("columnRow-") + QString::fromStdString(columnID.string()));
+}
+
 void ColumnRow::refresh(bool selected) {
     selected_ = selected;
     const Column column = state_.columnBinding(worksheetID_, columnID_).get();

@@ -22,6 +22,8 @@ public:
 
     const Uuid& columnID() const { return columnID_; }
     bool selected() const { return selected_; }
+    // Makes the row edit another column (of this or another worksheet); refresh() shows it.
+    void retarget(const Uuid& worksheetID, const Uuid& columnID);
     // Refills the row from the document.
     void refresh(bool selected);
 

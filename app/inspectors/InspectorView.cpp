@@ -1,55 +1,126 @@
-// The inspector column's pane: which editor the selection gets.
+// The inspector column: which pane the selection gets.
 #include "app/inspectors/InspectorView.hpp"
 
+#include <QLabel>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
+#include "app/inspectors/FolderInspector.hpp"
+#include "app/inspectors/GraphInspector.hpp"
 #include "app/inspectors/LayoutInspector.hpp"
 #include "app/inspectors/WorksheetInspector.hpp"
+#include "app/shell/CachedScrollBar.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
 
-InspectorView::InspectorView(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+namespace {
+
+// Scroll areas of the column draw their resting scroll bar from a kept picture.
+void cacheScrollBar(QAbstractScrollArea* area) {
+    area->setVerticalScrollBar(new CachedScrollBar(Qt::Vertical, area));
+}
+
+}  // namespace
+
+InspectorView::InspectorView(AppState& state, QWidget* parent)
+    : QStackedWidget(parent), state_(state), hint_(new QLabel(this)) {
     setObjectName(QStringLiteral("inspectorView"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    connect(&state_, &AppState::selectionDidChange, this, &InspectorView::showSelection);
+    hint_->setObjectName(QStringLiteral("inspectorHint"));
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setWordWrap(true);
+    hint_->setForegroundRole(QPalette::PlaceholderText);
+    hint_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    addWidget(hint_);
+    auto showHintText = [this] {
+        hint_->setText(L10n::text(QStringLiteral("Select a worksheet or a graph."), state_.language().resolved()));
+    };
+    showHintText();
+    connect(&state_, &AppState::languageChanged, this, showHintText);
+    connect(&state_, &AppState::selectionDidChange, this, &InspectorView::selectionChanged);
+    connect(&state_, &AppState::showInspectorChanged, this, [this] {
+        if (pending_ && state_.showInspector()) showSelection();
+    });
+    showSelection();
+}
+
+QWidget* InspectorView::editor() const {
+    // Whoever asks sees the pane of the current selection, also while the column is hidden.
+    if (pending_) const_cast<InspectorView*>(this)->showSelection();
+    return editor_;
+}
+
+void InspectorView::selectionChanged() {
+    // A hidden column does no work for a selection nobody sees.
+    if (!state_.showInspector()) {
+        pending_ = true;
+        return;
+    }
     showSelection();
 }
 
 void InspectorView::showSelection() {
-    std::optional<Uuid> layoutID;
-    std::optional<Uuid> worksheetID;
-    if (const auto& selection = state_.selection()) {
-        if (const auto* layout = std::get_if<sidebar::Layout>(&*selection)) layoutID = layout->id;
-        if (const auto* sheet = std::get_if<sidebar::Worksheet>(&*selection)) worksheetID = sheet->id;
-    }
-    if (auto* shown = qobject_cast<LayoutInspector*>(editor_); shown && layoutID && shown->layoutID() == *layoutID)
+    pending_ = false;
+    const std::optional<SidebarItem>& selection = state_.selection();
+    if (selection == shownItem_ && (editor_ || !selection)) return;
+    if (!selection) {
+        showHint();
         return;
-    if (editor_ && worksheetID)
-        if (auto* shown = editor_->findChild<WorksheetInspector*>(); shown && shown->worksheetID() == *worksheetID)
+    }
+    // Another worksheet: the worksheet pane is refilled for it in place.
+    if (const auto* sheet = std::get_if<sidebar::Worksheet>(&*selection); sheet && editor_)
+        if (auto* pane = editor_->findChild<WorksheetInspector*>(); pane && shownItem_ &&
+                                                                    std::holds_alternative<sidebar::Worksheet>(*shownItem_)) {
+            pane->setWorksheetID(sheet->id);
+            shownItem_ = selection;
             return;
-    if (editor_) {
-        // A control of the old editor may be the one whose signal changed the selection.
-        layout()->removeWidget(editor_);
-        editor_->hide();
-        editor_->deleteLater();
-        editor_ = nullptr;
+        }
+    if (const auto* sheet = std::get_if<sidebar::Worksheet>(&*selection))
+        showPane(new WorksheetInspector(state_, sheet->id), selection);
+    else if (const auto* graph = std::get_if<sidebar::Graph>(&*selection))
+        showPane(new GraphInspector(state_, graph->id), selection);
+    else if (const auto* folder = std::get_if<sidebar::Folder>(&*selection))
+        showPane(new FolderInspector(state_, folder->id), selection);
+    else if (const auto* layout = std::get_if<sidebar::Layout>(&*selection)) {
+        // The layout inspector is a scroll area of its own.
+        dropPane();
+        auto* pane = new LayoutInspector(state_, layout->id, this);
+        cacheScrollBar(pane);
+        editor_ = pane;
+        shownItem_ = selection;
+        addWidget(editor_);
+        setCurrentWidget(editor_);
     }
-    if (layoutID) {
-        editor_ = new LayoutInspector(state_, *layoutID, this);
-        layout()->addWidget(editor_);
-    } else if (worksheetID) {
-        auto* scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("worksheetInspectorScroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(new WorksheetInspector(state_, *worksheetID));
-        editor_ = scroll;
-        layout()->addWidget(editor_);
-    }
+}
+
+void InspectorView::showHint() {
+    dropPane();
+    shownItem_.reset();
+    setCurrentWidget(hint_);
+}
+
+void InspectorView::showPane(QWidget* pane, std::optional<SidebarItem> item) {
+    dropPane();
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("inspectorScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cacheScrollBar(scroll);
+    scroll->setWidget(pane);
+    editor_ = scroll;
+    shownItem_ = std::move(item);
+    addWidget(editor_);
+    setCurrentWidget(editor_);
+}
+
+void InspectorView::dropPane() {
+    if (!editor_) return;
+    // A control of the old pane may be the one whose signal changed the selection: it goes once
+    // control is back in the event loop.
+    removeWidget(editor_);
+    editor_->hide();
+    editor_->deleteLater();
+    editor_ = nullptr;
 }
 
 }  // namespace lumetrax

@@ -25,6 +25,12 @@ WorksheetInspector::WorksheetInspector(AppState& state, Uuid worksheetID, QWidge
     start();
 }
 
+void WorksheetInspector::setWorksheetID(const Uuid& worksheetID) {
+    if (worksheetID == worksheetID_) return;
+    worksheetID_ = worksheetID;
+    refresh();
+}
+
 bool WorksheetInspector::isSelected(const Uuid& columnID) const {
     const auto& ids = state_.selectedColumnIDs();
     return std::find(ids.begin(), ids.end(), columnID) != ids.end();
@@ -32,12 +38,21 @@ bool WorksheetInspector::isSelected(const Uuid& columnID) const {
 
 QString WorksheetInspector::shape() const {
     const Worksheet sheet = state_.worksheetBinding(worksheetID_).get();
-    QString s;
-    for (const Column& c : sheet.columns) s += QString::fromStdString(c.id.string());
+    // The rows follow the columns by position, so only their number shapes the form.
+    QString s = QString::number(sheet.columns.size());
     s += sheet.notes.empty() ? QStringLiteral("|") : QStringLiteral("|notes");
     for (const AnalysisOperation& op : state_.operations(worksheetID_))
         s += QStringLiteral("|") + QString::fromStdString(op.id.string()) + state_.operationLabel(op);
     return s;
+}
+
+void WorksheetInspector::refreshRows() {
+    const Worksheet sheet = state_.worksheetBinding(worksheetID_).get();
+    for (std::size_t i = 0; i < rows_.size() && i < sheet.columns.size(); ++i) {
+        ColumnRow* r = rows_[i];
+        r->retarget(worksheetID_, sheet.columns[i].id);
+        r->refresh(isSelected(r->columnID()));
+    }
 }
 
 void WorksheetInspector::build(QVBoxLayout* column, Lang) {
@@ -78,8 +93,8 @@ void WorksheetInspector::build(QVBoxLayout* column, Lang) {
         auto* r = new ColumnRow(state_, worksheetID_, c.id, isSelected(c.id));
         list->addWidget(r);
         rows_.push_back(r);
-        fields_.onRefresh([this, r] { r->refresh(isSelected(r->columnID())); });
     }
+    fields_.onRefresh([this] { refreshRows(); });
     column->addWidget(columns);
 
     const auto operations = state_.operations(worksheetID_);

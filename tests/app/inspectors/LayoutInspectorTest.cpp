@@ -524,7 +524,7 @@ private slots:
         QCOMPARE(layoutOf(f).panels.size(), std::size_t(6));
     }
 
-    // The inspector column: the layout inspector for a selected layout, an empty pane otherwise.
+    // The inspector column: the layout inspector for a selected layout, another pane otherwise.
     void inspectorViewFollowsSelection() {
         EditingFixture f(gridProject());
         InspectorView view(*f);
@@ -534,7 +534,7 @@ private slots:
         QVERIFY(inspector);
         QCOMPARE(inspector->layoutID(), layoutOf(f).id);
         f->setSelection(sidebar::Graph{f.project().graphs[0].id});
-        QVERIFY(!view.editor());
+        QVERIFY(!qobject_cast<LayoutInspector*>(view.editor()));
     }
 
     void translated() {
