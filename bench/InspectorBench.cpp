@@ -2,7 +2,10 @@
 // state's binding with its undo step and post-processing, change handling, refresh):
 // - the long-name field of one column row in the worksheet inspector of a 200-column worksheet
 //   (target: under 16 ms);
-// - the legend-name field of the plot editor of a curve of 10^5 points (target: under 16 ms).
+// - the legend-name field of the plot editor of a curve of 10^5 points (target: under 16 ms);
+// - the title field of the Y axis editor in the graph inspector of a graph of 10 curves of 10^5
+//   points each, the inspector working out the data extent of the axis again (target: under
+//   16 ms).
 // Baselines in the same run: the same write through the binding with no pane listening.
 #include <benchmark/benchmark.h>
 
@@ -13,7 +16,9 @@
 
 #include <cmath>
 
+#include "app/inspectors/AxisEditor.hpp"
 #include "app/inspectors/ColumnRow.hpp"
+#include "app/inspectors/GraphInspector.hpp"
 #include "app/inspectors/PlotEditor.hpp"
 #include "app/inspectors/WorksheetInspector.hpp"
 #include "app/state/AppState.hpp"
@@ -127,5 +132,55 @@ void BM_LegendNameBaseline(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_LegendNameBaseline)->Unit(benchmark::kMillisecond);
+
+// A worksheet of an X column and ten Y columns of `rows` values, and a graph of the ten.
+Project tenCurves(std::size_t rows) {
+    Project project = sheetProject(11, rows);
+    Graph& graph = project.graphs[0];
+    const Worksheet& sheet = project.worksheets[0];
+    PlotSpec first = graph.plots[0];
+    graph.plots.clear();
+    for (std::size_t c = 1; c < sheet.columns.size(); ++c) {
+        PlotSpec plot = first;
+        plot.id = Uuid::random();
+        plot.yColumnID = sheet.columns[c].id;
+        plot.offsetY = double(c);
+        graph.plots.push_back(plot);
+    }
+    return project;
+}
+
+void BM_AxisTitleKeystroke(benchmark::State& st) {
+    ensureApp();
+    AppState state;
+    state.setProject(tenCurves(100000));
+    const Uuid graphID = state.project().graphs[0].id;
+    state.setSelection(sidebar::Graph{graphID});
+    GraphInspector pane(state, graphID);
+    state.setGraphTarget(target::YAxis{});
+    auto* editor = qobject_cast<AxisEditor*>(pane.editor());
+    QLineEdit* field = editor->findChild<QLineEdit*>("axisTitle");
+    int i = 0;
+    for (auto _ : st) typeKey(field, i++);
+    st.counters["curves"] = double(state.project().graphs[0].plots.size());
+    st.counters["rangeHigh"] = editor->dataRange() ? editor->dataRange()->second : 0;
+}
+BENCHMARK(BM_AxisTitleKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_AxisTitleBaseline(benchmark::State& st) {
+    ensureApp();
+    AppState state;
+    state.setProject(tenCurves(100000));
+    const Uuid graphID = state.project().graphs[0].id;
+    int i = 0;
+    for (auto _ : st) {
+        const auto binding = state.graphBinding(graphID);
+        Graph g = binding.get();
+        g.yAxis.title.push_back(char('a' + i++ % 26));
+        if (g.yAxis.title.size() > 40) g.yAxis.title.resize(10);
+        binding.set(g);
+    }
+}
+BENCHMARK(BM_AxisTitleBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
