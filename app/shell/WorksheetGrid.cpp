@@ -13,6 +13,7 @@
 #include <QStyleOptionViewItem>
 
 #include "app/shell/CachedScrollBar.hpp"
+#include "app/shell/CellPictureDelegate.hpp"
 
 namespace lumetrax {
 
@@ -76,6 +77,8 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QTableView(parent) {
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setSortingEnabled(false);
+    // Cells are drawn from kept pictures while their text and look stay the same.
+    setItemDelegate(new CellPictureDelegate(this));
     setHorizontalScrollBar(new CachedScrollBar(Qt::Horizontal, this));
     setVerticalScrollBar(new CachedScrollBar(Qt::Vertical, this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
