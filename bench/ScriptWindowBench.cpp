@@ -1,0 +1,116 @@
+// Script window: how long the window waits for its engine (context, natives and the real
+// prelude) the first time in a fresh process and on later openings, and a script printing 10^5
+// lines until the pane shows every one of them, with the pane's repaints and the longest pause
+// of the event loop during the run (a timer asks for a turn every 5 ms).
+#include <algorithm>
+#include <chrono>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "app/scripting/ScriptEngine.hpp"
+#include "app/scripting/ScriptWindowView.hpp"
+#include "app/state/AppState.hpp"
+
+using namespace lumetrax;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int printedLines = 100000;
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+double opening(AppState& state) {
+    const auto start = Clock::now();
+    ScriptWindowView view(state);
+    view.show();  // makes the engine and waits for its set-up
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!view.engine()) return -1;
+    return seconds;
+}
+
+// Registered first, so that it meets a process in which no engine has been made yet.
+void BM_WindowOpeningFreshProcess(benchmark::State& state) {
+    AppState appState;
+    for (auto _ : state) {
+        const double seconds = opening(appState);
+        if (seconds < 0) state.SkipWithError("no engine");
+        state.SetIterationTime(seconds);
+        state.counters["ms"] = seconds * 1e3;
+        state.counters["fraction_of_100ms"] = seconds / 0.1;
+    }
+}
+BENCHMARK(BM_WindowOpeningFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_WindowOpeningAgain(benchmark::State& state) {
+    AppState appState;
+    for (auto _ : state) state.SetIterationTime(opening(appState));
+}
+BENCHMARK(BM_WindowOpeningAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PrintLinesToPane(benchmark::State& state) {
+    AppState appState;
+    ScriptWindowView view(appState);
+    view.resize(820, 680);
+    view.show();
+    PaintCounter counter;
+    view.outputView()->viewport()->installEventFilter(&counter);
+    const QString script = QStringLiteral("for (let i = 0; i < %1; ++i) print('line ' + i);").arg(printedLines);
+    for (auto _ : state) {
+        appState.setScriptOutput(QString());
+        QApplication::processEvents();
+        counter.paints = 0;
+        double longestPause = 0;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestPause = std::max(longestPause, sinceTick.nsecsElapsed() * 1e-9);
+            sinceTick.restart();
+        });
+
+        const auto start = Clock::now();
+        appState.setScriptText(script);
+        view.run();
+        sinceTick.start();
+        ticker.start();
+        // Until the run has ended and the pane shows every line, "done" and the empty last line.
+        while (view.running() || view.outputView()->document()->blockCount() < printedLines + 2)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        ticker.stop();
+        state.SetIterationTime(seconds);
+        state.counters["s"] = seconds;
+        state.counters["fraction_of_2s"] = seconds / 2.0;
+        state.counters["pane_repaints"] = counter.paints;
+        state.counters["longest_pause_ms"] = longestPause * 1e3;
+        if (view.outputView()->document()->blockCount() != printedLines + 2) state.SkipWithError("lines missing");
+    }
+}
+BENCHMARK(BM_PrintLinesToPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
