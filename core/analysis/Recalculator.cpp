@@ -123,14 +123,23 @@ std::optional<Project> update(const Project& old, const Project& current) {
         }
     }
 
-    Project project = current;
+    // The project is copied only when the first value is written: most writes of a large project
+    // touch nothing a formula or an automatic analysis depends on, and the copy would be most of
+    // their cost.
+    std::optional<Project> copy;
     bool wroteAnything = false;
+    const auto reading = [&]() -> const Project& { return copy ? *copy : current; };
+    const auto writing = [&]() -> Project& {
+        if (!copy) copy = current;
+        return *copy;
+    };
 
     for (int pass = 0; pass < maxPasses; ++pass) {
         KeySet written;
 
-        for (Worksheet& sheet : project.worksheets) {
-            for (std::size_t i = 0; i < sheet.columns.size(); ++i) {
+        for (std::size_t s = 0; s < reading().worksheets.size(); ++s) {
+            for (std::size_t i = 0; i < reading().worksheets[s].columns.size(); ++i) {
+                const Worksheet& sheet = reading().worksheets[s];
                 const Column& column = sheet.columns[i];
                 if (!isAutomaticFormula(column)) continue;
                 const ColumnKey key(sheet.id, column.id);
@@ -163,7 +172,7 @@ std::optional<Project> update(const Project& old, const Project& current) {
                     continue;
                 }
                 if (sheet.columns[i].values.vector() == values) continue;
-                sheet.columns[i].values = Cells(std::move(values));
+                writing().worksheets[s].columns[i].values = Cells(std::move(values));
                 written.insert(key);
                 wroteAnything = true;
             }
@@ -188,7 +197,7 @@ std::optional<Project> update(const Project& old, const Project& current) {
             }
             if (!run || writesOwnInput(op)) continue;
 
-            const KeySet keys = recalculate(op, project);
+            const KeySet keys = recalculate(op, writing());
             if (!keys.empty()) {
                 written.insert(keys.begin(), keys.end());
                 wroteAnything = true;
@@ -200,7 +209,7 @@ std::optional<Project> update(const Project& old, const Project& current) {
     }
 
     if (!wroteAnything) return std::nullopt;
-    return project;
+    return copy;
 }
 
 }  // namespace lumetrax::Recalculator
