@@ -12,6 +12,8 @@
 #include <QtTest>
 
 #include "ActionsFixture.hpp"
+#include "app/actions/BatchSummary.hpp"
+#include "support/ZipWriter.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -71,6 +73,57 @@ QUrl fileURL(const QTemporaryDir& dir, const QString& name) {
     return QUrl::fromLocalFile(dir.filePath(name));
 }
 
+// A workbook whose sheets each hold x = 0 … 10 in A and a line of slope n in B (n = 1, 2, …).
+QByteArray lineWorkbook(int sheets) {
+    using lumetrax::testsupport::ZipWriter;
+    std::string book = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                       R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
+    std::string rels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    ZipWriter zip;
+    zip.deflated("[Content_Types].xml", "<Types/>");
+    for (int s = 1; s <= sheets; ++s) {
+        const std::string n = std::to_string(s);
+        book += "<sheet name=\"Run" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        rels += "<Relationship Id=\"rId" + n +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                "Target=\"worksheets/sheet" + n + ".xml\"/>";
+        std::string data = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+        for (int i = 0; i <= 10; ++i) {
+            const std::string r = std::to_string(i + 1);
+            data += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + std::to_string(i) + "</v></c><c r=\"B" + r +
+                    "\"><v>" + std::to_string(s * i + 3) + "</v></c></row>";
+        }
+        zip.deflated("xl/worksheets/sheet" + n + ".xml", data + "</sheetData></worksheet>");
+    }
+    zip.deflated("xl/workbook.xml", book + "</sheets></workbook>");
+    zip.deflated("xl/_rels/workbook.xml.rels", rels + "</Relationships>");
+    const std::vector<std::uint8_t> bytes = zip.build();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+FitResult fitOf(std::vector<std::string> names, std::vector<double> values, std::vector<double> errors,
+                std::vector<NamedValue> derived, double r2) {
+    FitResult fit;
+    fit.parameterNames = std::move(names);
+    fit.values = std::move(values);
+    fit.errors = std::move(errors);
+    fit.derived = std::move(derived);
+    fit.rSquared = r2;
+    return fit;
+}
+
+std::vector<std::string> longNames(const Worksheet& sheet) {
+    std::vector<std::string> out;
+    for (const Column& c : sheet.columns) out.push_back(c.longName);
+    return out;
+}
+
+std::vector<std::optional<double>> cellsOf(const Column& column) {
+    std::vector<std::optional<double>> out;
+    for (std::size_t i = 0; i < column.values.size(); ++i) out.push_back(column.values[i]);
+    return out;
+}
+
 }  // namespace
 
 class BatchRunTest : public QObject {
@@ -114,6 +167,204 @@ private slots:
         std::unordered_set<F> set{gauss, F::builtIn(FitModelKind::gaussian), F::custom("gaussian"), F::none()};
         QCOMPARE(set.size(), std::size_t(3));
         QCOMPARE(std::hash<F>{}(F::custom("a")), std::hash<F>{}(F::custom("a")));
+    }
+
+    // The summary's columns from the rows of three files: two models whose parameters share
+    // columns by name (a held parameter included), a row without a fit, derived values without
+    // error columns, padding, non-finite values as empty cells, the strongest peak by |y|.
+    void testSummaryColumns() {
+        BatchSummary summary;
+        summary.startRow("a", "Signal");
+        summary.recordFit(fitOf({"y0", "xc (fixed)", "w"}, {1, 5, 2}, {0.1, NAN, 0.2}, {{"FWHM", 2.5}}, 0.99));
+        std::vector<Peak> peaks(3);
+        peaks[0].x = 1, peaks[0].y = -4;
+        peaks[1].x = 2, peaks[1].y = 4;
+        peaks[2].x = 3, peaks[2].y = 3;
+        summary.recordPeaks(&peaks);
+        summary.startRow("b", "B");
+        summary.recordPeaks(nullptr);
+        summary.startRow("c", "C");
+        summary.recordFit(fitOf({"xc", "k", "k"}, {6, INFINITY, 7}, {0.5, 1, 2}, {}, NAN));
+        const std::vector<Peak> none;
+        summary.recordPeaks(&none);
+        const Worksheet sheet = summary.build("Batch Summary1", "log", std::nullopt, Lang::english);
+
+        QCOMPARE(longNames(sheet), (std::vector<std::string>{"File", "Column", "y0", "y0 error", "xc", "xc error", "w",
+                                                             "w error", "FWHM", "k", "k error", "R\u00b2",
+                                                             "Number of peaks", "Strongest peak at"}));
+        std::string shortNames;
+        for (const Column& c : sheet.columns) shortNames += c.shortName;
+        QCOMPARE(shortNames, std::string("ABCDEFGHIJKLMN"));
+        QCOMPARE(sheet.columns[0].role, ColumnRole::label);
+        QCOMPARE(sheet.columns[3].role, ColumnRole::yError);
+        using N = std::vector<std::optional<double>>;
+        const auto col = [&](std::size_t i) { return cellsOf(sheet.columns[i]); };
+        QCOMPARE(col(2), (N{1.0}));                              // y0: first row only, not padded after
+        QCOMPARE(col(4), (N{5.0, std::nullopt, 6.0}));           // held in a, free in c: one column
+        QCOMPARE(col(5), (N{std::nullopt, std::nullopt, 0.5}));  // the held one has no error
+        QCOMPARE(col(8), (N{2.5}));                              // derived, no error column
+        QCOMPARE(col(9), (N{std::nullopt, std::nullopt, 7.0}));  // a name twice: the later value stays
+        QCOMPARE(col(10), (N{std::nullopt, std::nullopt, 2.0}));
+        QCOMPARE(col(11), (N{0.99, std::nullopt, std::nullopt}));  // R² NaN in c: empty
+        QCOMPARE(col(12), (N{3.0, std::nullopt, 0.0}));
+        QCOMPARE(col(13), (N{1.0, std::nullopt, std::nullopt}));  // |−4| ties 4: the earlier wins
+        QCOMPARE(sheet.columns[1].texts->size(), std::size_t(3));
+    }
+
+    // Integration, the processing chain and the plot follow the source forward; a constant offset
+    // stays in the area (the run's area is the plain trapezoid of what it integrates).
+    void testChainAndOffsetArea() {
+        QTemporaryDir data;
+        const Gauss g{1, 5, 2, 10};
+        writeFile(data.filePath("o.csv"), gaussCSV(g));
+        EditingFixture f(Project{});
+        BatchConfig c;
+        c.files = {fileURL(data, "o.csv")};
+        c.integrate = true;
+        f->runBatch(c);
+        const Column* area = columnNamed(*summaryOf(f.project()), "Area");
+        QVERIFY(area);
+        QVERIFY2(std::abs(*area->values[0] - trapezoid(g)) < 1e-9 * trapezoid(g),
+                 QByteArray::number(*area->values[0], 'g', 17) + " vs " + QByteArray::number(trapezoid(g), 'g', 17));
+
+        // Smoothing then normalisation to the maximum: the graph plots the last column made and
+        // the Gaussian fitted to it has its top at 1 (plus the offset scaled with it).
+        EditingFixture h(Project{});
+        c.integrate = false;
+        c.smooth = true;
+        c.window = 5;
+        c.normalize = true;
+        c.fit = BatchConfig::FitChoice::builtIn(FitModelKind::gaussian);
+        const QStringList lines = h->runBatch(c).split('\n');
+        QVERIFY2(lines.size() == 1 && lines[0].startsWith(tick + "o" + arrow + "B  R\u00b2 = "), qPrintable(lines.join('|')));
+        const Worksheet* sheet = nullptr;
+        for (const Worksheet& w : h.project().worksheets)
+            if (w.name == "o") sheet = &w;
+        QVERIFY(sheet);
+        QVERIFY(sheet->columns.size() >= 4);  // x, signal, smoothed, normalised (and the fit's columns)
+        double top = 0;
+        for (std::size_t i = 0; i < sheet->columns[3].values.size(); ++i)
+            if (sheet->columns[3].values[i]) top = std::max(top, *sheet->columns[3].values[i]);
+        QVERIFY(std::abs(top - 1) < 1e-12);
+        const Graph* graph = nullptr;
+        for (const Graph& gr : h.project().graphs)
+            if (gr.name == "o_1") graph = &gr;
+        QVERIFY(graph && !graph->plots.empty());
+        QVERIFY(graph->plots.front().yColumnID == sheet->columns[3].id);
+        const Worksheet* sum = summaryOf(h.project());
+        const Column* y0 = columnNamed(*sum, "y0");
+        const Column* height = columnNamed(*sum, "H (height)");
+        QVERIFY(y0 && height);
+        QVERIFY2(std::abs(*y0->values[0] + *height->values[0] - 1) < 0.01,
+                 QByteArray::number(*y0->values[0] + *height->values[0]));
+    }
+
+    // Overlay mode: one graph for the run with a plot per file named after it, filed in the batch
+    // folder, exported once at the end; no per-column export.
+    void testOverlay() {
+        QTemporaryDir data, out;
+        writeFile(data.filePath("p.csv"), gaussCSV(Gauss{0, 5, 2, 1}));
+        writeFile(data.filePath("q.csv"), gaussCSV(Gauss{0, 4, 2, 2}));
+        EditingFixture f(Project{});
+        BatchConfig c;
+        c.files = {fileURL(data, "p.csv"), fileURL(data, "q.csv")};
+        c.overlay = true;
+        c.exportGraphs = true;
+        c.exportDPI = 72;
+        c.exportFolder = QUrl::fromLocalFile(out.path());
+        const QStringList lines = f->runBatch(c).split('\n');
+        QCOMPARE(lines, (QStringList{tick + "p" + arrow + "B", tick + "q" + arrow + "B", "\u2192 batch_overlay.png"}));
+        QVERIFY(QFile::exists(out.filePath("batch_overlay.png")));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(f.project().graphs.size(), std::size_t(1));
+        const Graph& overlay = f.project().graphs.front();
+        QCOMPARE(overlay.name, std::string("Batch overlay"));
+        QCOMPARE(overlay.plots.size(), std::size_t(2));
+        QCOMPARE(overlay.plots[0].legendName, std::string("p"));
+        QCOMPARE(overlay.plots[1].legendName, std::string("q"));
+        const Worksheet* sum = summaryOf(f.project());
+        QVERIFY(sum && overlay.folderID == sum->folderID);
+    }
+
+    // A workbook gives a worksheet per sheet, each processed; its exports do not collide; a
+    // template styles every new graph; an export folder that cannot be written is logged per
+    // file while the run goes on.
+    void testWorkbookTemplateAndFailedExport() {
+        QTemporaryDir data, out;
+        writeFile(data.filePath("book.xlsx"), lineWorkbook(2));
+        writeFile(out.filePath("plain"), "a file, not a folder");
+        EditingFixture f(Project{});
+        Graph styled = Graph::placeholder();
+        styled.id = Uuid::random();
+        styled.widthCM = 15.5;
+        Project withGraph;
+        withGraph.graphs.push_back(styled);
+        f->setProject(std::move(withGraph));
+        const std::optional<GraphTemplate> saved = f->saveTemplate("Wide", styled.id);
+        QVERIFY(saved);
+        f->setProject(Project{});
+
+        BatchConfig c;
+        c.files = {fileURL(data, "book.xlsx")};
+        c.templateID = saved->id;
+        c.fit = BatchConfig::FitChoice::builtIn(FitModelKind::linear);
+        c.exportGraphs = true;
+        c.exportFolder = QUrl::fromLocalFile(out.filePath("plain/inside"));
+        const QStringList lines = f->runBatch(c).split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], cross + "Export failed. book_B.png");
+        QVERIFY(lines[1].startsWith(tick + "book" + arrow + "B  R\u00b2 = 1.00000"));
+        QCOMPARE(lines[2], cross + "Export failed. book_B_2.png");
+        QVERIFY(lines[3].startsWith(tick + "book" + arrow + "B  R\u00b2 = 1.00000"));
+        QCOMPARE(f.project().graphs.size(), std::size_t(2));
+        for (const Graph& graph : f.project().graphs) QCOMPARE(graph.widthCM, 15.5);
+        const Worksheet* sum = summaryOf(f.project());
+        QVERIFY(sum);
+        const Column* slope = columnNamed(*sum, "Slope");
+        const Column* intercept = columnNamed(*sum, "Intercept");
+        QVERIFY2(slope && intercept, qPrintable(QString::fromStdString(sum->columns.back().longName)));
+        QVERIFY(std::abs(*slope->values[0] - 1) < 1e-9 && std::abs(*slope->values[1] - 2) < 1e-9);
+        QVERIFY(std::abs(*intercept->values[0] - 3) < 1e-9 && std::abs(*intercept->values[1] - 3) < 1e-9);
+    }
+
+    // A user function by name; a name the library does not know skips the fit without a line; the
+    // "named" column choice and the line for a worksheet without a matching column.
+    void testCustomFitAndNamedColumns() {
+        QTemporaryDir data;
+        QByteArray text = "t,up,down\n";
+        for (int i = 0; i <= 20; ++i) {
+            const double t = i * 0.5;
+            text += QByteArray::number(t) + "," + QByteArray::number(4 * std::exp(-0.3 * t) + 1, 'g', 17) + "," +
+                    QByteArray::number(-t) + "\n";
+        }
+        writeFile(data.filePath("d.csv"), text);
+        EditingFixture f(Project{});
+        CustomFitFunction decay("", "My decay", "User Defined", "A*exp(-k*x) + c",
+                                {FitParameter("A", "3"), FitParameter("k", "0.2"), FitParameter("c", "0")},
+                                {DerivedQuantity("half-life", "ln(2)/k")}, "", false);
+        f->fitLibrary().save(decay);
+        BatchConfig c;
+        c.files = {fileURL(data, "d.csv")};
+        c.columns = BatchConfig::ColumnChoice::named;
+        c.columnName = "UP";
+        c.fit = BatchConfig::FitChoice::custom("My decay");
+        QStringList lines = f->runBatch(c).split('\n');
+        QVERIFY2(lines.size() == 1 && lines[0].startsWith(tick + "d" + arrow + "B  R\u00b2 = 1.00000"), qPrintable(lines.join('|')));
+        const Worksheet* sum = summaryOf(f.project());
+        QCOMPARE(longNames(*sum), (std::vector<std::string>{"File", "Column", "A", "A error", "k", "k error", "c",
+                                                            "c error", "half-life", "R\u00b2"}));
+        QVERIFY(std::abs(*columnNamed(*sum, "k")->values[0] - 0.3) < 1e-7);
+        QVERIFY(std::abs(*columnNamed(*sum, "half-life")->values[0] - std::log(2.0) / 0.3) < 1e-6);
+
+        EditingFixture h(Project{});
+        c.fit = BatchConfig::FitChoice::custom("Nobody's function");
+        c.columnName = "nothing";
+        lines = h->runBatch(c).split('\n');
+        QCOMPARE(lines, (QStringList{cross + "d" + arrow + "d: no matching Y column"}));
+        QVERIFY(!summaryOf(h.project()));
+        c.columnName = "down";
+        lines = h->runBatch(c).split('\n');
+        QCOMPARE(lines, (QStringList{tick + "d" + arrow + "C"}));
     }
 
     void testRun() {
