@@ -1,5 +1,6 @@
-// Sheets: the sheets of the analysis dialogs as the main window presents them. registerSheets()
-// puts a factory for each of them into the shell's registry; every presentation makes a new sheet
+// Sheets: the sheets the main window presents for plot set-up, export, analysis, fit report, set
+// column values, histogram, batch, nonlinear fit, statistics and report. registerSheets() puts a
+// factory for each of them into the shell's registry; every presentation makes a new sheet
 // from the request the state holds at that moment.
 #pragma once
 
