@@ -40,6 +40,9 @@ struct ScriptEngine::Shared {
     std::vector<Native> natives;
     std::string prelude;
 
+    // Fixed before set-up ends.
+    std::thread::id workerThread;
+
     // Main thread only.
     ScriptEngine* engine = nullptr;  // none once the engine is destroyed
     QPointer<AppState> state;
@@ -50,6 +53,9 @@ struct ScriptEngine::Shared {
     std::deque<std::function<void(Worker&)>> tasks;
     bool closing = false;
     bool setUpDone = false;
+    // Printed texts not yet handed to onOutput, and whether a block that hands them is posted.
+    std::vector<QString> pendingOutput;
+    bool outputPosted = false;
 
     // Posts a block to the main thread unless the engine is gone. Checking and posting under the
     // lock that the destructor takes keeps a late post from reaching an application already
@@ -165,7 +171,15 @@ JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_
         NativeArguments args;
         args.reserve(argc);
         for (std::size_t i = 0; i < argc; ++i) args.push_back(conv::toNative(ctx, argv[i], budget));
-        std::optional<ScriptValue> result = worker->callOnMain(found->second, std::move(args));
+        const ScriptEngine::Native& native = worker->shared->natives[found->second];
+        std::optional<ScriptValue> result;
+        if (native.workerBody) {
+            if (worker->shared->cancelled.load()) throw ScriptError(ScriptEngine::stoppedText);
+            if (worker->settingUp) throw ScriptError(ScriptEngine::unavailableText);
+            result = native.workerBody(args);
+        } else {
+            result = worker->callOnMain(found->second, std::move(args));
+        }
         return conv::toJavaScript(ctx, ScriptEngine::bridge(std::move(result)));
     } catch (const conv::JavaScriptException& e) {
         *exception = e.value;
@@ -296,6 +310,7 @@ std::optional<ScriptValue> Worker::callOnMain(std::size_t index, NativeArguments
 
 void runWorker(std::shared_ptr<ScriptEngine::Shared> shared) {
     pthread_setname_np(pthread_self(), "Lumetrax.script");
+    shared->workerThread = std::this_thread::get_id();
     Worker worker;
     worker.shared = shared;
     currentWorker = &worker;
@@ -325,9 +340,35 @@ void runWorker(std::shared_ptr<ScriptEngine::Shared> shared) {
 void ScriptEngine::Emitter::operator()(const std::string& text) const {
     const auto shared = shared_.lock();
     if (!shared) return;
-    shared->postToMain([shared, text = QString::fromStdString(text)] {
-        if (ScriptEngine* engine = shared->engine) engine->output(text);
-    });
+    QString line = QString::fromStdString(text);
+    std::unique_lock lock(shared->mutex);
+    // The script thread waits while the main thread is far behind; the main thread never does.
+    if (std::this_thread::get_id() == shared->workerThread)
+        shared->wake.wait(lock, [&] { return shared->closing || shared->pendingOutput.size() < outputBacklog; });
+    if (shared->closing) return;
+    shared->pendingOutput.push_back(std::move(line));
+    if (shared->outputPosted) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    shared->outputPosted = true;
+    // One block hands over every text queued by the time it runs.
+    QMetaObject::invokeMethod(
+        app,
+        [shared] {
+            std::vector<QString> texts;
+            {
+                std::lock_guard held(shared->mutex);
+                texts.swap(shared->pendingOutput);
+                shared->outputPosted = false;
+            }
+            shared->wake.notify_all();
+            for (const QString& text : texts) {
+                ScriptEngine* engine = shared->engine;
+                if (!engine) return;
+                engine->output(text);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 ScriptEngine::ScriptEngine(AppState* state) : ScriptEngine(state, &ScriptNatives::table, ScriptPrelude::text()) {}

@@ -40,15 +40,22 @@ public:
     // result is bridged back to JavaScript; what it throws becomes a JavaScript exception whose
     // message is the error's text.
     using NativeBody = std::function<std::optional<ScriptValue>(const NativeArguments& args, AppState& state)>;
+    // A body that touches no state and may run on the script thread itself (after the stop test).
+    using WorkerBody = std::function<std::optional<ScriptValue>(const NativeArguments& args)>;
     struct Native {
         std::string name;
         NativeBody body;
+        // When set, used instead of `body` without the hop to the main thread: printing needs
+        // no state, and a round trip per printed line would make long outputs crawl.
+        WorkerBody workerBody = nullptr;
     };
 
     struct Shared;  // the part of the engine that the worker thread shares
 
     // Hands one output text to the engine's onOutput on the main thread, after what was handed
     // before; does nothing once the engine is gone. Refers to the engine without keeping it alive.
+    // May be called on either thread: texts wait in a queue that the main thread empties in one
+    // turn, and a script thread that gets more than `outputBacklog` texts ahead waits.
     class Emitter {
     public:
         void operator()(const std::string& text) const;
@@ -76,6 +83,8 @@ public:
     static constexpr const char* unavailableText = "Lumetrax is not available";
     // Processor time after which the watchdog looks at the stop flag again, in seconds.
     static constexpr double watchdogPeriod = 0.02;
+    // Printed texts the script thread may queue before it waits for the main thread.
+    static constexpr std::size_t outputBacklog = 20000;
 
     // On the main thread. Sets the context up on the worker (registers the natives of the
     // application's table, evaluates the prelude) and returns when that is done.

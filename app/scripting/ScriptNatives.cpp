@@ -23,16 +23,16 @@ const std::vector<std::string_view>& names() {
 }
 
 std::vector<ScriptEngine::Native> table(const ScriptEngine::Emitter& output) {
-    std::map<std::string, ScriptEngine::NativeBody, std::less<>> bodies;
+    std::map<std::string, ScriptEngine::Native, std::less<>> bodies;
     for (auto group : {NativeGroups::worksheet(output), NativeGroups::column(), NativeGroups::file(),
                        NativeGroups::row(), NativeGroups::folder(), NativeGroups::plotting(),
                        NativeGroups::templateExportLayout(), NativeGroups::analyses()})
-        for (auto& native : group) bodies.emplace(native.name, std::move(native.body));
+        for (auto& native : group) bodies.emplace(native.name, std::move(native));
     std::vector<ScriptEngine::Native> natives;
     natives.reserve(names().size());
     for (std::string_view name : names()) {
         if (auto found = bodies.find(name); found != bodies.end()) {
-            natives.push_back({std::string(name), std::move(found->second)});
+            natives.push_back(std::move(found->second));
             continue;
         }
         natives.push_back({std::string(name),

@@ -36,8 +36,7 @@ std::string description(const ScriptValue& value) {
         }
         std::string operator()(const ScriptNumbers& numbers) const {
             std::string out = "[";
-            for (std::size_t i = 0; i < numbers.values.size(); ++i)
-                out += (i ? ", " : "") + (*this)(numbers.values[i]);
+            for (std::size_t i = 0; i < numbers.values.size(); ++i) out += (i ? ", " : "") + (*this)(numbers.values[i]);
             return out + "]";
         }
         std::string operator()(const ScriptDict& dict) const {
@@ -59,25 +58,33 @@ const Worksheet& sheetAt(const AppState& state, std::size_t index) {
 
 }  // namespace
 
+namespace {
+
+std::optional<ScriptValue> printText(const NativeArguments& args, const ScriptEngine::Emitter& output) {
+    std::string text;
+    bool first = true;
+    for (const auto& arg : args) {
+        if (!arg) continue;
+        if (!first) text += ' ';
+        text += description(*arg);
+        first = false;
+    }
+    output(text);
+    return std::nullopt;
+}
+
+}  // namespace
+
 void markDirty(AppState& state) {
     if (!state.isDirty()) state.setIsDirty(true);
 }
 
 std::vector<ScriptEngine::Native> worksheet(const ScriptEngine::Emitter& output) {
     return {
-        {"print",
-         [output](const Args& args, AppState&) -> Result {
-             std::string text;
-             bool first = true;
-             for (const auto& arg : args) {
-                 if (!arg) continue;
-                 if (!first) text += ' ';
-                 text += description(*arg);
-                 first = false;
-             }
-             output(text);
-             return std::nullopt;
-         }},
+        // Printing reads no state: it runs on the script thread and queues its text for the
+        // main thread, so printing many lines costs no round trip per line.
+        {"print", [output](const Args& args, AppState&) -> Result { return printText(args, output); },
+         [output](const Args& args) -> Result { return printText(args, output); }},
         {"message",
          [](const Args& args, AppState& state) -> Result {
              state.setMessage(QString::fromStdString(ScriptArguments::str(args, 0).value_or(std::string())));
@@ -132,8 +139,8 @@ std::vector<ScriptEngine::Native> worksheet(const ScriptEngine::Emitter& output)
                  {"name", sheet.name},
                  {"rows", static_cast<std::int64_t>(sheet.rowCount())},
                  {"notes", sheet.notes},
-                 {"folder", sheet.folderID ? ScriptValue(state.project().folderPath(sheet.folderID))
-                                           : ScriptValue(ScriptNull{})},
+                 {"folder",
+                  sheet.folderID ? ScriptValue(state.project().folderPath(sheet.folderID)) : ScriptValue(ScriptNull{})},
                  {"columns", std::move(columns)},
              };
          }},
