@@ -263,7 +263,6 @@ ScriptWindowView::ScriptWindowView(AppState& state, QWidget* parent)
     layout->addWidget(splitter_);
 
     outputTimer_.setSingleShot(true);
-    outputTimer_.setInterval(outputBatchInterval);
     connect(&outputTimer_, &QTimer::timeout, this, &ScriptWindowView::flushOutput);
     connect(&state_, &AppState::scriptOutputChanged, this, &ScriptWindowView::outputChanged);
     flushOutput();
@@ -391,7 +390,7 @@ void ScriptWindowView::toggleReference() {
 }
 
 void ScriptWindowView::outputChanged() {
-    if (!outputTimer_.isActive()) outputTimer_.start();
+    if (!outputTimer_.isActive()) outputTimer_.start(outputBatchInterval);
 }
 
 void ScriptWindowView::flushOutput() {
@@ -399,15 +398,27 @@ void ScriptWindowView::flushOutput() {
     const QString& output = state_.scriptOutput();
     QScrollBar* bar = output_->verticalScrollBar();
     if (output.size() >= shownOutput_.size() && QStringView(output).left(shownOutput_.size()) == shownOutput_) {
-        const QStringView added = QStringView(output).mid(shownOutput_.size());
+        QStringView added = QStringView(output).mid(shownOutput_.size());
         if (added.isEmpty()) return;
+        // A bounded piece per turn, ending at a line end, so that laying out a flood of lines
+        // never holds the window up; the rest follows in the next turns.
+        if (added.size() > outputBatchCharacters) {
+            const qsizetype cut = added.left(outputBatchCharacters).lastIndexOf(QLatin1Char('\n'));
+            if (cut >= 0) added = added.left(cut + 1);
+        }
         QTextCursor end(output_->document());
         end.movePosition(QTextCursor::End);
         end.insertText(added.toString());
+        if (shownOutput_.size() + added.size() < output.size()) {
+            shownOutput_ = output.left(shownOutput_.size() + added.size());
+            outputTimer_.start(0);
+        } else {
+            shownOutput_ = output;
+        }
     } else {
         output_->setPlainText(output);
+        shownOutput_ = output;
     }
-    shownOutput_ = output;
     // The newest line in view.
     bar->setValue(bar->maximum());
 }

@@ -179,30 +179,40 @@ private slots:
         QTest::newRow("calling natives") << "print('going'); for (;;) wks();";
         QTest::newRow("pure JavaScript") << "print('going'); for (;;) {}";
         QTest::newRow("catching Stopped") << "print('going'); for (;;) { try { wks(); } catch (e) {} }";
+        QTest::newRow("printing") << "print('going'); for (;;) print('more');";
     }
     void stopEndsRuns() {
         QFETCH(QString, script);
         makeView();
         state->setScriptText(script);
         view->run();
-        QVERIFY(waitUntil([&] { return state->scriptOutput() == "going\n"; }));
+        QVERIFY(waitUntil([&] { return state->scriptOutput().startsWith("going\n"); }));
         view->stopAction()->trigger();
         QVERIFY(view->running());  // until the engine reports the end
         QVERIFY(waitForEnd());
         // The error text of the "Stopped" exception, with its line when the engine gives one.
-        QVERIFY2(QRegularExpression(QString::fromUtf8("^going\n\u26A0\uFE0E (Error: )?Stopped(  \\(line 1\\))?\n$"))
-                     .match(state->scriptOutput())
-                     .hasMatch(),
-                 qPrintable(state->scriptOutput()));
+        const QString output = state->scriptOutput();
+        QVERIFY2(
+            QRegularExpression(QString::fromUtf8("^going\n(more\n)*\u26A0\uFE0E (Error: )?Stopped(  \\(line 1\\))?\n$"))
+                .match(output)
+                .hasMatch(),
+            qPrintable(output.right(200)));
         // The next run starts afresh.
         runScript("print('again')");
         QVERIFY(state->scriptOutput().endsWith("again\n" + done));
     }
 
-    // Closing the window destroys the view: the run stops and nothing more reaches the output.
+    // Closing the window destroys the view: the run stops and nothing more reaches the output,
+    // also when the script thread waits for the main thread to take its printed lines.
+    void closingDuringRunStops_data() {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("calling natives") << "for (let i = 0; ; ++i) { if (i % 1000 === 0) print(i); wks(); }";
+        QTest::newRow("printing") << "for (let i = 0; ; ++i) print(i);";
+    }
     void closingDuringRunStops() {
+        QFETCH(QString, script);
         makeView();
-        state->setScriptText("print('going'); for (let i = 0; ; ++i) { if (i % 1000 === 0) print(i); wks(); }");
+        state->setScriptText("print('going'); " + script);
         view->run();
         QVERIFY(waitUntil([&] { return state->scriptOutput().contains("\n1000\n"); }));
         view.reset();
@@ -390,11 +400,14 @@ private slots:
     // Many lines: every one reaches the pane, in order, and the newest is in view.
     void manyLinesReachThePane() {
         makeView();
-        runScript("for (let i = 0; i < 20000; ++i) print('line ' + i);");
+        runScript("for (let i = 0; i < 50000; ++i) print('line ' + i);");
         const QString text = shown();
-        QCOMPARE(view->outputView()->document()->blockCount(), 20002);  // the lines, "done" and the end
+        QCOMPARE(view->outputView()->document()->blockCount(), 50002);  // the lines, "done" and the end
         QVERIFY(text.startsWith("line 0\nline 1\n"));
-        QVERIFY(text.endsWith("line 19999\n" + done));
+        QVERIFY(text.endsWith("line 49999\n" + done));
+        // In order, none lost: the lines are those of a counter.
+        const QStringList lines = text.split('\n');
+        for (int i = 0; i < 50000; i += 997) QCOMPARE(lines[i], "line " + QString::number(i));
         QCOMPARE(text, state->scriptOutput());
         QScrollBar* bar = view->outputView()->verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
