@@ -3,8 +3,6 @@
 // then taking the starred default template (2D only) and the source's axis titles.
 #include <algorithm>
 #include <climits>
-#include <cmath>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,14 +18,6 @@ std::string axisName(const Column& column) {
     return column.longName.empty() ? column.shortName : column.longName;
 }
 
-// The first n cells as numbers, an empty cell as NaN (the gridder leaves such points out).
-std::vector<double> firstRows(const Column& column, std::size_t n) {
-    std::vector<double> out(n, std::numeric_limits<double>::quiet_NaN());
-    for (std::size_t i = 0; i < n; ++i)
-        if (column.values[i]) out[i] = *column.values[i];
-    return out;
-}
-
 int nodeCount(std::int64_t n) {
     return static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
 }
@@ -41,11 +31,11 @@ std::optional<Uuid> AppState::xyzToMatrix(const Uuid& worksheetID, const Uuid& x
     if (!source) return std::nullopt;
     const Column* columns[3] = {source->column(xColumnID), source->column(yColumnID), source->column(zColumnID)};
     if (!columns[0] || !columns[1] || !columns[2]) return std::nullopt;
-    const std::size_t n = std::min({columns[0]->values.size(), columns[1]->values.size(), columns[2]->values.size()});
-    const Grid grid = Gridder::grid(firstRows(*columns[0], n), firstRows(*columns[1], n), firstRows(*columns[2], n),
-                                    method, nodeCount(nx), nodeCount(ny));
-    const Lang lang = language_.resolved();
+    // The gridder reads the rows the three columns share, an empty cell leaving its point out.
+    const Grid grid = Gridder::gridCells(columns[0]->values, columns[1]->values, columns[2]->values, method,
+                                         nodeCount(nx), nodeCount(ny));
     if (grid.empty()) {
+        const Lang lang = language_.resolved();
         showMessage(grid.refusal ? L10n::text(QString::fromStdString(*grid.refusal), lang)
                                  : L10n::text(QStringLiteral("Not enough data points."), lang));
         return std::nullopt;

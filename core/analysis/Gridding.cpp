@@ -42,14 +42,24 @@ struct Points {
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
 };
 
+// A value as a number, an empty cell as NaN: both leave their point out.
+double number(double v) {
+    return v;
+}
+double number(const std::optional<double>& v) {
+    return v ? *v : std::numeric_limits<double>::quiet_NaN();
+}
+
 // The usable points in order; false when there are too few or they have no extent.
-bool usablePoints(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z, Points& p) {
+template <class Value>
+bool usablePoints(const std::vector<Value>& x, const std::vector<Value>& y, const std::vector<Value>& z, Points& p) {
     const std::size_t n = std::min({x.size(), y.size(), z.size()});
     for (std::size_t i = 0; i < n; ++i) {
-        if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !std::isfinite(z[i])) continue;
-        p.x.push_back(x[i]);
-        p.y.push_back(y[i]);
-        p.z.push_back(z[i]);
+        const double xi = number(x[i]), yi = number(y[i]), zi = number(z[i]);
+        if (!std::isfinite(xi) || !std::isfinite(yi) || !std::isfinite(zi)) continue;
+        p.x.push_back(xi);
+        p.y.push_back(yi);
+        p.z.push_back(zi);
     }
     if (p.x.size() < 3) return false;
     const auto [xlo, xhi] = std::minmax_element(p.x.begin(), p.x.end());
@@ -222,8 +232,11 @@ bool isRegular(const std::vector<double>& x, const std::vector<double>& y) {
     return std::adjacent_find(pairs.begin(), pairs.end()) == pairs.end();
 }
 
-Grid grid(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z, Gridding method,
-          int nx, int ny) {
+namespace {
+
+template <class Value>
+Grid gridOf(const std::vector<Value>& x, const std::vector<Value>& y, const std::vector<Value>& z, Gridding method,
+            int nx, int ny) {
     Points p;
     if (!usablePoints(x, y, z, p)) return {};
     if (method == Gridding::regular) return regular(p);
@@ -248,20 +261,42 @@ Grid grid(const std::vector<double>& x, const std::vector<double>& y, const std:
     return g;
 }
 
+}  // namespace
+
+Grid grid(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z, Gridding method,
+          int nx, int ny) {
+    return gridOf(x, y, z, method, nx, ny);
+}
+
+Grid gridCells(const std::vector<std::optional<double>>& x, const std::vector<std::optional<double>>& y,
+               const std::vector<std::optional<double>>& z, Gridding method, int nx, int ny) {
+    return gridOf(x, y, z, method, nx, ny);
+}
+
 Worksheet worksheet(const Grid& grid, const std::string& name, const std::string& xName, const std::string& yName,
                     const std::string& zName, const std::string& zUnits) {
     Worksheet sheet(Uuid::random(), name,
                     "Matrix of " + zName + " on a " + std::to_string(grid.x.size()) + " \u00d7 " +
                         std::to_string(grid.y.size()) + " grid; columns are " + yName + " values",
                     {});
+    // The sheet is new, so column k takes the k-th letter name, as appendColumn would give it;
+    // naming them directly saves appendColumn's search of the names taken so far, which over
+    // a few hundred columns costs as much as gridding a small lattice.
+    sheet.columns.reserve(grid.y.size() + 1);
     std::vector<std::optional<double>> xs(grid.x.begin(), grid.x.end());
-    sheet.appendColumn(ColumnRole::x, xName, "", Cells(std::move(xs)));
-    for (std::size_t j = 0; j < grid.y.size(); ++j) {
-        std::vector<std::optional<double>> values;
-        values.reserve(grid.z.size());
-        for (const auto& row : grid.z) values.push_back(j < row.size() ? row[j] : std::nullopt);
-        sheet.appendColumn(ColumnRole::y, Stats::fmt(grid.y[j]), zUnits, Cells(std::move(values)));
+    sheet.columns.emplace_back(Uuid::random(), Worksheet::shortName(0), xName, "", "", ColumnRole::x,
+                               Cells(std::move(xs)));
+    // Column j holds z[i][j] down its rows. Filled row by row, the reads run along each row of z
+    // while the writes touch one line per column, few enough to stay in the cache.
+    const std::size_t rows = grid.z.size(), ny = grid.y.size();
+    std::vector<std::vector<std::optional<double>>> values(ny, std::vector<std::optional<double>>(rows));
+    for (std::size_t i = 0; i < rows; ++i) {
+        const auto& row = grid.z[i];
+        for (std::size_t j = 0, n = std::min(row.size(), ny); j < n; ++j) values[j][i] = row[j];
     }
+    for (std::size_t j = 0; j < ny; ++j)
+        sheet.columns.emplace_back(Uuid::random(), Worksheet::shortName(j + 1), Stats::fmt(grid.y[j]), zUnits, "",
+                                   ColumnRole::y, Cells(std::move(values[j])));
     return sheet;
 }
 

@@ -93,6 +93,39 @@ INSTANTIATE_TEST_SUITE_P(Methods, GridderEmpty,
                                            Gridding::triangulation),
                          [](const auto& info) { return std::string(enumString(info.param)); });
 
+// Cells as a worksheet holds them grid exactly as numbers with NaN for the empty cells: scattered
+// points with empty and non-finite cells, z one row longer than x and y.
+class GridderCells : public ::testing::TestWithParam<Gridding> {};
+
+TEST_P(GridderCells, SameGridAsNumbersWithNaNForEmptyCells) {
+    const Gridding m = GetParam();
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(0, 4);
+    XYZ numbers;
+    std::vector<std::optional<double>> x, y, z;
+    for (int k = 0; k < 60; ++k) {
+        // A lattice for the regular method, scattered points for the others.
+        const double a = m == Gridding::regular ? k % 6 : unit(random), b = m == Gridding::regular ? k / 6 : unit(random);
+        const double c = std::sin(a) + b;
+        x.push_back(k == 7 ? std::nullopt : std::optional<double>(a));
+        y.push_back(k == 20 ? std::optional<double>(INFINITY) : std::optional<double>(b));
+        z.push_back(k == 33 ? std::nullopt : std::optional<double>(c));
+        numbers.add(k == 7 ? NAN : a, k == 20 ? INFINITY : b, k == 33 ? NAN : c);
+    }
+    z.push_back(1);
+    numbers.z.push_back(1);
+    const Grid fromCells = Gridder::gridCells(x, y, z, m, 9, 7);
+    const Grid fromNumbers = Gridder::grid(numbers.x, numbers.y, numbers.z, m, 9, 7);
+    ASSERT_FALSE(fromNumbers.empty());
+    EXPECT_EQ(fromCells, fromNumbers);
+    EXPECT_TRUE(Gridder::gridCells({1, std::nullopt, 0, 1}, {0, 0, 1, 1}, {1, 2, 3, std::nullopt}, m, 5, 5).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, GridderCells,
+                         ::testing::Values(Gridding::regular, Gridding::binAverage, Gridding::inverseDistance,
+                                           Gridding::triangulation),
+                         [](const auto& info) { return std::string(enumString(info.param)); });
+
 TEST(GridderGrid, NodeCountsBelowTwoGiveAnEmptyGrid) {
     const XYZ p = lattice();
     EXPECT_TRUE(Gridder::grid(p.x, p.y, p.z, Gridding::binAverage, 1, 5).empty());
@@ -276,4 +309,19 @@ TEST(GridderWorksheet, FromAGriddedResult) {
     ASSERT_EQ(w.columns.size(), 5u);
     EXPECT_EQ(w.columns[4].longName, "40");
     EXPECT_EQ(w.columns[4].values.vector(), (std::vector<std::optional<double>>{4, 5, 6}));
+}
+
+// Past column Z the letter names run on as a worksheet's own appended columns would take them.
+TEST(GridderWorksheet, ManyColumnsTakeTheSheetsLetterNames) {
+    Grid g;
+    for (int i = 0; i < 3; ++i) g.x.push_back(i);
+    for (int j = 0; j < 60; ++j) g.y.push_back(j);
+    g.z.assign(3, std::vector<std::optional<double>>(60, 1.0));
+    const Worksheet w = Gridder::worksheet(g, "Matrix", "X", "Y", "Z", "");
+    Worksheet appended(Uuid::random(), "Matrix", "", {});
+    for (int c = 0; c < 61; ++c) appended.appendColumn(ColumnRole::y, "", "", {});
+    ASSERT_EQ(w.columns.size(), 61u);
+    for (std::size_t c = 0; c < 61; ++c) EXPECT_EQ(w.columns[c].shortName, appended.columns[c].shortName) << c;
+    EXPECT_EQ(w.columns[26].shortName, "AA");
+    EXPECT_EQ(w.columns[60].shortName, "BI");
 }
