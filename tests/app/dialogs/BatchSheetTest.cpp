@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "SheetFixture.hpp"
+#include "SheetParts.hpp"
 #include "app/dialogs/analysis/BatchFileList.hpp"
 #include "app/dialogs/analysis/BatchProcessingView.hpp"
 #include "app/inspectors/InspectorControls.hpp"
@@ -29,24 +29,6 @@ using namespace lumetrax;
 using namespace lumetrax::testing;
 
 namespace {
-
-template <class W>
-W* part(QWidget* sheet, const char* name) {
-    W* found = sheet->findChild<W*>(QString::fromLatin1(name));
-    if (!found) qWarning("no part %s", name);
-    return found;
-}
-
-void click(QAbstractButton* button) {
-    QVERIFY(button);
-    QVERIFY(button->isVisible());
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
-}
-
-// The sheet as drawn, kept in the temporary folder for review.
-void keepPicture(QWidget* sheet, const char* name) {
-    sheet->grab().save(QDir::temp().filePath(QString::fromLatin1(name)));
-}
 
 QUrl file(const char* path) {
     return QUrl::fromLocalFile(QString::fromLatin1(path));
@@ -137,10 +119,8 @@ struct BatchFixture {
     SheetFixture& operator*() { return *fx; }
 
     bool open() {
-        fx->choose({"Analysis", "Batch Processing…"});
-        if (!QTest::qWaitFor([&] { return fx->sheet<BatchProcessingView>() != nullptr; })) return false;
-        sheet = fx->sheet<BatchProcessingView>();
-        return QTest::qWaitForWindowExposed(sheet);
+        sheet = openSheet<BatchProcessingView>(*fx, {"Analysis", "Batch Processing…"});
+        return sheet != nullptr;
     }
     template <class W>
     W* get(const char* name) const {

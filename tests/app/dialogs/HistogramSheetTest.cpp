@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "SheetFixture.hpp"
+#include "SheetParts.hpp"
 #include "app/dialogs/analysis/HistogramView.hpp"
 #include "app/inspectors/InspectorControls.hpp"
 
@@ -18,24 +18,6 @@ using namespace lumetrax;
 using namespace lumetrax::testing;
 
 namespace {
-
-template <class W>
-W* part(QWidget* sheet, const char* name) {
-    W* found = sheet->findChild<W*>(QString::fromLatin1(name));
-    if (!found) qWarning("no part %s", name);
-    return found;
-}
-
-void click(QAbstractButton* button) {
-    QVERIFY(button);
-    QVERIFY(button->isVisible());
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
-}
-
-// The sheet as drawn, kept in the temporary folder for review.
-void keepPicture(QWidget* sheet, const char* name) {
-    sheet->grab().save(QDir::temp().filePath(QString::fromLatin1(name)));
-}
 
 // One call of the histogram action as the sheet made it.
 struct HistogramCall {
@@ -66,11 +48,7 @@ struct RecordingFixture {
 };
 
 HistogramView* openSheet(SheetFixture& fx) {
-    fx.choose({"Plot", "Histogram…"});
-    if (!QTest::qWaitFor([&] { return fx.sheet<HistogramView>() != nullptr; })) return nullptr;
-    HistogramView* sheet = fx.sheet<HistogramView>();
-    if (!QTest::qWaitForWindowExposed(sheet)) return nullptr;
-    return sheet;
+    return openSheet<HistogramView>(fx, {"Plot", "Histogram…"});
 }
 
 // "Left": A x with data, B y with data, C y with data. "Right": P x, Q y, both with data.

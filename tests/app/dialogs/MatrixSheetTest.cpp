@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include "SheetParts.hpp"
 #include "StandardSheets.hpp"
 #include "app/dialogs/statistics/ColumnPicker.hpp"
 #include "app/dialogs/worksheet/MatrixView.hpp"
@@ -21,18 +22,6 @@ using namespace lumetrax;
 using namespace lumetrax::testing;
 
 namespace {
-
-template <class W>
-W* part(QWidget* sheet, const char* name) {
-    return sheet->findChild<W*>(QString::fromLatin1(name));
-}
-
-void click(QAbstractButton* button) {
-    QVERIFY(button);
-    QVERIFY(button->isVisible());
-    QVERIFY(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
 
 constexpr double gap = std::numeric_limits<double>::quiet_NaN();
 
@@ -58,11 +47,7 @@ Worksheet latticeSheet(std::size_t rows = 12) {
 }
 
 MatrixView* open(SheetFixture& fx) {
-    fx.choose({"Data", "XYZ to Matrix (Gridding)…"});
-    [&] { QTRY_VERIFY(fx.sheet<MatrixView>()); }();
-    MatrixView* sheet = fx.sheet<MatrixView>();
-    if (sheet) [&] { QVERIFY(QTest::qWaitForWindowExposed(sheet)); }();
-    return sheet;
+    return openSheet<MatrixView>(fx, {"Data", "XYZ to Matrix (Gridding)…"});
 }
 
 }  // namespace
@@ -104,7 +89,7 @@ private slots:
         QCOMPARE(plots->itemText(0), QStringLiteral("No graph"));
 
         // "OK": the sheet closes, then the matrix (4 x values, 3 columns of z) and its heat map.
-        click(sheet->confirmButton());
+        clickEnabled(sheet->confirmButton());
         QVERIFY(!fx.presenter->currentDialog());
         QVERIFY(!fx->showMatrix());
         QCOMPARE(fx->project().worksheets.size(), std::size_t{3});

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "SheetFixture.hpp"
+#include "SheetParts.hpp"
 #include "app/dialogs/analysis/SetColumnValuesView.hpp"
 #include "core/model/FormulaPreset.hpp"
 
@@ -20,24 +20,6 @@ using namespace lumetrax;
 using namespace lumetrax::testing;
 
 namespace {
-
-template <class W>
-W* part(QWidget* sheet, const char* name) {
-    W* found = sheet->findChild<W*>(QString::fromLatin1(name));
-    if (!found) qWarning("no part %s", name);
-    return found;
-}
-
-void click(QAbstractButton* button) {
-    QVERIFY(button);
-    QVERIFY(button->isVisible());
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
-
-// The sheet as drawn, kept in the temporary folder for review.
-void keepPicture(QWidget* sheet, const char* name) {
-    sheet->grab().save(QDir::temp().filePath(QString::fromLatin1(name)));
-}
 
 // Chooses a preset from the "Chemistry presets" menu by its id.
 void choosePreset(SetColumnValuesView* sheet, const char* id) {
@@ -57,11 +39,7 @@ Worksheet sheetOfRoles(const std::string& roles) {
 }
 
 SetColumnValuesView* openSheet(SheetFixture& fx) {
-    fx.choose({"Columns", "Set Column Values…"});
-    if (!QTest::qWaitFor([&] { return fx.sheet<SetColumnValuesView>() != nullptr; })) return nullptr;
-    SetColumnValuesView* sheet = fx.sheet<SetColumnValuesView>();
-    if (!QTest::qWaitForWindowExposed(sheet)) return nullptr;
-    return sheet;
+    return openSheet<SetColumnValuesView>(fx, {"Columns", "Set Column Values…"});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "SheetParts.hpp"
 #include "StandardSheets.hpp"
 #include "app/dialogs/worksheet/SortFilterView.hpp"
 
@@ -16,20 +17,6 @@ using namespace lumetrax;
 using namespace lumetrax::testing;
 
 namespace {
-
-template <class W>
-W* part(QWidget* sheet, const char* name) {
-    W* found = sheet->findChild<W*>(QString::fromLatin1(name));
-    if (!found) qWarning("no part %s", name);
-    return found;
-}
-
-void click(QAbstractButton* button) {
-    QVERIFY(button);
-    QVERIFY(button->isVisible());
-    QVERIFY(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
 
 Column cellsColumn(std::string shortName, ColumnRole role, std::vector<std::optional<double>> cells) {
     return Column(Uuid::random(), std::move(shortName), "", "", "", role, Cells(std::move(cells)));
@@ -47,12 +34,7 @@ Worksheet rowsSheet() {
 }
 
 SortFilterView* open(SheetFixture& fx) {
-    fx.choose({"Data", "Sort and Filter…"});
-    SortFilterView* sheet = nullptr;
-    [&] { QTRY_VERIFY(fx.sheet<SortFilterView>()); }();
-    sheet = fx.sheet<SortFilterView>();
-    if (sheet) [&] { QVERIFY(QTest::qWaitForWindowExposed(sheet)); }();
-    return sheet;
+    return openSheet<SortFilterView>(fx, {"Data", "Sort and Filter…"});
 }
 
 }  // namespace
@@ -90,7 +72,7 @@ private slots:
         QVERIFY(!part<QLabel>(sheet, "validation")->isVisible());
 
         // Without grid selection: the worksheet's first column.
-        click(sheet->confirmButton());
+        clickEnabled(sheet->confirmButton());
         QVERIFY(!fx.presenter->currentDialog());
         QVERIFY(!fx->showSortFilter());
         fx->setSelectedColumnIDs({});
@@ -110,13 +92,13 @@ private slots:
         QCOMPARE(sheet->model().column(), std::optional<Uuid>(p.worksheets[0].columns[1].id));
 
         using Cellss = std::vector<std::optional<double>>;
-        click(part<QPushButton>(sheet, "ascending"));
+        clickEnabled(part<QPushButton>(sheet, "ascending"));
         endTurn();
         QCOMPARE(fx.sheet<SortFilterView>(), sheet);
         QCOMPARE(cellsOf(fx->project().worksheets[0], 1), (Cellss{10, 20, 30, 40, 50}));
         QCOMPARE(cellsOf(fx->project().worksheets[0], 0), (Cellss{1, 2, 3, 4, 5}));
         fx.state.advance(5);
-        click(part<QPushButton>(sheet, "descending"));
+        clickEnabled(part<QPushButton>(sheet, "descending"));
         endTurn();
         QCOMPARE(fx.sheet<SortFilterView>(), sheet);
         QCOMPARE(cellsOf(fx->project().worksheets[0], 1), (Cellss{50, 40, 30, 20, 10}));
@@ -135,7 +117,7 @@ private slots:
         presentStandardSheets(fx);
         SortFilterView* sheet = open(fx);
         QTest::keyClicks(part<QLineEdit>(sheet, "condition"), "col(B) >");
-        click(part<QPushButton>(sheet, "extract"));
+        clickEnabled(part<QPushButton>(sheet, "extract"));
         QCOMPARE(fx.sheet<SortFilterView>(), sheet);
         auto* error = part<QLabel>(sheet, "validation");
         QVERIFY(error->isVisible());
@@ -144,11 +126,11 @@ private slots:
         QCOMPARE(fx->project().worksheets.size(), std::size_t{1});
         QVERIFY(!fx->isDirty());
 
-        click(part<QPushButton>(sheet, "mask"));
+        clickEnabled(part<QPushButton>(sheet, "mask"));
         QCOMPARE(fx.sheet<SortFilterView>(), sheet);
         QVERIFY(!fx->project().worksheets[0].columns[0].masked);
 
-        click(part<QPushButton>(sheet, "descending"));
+        clickEnabled(part<QPushButton>(sheet, "descending"));
         QCOMPARE(fx.sheet<SortFilterView>(), sheet);
         QVERIFY(error->isVisible());
         QCOMPARE(fx->project().worksheets[0].columns[0].values[0], std::optional<double>(5));
@@ -175,7 +157,7 @@ private slots:
         // A condition that no row meets still makes the worksheet, and the sheet closes.
         condition->clear();
         QTest::keyClicks(condition, " col(B) > 1000");
-        click(part<QPushButton>(sheet, "extract"));
+        clickEnabled(part<QPushButton>(sheet, "extract"));
         QVERIFY(!fx.presenter->currentDialog());
         QVERIFY(!fx->showSortFilter());
         QCOMPARE(fx->project().worksheets.size(), std::size_t{2});
@@ -227,7 +209,7 @@ private slots:
         fx->setSelectedColumnIDs({rows.columns[1].id});
         sheet = open(fx);
         QTest::keyClicks(part<QLineEdit>(sheet, "condition"), "col(B) >= 40");
-        click(part<QPushButton>(sheet, "mask"));
+        clickEnabled(part<QPushButton>(sheet, "mask"));
         QVERIFY(!fx.presenter->currentDialog());
         const auto maskedOf = [&](std::size_t column) {
             return fx->project().worksheet(rows.id)->columns[column].masked;
@@ -237,7 +219,7 @@ private slots:
 
         sheet = open(fx);
         QTest::keyClicks(part<QLineEdit>(sheet, "condition"), "col(B) > 45");
-        click(part<QPushButton>(sheet, "unmask"));
+        clickEnabled(part<QPushButton>(sheet, "unmask"));
         QVERIFY(!fx.presenter->currentDialog());
         QCOMPARE(maskedOf(1), std::optional<std::vector<std::int64_t>>(std::vector<std::int64_t>{4}));
     }
@@ -251,9 +233,9 @@ private slots:
         QVERIFY(!sheet->model().worksheetID());
         QCOMPARE(part<QComboBox>(sheet, "worksheetPicker")->count(), 0);
         QCOMPARE(part<QComboBox>(sheet, "columnPicker")->count(), 0);
-        click(part<QPushButton>(sheet, "ascending"));
+        clickEnabled(part<QPushButton>(sheet, "ascending"));
         QTest::keyClicks(part<QLineEdit>(sheet, "condition"), "col(A) > 0");
-        click(part<QPushButton>(sheet, "extract"));
+        clickEnabled(part<QPushButton>(sheet, "extract"));
         QCOMPARE(fx.sheet<SortFilterView>(), sheet);
         QVERIFY(!part<QLabel>(sheet, "validation")->isVisible());
         QCOMPARE(fx->project().worksheets.size(), std::size_t{1});
@@ -270,7 +252,7 @@ private slots:
         QCOMPARE(part<QLabel>(sheet, "sheetTitle")->text(), QStringLiteral("並べ替えと抽出"));
         QCOMPARE(part<QPushButton>(sheet, "ascending")->text(), QStringLiteral("昇順"));
         QTest::keyClicks(part<QLineEdit>(sheet, "condition"), "col(ZZ) > 1");
-        click(part<QPushButton>(sheet, "extract"));
+        clickEnabled(part<QPushButton>(sheet, "extract"));
         QVERIFY(part<QLabel>(sheet, "validation")->text().startsWith(QStringLiteral("数式にエラーがあります： ")));
     }
 };

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "SheetParts.hpp"
 #include "StandardSheets.hpp"
 #include "app/dialogs/statistics/ColumnChooser.hpp"
 #include "app/dialogs/worksheet/StackedView.hpp"
@@ -16,24 +17,8 @@ using namespace lumetrax::testing;
 
 namespace {
 
-template <class W>
-W* part(QWidget* sheet, const char* name) {
-    return sheet->findChild<W*>(QString::fromLatin1(name));
-}
-
-void click(QAbstractButton* button) {
-    QVERIFY(button);
-    QVERIFY(button->isVisible());
-    QVERIFY(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
-
 StackedView* open(SheetFixture& fx) {
-    fx.choose({"Plot", "Stacked Panels (shared X axis)…"});
-    [&] { QTRY_VERIFY(fx.sheet<StackedView>()); }();
-    StackedView* sheet = fx.sheet<StackedView>();
-    if (sheet) [&] { QVERIFY(QTest::qWaitForWindowExposed(sheet)); }();
-    return sheet;
+    return openSheet<StackedView>(fx, {"Plot", "Stacked Panels (shared X axis)…"});
 }
 
 // The Y columns of the layout's panels, top to bottom.
@@ -88,16 +73,16 @@ private slots:
         QVERIFY(sheet->confirmButton()->isEnabled());
 
         // Untick all, then tick E, B, C: the panels run E, B, C from the top.
-        for (int c : {1, 2, 4}) click(sheet->chooser()->tickBox(id(c)));
+        for (int c : {1, 2, 4}) clickEnabled(sheet->chooser()->tickBox(id(c)));
         QVERIFY(!sheet->confirmButton()->isEnabled());
-        click(sheet->chooser()->tickBox(id(4)));
+        clickEnabled(sheet->chooser()->tickBox(id(4)));
         QVERIFY(!sheet->confirmButton()->isEnabled());
-        click(sheet->chooser()->tickBox(id(1)));
+        clickEnabled(sheet->chooser()->tickBox(id(1)));
         QVERIFY(sheet->confirmButton()->isEnabled());
-        click(sheet->chooser()->tickBox(id(2)));
+        clickEnabled(sheet->chooser()->tickBox(id(2)));
         pick(kinds, 3);
         QCOMPARE(sheet->model().kind(), PlotKind::column);
-        click(sheet->confirmButton());
+        clickEnabled(sheet->confirmButton());
         QVERIFY(!fx.presenter->currentDialog());
         QVERIFY(!fx->showStacked());
         QCOMPARE(fx->project().graphs.size(), std::size_t{3});
@@ -119,7 +104,7 @@ private slots:
         QVERIFY(!sheet->confirmButton()->isEnabled());
         QTest::keyClick(sheet, Qt::Key_Return);
         QCOMPARE(fx.sheet<StackedView>(), sheet);
-        click(sheet->chooser()->tickBox(doc.id('P')));
+        clickEnabled(sheet->chooser()->tickBox(doc.id('P')));
         QVERIFY(sheet->confirmButton()->isEnabled());
 
         // Another worksheet empties the list.

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "SheetParts.hpp"
 #include "StandardSheets.hpp"
 #include "app/dialogs/templates/SaveTemplateView.hpp"
 #include "app/dialogs/templates/TemplateManagerView.hpp"
@@ -21,18 +22,6 @@ using namespace lumetrax;
 using namespace lumetrax::testing;
 
 namespace {
-
-template <class W>
-W* part(QWidget* sheet, const char* name) {
-    return sheet->findChild<W*>(QString::fromLatin1(name));
-}
-
-void click(QAbstractButton* button) {
-    QVERIFY(button);
-    QVERIFY(button->isVisible());
-    QVERIFY(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
 
 // A project with one graph "Spectra" of 8.5 × 6 cm in 10-point Arial whose X axis runs 100 … 200.
 Project graphProject(Uuid& graphID) {
@@ -55,15 +44,6 @@ std::vector<std::string> names(AppState& state) {
     std::vector<std::string> out;
     for (const GraphTemplate& t : state.templates().templates()) out.push_back(t.name);
     return out;
-}
-
-template <class View>
-View* openSheet(SheetFixture& fx, const QStringList& menuPath) {
-    fx.choose(menuPath);
-    [&] { QTRY_VERIFY(fx.sheet<View>()); }();
-    View* sheet = fx.sheet<View>();
-    if (sheet) [&] { QVERIFY(QTest::qWaitForWindowExposed(sheet)); }();
-    return sheet;
 }
 
 SaveTemplateView* openSave(SheetFixture& fx) {
@@ -112,7 +92,7 @@ private slots:
         SaveTemplateView* sheet = openSave(fx);
         QCOMPARE(sheet->nameField()->text(), QStringLiteral("Spectra"));
         QVERIFY(!sheet->defaultSwitch()->isChecked());
-        click(sheet->confirmButton());
+        clickEnabled(sheet->confirmButton());
         QVERIFY(!fx.presenter->currentDialog());
         QVERIFY(!fx->saveTemplateRequest());
         QCOMPARE(names(*fx), (std::vector<std::string>{"Spectra"}));
@@ -123,8 +103,8 @@ private slots:
         sheet = openSave(fx);
         sheet->nameField()->clear();
         QTest::keyClicks(sheet->nameField(), "Poster");
-        click(sheet->defaultSwitch());
-        click(sheet->confirmButton());
+        clickEnabled(sheet->defaultSwitch());
+        clickEnabled(sheet->confirmButton());
         QCOMPARE(names(*fx), (std::vector<std::string>{"Spectra", "Poster"}));
         const Uuid posterID = fx->templates().templates()[1].id;
         QCOMPARE(fx->templates().defaultTemplateID(), std::optional<Uuid>(posterID));
@@ -147,8 +127,8 @@ private slots:
         sheet = openSave(fx);
         sheet->nameField()->clear();
         QTest::keyClicks(sheet->nameField(), "   ");
-        click(sheet->defaultSwitch());
-        click(sheet->confirmButton());
+        clickEnabled(sheet->defaultSwitch());
+        clickEnabled(sheet->confirmButton());
         QCOMPARE(names(*fx), (std::vector<std::string>{"Spectra", "Poster"}));
         QCOMPARE(fx->templates().defaultTemplateID(), std::optional<Uuid>(fx->templates().templates()[0].id));
 
@@ -156,8 +136,8 @@ private slots:
         const auto before = fx->templates().templates();
         sheet = openSave(fx);
         QTest::keyClicks(sheet->nameField(), " copy");
-        click(sheet->defaultSwitch());
-        click(sheet->cancelButton());
+        clickEnabled(sheet->defaultSwitch());
+        clickEnabled(sheet->cancelButton());
         QCOMPARE(fx->templates().templates(), before);
         QCOMPARE(fx->templates().defaultTemplateID(), std::optional<Uuid>(before[0].id));
     }
@@ -174,7 +154,7 @@ private slots:
         QVERIFY(!part<QWidget>(sheet, "templateList")->isVisible());
         QVERIFY(sheet->saveCurrentButton()->isEnabled());
         QVERIFY(!sheet->keepAxisRangesSwitch()->isChecked());
-        click(sheet->confirmButton());
+        clickEnabled(sheet->confirmButton());
         QVERIFY(!fx.presenter->currentDialog());
         QVERIFY(!fx->showTemplateManager());
 
@@ -206,11 +186,11 @@ private slots:
         QCOMPARE(second->star->text(), QStringLiteral("★"));
         QCOMPARE(first->star->text(), QStringLiteral("☆"));
 
-        click(first->star);  // the star moves here
+        clickEnabled(first->star);  // the star moves here
         QCOMPARE(fx->templates().defaultTemplateID(), std::optional<Uuid>(spectra.id));
         QCOMPARE(sheet->row(spectra.id)->star->text(), QStringLiteral("★"));
         QCOMPARE(sheet->row(poster.id)->star->text(), QStringLiteral("☆"));
-        click(sheet->row(spectra.id)->star);  // and goes out
+        clickEnabled(sheet->row(spectra.id)->star);  // and goes out
         QVERIFY(!fx->templates().defaultTemplateID());
         QVERIFY(!QSettings().contains(TemplateLibrary::defaultTemplateKey));
 
@@ -246,8 +226,8 @@ private slots:
         TemplateManagerView* sheet = openManager(fx);
 
         // The switch on: the graph keeps its own axis ranges.
-        click(sheet->keepAxisRangesSwitch());
-        click(sheet->row(wide.id)->apply);
+        clickEnabled(sheet->keepAxisRangesSwitch());
+        clickEnabled(sheet->row(wide.id)->apply);
         QCOMPARE(fx.sheet<TemplateManagerView>(), sheet);
         QCOMPARE(fx->project().graphs[0].fontSize, 20.0);
         QCOMPARE(fx->project().graphs[0].xAxis.min, 100.0);
@@ -255,8 +235,8 @@ private slots:
         // Off: the template's ranges too, as its own undo step.
         endTurn();
         fx.state.advance(5);
-        click(sheet->keepAxisRangesSwitch());
-        click(sheet->row(wide.id)->apply);
+        clickEnabled(sheet->keepAxisRangesSwitch());
+        clickEnabled(sheet->row(wide.id)->apply);
         QCOMPARE(fx->project().graphs[0].xAxis.min, 0.0);
         QCOMPARE(fx->project().graphs[0].xAxis.max, 7.0);
         endTurn();
@@ -265,10 +245,10 @@ private slots:
         QCOMPARE(fx->project().graphs[0].fontSize, 20.0);
 
         // Deleting another template leaves the star; deleting the starred one takes it along.
-        click(sheet->row(other.id)->trash);
+        clickEnabled(sheet->row(other.id)->trash);
         QTRY_COMPARE(sheet->rows().size(), std::size_t{1});
         QCOMPARE(fx->templates().defaultTemplateID(), std::optional<Uuid>(wide.id));
-        click(sheet->row(wide.id)->trash);
+        clickEnabled(sheet->row(wide.id)->trash);
         QTRY_VERIFY(sheet->emptyText()->isVisible());
         QVERIFY(fx->templates().templates().empty());
         QVERIFY(!fx->templates().defaultTemplateID());
@@ -288,7 +268,7 @@ private slots:
         SheetFixture fx(project, sidebar::Graph{graphID});
         presentStandardSheets(fx);
         TemplateManagerView* sheet = openManager(fx);
-        click(sheet->saveCurrentButton());
+        clickEnabled(sheet->saveCurrentButton());
         QVERIFY(!fx.presenter->currentDialog());
         QVERIFY(!fx->showTemplateManager());
         QVERIFY(!fx->saveTemplateRequest());
