@@ -5,12 +5,12 @@
 
 #include <QFileDialog>
 
+#include "app/dialogs/fitting/FitFunctionChoices.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/localization/Titles.hpp"
 #include "app/shell/BatchProgressDialog.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/CFormat.hpp"
-#include "core/model/CustomFitFunction.hpp"
 
 namespace lumetrax {
 
@@ -78,13 +78,8 @@ std::vector<BatchProcessingModel::FitEntry> BatchProcessingModel::fitEntries() c
         entries.push_back({text(Titles::titleKey(model)), BatchConfig::FitChoice::builtIn(model)});
     }
     entries.push_back({QString(), std::nullopt});
-    // By id: a library model and a user model of the same name are different choices.
-    const auto addFunction = [&entries](const CustomFitFunction& function) {
-        entries.push_back({QStringLiteral("ƒ ") + QString::fromStdString(function.name),
-                           BatchConfig::FitChoice::custom(function.id)});
-    };
-    for (const CustomFitFunction& function : CustomFitFunction::library()) addFunction(function);
-    for (const CustomFitFunction& function : state_.fitLibrary().userFunctions()) addFunction(function);
+    for (FitFunctionChoice& choice : fitFunctionChoices(state_.fitLibrary()))
+        entries.push_back({std::move(choice.label), BatchConfig::FitChoice::custom(std::move(choice.id))});
     return entries;
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/dialogs/fitting/FitFunctionChoices.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/localization/Titles.hpp"
 #include "app/state/AppState.hpp"
@@ -44,11 +45,8 @@ std::vector<CompareModelsModel::ModelOption> CompareModelsModel::modelOptions() 
     for (FitModelKind kind : allCases<FitModelKind>())
         out.push_back({builtInValue(kind), text(Titles::titleKey(kind))});
     out.push_back({QString(), QString(), true});
-    const auto add = [&](const CustomFitFunction& f) {
-        out.push_back({QString::fromStdString(f.id), QStringLiteral("\u0192 ") + QString::fromStdString(f.name)});
-    };
-    for (const CustomFitFunction& f : CustomFitFunction::library()) add(f);
-    for (const CustomFitFunction& f : state_.fitLibrary().userFunctions()) add(f);
+    for (FitFunctionChoice& choice : fitFunctionChoices(state_.fitLibrary()))
+        out.push_back({QString::fromStdString(choice.id), std::move(choice.label)});
     return out;
 }
 
