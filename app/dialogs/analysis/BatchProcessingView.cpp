@@ -381,11 +381,7 @@ void BatchProcessingView::refresh() {
     stepsForm_->setRowVisible(rangeRow_, config.limitRange);
 
     SheetPickers::showValue(plotKindPicker_, kindValue(config.plotKind));
-    {
-        const QSignalBlocker quiet(templatePicker_);
-        templatePicker_->clear();
-        for (const auto& entry : model_.templateEntries()) templatePicker_->addItem(entry.label, idValue(entry.id));
-    }
+    SheetPickers::fillEntries(templatePicker_, model_.templateEntries());
     SheetPickers::showValue(templatePicker_, idValue(config.templateID));
     const bool graphs = model_.showsGraphOptions();
     graphsForm_->setRowVisible(overlayToggle_, graphs);

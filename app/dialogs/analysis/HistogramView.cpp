@@ -100,18 +100,9 @@ void HistogramView::refresh() {
     if (refreshing_) return;
     ScopedFlag guard(refreshing_);
 
-    {
-        const QSignalBlocker quiet(worksheetPicker_);
-        worksheetPicker_->clear();
-        for (const Worksheet* sheet : WorksheetChoices::offeredWorksheets(state().project()))
-            worksheetPicker_->addItem(QString::fromStdString(sheet->name), idValue(sheet->id));
-    }
+    SheetPickers::fillWorksheets(worksheetPicker_, WorksheetChoices::offeredWorksheets(state().project()));
     SheetPickers::showValue(worksheetPicker_, idValue(model_.worksheetID()));
-    {
-        const QSignalBlocker quiet(columnPicker_);
-        columnPicker_->clear();
-        for (const auto& entry : model_.listedColumns()) columnPicker_->addItem(entry.label, idValue(entry.id));
-    }
+    SheetPickers::fillEntries(columnPicker_, model_.listedColumns());
     // A chosen column that is not listed (an empty one) shows no entry; the picker has no empty
     // entry of its own.
     SheetPickers::showValue(columnPicker_, model_.columnID() ? idValue(model_.columnID()) : QVariant(QString()));

@@ -181,20 +181,11 @@ void SetColumnValuesView::refresh() {
     if (refreshing_) return;
     ScopedFlag guard(refreshing_);
 
-    {
-        const QSignalBlocker quiet(worksheetPicker_);
-        worksheetPicker_->clear();
-        for (const Worksheet* sheet : WorksheetChoices::offeredWorksheets(state().project()))
-            worksheetPicker_->addItem(QString::fromStdString(sheet->name), idValue(sheet->id));
-    }
+    SheetPickers::fillWorksheets(worksheetPicker_, WorksheetChoices::offeredWorksheets(state().project()));
     // An id that names no candidate (an empty worksheet) shows no entry.
     SheetPickers::showValue(worksheetPicker_, idValue(model_.worksheetID()));
 
-    {
-        const QSignalBlocker quiet(targetPicker_);
-        targetPicker_->clear();
-        for (const auto& entry : model_.targetEntries()) targetPicker_->addItem(entry.label, idValue(entry.id));
-    }
+    SheetPickers::fillEntries(targetPicker_, model_.targetEntries());
     SheetPickers::showValue(targetPicker_, idValue(model_.target()));
 
     for (QComboBox* picker : {presetXPicker_, presetYPicker_}) {

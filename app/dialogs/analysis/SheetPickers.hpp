@@ -29,4 +29,21 @@ inline void showValue(QComboBox* picker, const QVariant& value) {
     picker->setCurrentIndex(picker->findData(value));
 }
 
+// Refills the picker without telling anyone: one entry per element of `entries`, each anything
+// with a `label` and an `id`.
+template <class Entries>
+void fillEntries(QComboBox* picker, const Entries& entries) {
+    const QSignalBlocker quiet(picker);
+    picker->clear();
+    for (const auto& entry : entries) picker->addItem(entry.label, idValue(entry.id));
+}
+
+// Refills the picker without telling anyone with these worksheets, by name.
+template <class Worksheets>
+void fillWorksheets(QComboBox* picker, const Worksheets& worksheets) {
+    const QSignalBlocker quiet(picker);
+    picker->clear();
+    for (const auto* sheet : worksheets) picker->addItem(QString::fromStdString(sheet->name), idValue(sheet->id));
+}
+
 }  // namespace lumetrax::SheetPickers
