@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "app/dialogs/analysis/SheetFrame.hpp"
 
@@ -20,6 +21,19 @@ void addScrolling(SheetFrame& dialog, QFrame* panel, QFormLayout* form) {
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidget(panel);
     dialog.content()->addWidget(scroller, 1);
+}
+
+QScrollArea* topAlignedScroll(QWidget* parent, QFrame* panel) {
+    auto* scrolled = new QWidget(parent);
+    auto* scrolledColumn = new QVBoxLayout(scrolled);
+    scrolledColumn->setContentsMargins(0, 0, 0, 0);
+    scrolledColumn->addWidget(panel);
+    scrolledColumn->addStretch(1);
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(scrolled);
+    return scroll;
 }
 
 QFont monospaced(const QFont& body) {

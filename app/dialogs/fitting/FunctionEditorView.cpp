@@ -6,7 +6,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/dialogs/fitting/FitDialogParts.hpp"
 #include "app/dialogs/fitting/ParameterTable.hpp"
 #include "app/state/AppState.hpp"
 
@@ -28,12 +28,6 @@ namespace {
 
 constexpr int formulaHeight = 60;
 constexpr int derivedNameWidth = 140;
-
-QFont monospaced(const QFont& body) {
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(body.pointSizeF());
-    return mono;
-}
 
 QString fromStd(const std::string& text) {
     return QString::fromStdString(text);
@@ -77,15 +71,7 @@ FunctionEditorView::FunctionEditorView(AppState& state, CustomFitFunction origin
     QFormLayout* form = nullptr;
     QFrame* panel = groupedForm(form, this);
     // The form keeps its natural height at the top of the scrolled area.
-    auto* scrolled = new QWidget(this);
-    auto* scrolledColumn = new QVBoxLayout(scrolled);
-    scrolledColumn->setContentsMargins(0, 0, 0, 0);
-    scrolledColumn->addWidget(panel);
-    scrolledColumn->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(scrolled);
+    QScrollArea* scroll = FitDialogParts::topAlignedScroll(this, panel);
     content()->addWidget(scroll, 1);
 
     nameField_ = new QLineEdit(fromStd(f.name), panel);
@@ -102,11 +88,11 @@ FunctionEditorView::FunctionEditorView(AppState& state, CustomFitFunction origin
     formulaColumn->setContentsMargins(0, 0, 0, 0);
     formulaColumn->setSpacing(4);
     auto* yEquals = new QLabel(QStringLiteral("y ="), formulaBlock);
-    yEquals->setFont(monospaced(font()));
+    yEquals->setFont(FitDialogParts::monospaced(font()));
     formulaColumn->addWidget(yEquals);
     formulaEditor_ = new FramedTextEdit(formulaBlock);
     formulaEditor_->setObjectName(QStringLiteral("formulaEditor"));
-    formulaEditor_->setFont(monospaced(font()));
+    formulaEditor_->setFont(FitDialogParts::monospaced(font()));
     formulaEditor_->setFixedHeight(formulaHeight);
     formulaEditor_->setFrameShape(QFrame::NoFrame);
     formulaEditor_->setPlainText(fromStd(f.formula));
@@ -231,7 +217,7 @@ void FunctionEditorView::rebuildDerivedRows() {
         name->setFixedWidth(derivedNameWidth);
         auto* expression = new QLineEdit(fromStd(derived[i].expression), row);
         expression->setPlaceholderText(text(QStringLiteral("Expression of the parameters")));
-        expression->setFont(monospaced(font()));
+        expression->setFont(FitDialogParts::monospaced(font()));
         QToolButton* remove = minusButton(row);
         line->addWidget(name);
         line->addWidget(expression, 1);

@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/dialogs/fitting/FitDialogParts.hpp"
 #include "app/dialogs/fitting/FormulaBody.hpp"
 #include "app/dialogs/fitting/FunctionEditorView.hpp"
 #include "app/dialogs/fitting/ParameterTable.hpp"
@@ -142,15 +142,7 @@ QWidget* NonlinearFitView::makeBrowser() {
 QWidget* NonlinearFitView::makeSettings() {
     QFrame* panel = groupedForm(form_, this);
     // The form keeps its natural height at the top of the scrolled area.
-    auto* scrolled = new QWidget(this);
-    auto* scrolledColumn = new QVBoxLayout(scrolled);
-    scrolledColumn->setContentsMargins(0, 0, 0, 0);
-    scrolledColumn->addWidget(panel);
-    scrolledColumn->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(scrolled);
+    QScrollArea* scroll = FitDialogParts::topAlignedScroll(this, panel);
 
     dataPicker_ = new QComboBox(panel);
     dataPicker_->setObjectName(QStringLiteral("dataPicker"));
@@ -161,9 +153,7 @@ QWidget* NonlinearFitView::makeSettings() {
     form_->addRow(functionHeading_);
     formulaLine_ = new QLabel(panel);
     formulaLine_->setObjectName(QStringLiteral("formulaLine"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(font().pointSizeF());
-    formulaLine_->setFont(mono);
+    formulaLine_->setFont(FitDialogParts::monospaced(font()));
     formulaLine_->setTextFormat(Qt::PlainText);
     formulaLine_->setWordWrap(true);
     formulaLine_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

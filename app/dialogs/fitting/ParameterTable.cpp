@@ -3,13 +3,13 @@
 #include "app/dialogs/fitting/ParameterTable.hpp"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/dialogs/fitting/FitDialogParts.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/TrimBlanks.hpp"
 #include "core/model/CFormat.hpp"
@@ -18,12 +18,6 @@
 namespace lumetrax {
 
 namespace {
-
-QFont monospacedBodyFont(const QFont& body) {
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(body.pointSizeF());
-    return mono;
-}
 
 QString fromStd(const std::string& text) {
     return QString::fromStdString(text);
@@ -124,7 +118,7 @@ void ParameterTable::addHeader(int column, const QString& text) {
 
 ParameterTable::Row ParameterTable::makeRow(int index, int gridRow) {
     Row row;
-    const QFont mono = monospacedBodyFont(font());
+    const QFont mono = FitDialogParts::monospaced(font());
     int column = 0;
 
     if (editableNames_) {
