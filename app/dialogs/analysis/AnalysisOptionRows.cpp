@@ -14,6 +14,7 @@
 #include "app/dialogs/analysis/AnalysisModel.hpp"
 #include "app/dialogs/analysis/SheetFrame.hpp"
 #include "app/localization/L10n.hpp"
+#include "app/localization/Titles.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/numerics/Fitting.hpp"
 
@@ -90,21 +91,7 @@ QString AnalysisOptionRows::label(PeakFitBaseline value) {
 }
 
 QString AnalysisOptionRows::label(FitModelKind value) {
-    switch (value) {
-        case FitModelKind::linear:
-            return QStringLiteral("Linear");
-        case FitModelKind::polynomial:
-            return QStringLiteral("Polynomial");
-        case FitModelKind::exponentialDecay:
-            return QStringLiteral("Exponential Decay");
-        case FitModelKind::expAssociation:
-            return QStringLiteral("Exponential Rise (Box–Lucas)");
-        case FitModelKind::gaussian:
-            return QStringLiteral("Gaussian (peak)");
-        case FitModelKind::lorentzian:
-            return QStringLiteral("Lorentzian (peak)");
-    }
-    return {};
+    return Titles::titleKey(value);
 }
 
 QString AnalysisOptionRows::label(FFTOutput value) {
