@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -215,7 +217,10 @@ QToolButton* makeIconButton(const QString& themeIcon, const QString& fallbackTex
                             QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    const QIcon icon = QIcon::fromTheme(themeIcon);
+    QIcon icon = QIcon::fromTheme(themeIcon);
+    // No font here may hold the trash-can emoji: the style's own picture stands in for it.
+    if (icon.isNull() && themeIcon == QLatin1String("user-trash"))
+        icon = button->style()->standardIcon(QStyle::SP_TrashIcon);
     if (icon.isNull())
         button->setText(fallbackText);
     else
