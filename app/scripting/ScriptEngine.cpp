@@ -20,6 +20,7 @@
 #include <JavaScriptCore/JavaScript.h>
 
 #include "app/scripting/ExecutionTimeLimit.hpp"
+#include "app/scripting/NumberBlocks.hpp"
 #include "app/scripting/ScriptNatives.hpp"
 #include "app/scripting/ScriptPrelude.hpp"
 #include "app/scripting/ScriptValueConversion.hpp"
@@ -90,6 +91,7 @@ struct Worker {
     JSContextGroupRef group = nullptr;
     JSGlobalContextRef context = nullptr;
     JSObjectRef native = nullptr;
+    std::optional<NumberBlocks> numberBlocks;
     std::unordered_map<JSObjectRef, std::size_t> functions;  // native function -> its entry
     bool settingUp = true;
     bool terminated = false;  // the watchdog ended the current evaluation
@@ -170,7 +172,8 @@ JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_
         conv::Budget budget;
         NativeArguments args;
         args.reserve(argc);
-        for (std::size_t i = 0; i < argc; ++i) args.push_back(conv::toNative(ctx, argv[i], budget));
+        const NumberBlocks* blocks = worker->numberBlocks ? &*worker->numberBlocks : nullptr;
+        for (std::size_t i = 0; i < argc; ++i) args.push_back(conv::toNative(ctx, argv[i], budget, blocks));
         const ScriptEngine::Native& native = worker->shared->natives[found->second];
         std::optional<ScriptValue> result;
         if (native.workerBody) {
@@ -180,6 +183,8 @@ JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_
         } else {
             result = worker->callOnMain(found->second, std::move(args));
         }
+        if (auto* numbers = result ? std::get_if<ScriptNumbers>(&result->storage) : nullptr; numbers && blocks)
+            return blocks->makeArray(std::move(numbers->values));
         return conv::toJavaScript(ctx, ScriptEngine::bridge(std::move(result)));
     } catch (const conv::JavaScriptException& e) {
         *exception = e.value;
@@ -216,6 +221,8 @@ void Worker::setUp() {
         JSObjectSetProperty(context, native, name.get(), function, kJSPropertyAttributeNone, nullptr);
     }
 
+    numberBlocks.emplace(context);
+
     // The prelude may call no native: the main thread waits for set-up (callOnMain refuses).
     conv::StringHandle prelude(conv::makeString(shared->prelude));
     conv::StringHandle preludeName(preludeURL);
@@ -232,6 +239,8 @@ void Worker::tearDown() {
     for (const auto& entry : functions) JSValueUnprotect(context, entry.first);
     functions.clear();
     JSValueUnprotect(context, native);
+    if (numberBlocks) numberBlocks->release();
+    numberBlocks.reset();
     JSGlobalContextRelease(context);
     JSContextGroupClearExecutionTimeLimit(group);
     GroupPool::shared().give(group);
@@ -277,7 +286,7 @@ std::optional<ScriptValue> Worker::callOnMain(std::size_t index, NativeArguments
     if (shared->cancelled.load()) throw ScriptError(ScriptEngine::stoppedText);
     if (settingUp) throw ScriptError(ScriptEngine::unavailableText);
     auto call = std::make_shared<PendingCall>();
-    const bool posted = shared->postToMain([shared = shared, call, index, args = std::move(args)] {
+    const bool posted = shared->postToMain([shared = shared, call, index, args = std::move(args)]() mutable {
         std::optional<ScriptValue> result;
         std::exception_ptr error;
         if (!shared->engine) {
@@ -291,6 +300,9 @@ std::optional<ScriptValue> Worker::callOnMain(std::size_t index, NativeArguments
                 error = std::current_exception();
             }
         }
+        // Freed before the script goes on: a million-element argument freed afterwards would
+        // hold up the next call the script makes.
+        NativeArguments{}.swap(args);
         {
             std::lock_guard lock(shared->mutex);
             call->result = std::move(result);

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "app/scripting/NumberBlocks.hpp"
 #include "app/scripting/ScriptError.hpp"
 
 namespace lumetrax::ScriptValueConversion {
@@ -25,14 +26,16 @@ JSValueRef property(JSContextRef ctx, JSObjectRef object, JSStringRef name) {
     return value;
 }
 
-std::optional<ScriptValue> convert(JSContextRef ctx, JSValueRef value, Budget& budget, int depth);
+std::optional<ScriptValue> convert(JSContextRef ctx, JSValueRef value, Budget& budget, int depth,
+                                   const NumberBlocks* blocks);
 
-ScriptValue element(JSContextRef ctx, JSValueRef value, Budget& budget, int depth) {
-    auto converted = convert(ctx, value, budget, depth);
+ScriptValue element(JSContextRef ctx, JSValueRef value, Budget& budget, int depth, const NumberBlocks* blocks) {
+    auto converted = convert(ctx, value, budget, depth, blocks);
     return converted ? std::move(*converted) : ScriptValue(ScriptNull{});
 }
 
-ScriptList convertArray(JSContextRef ctx, JSObjectRef array, Budget& budget, int depth) {
+ScriptList convertArray(JSContextRef ctx, JSObjectRef array, Budget& budget, int depth,
+                        const NumberBlocks* blocks) {
     const StringHandle lengthName("length");
     const double length = JSValueToNumber(ctx, property(ctx, array, lengthName.get()), nullptr);
     if (!(length > 0)) return {};
@@ -42,16 +45,20 @@ ScriptList convertArray(JSContextRef ctx, JSObjectRef array, Budget& budget, int
     spend(budget, count);
     ScriptList list;
     list.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
+    // A run of numbers at the start, usually the whole array, is read in one go; the first element
+    // that is not a number is read again below.
+    const std::size_t start = blocks ? blocks->readLeadingNumbers(array, count, list) : 0;
+    for (std::size_t i = start; i < count; ++i) {
         JSValueRef exception = nullptr;
         JSValueRef item = JSObjectGetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), &exception);
         if (exception) throw JavaScriptException{exception};
-        list.push_back(element(ctx, item, budget, depth + 1));
+        list.push_back(element(ctx, item, budget, depth + 1, blocks));
     }
     return list;
 }
 
-ScriptDict convertObject(JSContextRef ctx, JSObjectRef object, Budget& budget, int depth) {
+ScriptDict convertObject(JSContextRef ctx, JSObjectRef object, Budget& budget, int depth,
+                         const NumberBlocks* blocks) {
     JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(ctx, object);
     const std::size_t count = JSPropertyNameArrayGetCount(names);
     ScriptDict dict;
@@ -59,7 +66,7 @@ ScriptDict convertObject(JSContextRef ctx, JSObjectRef object, Budget& budget, i
         spend(budget, count);
         for (std::size_t i = 0; i < count; ++i) {
             JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names, i);
-            dict.insert_or_assign(toUTF8(name), element(ctx, property(ctx, object, name), budget, depth + 1));
+            dict.insert_or_assign(toUTF8(name), element(ctx, property(ctx, object, name), budget, depth + 1, blocks));
         }
     } catch (...) {
         JSPropertyNameArrayRelease(names);
@@ -69,7 +76,8 @@ ScriptDict convertObject(JSContextRef ctx, JSObjectRef object, Budget& budget, i
     return dict;
 }
 
-std::optional<ScriptValue> convert(JSContextRef ctx, JSValueRef value, Budget& budget, int depth) {
+std::optional<ScriptValue> convert(JSContextRef ctx, JSValueRef value, Budget& budget, int depth,
+                                   const NumberBlocks* blocks) {
     switch (JSValueGetType(ctx, value)) {
         case kJSTypeUndefined:
         case kJSTypeNull:
@@ -89,8 +97,8 @@ std::optional<ScriptValue> convert(JSContextRef ctx, JSValueRef value, Budget& b
                 throw ScriptError("An argument is nested more than " + std::to_string(maxDepth) + " levels deep");
             JSObjectRef object = JSValueToObject(ctx, value, nullptr);
             if (!object) return std::nullopt;
-            if (JSValueIsArray(ctx, value)) return ScriptValue(convertArray(ctx, object, budget, depth));
-            return ScriptValue(convertObject(ctx, object, budget, depth));
+            if (JSValueIsArray(ctx, value)) return ScriptValue(convertArray(ctx, object, budget, depth, blocks));
+            return ScriptValue(convertObject(ctx, object, budget, depth, blocks));
         }
         default:  // BigInt and whatever later engines add: no native form
             return std::nullopt;
@@ -104,8 +112,9 @@ bool isImmediate(const ScriptValue& value) {
 
 }  // namespace
 
-std::optional<ScriptValue> toNative(JSContextRef ctx, JSValueRef value, Budget& budget) {
-    return convert(ctx, value, budget, 0);
+std::optional<ScriptValue> toNative(JSContextRef ctx, JSValueRef value, Budget& budget,
+                                    const NumberBlocks* blocks) {
+    return convert(ctx, value, budget, 0, blocks);
 }
 
 JSValueRef toJavaScript(JSContextRef ctx, const ScriptValue& value) {

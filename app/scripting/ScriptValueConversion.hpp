@@ -11,6 +11,10 @@
 
 #include "app/scripting/ScriptValue.hpp"
 
+namespace lumetrax {
+class NumberBlocks;
+}
+
 namespace lumetrax::ScriptValueConversion {
 
 // Deepest nesting of arrays and objects one argument may have.
@@ -32,7 +36,9 @@ struct Budget {
 // those become the null marker. Numbers and booleans become numbers, strings texts, arrays lists
 // and every other object a dictionary of its enumerable properties. Throws ScriptError when the
 // value is nested too deeply or holds too many values, JavaScriptException when reading it throws.
-std::optional<ScriptValue> toNative(JSContextRef ctx, JSValueRef value, Budget& budget);
+// With blocks, long arrays of numbers are read in one go.
+std::optional<ScriptValue> toNative(JSContextRef ctx, JSValueRef value, Budget& budget,
+                                    const NumberBlocks* blocks = nullptr);
 
 // The null marker becomes null, numbers and integers numbers, lists arrays, dictionaries plain
 // objects.

@@ -231,6 +231,63 @@ private slots:
             QVERIFY2(lastArguments[i] == expected[i], qPrintable(QString::number(i)));
     }
 
+    // Long arrays take a faster road for their leading numbers; what arrives must not tell.
+    void longArraysArriveConverted_data() {
+        QTest::addColumn<QString>("array");  // an expression of 100 elements
+        QTest::addColumn<ScriptList>("expected");
+        auto numbers = [](std::size_t n, auto valueAt) {
+            ScriptList list;
+            for (std::size_t i = 0; i < n; ++i) list.push_back(valueAt(i));
+            return list;
+        };
+        const auto quarter = [](std::size_t i) { return ScriptValue(static_cast<double>(i) * 0.25 - 3); };
+        QTest::newRow("numbers") << "Array.from({length: 100}, (_, i) => i * 0.25 - 3)" << numbers(100, quarter);
+        ScriptList mixed = numbers(100, quarter);
+        mixed[70] = "a";
+        mixed[71] = 1.0;  // true
+        mixed[72] = ScriptNull{};
+        mixed[73] = ScriptList{2.0};
+        QTest::newRow("a text part-way") << "(() => { const a = Array.from({length: 100}, (_, i) => i * 0.25 - 3); "
+                                            "a[70] = 'a'; a[71] = true; a[72] = null; a[73] = [2]; return a })()"
+                                         << mixed;
+        ScriptList first = numbers(100, quarter);
+        first[0] = "x";
+        QTest::newRow("a text first") << "(() => { const a = Array.from({length: 100}, (_, i) => i * 0.25 - 3); "
+                                         "a[0] = 'x'; return a })()"
+                                      << first;
+        ScriptList holes(100, ScriptValue(ScriptNull{}));
+        holes[3] = 2.0;
+        QTest::newRow("holes") << "(() => { const a = new Array(100); a[3] = 2; return a })()" << holes;
+        ScriptList gotten = numbers(100, quarter);
+        gotten[80] = 5.0;
+        QTest::newRow("a getter") << "(() => { const a = Array.from({length: 100}, (_, i) => i * 0.25 - 3); "
+                                     "Object.defineProperty(a, 80, {get() { return 5 }}); return a })()"
+                                  << gotten;
+        QTest::newRow("globals replaced")
+            << "(() => { const a = Array.from({length: 100}, (_, i) => i * 0.25 - 3); "
+               "Object.defineProperty(Object.getPrototypeOf(Float64Array.prototype), 'length', {get() { return 3 }}); "
+               "Array = function () { throw 'replaced' }; Float64Array = null; return a })()"
+            << numbers(100, quarter);
+    }
+    void longArraysArriveConverted() {
+        QFETCH(QString, array);
+        QFETCH(ScriptList, expected);
+        QVERIFY(runToEnd("__lx.args(" + array + ")"));
+        QCOMPARE(recorder.message.value_or("-"), QString("-"));
+        QCOMPARE(lastArguments.size(), std::size_t{1});
+        const ScriptList* list = lastArguments[0] ? lastArguments[0]->list() : nullptr;
+        QVERIFY(list);
+        QCOMPARE(list->size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) QVERIFY2((*list)[i] == expected[i], qPrintable(QString::number(i)));
+    }
+
+    void longArrayWhoseGetterThrows() {
+        QVERIFY(runToEnd("const a = Array.from({length: 100}, (_, i) => i); "
+                         "Object.defineProperty(a, 90, {get() { throw 'from getter' }}); __lx.args(a)"));
+        QCOMPARE(recorder.message.value_or("-"), QString("from getter"));
+        QVERIFY(lastArguments.empty());
+    }
+
     void unconvertibleArgumentsGiveClearErrors_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
@@ -267,6 +324,14 @@ private slots:
         QTest::newRow("text") << std::optional<ScriptValue>("a\"b") << "\"a\\\"b\"";
         QTest::newRow("numbers") << std::optional<ScriptValue>(ScriptList{1.0, nan, inf, ScriptNull{}, -2.0})
                                  << "[1,null,null,null,-2]";
+        QTest::newRow("packed numbers") << std::optional<ScriptValue>(ScriptNumbers{{1.0, nan, -0.5}}) << "[1,null,-0.5]";
+        std::vector<double> block(100);
+        QString blockJSON;
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            block[i] = i % 7 == 3 ? (i % 2 ? nan : -inf) : static_cast<double>(i) / 8;
+            blockJSON += (i ? "," : "[") + (i % 7 == 3 ? QString("null") : QString::number(static_cast<double>(i) / 8));
+        }
+        QTest::newRow("long packed numbers") << std::optional<ScriptValue>(ScriptNumbers{block}) << blockJSON + "]";
         QTest::newRow("mixed list") << std::optional<ScriptValue>(ScriptList{"a", ScriptNull{}, ScriptList{nan}, 3})
                                     << "[\"a\",null,[null],3]";
         QTest::newRow("dictionary") << std::optional<ScriptValue>(ScriptDict{{"a", inf}, {"b", ScriptDict{{"c", 1.0}}}})
@@ -279,6 +344,14 @@ private slots:
         QVERIFY(runToEnd("__lx.print(JSON.stringify(__lx.give()))"));
         QCOMPARE(recorder.message.value_or("-"), QString("-"));
         QCOMPARE(recorder.outputs(), QStringList{json});
+    }
+
+    void longResultIgnoresReplacedGlobals() {
+        given = ScriptNumbers{std::vector<double>(100, 1.5)};
+        QVERIFY(runToEnd("const isArray = Array.isArray; Array = function () { throw 'replaced' }; "
+                         "const r = __lx.give(); __lx.print(isArray(r) ? 'array' : 'other', r.length, r[99])"));
+        QCOMPARE(recorder.message.value_or("-"), QString("-"));
+        QCOMPARE(recorder.outputs(), QStringList{"array 100 1.5"});
     }
 
     void stopEndsTheRun_data() {

@@ -158,6 +158,15 @@ private slots:
                                  << "[1,2.5,null,4]" << R"(["1","2.5",null,"4"])" << false;
         QTest::newRow("mixed") << "[1, 'n/a', ' 7 ', true]"
                                << "[1,null,7,1]" << R"(["1","n/a","7","1"])" << true;
+        // Long enough for the packed road both ways.
+        QString numbers = "[", texts = "[";
+        for (int i = 0; i < 100; ++i) {
+            const QString sep = i ? "," : "";
+            numbers += sep + (i == 70 || i == 80 ? QString("null") : QString::number(i / 4.0));
+            texts += sep + (i == 70 ? QString(R"("n/a")") : i == 80 ? QString("null") : "\"" + QString::number(i / 4.0) + "\"");
+        }
+        QTest::newRow("long, a text part-way") << "Array.from({length: 100}, (_, i) => i === 70 ? 'n/a' : i === 80 ? null : i / 4)"
+                                               << numbers + "]" << texts + "]" << true;
         QTest::newRow("not an array") << "5"
                                       << "[]"
                                       << "[]" << false;
