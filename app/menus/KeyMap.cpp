@@ -1,6 +1,7 @@
 // The key map of the menu bar and its translation into Qt key sequences.
 #include "app/menus/KeyMap.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace lumetrax::KeyMap {
@@ -90,6 +91,34 @@ QKeySequence sequence(const char* keys) {
     const QChar key = text.at(i).toUpper();
     if (key.unicode() < 0x20 || key.unicode() > 0x7e) return {};
     return QKeySequence(QKeyCombination(modifiers, Qt::Key(key.unicode())));
+}
+
+QString platformText(const QString& text) {
+    const auto isModifier = [](QChar c) { return c == QChar(0x2318) || c == QChar(0x2325) || c == QChar(0x21E7); };
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype keyAt = i;
+        while (keyAt < text.size() && isModifier(text.at(keyAt))) ++keyAt;
+        if (keyAt == i || keyAt == text.size() || text.at(keyAt).isSpace()) {  // no key after modifiers
+            const qsizetype next = std::max(keyAt, i + 1);
+            out += text.mid(i, next - i);
+            i = next;
+            continue;
+        }
+        const QString written = text.mid(i, keyAt - i + 1);
+        QKeySequence keys;
+        if (text.at(keyAt) == QChar(0x21A9)) {  // ↩: the modifiers read with a stand-in key
+            const QKeySequence modifiers = sequence((text.mid(i, keyAt - i) + QLatin1Char('A')).toUtf8().constData());
+            if (!modifiers.isEmpty()) keys = QKeySequence(QKeyCombination(modifiers[0].keyboardModifiers(), Qt::Key_Return));
+        } else {
+            keys = sequence(written.toUtf8().constData());
+        }
+        out += keys.isEmpty() ? written : keys.toString(QKeySequence::NativeText);
+        i = keyAt + 1;
+    }
+    return out;
 }
 
 std::optional<QKeySequence> primary(const QString& menu, const QString& item) {

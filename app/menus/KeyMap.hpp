@@ -28,6 +28,10 @@ std::span<const Entry> entries();
 // "⌥⌘1" as Ctrl+Alt+1, "F11" as F11; an empty sequence for a text that names no key.
 QKeySequence sequence(const char* keys);
 
+// A text with the keys written in those symbols ("Rescale to show all data (⌘R)") as this platform
+// names them ("… (Ctrl+R)"); ↩ stands for Return. Symbols that end no key are left as they are.
+QString platformText(const QString& text);
+
 // Every key of an item, the table's key first. The manual's "⌘?" also answers to F1, and to
 // Ctrl+Shift+? where the platform reports the Shift that typing "?" needs on most layouts.
 QList<QKeySequence> shortcuts(const QString& menu, const QString& item);

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "app/localization/L10n.hpp"
+#include "app/menus/KeyMap.hpp"
 #include "app/shell/SymbolImage.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/CFormat.hpp"
@@ -162,7 +163,7 @@ void GraphToolBar::refresh() {
         button->setToolTip(tr(info.hint));
         button->setChecked(info.tool == tool);
     }
-    rescale_->setToolTip(tr("Rescale to show all data (⌘R)"));
+    rescale_->setToolTip(KeyMap::platformText(tr("Rescale to show all data (⌘R)")));
 
     const auto& range = state_.rangeSelection();
     const bool rangeOfThisGraph = range && range->graphID == graph_.id;

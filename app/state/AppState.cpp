@@ -13,7 +13,7 @@ namespace lumetrax {
 
 const QString& AppState::defaultScriptText() {
     static const QString text = QString::fromUtf8(
-        "// Lumetrax script (JavaScript). Press ⌘↩ to run. See “API Reference” for all functions.\n"
+        "// Lumetrax script (JavaScript). Press Ctrl+Return to run. See “API Reference” for all functions.\n"
         "// Example: smooth the first Y column of the current worksheet, find peaks, and print them.\n"
         "\n"
         "const ws = wks();                 // current worksheet (or wks(\"Book1\"))\n"

@@ -64,6 +64,21 @@ private slots:
         QCOMPARE(KeyMap::entries().size(), std::size_t(42));
     }
 
+    void keysInTextsAreWrittenForThisPlatform_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("tool tip") << "Rescale to show all data (⌘R)" << "Rescale to show all data (Ctrl+R)";
+        QTest::newRow("three modifiers") << "⌥⇧⌘N and ⌥⌘=" << "Ctrl+Alt+Shift+N and Ctrl+Alt+=";
+        QTest::newRow("return") << "Press ⌘↩ to run" << "Press Ctrl+Return to run";
+        QTest::newRow("no key after") << "a ⌘ b ⌥" << "a ⌘ b ⌥";
+        QTest::newRow("no symbols") << "重新缩放 (R)" << "重新缩放 (R)";
+    }
+    void keysInTextsAreWrittenForThisPlatform() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(KeyMap::platformText(text), shown);
+    }
+
     void everyKeyIsUniqueAndApplicationWide() {
         QStringList keys;
         for (const BarItem& row : allItems(f->bar())) {
