@@ -114,10 +114,10 @@ private slots:
         QCOMPARE(s.helpAnchorRequest(), 0);
 
         const QByteArray script = s.scriptText().toUtf8();
-        QCOMPARE(script.size(), 586);
+        QCOMPARE(script.size(), 591);
         QCOMPARE(script.count('\n'), 9);
         QVERIFY(script.startsWith(
-            "// Lumetrax script (JavaScript). Press \u2318\u21a9 to run. See \u201cAPI Reference\u201d"));
+            "// Lumetrax script (JavaScript). Press Ctrl+Return to run. See \u201cAPI Reference\u201d"));
         QVERIFY(script.contains("const ws = wks();                 // current worksheet (or wks(\"Book1\"))\n"));
         QVERIFY(script.contains("{window: 11});            // Savitzky\u2013Golay, adds a column\n"));
         QVERIFY(script.endsWith("print(p.x.toFixed(2), p.y.toFixed(4));"));
