@@ -276,7 +276,7 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
                 }
 
                 // Summary row.
-                summary.startRow(base.toStdString(), col.longName.empty() ? col.shortName : col.longName);
+                summary.startRow(base.toStdString(), col.displayName());
 
                 if (config.integrate) {
                     auto run = step(AnalysisOp::integrate, "Integrate", baseParams);

@@ -58,7 +58,7 @@ std::optional<AnalysisRun> AppState::placeFit(AnalysisOp op, const DataSource& s
     const std::string xName = xColumn ? xColumn->longName : std::string("X");
     const std::string xUnits = xColumn ? xColumn->units : std::string();
     const std::string yName =
-        yColumn ? (yColumn->longName.empty() ? yColumn->shortName : yColumn->longName) : std::string("Y");
+        yColumn ? yColumn->displayName() : std::string("Y");
     const std::string yUnits = yColumn ? yColumn->units : std::string();
 
     Worksheet sheet(Uuid::random(), project_.uniqueWorksheetName("Fit"), output.fit->tableText(), {});

@@ -9,9 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include <QTimer>
-
 #include "app/actions/DefaultFactories.hpp"
+#include "app/actions/FitRunEndings.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/RichText.hpp"
@@ -22,11 +21,6 @@ namespace lumetrax {
 namespace {
 
 constexpr int gridPoints = 400;
-constexpr int reportDelayMs = 350;
-
-const std::string& longOrShortName(const Column& column) {
-    return column.longName.empty() ? column.shortName : column.longName;
-}
 
 }  // namespace
 
@@ -46,14 +40,7 @@ std::optional<GlobalFitResult> AppState::runGlobalFit(const std::vector<DataSour
     try {
         result.emplace(GlobalFitter::fit(function, datasets, shared));
     } catch (const std::exception& error) {
-        const QString text =
-            L10n::text(QStringLiteral("The fit failed. Try another model, a narrower X range, or check the data."),
-                       lang) +
-            QLatin1Char('\n') + L10n::text(QString::fromStdString(error.what()), lang);
-        if (interactive)
-            showMessage(text);
-        else
-            setLastAnalysisError(text);
+        FitRunEndings::tellFailure(*this, error, interactive);
         return std::nullopt;
     }
 
@@ -91,7 +78,7 @@ std::optional<GlobalFitResult> AppState::runGlobalFit(const std::vector<DataSour
         grid[static_cast<std::size_t>(i)] = lo + (hi - lo) * i / (gridPoints - 1);
         gridCells.push_back(grid[static_cast<std::size_t>(i)]);
     }
-    const Uuid xID = sheet.appendColumn(ColumnRole::x, firstX ? longOrShortName(*firstX) : std::string("X"),
+    const Uuid xID = sheet.appendColumn(ColumnRole::x, firstX ? firstX->displayName() : std::string("X"),
                                         firstX ? firstX->units : std::string(), Cells(std::move(gridCells)));
     const std::string yUnits = firstY ? firstY->units : std::string();
     std::vector<Uuid> curveIDs;
@@ -132,15 +119,7 @@ std::optional<GlobalFitResult> AppState::runGlobalFit(const std::vector<DataSour
     const Uuid graphID = graph.id;
     updateProject([&](Project& p) { p.graphs.push_back(std::move(graph)); });
 
-    if (interactive) setSelection(sidebar::Graph{graphID});
-    setLastGraphID(graphID);
-    setIsDirty(true);
-    if (interactive)
-        QTimer::singleShot(
-            reportDelayMs, this,
-            [this, item = ReportItem{Uuid::random(), L10n::text(QStringLiteral("Global Fit"), lang), {table}}] {
-                setReport(item);
-            });
+    FitRunEndings::finish(*this, graphID, QStringLiteral("Global Fit"), table, interactive);
     return result;
 }
 

@@ -18,10 +18,6 @@ namespace {
 
 constexpr int curvePoints = 300;
 
-const std::string& longOrShortName(const Column& column) {
-    return column.longName.empty() ? column.shortName : column.longName;
-}
-
 std::string summaryText(const std::vector<double>& values, const Histogram::DistributionFit& fit,
                         const Histogram::Bins& bins) {
     std::string text =
@@ -66,7 +62,7 @@ void AppState::makeHistogram(const Uuid& worksheetID, const Uuid& columnID, std:
 
     const Histogram::Bins binned = Histogram::bin(values, bins);
     const Histogram::DistributionFit fit = Histogram::fit(values);
-    const std::string name = longOrShortName(*column);
+    const std::string name = column->displayName();
     const std::string units = column->units;
     const std::string axisTitle = column->axisTitle();
     const std::string countText = L10n::text(QStringLiteral("Count"), lang).toStdString();

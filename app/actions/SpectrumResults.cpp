@@ -30,10 +30,6 @@ std::string withUnits(const Column& column) {
     return column.units.empty() ? column.longName : column.longName + " (" + column.units + ")";
 }
 
-const std::string& longOrShortName(const Column& column) {
-    return column.longName.empty() ? column.shortName : column.longName;
-}
-
 }  // namespace
 
 std::optional<AnalysisRun> AppState::placeSpectrum(AnalysisOp op, const DataSource& source,
@@ -53,12 +49,12 @@ std::optional<AnalysisRun> AppState::placeSpectrum(AnalysisOp op, const DataSour
         xName = L10n::text(QStringLiteral("Frequency"), lang).toStdString();
         if (xColumn && !xColumn->units.empty()) xUnits = "1/(" + xColumn->units + ")";
         yName = L10n::text(QString::fromUtf8(spectrumKey(params.fftOutput)), lang).toStdString() + " (" +
-                longOrShortName(column) + ")";
+                column.displayName() + ")";
         if (params.fftOutput == FFTOutput::phase) yUnits = "\u00B0";
     } else {
-        xName = xColumn ? longOrShortName(*xColumn) : std::string("X");
+        xName = xColumn ? xColumn->displayName() : std::string("X");
         xUnits = xColumn ? xColumn->units : std::string();
-        yName = longOrShortName(column) + " " + L10n::text(QStringLiteral("(interpolated)"), lang).toStdString();
+        yName = column.displayName() + " " + L10n::text(QStringLiteral("(interpolated)"), lang).toStdString();
         yUnits = column.units;
     }
 

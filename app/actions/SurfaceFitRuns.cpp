@@ -8,9 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include <QTimer>
-
 #include "app/actions/DefaultFactories.hpp"
+#include "app/actions/FitRunEndings.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
 #include "core/analysis/Gridding.hpp"
@@ -20,11 +19,6 @@ namespace lumetrax {
 namespace {
 
 constexpr int gridSize = 40;
-constexpr int reportDelayMs = 350;
-
-const std::string& longOrShortName(const Column& column) {
-    return column.longName.empty() ? column.shortName : column.longName;
-}
 
 // `count` values evenly from the smallest to the largest of the values.
 std::vector<double> axisValues(const std::vector<double>& values) {
@@ -73,20 +67,13 @@ std::optional<SurfaceFitResult> AppState::runSurfaceFit(const Uuid& worksheetID,
     try {
         result.emplace(SurfaceFitter::fit(function, xs, ys, zs));
     } catch (const std::exception& error) {
-        const QString text =
-            L10n::text(QStringLiteral("The fit failed. Try another model, a narrower X range, or check the data."),
-                       lang) +
-            QLatin1Char('\n') + L10n::text(QString::fromStdString(error.what()), lang);
-        if (interactive)
-            showMessage(text);
-        else
-            setLastAnalysisError(text);
+        FitRunEndings::tellFailure(*this, error, interactive);
         return std::nullopt;
     }
 
-    const std::string xName = longOrShortName(*xc);
-    const std::string yName = longOrShortName(*yc);
-    const std::string zName = longOrShortName(*zc);
+    const std::string xName = xc->displayName();
+    const std::string yName = yc->displayName();
+    const std::string zName = zc->displayName();
     const std::string zUnits = zc->units;
     const std::string xTitle = xc->axisTitle();
     const std::string yTitle = yc->axisTitle();
@@ -151,15 +138,7 @@ std::optional<SurfaceFitResult> AppState::runSurfaceFit(const Uuid& worksheetID,
     const Uuid graphID = graph.id;
     updateProject([&](Project& p) { p.graphs.push_back(std::move(graph)); });
 
-    if (interactive) setSelection(sidebar::Graph{graphID});
-    setLastGraphID(graphID);
-    setIsDirty(true);
-    if (interactive)
-        QTimer::singleShot(
-            reportDelayMs, this,
-            [this, item = ReportItem{Uuid::random(), L10n::text(QStringLiteral("Surface Fit"), lang), {table}}] {
-                setReport(item);
-            });
+    FitRunEndings::finish(*this, graphID, QStringLiteral("Surface Fit"), table, interactive);
     return result;
 }
 

@@ -14,10 +14,6 @@ namespace lumetrax {
 
 namespace {
 
-std::string axisName(const Column& column) {
-    return column.longName.empty() ? column.shortName : column.longName;
-}
-
 int nodeCount(std::int64_t n) {
     return static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
 }
@@ -40,8 +36,8 @@ std::optional<Uuid> AppState::xyzToMatrix(const Uuid& worksheetID, const Uuid& x
                                  : L10n::text(QStringLiteral("Not enough data points."), lang));
         return std::nullopt;
     }
-    Worksheet matrix = Gridder::worksheet(grid, project_.uniqueWorksheetName("Matrix"), axisName(*columns[0]),
-                                          axisName(*columns[1]), axisName(*columns[2]), columns[2]->units);
+    Worksheet matrix = Gridder::worksheet(grid, project_.uniqueWorksheetName("Matrix"), columns[0]->displayName(),
+                                          columns[1]->displayName(), columns[2]->displayName(), columns[2]->units);
     if (!matrix.columns.empty()) matrix.columns.front().units = columns[0]->units;
     matrix.folderID = source->folderID;
     const Uuid id = matrix.id;

@@ -56,7 +56,7 @@ std::vector<std::pair<Uuid, QString>> PlotEditor::fillTargets(const PlotSpec& pl
     if (!sheet) return out;
     for (const Column& c : sheet->columns) {
         if (c.role != ColumnRole::y || c.id == plot.yColumnID) continue;
-        const std::string& name = c.longName.empty() ? c.shortName : c.longName;
+        const std::string& name = c.displayName();
         out.emplace_back(c.id, QString::fromStdString(c.shortName + "  " + RichText::plain(name)));
     }
     return out;

@@ -15,7 +15,7 @@ QString fromStd(const std::string& text) {
 }
 
 QString nameOrShort(const Column& column) {
-    return fromStd(column.longName.empty() ? column.shortName : column.longName);
+    return fromStd(column.displayName());
 }
 
 const Worksheet* candidate(const Project& project, const std::optional<Uuid>& id) {

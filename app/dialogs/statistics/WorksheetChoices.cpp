@@ -56,7 +56,7 @@ QString tickLabel(const Column& column) {
 }
 
 QString pickerLabel(const Column& column) {
-    return rowLabel(column, column.longName.empty() ? column.shortName : column.longName);
+    return rowLabel(column, column.displayName());
 }
 
 }  // namespace lumetrax::WorksheetChoices
