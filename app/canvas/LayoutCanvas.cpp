@@ -3,8 +3,6 @@
 // double clicks, and moving and resizing free items in snapped centimetres.
 #include "app/canvas/LayoutCanvas.hpp"
 
-#include <cairo.h>
-
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -13,7 +11,6 @@
 
 #include "app/canvas/CanvasPens.hpp"
 #include "app/canvas/RenderCache.hpp"
-#include "app/render/CairoContext.hpp"
 #include "app/render/LayoutRenderer.hpp"
 
 namespace lumetrax {
@@ -62,26 +59,9 @@ void LayoutCanvas::ensureRendered() {
 
     fit_ = PageFitting::fit(Size{static_cast<double>(viewSize.width()), static_cast<double>(viewSize.height())},
                             view_.layout.widthCM, view_.layout.heightCM);
-    const double pixelScale = fit_.scale * ratio;
-    // The image covers the page only, bounded so that a page kept large by the scale floor in a
-    // huge view cannot exhaust memory.
-    const int width = static_cast<int>(std::clamp(std::ceil(fit_.page.width * pixelScale), 1.0, 16384.0));
-    const int height = static_cast<int>(std::clamp(std::ceil(fit_.page.height * pixelScale), 1.0, 16384.0));
-    image_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::white);
-    // cairo's ARGB32 is native-endian premultiplied ARGB, the layout of Qt's ARGB32_Premultiplied.
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(image_.bits(), CAIRO_FORMAT_ARGB32, width, height,
-                                                                   static_cast<int>(image_.bytesPerLine()));
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, pixelScale, pixelScale);
-    {
-        CairoContext context(cr);
+    image_ = PageFitting::pageImage(fit_, ratio, [&](DrawingContext& context) {
         cells_ = LayoutRenderer(view_.layout, view_.project).render(context, fit_.page);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    image_.setDevicePixelRatio(ratio);
+    });
     ++renders_;
 }
 

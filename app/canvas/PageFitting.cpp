@@ -1,12 +1,16 @@
 // Page fitting and the page backdrop shared by the canvases.
 #include "app/canvas/PageFitting.hpp"
 
+#include <cairo.h>
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+
+#include "app/render/CairoContext.hpp"
 
 namespace lumetrax::PageFitting {
 
@@ -57,6 +61,28 @@ void drawBackdrop(QPainter& painter, const QRectF& bounds, const PageFit& fit) {
     const QRectF page = fit.pageRectInView();
     drawShadow(painter, page.translated(0, 2), 10, 0.25);
     painter.fillRect(page, Qt::white);
+}
+
+QImage pageImage(const PageFit& fit, double devicePixelRatio, const std::function<void(DrawingContext&)>& draw) {
+    const double pixelScale = fit.scale * devicePixelRatio;
+    const int width = static_cast<int>(std::clamp(std::ceil(fit.page.width * pixelScale), 1.0, 16384.0));
+    const int height = static_cast<int>(std::clamp(std::ceil(fit.page.height * pixelScale), 1.0, 16384.0));
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    // cairo's ARGB32 is native-endian premultiplied ARGB, the layout of Qt's ARGB32_Premultiplied.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_ARGB32, width, height,
+                                                                   static_cast<int>(image.bytesPerLine()));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, pixelScale, pixelScale);
+    {
+        CairoContext context(cr);
+        draw(context);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
 }
 
 }  // namespace lumetrax::PageFitting

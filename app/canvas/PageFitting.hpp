@@ -4,6 +4,9 @@
 // also share the backdrop drawing (under-page colour and the page's soft shadow).
 #pragma once
 
+#include <functional>
+
+#include <QImage>
 #include <QRectF>
 
 #include "app/render/Geometry.hpp"
@@ -11,6 +14,8 @@
 class QPainter;
 
 namespace lumetrax {
+
+class DrawingContext;
 
 struct PageFit {
     Size page;         // page size in points
@@ -38,6 +43,11 @@ PageFit fit(Size bounds, double widthCM, double heightCM);
 // Fills the bounds with the under-page colour and draws the white page with its shadow (offset
 // (0, 2), blur 10, black at alpha 0.25).
 void drawBackdrop(QPainter& painter, const QRectF& bounds, const PageFit& fit);
+
+// The fitted page drawn by draw (in page points) into a new white image of the page's size at the
+// fit's scale times the device pixel ratio. Each side is bounded to 16384 pixels, so that a page
+// kept large by the scale floor in a huge view cannot exhaust memory.
+QImage pageImage(const PageFit& fit, double devicePixelRatio, const std::function<void(DrawingContext&)>& draw);
 
 }  // namespace PageFitting
 }  // namespace lumetrax

@@ -1,13 +1,6 @@
 // Rendering the graph page into the canvas's cached image, and deciding when that is needed.
 #include "app/canvas/RenderCache.hpp"
 
-#include <cairo.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
-#include "app/render/CairoContext.hpp"
 #include "app/render/PlotRenderer.hpp"
 
 namespace lumetrax {
@@ -55,26 +48,9 @@ bool RenderCache::update(const Graph& graph, const Project& project, QSize viewS
 
     fit_ = PageFitting::fit(Size{static_cast<double>(viewSize.width()), static_cast<double>(viewSize.height())},
                             graph.widthCM, graph.heightCM);
-    const double pixelScale = fit_.scale * devicePixelRatio;
-    // The image covers the page only; the backdrop around it is painted by the canvas. Its size is
-    // bounded so that a page kept large by the scale floor in a huge view cannot exhaust memory.
-    const int width = static_cast<int>(std::clamp(std::ceil(fit_.page.width * pixelScale), 1.0, 16384.0));
-    const int height = static_cast<int>(std::clamp(std::ceil(fit_.page.height * pixelScale), 1.0, 16384.0));
-    image_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::white);
-    // cairo's ARGB32 is native-endian premultiplied ARGB, the layout of Qt's ARGB32_Premultiplied.
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(image_.bits(), CAIRO_FORMAT_ARGB32, width, height,
-                                                                   static_cast<int>(image_.bytesPerLine()));
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, pixelScale, pixelScale);
-    {
-        CairoContext context(cr);
+    image_ = PageFitting::pageImage(fit_, devicePixelRatio, [&](DrawingContext& context) {
         hitMap_ = PlotRenderer(graph, project, 0).render(context, fit_.page);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    image_.setDevicePixelRatio(devicePixelRatio);
+    });
     ++renders_;
 
     points_.reset();

@@ -49,9 +49,19 @@ void keepOnPage(LayoutItem& item, double pageWidth, double pageHeight) {
 }
 
 // The index as a position in the list, when it is one.
-std::optional<std::size_t> position(std::int64_t index, std::size_t count) {
-    if (index < 0 || static_cast<std::uint64_t>(index) >= count) return std::nullopt;
-    return static_cast<std::size_t>(index);
+// Where an item of a free layout is: the layout's and the item's positions in their lists;
+// nothing when the layout, its item list or the item is missing.
+struct ItemPlace {
+    std::size_t layout;
+    std::size_t item;
+};
+
+std::optional<ItemPlace> itemPlace(const Project& project, const Uuid& layoutID, std::int64_t index) {
+    const auto layoutIndex = project.layoutIndex(layoutID);
+    if (!layoutIndex) return std::nullopt;
+    const auto& items = (*project.layouts)[*layoutIndex].items;
+    if (!items || index < 0 || static_cast<std::uint64_t>(index) >= items->size()) return std::nullopt;
+    return ItemPlace{*layoutIndex, static_cast<std::size_t>(index)};
 }
 
 }  // namespace
@@ -134,20 +144,18 @@ void AppState::convertLayoutToGrid(const Uuid& layoutID) {
 
 void AppState::updateLayoutItem(const Uuid& layoutID, std::int64_t index,
                                 const std::function<void(LayoutItem&)>& edit) {
-    const auto layoutIndex = project_.layoutIndex(layoutID);
-    if (!layoutIndex) return;
-    const FigureLayout& layout = (*project_.layouts)[*layoutIndex];
-    if (!layout.items) return;
-    const auto at = position(index, layout.items->size());
-    if (!at) return;
+    const auto place = itemPlace(project_, layoutID, index);
+    if (!place) return;
+    const std::size_t layoutIndex = place->layout, at = place->item;
+    const FigureLayout& layout = (*project_.layouts)[layoutIndex];
     const double pageWidth = layout.widthCM;
     const double pageHeight = layout.heightCM;
-    LayoutItem item = (*layout.items)[*at];
+    LayoutItem item = (*layout.items)[at];
     edit(item);
     keepOnPage(item, pageWidth, pageHeight);
     // The canvas calls this on every step of a drag; the key makes the whole drag one undo step.
     setPendingCoalesceKey("layout-" + layoutID.string());
-    updateProject([&](Project& p) { (*(*p.layouts)[*layoutIndex].items)[*at] = item; });
+    updateProject([&](Project& p) { (*(*p.layouts)[layoutIndex].items)[at] = item; });
     setPendingCoalesceKey(std::nullopt);
     setIsDirty(true);
 }
@@ -175,34 +183,29 @@ void AppState::addLayoutItem(const Uuid& layoutID, const Uuid& graphID) {
 }
 
 void AppState::removeLayoutItem(const Uuid& layoutID, std::int64_t index) {
-    const auto layoutIndex = project_.layoutIndex(layoutID);
-    if (!layoutIndex) return;
-    const FigureLayout& layout = (*project_.layouts)[*layoutIndex];
-    if (!layout.items) return;
-    const auto at = position(index, layout.items->size());
-    if (!at) return;
+    const auto place = itemPlace(project_, layoutID, index);
+    if (!place) return;
+    const std::size_t layoutIndex = place->layout, at = place->item;
     // A list that becomes empty stays an empty list.
     updateProject([&](Project& p) {
-        auto& items = *(*p.layouts)[*layoutIndex].items;
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(*at));
+        auto& items = *(*p.layouts)[layoutIndex].items;
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
     });
     setSelectedLayoutCell(std::nullopt);
     setIsDirty(true);
 }
 
 void AppState::reorderLayoutItem(const Uuid& layoutID, std::int64_t index, bool toFront) {
-    const auto layoutIndex = project_.layoutIndex(layoutID);
-    if (!layoutIndex) return;
-    const FigureLayout& layout = (*project_.layouts)[*layoutIndex];
-    if (!layout.items) return;
-    const auto at = position(index, layout.items->size());
-    if (!at) return;
+    const auto place = itemPlace(project_, layoutID, index);
+    if (!place) return;
+    const std::size_t layoutIndex = place->layout, at = place->item;
+    const FigureLayout& layout = (*project_.layouts)[layoutIndex];
     const std::size_t last = layout.items->size() - 1;
     // The list order is the stacking order: the first item is drawn first, at the back.
     updateProject([&](Project& p) {
-        auto& items = *(*p.layouts)[*layoutIndex].items;
-        LayoutItem item = items[*at];
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(*at));
+        auto& items = *(*p.layouts)[layoutIndex].items;
+        LayoutItem item = items[at];
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
         if (toFront)
             items.push_back(std::move(item));
         else
@@ -213,18 +216,16 @@ void AppState::reorderLayoutItem(const Uuid& layoutID, std::int64_t index, bool 
 }
 
 void AppState::alignLayoutItems(const Uuid& layoutID, std::int64_t referenceIndex, LayoutAlign mode) {
-    const auto layoutIndex = project_.layoutIndex(layoutID);
-    if (!layoutIndex) return;
-    const FigureLayout& layout = (*project_.layouts)[*layoutIndex];
-    if (!layout.items) return;
-    const auto at = position(referenceIndex, layout.items->size());
-    if (!at) return;
-    const LayoutItem reference = (*layout.items)[*at];
+    const auto place = itemPlace(project_, layoutID, referenceIndex);
+    if (!place) return;
+    const std::size_t layoutIndex = place->layout, at = place->item;
+    const FigureLayout& layout = (*project_.layouts)[layoutIndex];
+    const LayoutItem reference = (*layout.items)[at];
     // Alignment may move items off the page; only dragging keeps them on it.
     updateProject([&](Project& p) {
-        auto& items = *(*p.layouts)[*layoutIndex].items;
+        auto& items = *(*p.layouts)[layoutIndex].items;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (i == *at) continue;
+            if (i == at) continue;
             LayoutItem& item = items[i];
             switch (mode) {
                 case LayoutAlign::leftEdges:
