@@ -1,9 +1,12 @@
-// The symbol names of the views mapped onto theme icons with a standard-icon fallback.
+// The symbol names of the views mapped onto theme icons with a standard-icon fallback; the graph
+// tools' names onto drawn glyphs.
 #include "app/shell/SymbolImage.hpp"
 
 #include <QApplication>
 #include <QHash>
 #include <QStyle>
+
+#include "app/shell/ToolGlyphs.hpp"
 
 namespace lumetrax::SymbolImage {
 
@@ -40,7 +43,7 @@ const QHash<QString, Mapping>& table() {
 
 QIcon icon(const QString& name) {
     const auto found = table().constFind(name);
-    if (found == table().constEnd()) return {};
+    if (found == table().constEnd()) return ToolGlyphs::icon(name);
     QIcon standard = QApplication::style()->standardIcon(found->fallback);
     return QIcon::fromTheme(QString::fromLatin1(found->themeName), standard);
 }

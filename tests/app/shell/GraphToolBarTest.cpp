@@ -38,7 +38,7 @@ private slots:
         bar.setGraph(d.graph);
         bar.show();
         QCOMPARE(child<QToolButton>(bar, "tool.zoom")->toolTip(),
-                 QString("Zoom: drag a rectangle; click to zoom in, ⌥-click to zoom out"));
+                 QString("Zoom: drag a rectangle; click to zoom in, Alt-click to zoom out"));
         QTest::mouseClick(child<QToolButton>(bar, "tool.zoom"), Qt::LeftButton);
         QCOMPARE(state.graphTool(), GraphTool::zoom);
         QVERIFY(child<QToolButton>(bar, "tool.zoom")->isChecked());
@@ -52,6 +52,29 @@ private slots:
         QTest::mouseClick(child<QToolButton>(bar, "tool.pan"), Qt::LeftButton);
         QVERIFY(!shown(child<QLabel>(bar, "maskCount")));
         QVERIFY(!shown(child<QLabel>(bar, "instruction")));
+    }
+
+    // No theme provides the tools' pictures: each button must still show one, and each its own.
+    void everyToolButtonShowsItsOwnPicture() {
+        AppState state;
+        Document d = document(AxisKind::linear);
+        state.setProject(d.project);
+        GraphToolBar bar(state);
+        bar.setGraph(d.graph);
+        QList<QToolButton*> buttons;
+        for (QToolButton* button : bar.findChildren<QToolButton*>())
+            if (button->objectName().startsWith("tool.") || button->objectName() == "rescale") buttons << button;
+        QCOMPARE(buttons.size(), 8);
+        QList<QImage> pictures;
+        for (QToolButton* button : buttons) {
+            const QImage picture = button->icon().pixmap(32, 32).toImage();
+            int inked = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) inked += qAlpha(picture.pixel(x, y)) > 128;
+            QVERIFY2(inked > 20, qPrintable(button->objectName()));
+            QVERIFY2(!pictures.contains(picture), qPrintable(button->objectName()));
+            pictures << picture;
+        }
     }
 
     void maskCountOverDistinctColumns() {
