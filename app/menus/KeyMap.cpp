@@ -1,7 +1,6 @@
 // The key map of the menu bar and its translation into Qt key sequences.
 #include "app/menus/KeyMap.hpp"
 
-#include <algorithm>
 #include <array>
 
 namespace lumetrax::KeyMap {
@@ -94,29 +93,37 @@ QKeySequence sequence(const char* keys) {
 }
 
 QString platformText(const QString& text) {
-    const auto isModifier = [](QChar c) { return c == QChar(0x2318) || c == QChar(0x2325) || c == QChar(0x21E7); };
+    const auto modifierOf = [](QChar c) -> Qt::KeyboardModifiers {
+        if (c == QChar(0x2318)) return Qt::ControlModifier;  // ⌘
+        if (c == QChar(0x2325)) return Qt::AltModifier;      // ⌥
+        if (c == QChar(0x21E7)) return Qt::ShiftModifier;    // ⇧
+        return {};
+    };
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
+        Qt::KeyboardModifiers modifiers;
         qsizetype keyAt = i;
-        while (keyAt < text.size() && isModifier(text.at(keyAt))) ++keyAt;
-        if (keyAt == i || keyAt == text.size() || text.at(keyAt).isSpace()) {  // no key after modifiers
-            const qsizetype next = std::max(keyAt, i + 1);
-            out += text.mid(i, next - i);
-            i = next;
+        for (; keyAt < text.size() && modifierOf(text.at(keyAt)); ++keyAt) modifiers |= modifierOf(text.at(keyAt));
+        if (keyAt == i) {
+            out += text.at(i++);
             continue;
         }
-        const QString written = text.mid(i, keyAt - i + 1);
-        QKeySequence keys;
-        if (text.at(keyAt) == QChar(0x21A9)) {  // ↩: the modifiers read with a stand-in key
-            const QKeySequence modifiers = sequence((text.mid(i, keyAt - i) + QLatin1Char('A')).toUtf8().constData());
-            if (!modifiers.isEmpty()) keys = QKeySequence(QKeyCombination(modifiers[0].keyboardModifiers(), Qt::Key_Return));
+        const QChar key = keyAt < text.size() ? text.at(keyAt) : QChar();
+        if (key == QChar(0x21A9)) {  // ↩
+            out += QKeySequence(QKeyCombination(modifiers, Qt::Key_Return)).toString(QKeySequence::NativeText);
+            i = keyAt + 1;
+        } else if (key.unicode() > 0x20 && key.unicode() < 0x7f && key != QLatin1Char('-')) {
+            out += sequence(text.mid(i, keyAt - i + 1).toUtf8().constData()).toString(QKeySequence::NativeText);
+            i = keyAt + 1;
         } else {
-            keys = sequence(written.toUtf8().constData());
+            // Modifiers without a key ("⌥-click", "⌥ 单击"): their names, and the text goes on.
+            QString names = QKeySequence(QKeyCombination(modifiers, Qt::Key_A)).toString(QKeySequence::NativeText);
+            names.chop(2);  // "+A"
+            out += names;
+            i = keyAt;
         }
-        out += keys.isEmpty() ? written : keys.toString(QKeySequence::NativeText);
-        i = keyAt + 1;
     }
     return out;
 }

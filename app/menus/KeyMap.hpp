@@ -29,7 +29,8 @@ std::span<const Entry> entries();
 QKeySequence sequence(const char* keys);
 
 // A text with the keys written in those symbols ("Rescale to show all data (⌘R)") as this platform
-// names them ("… (Ctrl+R)"); ↩ stands for Return. Symbols that end no key are left as they are.
+// names them ("… (Ctrl+R)"); ↩ stands for Return. Symbols followed by no key become the names
+// of their modifiers ("⌥-click" reads "Alt-click").
 QString platformText(const QString& text);
 
 // Every key of an item, the table's key first. The manual's "⌘?" also answers to F1, and to

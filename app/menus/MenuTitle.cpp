@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QVariant>
 
+#include "app/menus/KeyMap.hpp"
+
 namespace lumetrax::MenuTitle {
 
 void set(QAction* action, const QString& key, Lang lang, const QString& prefix, const QString& suffix) {
@@ -28,10 +30,11 @@ void setVerbatim(QAction* action, const QString& name) {
 
 void refresh(QAction* action, Lang lang) {
     const QString key = englishKey(action);
-    const QString text = shown(action->property(verbatimProperty).toBool()
-                                   ? key
-                                   : action->property(prefixProperty).toString() + L10n::text(key, lang) +
-                                         action->property(suffixProperty).toString());
+    const QString text =
+        shown(action->property(verbatimProperty).toBool()
+                  ? key
+                  : action->property(prefixProperty).toString() + KeyMap::platformText(L10n::text(key, lang)) +
+                        action->property(suffixProperty).toString());
     // An unchanged title is not set again, so a retitling that changes nothing notifies no menu.
     if (action->text() != text) action->setText(text);
 }

@@ -160,7 +160,7 @@ void GraphToolBar::refresh() {
     picker_->setVisible(!is3D);
     for (const ToolInfo& info : toolInfo) {
         QAbstractButton* button = tools_->button(static_cast<int>(info.tool));
-        button->setToolTip(tr(info.hint));
+        button->setToolTip(KeyMap::platformText(tr(info.hint)));
         button->setChecked(info.tool == tool);
     }
     rescale_->setToolTip(KeyMap::platformText(tr("Rescale to show all data (⌘R)")));
@@ -174,9 +174,9 @@ void GraphToolBar::refresh() {
     const GraphTool shown = is3D ? GraphTool::pointer : tool;  // no tool controls on a 3D graph
     QString instruction;
     if (shown == GraphTool::zoom)
-        instruction =
+        instruction = KeyMap::platformText(
             tr("Drag a rectangle to zoom; click to zoom in, ⌥-click to zoom out; pinch on the trackpad works "
-               "with every tool.");
+               "with every tool."));
     else if (shown == GraphTool::reader)
         instruction = tr("Move the mouse over the graph; click to copy the values.");
     else if (shown == GraphTool::range && !rangeOfThisGraph)

@@ -70,7 +70,10 @@ private slots:
         QTest::newRow("tool tip") << "Rescale to show all data (⌘R)" << "Rescale to show all data (Ctrl+R)";
         QTest::newRow("three modifiers") << "⌥⇧⌘N and ⌥⌘=" << "Ctrl+Alt+Shift+N and Ctrl+Alt+=";
         QTest::newRow("return") << "Press ⌘↩ to run" << "Press Ctrl+Return to run";
-        QTest::newRow("no key after") << "a ⌘ b ⌥" << "a ⌘ b ⌥";
+        QTest::newRow("modifier click") << "click to zoom in, ⌥-click to zoom out" << "click to zoom in, Alt-click to zoom out";
+        QTest::newRow("two modifiers click") << "⇧⌘-click" << "Ctrl+Shift-click";
+        QTest::newRow("no key after") << "a ⌘ b ⌥" << "a Ctrl b Alt";
+        QTest::newRow("translated texts") << "单击放大，⌥ 单击缩小 ⌥クリック" << "单击放大，Alt 单击缩小 Altクリック";
         QTest::newRow("no symbols") << "重新缩放 (R)" << "重新缩放 (R)";
     }
     void keysInTextsAreWrittenForThisPlatform() {

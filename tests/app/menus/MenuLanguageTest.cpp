@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app/menus/KeyMap.hpp"
 #include "app/menus/MenuFixture.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 QString expectedTitle(const QAction* action, Lang lang) {
     const QString key = MenuTitle::englishKey(action);
     if (action->property(MenuTitle::verbatimProperty).toBool()) return key;
-    return action->property(MenuTitle::prefixProperty).toString() + L10n::text(key, lang) +
+    return action->property(MenuTitle::prefixProperty).toString() + KeyMap::platformText(L10n::text(key, lang)) +
            action->property(MenuTitle::suffixProperty).toString();
 }
 
