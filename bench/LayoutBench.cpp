@@ -10,17 +10,14 @@
 // Baseline in the same run: one panel of the grid drawn alone at the cell's size.
 #include <benchmark/benchmark.h>
 
-#include <cairo.h>
-
 #include <QApplication>
 #include <QMouseEvent>
 #include <QThread>
 #include <QWindow>
 
-#include <cmath>
 
 #include "app/canvas/LayoutCanvas.hpp"
-#include "app/render/CairoContext.hpp"
+#include "app/canvas/PageFitting.hpp"
 #include "app/render/ExportPage.hpp"
 #include "app/render/GraphExporter.hpp"
 #include "app/render/HitMap.hpp"
@@ -91,20 +88,13 @@ FigureLayout linkedGrid(const Project& project) {
     return l;
 }
 
-// Renders into a cairo image as the canvas does: the page at `scale` image pixels per point.
+// Renders into an image as the canvas does: the page at `scale` image pixels per point.
 template <class Draw>
 void intoImage(Size page, double scale, Draw draw) {
-    const int w = static_cast<int>(std::ceil(page.width * scale));
-    const int h = static_cast<int>(std::ceil(page.height * scale));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    {
-        CairoContext ctx(cr);
-        draw(ctx);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    PageFit fit;
+    fit.page = page;
+    fit.scale = scale;
+    benchmark::DoNotOptimize(PageFitting::pageImage(fit, 1.0, draw));
 }
 
 void showExposed(QWidget& w) {
