@@ -15,7 +15,6 @@
 #include <QThread>
 #include <QWindow>
 
-
 #include "app/canvas/LayoutCanvas.hpp"
 #include "app/canvas/PageFitting.hpp"
 #include "app/render/ExportPage.hpp"
