@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/inspectors/WrappingCheckBox.hpp"
+
 namespace lumetrax {
 
 // ---- NumberField ------------------------------------------------------------------------------
@@ -77,6 +79,7 @@ Stepper::Stepper(const QString& label, double value, double lo, double hi, doubl
       onStep_(std::move(onStep)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    label_->setWordWrap(true);  // a long label takes a second line in a narrow column
     row->addWidget(label_, 1);
     row->addWidget(down_);
     row->addWidget(up_);
@@ -256,7 +259,7 @@ NumberField* FieldBindings::number(std::function<double()> read, std::function<v
 }
 
 QCheckBox* FieldBindings::toggle(const QString& label, std::function<bool()> read, std::function<void(bool)> write) {
-    auto* box = new QCheckBox(label);
+    auto* box = new WrappingCheckBox(label);
     QObject::connect(box, &QCheckBox::toggled, box, [write](bool on) { write(on); });
     refreshers_.push_back([box, read] {
         const QSignalBlocker quiet(box);
@@ -268,6 +271,9 @@ QCheckBox* FieldBindings::toggle(const QString& label, std::function<bool()> rea
 QComboBox* FieldBindings::picker(std::vector<std::pair<QString, int>> entries, std::function<int()> read,
                                  std::function<void(int)> write) {
     auto* box = new QComboBox;
+    // Narrower than its longest entry when the column is: the open list still shows every entry whole.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(8);
     for (const auto& [shown, tag] : entries) box->addItem(shown, tag);
     QObject::connect(box, &QComboBox::activated, box, [box, write](int index) {
         if (index >= 0) write(box->itemData(index).toInt());

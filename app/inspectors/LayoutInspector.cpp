@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "app/inspectors/InspectorControls.hpp"
+#include "app/inspectors/WrapRow.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/JournalPreset.hpp"
 #include "app/state/ScopedFlag.hpp"
@@ -143,7 +144,7 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
 
     // 2. Arrangement, through the conversion actions.
     auto* arrangement = new QWidget;
-    auto* segments = new QHBoxLayout(arrangement);
+    auto* segments = new WrapRow(arrangement);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
     auto* grid = new QPushButton(localized("Grid", lang));
@@ -181,7 +182,7 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
 
     // 5. Page size, written as entered; no limit here.
     auto* size = new QWidget;
-    auto* sizeRow = new QHBoxLayout(size);
+    auto* sizeRow = new WrapRow(size);
     sizeRow->setContentsMargins(0, 0, 0, 0);
     auto* width =
         new NumberField(layout.widthCM, [this](double v) { change([v](FigureLayout& l) { l.widthCM = v; }); });
@@ -189,10 +190,17 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
         new NumberField(layout.heightCM, [this](double v) { change([v](FigureLayout& l) { l.heightCM = v; }); });
     width->setObjectName(QStringLiteral("width"));
     height->setObjectName(QStringLiteral("height"));
-    sizeRow->addWidget(new QLabel(localized("Width (cm)", lang)));
-    sizeRow->addWidget(width);
-    sizeRow->addWidget(new QLabel(localized("Height (cm)", lang)));
-    sizeRow->addWidget(height);
+    // Each label stays with its field when the row wraps.
+    auto pair = [](QWidget* label, QWidget* field) {
+        auto* holder = new QWidget;
+        auto* line = new QHBoxLayout(holder);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(label);
+        line->addWidget(field, 1);
+        return holder;
+    };
+    sizeRow->addWidget(pair(new QLabel(localized("Width (cm)", lang)), width));
+    sizeRow->addWidget(pair(new QLabel(localized("Height (cm)", lang)), height));
     rows->addRow(size);
 
     // 6. Journal width.

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +16,7 @@
 
 #include "app/inspectors/InsetRow.hpp"
 #include "app/inspectors/View3DEditor.hpp"
+#include "app/inspectors/WrapRow.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/GraphStyle.hpp"
@@ -35,13 +35,9 @@ QString fromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// A row of widgets without margins.
+// A row of widgets without margins, continued on the next line in a narrow column.
 QWidget* row(std::initializer_list<QWidget*> widgets) {
-    auto* line = new QWidget;
-    auto* h = new QHBoxLayout(line);
-    h->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : widgets) h->addWidget(w);
-    return line;
+    return WrapRow::of(widgets);
 }
 
 QToolButton* menuButton(const QString& text, const char* name) {
@@ -67,8 +63,8 @@ PageEditor::PageEditor(AppState& state, Uuid graphID, QWidget* parent) : BoundPa
 }
 
 const std::array<const char*, 8>& PageEditor::fontNames() {
-    static const std::array<const char*, 8> names{"Helvetica", "Arial",         "Times New Roman", "Avenir Next",
-                                                  "Palatino",  "PingFang SC",   "Hiragino Sans",   "Songti SC"};
+    static const std::array<const char*, 8> names{"Helvetica", "Arial",       "Times New Roman", "Avenir Next",
+                                                  "Palatino",  "PingFang SC", "Hiragino Sans",   "Songti SC"};
     return names;
 }
 
@@ -158,11 +154,10 @@ void PageEditor::build(QVBoxLayout* column, Lang) {
 void PageEditor::addPageSection(QVBoxLayout* column) {
     QFormLayout* form = nullptr;
     column->addWidget(makeSection(loc("Page"), &form));
-    form->addRow(loc("Name"), named(fields_.text([this] { return fromStd(current().name); },
-                                                 [this](const QString& t) {
-                                                     change([&t](Graph& g) { g.name = t.toStdString(); });
-                                                 }),
-                                    "name"));
+    form->addRow(loc("Name"),
+                 named(fields_.text([this] { return fromStd(current().name); },
+                                    [this](const QString& t) { change([&t](Graph& g) { g.name = t.toStdString(); }); }),
+                       "name"));
     auto* width = named(fields_.number([this] { return current().widthCM; },
                                        [this](double v) { change([v](Graph& g) { g.widthCM = v; }); }),
                         "widthCM");
@@ -178,8 +173,9 @@ void PageEditor::addPageSection(QVBoxLayout* column) {
         connect(item, &QAction::triggered, this, [this, preset] { applyPreset(preset); });
     }
     form->addRow(presets);
-    form->addRow(makeCaption(loc("Presets set the final printed width, Arial 8 pt text, 1 pt lines, and a 4:3 "
-                                 "height. Export at 600–1200 dpi.")));
+    form->addRow(
+        makeCaption(loc("Presets set the final printed width, Arial 8 pt text, 1 pt lines, and a 4:3 "
+                        "height. Export at 600–1200 dpi.")));
 }
 
 void PageEditor::addFontSection(QVBoxLayout* column) {
@@ -203,11 +199,11 @@ void PageEditor::addFontSection(QVBoxLayout* column) {
                                         }),
                                     "fontName"));
     const QString word = loc("Size");
-    form->addRow(named(fields_.stepper(
-                           6, 36, 0.5, [word](double v) { return sizeLabel(word, v); },
-                           [this] { return current().fontSize; },
-                           [this](double v) { change([v](Graph& g) { g.fontSize = v; }); }),
-                       "fontSize"));
+    form->addRow(
+        named(fields_.stepper(
+                  6, 36, 0.5, [word](double v) { return sizeLabel(word, v); }, [this] { return current().fontSize; },
+                  [this](double v) { change([v](Graph& g) { g.fontSize = v; }); }),
+              "fontSize"));
 }
 
 void PageEditor::addTemplateSection(QVBoxLayout* column) {
@@ -248,19 +244,19 @@ void PageEditor::addAxesSection(QVBoxLayout* column, const Graph& graph) {
                            loc("Right Y Axis (Double-Y)"), [this] { return current().useY2; },
                            [this](bool on) { change([on](Graph& g) { g.useY2 = on; }); }),
                        "useY2"));
-    form->addRow(named(fields_.toggle(
-                           loc("Equal X and Y scale (1:1, for Nyquist plots)"),
-                           [this] { return current().isEqualAspect(); },
-                           [this](bool on) {
-                               // Off is stored as absent, so that a saved file carries no key.
-                               change([on](Graph& g) {
-                                   if (on)
-                                       g.equalAspect = true;
-                                   else
-                                       g.equalAspect.reset();
-                               });
-                           }),
-                       "equalAspect"));
+    form->addRow(
+        named(fields_.toggle(
+                  loc("Equal X and Y scale (1:1, for Nyquist plots)"), [this] { return current().isEqualAspect(); },
+                  [this](bool on) {
+                      // Off is stored as absent, so that a saved file carries no key.
+                      change([on](Graph& g) {
+                          if (on)
+                              g.equalAspect = true;
+                          else
+                              g.equalAspect.reset();
+                      });
+                  }),
+              "equalAspect"));
     static const std::pair<const char*, AxisTransform> transforms[] = {
         {"Same as bottom (mirror)", AxisTransform::same},
         {"Wavelength nm → energy eV", AxisTransform::nmToEV},
@@ -281,26 +277,26 @@ void PageEditor::addAxesSection(QVBoxLayout* column, const Graph& graph) {
                            },
                            [this](int tag) {
                                const auto binding = state_.graphBinding(graphID_);
-                               binding.set(withTopAxis(binding.get(), tag == none ? std::nullopt
-                                                                                  : std::optional(AxisTransform(tag))));
+                               binding.set(withTopAxis(binding.get(),
+                                                       tag == none ? std::nullopt : std::optional(AxisTransform(tag))));
                            }),
                        "topAxis"));
     if (!graph.topAxis) return;
-    form->addRow(loc("Top axis title"),
-                 named(fields_.text(
-                           [this] {
-                               const Graph g = current();
-                               return g.topAxis ? fromStd(g.topAxis->title) : QString();
-                           },
-                           [this](const QString& t) {
-                               const auto binding = state_.graphBinding(graphID_);
-                               Graph g = binding.get();
-                               // The top axis may have gone meanwhile: then there is nothing to title.
-                               if (!g.topAxis) return;
-                               g.topAxis->title = t.toStdString();
-                               binding.set(g);
-                           }),
-                       "topAxisTitle"));
+    form->addRow(loc("Top axis title"), named(fields_.text(
+                                                  [this] {
+                                                      const Graph g = current();
+                                                      return g.topAxis ? fromStd(g.topAxis->title) : QString();
+                                                  },
+                                                  [this](const QString& t) {
+                                                      const auto binding = state_.graphBinding(graphID_);
+                                                      Graph g = binding.get();
+                                                      // The top axis may have gone meanwhile: then there is nothing to
+                                                      // title.
+                                                      if (!g.topAxis) return;
+                                                      g.topAxis->title = t.toStdString();
+                                                      binding.set(g);
+                                                  }),
+                                              "topAxisTitle"));
 }
 
 void PageEditor::addInsetsSection(QVBoxLayout* column, const Graph& graph) {
@@ -339,18 +335,20 @@ void PageEditor::addAnnotationsSection(QVBoxLayout* column) {
                                                                    {"Vertical Line", AnnotationKind::verticalLine},
                                                                    {"Horizontal Line", AnnotationKind::horizontalLine}};
     auto* line = new QWidget;
-    auto* h = new QHBoxLayout(line);
+    auto* h = new WrapRow(line);
     h->setContentsMargins(0, 0, 0, 0);
     for (const auto& [key, kind] : kinds) {
         auto* button = new QPushButton(loc(key));
-        button->setObjectName(QStringLiteral("add-") + fromStd(std::string(EnumStrings<AnnotationKind>::names[std::size_t(kind)])));
+        button->setObjectName(QStringLiteral("add-") +
+                              fromStd(std::string(EnumStrings<AnnotationKind>::names[std::size_t(kind)])));
         const AnnotationKind k = kind;
         connect(button, &QPushButton::clicked, this, [this, k] { state_.addAnnotation(k); });
         h->addWidget(button);
     }
     form->addRow(line);
-    form->addRow(makeCaption(loc("New annotations appear in the middle of the graph. Drag a text label with the mouse, "
-                                 "or set exact positions in the inspector.")));
+    form->addRow(
+        makeCaption(loc("New annotations appear in the middle of the graph. Drag a text label with the mouse, "
+                        "or set exact positions in the inspector.")));
 }
 
 }  // namespace lumetrax

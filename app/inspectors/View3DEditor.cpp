@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/inspectors/WrapRow.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
@@ -75,9 +76,9 @@ void View3DEditor::build(QVBoxLayout* column, Lang) {
     angle("Tilt", "tilt", -89, 89, &View3D::elevation);
 
     auto* ratios = new QWidget;
-    auto* ratioRow = new QHBoxLayout(ratios);
+    auto* ratioRow = new WrapRow(ratios);
     ratioRow->setContentsMargins(0, 0, 0, 0);
-    ratioRow->addWidget(new QLabel(loc("Box ratio X : Y : Z")), 1);
+    ratioRow->addWidget(new QLabel(loc("Box ratio X : Y : Z")));
     auto ratio = [&](const char* title, const char* name, double View3D::*field) {
         auto* field_ = fields_.number([this, field] { return current().*field; },
                                       [this, field](double v) { change([&](View3D& d) { d.*field = v; }); });
@@ -102,8 +103,9 @@ void View3DEditor::build(QVBoxLayout* column, Lang) {
     toggle("Back walls and grid", "showWalls", &View3D::showWalls);
     toggle("Color bar", "showColorBar", &View3D::showColorBar);
 
-    auto* zTitle = fields_.text([this] { return QString::fromStdString(current().zAxis.title); },
-                                [this](const QString& t) { change([&](View3D& d) { d.zAxis.title = t.toStdString(); }); });
+    auto* zTitle =
+        fields_.text([this] { return QString::fromStdString(current().zAxis.title); },
+                     [this](const QString& t) { change([&](View3D& d) { d.zAxis.title = t.toStdString(); }); });
     zTitle->setObjectName(QStringLiteral("zTitle"));
     form->addRow(loc("Z axis title"), zTitle);
     auto* autoZ = fields_.toggle(
@@ -129,7 +131,7 @@ void View3DEditor::build(QVBoxLayout* column, Lang) {
     }
 
     auto* views = new QWidget;
-    auto* buttons = new QHBoxLayout(views);
+    auto* buttons = new WrapRow(views);
     buttons->setContentsMargins(0, 0, 0, 0);
     static const struct {
         const char* key;

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "app/inspectors/ColumnRow.hpp"
+#include "app/inspectors/WrapRow.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
@@ -72,7 +73,7 @@ void WorksheetInspector::build(QVBoxLayout* column, Lang) {
     name->setObjectName(QStringLiteral("name"));
     form->addRow(loc("Name"), name);
     auto* buttons = new QWidget;
-    auto* row = new QHBoxLayout(buttons);
+    auto* row = new WrapRow(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     auto* add = new QPushButton(loc("Add Column"));
     add->setObjectName(QStringLiteral("addColumn"));
