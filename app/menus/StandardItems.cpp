@@ -38,8 +38,10 @@ bool isReadOnly(const QWidget* widget) {
 
 // Hands an editing command to the focused widget: its slot of that name when it has one,
 // otherwise the standard key of the command, as if typed, so that views that handle the key
-// themselves (tables, lists) act as they would on the key.
-void sendToFocus(const char* slot, QKeySequence::StandardKey key, bool edits) {
+// themselves (tables, lists) act as they would on the key. The key is the item's own shortcut:
+// the item is switched off while it is sent, or the key would trigger the item again on its way
+// to the widget, endlessly.
+void sendToFocus(QAction* item, const char* slot, QKeySequence::StandardKey key, bool edits) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus || (edits && isReadOnly(focus))) return;
     const QByteArray signature = QByteArray(slot) + "()";
@@ -52,8 +54,12 @@ void sendToFocus(const char* slot, QKeySequence::StandardKey key, bool edits) {
     const QKeyCombination combination = bindings.front()[0];
     QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
     QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+    const QPointer<QAction> held(item);
+    const bool enabled = item->isEnabled();
+    item->setEnabled(false);
     QApplication::sendEvent(focus, &press);
     QApplication::sendEvent(focus, &release);
+    if (held) held->setEnabled(enabled);
 }
 
 void deleteSelection() {
@@ -114,15 +120,16 @@ void addQuit(QMenu* file) {
 }
 
 void addClipboardItems(QMenu* edit) {
-    QObject::connect(addItem(edit, "Edit", "Cut", "cut:"), &QAction::triggered,
-                     [] { sendToFocus("cut", QKeySequence::Cut, true); });
-    QObject::connect(addItem(edit, "Edit", "Copy", "copy:"), &QAction::triggered,
-                     [] { sendToFocus("copy", QKeySequence::Copy, false); });
-    QObject::connect(addItem(edit, "Edit", "Paste", "paste:"), &QAction::triggered,
-                     [] { sendToFocus("paste", QKeySequence::Paste, true); });
+    const auto handOn = [edit](const char* title, const char* selector, const char* slot, QKeySequence::StandardKey key,
+                               bool edits) {
+        QAction* item = addItem(edit, "Edit", title, selector);
+        QObject::connect(item, &QAction::triggered, [item, slot, key, edits] { sendToFocus(item, slot, key, edits); });
+    };
+    handOn("Cut", "cut:", "cut", QKeySequence::Cut, true);
+    handOn("Copy", "copy:", "copy", QKeySequence::Copy, false);
+    handOn("Paste", "paste:", "paste", QKeySequence::Paste, true);
     QObject::connect(addItem(edit, "Edit", "Delete", "delete:"), &QAction::triggered, [] { deleteSelection(); });
-    QObject::connect(addItem(edit, "Edit", "Select All", "selectAll:"), &QAction::triggered,
-                     [] { sendToFocus("selectAll", QKeySequence::SelectAll, false); });
+    handOn("Select All", "selectAll:", "selectAll", QKeySequence::SelectAll, false);
 }
 
 void addWindowItems(QMenu* window, QMainWindow* mainWindow) {

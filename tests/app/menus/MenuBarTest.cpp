@@ -13,6 +13,24 @@
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+namespace {
+
+// A focusable widget without editing slots that counts the keys it receives, as a view that
+// handles copy and select-all keys itself does.
+class KeyCounter : public QWidget {
+public:
+    KeyCounter() { setFocusPolicy(Qt::StrongFocus); }
+    QList<QKeyCombination> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // The modifier keys themselves, which the test's typing also presses, do not count.
+        if (event->key() != Qt::Key_Control && event->key() != Qt::Key_Shift) keys << event->keyCombination();
+    }
+};
+
+}  // namespace
+
 class MenuBarTest : public QObject {
     Q_OBJECT
 
@@ -67,14 +85,22 @@ private slots:
     void keysInTextsAreWrittenForThisPlatform_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("tool tip") << "Rescale to show all data (⌘R)" << "Rescale to show all data (Ctrl+R)";
-        QTest::newRow("three modifiers") << "⌥⇧⌘N and ⌥⌘=" << "Ctrl+Alt+Shift+N and Ctrl+Alt+=";
-        QTest::newRow("return") << "Press ⌘↩ to run" << "Press Ctrl+Return to run";
-        QTest::newRow("modifier click") << "click to zoom in, ⌥-click to zoom out" << "click to zoom in, Alt-click to zoom out";
-        QTest::newRow("two modifiers click") << "⇧⌘-click" << "Ctrl+Shift-click";
-        QTest::newRow("no key after") << "a ⌘ b ⌥" << "a Ctrl b Alt";
-        QTest::newRow("translated texts") << "单击放大，⌥ 单击缩小 ⌥クリック" << "单击放大，Alt 单击缩小 Altクリック";
-        QTest::newRow("no symbols") << "重新缩放 (R)" << "重新缩放 (R)";
+        QTest::newRow("tool tip") << "Rescale to show all data (⌘R)"
+                                  << "Rescale to show all data (Ctrl+R)";
+        QTest::newRow("three modifiers") << "⌥⇧⌘N and ⌥⌘="
+                                         << "Ctrl+Alt+Shift+N and Ctrl+Alt+=";
+        QTest::newRow("return") << "Press ⌘↩ to run"
+                                << "Press Ctrl+Return to run";
+        QTest::newRow("modifier click") << "click to zoom in, ⌥-click to zoom out"
+                                        << "click to zoom in, Alt-click to zoom out";
+        QTest::newRow("two modifiers click") << "⇧⌘-click"
+                                             << "Ctrl+Shift-click";
+        QTest::newRow("no key after") << "a ⌘ b ⌥"
+                                      << "a Ctrl b Alt";
+        QTest::newRow("translated texts") << "单击放大，⌥ 单击缩小 ⌥クリック"
+                                          << "单击放大，Alt 单击缩小 Altクリック";
+        QTest::newRow("no symbols") << "重新缩放 (R)"
+                                    << "重新缩放 (R)";
     }
     void keysInTextsAreWrittenForThisPlatform() {
         QFETCH(QString, text);
@@ -227,6 +253,28 @@ private slots:
         QVERIFY(item({"File", "Copy Graph"})->isEnabled());
         item({"File", "Export Graph…"})->trigger();
         QVERIFY(f->state->showExport());
+    }
+
+    // The clipboard items hand their key to a focused widget without the matching slot. The key
+    // must reach the widget once, not trigger the item again on its way (which recursed until
+    // the stack ran out).
+    void clipboardKeysReachAWidgetWithoutSlots() {
+        auto* counter = new KeyCounter;
+        f->window->setCentralWidget(counter);
+        QVERIFY(f->activate());
+        counter->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(counter));
+        for (const QKeySequence::StandardKey key :
+             {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste}) {
+            const QKeyCombination combination = QKeySequence::keyBindings(key).front()[0];
+            counter->keys.clear();
+            QTest::keyClick(counter, combination.key(), combination.keyboardModifiers());
+            QCOMPARE(counter->keys, QList<QKeyCombination>{combination});
+        }
+        counter->keys.clear();
+        item({"Edit", "Copy"})->trigger();
+        QCOMPARE(counter->keys.size(), 1);
+        QVERIFY(item({"Edit", "Copy"})->isEnabled());
     }
 
     void undoGoesToTheFocusedLineEditFirst() {
