@@ -271,6 +271,9 @@ ScriptWindowView::ScriptWindowView(AppState& state, QWidget* parent)
     connect(&state_, &AppState::languageChanged, this, &ScriptWindowView::retitle);
     retitle();
     setRunning(false);
+    // Typing in a window just opened goes into the script: the editor takes the focus once the
+    // window is active.
+    editor_->setFocus();
 }
 
 ScriptWindowView::~ScriptWindowView() {

@@ -114,6 +114,16 @@ private slots:
         folder.reset();
     }
 
+    void typingGoesIntoTheEditorOfAWindowJustOpened() {
+        makeView();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->editor()));
+        QTest::keyClick(view->editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), "print(1)");
+        QCOMPARE(state->scriptText(), QString("print(1)"));
+    }
+
     void runReportsDone() {
         makeView();
         QVERIFY(!view->running());
