@@ -1,5 +1,6 @@
 // The detail area: routing with its fallbacks, hosted views kept while the kind stays, the inputs
 // handed to the grid and the canvases, and every callback turned into its one AppState change.
+#include <QToolButton>
 #include <QtTest>
 
 #include "app/canvas/GraphCanvas.hpp"
@@ -131,6 +132,21 @@ private slots:
         }
         // The selection itself is left as it is.
         QVERIFY(selection == "none" || state->selection().has_value());
+    }
+
+    // The tool bar spans the detail area, so the tools keep their place when the instruction or
+    // the controls after them come and go (a centred bar moved them under the pointer).
+    void toolBarSpansTheAreaAndItsToolsStayPut() {
+        state->setSelection(sidebar::Graph{graph2D.id});
+        GraphToolBar* bar = detail->graphToolBar();
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->width(), detail->width());
+        auto* zoom = bar->findChild<QToolButton*>("tool.zoom");
+        QVERIFY(zoom);
+        const QPoint before = zoom->mapTo(detail.get(), QPoint());
+        state->setGraphTool(GraphTool::zoom);
+        QCoreApplication::processEvents();
+        QCOMPARE(zoom->mapTo(detail.get(), QPoint()), before);
     }
 
     void removingTheShownItemShowsTheWelcomePage() {
