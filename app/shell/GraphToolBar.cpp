@@ -52,6 +52,10 @@ GraphToolBar::GraphToolBar(AppState& state, QWidget* parent) : QWidget(parent), 
     row->setSpacing(8);
     row->setContentsMargins(10, 5, 10, 5);
 
+    rotateSymbol_ = new QLabel(this);
+    rotateSymbol_->setObjectName("rotateSymbol");
+    rotateSymbol_->setPixmap(SymbolImage::icon("rotate.3d").pixmap(14, 14));
+    row->addWidget(rotateSymbol_);
     rotateHint_ = caption(this);
     rotateHint_->setObjectName("rotateHint");
     rotateHint_->setForegroundRole(QPalette::PlaceholderText);
@@ -157,6 +161,7 @@ void GraphToolBar::refresh() {
 
     rotateHint_->setText(tr("Drag in the graph to rotate it. The Z range and view angles are on the Page panel."));
     rotateHint_->setVisible(is3D);
+    rotateSymbol_->setVisible(is3D);
     picker_->setVisible(!is3D);
     for (const ToolInfo& info : toolInfo) {
         QAbstractButton* button = tools_->button(static_cast<int>(info.tool));

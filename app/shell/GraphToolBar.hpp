@@ -42,6 +42,7 @@ private:
     Graph graph_;
     Actions actions_;
 
+    QLabel* rotateSymbol_ = nullptr;
     QLabel* rotateHint_ = nullptr;
     QWidget* picker_ = nullptr;
     QButtonGroup* tools_ = nullptr;

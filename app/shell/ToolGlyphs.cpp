@@ -12,7 +12,7 @@ namespace lumetrax::ToolGlyphs {
 
 namespace {
 
-enum class Glyph { pointer, zoomIn, pan, reader, range, mask, anchor, rescale };
+enum class Glyph { pointer, zoomIn, pan, reader, range, mask, anchor, rescale, rotate };
 
 // Each glyph is drawn on a 16 × 16 grid; the painter is scaled to the size asked for.
 void drawMagnifier(QPainter& p) {
@@ -88,6 +88,16 @@ void draw(QPainter& p, Glyph glyph, const QColor& color) {
             p.setBrush(color);
             p.drawEllipse(QPointF(8, 5), 3, 3);
             break;
+        case Glyph::rotate: {
+            // A cube with an arrow turning around it.
+            const QPointF front[] = {{5, 7}, {10, 7}, {10, 12}, {5, 12}};
+            p.drawPolygon(front, 4);
+            p.drawPolyline(QPolygonF({{5, 7}, {7, 5}, {12, 5}, {12, 10}, {10, 12}}));
+            p.drawLine(QPointF(10, 7), QPointF(12, 5));
+            p.drawArc(QRectF(1.5, 1.5, 13, 13), 200 * 16, 250 * 16);
+            drawHead(p, {2.4, 10.4}, -0.34, 0.94, 1.8);
+            break;
+        }
         case Glyph::rescale:
             drawMagnifier(p);
             p.drawLine(QPointF(4.6, 4.6), QPointF(8.4, 8.4));
@@ -143,6 +153,7 @@ QIcon icon(const QString& name) {
         {"eye.slash", Glyph::mask},
         {"mappin.and.ellipse", Glyph::anchor},
         {"arrow.up.left.and.down.right.magnifyingglass", Glyph::rescale},
+        {"rotate.3d", Glyph::rotate},
     };
     for (const auto& entry : glyphs)
         if (name == QLatin1String(entry.name)) return QIcon(new GlyphEngine(entry.glyph));

@@ -175,6 +175,8 @@ private slots:
         bar.setGraph(d.graph);
         bar.show();
         QVERIFY(child<QLabel>(bar, "rotateHint")->isVisible());
+        QVERIFY(child<QLabel>(bar, "rotateSymbol")->isVisible());
+        QVERIFY(!child<QLabel>(bar, "rotateSymbol")->pixmap().isNull());
         QVERIFY(!child<QToolButton>(bar, "tool.pointer")->isVisible());
         QVERIFY(!child<QLabel>(bar, "maskCount")->isVisible());
         QVERIFY(child<QToolButton>(bar, "rescale")->isVisible());
