@@ -95,6 +95,7 @@ struct Worker {
     std::unordered_map<JSObjectRef, std::size_t> functions;  // native function -> its entry
     bool settingUp = true;
     bool terminated = false;  // the watchdog ended the current evaluation
+    bool everTerminated = false;  // the watchdog ended an evaluation of this worker
 
     void setUp();
     void tearDown();
@@ -156,6 +157,7 @@ bool shouldTerminate(JSContextRef, void* data) {
     auto* worker = static_cast<Worker*>(data);
     if (worker->shared->cancelled.load(std::memory_order_relaxed)) {
         worker->terminated = true;
+        worker->everTerminated = true;
         return true;
     }
     JSContextGroupSetExecutionTimeLimit(worker->group, ScriptEngine::watchdogPeriod, &shouldTerminate, worker);
@@ -243,7 +245,11 @@ void Worker::tearDown() {
     numberBlocks.reset();
     JSGlobalContextRelease(context);
     JSContextGroupClearExecutionTimeLimit(group);
-    GroupPool::shared().give(group);
+    // A machine whose evaluation was ended by the watchdog may still hold that termination, and
+    // the library's interrupting of the thread that ran it: on another engine's thread it ended
+    // that engine's set-up (its scripts then found no __lx) or deadlocked it. Such a machine is
+    // not used again.
+    if (!everTerminated) GroupPool::shared().give(group);
 }
 
 std::optional<std::string> Worker::evaluate(const QString& code) {

@@ -232,7 +232,7 @@ private slots:
         // A new window makes a new engine that runs.
         makeView();
         runScript("print('fresh')");
-        QVERIFY(state->scriptOutput().endsWith("fresh\n" + done));
+        QVERIFY2(state->scriptOutput().endsWith("fresh\n" + done), qPrintable(state->scriptOutput().right(300)));
     }
 
     // A request made before the window exists runs once the window shows, exactly once.
