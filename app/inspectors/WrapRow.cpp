@@ -1,6 +1,7 @@
 #include "app/inspectors/WrapRow.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include <QStyle>
 #include <QWidget>
@@ -85,8 +86,8 @@ int WrapRow::arrange(const QRect& rect, bool place) const {
     const int available = std::max(area.width(), 1);
     int y = area.y();
     std::size_t start = 0;
-    std::vector<const QLayoutItem*> shown;
-    for (const QLayoutItem* item : items_)
+    std::vector<QLayoutItem*> shown;
+    for (QLayoutItem* item : items_)
         if (!item->isEmpty()) shown.push_back(item);
     while (start < shown.size()) {
         // The items of this line: as many as fit, and at least one.
@@ -112,7 +113,7 @@ int WrapRow::arrange(const QRect& rect, bool place) const {
             int x = area.x();
             int given = 0;
             for (std::size_t i = start; i < end; ++i) {
-                auto* item = const_cast<QLayoutItem*>(shown[i]);
+                QLayoutItem* item = shown[i];
                 int width = std::min(item->sizeHint().width(), available);
                 const bool grows =
                     item->widget() && item->widget()->sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag;

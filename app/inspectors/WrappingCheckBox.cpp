@@ -32,10 +32,6 @@ QRect WrappingCheckBox::textRect(int width, int height) const {
     return {textOffset(), 0, std::max(width - textOffset(), 1), height};
 }
 
-QSize WrappingCheckBox::sizeHint() const {
-    return QCheckBox::sizeHint();
-}
-
 QSize WrappingCheckBox::minimumSizeHint() const {
     const int narrowest = textOffset() + fontMetrics().averageCharWidth() * minimumTextCharacters;
     return {std::min(narrowest, QCheckBox::sizeHint().width()), heightForWidth(narrowest)};

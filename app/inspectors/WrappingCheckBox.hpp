@@ -12,7 +12,6 @@ class WrappingCheckBox : public QCheckBox {
 public:
     explicit WrappingCheckBox(const QString& text, QWidget* parent = nullptr);
 
-    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
