@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/import/CSVParser.hpp"
+#include "core/model/HugePages.hpp"
 
 namespace lumetrax::CSVParser::detail {
 
@@ -42,10 +43,7 @@ std::vector<std::string_view> lastLines(std::string_view text, std::size_t lines
 // Removes leading and trailing blanks; quick for the usual ASCII ends.
 std::string_view trim(std::string_view text);
 
-// Asks the kernel to back a large buffer that is about to be filled with huge pages. Filling a
-// fresh buffer otherwise costs one page fault per 4 KiB, which dominates the import of a large
-// file. Buffers below 4 MiB and systems without the advice are left alone.
-void adviseHugePages(const void* data, std::size_t bytes);
+using lumetrax::adviseHugePages;
 
 // clean(_:) as a view: the cleaned field is always a piece of the field.
 std::string_view cleanView(std::string_view field);

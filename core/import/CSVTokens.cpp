@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <sys/mman.h>
 #include <unicode/uchar.h>
 
 #include "core/import/CSVFields.hpp"
@@ -46,23 +45,6 @@ void markWholeBytes(std::string_view line, std::vector<char>& whole) {
 }
 
 }  // namespace
-
-void adviseHugePages(const void* data, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::size_t worthIt = std::size_t{4} << 20;
-    constexpr std::uintptr_t page = 4096;
-    if (bytes < worthIt) return;
-    auto begin = reinterpret_cast<std::uintptr_t>(data);
-    std::uintptr_t end = begin + bytes;
-    begin = (begin + page - 1) & ~(page - 1);
-    end &= ~(page - 1);
-    // Only whole pages inside the buffer; a refusal changes nothing but speed.
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 std::string_view trim(std::string_view text) {
     if (text.empty()) return text;

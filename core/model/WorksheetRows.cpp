@@ -5,8 +5,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "core/model/ColumnFormula.hpp"
+#include "core/model/HugePages.hpp"
 #include "core/model/UnicodeText.hpp"
 #include "core/model/Worksheet.hpp"
 
@@ -29,7 +33,7 @@ std::vector<std::optional<T>> pick(const std::vector<std::optional<T>>& cells, c
     constexpr std::size_t ahead = 16;
     const std::optional<T>* source = cells.data();
     const std::size_t size = cells.size();
-    std::vector<std::optional<T>> out(length);
+    std::vector<std::optional<T>> out = reservedForFilling<std::optional<T>>(length);
     for (std::size_t k = 0; k < length; ++k) {
         if (k + ahead < length) {
             const std::int64_t next = rows[k + ahead];
@@ -39,7 +43,10 @@ std::vector<std::optional<T>> pick(const std::vector<std::optional<T>>& cells, c
             }
         }
         const std::int64_t i = rows[k];
-        if (i >= 0 && static_cast<std::uint64_t>(i) < size) out[k] = source[i];
+        if (i >= 0 && static_cast<std::uint64_t>(i) < size)
+            out.push_back(source[i]);
+        else
+            out.emplace_back();
     }
     return out;
 }
@@ -107,7 +114,8 @@ void radixSort(std::vector<KeyedRow>& items) {
     for (const KeyedRow& item : items)
         for (int d = 0; d < digits; ++d)
             ++counts[static_cast<std::size_t>(d)][(item.key >> (d * digitBits)) & (buckets - 1)];
-    std::vector<KeyedRow> other(items.size());
+    std::vector<KeyedRow> other = reservedForFilling<KeyedRow>(items.size());
+    other.resize(items.size());
     for (int d = 0; d < digits; ++d) {
         auto& count = counts[static_cast<std::size_t>(d)];
         if (count[(items.front().key >> (d * digitBits)) & (buckets - 1)] == items.size()) continue;
@@ -122,16 +130,123 @@ void radixSort(std::vector<KeyedRow>& items) {
     }
 }
 
+// The distinct texts met, each kept once in a compact pool, with an index for each. Rows of
+// samples, labels and conditions repeat a few names many times, and each distinct text is then
+// collated once. Open addressing over a table that grows with the distinct texts, not with the
+// rows, so that the look-ups stay in cache.
+class DistinctTexts {
+public:
+    DistinctTexts() : slots_(1024) {}
+
+    static std::uint64_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+    // Starts fetching the slot where a look-up of a text of hash `h` begins.
+    void prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
+
+    // The index of the text of hash `h`, a new one for a text not met before.
+    std::uint32_t add(std::string_view text, std::uint64_t h) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = h & mask;
+        for (;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.id == empty) break;
+            if (slot.length == text.size() && std::memcmp(pool_.data() + slot.start, text.data(), text.size()) == 0)
+                return slot.id;
+        }
+        const auto id = static_cast<std::uint32_t>(starts_.size() - 1);
+        slots_[at] = Slot{pool_.size(), static_cast<std::uint32_t>(text.size()), id};
+        pool_.append(text);
+        starts_.push_back(pool_.size());
+        if (2 * starts_.size() > slots_.size()) grow();
+        return id;
+    }
+
+    std::size_t size() const { return starts_.size() - 1; }
+    std::string_view text(std::uint32_t id) const {
+        return std::string_view(pool_).substr(starts_[id], starts_[id + 1] - starts_[id]);
+    }
+
+private:
+    static constexpr std::uint32_t empty = 0xFFFFFFFF;
+    // Where the text lies in the pool, so that a look-up reads the slot and the text only.
+    struct Slot {
+        std::size_t start = 0;
+        std::uint32_t length = 0;
+        std::uint32_t id = empty;
+    };
+
+    void grow() {
+        std::vector<Slot> larger(slots_.size() * 2);
+        const std::size_t mask = larger.size() - 1;
+        for (const Slot& slot : slots_) {
+            if (slot.id == empty) continue;
+            std::size_t at = hash(std::string_view(pool_).substr(slot.start, slot.length)) & mask;
+            while (larger[at].id != empty) at = (at + 1) & mask;
+            larger[at] = slot;
+        }
+        slots_.swap(larger);
+    }
+
+    std::vector<Slot> slots_;
+    std::string pool_;
+    std::vector<std::size_t> starts_{0};
+};
+
+// The rows of the texts in their natural order (descending when not ascending), rows whose texts
+// compare the same in row order: `ids` gives each row's text in `texts`. Each distinct text gets
+// its collation key once; the keys are sorted, equal keys share a rank, and one stable counting
+// pass by rank places the rows, so the rows cost no text comparison at all.
+std::vector<std::int64_t> textOrder(const DistinctTexts& texts, const std::vector<std::uint32_t>& ids,
+                                    const std::vector<std::int64_t>& rows, bool ascending) {
+    const std::size_t k = texts.size();
+    std::string keys;
+    std::vector<std::size_t> keyStart(k + 1, 0);
+    for (std::size_t i = 0; i < k; ++i) {
+        keys += UnicodeText::naturalSortKey(texts.text(static_cast<std::uint32_t>(i)));
+        keyStart[i + 1] = keys.size();
+    }
+    const auto key = [&](std::uint32_t i) {
+        return std::string_view(keys).substr(keyStart[i], keyStart[i + 1] - keyStart[i]);
+    };
+    std::vector<std::uint32_t> byKey(k);
+    for (std::size_t i = 0; i < k; ++i) byKey[i] = static_cast<std::uint32_t>(i);
+    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    std::vector<std::uint32_t> rank(k);
+    std::uint32_t ranks = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+        if (i > 0 && key(byKey[i]) != key(byKey[i - 1])) ++ranks;
+        rank[byKey[i]] = ranks;
+    }
+    if (k > 0) ++ranks;
+    if (!ascending)
+        for (std::uint32_t& r : rank) r = ranks - 1 - r;
+    std::vector<std::size_t> start(static_cast<std::size_t>(ranks) + 1, 0);
+    for (std::uint32_t id : ids) ++start[rank[id] + 1];
+    for (std::size_t r = 0; r < ranks; ++r) start[r + 1] += start[r];
+    std::vector<std::int64_t> out = reservedForFilling<std::int64_t>(ids.size());
+    out.resize(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) out[start[rank[ids[i]]]++] = rows[i];
+    return out;
+}
+
 }  // namespace
 
 Worksheet Worksheet::permuted(const std::vector<std::int64_t>& rows) const {
     // Each masked row moves to the last place it takes in the list.
     const MaskMoves masks(columns, rows);
 
+    // A list that keeps every row where it is (a sort of sorted rows) leaves each column that ends
+    // in a filled cell exactly as it was: such columns keep sharing their cells.
+    bool keepsOrder = rows.size() == rowCount();
+    for (std::size_t k = 0; keepsOrder && k < rows.size(); ++k) keepsOrder = rows[k] == static_cast<std::int64_t>(k);
+    const auto unchanged = [keepsOrder](const auto& cells) {
+        return keepsOrder && (cells.empty() || cells.back().has_value());
+    };
+
     Worksheet out = *this;
     for (Column& c : out.columns) {
-        c.values = Cells(pick(c.values.vector(), rows));
-        if (c.texts) c.texts = TextCells(pick(c.texts->vector(), rows));
+        if (!unchanged(c.values)) c.values = Cells(pick(c.values.vector(), rows));
+        if (c.texts && !unchanged(*c.texts)) c.texts = TextCells(pick(c.texts->vector(), rows));
         if (c.masked) {
             std::vector<std::int64_t> moved;
             moved.reserve(c.masked->size());
@@ -157,36 +272,44 @@ Worksheet Worksheet::sorted(std::int64_t byColumn, bool ascending) const {
     // Three classes in fixed order whatever the direction: numbers, texts, rows with neither.
     // Ties are broken by row, so the order is fully determined and the sort stable. A NaN key
     // would break the strict weak order the sort needs, so a non-finite value counts as none.
-    // Numbers sort by a radix sort of their ordered bits (complemented for a descending sort), which
-    // keeps the rows' order among equal keys.
-    std::vector<KeyedRow> numbers;
-    numbers.reserve(n);
-    std::vector<std::pair<std::string, std::int64_t>> texts;
+    // Numbers sort by a radix sort of their ordered bits (complemented for a descending sort), texts
+    // by the ranks of their collation keys (textOrder); both keep the rows' order among equal keys.
+    std::vector<KeyedRow> numbers = reservedForFilling<KeyedRow>(n);
+    // Room for every row in each list is only address space until rows are put in it.
+    DistinctTexts texts;
+    std::vector<std::uint32_t> textIDs = reservedForFilling<std::uint32_t>(n);
+    std::vector<std::int64_t> textRows = reservedForFilling<std::int64_t>(n);
     std::vector<std::int64_t> neither;
     for (std::size_t r = 0; r < n; ++r) {
         const auto row = static_cast<std::int64_t>(r);
         if (r < values.size() && values[r] && std::isfinite(*values[r])) {
             const std::uint64_t bits = orderedBits(*values[r]);
             numbers.push_back({ascending ? bits : ~bits, row});
-        } else if (const std::string* text = key.textPointer(r)) {
-            // Collation keys made once per row keep the text sort at n log n byte comparisons.
-            texts.emplace_back(UnicodeText::naturalSortKey(*text), row);
+        } else if (key.textPointer(r)) {
+            textRows.push_back(row);
         } else {
             neither.push_back(row);
         }
     }
+    // Look-ups of the texts' table go in blocks: the slots of a whole block are fetched before the
+    // first of them is read, so that their cache misses overlap.
+    constexpr std::size_t block = 16;
+    std::uint64_t hashes[block];
+    for (std::size_t first = 0; first < textRows.size(); first += block) {
+        const std::size_t count = std::min(block, textRows.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            hashes[i] = DistinctTexts::hash(*key.textPointer(static_cast<std::size_t>(textRows[first + i])));
+            texts.prefetch(hashes[i]);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            textIDs.push_back(texts.add(*key.textPointer(static_cast<std::size_t>(textRows[first + i])), hashes[i]));
+    }
     radixSort(numbers);
-    auto byKeyThenRow = [ascending](const auto& a, const auto& b) {
-        if (a.first < b.first) return ascending;
-        if (b.first < a.first) return !ascending;
-        return a.second < b.second;
-    };
-    std::sort(texts.begin(), texts.end(), byKeyThenRow);
+    const std::vector<std::int64_t> byText = textOrder(texts, textIDs, textRows, ascending);
 
-    std::vector<std::int64_t> order;
-    order.reserve(n);
+    std::vector<std::int64_t> order = reservedForFilling<std::int64_t>(n);
     for (const auto& entry : numbers) order.push_back(entry.row);
-    for (const auto& entry : texts) order.push_back(entry.second);
+    order.insert(order.end(), byText.begin(), byText.end());
     order.insert(order.end(), neither.begin(), neither.end());
     return permuted(order);
 }

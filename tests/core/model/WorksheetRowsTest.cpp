@@ -276,6 +276,51 @@ TEST(WorksheetSort, NumbersOfEveryKindAgainstAComparisonSort) {
     }
 }
 
+TEST(WorksheetSort, TextsAgainstAComparisonSort) {
+    // Repeated texts that differ in case, accents, digit runs and blanks, the empty text, and rows
+    // with numbers or nothing between them: the texts must come in the order a stable comparison
+    // sort by naturalCompare gives, in both directions, after the numbers and before the empty rows.
+    const std::vector<std::string> pool{"Sample 10", "sample 9",  "Sample 010", "b",      "B",        "",
+                                        "caf\u00E9", "cafe\u0301", "cafe",      "x 2",    "x  2",     "\u5B9F\u9A13",
+                                        "file2",     "File10",     "10",        "9",      "\u00C4rger", "Zebra"};
+    std::vector<Cell> values;
+    std::vector<Text> texts;
+    for (int r = 0; r < 4000; ++r) {
+        values.push_back(r % 61 == 4 ? Cell(static_cast<double>(r % 3)) : std::nullopt);
+        texts.push_back(r % 53 == 9 ? Text() : Text(pool[static_cast<std::size_t>(r * 7919 % 18)]));
+    }
+    const Worksheet w = keyed(values, texts, values.size());
+    for (bool ascending : {true, false}) {
+        Rows numbers, withText, neither;
+        for (std::size_t r = 0; r < values.size(); ++r)
+            (values[r] ? numbers : texts[r] ? withText : neither).push_back(static_cast<std::int64_t>(r));
+        std::stable_sort(numbers.begin(), numbers.end(), [&](std::int64_t a, std::int64_t b) {
+            const double x = *values[static_cast<std::size_t>(a)], y = *values[static_cast<std::size_t>(b)];
+            return ascending ? x < y : y < x;
+        });
+        std::stable_sort(withText.begin(), withText.end(), [&](std::int64_t a, std::int64_t b) {
+            const int c = UnicodeText::naturalCompare(*texts[static_cast<std::size_t>(a)],
+                                                      *texts[static_cast<std::size_t>(b)]);
+            return ascending ? c < 0 : c > 0;
+        });
+        Rows expected = numbers;
+        expected.insert(expected.end(), withText.begin(), withText.end());
+        expected.insert(expected.end(), neither.begin(), neither.end());
+        EXPECT_EQ(rowOrder(w.sorted(0, ascending)), expected) << ascending;
+    }
+}
+
+TEST(WorksheetSort, RowsInOrderAlreadyKeepSharingTheirCells) {
+    Worksheet w = keyed({1.0, 2.0, 3.0}, std::nullopt, 3);
+    w.columns.push_back(column("C", {5.0, std::nullopt}));  // ends empty: rebuilt and trimmed
+    w.columns[1].texts = TextCells({"a", std::nullopt, ""});
+    const Worksheet s = w.sorted(0, true);
+    EXPECT_TRUE(s.columns[0].values.sharesStorageWith(w.columns[0].values));
+    EXPECT_TRUE(s.columns[1].texts->sharesStorageWith(*w.columns[1].texts));
+    EXPECT_EQ(s.columns[2].values.vector(), (std::vector<Cell>{5.0}));
+    EXPECT_FALSE(w.sorted(0, false).columns[0].values.sharesStorageWith(w.columns[0].values));
+}
+
 TEST(WorksheetPermuted, MasksOfRowsFarApartMove) {
     // Masked rows far beyond the list, repeated and negative ones, in two columns.
     Worksheet w = keyed({1.0, 2.0, 3.0, 4.0}, std::nullopt, 4);

@@ -1,0 +1,26 @@
+// adviseHugePages: madvise(MADV_HUGEPAGE) over the whole pages inside a large buffer.
+#include "core/model/HugePages.hpp"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace lumetrax {
+
+void adviseHugePages(const void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::size_t worthIt = std::size_t{4} << 20;
+    constexpr std::uintptr_t page = 4096;
+    if (data == nullptr || bytes < worthIt) return;
+    auto begin = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t end = begin + bytes;
+    begin = (begin + page - 1) & ~(page - 1);
+    end &= ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+}  // namespace lumetrax
