@@ -15,9 +15,9 @@
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
 #include "core/import/CSVParser.hpp"
+#include "core/import/FileText.hpp"
 #include "core/import/JCAMPParser.hpp"
 #include "core/import/XLSXReader.hpp"
-#include "core/model/AtomicFile.hpp"
 #include "core/model/ProjectFile.hpp"
 
 namespace lumetrax {
@@ -88,8 +88,10 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
         const std::string base = baseName(url).toStdString();
         std::vector<Worksheet> sheets;
         try {
-            const std::string bytes = AtomicFile::read(QFile::encodeName(url.toLocalFile()).toStdString());
+            // Read once; a UTF-8 text is parsed where it lies, without a decoded copy.
+            FileText file = FileText::read(QFile::encodeName(url.toLocalFile()).toStdString());
             if (extension == QLatin1StringView(workbookExtension)) {
+                const std::string_view bytes = file.bytes();
                 try {
                     sheets = XLSXReader::worksheets(
                         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), base);
@@ -97,7 +99,7 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
                     // A workbook the reader refuses is listed like one without data.
                 }
             } else {
-                Worksheet sheet = importText(CSVParser::decode(bytes), base, extension);
+                Worksheet sheet = importText(file.text(), base, extension);
                 if (!sheet.isEmpty()) sheets.push_back(std::move(sheet));
             }
         } catch (const std::exception&) {

@@ -1,7 +1,8 @@
 // Data import and paste through AppState: the placeholder worksheet replaced and restored by one
 // undo, files that give nothing (listed later, or in lastAnalysisError), mixed lists, workbooks
 // with their folders (reused; under an active folder that is gone, at the top level), JCAMP-DX by
-// extension or content, upper-case extensions, project files in interactive and scripted use,
+// extension or content, upper-case extensions, text files in every encoding read as their decoded
+// text, project files in interactive and scripted use,
 // the import dialog, and pasting into a selected empty worksheet or beside the others.
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include "ScriptedPrompter.hpp"
 #include "StateTestSupport.hpp"
 #include "app/localization/L10n.hpp"
+#include "core/import/CSVParser.hpp"
 #include "core/import/JCAMPParser.hpp"
 #include "core/model/ProjectFile.hpp"
 #include "support/ZipWriter.hpp"
@@ -287,6 +289,47 @@ private slots:
             sameAsSpectrum = sheet.columns[c].values == spectrum.columns[c].values &&
                              sheet.columns[c].longName == spectrum.columns[c].longName;
         QCOMPARE(sameAsSpectrum, jcamp);
+    }
+
+    // Every file of delimited text is read once and parsed as its decoded text: the worksheet is the
+    // one CSVParser::parse makes of CSVParser::decode of the bytes, whatever the encoding.
+    void textEncodingsReadAsDecoded_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray semicolons = "Zeit (s);Spannung / mV;Probe\n0,5;1,25;a\n1,5;2,5;b\n2,5;-3,75e1;c\n";
+        QTest::newRow("ASCII, CR LF") << QByteArray("# run 7\r\nt,y\r\n1,2\r\n3,4\r\n\r\n");
+        QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF") + semicolons;
+        QTest::newRow("UTF-8 without") << QByteArray("Temperatur (\xC2\xB0""C),\xCE\xBB (nm)\n20,500\n21,501\n");
+        QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
+        for (char c : semicolons) {
+            le += c;
+            le += '\0';
+            be += '\0';
+            be += c;
+        }
+        QTest::newRow("UTF-16 little-endian") << le;
+        QTest::newRow("UTF-16 big-endian") << be;
+        // 時間,強度 in Shift-JIS: not UTF-8.
+        QTest::newRow("Shift-JIS") << QByteArray("\x8E\x9E\x8A\xD4,\x8B\xAD\x93\x78\n1,2\n3,4\n");
+        QTest::newRow("Windows-1252") << QByteArray("Temp (\xB0""C);Wert\n1;2\n3;4\n");
+        QTest::newRow("invalid bytes repaired") << QByteArray("x\xFF\xFE\x80,y\n1,2\n3,4\n");
+    }
+
+    void textEncodingsReadAsDecoded() {
+        QFETCH(QByteArray, bytes);
+        ImportState s;
+        s->importFiles({file("enc.csv", bytes)}, false);
+        const Worksheet expected = CSVParser::parse(CSVParser::decode(bytes.toStdString()), "enc", ImportOptions{});
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(s->project().worksheets.size(), std::size_t{1});
+        const Worksheet& sheet = s->project().worksheets[0];
+        QCOMPARE(sheet.name, expected.name);
+        QCOMPARE(sheet.notes, expected.notes);
+        QCOMPARE(sheet.columns.size(), expected.columns.size());
+        for (std::size_t c = 0; c < sheet.columns.size(); ++c) {
+            Column got = sheet.columns[c];
+            got.id = expected.columns[c].id;
+            QVERIFY2(got == expected.columns[c], expected.columns[c].shortName.c_str());
+        }
     }
 
     void projectFiles_data() {
