@@ -1,15 +1,18 @@
 // Script window: how long the window waits for its engine (context, natives and the real
 // prelude) the first time in a fresh process and on later openings, and a script printing 10^5
 // lines until the pane shows every one of them, with the pane's repaints and the longest pause
-// of the event loop during the run (a timer asks for a turn every 5 ms).
+// of the event loop during the run (a timer asks for a turn every 5 ms), and the longest delay
+// between a line's printing and its appearance in the pane while a script prints without pause.
 #include <algorithm>
 #include <chrono>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTimer>
 
 #include "app/scripting/ScriptEngine.hpp"
@@ -103,6 +106,59 @@ void BM_PrintLinesToPane(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrintLinesToPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A script printing its own clock for a second: the first line of each piece the pane takes is
+// the oldest one it had not shown, and its text tells when it was printed. The longest gap is how
+// late the pane shows what a running script prints.
+void BM_PrintedLineDelay(benchmark::State& state) {
+    AppState appState;
+    ScriptWindowView view(appState);
+    view.resize(820, 680);
+    view.show();
+    const QString script = QStringLiteral("const end = Date.now() + 1000; while (Date.now() < end) print(Date.now());");
+    for (auto _ : state) {
+        appState.setScriptOutput(QString());
+        QApplication::processEvents();
+        double longestDelay = 0;
+        double longestPause = 0;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestPause = std::max(longestPause, sinceTick.nsecsElapsed() * 1e-9);
+            sinceTick.restart();
+        });
+        QTextDocument* document = view.outputView()->document();
+        // The first line each change adds is the oldest one the pane had not shown yet.
+        const auto connection =
+            QObject::connect(document, &QTextDocument::contentsChange, [&](int position, int, int added) {
+                if (added <= 0) return;
+                bool ok = false;
+                const qint64 printed = document->findBlock(position).text().toLongLong(&ok);
+                if (ok) longestDelay = std::max(longestDelay, double(QDateTime::currentMSecsSinceEpoch() - printed));
+            });
+        const auto start = Clock::now();
+        appState.setScriptText(script);
+        view.run();
+        sinceTick.start();
+        ticker.start();
+        // Until the run has ended and the pane has caught up with the output.
+        QElapsedTimer limit;
+        limit.start();
+        while ((view.running() || document->characterCount() - 1 < appState.scriptOutput().size()) &&
+               limit.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        ticker.stop();
+        QObject::disconnect(connection);
+        state.SetIterationTime(seconds);
+        state.counters["lines"] = document->blockCount();
+        state.counters["longest_line_delay_ms"] = longestDelay;
+        state.counters["fraction_of_200ms"] = longestDelay / 200.0;
+        state.counters["longest_pause_ms"] = longestPause * 1e3;
+    }
+}
+BENCHMARK(BM_PrintedLineDelay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

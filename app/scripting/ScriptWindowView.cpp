@@ -291,15 +291,14 @@ void ScriptWindowView::showEvent(QShowEvent* event) {
 void ScriptWindowView::setUpEngine() {
     if (engine_) return;
     engine_ = std::make_unique<ScriptEngine>(&state_);
-    engine_->setOnOutput([this](const QString& text) { state_.appendScriptOutput(text + QLatin1Char('\n')); });
+    engine_->setOnOutput([this](const QString& text) { appendOutput(text + QLatin1Char('\n')); });
     engine_->setOnFinish([this](const std::optional<QString>& message) {
         setRunning(false);
         if (message) {
-            state_.appendScriptOutput(QStringLiteral("\u26A0\uFE0E ") + *message + QLatin1Char('\n'));
+            appendOutput(QStringLiteral("\u26A0\uFE0E ") + *message + QLatin1Char('\n'));
         } else {
-            state_.appendScriptOutput(QStringLiteral("\u2014 ") +
-                                      L10n::text(QStringLiteral("done"), state_.language().resolved()) +
-                                      QLatin1Char('\n'));
+            appendOutput(QStringLiteral("\u2014 ") +
+                         L10n::text(QStringLiteral("done"), state_.language().resolved()) + QLatin1Char('\n'));
         }
     });
     // A run asked for before the window was shown starts once it is on screen.
@@ -392,7 +391,14 @@ void ScriptWindowView::toggleReference() {
     reference_->show();
 }
 
+void ScriptWindowView::appendOutput(const QString& text) {
+    appendingOutput_ = true;
+    state_.appendScriptOutput(text);
+    appendingOutput_ = false;
+}
+
 void ScriptWindowView::outputChanged() {
+    if (!appendingOutput_) outputReplaced_ = true;
     if (!outputTimer_.isActive()) outputTimer_.start(outputBatchInterval);
 }
 
@@ -400,8 +406,15 @@ void ScriptWindowView::flushOutput() {
     outputTimer_.stop();
     const QString& output = state_.scriptOutput();
     QScrollBar* bar = output_->verticalScrollBar();
-    if (output.size() >= shownOutput_.size() && QStringView(output).left(shownOutput_.size()) == shownOutput_) {
-        QStringView added = QStringView(output).mid(shownOutput_.size());
+    if (outputReplaced_ || output.size() < shownLength_) {
+        output_->setPlainText(output);
+        shownLength_ = output.size();
+        outputReplaced_ = false;
+    } else {
+        // Only the new text is looked at: comparing or copying what is shown would cost the whole
+        // output every turn, and a script printing without pause would leave the pane further
+        // behind with every line.
+        QStringView added = QStringView(output).mid(shownLength_);
         if (added.isEmpty()) return;
         // A bounded piece per turn, ending at a line end, so that laying out a flood of lines
         // never holds the window up; the rest follows in the next turns.
@@ -412,15 +425,8 @@ void ScriptWindowView::flushOutput() {
         QTextCursor end(output_->document());
         end.movePosition(QTextCursor::End);
         end.insertText(added.toString());
-        if (shownOutput_.size() + added.size() < output.size()) {
-            shownOutput_ = output.left(shownOutput_.size() + added.size());
-            outputTimer_.start(0);
-        } else {
-            shownOutput_ = output;
-        }
-    } else {
-        output_->setPlainText(output);
-        shownOutput_ = output;
+        shownLength_ += added.size();
+        if (shownLength_ < output.size()) outputTimer_.start(0);
     }
     // The newest line in view.
     bar->setValue(bar->maximum());

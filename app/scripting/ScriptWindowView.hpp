@@ -90,6 +90,7 @@ private:
     void setRunning(bool value);
     void runRequested();
     void toggleReference();
+    void appendOutput(const QString& text);
     void outputChanged();
     void flushOutput();
     void retitle();
@@ -116,8 +117,12 @@ private:
     QLabel* outputLabel_ = nullptr;
     QToolButton* clearButton_ = nullptr;
 
-    // The output text the pane shows; the next batch appends what the state holds beyond it.
-    QString shownOutput_;
+    // How much of the state's output the pane shows; the next batch appends what lies beyond.
+    // The count stands only while every change of the output since the pane was filled was an
+    // append of this view's own: any other change (Clear, another writer) fills the pane afresh.
+    qsizetype shownLength_ = 0;
+    bool outputReplaced_ = true;
+    bool appendingOutput_ = false;
     QTimer outputTimer_;
 };
 

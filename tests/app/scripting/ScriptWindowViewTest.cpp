@@ -2,7 +2,8 @@
 // output kept across runs and cleared during one, Stop and closing the window during a run, run
 // requests made before the window exists, while it is idle and while a script runs, the
 // keyboard shortcuts, the examples, Open… of text that is not UTF-8, Save… into the Scripts
-// folder and a failed save, the API Reference popup, and many printed lines reaching the pane.
+// folder and a failed save, the API Reference popup, many printed lines reaching the pane, and
+// the lines of a script printing in a loop shown while it still runs.
 #include <functional>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -405,6 +407,39 @@ private slots:
         QVERIFY(text->isReadOnly());
         view->referenceButton()->click();
         QVERIFY(!view->referencePopup());
+    }
+
+    // A script printing in a loop: its first lines are in the pane while it runs, later lines keep
+    // coming during the run, and Stop still ends it.
+    void printedLinesShowWhileRunning_data() {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("printing only") << "for (let i = 0; ; ++i) print('line ' + i);";
+        QTest::newRow("printing and calling natives") << "for (let i = 0; ; ++i) { print('line ' + i); wks(); }";
+    }
+    void printedLinesShowWhileRunning() {
+        QFETCH(QString, script);
+        makeView();
+        state->setScriptText(script);
+        view->run();
+        QTextDocument* pane = view->outputView()->document();
+        QVERIFY(waitUntil([&] { return pane->blockCount() > 3; }));
+        QVERIFY(view->running());
+        QCOMPARE(pane->firstBlock().text(), QString("line 0"));
+        QCOMPARE(pane->firstBlock().next().text(), QString("line 1"));
+        const int shownBefore = pane->blockCount();
+        QVERIFY(waitUntil([&] { return pane->blockCount() > shownBefore + 100; }));
+        QVERIFY(view->running());
+        // What the pane shows is the start of what the script printed, line for line.
+        const QString output = state->scriptOutput();
+        const QString shownText = view->outputView()->toPlainText();
+        QVERIFY(output.startsWith(shownText));
+        view->stopAction()->trigger();
+        QVERIFY(waitForEnd());
+        QVERIFY2(state->scriptOutput().endsWith(QString::fromUtf8("Stopped\n")) ||
+                     state->scriptOutput().endsWith(QString::fromUtf8("Stopped  (line 1)\n")),
+                 qPrintable(state->scriptOutput().right(100)));
+        QVERIFY(waitUntil([&] { return pane->characterCount() - 1 == state->scriptOutput().size(); }));
+        QCOMPARE(view->outputView()->toPlainText(), state->scriptOutput());
     }
 
     // Many lines: every one reaches the pane, in order, and the newest is in view.
