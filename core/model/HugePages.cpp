@@ -9,7 +9,9 @@ namespace lumetrax {
 
 void adviseHugePages(const void* data, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
-    constexpr std::size_t worthIt = std::size_t{4} << 20;
+    // A buffer from HugePageAllocator starts on a huge page; others need 4 MiB to hold one surely.
+    const bool aligned = (reinterpret_cast<std::uintptr_t>(data) & ((std::uintptr_t{2} << 20) - 1)) == 0;
+    const std::size_t worthIt = aligned ? std::size_t{1} << 20 : std::size_t{4} << 20;
     constexpr std::uintptr_t page = 4096;
     if (data == nullptr || bytes < worthIt) return;
     auto begin = reinterpret_cast<std::uintptr_t>(data);

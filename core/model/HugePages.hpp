@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -22,5 +24,41 @@ std::vector<T> reservedForFilling(std::size_t count) {
     adviseHugePages(out.data(), count * sizeof(T));
     return out;
 }
+
+// An allocator for scratch buffers that are made afresh for each run of an algorithm: a block of
+// 1 MiB or more starts on a 2 MiB boundary and is advised to use huge pages, so that filling it
+// costs a handful of page faults; smaller blocks come from malloc as usual.
+template <class T>
+struct HugePageAllocator {
+    using value_type = T;
+
+    HugePageAllocator() = default;
+    template <class U>
+    HugePageAllocator(const HugePageAllocator<U>&) {}
+
+    T* allocate(std::size_t count) {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T) - hugePage) throw std::bad_alloc();
+        const std::size_t bytes = count * sizeof(T);
+        void* p = nullptr;
+        if (bytes >= hugePage / 2) {
+            const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+            p = std::aligned_alloc(hugePage, rounded);
+            if (p) adviseHugePages(p, rounded);
+        } else {
+            p = std::malloc(bytes == 0 ? 1 : bytes);
+        }
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+
+    template <class U>
+    friend bool operator==(const HugePageAllocator&, const HugePageAllocator<U>&) {
+        return true;
+    }
+
+private:
+    static constexpr std::size_t hugePage = std::size_t{2} << 20;
+};
 
 }  // namespace lumetrax

@@ -2,6 +2,8 @@
 // inverse normal matrix.
 #include "core/numerics/LevenbergMarquardt.hpp"
 
+#include "core/model/HugePages.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,10 @@
 namespace lumetrax::Fitter {
 
 namespace {
+
+// The per-point buffers of one minimisation (model values, Jacobian, memo): made afresh for every
+// fit and large, so filled on huge pages rather than one page fault per 4 KiB.
+using Buffer = std::vector<double, HugePageAllocator<double>>;
 
 constexpr double kStartDamping = 1e-3;
 constexpr double kDampingFactor = 10;
@@ -162,7 +168,7 @@ public:
           n_(n),
           f_(f),
           memo_(static_cast<bool>(f.shifted)),
-          jacobian_(std::make_shared<std::vector<double>>(x_.size() * n)),
+          jacobian_(std::make_shared<Buffer>(x_.size() * n)),
           shifted_(n) {
         std::size_t threads = 1;
         if (threaded) {
@@ -184,7 +190,7 @@ public:
 
     // S(p), leaving f(x_i, p) in values[0, m) followed, when the model keeps one, by its memo of
     // the same points in values[m, 2m).
-    double sumOfSquares(std::span<const double> p, std::vector<double>& values) {
+    double sumOfSquares(std::span<const double> p, Buffer& values) {
         const std::size_t m = x_.size();
         values.resize(memo_ ? 2 * m : m);
         if (!threaded()) {
@@ -217,10 +223,10 @@ public:
     // Forward differences against the values at p, which the caller already holds (with the memo,
     // from sumOfSquares at the same p). The divisor is the step itself, not the difference of the
     // two parameter values.
-    void formJacobian(std::span<const double> p, const std::vector<double>& values) {
+    void formJacobian(std::span<const double> p, const Buffer& values) {
         const std::size_t m = x_.size();
         if (!threaded()) {
-            std::vector<double>& jacobian = *jacobian_;
+            Buffer& jacobian = *jacobian_;
             const std::span<const double> memo = std::span<const double>(values).subspan(m);
             for (std::size_t k = 0; k < n_; ++k) {
                 const double h = stepFor(p[k]);
@@ -231,12 +237,13 @@ public:
             return;
         }
         auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
-        auto base = std::make_shared<const std::vector<double>>(values);
-        auto jacobian = std::make_shared<std::vector<double>>(m * n_);
+        auto base = std::make_shared<const Buffer>(values);
+        auto jacobian = std::make_shared<Buffer>(m * n_);
         const auto pieces =
             runPieces(pieceCount(), [this, parameters, base, m](std::size_t piece, std::vector<double>& out) {
                 const auto [begin, count] = pieceBounds(piece);
-                std::vector<double> shifted(n_), column(count), scratch;
+                std::vector<double> shifted(n_), column(count);
+                Buffer scratch;
                 const std::span<const double> memo =
                     memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
                 out.resize(count * n_);
@@ -258,7 +265,7 @@ public:
     // A = JᵀJ and g = Jᵀr over the upper triangle, then mirrored. Each entry is its own sum over the
     // points in order, so with helper threads the entries are shared out among them (several per
     // piece, summed side by side) and every sum comes out as the serial loop has it.
-    void formNormal(const std::vector<double>& values, Numerics::Matrix& a, std::vector<double>& g) {
+    void formNormal(const Buffer& values, Numerics::Matrix& a, std::vector<double>& g) {
         a.assign(n_, std::vector<double>(n_, 0.0));
         g.assign(n_, 0.0);
         if (!threaded()) {
@@ -300,8 +307,8 @@ public:
             auto entries = std::make_shared<std::vector<std::pair<std::size_t, std::size_t>>>();
             for (std::size_t k = 0; k < n_; ++k)
                 for (std::size_t l = k; l <= n_; ++l) entries->emplace_back(k, l);
-            auto base = std::make_shared<const std::vector<double>>(values);
-            std::shared_ptr<const std::vector<double>> jacobian = jacobian_;
+            auto base = std::make_shared<const Buffer>(values);
+            std::shared_ptr<const Buffer> jacobian = jacobian_;
             const std::size_t pieces = (entries->size() + kEntriesPerPiece - 1) / kEntriesPerPiece;
             std::vector<double> sums;
             gather(runPieces(pieces,
@@ -385,7 +392,7 @@ private:
     // then the model's own shortcut from the memo at p when it has one for k, else the model in full.
     void shiftedColumn(std::span<const double> x, std::span<const double> p, std::size_t k, double h,
                        std::span<const double> memo, std::span<double> column, std::vector<double>& shifted,
-                       std::vector<double>& scratchMemo) const {
+                       Buffer& scratchMemo) const {
         std::copy(p.begin(), p.end(), shifted.begin());
         shifted[k] += h;
         if (memo_ && f_.shifted(x, p, k, shifted[k], memo, column)) return;
@@ -416,9 +423,9 @@ private:
     bool memo_;  // whether the model keeps a memo of each point
     // n columns of m entries (column k: ∂f/∂p_k at every point); replaced, never changed, while
     // threads may still read the old one.
-    std::shared_ptr<std::vector<double>> jacobian_;
+    std::shared_ptr<Buffer> jacobian_;
     std::vector<double> shifted_;  // that parameter vector
-    std::vector<double> scratchMemo_;
+    Buffer scratchMemo_;
     std::optional<PieceRunner> runner_;
     int timedPasses_ = 0;
     double wallSeconds_ = 0;
@@ -478,12 +485,12 @@ LeastSquaresSolution minimise(std::span<const double> x, std::span<const double>
     Problem problem(x, y, n, f, threaded);
 
     std::vector<double> p(p0.begin(), p0.end());
-    std::vector<double> values;  // f(x_i, p) at the current p
+    Buffer values;  // f(x_i, p) at the current p
     double s = problem.sumOfSquares(p, values);
     if (!std::isfinite(s)) throw FitError::didNotConverge();
 
     std::vector<double> trial(n);
-    std::vector<double> trialValues;
+    Buffer trialValues;
     Numerics::Matrix a;
     Numerics::Matrix damped;
     std::vector<double> g;
