@@ -73,7 +73,7 @@ void AppState::recalculateOperation(const Uuid& operationID) {
         showMessage(analysisFailureText(operation.op, error));
         return;
     }
-    updateProject([&](Project& p) { write(operation, output, p); });
+    updateProject([&](Project& p) { write(operation, std::move(output), p); });
     setIsDirty(true);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/model/CustomFitError.hpp"
+#include "core/model/HugePages.hpp"
 #include "core/numerics/Baseline.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/FitError.hpp"
@@ -315,7 +316,7 @@ namespace {
 bool alignedIncreasing(std::span<const std::int64_t> rows, std::span<const double> values,
                        std::vector<std::optional<double>>& out) {
     if (rows.back() < 0) return false;
-    out.reserve(static_cast<std::size_t>(rows.back()) + 1);
+    out = reservedForFilling<std::optional<double>>(static_cast<std::size_t>(rows.back()) + 1);
     const std::size_t n = std::min(rows.size(), values.size());
     std::int64_t next = 0;  // the row the next entry of `out` stands for
     for (std::size_t i = 0; i < rows.size(); ++i) {

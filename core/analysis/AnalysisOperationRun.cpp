@@ -3,13 +3,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "core/analysis/AnalysisEngine.hpp"
 #include "core/analysis/AnalysisError.hpp"
 
 namespace lumetrax {
 
-std::unordered_set<ColumnKey> write(const AnalysisOperation& operation, const AnalysisOutput& output, Project& into) {
+namespace {
+
+// The columns of `output` are copied when it is const, and moved out of it otherwise.
+template <class Output>
+std::unordered_set<ColumnKey> writeColumns(const AnalysisOperation& operation, Output& output, Project& into) {
     std::unordered_set<ColumnKey> changed;
     const auto sheetIndex = into.worksheetIndex(operation.outputWorksheetID);
     if (!sheetIndex) return changed;
@@ -22,7 +28,11 @@ std::unordered_set<ColumnKey> write(const AnalysisOperation& operation, const An
         if (!columnIndex) continue;
         // A value that is not finite (a residual of a diverged model, say) is stored as an empty
         // cell: a column holding NaN or infinity could never be saved with the project.
-        std::vector<std::optional<double>> values = output.columns[i];
+        std::vector<std::optional<double>> values;
+        if constexpr (std::is_const_v<std::remove_reference_t<Output>>)
+            values = output.columns[i];
+        else
+            values = std::move(output.columns[i]);
         for (auto& v : values)
             if (v && !std::isfinite(*v)) v.reset();
         while (!values.empty() && !values.back()) values.pop_back();
@@ -37,6 +47,16 @@ std::unordered_set<ColumnKey> write(const AnalysisOperation& operation, const An
     return changed;
 }
 
+}  // namespace
+
+std::unordered_set<ColumnKey> write(const AnalysisOperation& operation, const AnalysisOutput& output, Project& into) {
+    return writeColumns(operation, output, into);
+}
+
+std::unordered_set<ColumnKey> write(const AnalysisOperation& operation, AnalysisOutput&& output, Project& into) {
+    return writeColumns(operation, output, into);
+}
+
 std::unordered_set<ColumnKey> recalculate(const AnalysisOperation& operation, Project& in) {
     AnalysisOutput output;
     try {
@@ -44,7 +64,7 @@ std::unordered_set<ColumnKey> recalculate(const AnalysisOperation& operation, Pr
     } catch (const AnalysisError&) {
         return {};
     }
-    return write(operation, output, in);
+    return write(operation, std::move(output), in);
 }
 
 }  // namespace lumetrax

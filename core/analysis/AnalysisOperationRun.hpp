@@ -17,6 +17,8 @@ namespace lumetrax {
 // Nothing is written when the output worksheet is gone.
 std::unordered_set<ColumnKey> write(const AnalysisOperation& operation, const AnalysisOutput& output,
                                     Project& into);
+// The same, taking the output's columns instead of copying them.
+std::unordered_set<ColumnKey> write(const AnalysisOperation& operation, AnalysisOutput&& output, Project& into);
 
 // Runs the stored analysis on the project as it is now and writes its output. A failed run
 // changes nothing and answers the empty set: callers that must tell the user run it themselves.

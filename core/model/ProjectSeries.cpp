@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "core/model/HugePages.hpp"
 #include "core/model/Project.hpp"
 
 namespace lumetrax {
@@ -107,9 +108,9 @@ Series Project::series(const Uuid& worksheetID, const std::optional<Uuid>& xColu
     if (onlyMasked) capacity = std::min(capacity, mask.size());
 
     Series s;
-    s.x.reserve(capacity);
-    s.y.reserve(capacity);
-    s.rows.reserve(capacity);
+    s.x = reservedForFilling<double>(capacity);
+    s.y = reservedForFilling<double>(capacity);
+    s.rows = reservedForFilling<std::int64_t>(capacity);
     if (xIsText) {
         s.categories.emplace();
         s.categories->reserve(capacity);
