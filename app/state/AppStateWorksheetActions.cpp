@@ -13,6 +13,7 @@
 #include "app/state/TrimBlanks.hpp"
 #include "core/model/CSVNumber.hpp"
 #include "core/model/ColumnFormula.hpp"
+#include "core/model/HugePages.hpp"
 
 namespace lumetrax {
 
@@ -157,8 +158,19 @@ void AppState::editCell(const Uuid& worksheetID, std::int64_t row, std::int64_t 
                 }
             }
             if (sheet.value(static_cast<std::int64_t>(dataRow), column) == value) return;
-            updateProject(
-                [&](Project& p) { p.worksheets[*index].setValue(value, static_cast<std::int64_t>(dataRow), column); });
+            updateProject([&](Project& p) {
+                // The cells are shared with the document before the edit, so the edit copies them:
+                // copied here into room on huge pages, the copy of a long column is one pass over
+                // memory instead of a page fault per 4 KiB, and the write then changes it in place.
+                Cells& cells = p.worksheets[*index].columns[col].values;
+                if (value || dataRow < cells.size()) {
+                    std::vector<std::optional<double>> copy =
+                        reservedForFilling<std::optional<double>>(std::max(cells.size(), dataRow + 1));
+                    copy.insert(copy.end(), cells.begin(), cells.end());
+                    cells = Cells(std::move(copy));
+                }
+                p.worksheets[*index].setValue(value, static_cast<std::int64_t>(dataRow), column);
+            });
         }
     } catch (const std::bad_alloc&) {
         // A row too far out for memory: the document stays as it was, as for a refused entry.
