@@ -132,6 +132,32 @@ static void BM_LoadStep1_ParseTree(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadStep1_ParseTree)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Opening the file as the application does (the whole file read, then parsed), against
+// Python's json.loads of the same file in the same run (bench/peers/peers.py, workload 7, reads
+// the file this leaves in /tmp/lumetrax-peers). Target: at most json.loads' time, and a peak
+// growth of the process of at most twice the file ("peak_over_file").
+static void BM_OpenProjectFile1e7Cells(benchmark::State& state) {
+    const std::filesystem::path folder = "/tmp/lumetrax-peers";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "project_1e7_cells.lumetrax";
+    ProjectFile::write(project(), path);
+    for (auto _ : state) {
+        Project p = ProjectFile::read(path);
+        benchmark::DoNotOptimize(p);
+    }
+    const auto bytes = static_cast<double>(std::filesystem::file_size(path));
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    resetPeak();
+    const long long before = statusField("VmRSS:");
+    {
+        Project p = ProjectFile::read(path);
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["peak_over_file"] = static_cast<double>(statusField("VmHWM:") - before) / bytes;
+    state.counters["file_MB"] = bytes / 1e6;
+}
+BENCHMARK(BM_OpenProjectFile1e7Cells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 static void BM_SaveProjectFile1e7Cells(benchmark::State& state) {
     auto path = std::filesystem::temp_directory_path() / "lumetrax-bench.lumetrax";
     for (auto _ : state) ProjectFile::write(project(), path);

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Times the tools scientists use today (pandas, NumPy, SciPy) on the six workloads that our own
+"""Times the tools scientists use today (pandas, NumPy, SciPy) on the workloads that our own
 Google Benchmark programs measure, on exactly the same data.
 
 The data are not read from our programs: they are made again here, bit for bit, by re-implementing
@@ -35,6 +35,7 @@ if ARGS is not None:
     for var in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS", "BLIS_NUM_THREADS"):
         os.environ[var] = str(ARGS.threads)
 
+import json  # noqa: E402
 import math  # noqa: E402
 import statistics  # noqa: E402
 import time  # noqa: E402
@@ -258,6 +259,19 @@ def workloads(folder):
 
     frame = sort_frame()
 
+    # The project file BM_OpenProjectFile1e7Cells writes (its cells are random, its UUIDs new on
+    # every run): read and parsed as Python opens a JSON document.
+    project = os.path.join(folder, "project_1e7_cells.lumetrax")
+
+    def open_project():
+        with open(project, encoding="utf-8") as f:
+            return json.loads(f.read())
+
+    extra = []
+    if os.path.exists(project):
+        extra.append(("7", "json.loads of a project of 10^7 cells", "ProjectFileBench BM_OpenProjectFile1e7Cells",
+                      open_project))
+
     return [
         ("1", "read_csv 10^6 x 3, ';' and decimal comma", "CSVImportBench BM_Import_Semicolon3",
          lambda: pd.read_csv(semicolon, sep=";", decimal=",")),
@@ -271,7 +285,7 @@ def workloads(folder):
          lambda: CubicSpline(kx, ky, bc_type="natural")(queries)),
         ("6", "sort_values stable, 10^6 x 4 by number", "WorksheetSortBench BM_SortByNumbers1e6/1000000",
          lambda: frame.sort_values("key", ascending=False, kind="stable", na_position="last")),
-    ]
+    ] + extra
 
 
 def main():

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "core/model/CellLists.hpp"
 #include "core/model/UnicodeText.hpp"
 
 namespace lumetrax {
@@ -100,14 +101,15 @@ namespace {
 // and refuses nesting deeper than kMaxDepth before it can exhaust the stack.
 class Reader {
 public:
-    explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {
+    explicit Reader(std::string_view text, CellLists* lists = nullptr)
+        : p_(text.data()), end_(text.data() + text.size()), lists_(lists) {
         // A UTF-8 byte-order mark, as some editors put before the text, is no part of the JSON.
         if (text.starts_with("\xEF\xBB\xBF")) p_ += 3;
     }
 
     Json document() {
         try {
-            Json j = value(0);
+            Json j = value(0, lists_ && !lists_->pattern.empty() ? 0 : unmatched);
             skipSpace();
             if (p_ != end_) error("unexpected text after the end of the document");
             return j;
@@ -131,12 +133,28 @@ private:
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
 
-    Json value(int depth) {
+    // How many steps of the capture pattern the path to a value has matched; unmatched once it
+    // has left the pattern.
+    static constexpr std::size_t unmatched = static_cast<std::size_t>(-1);
+
+    bool wildcard(std::size_t matched) const {
+        return matched != unmatched && matched < lists_->pattern.size() && lists_->pattern[matched] == "*";
+    }
+
+    Json value(int depth, std::size_t matched = unmatched) {
         skipSpace();
         if (p_ == end_) error("unexpected end of text");
         switch (*p_) {
-            case '{': return object(depth + 1);
-            case '[': return array(depth + 1);
+            case '{': return object(depth + 1, matched);
+            case '[':
+                if (matched != unmatched && matched == lists_->pattern.size()) {
+                    CowVector<std::optional<double>> cells;
+                    if (cellList(cells)) {
+                        lists_->found.push_back({indices_, std::move(cells)});
+                        return Json::array();
+                    }
+                }
+                return array(depth + 1, matched);
             case '"': return Json(string());
             case 't': literal("true"); return Json(true);
             case 'f': literal("false"); return Json(false);
@@ -151,8 +169,9 @@ private:
         p_ += word.size();
     }
 
-    Json object(int depth) {
+    Json object(int depth, std::size_t matched = unmatched) {
         if (depth > kMaxDepth) throw CodingError("The JSON text is nested too deeply.");
+        const bool keyed = matched != unmatched && matched < lists_->pattern.size() && !wildcard(matched);
         ++p_;
         Json j = Json::object();
         skipSpace();
@@ -172,7 +191,7 @@ private:
             auto [member, added] = j.emplace(std::move(key), nullptr);
             if (!added) throw Misplaced{CodingError("The key appears more than once.", member.key())};
             try {
-                member.value() = value(depth);
+                member.value() = value(depth, keyed && member.key() == lists_->pattern[matched] ? matched + 1 : unmatched);
             } catch (const Misplaced& inner) {
                 throw Misplaced{inner.error.under(member.key())};
             }
@@ -190,7 +209,7 @@ private:
         }
     }
 
-    Json array(int depth) {
+    Json array(int depth, std::size_t matched = unmatched) {
         if (depth > kMaxDepth) throw CodingError("The JSON text is nested too deeply.");
         ++p_;
         Json j = Json::array();
@@ -199,9 +218,16 @@ private:
             ++p_;
             return j;
         }
+        const bool indexed = wildcard(matched);
         while (true) {
             try {
-                j.push_back(value(depth));
+                if (indexed) {
+                    indices_.push_back(j.size());
+                    j.push_back(value(depth, matched + 1));
+                    indices_.pop_back();
+                } else {
+                    j.push_back(value(depth));
+                }
             } catch (const Misplaced& inner) {
                 throw Misplaced{inner.error.under("[" + std::to_string(j.size()) + "]")};
             }
@@ -294,7 +320,57 @@ private:
         return out;
     }
 
-    Json number() {
+    // A list of numbers and nulls read straight into cells, each number as a tree would give it
+    // to Codec<double>. False, with the reader back at the '[', for a list holding anything
+    // else: read as a tree, it fails (or not) with the same error and place as ever.
+    bool cellList(CowVector<std::optional<double>>& out) {
+        const char* start = p_;
+        ++p_;
+        std::vector<std::optional<double>> cells;
+        skipSpace();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            out = CowVector<std::optional<double>>(std::move(cells));
+            return true;
+        }
+        while (true) {
+            skipSpace();
+            if (p_ == end_) error("unexpected end of text");
+            const char c = *p_;
+            if (c == 'n') {
+                literal("null");
+                cells.emplace_back();
+            } else if (c == '-' || (c >= '0' && c <= '9')) {
+                cells.emplace_back(number<double>());
+            } else {
+                p_ = start;
+                return false;
+            }
+            skipSpace();
+            if (p_ == end_) error("unexpected end of text");
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == ']') {
+                ++p_;
+                out = CowVector<std::optional<double>>(std::move(cells));
+                return true;
+            }
+            error("expected ',' or ']'");
+        }
+    }
+
+    // A number as the tree holds it (signed or unsigned integer where the text is integral and
+    // fits, else double), or as Codec<double> reads that value.
+    template <class Out = Json>
+    Out number() {
+        auto make = [](auto v) {
+            if constexpr (std::is_same_v<Out, Json>)
+                return Json(v);
+            else
+                return static_cast<double>(v);
+        };
         const char* start = p_;
         bool integral = true;
         if (p_ != end_ && *p_ == '-') ++p_;
@@ -319,14 +395,14 @@ private:
             if (*start == '-') {
                 std::int64_t v = 0;
                 auto r = std::from_chars(start, p_, v);
-                if (r.ec == std::errc() && r.ptr == p_) return Json(v);
+                if (r.ec == std::errc() && r.ptr == p_) return make(v);
             } else {
                 std::uint64_t v = 0;
                 auto r = std::from_chars(start, p_, v);
                 if (r.ec == std::errc() && r.ptr == p_) {
                     if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-                        return Json(static_cast<std::int64_t>(v));
-                    return Json(v);
+                        return make(static_cast<std::int64_t>(v));
+                    return make(v);
                 }
             }
         }
@@ -339,19 +415,23 @@ private:
             for (const char* q = start; q != p_; ++q)
                 if ((*q == 'e' || *q == 'E') && q + 1 != p_ && q[1] == '-') tiny = true;
             if (!tiny) error("number out of range");
-            return Json(*start == '-' ? -0.0 : 0.0);
+            return make(*start == '-' ? -0.0 : 0.0);
         }
         if (r.ec != std::errc()) error("bad number");
-        return Json(d);
+        return make(d);
     }
 
     const char* p_;
     const char* end_;
+    CellLists* lists_;
+    std::vector<std::size_t> indices_;  // of the lists the path to the current value passes
 };
 
 }  // namespace
 
 Json parse(std::string_view text) { return Reader(text).document(); }
+
+Json parse(std::string_view text, CellLists& lists) { return Reader(text, &lists).document(); }
 
 namespace {
 
