@@ -1,6 +1,8 @@
 // Dense linear algebra, polynomial least squares, smoothers and the curve kernels of Numerics.hpp.
 #include "core/numerics/Numerics.hpp"
 
+#include "core/model/HugePages.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -141,8 +143,20 @@ std::optional<std::vector<double>> polyFitNormal(std::span<const double> t, std:
     return solve(n, r);
 }
 
+namespace {
+
+// Result lists of a million points and more are filled on huge pages: on fresh memory a page fault
+// per 4 KiB costs more than the arithmetic of these one-pass routines.
+std::vector<double> copiedOntoHugePages(std::span<const double> values) {
+    std::vector<double> out = reservedForFilling<double>(values.size());
+    out.insert(out.end(), values.begin(), values.end());
+    return out;
+}
+
+}  // namespace
+
 std::vector<double> savitzkyGolay(std::span<const double> values, int window, int order) {
-    std::vector<double> out(values.begin(), values.end());
+    std::vector<double> out = copiedOntoHugePages(values);
     std::size_t n = values.size();
     if (n <= 2) return out;
     std::size_t w = static_cast<std::size_t>(std::max(window, 3)) | 1u;
@@ -193,9 +207,11 @@ std::vector<double> movingAverage(std::span<const double> values, int window) {
     std::size_t n = values.size();
     if (n == 0) return {};
     std::size_t half = static_cast<std::size_t>(std::max(0, window / 2));
-    std::vector<double> prefix(n + 1, 0.0);
+    std::vector<double> prefix = reservedForFilling<double>(n + 1);
+    prefix.resize(n + 1, 0.0);
     for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + values[i];
-    std::vector<double> out(n);
+    std::vector<double> out = reservedForFilling<double>(n);
+    out.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::size_t lo = i > half ? i - half : 0;
         std::size_t hi = std::min(n - 1, i + half);
@@ -205,7 +221,7 @@ std::vector<double> movingAverage(std::span<const double> values, int window) {
 }
 
 std::vector<double> normalize(std::span<const double> values, NormalizeMode mode) {
-    std::vector<double> out(values.begin(), values.end());
+    std::vector<double> out = copiedOntoHugePages(values);
     if (out.empty()) return out;
     switch (mode) {
         case NormalizeMode::maximum: {
@@ -257,7 +273,8 @@ double mean(std::span<const double> values) {
 std::vector<double> derivative(std::span<const double> x, std::span<const double> y) {
     std::size_t n = std::min(x.size(), y.size());
     if (n == 0) return {};
-    std::vector<double> out(n, kNaN);
+    std::vector<double> out = reservedForFilling<double>(n);
+    out.resize(n, kNaN);
     if (n == 1) return out;
 
     std::vector<double> steps, magnitudes;
@@ -289,6 +306,7 @@ CumulativeIntegral cumulativeIntegral(std::span<const double> x, std::span<const
     std::size_t n = std::min(x.size(), y.size());
     CumulativeIntegral result;
     if (n == 0) return result;
+    result.cumulative = reservedForFilling<double>(n);
     result.cumulative.resize(n);
     result.cumulative[0] = 0;
     for (std::size_t i = 1; i < n; ++i)
