@@ -1,5 +1,7 @@
-// Each analysis on a 10^5-point curve through AnalysisEngine::run, timed beside the bare
-// numerical routine it dispatches to on the same points. "engineShare" is the part of a run spent
+// Each analysis through AnalysisEngine::run, timed beside the bare numerical routine it dispatches
+// to on the same points: smoothing, normalising, derivative, integral, baseline, spectrum and peak
+// search on a curve of 10^6 points (bench/peers/peers.py times SciPy's savgol_filter on the same
+// smoothing), the fits, the filter and the interpolation on 10^5. "engineShare" is the part of a run spent
 // outside that routine (series reading, range limiting, alignment, columns and texts); the
 // target is below 0.10. Reading a curve means one pass over its x and y cells and an aligned
 // column means one pass over the rows, so for analyses whose routine is itself a single light pass
@@ -27,7 +29,8 @@ using namespace lumetrax;
 
 namespace {
 
-constexpr int pointCount = 100'000;
+constexpr int largeCount = 1'000'000;
+constexpr int smallCount = 100'000;
 
 struct Data {
     Project project;
@@ -36,32 +39,35 @@ struct Data {
 };
 
 // Three Gaussian peaks on a sloping background with a little deterministic ripple.
-const Data& data() {
-    static const Data d = [] {
-        Cells x, y;
-        std::vector<std::optional<double>> xs(pointCount), ys(pointCount);
-        for (int i = 0; i < pointCount; ++i) {
-            const double t = 10.0 * i / (pointCount - 1);
-            auto g = [t](double c, double s, double h) { return h * std::exp(-0.5 * (t - c) * (t - c) / (s * s)); };
-            xs[i] = t;
-            ys[i] = 1 + 0.2 * t + g(3, 0.3, 5) + g(5, 0.4, 3) + g(7.5, 0.25, 4) + 0.01 * std::sin(977.0 * i);
-        }
-        Column cx(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(std::move(xs)));
-        Column cy(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(std::move(ys)));
-        Data out;
-        out.source = AnalysisSource(Uuid::random(), cx.id, cy.id);
-        Worksheet w(out.source.worksheetID, "Data", "", {cx, cy});
-        out.project.worksheets.push_back(std::move(w));
-        out.series = AnalysisEngine::series(out.project, out.source, false);
-        return out;
-    }();
-    return d;
+Data makeData(int pointCount) {
+    std::vector<std::optional<double>> xs(pointCount), ys(pointCount);
+    for (int i = 0; i < pointCount; ++i) {
+        const double t = 10.0 * i / (pointCount - 1);
+        auto g = [t](double c, double s, double h) { return h * std::exp(-0.5 * (t - c) * (t - c) / (s * s)); };
+        xs[i] = t;
+        ys[i] = 1 + 0.2 * t + g(3, 0.3, 5) + g(5, 0.4, 3) + g(7.5, 0.25, 4) + 0.01 * std::sin(977.0 * i);
+    }
+    Column cx(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(std::move(xs)));
+    Column cy(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(std::move(ys)));
+    Data out;
+    out.source = AnalysisSource(Uuid::random(), cx.id, cy.id);
+    Worksheet w(out.source.worksheetID, "Data", "", {cx, cy});
+    out.project.worksheets.push_back(std::move(w));
+    out.series = AnalysisEngine::series(out.project, out.source, false);
+    return out;
+}
+
+const Data& data(int pointCount) {
+    static const Data large = makeData(largeCount);
+    static const Data small = makeData(smallCount);
+    return pointCount == largeCount ? large : small;
 }
 
 using Kernel = std::function<void(const Series&, const AnalysisParameters&)>;
 
-void measure(benchmark::State& state, AnalysisOp op, AnalysisParameters params, const Kernel& kernel) {
-    const Data& d = data();
+void measure(benchmark::State& state, AnalysisOp op, AnalysisParameters params, const Kernel& kernel,
+             int pointCount = largeCount) {
+    const Data& d = data(pointCount);
     using Clock = std::chrono::steady_clock;
     double runSeconds = 0, kernelSeconds = 0;
     for (auto _ : state) {
@@ -132,7 +138,7 @@ void BM_multiPeakFit(benchmark::State& state) {
         std::vector<MultiPeakFitter::PeakStart> seeds;
         for (const Peak& peak : found) seeds.push_back({peak.x, peak.fwhm, peak.y});
         keep(MultiPeakFitter::fit(s.x, s.y, p.peakShape, p.peakBaseline, seeds));
-    });
+    }, smallCount);
 }
 
 void BM_fit(benchmark::State& state) {
@@ -145,7 +151,7 @@ void BM_fit(benchmark::State& state) {
         const FitResult r = Fitter::polynomialFit(s.x, s.y, static_cast<int>(p.polyOrder), FitModelKind::polynomial);
         const double lo = r.xRange.lowerBound, hi = r.xRange.upperBound;
         for (int i = 0; i < 500; ++i) keep(r.band(lo + (hi - lo) * i / 499, 0.95, false));
-    });
+    }, smallCount);
 }
 
 void BM_customFit(benchmark::State& state) {
@@ -157,7 +163,7 @@ void BM_customFit(benchmark::State& state) {
     measure(state, AnalysisOp::customFit, params, [](const Series& s, const AnalysisParameters& p) {
         const AnalysisEngine::Limited d = AnalysisEngine::rangeLimited(s, p);
         keep(CustomFitter::fit(*p.customFunction, d.x, d.y, std::nullopt, 400));
-    });
+    }, smallCount);
 }
 
 void BM_fft(benchmark::State& state) {
@@ -171,7 +177,7 @@ void BM_fftFilter(benchmark::State& state) {
     params.cutoff1 = 2;
     measure(state, AnalysisOp::fftFilter, params, [](const Series& s, const AnalysisParameters& p) {
         keep(Signal::filter(s.x, s.y, p.filterType, p.cutoff1, p.cutoff2, 4.0));
-    });
+    }, smallCount);
 }
 
 void BM_interpolate(benchmark::State& state) {
@@ -182,7 +188,7 @@ void BM_interpolate(benchmark::State& state) {
         const double lo = s.x.front(), hi = s.x.back();
         for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = lo + (hi - lo) * i / (grid.size() - 1);
         keep(Interpolation::evaluate(p.interpolation, s.x, s.y, grid));
-    });
+    }, smallCount);
 }
 
 }  // namespace
@@ -202,7 +208,7 @@ BENCHMARK(BM_interpolate)->Unit(benchmark::kMillisecond);
 
 // The reading of the curve alone, for scale.
 static void BM_seriesOnly(benchmark::State& state) {
-    const Data& d = data();
+    const Data& d = data(largeCount);
     for (auto _ : state) {
         Series s = AnalysisEngine::series(d.project, d.source, false);
         benchmark::DoNotOptimize(s);
@@ -211,7 +217,7 @@ static void BM_seriesOnly(benchmark::State& state) {
 BENCHMARK(BM_seriesOnly)->Unit(benchmark::kMillisecond);
 
 static void BM_alignedOnly(benchmark::State& state) {
-    const Data& d = data();
+    const Data& d = data(largeCount);
     for (auto _ : state) {
         auto a = AnalysisEngine::aligned(d.series.rows, d.series.y);
         benchmark::DoNotOptimize(a);

@@ -8,7 +8,7 @@ generate_canonical, uniform_real_distribution and the polar normal_distribution,
 sin/exp/log through Python's math module). Each workload names the bench and the generator it
 copies; change both together.
 
-Every workload is run once per round, the rounds interleaved (1, 2, ..., 6, 1, 2, ...) so that a
+Every workload is run once per round, the rounds interleaved (1, 2, ..., 1, 2, ...) so that a
 slow moment of the machine touches all of them alike; the first round is a warm-up and the table
 gives the median and the fastest of the others. BLAS and OpenMP are held to one thread unless
 --threads says otherwise, as our routines run on one core.
@@ -217,6 +217,17 @@ def sort_frame(rows=1000000):
     return pd.DataFrame({"key": keys, "other": other, "other2": other.copy(), "name": names})
 
 
+def peaks_curve(n=1000000):
+    """bench/AnalysisEngineBench.cpp makeData(): t_i = 10·i/(n − 1), y = 1 + 0.2t + three Gaussians
+    (centres 3, 5, 7.5; sigmas 0.3, 0.4, 0.25; heights 5, 3, 4) + 0.01·sin(977·i)."""
+    t = 10.0 * np.arange(n) / (n - 1)
+
+    def g(c, s, h):
+        return h * np.exp(-0.5 * (t - c) * (t - c) / (s * s))
+
+    return 1 + 0.2 * t + g(3, 0.3, 5) + g(5, 0.4, 3) + g(7.5, 0.25, 4) + 0.01 * np.sin(977.0 * np.arange(n))
+
+
 # ---------------------------------------------------------------------------------------------
 # The workloads.
 
@@ -225,6 +236,7 @@ def workloads(folder):
     import pandas as pd
     from scipy.interpolate import CubicSpline
     from scipy.optimize import curve_fit
+    from scipy.signal import savgol_filter
 
     os.makedirs(folder, exist_ok=True)
     semicolon = os.path.join(folder, "semicolon_1e6x3.csv")
@@ -258,6 +270,7 @@ def workloads(folder):
     queries = kx[0] + (kx[-1] - kx[0]) * np.arange(1000000) / (1000000 - 1)
 
     frame = sort_frame()
+    curve = peaks_curve()
 
     # The project file BM_OpenProjectFile1e7Cells writes (its cells are random, its UUIDs new on
     # every run): read and parsed as Python opens a JSON document.
@@ -285,6 +298,10 @@ def workloads(folder):
          lambda: CubicSpline(kx, ky, bc_type="natural")(queries)),
         ("6", "sort_values stable, 10^6 x 4 by number", "WorksheetSortBench BM_SortByNumbers1e6/1000000",
          lambda: frame.sort_values("key", ascending=False, kind="stable", na_position="last")),
+        ("8", "sort_values stable, 10^6 x 4 by text", "WorksheetSortBench BM_SortByTexts1e6/1000000",
+         lambda: frame.sort_values("name", kind="stable", na_position="last")),
+        ("9", "savgol_filter window 11, order 2, 10^6", "AnalysisEngineBench BM_smooth",
+         lambda: savgol_filter(curve, 11, 2)),
     ] + extra
 
 
