@@ -53,6 +53,7 @@ void GraphCanvas::setView(GraphCanvasView view) {
         readerLabel_.reset();
         readerPoint_.reset();
     }
+    if (!view.project) view.project = PlotRenderer::emptyProject();
     const bool toolChanged = view.tool != view_.tool;
     view_ = std::move(view);
     if (toolChanged) applyToolCursor();
@@ -97,9 +98,7 @@ void GraphCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const PageFit& fit = cache_.fit();
     PageFitting::drawBackdrop(painter, QRectF(rect()), fit);
-    const QImage& image = cache_.image();
-    const double ratio = image.devicePixelRatio();
-    painter.drawImage(QRectF(fit.origin.x, fit.origin.y, image.width() / ratio, image.height() / ratio), image);
+    painter.drawImage(cache_.imageRect(), cache_.image());
     painter.setRenderHint(QPainter::Antialiasing);
     drawOutline(painter);
     drawOverlays(painter);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "app/canvas/RenderCache.hpp"
 #include "app/canvas/ScreenPoints.hpp"
 #include "app/render/HitMap.hpp"
+#include "app/render/PlotRenderer.hpp"
 #include "app/state/GraphTarget.hpp"
 #include "app/state/GraphTool.hpp"
 #include "app/state/PointRef.hpp"
@@ -40,7 +42,9 @@ struct ClosedRange {
 
 struct GraphCanvasView {
     Graph graph;
-    Project project;
+    // The document snapshot the page is drawn from, shared with the state and the render cache;
+    // never null.
+    std::shared_ptr<const Project> project = PlotRenderer::emptyProject();
     GraphTarget highlight = target::Page{};
     GraphTool tool = GraphTool::pointer;
     std::optional<ClosedRange> rangeOverlay;
@@ -78,6 +82,8 @@ public:
     Point pageOrigin() const { return cache_.fit().origin; }
     double scale() const { return cache_.fit().scale; }
     int renderCount() const { return cache_.renderCount(); }
+    // The screen image of the page's visible part, as last drawn.
+    const QImage& pageImage() const { return cache_.image(); }
 
     // The data points of the last render in their designed order (see ScreenPoints).
     std::vector<ScreenPoint> screenPoints(bool includeMasked) const { return cache_.points().list(includeMasked); }

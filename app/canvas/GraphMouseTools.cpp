@@ -331,7 +331,7 @@ void GraphCanvas::readerMove(Point p) {
         std::string name;
         if (!plot.legendName.empty()) {
             name = RichText::plain(plot.legendName);
-        } else if (const auto column = view_.project.column(plot.worksheetID, plot.yColumnID)) {
+        } else if (const auto column = view_.project->column(plot.worksheetID, plot.yColumnID)) {
             name = RichText::plain(column->legendText());
         }
         readerPoint_ = point.position;

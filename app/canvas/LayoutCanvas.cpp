@@ -41,6 +41,7 @@ LayoutCanvas::LayoutCanvas(QWidget* parent) : QWidget(parent) {
 }
 
 void LayoutCanvas::setView(LayoutCanvasView view) {
+    if (!view.project) view.project = PlotRenderer::emptyProject();
     view_ = std::move(view);
     update();
 }
@@ -49,18 +50,20 @@ void LayoutCanvas::ensureRendered() {
     const QSize viewSize = size();
     const double ratio = devicePixelRatioF();
     if (valid_ && viewSize == drawnSize_ && ratio == drawnRatio_ && view_.layout == drawnLayout_ &&
-        RenderCache::sameDrawingSource(view_.project, drawnProject_))
+        (view_.project == drawnProject_ || RenderCache::sameDrawingSource(*view_.project, *drawnProject_))) {
+        drawnProject_ = view_.project;  // the same drawing: the older snapshot can go
         return;
+    }
     valid_ = true;
     drawnLayout_ = view_.layout;
     drawnProject_ = view_.project;
     drawnSize_ = viewSize;
     drawnRatio_ = ratio;
 
-    fit_ = PageFitting::fit(Size{static_cast<double>(viewSize.width()), static_cast<double>(viewSize.height())},
-                            view_.layout.widthCM, view_.layout.heightCM);
-    image_ = PageFitting::pageImage(fit_, ratio, [&](DrawingContext& context) {
-        cells_ = LayoutRenderer(view_.layout, view_.project).render(context, fit_.page);
+    const Size bounds{static_cast<double>(viewSize.width()), static_cast<double>(viewSize.height())};
+    fit_ = PageFitting::fit(bounds, view_.layout.widthCM, view_.layout.heightCM);
+    image_ = PageFitting::pageImage(fit_, bounds, ratio, [&](DrawingContext& context) {
+        cells_ = LayoutRenderer(view_.layout, drawnProject_).render(context, fit_.page);
     });
     ++renders_;
 }
@@ -79,8 +82,7 @@ void LayoutCanvas::paintEvent(QPaintEvent*) {
     ensureRendered();
     QPainter painter(this);
     PageFitting::drawBackdrop(painter, QRectF(rect()), fit_);
-    const double ratio = image_.devicePixelRatio();
-    painter.drawImage(QRectF(fit_.origin.x, fit_.origin.y, image_.width() / ratio, image_.height() / ratio), image_);
+    painter.drawImage(image_.viewRect, image_.image);
     painter.setRenderHint(QPainter::Antialiasing);
     drawOutlines(painter);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 #include "app/canvas/PageFitting.hpp"
 #include "app/render/Geometry.hpp"
+#include "app/render/PlotRenderer.hpp"
 #include "core/model/FigureLayout.hpp"
 #include "core/model/Project.hpp"
 
@@ -27,7 +29,8 @@ namespace lumetrax {
 
 struct LayoutCanvasView {
     FigureLayout layout;
-    Project project;
+    // The document snapshot the page is drawn from, shared with the state; never null.
+    std::shared_ptr<const Project> project = PlotRenderer::emptyProject();
     std::optional<std::int64_t> selectedCell;
 
     // A click on a cell (grid page) or item (free page), none on empty page; the flag tells a
@@ -57,6 +60,8 @@ public:
     double scale() const { return fit_.scale; }
     // How many times the layout renderer ran (for tests and benchmarks).
     int renderCount() const { return renders_; }
+    // The screen image of the page's visible part, as last drawn.
+    const QImage& pageImage() const { return image_.image; }
 
     // Renders now if the page image is out of date (normally done by the next paint).
     void ensureRendered();
@@ -85,13 +90,13 @@ private:
     LayoutCanvasView view_;
     std::optional<Drag> drag_;
 
-    // The page as last drawn and what it was drawn from.
+    // The page as last drawn and what it was drawn from: the layout and the snapshot it read.
     bool valid_ = false;
     FigureLayout drawnLayout_;
-    Project drawnProject_;
+    std::shared_ptr<const Project> drawnProject_;
     QSize drawnSize_;
     double drawnRatio_ = 1;
-    QImage image_;
+    PageFitting::PageImage image_;
     PageFit fit_;
     std::vector<Rect> cells_;
     int renders_ = 0;

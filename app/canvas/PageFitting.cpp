@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/render/CairoContext.hpp"
 
@@ -63,16 +64,41 @@ void drawBackdrop(QPainter& painter, const QRectF& bounds, const PageFit& fit) {
     painter.fillRect(page, Qt::white);
 }
 
-QImage pageImage(const PageFit& fit, double devicePixelRatio, const std::function<void(DrawingContext&)>& draw) {
+QRectF visiblePart(const PageFit& fit, Size bounds) {
+    // Written so that a page whose size or origin is not finite (a side of 1e308 cm overflows to
+    // infinity in points) still gives a part inside the bounds instead of NaN.
+    auto span = [](double origin, double length, double bound) {
+        const double end = origin + length;
+        const double lo = origin > 0 ? origin : 0;
+        const double hi = end < bound ? end : bound;
+        return std::pair{lo, hi > lo ? hi : lo};
+    };
+    const auto [left, right] = span(fit.origin.x, fit.page.width * fit.scale, bounds.width);
+    const auto [top, bottom] = span(fit.origin.y, fit.page.height * fit.scale, bounds.height);
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+PageImage pageImage(const PageFit& fit, Size bounds, double devicePixelRatio,
+                    const std::function<void(DrawingContext&)>& draw) {
+    const QRectF part = visiblePart(fit, bounds);
     const double pixelScale = fit.scale * devicePixelRatio;
-    const int width = static_cast<int>(std::clamp(std::ceil(fit.page.width * pixelScale), 1.0, 16384.0));
-    const int height = static_cast<int>(std::clamp(std::ceil(fit.page.height * pixelScale), 1.0, 16384.0));
+    // The part is within the bounds; the cap only guards against absurd view sizes.
+    auto pixels = [&](double points) {
+        const double n = std::ceil(points * devicePixelRatio);
+        return static_cast<int>(n >= 1 ? std::min(n, 16384.0) : 1.0);
+    };
+    const int width = pixels(part.width());
+    const int height = pixels(part.height());
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     // cairo's ARGB32 is native-endian premultiplied ARGB, the layout of Qt's ARGB32_Premultiplied.
     cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_ARGB32, width, height,
                                                                    static_cast<int>(image.bytesPerLine()));
     cairo_t* cr = cairo_create(surface);
+    // The page's corner relative to the image's, in pixels: zero when the whole page is in view.
+    const double dx = (fit.origin.x - part.left()) * devicePixelRatio;
+    const double dy = (fit.origin.y - part.top()) * devicePixelRatio;
+    if (std::isfinite(dx) && std::isfinite(dy)) cairo_translate(cr, dx, dy);
     cairo_scale(cr, pixelScale, pixelScale);
     {
         CairoContext context(cr);
@@ -82,7 +108,7 @@ QImage pageImage(const PageFit& fit, double devicePixelRatio, const std::functio
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
     image.setDevicePixelRatio(devicePixelRatio);
-    return image;
+    return {std::move(image), QRectF(part.topLeft(), QSizeF(width / devicePixelRatio, height / devicePixelRatio))};
 }
 
 }  // namespace lumetrax::PageFitting

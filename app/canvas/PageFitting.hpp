@@ -44,10 +44,24 @@ PageFit fit(Size bounds, double widthCM, double heightCM);
 // (0, 2), blur 10, black at alpha 0.25).
 void drawBackdrop(QPainter& painter, const QRectF& bounds, const PageFit& fit);
 
-// The fitted page drawn by draw (in page points) into a new white image of the page's size at the
-// fit's scale times the device pixel ratio. Each side is bounded to 16384 pixels, so that a page
-// kept large by the scale floor in a huge view cannot exhaust memory.
-QImage pageImage(const PageFit& fit, double devicePixelRatio, const std::function<void(DrawingContext&)>& draw);
+// The part of the fitted page that lies inside view bounds of the given size, in view points: a
+// page larger than the view (kept large by the scale floor) shows only its middle. Never larger
+// than the bounds; empty when no part of the page is inside them.
+QRectF visiblePart(const PageFit& fit, Size bounds);
+
+// A page image: the visible part of the page and where it goes in the view, in view points.
+struct PageImage {
+    QImage image;
+    QRectF viewRect;
+};
+
+// The visible part of the fitted page in view bounds of the given size, drawn by draw (in page
+// points) into a new white image at the fit's scale times the device pixel ratio. The image is
+// never larger than the bounds at that ratio, however large the page, so a huge page costs no
+// more memory than a small one. An empty visible part still runs draw (on a one-pixel image), so
+// that what the drawing reports, such as the hit map, is always made.
+PageImage pageImage(const PageFit& fit, Size bounds, double devicePixelRatio,
+                    const std::function<void(DrawingContext&)>& draw);
 
 }  // namespace PageFitting
 }  // namespace lumetrax

@@ -80,7 +80,7 @@ class GraphCanvasTest : public QObject {
         rec = Recorder{};
         GraphCanvasView v;
         v.graph = d.graph;
-        v.project = d.project;
+        v.project = std::make_shared<const Project>(d.project);
         v.tool = tool;
         v.highlight = highlight;
         rec.wire(v);
@@ -155,6 +155,33 @@ private slots:
         compare(rec.ranges[0].y, ordered(*invY(s.y + f * plot().height / 2), *invY(s.y - f * plot().height / 2)));
         QVERIFY(!rec.ranges[0].y2);
         QVERIFY(!canvas->toolDrag());
+    }
+
+    // A page far larger than the view (500 × 400 cm, kept at the 5 % floor) is drawn only where
+    // the view shows it, and the tools still work in page coordinates: a zoom click at the plot's
+    // centre halves the ranges about the clicked value. A page of 1e308 cm costs no more.
+    void hugePageDrawsOnlyTheVisiblePart() {
+        Document d = document(AxisKind::linear);
+        d.graph.widthCM = 500;
+        d.graph.heightCM = 400;
+        show(d, GraphTool::zoom);
+        QCOMPARE(canvas->scale(), 0.05);
+        const double ratio = canvas->devicePixelRatioF();
+        QVERIFY(canvas->pageImage().width() <= std::ceil(canvas->width() * ratio));
+        QVERIFY(canvas->pageImage().height() <= std::ceil(canvas->height() * ratio));
+        const QPoint centre = plotCentre().toPoint();
+        QVERIFY(canvas->rect().contains(centre));
+        QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(rec.ranges.size(), std::size_t(1));
+        const double c = *invX(pageOf(centre).x);
+        compare(rec.ranges[0].x, {c - 2.5, c + 2.5});
+
+        d.graph.widthCM = 1e308;
+        d.graph.heightCM = 1e308;
+        show(d, GraphTool::pointer);
+        QVERIFY(!canvas->grab().isNull());
+        QVERIFY(canvas->pageImage().width() <= std::ceil(canvas->width() * ratio));
+        QVERIFY(canvas->pageImage().height() <= std::ceil(canvas->height() * ratio));
     }
 
     void zoomClickAtLinearCentre() {
@@ -457,7 +484,7 @@ private slots:
         Document other = document(AxisKind::linear);
         GraphCanvasView v = canvas->view();
         v.graph = other.graph;
-        v.project = other.project;
+        v.project = std::make_shared<const Project>(other.project);
         canvas->setView(std::move(v));
         canvas->ensureRendered();
         QVERIFY(!canvas->readerLabel());
@@ -497,11 +524,13 @@ private slots:
         setTool(GraphTool::zoom);
         canvas->repaint();
         GraphCanvasView v = canvas->view();
-        v.project = d.project;  // a copy shares the columns' storage
+        v.project = std::make_shared<const Project>(d.project);  // a copy shares the columns' storage
         canvas->setView(v);
         canvas->repaint();
         QCOMPARE(canvas->renderCount(), renders);
-        v.project.worksheets[0].setValue(3.5, 0, 1);
+        Project edited = d.project;
+        edited.worksheets[0].setValue(3.5, 0, 1);
+        v.project = std::make_shared<const Project>(std::move(edited));
         canvas->setView(v);
         canvas->repaint();
         QCOMPARE(canvas->renderCount(), renders + 1);

@@ -66,7 +66,7 @@ class LayoutCanvasTest : public QObject {
         report = Report{};
         LayoutCanvasView view;
         view.layout = std::move(layout);
-        view.project = doc.project;
+        view.project = std::make_shared<const Project>(doc.project);
         view.selectedCell = selected;
         view.onSelectCell = [this](std::optional<std::int64_t> i, bool d) { report.selections.emplace_back(i, d); };
         view.onItemFrame = [this](std::int64_t i, const QRectF& f) { report.frames.emplace_back(i, f); };
@@ -276,6 +276,35 @@ private slots:
         canvas->resize(700, 420);
         canvas->ensureRendered();
         QCOMPARE(canvas->renderCount(), first + 2);
+    }
+
+    // A page far larger than the view (400 × 300 cm at the 5 % floor) is drawn only where the
+    // view shows it, and a click still finds the item under it; a page of 1e308 cm costs no more.
+    void hugePageDrawsOnlyTheVisiblePart() {
+        FigureLayout l = page(true, doc.graph.id);
+        l.widthCM = 400;
+        l.heightCM = 300;
+        l.items = std::vector<LayoutItem>{{Uuid::random(), doc.graph.id, 195, 145, 10, 8}};
+        canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(canvas.get()));
+        show(l);
+        QCOMPARE(canvas->scale(), 0.05);
+        const double ratio = canvas->devicePixelRatioF();
+        QVERIFY(canvas->pageImage().width() <= std::ceil(canvas->width() * ratio));
+        QVERIFY(canvas->pageImage().height() <= std::ceil(canvas->height() * ratio));
+        const double k = 72 / 2.54;
+        const QPointF inside = at(200 * k, 150 * k);
+        QVERIFY(canvas->rect().contains(inside.toPoint()));
+        click(canvas.get(), inside);
+        QCOMPARE(report.selections.size(), std::size_t(1));
+        QCOMPARE(report.selections[0].first, std::optional<std::int64_t>(0));
+
+        l.widthCM = 1e308;
+        l.heightCM = 1e308;
+        show(l);
+        QVERIFY(!canvas->grab().isNull());
+        QVERIFY(canvas->pageImage().width() <= std::ceil(canvas->width() * ratio));
+        QVERIFY(canvas->pageImage().height() <= std::ceil(canvas->height() * ratio));
     }
 
     // Damaged counts from a file: at most 6 × 6 cells; a click still finds its cell.

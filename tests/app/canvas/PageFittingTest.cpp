@@ -1,8 +1,12 @@
 // Page fitting: page size with the 2 cm minimum, the scale into the view less 24 points a side
-// with its 5 % floor, and the centred origin.
+// with its 5 % floor, and the centred origin; the screen image of the page's visible part only.
 #include <QtTest>
 
+#include <limits>
+
 #include "app/canvas/PageFitting.hpp"
+#include "app/render/Color.hpp"
+#include "app/render/DrawingContext.hpp"
 
 using namespace lumetrax;
 
@@ -55,6 +59,72 @@ private slots:
         const PageFit small = PageFitting::fit({10, 10}, 12, 9);
         QVERIFY(small.origin.x < 0 && small.origin.y < 0);
         QVERIFY(std::abs(2 * small.origin.x + small.page.width * 0.05 - 10) < 1e-9);
+    }
+
+    // A page kept larger than the view by the scale floor is drawn only where the view shows it:
+    // the image is the view's size at the pixel ratio, and each page point lands on the pixel
+    // under its view point, as the whole page drawn at that scale would put it.
+    void imageOfTheVisiblePartOnly() {
+        const Size view{400, 300};
+        const PageFit f = PageFitting::fit(view, 500, 400);  // 14173 × 11339 points at the 5 % floor
+        QCOMPARE(f.scale, 0.05);
+        QVERIFY(f.origin.x < 0 && f.origin.y < 0);
+        QCOMPARE(PageFitting::visiblePart(f, view), QRectF(0, 0, 400, 300));
+        // A 2 × 2 view-point square (40 page points) whose corner is the page point under view
+        // point (200, 150), and one at the page's own corner, which is out of view.
+        const Point under = f.toPage({200, 150});
+        int draws = 0;
+        const PageFitting::PageImage made = PageFitting::pageImage(f, view, 2, [&](DrawingContext& ctx) {
+            ++draws;
+            ctx.setFillColor({1, 0, 0, 1});
+            ctx.fill({under.x, under.y, 40, 40});
+            ctx.fill({0, 0, 40, 40});
+        });
+        QCOMPARE(draws, 1);
+        QCOMPARE(made.image.size(), QSize(800, 600));
+        QCOMPARE(made.image.devicePixelRatio(), 2.0);
+        QCOMPARE(made.viewRect, QRectF(0, 0, 400, 300));
+        // View (200, 150) to (202, 152) is pixels 400 … 403 and 300 … 303.
+        const QImage img = made.image.convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(img.pixel(400, 300), qRgb(255, 0, 0));
+        QCOMPARE(img.pixel(403, 303), qRgb(255, 0, 0));
+        QCOMPARE(img.pixel(399, 300), qRgb(255, 255, 255));
+        QCOMPARE(img.pixel(404, 303), qRgb(255, 255, 255));
+        QCOMPARE(img.pixel(0, 0), qRgb(255, 255, 255));
+    }
+
+    // A page inside the view is drawn whole, at its place, as before.
+    void imageOfAPageInsideTheView() {
+        const Size view{500, 400};
+        const PageFit f = PageFitting::fit(view, 12, 9);
+        const PageFitting::PageImage made = PageFitting::pageImage(f, view, 1.5, [](DrawingContext&) {});
+        QCOMPARE(made.viewRect.topLeft(), QPointF(f.origin.x, f.origin.y));
+        QCOMPARE(made.image.width(), static_cast<int>(std::ceil(f.page.width * f.scale * 1.5)));
+        QCOMPARE(made.image.height(), static_cast<int>(std::ceil(f.page.height * f.scale * 1.5)));
+    }
+
+    // Pages of 1e9 cm and of DBL_MAX cm (infinite in points) cost a view-sized image; the drawing
+    // still runs, so that its hit map is made; a view of nothing still gets one pixel.
+    void imageOfHugePagesIsBoundedByTheView_data() {
+        QTest::addColumn<double>("cm");
+        QTest::addColumn<double>("viewW");
+        QTest::newRow("1e9 cm") << 1e9 << 640.0;
+        QTest::newRow("1e308 cm") << 1e308 << 640.0;
+        QTest::newRow("DBL_MAX cm") << std::numeric_limits<double>::max() << 640.0;
+        QTest::newRow("empty view") << 1e308 << 0.0;
+    }
+    void imageOfHugePagesIsBoundedByTheView() {
+        QFETCH(double, cm);
+        QFETCH(double, viewW);
+        const Size view{viewW, 480};
+        const PageFit f = PageFitting::fit(view, cm, cm);
+        const QRectF part = PageFitting::visiblePart(f, view);
+        QVERIFY(part.left() >= 0 && part.top() >= 0 && part.right() <= viewW && part.bottom() <= 480);
+        int draws = 0;
+        const PageFitting::PageImage made = PageFitting::pageImage(f, view, 2, [&](DrawingContext&) { ++draws; });
+        QCOMPARE(draws, 1);
+        QVERIFY(made.image.width() >= 1 && made.image.width() <= std::max(1.0, 2 * viewW));
+        QVERIFY(made.image.height() >= 1 && made.image.height() <= 960);
     }
 };
 
