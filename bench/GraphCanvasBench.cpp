@@ -99,7 +99,7 @@ struct Shown {
         showExposed(canvas);
         GraphCanvasView v;
         v.graph = graph;
-        v.project = project;
+        v.project = std::make_shared<const Project>(project);
         v.tool = tool;
         canvas.setView(std::move(v));
         canvas.repaint();
@@ -187,7 +187,7 @@ void BM_PanStepThroughAppState_1e6(benchmark::State& state) {
         const auto index = p.graphIndex(graphID);
         GraphCanvasView v;
         v.graph = p.graphs[*index];
-        v.project = p;
+        v.project = std::make_shared<const Project>(app.project());
         v.tool = GraphTool::pan;
         v.onSetRanges = [&](std::optional<ClosedRange> x, std::optional<ClosedRange> y, std::optional<ClosedRange>) {
             Project next = app.project();

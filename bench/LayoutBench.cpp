@@ -93,7 +93,7 @@ void intoImage(Size page, double scale, Draw draw) {
     PageFit fit;
     fit.page = page;
     fit.scale = scale;
-    benchmark::DoNotOptimize(PageFitting::pageImage(fit, 1.0, draw));
+    benchmark::DoNotOptimize(PageFitting::pageImage(fit, {page.width * scale, page.height * scale}, 1.0, draw));
 }
 
 void showExposed(QWidget& w) {
@@ -156,7 +156,7 @@ void BM_SelectionRepaint_6x6Linked_1e4(benchmark::State& state) {
     showExposed(canvas);
     LayoutCanvasView v;
     v.layout = l;
-    v.project = project;
+    v.project = std::make_shared<const Project>(project);
     canvas.setView(v);
     canvas.repaint();
     const int before = canvas.renderCount();
@@ -191,7 +191,7 @@ void BM_DragStepThroughAppState_4x1e5(benchmark::State& state) {
     std::function<void()> showLayout = [&] {
         LayoutCanvasView v;
         v.layout = app.project().layouts->front();
-        v.project = app.project();
+        v.project = std::make_shared<const Project>(app.project());
         v.onItemFrame = [&](std::int64_t index, const QRectF& f) {
             app.updateLayoutItem(layoutID, index, [f](LayoutItem& item) {
                 item.x = f.x();

@@ -36,20 +36,40 @@ bool RenderCache::sameDrawingSource(const Project& a, const Project& b) {
     return true;
 }
 
-bool RenderCache::update(const Graph& graph, const Project& project, QSize viewSize, double devicePixelRatio) {
-    if (valid_ && viewSize == viewSize_ && devicePixelRatio == pixelRatio_ && graph == graph_ &&
-        sameDrawingSource(project, project_))
+namespace {
+
+// The graph as a shared pointer: into the snapshot when the snapshot holds an equal graph of the
+// same id (the canvas's usual case), else a copy of its own.
+std::shared_ptr<const Graph> sharedGraph(const Graph& graph, const std::shared_ptr<const Project>& project) {
+    if (const auto index = project->graphIndex(graph.id); index && project->graphs[*index] == graph)
+        return std::shared_ptr<const Graph>(project, &project->graphs[*index]);
+    return std::make_shared<const Graph>(graph);
+}
+
+}  // namespace
+
+bool RenderCache::update(const Graph& graph, std::shared_ptr<const Project> project, QSize viewSize,
+                         double devicePixelRatio) {
+    if (!project) project = PlotRenderer::emptyProject();
+    if (valid_ && viewSize == viewSize_ && devicePixelRatio == pixelRatio_ && graph == *graph_ &&
+        (project == project_ || sameDrawingSource(*project, *project_))) {
+        // The same drawing from a newer snapshot: hold that one, so the older can go.
+        if (project != project_) {
+            graph_ = sharedGraph(graph, project);
+            project_ = std::move(project);
+        }
         return false;
+    }
     valid_ = true;
-    graph_ = graph;
-    project_ = project;
+    graph_ = sharedGraph(graph, project);
+    project_ = std::move(project);
     viewSize_ = viewSize;
     pixelRatio_ = devicePixelRatio;
 
-    fit_ = PageFitting::fit(Size{static_cast<double>(viewSize.width()), static_cast<double>(viewSize.height())},
-                            graph.widthCM, graph.heightCM);
-    image_ = PageFitting::pageImage(fit_, devicePixelRatio, [&](DrawingContext& context) {
-        hitMap_ = PlotRenderer(graph, project, 0).render(context, fit_.page);
+    const Size bounds{static_cast<double>(viewSize.width()), static_cast<double>(viewSize.height())};
+    fit_ = PageFitting::fit(bounds, graph.widthCM, graph.heightCM);
+    image_ = PageFitting::pageImage(fit_, bounds, devicePixelRatio, [&](DrawingContext& context) {
+        hitMap_ = PlotRenderer(*graph_, project_, 0).render(context, fit_.page);
     });
     ++renders_;
 
@@ -58,7 +78,7 @@ bool RenderCache::update(const Graph& graph, const Project& project, QSize viewS
 }
 
 const ScreenPoints& RenderCache::points() const {
-    if (!points_) points_ = ScreenPoints::build(graph_, project_, hitMap_);
+    if (!points_) points_ = ScreenPoints::build(*graph_, *project_, hitMap_);
     return *points_;
 }
 

@@ -1,14 +1,16 @@
-// RenderCache: the graph page as last drawn for the canvas: the page image at the screen's pixel
-// ratio, its hit map, the page fitting it was drawn at and the data-point positions of that
-// drawing. It is redone only when what the drawing depends on changes: the graph, the project's
-// data (compared by column storage identity, never cell by cell), the view size or the pixel
-// ratio. Overlays and the selection outline are drawn over the image by the canvas, so a tool
+// RenderCache: the graph page as last drawn for the canvas: the image of the page's visible part
+// at the screen's pixel ratio, its hit map, the page fitting it was drawn at and the data-point
+// positions of that drawing. It is redone only when what the drawing depends on changes: the
+// graph, the project's data (compared by column storage identity, never cell by cell), the view
+// size or the pixel ratio. It holds the project snapshot it drew from, never a copy of it, and
+// the graph as the snapshot's own whenever the snapshot holds that very graph. Overlays and the selection outline are drawn over the image by the canvas, so a tool
 // change, a rubber band or the reader does not render the graph again.
 #pragma once
 
 #include <QImage>
 #include <QSize>
 
+#include <memory>
 #include <optional>
 
 #include "app/canvas/PageFitting.hpp"
@@ -22,9 +24,11 @@ namespace lumetrax {
 class RenderCache {
 public:
     // Renders again when any input differs from the last render's; true when it did.
-    bool update(const Graph& graph, const Project& project, QSize viewSize, double devicePixelRatio);
+    bool update(const Graph& graph, std::shared_ptr<const Project> project, QSize viewSize, double devicePixelRatio);
 
-    const QImage& image() const { return image_; }
+    const QImage& image() const { return image_.image; }
+    // Where the image goes in the view, in view points: the page's part inside the view.
+    const QRectF& imageRect() const { return image_.viewRect; }
     const HitMap& hitMap() const { return hitMap_; }
     const PageFit& fit() const { return fit_; }
     // Built on the first question after a render: a repaint that no reader or mask click follows
@@ -40,12 +44,12 @@ public:
 
 private:
     bool valid_ = false;
-    Graph graph_;
-    Project project_;
+    std::shared_ptr<const Graph> graph_;
+    std::shared_ptr<const Project> project_;
     QSize viewSize_;
     double pixelRatio_ = 1;
 
-    QImage image_;
+    PageFitting::PageImage image_;
     HitMap hitMap_;
     PageFit fit_;
     mutable std::optional<ScreenPoints> points_;

@@ -27,9 +27,10 @@ const std::string& ExportPage::name() const {
 
 void ExportPage::draw(DrawingContext& ctx, Size size, const Project& project) const {
     if (const Graph* graph = std::get_if<Graph>(&page)) {
-        PlotRenderer(*graph, project, 0).render(ctx, size);
+        // The renderers live only for this call: they read the caller's project without a copy.
+        PlotRenderer(*graph, PlotRenderer::borrowed(project), 0).render(ctx, size);
     } else {
-        LayoutRenderer(std::get<FigureLayout>(page), project).render(ctx, size);
+        LayoutRenderer(std::get<FigureLayout>(page), PlotRenderer::borrowed(project)).render(ctx, size);
     }
 }
 

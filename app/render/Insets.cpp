@@ -19,9 +19,9 @@ void PlotRenderer::drawInsets(const Rect& plot, DrawingContext& ctx) const {
     if (!graph.insets) return;
     for (const Inset& inset : *graph.insets) {
         if (inset.graphID == graph.id) continue;  // a graph never draws itself
-        const auto found = std::find_if(project.graphs.begin(), project.graphs.end(),
+        const auto found = std::find_if(project->graphs.begin(), project->graphs.end(),
                                         [&](const Graph& g) { return g.id == inset.graphID; });
-        if (found == project.graphs.end()) continue;
+        if (found == project->graphs.end()) continue;
         const Rect r{plot.minX() + inset.x * plot.width, plot.minY() + inset.y * plot.height, inset.width * plot.width,
                      inset.height * plot.height};
         if (!(r.width > minimumInsetSide && r.height > minimumInsetSide)) continue;

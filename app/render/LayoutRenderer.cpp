@@ -86,17 +86,16 @@ StyledText LayoutRenderer::labelText(std::size_t index) const {
 }
 
 const Graph* LayoutRenderer::graphNamed(const Uuid& id) const {
-    const auto index = project.graphIndex(id);
-    return index ? &project.graphs[*index] : nullptr;
+    const auto index = project->graphIndex(id);
+    return index ? &project->graphs[*index] : nullptr;
 }
 
-std::unordered_map<Uuid, Graph> LayoutRenderer::linkedGraphs() const {
-    std::unordered_map<Uuid, Graph> linked;
-    if (!layout.linkX.value_or(false)) return linked;
+std::optional<AxisSpec> LayoutRenderer::commonXAxis() const {
+    if (!layout.linkX.value_or(false)) return std::nullopt;
     std::vector<const Graph*> graphs;
     for (const Uuid& id : layout.graphIDs())
         if (const Graph* graph = graphNamed(id)) graphs.push_back(graph);
-    if (graphs.empty()) return linked;
+    if (graphs.empty()) return std::nullopt;
 
     const Graph& first = *graphs.front();
     AxisSpec common = first.xAxis;
@@ -106,7 +105,7 @@ std::unordered_map<Uuid, Graph> LayoutRenderer::linkedGraphs() const {
         for (const Graph* graph : graphs) {
             for (const PlotSpec& plot : graph->plots) {
                 const double offset = plot.offsetX.value_or(0);
-                for (double x : project.series(plot).x) {
+                for (double x : project->series(plot).x) {
                     const double shifted = x + offset;
                     if (!std::isfinite(shifted)) continue;
                     lo = std::min(lo, shifted);
@@ -123,18 +122,42 @@ std::unordered_map<Uuid, Graph> LayoutRenderer::linkedGraphs() const {
             common.max = resolved.hi;
         }
     }
-    for (const Graph* graph : graphs) {
-        if (linked.contains(graph->id)) continue;
+    return common;
+}
+
+namespace {
+
+// A graph's X axis replaced by the common one, its own title kept.
+void applyCommonX(Graph& graph, const AxisSpec& common) {
+    AxisSpec axis = common;
+    if (!graph.xAxis.title.empty()) axis.title = std::move(graph.xAxis.title);
+    graph.xAxis = std::move(axis);
+}
+
+}  // namespace
+
+std::unordered_map<Uuid, Graph> LayoutRenderer::linkedGraphs() const {
+    std::unordered_map<Uuid, Graph> linked;
+    const std::optional<AxisSpec> common = commonXAxis();
+    if (!common) return linked;
+    for (const Uuid& id : layout.graphIDs()) {
+        const Graph* graph = graphNamed(id);
+        if (!graph || linked.contains(graph->id)) continue;
         Graph copy = *graph;
-        AxisSpec axis = common;
-        if (!graph->xAxis.title.empty()) axis.title = graph->xAxis.title;
-        copy.xAxis = std::move(axis);
+        applyCommonX(copy, *common);
         linked.emplace(graph->id, std::move(copy));
     }
     return linked;
 }
 
-void LayoutRenderer::drawPanel(const Graph& graph, const Rect& frame, DrawingContext& ctx) const {
+Graph LayoutRenderer::panelGraph(const Graph& stored, const std::optional<AxisSpec>& commonX) const {
+    Graph graph = stored;
+    if (commonX) applyCommonX(graph, *commonX);
+    graph.fontSize = layout.fontSize;
+    return graph;
+}
+
+void LayoutRenderer::drawPanel(Graph graph, const Rect& frame, DrawingContext& ctx) const {
     // A cell lower than the letter band has no room for a graph; it stays blank. So does a frame
     // off any finite position (an edited file), which would spoil the context's transform.
     if (!(frame.height > 0) || !(frame.width > 0) || !std::isfinite(frame.x) || !std::isfinite(frame.y) ||
@@ -143,7 +166,7 @@ void LayoutRenderer::drawPanel(const Graph& graph, const Rect& frame, DrawingCon
     ctx.saveGState();
     ctx.translateBy(frame.x, frame.y);
     ctx.clip({0, 0, frame.width, frame.height});
-    PlotRenderer renderer(graph, project, 0);
+    PlotRenderer renderer(std::move(graph), project, 0);
     renderer.textService = textService;
     renderer.render(ctx, {frame.width, frame.height});
     ctx.restoreGState();
@@ -155,7 +178,8 @@ std::vector<Rect> LayoutRenderer::render(DrawingContext& ctx, Size size) const {
     if (layout.isFreeform()) return renderFreeform(ctx, size);
 
     std::vector<Rect> cells = cellRects(size);
-    const std::unordered_map<Uuid, Graph> linked = linkedGraphs();
+    // Each panel's graph is copied only while that panel is drawn, never all at once.
+    const std::optional<AxisSpec> commonX = commonXAxis();
     const bool linkX = layout.linkX.value_or(false);
     const bool letters = layout.labelStyle != PanelLabelStyle::none;
     const double band = labelBand();
@@ -163,13 +187,10 @@ std::vector<Rect> LayoutRenderer::render(DrawingContext& ctx, Size size) const {
     std::size_t letter = 0;
     for (std::size_t i = 0; i < cells.size() && i < layout.panels.size(); ++i) {
         if (!layout.panels[i]) continue;
-        const Uuid& id = *layout.panels[i];
-        const auto found = linked.find(id);
-        const Graph* stored = found != linked.end() ? &found->second : graphNamed(id);
+        const Graph* stored = graphNamed(*layout.panels[i]);
         // A deleted graph leaves its cell blank and takes no letter.
         if (!stored) continue;
-        Graph graph = *stored;
-        graph.fontSize = layout.fontSize;
+        Graph graph = panelGraph(*stored, commonX);
         if (linkX) {
             // Stacked panels share the X axis drawn under the lowest one; only whether the cell
             // below names a graph counts, not whether that graph still exists.
@@ -177,7 +198,7 @@ std::vector<Rect> LayoutRenderer::render(DrawingContext& ctx, Size size) const {
             graph.xAxis.labelsHidden = below < layout.panels.size() && layout.panels[below].has_value();
         }
         const Rect& cell = cells[i];
-        drawPanel(graph, {cell.x, cell.y + band, cell.width, cell.height - band}, ctx);
+        drawPanel(std::move(graph), {cell.x, cell.y + band, cell.width, cell.height - band}, ctx);
         if (letters) ctx.drawText(labelText(letter), {cell.x + letterInset, cell.y});
         ++letter;
     }
@@ -188,7 +209,7 @@ std::vector<Rect> LayoutRenderer::renderFreeform(DrawingContext& ctx, Size) cons
     std::vector<Rect> rects = itemRects();
     if (!layout.items) return rects;
     const std::vector<LayoutItem>& items = *layout.items;
-    const std::unordered_map<Uuid, Graph> linked = linkedGraphs();
+    const std::optional<AxisSpec> commonX = commonXAxis();
     const bool letters = layout.labelStyle != PanelLabelStyle::none;
     const double band = labelBand();
 
@@ -201,14 +222,10 @@ std::vector<Rect> LayoutRenderer::renderFreeform(DrawingContext& ctx, Size) cons
     }
 
     for (std::size_t n = 0; n < rects.size(); ++n) {
-        const Uuid& id = items[n].graphID;
-        const auto found = linked.find(id);
-        const Graph* stored = found != linked.end() ? &found->second : graphNamed(id);
+        const Graph* stored = graphNamed(items[n].graphID);
         if (!stored) continue;
-        Graph graph = *stored;
-        graph.fontSize = layout.fontSize;
         const Rect& r = rects[n];
-        drawPanel(graph, {r.x, r.y + band, r.width, std::max(r.height - band, smallestFreeGraphHeight)}, ctx);
+        drawPanel(panelGraph(*stored, commonX), {r.x, r.y + band, r.width, std::max(r.height - band, smallestFreeGraphHeight)}, ctx);
         if (letters && std::isfinite(r.x) && std::isfinite(r.y))
             ctx.drawText(labelText(readingPlace.at(items[n].id)), {r.x + letterInset, r.y});
     }

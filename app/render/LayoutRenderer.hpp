@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "app/render/DrawingContext.hpp"
+#include "app/render/PlotRenderer.hpp"
 #include "app/render/TextService.hpp"
 #include "core/model/FigureLayout.hpp"
 #include "core/model/Project.hpp"
@@ -17,10 +20,15 @@ namespace lumetrax {
 
 class LayoutRenderer {
 public:
-    LayoutRenderer(FigureLayout layout, Project project) : layout(std::move(layout)), project(std::move(project)) {}
+    // As with the plot renderer, a project given by value becomes a snapshot of the renderer's own;
+    // one given as a snapshot is shared with every panel's renderer.
+    LayoutRenderer(FigureLayout layout, Project project)
+        : LayoutRenderer(std::move(layout), std::make_shared<const Project>(std::move(project))) {}
+    LayoutRenderer(FigureLayout layout, std::shared_ptr<const Project> project)
+        : layout(std::move(layout)), project(project ? std::move(project) : PlotRenderer::emptyProject()) {}
 
     FigureLayout layout;
-    Project project;  // where the graphs, worksheets and columns are looked up
+    std::shared_ptr<const Project> project;  // where the graphs, worksheets and columns are looked up
     // What the letters and the panels measure text with; none: the shared Pango service. Tests put
     // fixed metrics here.
     const TextService* textService = nullptr;
@@ -55,13 +63,19 @@ public:
 
     // The page's graphs with the common X axis applied, by graph id; empty unless X axes are linked.
     std::unordered_map<Uuid, Graph> linkedGraphs() const;
+    // The X axis every graph of the page takes while X axes are linked (each keeping its own
+    // title); none when they are not or the page has no graph.
+    std::optional<AxisSpec> commonXAxis() const;
 
 private:
     std::vector<Rect> renderFreeform(DrawingContext& ctx, Size size) const;
     // The graph a panel names, or none when the project no longer has it.
     const Graph* graphNamed(const Uuid& id) const;
     // One panel: the graph laid out for the frame, clipped to it; the context's state is kept.
-    void drawPanel(const Graph& graph, const Rect& frame, DrawingContext& ctx) const;
+    void drawPanel(Graph graph, const Rect& frame, DrawingContext& ctx) const;
+    // The graph a panel draws: the stored one in the layout's font size, with the common X axis
+    // when X axes are linked; a copy that lives only while its panel is drawn.
+    Graph panelGraph(const Graph& stored, const std::optional<AxisSpec>& commonX) const;
 };
 
 }  // namespace lumetrax

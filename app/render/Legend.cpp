@@ -21,7 +21,7 @@ bool intersects(const Rect& a, const Rect& b) {
 
 std::string PlotRenderer::legendName(const PlotSpec& plot) const {
     if (!plot.legendName.empty()) return plot.legendName;
-    if (std::optional<Column> column = project.column(plot.worksheetID, plot.yColumnID)) return column->legendText();
+    if (std::optional<Column> column = project->column(plot.worksheetID, plot.yColumnID)) return column->legendText();
     return {};
 }
 

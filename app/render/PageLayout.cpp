@@ -96,7 +96,7 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
         // The first plot on the right axis names it; when its column is gone the title stays empty.
         for (const PlotSpec& plot : graph.plots) {
             if (!plot.onRightAxis) continue;
-            if (std::optional<Column> column = project.column(plot.worksheetID, plot.yColumnID))
+            if (std::optional<Column> column = project->column(plot.worksheetID, plot.yColumnID))
                 y2Title = column->axisTitle();
             break;
         }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,16 +54,30 @@ public:
         friend bool operator==(const Mapper&, const Mapper&) = default;
     };
 
+    // The renderer owns a copy of the graph it draws (insets and layout panels draw an adjusted
+    // copy) but never of the project: a project given by value becomes the renderer's own shared
+    // snapshot, and one given as a snapshot is shared, so nested renderers, copies of a renderer
+    // and the canvas caches all read the one document.
     PlotRenderer(Graph graph, Project project, int depth = 0)
-        : graph(std::move(graph)), project(std::move(project)), depth(depth) {}
+        : PlotRenderer(std::move(graph), std::make_shared<const Project>(std::move(project)), depth) {}
+    PlotRenderer(Graph graph, std::shared_ptr<const Project> project, int depth = 0)
+        : graph(std::move(graph)), project(project ? std::move(project) : emptyProject()), depth(depth) {}
+
+    // A snapshot pointer that does not own the project: for a renderer made and dropped while
+    // the caller's project lives, which then costs no copy at all.
+    static std::shared_ptr<const Project> borrowed(const Project& project) {
+        return std::shared_ptr<const Project>(std::shared_ptr<const Project>(), &project);
+    }
 
     Graph graph;
-    Project project;
+    std::shared_ptr<const Project> project;  // never null; immutable while shared
     int depth = 0;  // 0 for a page, 1 for an inset graph drawn inside one
     // What the page layout and the legend measure text with; none: the shared Pango service.
     // Tests put fixed metrics here.
     const TextService* textService = nullptr;
     const TextService& texts() const { return textService ? *textService : TextService::shared(); }
+    // The project without anything, for a renderer given none.
+    static std::shared_ptr<const Project> emptyProject();
 
     // Label markup as styled text: bold and italic faces where the family has them, superscripts
     // and subscripts at 0.7 of the size, raised 0.36 or lowered 0.16 of the unreduced size.

@@ -67,11 +67,11 @@ std::vector<PlotRenderer::Prepared> PlotRenderer::prepare() const {
     prepared.reserve(graph.plots.size());
     for (const PlotSpec& spec : graph.plots) {
         if (spec.kind == PlotKind::box || spec.kind == PlotKind::violin) {
-            if (std::optional<Prepared> p = prepareBoxes(spec, project)) prepared.push_back(std::move(*p));
+            if (std::optional<Prepared> p = prepareBoxes(spec, *project)) prepared.push_back(std::move(*p));
             continue;
         }
         if (spec.kind == PlotKind::heatmap) {
-            std::optional<HeatGrid> grid = heatGrid(spec, project);
+            std::optional<HeatGrid> grid = heatGrid(spec, *project);
             if (!grid) continue;
             Prepared p;
             p.spec = spec;
@@ -87,10 +87,10 @@ std::vector<PlotRenderer::Prepared> PlotRenderer::prepare() const {
         // and a place in the hit map.
         Prepared p;
         p.spec = spec;
-        p.series = project.series(spec);
+        p.series = project->series(spec);
         shift(p.series, spec);
         if (spec.kind == PlotKind::bubble && spec.sizeColumnID) {
-            const Worksheet* sheet = project.worksheet(spec.worksheetID);
+            const Worksheet* sheet = project->worksheet(spec.worksheetID);
             if (const Column* sizes = sheet ? sheet->column(*spec.sizeColumnID) : nullptr) {
                 const Cells& cells = sizes->values;
                 std::vector<double> out;
@@ -105,7 +105,7 @@ std::vector<PlotRenderer::Prepared> PlotRenderer::prepare() const {
             }
         }
         if (spec.kind == PlotKind::area && spec.fillToColumnID) {
-            Series lower = project.series(spec.worksheetID, spec.xColumnID, *spec.fillToColumnID, std::nullopt,
+            Series lower = project->series(spec.worksheetID, spec.xColumnID, *spec.fillToColumnID, std::nullopt,
                                           std::nullopt, false);
             shift(lower, spec);
             p.lower = std::move(lower);

@@ -4,6 +4,11 @@
 
 namespace lumetrax {
 
+std::shared_ptr<const Project> PlotRenderer::emptyProject() {
+    static const auto empty = std::make_shared<const Project>();
+    return empty;
+}
+
 HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
     Pass pass;
     pass.size = size;

@@ -252,9 +252,9 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
 
 void PlotRenderer::drawMaskedRings(const PlotSpec& spec, const Mapper& mx, const Mapper& my,
                                    DrawingContext& ctx) const {
-    const std::optional<Column> column = project.column(spec.worksheetID, spec.yColumnID);
+    const std::optional<Column> column = project->column(spec.worksheetID, spec.yColumnID);
     if (!column || !column->masked || column->masked->empty()) return;
-    Series masked = project.series(spec.worksheetID, spec.xColumnID, spec.yColumnID, std::nullopt, std::nullopt, true);
+    Series masked = project->series(spec.worksheetID, spec.xColumnID, spec.yColumnID, std::nullopt, std::nullopt, true);
     // Shifted as the plot's own points are.
     if (spec.offsetY != 0)
         for (double& y : masked.y) y += spec.offsetY;

@@ -53,7 +53,7 @@ Scene3D::Scene3D(const PlotRenderer& renderer, Size size) : renderer(renderer), 
 }
 
 void Scene3D::gatherData() {
-    const Project& project = renderer.project;
+    const Project& project = *renderer.project;
     for (const PlotSpec* plot : plots) {
         if (plot->kind == PlotKind::scatter3D) {
             Scatter3DData data = PlotRenderer::scatter3DData(*plot, project);

@@ -44,7 +44,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
                                const Font& base, DrawingContext& ctx, HitMap& hit) const {
     if (prepared.empty()) return;
     // Every plot's columns are looked up in the first plot's worksheet.
-    const Worksheet* sheet = project.worksheet(prepared.front().spec.worksheetID);
+    const Worksheet* sheet = project->worksheet(prepared.front().spec.worksheetID);
     if (!sheet) return;
 
     const double G = font.size;

@@ -34,6 +34,8 @@ const FigureLayout* findLayout(const Project& project, const Uuid& id) {
 DetailView::DetailView(AppState& state, ShellServices services, QWidget* parent)
     : QStackedWidget(parent), state_(state), services_(std::move(services)) {
     setObjectName("detail");
+    // Connected first: the views refreshed after a change must get the new document.
+    connect(&state_, &AppState::projectChanged, this, [this] { snapshot_.reset(); });
     const auto watch = [this](auto signal) { connect(&state_, signal, this, &DetailView::refresh); };
     watch(&AppState::selectionDidChange);
     watch(&AppState::projectChanged);
@@ -86,6 +88,11 @@ void DetailView::refresh() {
     case Page::layout: showLayout(*findLayout(project, itemID(*state_.selection()))); break;
     case Page::folder: folder_->setFolderID(itemID(*state_.selection())); break;
     }
+}
+
+std::shared_ptr<const Project> DetailView::projectSnapshot() {
+    if (!snapshot_) snapshot_ = std::make_shared<const Project>(state_.project());
+    return snapshot_;
 }
 
 void DetailView::replacePage(Page page) {
@@ -149,7 +156,7 @@ void DetailView::showGraph(const Graph& graph) {
     const Uuid graphID = graph.id;
     GraphCanvasView view;
     view.graph = graph;
-    view.project = state_.project();
+    view.project = projectSnapshot();
     view.highlight = state_.graphTarget();
     // A 3D page turns with the pointer whatever tool is chosen.
     view.tool = graph.is3D() ? GraphTool::pointer : state_.graphTool();
@@ -175,7 +182,7 @@ void DetailView::showLayout(const FigureLayout& layout) {
     const Uuid layoutID = layout.id;
     LayoutCanvasView view;
     view.layout = layout;
-    view.project = state_.project();
+    view.project = projectSnapshot();
     view.selectedCell = state_.selectedLayoutCell();
     view.onSelectCell = [this, layoutID](std::optional<std::int64_t> index, bool doubleClick) {
         selectLayoutCell(layoutID, index, doubleClick);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app/shell/ShellServices.hpp"
 #include "app/state/GraphTarget.hpp"
 #include "core/model/FigureLayout.hpp"
+#include "core/model/Project.hpp"
 #include "core/model/Worksheet.hpp"
 
 namespace lumetrax {
@@ -53,6 +55,9 @@ public:
 
 private:
     void replacePage(Page page);
+    // The document as an immutable snapshot that the canvases and their caches share: made at the
+    // first request after each change of the document, so that no view holds a copy of its own.
+    std::shared_ptr<const Project> projectSnapshot();
     void showWorksheet(const Worksheet& worksheet);
     void showGraph(const Graph& graph);
     void showLayout(const FigureLayout& layout);
@@ -81,6 +86,7 @@ private:
     GraphCanvas* canvas_ = nullptr;
     LayoutCanvas* layoutCanvas_ = nullptr;
     FolderOverview* folder_ = nullptr;
+    std::shared_ptr<const Project> snapshot_;  // none after a change until asked for
 };
 
 }  // namespace lumetrax

@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(view.rangeOverlay, rangeHere ? std::optional<ClosedRange>(ClosedRange{2, 5}) : std::nullopt);
         const std::vector<double> anchors = anchorsHere ? std::vector<double>{1.5, 3} : std::vector<double>{};
         QCOMPARE(view.anchors, anchors);
-        QCOMPARE(view.project.graphs.size(), std::size_t(2));
+        QCOMPARE(view.project->graphs.size(), std::size_t(2));
         state->setGraphTarget(target::Legend{});
         QVERIFY(std::holds_alternative<target::Legend>(detail->graphCanvas()->view().highlight));
         state->setGraphTool(GraphTool::mask);
