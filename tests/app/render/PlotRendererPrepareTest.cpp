@@ -129,7 +129,7 @@ private slots:
         QVERIFY(p[0].heat);
         QCOMPARE(p[0].series.x, (Values{1, 3}));
         QCOMPARE(p[0].series.y, (Values{10, 20}));
-        QCOMPARE(*p[0].heat, *PlotRenderer::heatGrid(heat, r.project));
+        QCOMPARE(*p[0].heat, *PlotRenderer::heatGrid(heat, *r.project));
     }
 
     void offsets_data() {
