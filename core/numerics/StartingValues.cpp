@@ -15,9 +15,13 @@ namespace {
 constexpr int kGridSteps = 120;      // 121 values of τ
 constexpr double kGridRatio = 2500;  // 50·span over span/50
 
+// The points in x order: the caller's own lists when they already are (the usual case), else
+// sorted copies held here.
 struct SortedData {
-    std::vector<double> xs;
-    std::vector<double> ys;
+    std::vector<double> sortedX;
+    std::vector<double> sortedY;
+    std::span<const double> xs;
+    std::span<const double> ys;
     double span = 1;
     double x0 = 0;
 };
@@ -34,18 +38,20 @@ SortedData sortedByX(std::span<const double> x, std::span<const double> y) {
     SortedData d;
     if (std::is_sorted(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n),
                        before)) {  // the usual case: skip the sort
-        d.xs.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
-        d.ys.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+        d.xs = x.first(n);
+        d.ys = y.first(n);
     } else {
         std::vector<std::size_t> order(n);
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return before(x[a], x[b]); });
-        d.xs.reserve(n);
-        d.ys.reserve(n);
+        d.sortedX.reserve(n);
+        d.sortedY.reserve(n);
         for (std::size_t i : order) {
-            d.xs.push_back(x[i]);
-            d.ys.push_back(y[i]);
+            d.sortedX.push_back(x[i]);
+            d.sortedY.push_back(y[i]);
         }
+        d.xs = d.sortedX;
+        d.ys = d.sortedY;
     }
     if (n > 0) {
         d.span = std::max(d.xs.back() - d.xs.front(), 1e-12);
@@ -55,15 +61,15 @@ SortedData sortedByX(std::span<const double> x, std::span<const double> y) {
 }
 
 // Index of the first value equal to `target`, or 0 when none is (NaN data).
-std::size_t firstIndexOf(const std::vector<double>& v, double target) {
+std::size_t firstIndexOf(std::span<const double> v, double target) {
     const auto it = std::find(v.begin(), v.end(), target);
     return it == v.end() ? 0 : static_cast<std::size_t>(it - v.begin());
 }
 
 std::vector<double> peakGuess(const SortedData& d) {
     if (d.xs.empty()) return {0, d.x0, d.span / 10, 1};  // what the rules below give, without the look-up
-    const std::vector<double>& xs = d.xs;
-    const std::vector<double>& ys = d.ys;
+    const std::span<const double> xs = d.xs;
+    const std::span<const double> ys = d.ys;
     const double ymin = ys.empty() ? 0 : *std::min_element(ys.begin(), ys.end());
     const double ymax = ys.empty() ? 1 : *std::max_element(ys.begin(), ys.end());
     const double m = Numerics::median(ys);
