@@ -207,8 +207,8 @@ public:
     // Parts of the series phase: red rings on a plot's masked points, the value labels of a
     // scatter plot with their shifted markers, energy levels and bubbles.
     void drawMaskedRings(const PlotSpec& plot, const Mapper& mx, const Mapper& my, DrawingContext& ctx) const;
-    void drawValueLabels(const Prepared& plot, const PagePoints& points, double xSpan, const Font& tickFont,
-                         DrawingContext& ctx) const;
+    void drawValueLabels(const Prepared& plot, const PagePoints& points, const Rect& plotRect, double xSpan,
+                         const Font& tickFont, DrawingContext& ctx) const;
     static void drawLevels(const PlotSpec& plot, const std::vector<Point>& points, const Rect& plotRect,
                            const Color& color, DrawingContext& ctx);
     static void drawBubbles(const Prepared& plot, const PagePoints& points, const Color& color, DrawingContext& ctx);

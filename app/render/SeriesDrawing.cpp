@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/PolylineReduction.hpp"
@@ -82,6 +84,18 @@ std::vector<std::size_t> stableOrder(std::size_t n, Less less) {
     return order;
 }
 
+// The points' indices by ascending x, equal x keeping their order; data in x order needs no sort.
+std::vector<std::size_t> byX(const std::vector<Point>& points) {
+    const bool sorted =
+        std::is_sorted(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+    if (sorted) {
+        std::vector<std::size_t> order(points.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        return order;
+    }
+    return stableOrder(points.size(), [&](std::size_t a, std::size_t b) { return points[a].x < points[b].x; });
+}
+
 bool masksPoints(PlotKind kind) {
     switch (kind) {
         case PlotKind::line:
@@ -151,7 +165,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
             }
             case PlotKind::scatter:
                 if (spec.pointLabels.value_or(false))
-                    drawValueLabels(p, page, std::abs(pass.axes.x.hi - pass.axes.x.lo), l.tickFont, ctx);
+                    drawValueLabels(p, page, plotRect, std::abs(pass.axes.x.hi - pass.axes.x.lo), l.tickFont, ctx);
                 else
                     drawSymbols(spec, points, color, ctx);
                 break;
@@ -276,8 +290,8 @@ void PlotRenderer::drawMaskedRings(const PlotSpec& spec, const Mapper& mx, const
     ctx.restoreGState();
 }
 
-void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page, double xSpan, const Font& tickFont,
-                                   DrawingContext& ctx) const {
+void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page, const Rect& plotRect, double xSpan,
+                                   const Font& tickFont, DrawingContext& ctx) const {
     const PlotSpec& spec = plot.spec;
     const Color color = Color::fromRGBA(spec.color);
     const double sign = spec.labelsBelow.value_or(false) ? 1 : -1;
@@ -285,29 +299,71 @@ void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page,
     Font font = tickFont;
     font.size *= 0.8;
     const double markerShift = 0.9 * spec.symbolSize + 1.5;
+    const double offset = markerShift * 2 + 1;
     const TextService& service = texts();
 
     const std::vector<Point>& points = page.points;
-    const std::vector<std::size_t> order =
-        stableOrder(points.size(), [&](std::size_t a, std::size_t b) { return points[a].x < points[b].x; });
-    std::vector<StyledText> labels;
-    std::vector<ValueLabels::Label> boxes;
-    labels.reserve(order.size());
-    boxes.reserve(order.size());
-    for (std::size_t k : order) {
-        labels.push_back(attributed(CFormat::f(plot.series.x[page.indices[k]], d), font, color, service));
-        boxes.push_back({points[k], service.size(labels.back())});
-    }
-    const std::vector<double> ys = ValueLabels::place(boxes, sign, markerShift * 2 + 1);
+    if (points.empty()) return;
+    const std::vector<std::size_t> order = byX(points);
+    auto text = [&](std::size_t k) { return CFormat::f(plot.series.x[page.indices[k]], d); };
+    StyledText first = attributed(text(order[0]), font, color, service);
+    const Size firstSize = service.size(first);
 
-    for (std::size_t j = 0; j < order.size(); ++j) {
-        const Point at = points[order[j]];
-        // The marker moves off the data point towards its label.
-        drawSymbol(spec, {at.x, at.y + sign * markerShift}, color, ctx);
-        const Size size = boxes[j].size;
+    if (order.size() <= ValueLabels::stackingLimit(plotRect, firstSize)) {
+        std::vector<StyledText> labels;
+        std::vector<ValueLabels::Label> boxes;
+        labels.reserve(order.size());
+        boxes.reserve(order.size());
+        labels.push_back(std::move(first));
+        boxes.push_back({points[order[0]], firstSize});
+        for (std::size_t j = 1; j < order.size(); ++j) {
+            labels.push_back(attributed(text(order[j]), font, color, service));
+            boxes.push_back({points[order[j]], service.size(labels.back())});
+        }
+        const std::vector<double> ys = ValueLabels::place(boxes, sign, offset);
+
+        for (std::size_t j = 0; j < order.size(); ++j) {
+            const Point at = points[order[j]];
+            // The marker moves off the data point towards its label.
+            drawSymbol(spec, {at.x, at.y + sign * markerShift}, color, ctx);
+            const Size size = boxes[j].size;
+            ctx.saveGState();
+            ctx.translateBy(at.x, ys[j]);
+            ctx.drawText(labels[j], {-size.width / 2, sign > 0 ? 0 : -size.height});
+            ctx.restoreGState();
+        }
+        return;
+    }
+
+    // More labels than the plot can show: every marker, then only the labels that find a free
+    // place, on top. Labels of one text share one measurement; the decimals follow the axis
+    // span, so a plot has a few thousand distinct texts at most, whatever its number of points.
+    std::vector<Point> markers;
+    markers.reserve(order.size());
+    for (std::size_t k : order) markers.push_back({points[k].x, points[k].y + sign * markerShift});
+    drawSymbols(spec, markers, color, ctx);
+
+    ValueLabels::Crowd crowd(plotRect, firstSize, sign, offset);
+    const Rect visible = plotRect.insetBy(-1, -1);
+    std::unordered_map<std::string, Size> measured;
+    for (std::size_t k : order) {
+        if (crowd.full()) break;
+        const Point at = points[k];
+        if (!visible.contains(at) || !crowd.mayFit(at)) continue;
+        std::string label = text(k);
+        auto found = measured.find(label);
+        std::optional<StyledText> styled;
+        if (found == measured.end()) {
+            styled = attributed(label, font, color, service);
+            found = measured.emplace(std::move(label), service.size(*styled)).first;
+        }
+        const Size size = found->second;
+        const std::optional<double> y = crowd.place({at, size});
+        if (!y) continue;
+        if (!styled) styled = attributed(found->first, font, color, service);
         ctx.saveGState();
-        ctx.translateBy(at.x, ys[j]);
-        ctx.drawText(labels[j], {-size.width / 2, sign > 0 ? 0 : -size.height});
+        ctx.translateBy(at.x, *y);
+        ctx.drawText(*styled, {-size.width / 2, sign > 0 ? 0 : -size.height});
         ctx.restoreGState();
     }
 }

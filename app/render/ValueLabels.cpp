@@ -1,4 +1,5 @@
-// Value labels: decimals and the stacking scan over a uniform grid of placed rectangles.
+// Value labels: decimals, the stacking scan over a uniform grid of placed rectangles, and the
+// placement of a crowd over a bounded grid of the plot area.
 #include "app/render/ValueLabels.hpp"
 
 #include <algorithm>
@@ -125,6 +126,172 @@ std::vector<double> place(std::span<const Label> labels, double sign, double off
         ys.push_back(y);
     }
     return ys;
+}
+
+std::size_t stackingLimit(const Rect& area, Size label) {
+    const double room = std::abs(area.width * area.height);
+    const double one = (std::abs(label.width) + 2) * std::abs(label.height);
+    if (!(one > 0) || !std::isfinite(room)) return maxStacked;
+    const double fits = std::floor(room / one);
+    if (!(fits < static_cast<double>(maxStacked))) return maxStacked;
+    return static_cast<std::size_t>(fits);
+}
+
+// Placed rectangles of a crowd filed under every cell of a fixed grid they reach. The grid spans
+// the area with room for the stacked positions around it, and has a bounded number of cells;
+// rectangles beyond it are filed under its edge cells. Placed labels never overlap, so a cell
+// holds only the few rectangles that fit into it.
+struct Crowd::Index {
+    static constexpr double maxCells = 1 << 16;
+
+    double x0, y0, cw, ch;
+    std::int64_t cols = 1, rows = 1;
+    std::vector<std::vector<std::uint32_t>> cells;
+    std::vector<Rect> rects;
+
+    Index(const Rect& area, Size cell, double reach) {
+        const Rect grid = usable(area) ? area.insetBy(-reach, -reach) : Rect{0, 0, 1, 1};
+        x0 = grid.minX();
+        y0 = grid.minY();
+        cw = std::isfinite(cell.width) && cell.width > 0 ? cell.width : 1;
+        ch = std::isfinite(cell.height) && cell.height > 0 ? cell.height : 1;
+        const double w = std::max(grid.maxX() - x0, 1.0), h = std::max(grid.maxY() - y0, 1.0);
+        double c = std::ceil(w / cw), r = std::ceil(h / ch);
+        if (!std::isfinite(c * r) || c * r > maxCells) {
+            // Coarser cells, in the same proportion, until the grid fits.
+            const double f = std::sqrt(c / maxCells * r);
+            cw *= f;
+            ch *= f;
+            c = std::min(std::ceil(w / cw), maxCells);
+            r = std::min(std::ceil(h / ch), std::floor(maxCells / c));
+        }
+        cols = std::max<std::int64_t>(1, static_cast<std::int64_t>(c));
+        rows = std::max<std::int64_t>(1, static_cast<std::int64_t>(r));
+        cells.resize(static_cast<std::size_t>(cols * rows));
+    }
+
+    static std::int64_t cell(double v, double origin, double size, std::int64_t count) {
+        const double k = std::floor((v - origin) / size);
+        return static_cast<std::int64_t>(std::clamp(k, 0.0, static_cast<double>(count - 1)));
+    }
+
+    template <typename Visit>
+    void forCells(const Rect& r, Visit visit) const {
+        const std::int64_t cx0 = cell(r.minX(), x0, cw, cols), cx1 = cell(r.maxX(), x0, cw, cols);
+        const std::int64_t cy0 = cell(r.minY(), y0, ch, rows), cy1 = cell(r.maxY(), y0, ch, rows);
+        for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+            for (std::int64_t cx = cx0; cx <= cx1; ++cx)
+                if (visit(static_cast<std::size_t>(cy * cols + cx))) return;
+    }
+
+    bool hits(const Rect& r) const {
+        bool hit = false;
+        forCells(r, [&](std::size_t c) {
+            for (std::uint32_t k : cells[c])
+                if (overlaps(rects[k], r)) return hit = true;
+            return false;
+        });
+        return hit;
+    }
+
+    void add(const Rect& r) {
+        const auto k = static_cast<std::uint32_t>(rects.size());
+        rects.push_back(r);
+        forCells(r, [&](std::size_t c) {
+            cells[c].push_back(k);
+            return false;
+        });
+    }
+};
+
+// Cells of the grid's area wholly covered by a placed label, in cells at most a point wide and
+// half a label high. A position whose centre lies in such a cell overlaps that label, whatever
+// the width of its text (at least a point on either side of the centre), so most positions of a
+// full area are turned down by one look-up each. Left empty where the area would need too many.
+struct Crowd::Covered {
+    static constexpr double maxCells = 1 << 22;
+
+    double x0 = 0, y0 = 0, cw = 1, ch = 1;
+    std::int64_t cols = 0, rows = 0;
+    std::vector<std::uint8_t> cells;
+
+    Covered(const Rect& grid, double height) {
+        ch = height / 2;
+        if (!usable(grid) || !(ch > 0.01) || !std::isfinite(ch)) return;
+        x0 = grid.minX();
+        y0 = grid.minY();
+        const double c = std::ceil((grid.maxX() - x0) / cw), r = std::ceil((grid.maxY() - y0) / ch);
+        if (!(c * r <= maxCells)) return;
+        cols = static_cast<std::int64_t>(c);
+        rows = static_cast<std::int64_t>(r);
+        cells.assign(static_cast<std::size_t>(cols * rows), 0);
+    }
+
+    bool covered(Point p) const {
+        const double i = std::floor((p.x - x0) / cw), j = std::floor((p.y - y0) / ch);
+        if (!(i >= 0 && j >= 0 && i < static_cast<double>(cols) && j < static_cast<double>(rows))) return false;
+        return cells[static_cast<std::size_t>(static_cast<std::int64_t>(j) * cols + static_cast<std::int64_t>(i))];
+    }
+
+    void add(const Rect& r) {
+        if (cells.empty()) return;
+        const double i0 = std::max(0.0, std::ceil((r.minX() - x0) / cw));
+        const double i1 = std::min(static_cast<double>(cols), std::floor((r.maxX() - x0) / cw));
+        const double j0 = std::max(0.0, std::ceil((r.minY() - y0) / ch));
+        const double j1 = std::min(static_cast<double>(rows), std::floor((r.maxY() - y0) / ch));
+        for (auto j = static_cast<std::int64_t>(j0); j < static_cast<std::int64_t>(j1); ++j)
+            for (auto i = static_cast<std::int64_t>(i0); i < static_cast<std::int64_t>(i1); ++i)
+                cells[static_cast<std::size_t>(j * cols + i)] = 1;
+    }
+};
+
+Crowd::Crowd(const Rect& area, Size typical, double sign, double offset)
+    : sign_(sign),
+      offset_(offset),
+      height_(std::abs(typical.height)),
+      narrowest_(std::abs(typical.width)),
+      area_(std::abs(area.width * area.height)) {
+    const double reach = std::abs(offset) + (maxMoves + 1) * height_;
+    const double margin = std::isfinite(reach) ? reach : 0;
+    index_ = std::make_unique<Index>(area, Size{narrowest_ + 2, height_}, margin);
+    cover_ = std::make_unique<Covered>(usable(area) ? area.insetBy(-margin, -margin) : Rect{}, height_);
+    bounds_ = area;
+}
+
+Crowd::~Crowd() = default;
+
+bool Crowd::mayFit(Point at) const {
+    const Label probe{at, {narrowest_, height_}};
+    double y = at.y + sign_ * offset_;
+    for (int move = 0; move <= maxMoves; ++move, y += sign_ * height_) {
+        const Rect candidate = box(probe, y, sign_);
+        if (!usable(candidate)) return false;
+        if (cover_->covered({at.x, candidate.midY()})) continue;
+        if (!index_->hits(candidate)) return true;
+    }
+    return false;
+}
+
+std::optional<double> Crowd::place(const Label& label) {
+    narrowest_ = std::min(narrowest_, std::abs(label.size.width));
+    double y = label.at.y + sign_ * offset_;
+    for (int move = 0; move <= maxMoves; ++move, y += sign_ * label.size.height) {
+        const Rect candidate = box(label, y, sign_);
+        if (!usable(candidate)) return std::nullopt;
+        if (index_->hits(candidate)) continue;
+        index_->add(candidate);
+        cover_->add(candidate);
+        // Only the part inside the area fills it.
+        const double w = std::min(candidate.maxX(), bounds_.maxX()) - std::max(candidate.minX(), bounds_.minX());
+        const double h = std::min(candidate.maxY(), bounds_.maxY()) - std::max(candidate.minY(), bounds_.minY());
+        if (w > 0 && h > 0) filled_ += w * h;
+        return y;
+    }
+    return std::nullopt;
+}
+
+bool Crowd::full() const {
+    return filled_ >= area_ || index_->rects.size() >= maxStacked;
 }
 
 }  // namespace lumetrax::ValueLabels
