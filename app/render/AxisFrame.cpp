@@ -1,5 +1,7 @@
 // The frame of the plot area with the marks of broken axes and the tick marks of the bottom, left
-// and (with a second Y axis) right edges, all in one black one-point stroke state.
+// and (with a second Y axis) right edges, all in one black one-point stroke state. Ticks falling
+// on a device unit that already has one (a major one, or an earlier one of the list) are left out.
+#include "app/render/DeviceSlots.hpp"
 #include "app/render/PlotRendererPass.hpp"
 
 namespace lumetrax {
@@ -10,10 +12,10 @@ constexpr double minorShare = 0.55;
 
 // Horizontal ticks at the page y of each value along the vertical edge at x, `direction` × length long.
 void addYTicks(const std::vector<double>& values, const PlotRenderer::Mapper& my, const Rect& rect, double x,
-               double length, DrawingContext& ctx) {
+               double length, DeviceSlots& slots, DrawingContext& ctx) {
     for (double v : values) {
         const std::optional<double> py = my.map(v);
-        if (!py || !withinFrame(*py, rect.minY(), rect.maxY())) continue;
+        if (!py || !withinFrame(*py, rect.minY(), rect.maxY()) || !slots.take(*py)) continue;
         ctx.move({x, *py});
         ctx.addLine({x + length, *py});
     }
@@ -43,21 +45,24 @@ void PlotRenderer::drawFrameAndTicks(const Pass& pass, DrawingContext& ctx) cons
     const double dx = graph.xAxis.ticksInward ? -1 : 1;
     const double xLengths[2] = {dx * l.tickLen, dx * l.tickLen * minorShare};
     const std::vector<double>* xValues[2] = {&pass.axes.x.major, &pass.axes.x.minor};
+    DeviceSlots xSlots(ctx.resolution());
     for (int k = 0; k < 2; ++k) {
         for (double v : *xValues[k]) {
             const std::optional<double> px = mx.map(v);
-            if (!px || !withinFrame(*px, rect.minX(), rect.maxX())) continue;
+            if (!px || !withinFrame(*px, rect.minX(), rect.maxX()) || !xSlots.take(*px)) continue;
             ctx.move({*px, rect.maxY()});
             ctx.addLine({*px, rect.maxY() + xLengths[k]});
         }
     }
     const double dy = graph.yAxis.ticksInward ? 1 : -1;
-    addYTicks(pass.axes.y.major, my, rect, rect.minX(), dy * l.tickLen, ctx);
-    addYTicks(pass.axes.y.minor, my, rect, rect.minX(), dy * l.tickLen * minorShare, ctx);
+    DeviceSlots ySlots(ctx.resolution());
+    addYTicks(pass.axes.y.major, my, rect, rect.minX(), dy * l.tickLen, ySlots, ctx);
+    addYTicks(pass.axes.y.minor, my, rect, rect.minX(), dy * l.tickLen * minorShare, ySlots, ctx);
     if (graph.useY2) {
         const double d2 = graph.y2Axis.ticksInward ? -1 : 1;
-        addYTicks(pass.axes.y2.major, my2, rect, rect.maxX(), d2 * l.tickLen, ctx);
-        addYTicks(pass.axes.y2.minor, my2, rect, rect.maxX(), d2 * l.tickLen * minorShare, ctx);
+        DeviceSlots y2Slots(ctx.resolution());
+        addYTicks(pass.axes.y2.major, my2, rect, rect.maxX(), d2 * l.tickLen, y2Slots, ctx);
+        addYTicks(pass.axes.y2.minor, my2, rect, rect.maxX(), d2 * l.tickLen * minorShare, y2Slots, ctx);
     }
     ctx.strokePath();
     ctx.restoreGState();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numbers>
 
+#include "app/render/DeviceSlots.hpp"
 #include "app/render/PlotRendererPass.hpp"
 
 namespace lumetrax {
@@ -12,14 +13,16 @@ namespace {
 
 using Text = PlotRenderer::Layout::Text;
 
-// Labels go with the ticks of the same index; ticks beyond the last label stay unlabelled.
+// Labels go with the ticks of the same index; ticks beyond the last label stay unlabelled. As
+// their ticks, ticks on one device unit get one label, the first one's.
 template <typename Anchor>
 void drawTickLabels(const std::vector<double>& major, const std::vector<Text>& labels, const PlotRenderer::Mapper& m,
                     double lo, double hi, Point offset, Anchor anchor, DrawingContext& ctx) {
     const std::size_t n = std::min(major.size(), labels.size());
+    DeviceSlots slots(ctx.resolution());
     for (std::size_t i = 0; i < n; ++i) {
         const std::optional<double> p = m.map(major[i]);
-        if (!p || !withinFrame(*p, lo, hi)) continue;
+        if (!p || !withinFrame(*p, lo, hi) || !slots.take(*p)) continue;
         PlotRenderer::placeText(labels[i].text, labels[i].size, anchor(*p), offset, ctx);
     }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numbers>
 
+#include "app/render/DeviceSlots.hpp"
 #include "app/render/PlotRendererPass.hpp"
 
 namespace lumetrax {
@@ -28,9 +29,11 @@ void PlotRenderer::drawColorBar(const Pass& pass, DrawingContext& ctx) const {
     const ResolvedAxis& a = record.axis;
     const double range = a.hi - a.lo;
     if (range > 0) {
+        // One tick and label per device unit.
+        DeviceSlots slots(ctx.resolution());
         for (std::size_t i = 0; i < a.major.size(); ++i) {
             const double y = bar.maxY() - (a.major[i] - a.lo) / range * bar.height;
-            if (y < rect.minY() - 0.5 || y > rect.maxY() + 0.5) continue;
+            if (y < rect.minY() - 0.5 || y > rect.maxY() + 0.5 || !slots.take(y)) continue;
             ctx.move({bar.maxX(), y});
             ctx.addLine({bar.maxX() + 0.6 * tickLen, y});
             if (i >= record.labels.size()) continue;

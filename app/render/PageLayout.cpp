@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/render/Legend.hpp"
+#include "app/render/PageBounds.hpp"
 #include "app/render/PlotRendererPass.hpp"
 
 namespace lumetrax {
@@ -45,9 +48,10 @@ std::optional<StyledText> PlotRenderer::exponentLabel(std::int64_t exponent, con
 
 void PlotRenderer::beginPage(Pass& pass, DrawingContext& ctx) const {
     Layout& l = pass.layout;
-    const double fs = graph.fontSize;
+    const double fs = PageBounds::drawn(graph.fontSize, pass.size);
     l.fontSize = fs;
     l.baseFont = baseFont(texts());
+    l.baseFont.size = fs;
     l.tickFont = l.baseFont;
     l.tickFont.size = fs * 0.92;
     l.titleFont = l.baseFont;
@@ -85,10 +89,17 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     l.xLabels.clear();
     l.yLabels.clear();
     l.y2Labels.clear();
+    // Tick labels typed many times over are measured once.
+    std::unordered_map<std::string_view, Text> tickLabels;
+    auto tickLabel = [&](const std::string& label) -> const Text& {
+        auto found = tickLabels.find(label);
+        if (found == tickLabels.end()) found = tickLabels.emplace(label, make(label, l.tickFont)).first;
+        return found->second;
+    };
     if (!xHidden)
-        for (const std::string& label : axes.x.labels) l.xLabels.push_back(make(label, l.tickFont));
-    for (const std::string& label : axes.y.labels) l.yLabels.push_back(make(label, l.tickFont));
-    for (const std::string& label : axes.y2.labels) l.y2Labels.push_back(make(label, l.tickFont));
+        for (const std::string& label : axes.x.labels) l.xLabels.push_back(tickLabel(label));
+    for (const std::string& label : axes.y.labels) l.yLabels.push_back(tickLabel(label));
+    for (const std::string& label : axes.y2.labels) l.y2Labels.push_back(tickLabel(label));
     l.xTitle = make(graph.xAxis.title, l.baseFont);
     l.yTitle = make(graph.yAxis.title, l.baseFont);
     std::string y2Title = graph.y2Axis.title;

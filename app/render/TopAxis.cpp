@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/render/DeviceSlots.hpp"
 #include "app/render/PlotRenderer.hpp"
 
 namespace lumetrax {
@@ -48,17 +49,22 @@ void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title,
         return x;
     };
 
+    // One tick, and one label, per device unit.
+    DeviceSlots slots(ctx.resolution());
+    std::vector<bool> labelled(ticks->major.size(), false);
     ctx.saveGState();
     ctx.setStrokeColor(Color::black());
     ctx.setLineWidth(1);
-    for (double p : ticks->major) {
-        if (const std::optional<double> x = pageX(p)) {
+    for (std::size_t i = 0; i < ticks->major.size(); ++i) {
+        const std::optional<double> x = pageX(ticks->major[i]);
+        if (x && slots.take(*x)) {
+            labelled[i] = true;
             ctx.move({*x, plot.minY()});
             ctx.addLine({*x, plot.minY() + d * tickLen});
         }
     }
     for (double p : ticks->minor) {
-        if (const std::optional<double> x = pageX(p)) {
+        if (const std::optional<double> x = pageX(p); x && slots.take(*x)) {
             ctx.move({*x, plot.minY()});
             ctx.addLine({*x, plot.minY() + d * tickLen * 0.55});
         }
@@ -71,7 +77,7 @@ void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title,
     const std::size_t n = std::min(ticks->major.size(), ticks->labels.size());
     for (std::size_t i = 0; i < n; ++i) {
         const std::optional<double> x = pageX(ticks->major[i]);
-        if (!x) continue;
+        if (!x || !labelled[i]) continue;
         const StyledText label = attributed(ticks->labels[i], font, Color::black(), texts());
         const Size size = texts().size(label);
         placeText(label, size, {*x, baseline}, {-0.5, -1}, ctx);

@@ -1,11 +1,13 @@
 // The three axes of a 3D box: X and Y along the floor edges nearest the viewer, Z on the vertical
 // edge leftmost on the page. Each has a line, outward tick marks, tick labels aligned by the
 // outward direction and a title that may end in the axis' power of ten; the Z labels give way
-// to the X and Y labels they would overlap. Each axis leaves its rectangle in the hit map.
+// to the X and Y labels they would overlap. Each axis leaves its rectangle in the hit map. Ticks
+// falling on one device unit along the axis are drawn, and labelled, once.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "app/render/DeviceSlots.hpp"
 #include "app/render3d/Scene3D.hpp"
 
 namespace lumetrax {
@@ -101,7 +103,9 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
     const double alignX = alignment(outward.x), alignY = alignment(outward.y);
     // How far the widest label reaches out from its anchor, along the outward direction.
     double reach = 0;
+    DeviceSlots slots(std::hypot(p1.x - p0.x, p1.y - p0.y) * ctx.resolution());
     for (const Axis3D::Tick& tick : ticks) {
+        if (!slots.take(tick.position)) continue;
         const Point q{p0.x + (p1.x - p0.x) * tick.position, p0.y + (p1.y - p0.y) * tick.position};
         ctx.move(q);
         ctx.addLine({q.x + outward.x * tickLength, q.y + outward.y * tickLength});

@@ -1,8 +1,11 @@
 // The three back walls of the 3D box (the x-wall, the y-wall and the floor), light grey with a
 // darker outline, and the grid lines at the major ticks of each axis on the two walls it runs
-// along. Without walls there is no grid either.
+// along. Without walls there is no grid either. Grid lines falling on one device unit of their
+// axis are drawn once.
 #include <array>
+#include <cmath>
 
+#include "app/render/DeviceSlots.hpp"
 #include "app/render3d/Scene3D.hpp"
 
 namespace lumetrax {
@@ -13,11 +16,14 @@ constexpr Color grey(double white) {
     return {white, white, white, 1};
 }
 
-// The box coordinates of an axis' major ticks that lie inside the box, unclamped.
-std::vector<double> gridCoordinates(const PlotRenderer::Axis3D& axis) {
+// The box coordinates of an axis' major ticks that lie inside the box, unclamped, one per device
+// unit along the axis (`units` of them over the whole axis).
+std::vector<double> gridCoordinates(const PlotRenderer::Axis3D& axis, double units) {
     std::vector<double> list;
+    DeviceSlots slots(units);
     for (double value : axis.resolved.major)
-        if (std::optional<double> t = axis.norm(value); t && PlotRenderer::Axis3D::inside(*t)) list.push_back(*t);
+        if (std::optional<double> t = axis.norm(value); t && PlotRenderer::Axis3D::inside(*t) && slots.take(*t))
+            list.push_back(*t);
     return list;
 }
 
@@ -27,7 +33,23 @@ void Scene3D::drawWalls(DrawingContext& ctx) const {
     ctx.saveGState();
     ctx.setLineDash(0, {});
     if (view.showWalls) {
-        const std::vector<double> gx = gridCoordinates(ax), gy = gridCoordinates(ay), gz = gridCoordinates(az);
+        // Device units along an axis: along the longest of the box's four edges parallel to it.
+        auto units = [&](int axis) {
+            double longest = 0;
+            for (double a : {0.0, 1.0})
+                for (double b : {0.0, 1.0}) {
+                    const BoxPoint from = axis == 0   ? BoxPoint{0, a, b}
+                                          : axis == 1 ? BoxPoint{a, 0, b}
+                                                      : BoxPoint{a, b, 0};
+                    BoxPoint to = from;
+                    (axis == 0 ? to.x : axis == 1 ? to.y : to.z) = 1;
+                    const Point p = page(from), q = page(to);
+                    longest = std::max(longest, std::hypot(q.x - p.x, q.y - p.y));
+                }
+            return longest * ctx.resolution();
+        };
+        const std::vector<double> gx = gridCoordinates(ax, units(0)), gy = gridCoordinates(ay, units(1)),
+                                  gz = gridCoordinates(az, units(2));
         const double bx = backX, by = backY, bz = floor;
 
         ctx.setFillColor(grey(0.965));

@@ -4,6 +4,7 @@
 // on a logarithmic or reversed Z axis. It has no title and no power-of-ten label.
 #include <algorithm>
 
+#include "app/render/DeviceSlots.hpp"
 #include "app/render3d/Scene3D.hpp"
 
 namespace lumetrax {
@@ -20,10 +21,13 @@ void Scene3D::drawColorBar(DrawingContext& ctx) const {
 
     const ResolvedAxis& z = az.resolved;
     const double span = std::max(z.hi - z.lo, 1e-300);
+    // One tick and label per device unit.
+    DeviceSlots slots(ctx.resolution());
     for (std::size_t i = 0; i < z.major.size() && i < z.labels.size(); ++i) {
         const double t = (z.major[i] - z.lo) / span;
         if (!Axis3D::inside(t)) continue;
         const double y = bar.maxY() - t * bar.height;
+        if (!slots.take(y)) continue;
         ctx.move({bar.maxX(), y});
         ctx.addLine({bar.maxX() + 0.25 * fs, y});
         const StyledText label = PlotRenderer::attributed(z.labels[i], tickFont, Color::black(), texts);
