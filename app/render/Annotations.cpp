@@ -3,6 +3,7 @@
 // annotation that cannot be placed draws nothing and cannot be clicked.
 #include <cmath>
 
+#include "app/render/PageBounds.hpp"
 #include "app/render/PlotRendererPass.hpp"
 
 namespace lumetrax {
@@ -37,7 +38,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
         std::optional<Layout::Text> text;
         if (!a.text.empty()) {
             Font font = l.baseFont;
-            font.size = l.fontSize * a.fontScale;
+            font.size = PageBounds::drawn(l.fontSize * a.fontScale, pass.size);
             Layout::Text t;
             t.text = attributed(a.text, font, color, texts());
             t.size = texts().size(t.text);
@@ -47,7 +48,8 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
         ctx.saveGState();
         ctx.setStrokeColor(color);
         ctx.setFillColor(color);
-        ctx.setLineWidth(a.lineWidth);
+        const double lineWidth = PageBounds::drawn(a.lineWidth, pass.size);
+        ctx.setLineWidth(lineWidth);
         std::optional<Rect> hit;
         switch (a.kind) {
             case AnnotationKind::text: {
@@ -61,9 +63,9 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
                 const std::optional<double> x1 = mx.map(a.x), y1 = my.map(a.y);
                 const std::optional<double> x2 = mx.map(a.x2), y2 = my.map(a.y2);
                 if (!x1 || !y1 || !x2 || !y2) break;
-                dashLine(a.lineStyle, a.lineWidth, ctx);
+                dashLine(a.lineStyle, lineWidth, ctx);
                 const double angle = std::atan2(*y2 - *y1, *x2 - *x1);
-                const double head = std::max(5.0, a.lineWidth * 4);
+                const double head = std::max(5.0, lineWidth * 4);
                 // The shaft stops inside the head, so that a thick line's end does not poke out of the tip.
                 ctx.move({*x1, *y1});
                 ctx.addLine({*x2 - 0.8 * head * std::cos(angle), *y2 - 0.8 * head * std::sin(angle)});
@@ -95,7 +97,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
             case AnnotationKind::verticalLine: {
                 const std::optional<double> px = mx.map(a.x);
                 if (!px || !withinFrame(*px, rect.minX(), rect.maxX())) break;
-                dashLine(a.lineStyle, a.lineWidth, ctx);
+                dashLine(a.lineStyle, lineWidth, ctx);
                 ctx.move({*px, rect.minY()});
                 ctx.addLine({*px, rect.maxY()});
                 ctx.strokePath();
@@ -106,7 +108,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
             case AnnotationKind::horizontalLine: {
                 const std::optional<double> py = my.map(a.y);
                 if (!py || !withinFrame(*py, rect.minY(), rect.maxY())) break;
-                dashLine(a.lineStyle, a.lineWidth, ctx);
+                dashLine(a.lineStyle, lineWidth, ctx);
                 ctx.move({rect.minX(), *py});
                 ctx.addLine({rect.maxX(), *py});
                 ctx.strokePath();

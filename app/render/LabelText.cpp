@@ -1,5 +1,7 @@
 // Label text: the label markup of every drawn text turned into styled runs, and the graph's base
 // font.
+#include <string>
+
 #include "app/render/PlotRenderer.hpp"
 #include "core/model/RichText.hpp"
 
@@ -11,12 +13,39 @@ constexpr double scriptScale = 0.7;
 constexpr double superscriptRise = 0.36;
 constexpr double subscriptDrop = -0.16;
 
+// More characters than any page shows on one line: the rest of a longer text is left out, so
+// that a megabyte title is not laid out whole at every drawing. It ends in an ellipsis.
+constexpr std::size_t maxDrawnCharacters = 10'000;
+
+// The byte length of the first `count` code points of UTF-8 text (all of it when shorter).
+std::size_t prefixBytes(const std::string& text, std::size_t count) {
+    std::size_t i = 0;
+    for (; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count-- == 0) break;
+    return i;
+}
+
+std::size_t codePoints(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 }  // namespace
 
 StyledText PlotRenderer::attributed(std::string_view text, const Font& font, const Color& color,
                                     const TextService& service) {
     StyledText styled;
+    std::size_t left = maxDrawnCharacters;
     for (RichRun& run : RichText::parse(text)) {
+        if (left == 0) break;
+        if (const std::size_t n = codePoints(run.text); n <= left) {
+            left -= n;
+        } else {
+            run.text.resize(prefixBytes(run.text, left));
+            run.text += "\u2026";
+            left = 0;
+        }
         Font f = font;
         // A family without the face keeps the font as it is, as the font manager would.
         if (run.bold) {

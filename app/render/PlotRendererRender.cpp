@@ -1,5 +1,6 @@
 // The drawing pass of an ordinary graph, phase by phase: the white page, preparation, the
 // hand-over of 3D and special graphs, stacking, extents, axes, then page layout and drawing.
+#include "app/render/PageBounds.hpp"
 #include "app/render/PlotRendererPass.hpp"
 
 namespace lumetrax {
@@ -14,6 +15,7 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
     pass.size = size;
     beginPage(pass, ctx);
     pass.prepared = prepare();
+    for (Prepared& p : pass.prepared) PageBounds::bound(p.spec, size);
 
     const Route route = dispatch(pass.prepared);
     if (route.kind == Route::Kind::threeD) return render3D(ctx, size);

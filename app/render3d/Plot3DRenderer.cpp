@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/render/PageBounds.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render3d/Drawers3D.hpp"
 #include "app/render3d/Scene3D.hpp"
@@ -39,9 +40,10 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
 
 Scene3D::Scene3D(const PlotRenderer& renderer, Size size) : renderer(renderer), texts(renderer.texts()), size(size) {
     const Graph& graph = renderer.graph;
-    fs = graph.fontSize;
+    fs = PageBounds::drawn(graph.fontSize, size);
     margin = 0.8 * fs;
     baseFont = renderer.baseFont(texts);
+    baseFont.size = fs;
     tickFont = baseFont;
     tickFont.size = 0.85 * fs;
     titleFont = baseFont;
@@ -144,7 +146,11 @@ void Scene3D::findBackFaces() {
 void Scene3D::drawPlots(DrawingContext& ctx) {
     ctx.saveGState();
     ctx.clip({0, 0, size.width, size.height});
-    for (const PlotSpec* plot : plots) hitMap.curves.push_back({plot->id, drawPlot(*plot, ctx)});
+    for (const PlotSpec* plot : plots) {
+        PlotSpec drawn = *plot;
+        PageBounds::bound(drawn, size);
+        hitMap.curves.push_back({plot->id, drawPlot(drawn, ctx)});
+    }
     ctx.restoreGState();
 }
 

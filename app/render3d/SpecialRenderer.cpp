@@ -3,6 +3,7 @@
 // with the tick font. The hit map it returns holds no axis, so a click on such a page can only
 // pick the title, the legend, a plot or the page.
 #include "app/render/HitMap.hpp"
+#include "app/render/PageBounds.hpp"
 #include "app/render/PlotRenderer.hpp"
 
 namespace lumetrax {
@@ -10,8 +11,9 @@ namespace lumetrax {
 HitMap PlotRenderer::renderSpecial(PlotKind kind, const std::vector<Prepared>& prepared, DrawingContext& ctx,
                                    Size size) const {
     const TextService& service = texts();
-    const double fs = graph.fontSize;
-    const Font base = baseFont(service);
+    const double fs = PageBounds::drawn(graph.fontSize, size);
+    Font base = baseFont(service);
+    base.size = fs;
     Font tickFont = base;
     tickFont.size = fs * 0.92;
     Font titleFont = base;
