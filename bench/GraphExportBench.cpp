@@ -2,7 +2,9 @@
 // noise over 0…1000, line width 0.5) to PNG at 300 dpi, to PDF and to SVG, each timed as a
 // whole call; the same page with a line of 1000 points is the baseline of each format in the
 // same run, and the seconds and the ratio to the baseline are printed. A 2400 dpi PNG export of the page
-// reports the growth of the process's peak resident memory.
+// reports the growth of the process's peak resident memory. The same page as a scatter of 10^6
+// points with value labels is exported beside the scatter without them, in interleaved rounds
+// (target: under 2×).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -127,6 +129,42 @@ static void BM_Export1MPointLine(benchmark::State& state) {
     state.SetLabel(format == png300 ? "PNG 300 dpi" : format == pdf ? "PDF" : "SVG");
 }
 BENCHMARK(BM_Export1MPointLine)->Arg(png300)->Arg(pdf)->Arg(svg)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The 10^6-point page as a scatter, with or without value labels.
+static const Document& scatter(bool labels) {
+    static const Document plain = [] {
+        Document d = document(1'000'000);
+        d.graph.plots[0].kind = PlotKind::scatter;
+        d.project.graphs[0] = d.graph;
+        return d;
+    }();
+    static const Document labelled = [] {
+        Document d = plain;
+        d.graph.plots[0].pointLabels = true;
+        d.project.graphs[0] = d.graph;
+        return d;
+    }();
+    return labels ? labelled : plain;
+}
+
+// Arguments: the format. Counters: the medians of the export without and with labels, and their ratio.
+static void BM_ExportScatterLabels1MVsNone(benchmark::State& state) {
+    const auto format = static_cast<Format>(state.range(0));
+    std::vector<double> off, on;
+    for (auto _ : state) {
+        off.push_back(secondsOf(scatter(false), format, 1));
+        on.push_back(secondsOf(scatter(true), format, 1));
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["no_labels_s"] = median(off);
+    state.counters["labels_s"] = median(on);
+    state.counters["ratio"] = median(on) / median(off);
+    state.SetLabel(format == png300 ? "PNG 300 dpi" : format == pdf ? "PDF" : "SVG");
+}
+BENCHMARK(BM_ExportScatterLabels1MVsNone)->Arg(png300)->Arg(pdf)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // One PNG export at 2400 dpi (11339 × 8504 pixels); the counter is how far it raised the
 // process's peak resident memory (run last, after the smaller exports).

@@ -3,11 +3,15 @@
 //   the same curve, sampled to 10^4 and 10^5 points, as one polyline;
 // - 10^5 scatter markers (target: under 1.5 × bare cairo filling and stroking the same circles);
 // - placing 10^4 value labels without drawing them (target: under 20 ms), from measured sizes,
-//   and with their texts formatted and measured through Pango as the drawing does.
+//   and with their texts formatted and measured through Pango as the drawing does;
+// - a scatter of 10^6 points with value labels, against the same scatter without them, in
+//   interleaved rounds (target: under 2×).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -195,3 +199,32 @@ static void BM_PlaceMeasuredValueLabels10k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlaceMeasuredValueLabels10k)->Unit(benchmark::kMillisecond);
+
+// Counters: the medians of the series phase without and with labels, and their ratio.
+static void BM_ScatterLabels1MVsNone(benchmark::State& state) {
+    const PlotRenderer renderer(Graph{}, Project{});
+    PlotRenderer::Pass plain = pass(plot(PlotKind::scatter, 1'000'000));
+    PlotRenderer::Pass labelled = plain;
+    labelled.prepared[0].spec.pointLabels = true;
+    Page page;
+    CairoContext ctx(page.cr);
+    auto seconds = [&](PlotRenderer::Pass& p) {
+        const auto t0 = std::chrono::steady_clock::now();
+        seriesPhase(renderer, p, ctx);
+        cairo_surface_flush(page.surface);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> off, on;
+    for (auto _ : state) {
+        off.push_back(seconds(plain));
+        on.push_back(seconds(labelled));
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["no_labels_ms"] = median(off) * 1e3;
+    state.counters["labels_ms"] = median(on) * 1e3;
+    state.counters["ratio"] = median(on) / median(off);
+}
+BENCHMARK(BM_ScatterLabels1MVsNone)->Iterations(7)->Unit(benchmark::kMillisecond);

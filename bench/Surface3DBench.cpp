@@ -3,11 +3,15 @@
 // - drawn by render() at 300 dpi, beside bare cairo filling and stroking the same cells in the
 //   same colours and order (target: under 1.5× the bare loop);
 // - drawn for the screen into a 1000 × 750 pixel image after one rotation step of the view,
-//   beside the bare loop on that view's cells (target: under 1.5× the bare loop).
+//   beside the bare loop on that view's cells (target: under 1.5× the bare loop);
+// - a small 3D surface with 50,000 custom ticks on each axis drawn at 300 dpi, against the same
+//   page with 50 (target: under 2×); the ticks repeat 50 places, or lie at 50,000 places.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "app/render/CairoContext.hpp"
@@ -16,6 +20,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "core/model/CFormat.hpp"
 
 using namespace lumetrax;
 
@@ -193,3 +198,82 @@ static void BM_BareCairoSurfaceCellsScreen(benchmark::State& state) {
     state.counters["cells"] = static_cast<double>(quads.size());
 }
 BENCHMARK(BM_BareCairoSurfaceCellsScreen)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// A 20 × 20 surface (x and y 0…19, z within −1…1) whose three axes carry `count` custom ticks:
+// repeating the 50 places of the 50-tick page, or spread over `count` places.
+static Project tickedProject(std::size_t count, bool spread) {
+    Worksheet sheet;
+    sheet.id = Uuid::random();
+    std::vector<std::optional<double>> xs(20);
+    for (std::size_t i = 0; i < 20; ++i) xs[i] = static_cast<double>(i);
+    sheet.columns.push_back(column("X", xs));
+    std::vector<Uuid> ids;
+    for (std::size_t j = 0; j < 20; ++j) {
+        std::vector<std::optional<double>> zs(20);
+        for (std::size_t i = 0; i < 20; ++i) zs[i] = std::sin(static_cast<double>(i) / 3) * std::cos(j / 4.0);
+        sheet.columns.push_back(column(std::to_string(j), zs));
+        ids.push_back(sheet.columns.back().id);
+    }
+    PlotSpec plot;
+    plot.id = Uuid::random();
+    plot.worksheetID = sheet.id;
+    plot.kind = PlotKind::surface3D;
+    plot.xColumnID = sheet.columns[0].id;
+    plot.yColumnID = ids[0];
+    plot.heatmapColumns = ids;
+    auto ticks = [&](double lo, double hi) {
+        const std::size_t places = spread ? count : 50;
+        std::string text;
+        for (std::size_t k = 0; k < count; ++k) {
+            const double t = static_cast<double>(k % places) / static_cast<double>(places - 1);
+            text += CFormat::g(lo + (hi - lo) * t, 12) + (k + 1 < count ? ", " : "");
+        }
+        return text;
+    };
+    Graph graph;
+    graph.id = Uuid::random();
+    graph.widthCM = 12;
+    graph.heightCM = 9;
+    graph.plots = {plot};
+    graph.xAxis.customTicks = ticks(0, 19);
+    graph.yAxis.customTicks = ticks(0, 19);
+    View3D view;
+    view.zAxis.customTicks = ticks(-0.9, 0.9);
+    graph.view3D = view;
+    Project project;
+    project.worksheets.push_back(sheet);
+    project.graphs.push_back(graph);
+    return project;
+}
+
+// Argument: 1 when the 50,000 ticks lie at 50,000 places. Interleaved rounds of the 50-tick and
+// the 50,000-tick page; counters: their medians and the ratio of the medians.
+static void BM_CustomTicks3D50kVs50(benchmark::State& state) {
+    const Project few = tickedProject(50, false), many = tickedProject(50'000, state.range(0) != 0);
+    const Size size = pageSize(few);
+    Image image(pixels(size.width), pixels(size.height));
+    cairo_scale(image.cr, dpi / 72, dpi / 72);
+    CairoContext ctx(image.cr);
+    auto seconds = [&](const Project& project) {
+        const PlotRenderer renderer(project.graphs.front(), project);
+        const auto t0 = std::chrono::steady_clock::now();
+        HitMap hit = renderer.render(ctx, size);
+        benchmark::DoNotOptimize(hit);
+        cairo_surface_flush(image.surface);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> fewTimes, manyTimes;
+    for (auto _ : state) {
+        fewTimes.push_back(seconds(few));
+        manyTimes.push_back(seconds(many));
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["50_ticks_ms"] = median(fewTimes) * 1e3;
+    state.counters["50k_ticks_ms"] = median(manyTimes) * 1e3;
+    state.counters["ratio"] = median(manyTimes) / median(fewTimes);
+    state.SetLabel(state.range(0) ? "50,000 places" : "50 places repeated");
+}
+BENCHMARK(BM_CustomTicks3D50kVs50)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond);

@@ -128,6 +128,41 @@ private slots:
         QVERIFY(drawn(h, &PlotRenderer::drawGrid).strokes.empty());
     }
 
+    // Ticks typed many times over, or closer than a device unit (a tenth of a point here), are
+    // drawn once, with one grid line and one label, the first one's; the stored lists stay.
+    void repeatedTicksDrawOnce() {
+        Graph g = handGraph();
+        g.xAxis.showGrid = true;
+        g.yAxis.showGrid = true;
+        HandPass h(g);
+        // X 4 at 180 five thousand times, 4.001 at 180.03 (same tenth), 6 at 240, 4.01 at 180.3.
+        std::vector<double> xs(5000, 4.0);
+        xs.insert(xs.end(), {4.001, 6, 4.01});
+        h.pass.axes.x = handAxis(0, 10, 2, xs, {4, 5, 5, 6});
+        h.pass.axes.x.labels.assign(xs.size(), "");
+        for (std::size_t i = 0; i < xs.size(); ++i) h.pass.axes.x.labels[i] = "x" + std::to_string(i);
+        h.pass.axes.y = handAxis(0, 100, 20, std::vector<double>(3000, 50.0), std::vector<double>(3000, 50.0));
+        h.setPlot({60, 20, 300, 200});
+        h.makeTexts();
+
+        const PageRead grid = drawn(h, &PlotRenderer::drawGrid);
+        QCOMPARE(grid.strokes.at(0).segments.size(), std::size_t(4));  // x 4, 6, 4.01; y 50
+        const PageRead frame = drawn(h, &PlotRenderer::drawFrameAndTicks);
+        const std::vector<Segment>& ticks = frame.strokes.at(0).segments;
+        // Major X at 180, 240 and 180.3, minor X only at 5 (210); one Y tick at 50.
+        QCOMPARE(ticks.size(), std::size_t(5));
+        const double dx = g.xAxis.ticksInward ? -1 : 1;
+        for (double x : {180.0, 240.0, 180.3}) QVERIFY(hasSegment(ticks, {x, 220}, {x, 220 + dx * 4.5}, 1e-9));
+        QVERIFY(hasSegment(ticks, {210, 220}, {210, 220 + dx * 2.475}, 1e-9));
+        const PageRead labels = drawn(h, &PlotRenderer::drawAxisLabels);
+        std::vector<std::string> xLabels;
+        for (const TextRead& t : labels.texts)
+            if (t.text.starts_with("x")) xLabels.push_back(t.text);
+        QCOMPARE(xLabels, (std::vector<std::string>{"x0", "x5001", "x5002"}));
+        QCOMPARE(labels.textsNamed("50.0").size() + labels.textsNamed("50").size(), std::size_t(1));
+        QCOMPARE(h.pass.axes.x.major.size(), xs.size());
+    }
+
     // Labels centred under the X ticks, right-aligned beside the Y ticks; extra ticks unlabelled.
     void tickLabels_data() {
         QTest::addColumn<bool>("inward");

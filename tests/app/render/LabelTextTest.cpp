@@ -92,6 +92,26 @@ private slots:
         QVERIFY(!noItalic.runs[0].font->italic);
     }
 
+    // A drawn text keeps its first 10,000 characters (code points, also across runs and in
+    // several bytes each) and ends in an ellipsis; shorter texts stay whole.
+    void longTextsAreCut_data() {
+        QTest::addColumn<QString>("markup");
+        QTest::addColumn<QString>("drawn");
+        const QString a(10'000, 'a');
+        QTest::newRow("10,000 characters stay") << a << a;
+        QTest::newRow("a megabyte") << QString(1'000'000, 'b') << QString(10'000, 'b') + QChar(0x2026);
+        QTest::newRow("Greek across runs") << QString(9'998, QChar(0x3B1)) + "\\+(xyz)w"
+                                           << QString(9'998, QChar(0x3B1)) + "xy" + QChar(0x2026);
+    }
+    void longTextsAreCut() {
+        QFETCH(QString, markup);
+        QFETCH(QString, drawn);
+        const FixedTextService service;
+        const StyledText styled =
+            PlotRenderer::attributed(markup.toStdString(), Font::named("Helvetica", 10), Color::black(), service);
+        QCOMPARE(QString::fromStdString(styled.string()), drawn);
+    }
+
     void emptyTextMeasuresNothing() {
         StyledText text = PlotRenderer::attributed("", Font::systemFont(12), Color::black());
         QVERIFY(text.empty());

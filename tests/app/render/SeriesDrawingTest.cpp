@@ -333,6 +333,123 @@ private slots:
         }
     }
 
+    // More labels than the plot holds (138 of "d.dd", 18 × 8, in 200 × 100): every point keeps
+    // its shifted marker, and of the labels only those that find a free place among their seven
+    // are drawn, none overlapping another, the same on every drawing.
+    void crowdedLabelsAreReadable_data() {
+        QTest::addColumn<bool>("below");
+        QTest::newRow("above") << false;
+        QTest::newRow("below") << true;
+    }
+    void crowdedLabelsAreReadable() {
+        QFETCH(bool, below);
+        QCOMPARE(ValueLabels::stackingLimit({0, 0, 200, 100}, {16, 8}), std::size_t(138));
+        QCOMPARE(ValueLabels::stackingLimit({0, 0, 200, 100}, {0, 0}), ValueLabels::maxStacked);
+        QCOMPARE(ValueLabels::stackingLimit({0, 0, 1e300, 1e300}, {16, 8}), ValueLabels::maxStacked);
+
+        // A noisy curve over the whole axis, then thousands of points at one place.
+        Values x, y;
+        for (int i = 0; i < 8000; ++i) {
+            x.push_back(10.0 * i / 8000);
+            y.push_back(5 + 3 * std::sin(i * 0.7));
+        }
+        x.insert(x.end(), 2000, 5.0);
+        y.insert(y.end(), 2000, 5.0);
+        Scene s;
+        PlotRenderer::Prepared& p = s.add(PlotKind::scatter, x, y);
+        p.spec.pointLabels = true;
+        p.spec.labelsBelow = below;
+        p.spec.symbolSize = 5;
+        const RecordingContext ctx = s.draw();
+        QVERIFY(ctx.calls() == s.draw().calls());
+
+        const double sign = below ? 1 : -1;
+        const std::vector<Rect> markers = pathBounds(ctx);
+        QCOMPARE(markers.size(), x.size());
+        const auto moves = ctx.callsOf<RC::TranslateBy>();
+        const auto texts = ctx.callsOf<RC::DrawText>();
+        QCOMPARE(moves.size(), texts.size());
+        QVERIFY(texts.size() > 20);
+        std::vector<Rect> boxes;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            const double w = 4.0 * static_cast<double>(texts[k].text.string().size()), h = 8;
+            QCOMPARE(texts[k].at, (Point{-w / 2, below ? 0 : -h}));
+            boxes.push_back({moves[k].dx - w / 2 - 1, below ? moves[k].dy : moves[k].dy - h, w + 2, h});
+            // Each stands at one of the seven places above or below some point at its x.
+            bool placed = false;
+            for (std::size_t i = 0; i < x.size() && !placed; ++i) {
+                if (std::abs(20 * x[i] - moves[k].dx) > 1e-9) continue;
+                const double steps = (moves[k].dy - (100 - 10 * y[i]) - sign * 13) / (sign * h);
+                placed = steps > -1e-9 && steps < 6 + 1e-9 && std::abs(steps - std::round(steps)) < 1e-9;
+            }
+            QVERIFY2(placed, qPrintable(QString::fromStdString(texts[k].text.string())));
+        }
+        QVERIFY(boxes.size() <= 138);
+        for (std::size_t a = 0; a < boxes.size(); ++a)
+            for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+                const Rect &r = boxes[a], &q = boxes[b];
+                const bool overlap = std::min(r.maxX(), q.maxX()) - std::max(r.minX(), q.minX()) > 1e-9 &&
+                                     std::min(r.maxY(), q.maxY()) - std::max(r.minY(), q.minY()) > 1e-9;
+                QVERIFY2(!overlap, qPrintable(QString("labels %1 and %2").arg(a).arg(b)));
+            }
+    }
+
+    // Marker sizes, line widths and font sizes beyond twice the page's diagonal are drawn at that
+    // bound; the graph keeps the stored values, and ordinary sizes are drawn as they are.
+    void oversizedStylesDrawnAtThePageBounds_data() {
+        QTest::addColumn<double>("symbolSize");
+        QTest::addColumn<double>("lineWidth");
+        QTest::addColumn<double>("fontSize");
+        QTest::newRow("ordinary") << 5.0 << 1.0 << 12.0;
+        QTest::newRow("symbol 1e9") << 1e9 << 1.0 << 12.0;
+        QTest::newRow("line 1e9") << 5.0 << 1e9 << 12.0;
+        QTest::newRow("font 1e9") << 5.0 << 1.0 << 1e9;
+        QTest::newRow("all at the largest double") << 1.7976931348623157e308 << 1.7976931348623157e308
+                                                   << 1.7976931348623157e308;
+    }
+    void oversizedStylesDrawnAtThePageBounds() {
+        QFETCH(double, symbolSize);
+        QFETCH(double, lineWidth);
+        QFETCH(double, fontSize);
+        SheetBuilder sheet;
+        const Uuid x = sheet.add({1, 2, 3}), y = sheet.add({2, 1, 3});
+        PlotSpec plot = plotOf(PlotKind::lineSymbol, sheet.sheet, x, y);
+        plot.symbolSize = symbolSize;
+        plot.lineWidth = lineWidth;
+        PlotRenderer r = rendererOf(sheet.sheet, {plot});
+        r.textService = &fixedMetrics;
+        r.graph.fontSize = fontSize;
+        r.graph.title = "Title";
+        r.graph.showTitle = true;
+        const Size page{300, 400};
+        const double bound = 2 * 500;
+        RecordingContext ctx;
+        r.render(ctx, page);
+
+        auto expected = [&](double v) { return std::min(v, bound); };
+        std::vector<double> widths;
+        for (const RC::SetLineWidth& w : ctx.callsOf<RC::SetLineWidth>()) widths.push_back(w.width);
+        QVERIFY(std::find(widths.begin(), widths.end(), expected(lineWidth)) != widths.end());
+        for (double w : widths) QVERIFY2(w <= bound, qPrintable(QString::number(w)));
+        // Markers: the circles of the three points (and the legend's).
+        std::size_t markers = 0;
+        for (const Rect& b : pathBounds(ctx)) {
+            QVERIFY(b.width <= bound);
+            if (std::abs(b.width - expected(symbolSize)) < 1e-6 * expected(symbolSize)) ++markers;
+        }
+        QVERIFY(markers >= 3);
+        const auto texts = ctx.callsOf<RC::DrawText>();
+        for (const RC::DrawText& t : texts)
+            for (const TextRun& run : t.text.runs) QVERIFY(run.font->size <= 1.15 * expected(fontSize) + 1e-9);
+        const auto title =
+            std::find_if(texts.begin(), texts.end(), [](const RC::DrawText& t) { return t.text.string() == "Title"; });
+        QVERIFY(title != texts.end());
+        QCOMPARE(title->text.runs[0].font->size, 1.15 * expected(fontSize));
+        QCOMPARE(r.graph.plots[0].symbolSize, symbolSize);
+        QCOMPARE(r.graph.plots[0].lineWidth, lineWidth);
+        QCOMPARE(r.graph.fontSize, fontSize);
+    }
+
     void columnOpacity() {
         Scene s;
         PlotRenderer::Prepared& p = s.add(PlotKind::column, {2, 4}, {5, 6});

@@ -536,6 +536,40 @@ private slots:
         QVERIFY(std::find(fills.begin(), fills.end(), R::SetFillColor{{0.965, 0.965, 0.965, 1}}) != fills.end());
     }
 
+    // Custom ticks typed thousands of times at one place give one grid line per wall, one tick
+    // mark and one label (the first one's); so do ticks closer than a device unit.
+    void repeatedCustomTicksDrawOnce() {
+        PlotRenderer r = emptyRenderer();
+        std::string ticks;
+        for (int i = 0; i < 3000; ++i) ticks += "0.5:a" + std::to_string(i) + ", ";
+        ticks += "0.25:b, 0.5000001:c";
+        r.graph.xAxis.customTicks = ticks;
+        R ctx;
+        r.render3D(ctx, {480, 360});
+        // The grid: X at 0.25 and 0.5, Y and Z at their six standard ticks, on two walls each.
+        auto w = widthCalls(ctx, 0.4);
+        QCOMPARE(w.size(), std::size_t(1));
+        std::size_t i = w.front() + 1, lines = 0;
+        for (; std::holds_alternative<R::Move>(ctx.calls()[i]); i += 2) ++lines;
+        QVERIFY(std::holds_alternative<R::StrokePath>(ctx.calls()[i]));
+        QCOMPARE(lines, std::size_t((2 + 6 + 6) * 2));
+        // The X axis: its line, then two tick marks.
+        const std::size_t axis = widthCalls(ctx, 0.8).front();
+        const std::size_t end = *nextOf<R::StrokePath>(ctx, axis + 4);
+        std::size_t marks = 0;
+        for (std::size_t k = axis + 4; k < end; ++k) marks += std::holds_alternative<R::Move>(ctx.calls()[k]);
+        QCOMPARE(marks, std::size_t(2));
+        std::vector<std::string> labels;
+        for (const R::DrawText& t : ctx.callsOf<R::DrawText>()) {
+            const std::string label = t.text.string();
+            if (label == "b" || label == "c" || (label.size() > 1 && label[0] == 'a' && std::isdigit(label[1])))
+                labels.push_back(label);
+        }
+        QCOMPARE(labels, (std::vector<std::string>{"a0", "b"}));
+        // The stored setting keeps every tick as typed.
+        QCOMPARE(*r.graph.xAxis.customTicks, ticks);
+    }
+
     void noWallsNoGrid() {
         View3D v;
         v.showWalls = false;
