@@ -1,5 +1,6 @@
 // The main window through its real widgets: title, tool bar and its menus, the inspector column,
-// the selection upkeep, the message alert and dropped files.
+// the selection upkeep, the message alert, dropped files, and projects of extreme values opened,
+// shown and exported within a time and a memory bound.
 #include <QDropEvent>
 #include <QFile>
 #include <QMenuBar>
@@ -12,16 +13,66 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include "app/shell/ContentView.hpp"
 #include "app/shell/MainToolBar.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/MessageAlert.hpp"
 #include "app/shell/RequestPresenter.hpp"
 #include "app/shell/ShellTestSupport.hpp"
+#include "app/render/ExportPage.hpp"
+#include "app/render/GraphExporter.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "core/model/ProjectFile.hpp"
+#include "support/ExtremeProjects.hpp"
+#include "support/PeakMemory.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
+
+namespace {
+
+// Ends the process when a stretch of work outlives its deadline: a drawing that never finishes
+// fails the run at once, naming the case, instead of holding the test program until the test
+// driver's own timeout.
+class Watchdog {
+public:
+    Watchdog(std::string what, std::chrono::seconds limit) : what_(std::move(what)) {
+        thread_ = std::thread([this, limit] {
+            std::unique_lock lock(mutex_);
+            if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
+                std::fprintf(stderr, "FAIL: \"%s\" still running after %lld s\n", what_.c_str(),
+                             static_cast<long long>(limit.count()));
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::string what_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -349,6 +400,58 @@ private slots:
         QTRY_COMPARE(QString::fromStdString(state->project().worksheets[0].name), QString("drop"));
         QCOMPARE(state->project().worksheets.size(), std::size_t(1));
         QCOMPARE(state->project().worksheets[0].rowCount(), std::int64_t(3));
+    }
+
+    // Projects of extreme values (every plot kind, layouts, inset cycles, nested markup, sizes of
+    // 0 to DBL_MAX) are opened from their file, every graph and layout is shown with the canvas
+    // and the inspector painted, and each page is exported as PDF, SVG and PNG. The bounds are
+    // far above what a loaded machine under the sanitizers needs and far below what a runaway
+    // drawing takes: two and a half minutes of work per project (a watchdog ends the run after
+    // five) and a rise of the resident size by less than 1 GiB, which a page-sized screen image
+    // or any gibibyte allocation passes.
+    void extremeProjectsOpenDrawAndExport() {
+        constexpr std::int64_t memoryBound = std::int64_t(1) << 30;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const testsupport::ExtremeCase& c : testsupport::extremeProjects()) {
+            const QString path = dir.filePath(QString::fromStdString(c.name) + ".lumetrax");
+            ProjectFile::write(c.project, path.toStdString());
+            testsupport::PeakMemory peak;
+            const auto start = std::chrono::steady_clock::now();
+            {
+                Watchdog watchdog(c.name, std::chrono::minutes(5));
+                state->openProject(QUrl::fromLocalFile(path));
+                QVERIFY2(!state->message(), qPrintable(state->message().value_or(QString())));
+                QCOMPARE(state->project().graphs.size(), c.project.graphs.size());
+                std::vector<SidebarItem> pages;
+                for (const Graph& g : state->project().graphs) pages.emplace_back(sidebar::Graph{g.id});
+                for (const FigureLayout& l : state->project().figureLayouts()) pages.emplace_back(sidebar::Layout{l.id});
+                for (const SidebarItem& page : pages) {
+                    state->setSelection(page);
+                    QVERIFY(!window->grab().isNull());
+                    // The plot inspector of the project's first graph too (its plots' pickers).
+                    if (const auto* g = std::get_if<sidebar::Graph>(&page); g && &page == &pages.front()) {
+                        const Graph& graph = state->project().graphs[*state->project().graphIndex(g->id)];
+                        if (!graph.plots.empty()) {
+                            state->setGraphTarget(target::Plot{graph.plots.front().id});
+                            QVERIFY(!window->grab().isNull());
+                        }
+                    }
+                    const std::optional<ExportPage> exported = state->activeExportPage();
+                    QVERIFY(exported);
+                    // A page the exporter refuses (too many pixels) gives no data; it must not crash.
+                    (void)GraphExporter::fileData(*exported, state->project(), ExportFormat::pdf, 72);
+                    (void)GraphExporter::fileData(*exported, state->project(), ExportFormat::svg, 72);
+                    (void)GraphExporter::fileData(*exported, state->project(), ExportFormat::png, 72);
+                }
+            }
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const std::int64_t grown = peak.available() ? peak.growth() : 0;
+            qInfo("%s: %.2f s, resident size up by %lld MiB", c.name.c_str(), seconds,
+                  static_cast<long long>(grown >> 20));
+            QVERIFY2(seconds < 150, c.name.c_str());
+            QVERIFY2(grown < memoryBound, c.name.c_str());
+        }
     }
 
     void dropOfUnreadableFileIsStillAccepted() {
