@@ -2,6 +2,9 @@
 // fontconfig service.
 #include "app/render/TextService.hpp"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
@@ -9,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "app/render/PangoText.hpp"
@@ -153,10 +157,17 @@ TextService::Line TextService::layout(const StyledText& text) const {
 }
 
 const TextService& TextService::shared() {
-    // Pango's cairo font map is per thread; all drawing happens on the main thread. Never
-    // destroyed: Pango's own per-thread data may be gone by the time static objects die.
-    static const PangoTextService* service = new PangoTextService;
-    return *service;
+    // Pango's cairo font map and its contexts belong to one thread, so every thread that draws (the
+    // main thread, the workers of long exports) measures with a service of its own.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        // Never destroyed: Pango's own per-thread data may be gone by the time static objects die.
+        static const PangoTextService* service = new PangoTextService;
+        return *service;
+    }
+    // A worker's goes with its thread, before Pango's per-thread data do.
+    thread_local const std::unique_ptr<const PangoTextService> own = std::make_unique<PangoTextService>();
+    return *own;
 }
 
 TextService::FontMetrics FixedTextService::metrics(const Font& font) const {

@@ -58,7 +58,7 @@ public:
     Line layout(const StyledText& text) const;
     Size size(const StyledText& text) const { return layout(text).size(); }
 
-    // The Pango service of the main thread.
+    // The Pango service of the calling thread (each thread that draws has its own).
     static const TextService& shared();
 };
 

@@ -24,6 +24,7 @@ public:
     void setState(AppState* state) { state_ = state; }
 
     // The termination rule: yes before the main window has appeared and with nothing unsaved;
+    // a running long task is stopped first when the user agrees (else the program keeps running);
     // otherwise the unsaved-changes question decides (Save goes on only when the save succeeded,
     // Cancel keeps the program running).
     bool applicationShouldTerminate();

@@ -14,6 +14,8 @@
 #include <climits>
 #include <memory>
 
+#include "core/model/TaskControl.hpp"
+
 namespace lumetrax::AtomicFile {
 
 namespace {
@@ -154,6 +156,8 @@ void write(const std::filesystem::path& path, const std::function<void(const Byt
     bool sinkFailed = false;
     try {
         produce([&](std::string_view bytes) {
+            // Long work that was cancelled stops here, before more of the file is written.
+            TaskControl::check();
             try {
                 sink(bytes);
             } catch (...) {
@@ -169,6 +173,14 @@ void write(const std::filesystem::path& path, const std::function<void(const Byt
         int error = errno;
         discard();
         failWith("Could not write", path, error);
+    }
+    // The point of no return of cancellable work: once the file is renamed it cannot be stopped,
+    // and until then a cancel leaves the previous file as it was.
+    try {
+        TaskControl::commit();
+    } catch (...) {
+        discard();
+        throw;
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         int error = errno;

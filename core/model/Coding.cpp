@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "core/model/CellLists.hpp"
+#include "core/model/TaskControl.hpp"
 #include "core/model/UnicodeText.hpp"
 
 namespace lumetrax {
@@ -102,7 +103,7 @@ namespace {
 class Reader {
 public:
     explicit Reader(std::string_view text, CellLists* lists = nullptr)
-        : p_(text.data()), end_(text.data() + text.size()), lists_(lists) {
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), lists_(lists) {
         // A UTF-8 byte-order mark, as some editors put before the text, is no part of the JSON.
         if (text.starts_with("\xEF\xBB\xBF")) p_ += 3;
     }
@@ -220,6 +221,12 @@ private:
         }
         const bool indexed = wildcard(matched);
         while (true) {
+            // Long arrays are where large documents spend their time: a reader on a worker stops
+            // here when cancelled, and says how far through the text it is.
+            if ((j.size() & 0xFFF) == 0xFFF) {
+                TaskControl::check();
+                TaskControl::report(p_ - begin_, end_ - begin_);
+            }
             try {
                 if (indexed) {
                     indices_.push_back(j.size());
@@ -334,6 +341,11 @@ private:
             return true;
         }
         while (true) {
+            // A column's cells are where a large document spends its time: see array().
+            if ((cells.size() & 0xFFFF) == 0xFFFF) {
+                TaskControl::check();
+                TaskControl::report(p_ - begin_, end_ - begin_);
+            }
             skipSpace();
             if (p_ == end_) error("unexpected end of text");
             const char c = *p_;
@@ -421,6 +433,7 @@ private:
         return make(d);
     }
 
+    const char* begin_;
     const char* p_;
     const char* end_;
     CellLists* lists_;

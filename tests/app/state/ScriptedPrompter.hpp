@@ -1,7 +1,9 @@
 // A prompter for tests: answers from lists the test fills beforehand and records every question,
-// so that the document actions run without a window.
+// so that the document actions run without a window. The progress dialog of long work shows at
+// once, before the work starts, so that its answer (Cancel or not) is taken deterministically.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -28,6 +30,8 @@ public:
         int clipboardReads = 0;
         int beeps = 0;
         std::vector<QString> shownInFileManager;
+        std::vector<QString> progressTexts;     // what each progress dialog said was being done
+        std::vector<QStringList> stopQuestions;  // message, informative text, then the buttons
     };
 
     // Answers, taken from the front; an empty list answers cancel, none or empty.
@@ -36,6 +40,10 @@ public:
     std::deque<std::vector<QUrl>> importAnswers;
     std::deque<std::optional<QUrl>> saveAnswers;
     QString clipboard;
+    // One answer per progress dialog: true presses its Cancel at once; none lets the work run.
+    std::deque<bool> progressCancels;
+    // Answers to the question before quitting during long work; none keeps the work running.
+    std::deque<bool> stopAnswers;
 
     Log log;
 
@@ -64,7 +72,30 @@ public:
     void beep() override { ++log.beeps; }
     void showInFileManager(const QString& path) override { log.shownInFileManager.push_back(path); }
 
+    // Long work runs in place unless a test wants it on a worker, as in the application.
+    bool workInPlace = true;
+    bool runsLongWorkInPlace() const override { return workInPlace; }
+    int progressDelayMs() const override { return 0; }
+    std::unique_ptr<Progress> showProgress(const QString& text, const QString&) override {
+        log.progressTexts.push_back(text);
+        return std::make_unique<Answer>(take(progressCancels, false));
+    }
+    bool askStopWork(const QString& message, const QString& informativeText, const QStringList& buttons) override {
+        log.stopQuestions.push_back(QStringList{message, informativeText} + buttons);
+        return take(stopAnswers, false);
+    }
+
 private:
+    class Answer final : public Progress {
+    public:
+        explicit Answer(bool cancel) : cancel_(cancel) {}
+        void update(std::int64_t, std::int64_t) override {}
+        bool wasCancelled() override { return cancel_; }
+
+    private:
+        bool cancel_;
+    };
+
     template <class T>
     static T take(std::deque<T>& answers, T fallback) {
         if (answers.empty()) return fallback;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/TaskControl.hpp"
 #include "core/model/Uuid.hpp"
 
 using namespace lumetrax;
@@ -210,6 +211,42 @@ TEST_F(AtomicFileTest, AFailingProducerLeavesTheFileAndNoTemporary) {
                  std::runtime_error);
     EXPECT_EQ(AtomicFile::read(file), "kept");
     EXPECT_EQ(names(), std::vector<std::string>{"p.lumetrax"});
+}
+
+// Writes under cancellable work: a cancel while the bytes stream in, or before the rename, leaves
+// the previous file and no temporary one; once committed the work can no longer be cancelled;
+// without any work's state installed nothing is polled.
+TEST_F(AtomicFileTest, CancelledWorkLeavesTheFileAndNoTemporary) {
+    const fs::path file = dir / "c.lumetrax";
+    AtomicFile::write(file, "kept");
+    for (const bool beforeRename : {false, true}) {
+        TaskControl::State state;
+        TaskControl::Scope scope(state);
+        EXPECT_THROW(AtomicFile::write(file,
+                                       [&](const AtomicFile::ByteSink& sink) {
+                                           sink("half");
+                                           if (!beforeRename) {
+                                               state.cancel();
+                                               sink("more");
+                                           }
+                                           if (beforeRename) state.cancel();
+                                       }),
+                     TaskControl::Cancelled);
+        EXPECT_FALSE(state.committed());
+        EXPECT_EQ(AtomicFile::read(file), "kept");
+        EXPECT_EQ(names(), std::vector<std::string>{"c.lumetrax"});
+    }
+    TaskControl::State state;
+    {
+        TaskControl::Scope scope(state);
+        AtomicFile::write(file, "new");
+    }
+    EXPECT_TRUE(state.committed());
+    EXPECT_FALSE(state.cancel());
+    EXPECT_FALSE(state.cancelled());
+    EXPECT_EQ(AtomicFile::read(file), "new");
+    EXPECT_FALSE(TaskControl::cancelled());
+    EXPECT_NO_THROW(TaskControl::commit());
 }
 
 TEST_F(AtomicFileTest, OnlyRegularFilesAreRead) {

@@ -1,0 +1,61 @@
+// TaskControl: how work running on a worker thread learns that the user cancelled it, tells how far
+// it has come, and passes the point after which it may no longer be stopped. The runner of long
+// work (the application's LongTask) installs one State for the worker's thread; code deep inside
+// readers, writers and renderers polls it through the free functions below without a parameter
+// for it, and finds nothing to poll on any other thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace lumetrax::TaskControl {
+
+// Thrown by check() once the work is cancelled. Deliberately no std::exception: handlers that turn
+// failures into messages ("could not be read") must not take a cancellation for one of them.
+struct Cancelled {};
+
+// Shared between the worker and the thread that waits for it.
+class State {
+public:
+    // Asks the work to stop. False when the work has already committed, which it then finishes.
+    bool cancel() noexcept;
+    // Called by the work just before an effect that cannot be taken back (a file renamed over the
+    // target). False when the work was cancelled first: it must then leave everything as it was.
+    bool commit() noexcept;
+    bool cancelled() const noexcept { return phase_.load(std::memory_order_acquire) == Phase::cancelled; }
+    bool committed() const noexcept { return phase_.load(std::memory_order_acquire) == Phase::committed; }
+
+    // How far the work is: `done` of `total` units (rows, bytes, points, files); total 0 when the
+    // work cannot be measured.
+    void report(std::int64_t done, std::int64_t total) noexcept;
+    std::int64_t done() const noexcept { return done_.load(std::memory_order_relaxed); }
+    std::int64_t total() const noexcept { return total_.load(std::memory_order_relaxed); }
+
+private:
+    enum class Phase { running, cancelled, committed };
+    std::atomic<Phase> phase_{Phase::running};
+    std::atomic<std::int64_t> done_{0};
+    std::atomic<std::int64_t> total_{0};
+};
+
+// Makes `state` the one the current thread's work answers to, for the scope's lifetime.
+class Scope {
+public:
+    explicit Scope(State& state) noexcept;
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    State* previous_;
+};
+
+// The current thread's state: false, nothing and true where no scope is installed.
+bool cancelled() noexcept;
+// Throws Cancelled when the work was cancelled; cheap enough to call every few thousand rows.
+void check();
+void report(std::int64_t done, std::int64_t total) noexcept;
+// See State::commit(); throws Cancelled where that refuses.
+void commit();
+
+}  // namespace lumetrax::TaskControl
