@@ -1,6 +1,10 @@
 // Export and copy of the current page: which page that is (a selected page layout, else the active
 // graph), its file written atomically to the place the user picks, and its PDF and 300 dpi PNG on
-// the clipboard. The drawing and encoding belong to GraphExporter; the project is never changed.
+// the clipboard. The drawing and encoding belong to GraphExporter and run as a long task on a copy
+// of the project; a cancelled export leaves no file, a cancelled copy the clipboard as it was.
+// The project is never changed.
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -9,6 +13,8 @@
 #include "app/localization/L10n.hpp"
 #include "app/render/GraphExporter.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/LongTask.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -38,17 +44,24 @@ QByteArray bytes(const std::vector<std::uint8_t>& data) {
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
 }
 
-// Through a temporary file beside the target, renamed over it only when complete: a failure leaves
-// an existing file as it was. The failure's reason, or none on success.
+// Through a temporary file beside the target, renamed over it only when complete: a failure or a
+// cancel leaves an existing file as it was, and the temporary file goes with the QSaveFile. The
+// failure's reason, or none on success. Runs on the export's worker, which owns the QSaveFile.
 std::optional<QString> writeAtomically(const QString& path, const std::vector<std::uint8_t>& data) {
+    // Pieces small enough that a cancel is seen at once on a slow disk.
+    constexpr std::size_t piece = std::size_t{1} << 20;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    const QByteArray content = bytes(data);
-    if (file.write(content) != content.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
+    for (std::size_t at = 0; at < data.size(); at += piece) {
+        TaskControl::check();
+        const auto length = static_cast<qint64>(std::min(piece, data.size() - at));
+        if (file.write(reinterpret_cast<const char*>(data.data() + at), length) != length) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return reason;
+        }
     }
+    TaskControl::commit();
     if (!file.commit()) return file.errorString();
     return std::nullopt;
 }
@@ -74,27 +87,55 @@ void AppState::exportGraph(ExportFormat format, double dpi) {
     if (!url || url->isEmpty()) return;
 
     const QString failed = L10n::text(QStringLiteral("Export failed."), language_.resolved());
-    // Empty data is a failure too: a zero-byte file must not pass for an exported page.
-    const std::vector<std::uint8_t> data = GraphExporter::fileData(*page, project_, format, dpi);
-    if (data.empty() || !url->isLocalFile()) {
+    if (!url->isLocalFile()) {
         showMessage(failed);
         return;
     }
-    if (const auto reason = writeAtomically(url->toLocalFile(), data))
-        showMessage(failed + QLatin1Char('\n') + *reason);
+    // What the worker reports: whether the page's data could be made, and why writing it failed.
+    struct Written {
+        bool made = false;
+        std::optional<QString> reason;
+    };
+    const QString doing = L10n::text(QString::fromUtf8("Exporting \u201C%1\u201D\u2026"), language_.resolved())
+                              .arg(QString::fromStdString(page->name()));
+    const std::optional<Written> written =
+        LongTask::run(*this, doing, [snapshot = project_, page = *page, format, dpi, path = url->toLocalFile()] {
+            // Empty data is a failure too: a zero-byte file must not pass for an exported page.
+            const std::vector<std::uint8_t> data = GraphExporter::fileData(page, snapshot, format, dpi);
+            if (data.empty()) return Written{};
+            return Written{true, writeAtomically(path, data)};
+        });
+    if (!written) return;
+    if (!written->made)
+        showMessage(failed);
+    else if (written->reason)
+        showMessage(failed + QLatin1Char('\n') + *written->reason);
 }
 
 void AppState::copyGraph() {
     const std::optional<ExportPage> page = activeExportPage();
     // The clipboard belongs to a GUI application; a process without one has none to fill.
     if (!page || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    struct Formats {
+        std::vector<std::uint8_t> pdf;
+        std::optional<std::vector<std::uint8_t>> png;
+    };
+    const QString doing = L10n::text(QString::fromUtf8("Copying \u201C%1\u201D\u2026"), language_.resolved())
+                              .arg(QString::fromStdString(page->name()));
+    const std::optional<Formats> made = LongTask::run(*this, doing, [snapshot = project_, page = *page] {
+        Formats formats;
+        formats.pdf = GraphExporter::pdfData(page, snapshot);
+        TaskControl::check();
+        formats.png = GraphExporter::imageData(page, snapshot, GraphExporter::ImageType::png, clipboardDPI);
+        return formats;
+    });
+    // Cancelled: the clipboard keeps what it held.
+    if (!made) return;
     // One set of data replaces whatever the clipboard held; a format whose data could not be made
     // is left out rather than put there empty.
     auto* data = new QMimeData;
-    const std::vector<std::uint8_t> pdf = GraphExporter::pdfData(*page, project_);
-    if (!pdf.empty()) data->setData(pdfMimeType, bytes(pdf));
-    const auto png = GraphExporter::imageData(*page, project_, GraphExporter::ImageType::png, clipboardDPI);
-    if (png && !png->empty()) data->setData(pngMimeType, bytes(*png));
+    if (!made->pdf.empty()) data->setData(pdfMimeType, bytes(made->pdf));
+    if (made->png && !made->png->empty()) data->setData(pngMimeType, bytes(*made->png));
     QGuiApplication::clipboard()->setMimeData(data);
 }
 

@@ -1,4 +1,6 @@
-// Project documents: the discard question, new project, open and save of project files.
+// Project documents: the discard question, new project, open and save of project files. Reading
+// and writing the file run as long tasks: the window keeps painting, and a cancelled open or save
+// leaves the document, its history and the file on disk as they were.
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/LongTask.hpp"
 #include "app/state/NonFiniteNumber.hpp"
 #include "app/state/ScopedFlag.hpp"
 #include "core/model/ProjectFile.hpp"
@@ -83,20 +86,25 @@ void AppState::openProject() {
 }
 
 void AppState::openProject(const QUrl& url) {
-    Project loaded;
+    std::optional<Project> loaded;
     try {
-        loaded = ProjectFile::read(localPath(url));
+        const std::filesystem::path path = localPath(url);
+        const QString doing =
+            L10n::text(QString::fromUtf8("Opening \u201C%1\u201D\u2026"), language_.resolved()).arg(url.fileName());
+        loaded = LongTask::run(*this, doing, [path] { return ProjectFile::read(path); });
     } catch (const std::exception& error) {
         // Shown at once; the open document stays as it was.
         setMessage(L10n::text(QStringLiteral("Could not open the project file."), language_.resolved()) +
                    QLatin1Char('\n') + QString::fromUtf8(error.what()));
         return;
     }
+    // Cancelled: the document, its title and its history stay.
+    if (!loaded) return;
     setActiveFolderID(std::nullopt);
     {
         // Stored formula columns and analysis results are taken as the file has them.
         ScopedFlag guard(isPostProcessing_);
-        setProject(std::move(loaded));
+        setProject(std::move(*loaded));
     }
     setFileURL(url);
     setLastGraphID(std::nullopt);
@@ -119,16 +127,31 @@ void AppState::saveProject(bool as) {
         target = prompter_->chooseFileToSave(proposed, projectType());
         if (!target) return;
     }
+    // The worker writes this copy; it shares the columns and never changes under it.
+    const Project snapshot = project_;
+    std::optional<bool> written;
     try {
-        // Sorted keys, indented, through a temporary file renamed over the target: a failure
-        // leaves the previous file as it was.
-        ProjectFile::write(project_, localPath(*target));
+        // Sorted keys, indented, through a temporary file renamed over the target: a failure or a
+        // cancel before the rename leaves the previous file as it was.
+        const std::filesystem::path path = localPath(*target);
+        const QString doing = L10n::text(QString::fromUtf8("Saving \u201C%1\u201D\u2026"), language_.resolved())
+                                  .arg(target->fileName());
+        written = LongTask::run(*this, doing, [snapshot, path] {
+            ProjectFile::write(snapshot, path);
+            return true;
+        });
     } catch (const std::exception& error) {
         setMessage(L10n::text(QStringLiteral("Save failed."), language_.resolved()) + QLatin1Char('\n') +
-                   saveFailure(project_, error));
+                   saveFailure(snapshot, error));
         return;
     }
-    markSaved(*target);
+    if (!written) return;
+    // Only the state that was written counts as saved; a write that reached the document meanwhile
+    // (a running script's) keeps it edited.
+    if (UndoHistory::sameContent(project_, snapshot))
+        markSaved(*target);
+    else
+        setFileURL(*target);
 }
 
 }  // namespace lumetrax

@@ -1,5 +1,6 @@
 // Data import and paste: measurement files and clipboard text become worksheets of the open
-// document, each call one undo step.
+// document, each call one undo step. The user's imports read their files as a long task; the
+// worksheets join the document on the main thread afterwards.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,11 +15,13 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/LongTask.hpp"
 #include "core/import/CSVParser.hpp"
 #include "core/import/FileText.hpp"
 #include "core/import/JCAMPParser.hpp"
 #include "core/import/XLSXReader.hpp"
 #include "core/model/ProjectFile.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -51,6 +54,47 @@ Worksheet importText(std::string_view text, std::string name, const QString& ext
     return CSVParser::parse(text, std::move(name), ImportOptions{});
 }
 
+// The worksheets one file gives; none when it gives no data. Touches nothing but the file, so
+// that it may run on a worker.
+std::vector<Worksheet> readFile(const QUrl& url) {
+    const QString extension = lowerExtension(url);
+    const std::string base = baseName(url).toStdString();
+    std::vector<Worksheet> sheets;
+    try {
+        // Read once; a UTF-8 text is parsed where it lies, without a decoded copy.
+        FileText file = FileText::read(QFile::encodeName(url.toLocalFile()).toStdString());
+        if (extension == QLatin1StringView(workbookExtension)) {
+            const std::string_view bytes = file.bytes();
+            try {
+                sheets = XLSXReader::worksheets(
+                    std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), base);
+            } catch (const XLSXReader::XLSXError&) {
+                // A workbook the reader refuses is listed like one without data.
+            }
+        } else {
+            Worksheet sheet = importText(file.text(), base, extension);
+            if (!sheet.isEmpty()) sheets.push_back(std::move(sheet));
+        }
+    } catch (const std::exception&) {
+        // Unreadable, or too large for memory: listed, and the import goes on.
+        sheets.clear();
+    }
+    return sheets;
+}
+
+// Every file's worksheets, in order, saying how many files are done.
+std::vector<std::vector<Worksheet>> readFiles(const std::vector<QUrl>& urls) {
+    std::vector<std::vector<Worksheet>> read;
+    read.reserve(urls.size());
+    const auto count = static_cast<std::int64_t>(urls.size());
+    for (const QUrl& url : urls) {
+        TaskControl::check();
+        TaskControl::report(static_cast<std::int64_t>(read.size()), count);
+        read.push_back(readFile(url));
+    }
+    return read;
+}
+
 }  // namespace
 
 void AppState::importDialog() {
@@ -70,10 +114,28 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
         }
     }
 
-    // All reading goes into a copy written once, so that the import is one step however many
+    // The user's import reads on a worker while the window keeps painting; a cancelled one
+    // changes nothing. Scripts and batch runs read in place.
+    std::vector<std::vector<Worksheet>> read;
+    if (interactive) {
+        const QString doing =
+            urls.size() == 1
+                ? L10n::text(QString::fromUtf8("Importing \u201C%1\u201D\u2026"), language_.resolved())
+                      .arg(urls.front().fileName())
+                : L10n::text(QString::fromUtf8("Importing %1 files\u2026"), language_.resolved())
+                      .arg(static_cast<qsizetype>(urls.size()));
+        std::optional<std::vector<std::vector<Worksheet>>> done =
+            LongTask::run(*this, doing, [urls] { return readFiles(urls); });
+        if (!done) return {};
+        read = std::move(*done);
+    } else {
+        read = readFiles(urls);
+    }
+
+    // All worksheets go into a copy written once, so that the import is one step however many
     // files it reads.
     Project edited = project_;
-    // The empty worksheet of an untouched project gives way, decided before any file is read.
+    // The empty worksheet of an untouched project gives way.
     if (edited.graphs.empty() && edited.worksheets.size() == 1 && edited.worksheets.front().isEmpty())
         edited.worksheets.clear();
     // A workbook's folder goes under the active folder while that folder exists; under one
@@ -83,29 +145,10 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
 
     std::vector<Uuid> added;
     QStringList failed;
-    for (const QUrl& url : urls) {
-        const QString extension = lowerExtension(url);
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        const QUrl& url = urls[i];
         const std::string base = baseName(url).toStdString();
-        std::vector<Worksheet> sheets;
-        try {
-            // Read once; a UTF-8 text is parsed where it lies, without a decoded copy.
-            FileText file = FileText::read(QFile::encodeName(url.toLocalFile()).toStdString());
-            if (extension == QLatin1StringView(workbookExtension)) {
-                const std::string_view bytes = file.bytes();
-                try {
-                    sheets = XLSXReader::worksheets(
-                        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), base);
-                } catch (const XLSXReader::XLSXError&) {
-                    // A workbook the reader refuses is listed like one without data.
-                }
-            } else {
-                Worksheet sheet = importText(file.text(), base, extension);
-                if (!sheet.isEmpty()) sheets.push_back(std::move(sheet));
-            }
-        } catch (const std::exception&) {
-            // Unreadable, or too large for memory: listed, and the import goes on.
-            sheets.clear();
-        }
+        std::vector<Worksheet>& sheets = read[i];
         if (sheets.empty()) {
             failed << url.fileName();
             continue;

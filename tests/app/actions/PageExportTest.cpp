@@ -6,7 +6,9 @@
 #include <QtTest>
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -23,6 +25,7 @@
 #include "app/menus/MenuHooks.hpp"
 #include "app/render/ExportPage.hpp"
 #include "app/shell/ShellServices.hpp"
+#include "app/state/LongTask.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 
 using namespace lumetrax;
@@ -393,6 +396,46 @@ private slots:
         QVERIFY(!data->hasFormat(QStringLiteral("image/png")));
         QVERIFY(!data->data(QStringLiteral("application/pdf")).isEmpty());
         QVERIFY(pendingDelays().empty());
+    }
+
+    // Cancel of an export, in place and on a worker, in every format: no file, no temporary file
+    // and no message; Cancel of a copy leaves the clipboard as it was. The dialog names the page.
+    void testCancelled_data() {
+        QTest::addColumn<bool>("onWorker");
+        QTest::addColumn<int>("format");
+        for (const bool onWorker : {false, true})
+            for (const ExportFormat format : {ExportFormat::pdf, ExportFormat::svg, ExportFormat::png, ExportFormat::tiff})
+                QTest::newRow((std::string(onWorker ? "worker " : "in place ") + std::string(fileExtension(format))).c_str())
+                    << onWorker << int(format);
+    }
+    void testCancelled() {
+        QFETCH(bool, onWorker);
+        QFETCH(int, format);
+        const Scene scene;
+        EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        prompter.workInPlace = !onWorker;
+        QTemporaryDir dir;
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(dir.filePath("Graph1.out")));
+        prompter.progressCancels = {true, true};
+        f->exportGraph(ExportFormat(format), 300);
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+        f->copyGraph();
+        LongTask::waitForWorkers();
+        QCOMPARE(prompter.log.progressTexts,
+                 (QStringList{QString::fromUtf8("Exporting \u201CGraph1\u201D\u2026"),
+                              QString::fromUtf8("Copying \u201CGraph1\u201D\u2026")}));
+        QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("earlier"));
+        QVERIFY(pendingDelays().empty());
+        QVERIFY(!f->message());
+        QCOMPARE(f.steps(), std::size_t{0});
+
+        // Let run, the same export writes its file.
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(dir.filePath("Graph1.out")));
+        f->exportGraph(ExportFormat(format), 72);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Graph1.out"});
+        QVERIFY(QFileInfo(dir.filePath("Graph1.out")).size() > 0);
     }
 };
 

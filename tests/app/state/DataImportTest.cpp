@@ -485,6 +485,46 @@ private slots:
         s->undo();
         QVERIFY(s->project().worksheets == before.worksheets);
     }
+
+    // The user's import on a worker, as in the application: Cancel changes nothing and says
+    // nothing; an import whose file fails half way (a workbook cut in the middle) leaves the
+    // project and its history unchanged and shows its message; an import that runs adds the sheets.
+    void importOnAWorker() {
+        ImportState s;
+        s.prompter.workInPlace = false;
+        s->updateProject([](Project& p) { p.graphs.push_back(makeGraph("Graph1")); });
+        s->setIsDirty(false);
+        endTurn();
+        const Project before = s->project();
+        const auto selection = s->selection();
+        const std::size_t depth = s->history().undoStack().size();
+        const auto unchanged = [&] {
+            QVERIFY(UndoHistory::sameContent(s->project(), before));
+            QVERIFY(s->selection() == selection);
+            QCOMPARE(s->history().undoStack().size(), depth);
+            QVERIFY(!s->isDirty());
+        };
+
+        s.prompter.progressCancels.push_back(true);
+        QVERIFY(s->importFiles({file("cancelled.csv", csvBytes)}, true).empty());
+        QCOMPARE(s.prompter.log.progressTexts, QStringList{QString::fromUtf8("Importing \u201Ccancelled.csv\u201D\u2026")});
+        unchanged();
+        QTest::qWait(600);
+        QVERIFY(!s->message());
+
+        const QByteArray whole = workbook({"One", "Two"});
+        s->importFiles({file("half.xlsx", whole.left(whole.size() / 2))}, true);
+        unchanged();
+        QTRY_VERIFY_WITH_TIMEOUT(s->message().has_value(), 3000);
+        QCOMPARE(*s->message(), noDataMessage({"half.xlsx"}));
+
+        const std::vector<Uuid> added = s->importFiles({file("fine.csv", csvBytes), file("whole.xlsx", whole)}, true);
+        QCOMPARE(s.prompter.log.progressTexts.back(), QStringLiteral("Importing 2 files\u2026"));
+        QCOMPARE(names(s->project()), (std::vector<std::string>{"Book1", "fine", "whole - One", "whole - Two"}));
+        QCOMPARE(added.size(), std::size_t{3});
+        QCOMPARE(s->project().worksheets[1].value(2, 1), std::optional<double>(6));
+        QCOMPARE(s->history().undoStack().size(), depth + 1);
+    }
 };
 
 QTEST_MAIN(DataImportTest)

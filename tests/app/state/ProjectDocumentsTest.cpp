@@ -1,25 +1,35 @@
 // Project documents through AppState: the discard question and its answers, new
 // project, open and save of project files with their panels, failures that keep
 // the document and the previous file as they were (a number the file cannot
-// hold is named by its place), and the saved state through undo and redo.
+// hold is named by its place), the saved state through undo and redo, and open
+// and save as long work: cancelled, failing, and the runner's held input and
+// question before quitting.
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "ScriptedPrompter.hpp"
 #include "StateTestSupport.hpp"
 #include "app/localization/L10n.hpp"
+#include "app/shell/AppDelegate.hpp"
+#include "app/state/LongTask.hpp"
 #include "core/model/AnalysisOperation.hpp"
 #include "core/model/PlotSpec.hpp"
 #include "core/model/ProjectFile.hpp"
+#include "core/model/TaskControl.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -516,6 +526,146 @@ private slots:
         QVERIFY(doc->isDirty());
         doc->redo();
         QVERIFY(!doc->isDirty());
+    }
+
+    // Long work, in place (the tests' default) and on a worker as in the application: Cancel of a
+    // save keeps the old file byte for byte and leaves no temporary file, whether it saves to the
+    // document's file or to a new one; a save that runs writes the edit.
+    void cancelledSaveKeepsTheOldFile_data() {
+        QTest::addColumn<bool>("onWorker");
+        QTest::newRow("in place") << false;
+        QTest::newRow("on a worker") << true;
+    }
+    void cancelledSaveKeepsTheOldFile() {
+        QFETCH(bool, onWorker);
+        const QString folder = dir_.filePath(onWorker ? "cancel-save-worker" : "cancel-save-in-place");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/doc.lumetrax";
+        DocumentState doc;
+        doc.prompter.workInPlace = !onWorker;
+        doc.prompter.saveAnswers.push_back(QUrl::fromLocalFile(file));
+        doc->saveProject(false);
+        QVERIFY(!doc->message());
+        QCOMPARE(doc.prompter.log.progressTexts, QStringList{QString::fromUtf8("Saving \u201Cdoc.lumetrax\u201D\u2026")});
+        const QByteArray old = readBytes(file);
+        QVERIFY(!old.isEmpty());
+
+        doc->editCell(firstSheetID(*doc), 4, 1, "7");
+        endTurn();
+        const QString title = doc->windowTitle();
+        const std::int64_t savedVersion = doc->history().savedVersion();
+        doc.prompter.progressCancels = {true, true};
+        doc->saveProject(false);
+        doc.prompter.saveAnswers.push_back(QUrl::fromLocalFile(folder + "/other.lumetrax"));
+        doc->saveProject(true);
+        LongTask::waitForWorkers();
+        QCOMPARE(readBytes(file), old);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"doc.lumetrax"});
+        QVERIFY(!doc->message());
+        QVERIFY(doc->isDirty());
+        QCOMPARE(doc->windowTitle(), title);
+        QCOMPARE(doc->fileURL(), std::optional<QUrl>(QUrl::fromLocalFile(file)));
+        QCOMPARE(doc->history().savedVersion(), savedVersion);
+
+        doc->saveProject(false);
+        QVERIFY(!doc->isDirty());
+        requireSameCollections(ProjectFile::read(file.toStdString()), doc->project());
+        QVERIFY(readBytes(file) != old);
+    }
+
+    // Cancel of an open keeps the document, its file, title, selection and undo history; the open
+    // that runs then reads the same file. A failure on the worker is shown as before.
+    void cancelledOpenKeepsTheDocument_data() { cancelledSaveKeepsTheOldFile_data(); }
+    void cancelledOpenKeepsTheDocument() {
+        QFETCH(bool, onWorker);
+        const Project stored = fullProject();
+        ProjectFile::write(stored, path("stored.lumetrax").toStdString());
+        DocumentState doc;
+        doc.prompter.workInPlace = !onWorker;
+        doc->setFileURL(url("current.lumetrax"));
+        doc->editCell(firstSheetID(*doc), 4, 1, "7");
+        endTurn();
+        const Project before = doc->project();
+        const QString title = doc->windowTitle();
+        const auto selection = doc->selection();
+        const std::size_t depth = doc->history().undoStack().size();
+        QVERIFY(depth >= 2);
+
+        doc.prompter.progressCancels.push_back(true);
+        doc->openProject(url("stored.lumetrax"));
+        QCOMPARE(doc.prompter.log.progressTexts,
+                 QStringList{QString::fromUtf8("Opening \u201Cstored.lumetrax\u201D\u2026")});
+        requireSameCollections(doc->project(), before);
+        QCOMPARE(doc->windowTitle(), title);
+        QCOMPARE(doc->fileURL(), std::optional<QUrl>(url("current.lumetrax")));
+        QVERIFY(doc->selection() == selection);
+        QVERIFY(doc->isDirty());
+        QCOMPARE(doc->history().undoStack().size(), depth);
+        QVERIFY(doc->canUndo());
+        QVERIFY(!doc->message());
+
+        doc->openProject(url("absent.lumetrax"));
+        QVERIFY(doc->message() && doc->message()->startsWith("Could not open the project file.\n"));
+        requireSameCollections(doc->project(), before);
+
+        doc->openProject(url("stored.lumetrax"));
+        requireSameCollections(doc->project(), stored);
+        QVERIFY(!doc->isDirty() && !doc->canUndo());
+        QCOMPARE(doc->fileURL(), std::optional<QUrl>(url("stored.lumetrax")));
+    }
+
+    // The runner itself: a failure of the work comes back as its exception on the main thread;
+    // input to the windows is held while the work runs; quitting then asks, and "Stop and Quit"
+    // cancels the work before the program goes on quitting, while "Continue" lets it finish.
+    void longWorkFailuresInputAndQuitting() {
+        StateUnderTest state;
+        ScriptedPrompter& prompter = scriptPrompter(*state);
+        prompter.workInPlace = false;
+        QVERIFY_THROWS_EXCEPTION(FileError, LongTask::run(*state, "failing", []() -> int {
+            throw FileError("Could not read \"x\": broken");
+        }));
+        QVERIFY(!LongTask::isRunning());
+
+        // Work that runs until it is cancelled or released.
+        std::atomic<bool> release = false;
+        const auto waiting = [&release] {
+            while (!release) {
+                TaskControl::check();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return 7;
+        };
+        QLineEdit editor;
+        editor.show();
+        AppDelegate delegate;
+        delegate.setState(&*state);
+        bool terminate = false;
+        QTimer::singleShot(30, &*state, [&] {
+            QVERIFY(LongTask::isRunning());
+            QTest::keyClicks(&editor, "typed");
+            QTest::mouseClick(&editor, Qt::LeftButton);
+            prompter.stopAnswers.push_back(true);
+            terminate = delegate.applicationShouldTerminate();
+        });
+        QCOMPARE(LongTask::run(*state, "stopped", waiting), std::optional<int>());
+        QVERIFY(terminate);
+        QVERIFY(editor.text().isEmpty());
+        QCOMPARE(prompter.log.stopQuestions.size(), std::size_t{1});
+        QCOMPARE(prompter.log.stopQuestions[0],
+                 (QStringList{"The current task has not finished.",
+                              "Stopping it leaves the project and its files as they were before the task began.",
+                              "Stop and Quit", "Continue"}));
+
+        QTimer::singleShot(30, &*state, [&] {
+            prompter.stopAnswers.push_back(false);
+            terminate = delegate.applicationShouldTerminate();
+            release = true;
+        });
+        QCOMPARE(LongTask::run(*state, "continued", waiting), std::optional<int>(7));
+        QVERIFY(!terminate);
+        QTest::keyClicks(&editor, "after");
+        QCOMPARE(editor.text(), QStringLiteral("after"));
+        LongTask::waitForWorkers();
     }
 };
 
