@@ -19,6 +19,7 @@
 #include "app/render/PNGEncoder.hpp"
 #include "app/render/SVGContext.hpp"
 #include "app/render/TIFFEncoder.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax::GraphExporter {
 
@@ -28,6 +29,9 @@ namespace {
 constexpr int maxImageSide = 32767;
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    // cairo writes the whole PDF while finishing the surface; an export cancelled meanwhile ends
+    // the document here (a failed write), which the caller then drops.
+    if (TaskControl::cancelled()) return CAIRO_STATUS_WRITE_ERROR;
     auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
     try {
         out->insert(out->end(), data, data + length);
@@ -106,9 +110,14 @@ std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS, creator.c_str());
     cairo_t* cr = cairo_create(surface);
     // cairo's page space is already y-down from the top-left corner in points: no flip.
-    {
+    try {
         CairoContext ctx(cr);
         page.draw(ctx, size, project);
+    } catch (...) {
+        // A cancelled drawing: the surface's last writes are refused at once (appendBytes).
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        throw;
     }
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
@@ -159,9 +168,13 @@ std::optional<Bitmap> bitmap(const ExportPage& page, const Project& project, dou
     }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);  // one unit a point, y down from the top-left corner
-    {
+    try {
         CairoContext ctx(cr);
         page.draw(ctx, size, project);
+    } catch (...) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        throw;
     }
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);

@@ -2,8 +2,10 @@
 // of each marker shape, a marker drawn filled or hollow (one, or many at once), and the dash
 // pattern of a line style scaled by the line width.
 #include <algorithm>
+#include <cstdint>
 
 #include "app/render/PlotRenderer.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -61,7 +63,16 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
     if (ctx.drawMarks(mark, at, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke,
                       plot.symbolFilled ? color : Color::white(), color, std::max(0.12 * plot.symbolSize, 0.6)))
         return;
-    for (const Point& point : at) drawSymbol(plot, point, color, ctx);
+    // One path per mark: long on vector pages, where an export on a worker stops when cancelled
+    // and says how far it is.
+    const auto count = static_cast<std::int64_t>(at.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        if ((i & 0x3FF) == 0x3FF) {
+            TaskControl::check();
+            TaskControl::report(i, count);
+        }
+        drawSymbol(plot, at[static_cast<std::size_t>(i)], color, ctx);
+    }
 }
 
 void PlotRenderer::applyDash(LineStyle style, double width, DrawingContext& ctx) {

@@ -82,14 +82,14 @@ std::vector<Worksheet> readFile(const QUrl& url) {
     return sheets;
 }
 
-// Every file's worksheets, in order, saying how many files are done.
+// Every file's worksheets, in order, saying how many of several files are done.
 std::vector<std::vector<Worksheet>> readFiles(const std::vector<QUrl>& urls) {
     std::vector<std::vector<Worksheet>> read;
     read.reserve(urls.size());
     const auto count = static_cast<std::int64_t>(urls.size());
     for (const QUrl& url : urls) {
         TaskControl::check();
-        TaskControl::report(static_cast<std::int64_t>(read.size()), count);
+        if (count > 1) TaskControl::report(static_cast<std::int64_t>(read.size()), count);
         read.push_back(readFile(url));
     }
     return read;
