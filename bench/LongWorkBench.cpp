@@ -1,7 +1,8 @@
 // How long the main event loop stops during long user actions: exporting a graph of 10^6 markers
 // to PDF and to PNG (300 dpi), opening and saving a project of 10^7 cells (10 columns of 10^6
-// rows) and importing a CSV file of 10^7 cells, each through its AppState action with the
-// application's progress dialog. A 1 ms precise timer on the main thread records the longest gap
+// rows, while another such project is open) and importing a CSV file of 10^7 cells, each through
+// its AppState action with the application's progress dialog. Actions: 0 PDF, 1 PNG, 2 open,
+// 3 save, 4 import. A 1 ms precise timer on the main thread records the longest gap
 // between its ticks from just before the action until it returns ("pause_ms"; target at most
 // 50 ms); "total_ms" is the action's whole time. The same action run in place on the main thread
 // (as every action ran before long work moved to workers) is the baseline of the same run: its
@@ -208,7 +209,10 @@ void BM_LongWork(benchmark::State& bench) {
         BenchPrompter& answers = *prompter;
         answers.inPlace = inPlace;
         state->setPrompter(std::move(prompter));
-        if (action != importCSV) {
+        if (action == openProject) {
+            // A large document of its own is open already: releasing it is part of the open.
+            state->setProject(bigProject());
+        } else if (action != importCSV) {
             state->setProject(f.project);
             state->setSelection(sidebar::Graph{f.project.graphs.front().id});
         }

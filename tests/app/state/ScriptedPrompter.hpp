@@ -30,7 +30,7 @@ public:
         int clipboardReads = 0;
         int beeps = 0;
         std::vector<QString> shownInFileManager;
-        std::vector<QString> progressTexts;     // what each progress dialog said was being done
+        QStringList progressTexts;               // what each progress dialog said was being done
         std::vector<QStringList> stopQuestions;  // message, informative text, then the buttons
     };
 
