@@ -112,7 +112,7 @@ std::vector<PlotSetupModel::ColumnEntry> PlotSetupModel::listedColumns() const {
     for (std::size_t i = 0; i < sheet->columns.size(); ++i) {
         const Column& column = sheet->columns[i];
         if (column.role != ColumnRole::y || column.isEmpty()) continue;
-        ColumnEntry entry{column.id, fromStd(column.shortName) + QStringLiteral(" (Y)  ") + nameOrShort(column), {}};
+        ColumnEntry entry{column.id, fromStd(column.shortName) + QStringLiteral("(Y)  ") + nameOrShort(column), {}};
         if (const auto x = sheet->xColumnIndex(i)) {
             const Column& xColumn = sheet->columns[*x];
             entry.xLine =

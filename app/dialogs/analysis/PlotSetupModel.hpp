@@ -30,7 +30,7 @@ public:
     // One row of the Y-column list: the column's id and the two lines of its label.
     struct ColumnEntry {
         Uuid id;
-        QString title;  // "<short> (Y)  <long name, else short name>"
+        QString title;  // "<short>(Y)  <long name, else short name>"
         QString xLine;  // "X = <short>  <long name, else short name>", or the looked-up "X = row number"
     };
     // One entry of the template picker; the first has no id.

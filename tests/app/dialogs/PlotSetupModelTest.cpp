@@ -125,11 +125,11 @@ private slots:
         const auto rows = m.model().listedColumns();
         QCOMPARE(rows.size(), std::size_t{3});
         QCOMPARE(rows[0].id, m.doc.id('B'));
-        QCOMPARE(rows[0].title, QStringLiteral("B (Y)  Abs 1"));
+        QCOMPARE(rows[0].title, QStringLiteral("B(Y)  Abs 1"));
         QCOMPARE(rows[0].xLine, QStringLiteral("X = A  Wavenumber"));
-        QCOMPARE(rows[1].title, QStringLiteral("D (Y)  Abs 2"));
+        QCOMPARE(rows[1].title, QStringLiteral("D(Y)  Abs 2"));
         // No long name: the short name again.
-        QCOMPARE(rows[2].title, QStringLiteral("F (Y)  F"));
+        QCOMPARE(rows[2].title, QStringLiteral("F(Y)  F"));
 
         Project p;
         p.worksheets = {sheetOf("Rows", {numberColumn("A", "", "", ColumnRole::y)})};

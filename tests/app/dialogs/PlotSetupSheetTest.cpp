@@ -81,7 +81,7 @@ private slots:
         QVERIFY(sheet->columnToggle(doc.id('D'))->isChecked());
         QVERIFY(!sheet->columnToggle(doc.id('B'))->isChecked());
         QVERIFY(!sheet->columnToggle(doc.id('E')));  // no data: not listed
-        QCOMPARE(sheet->columnToggle(doc.id('B'))->text(), QStringLiteral("B (Y)  Abs 1"));
+        QCOMPARE(sheet->columnToggle(doc.id('B'))->text(), QStringLiteral("B(Y)  Abs 1"));
 
         auto* worksheets = part<QComboBox>(sheet, "worksheetPicker");
         QCOMPARE(worksheets->count(), 2);  // the empty worksheet is not offered
