@@ -225,7 +225,7 @@ BatchProcessingView::BatchProcessingView(AppState& state, BatchProcessingModel::
     logPanel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     logPanel_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(font().pointSizeF() * logFontScale);
+    mono.setPointSizeF(logPointSize);
     logPanel_->setFont(mono);
     logPanel_->setBackgroundRole(QPalette::Base);
     logPanel_->hide();

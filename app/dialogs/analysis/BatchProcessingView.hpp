@@ -31,8 +31,8 @@ public:
     static constexpr int partSpacing = 12;
     static constexpr int fileColumnWidth = 260;
     static constexpr int logHeight = 90;
-    // The log's text size against the body text (11 pt against 13 pt).
-    static constexpr double logFontScale = 11.0 / 13.0;
+    // The log's text size in points, whatever the size of the interface font.
+    static constexpr double logPointSize = 11;
 
     BatchProcessingView(AppState& state, BatchProcessingModel::Actions actions, QWidget* parent);
 

@@ -2,10 +2,12 @@
 // main window, its file dialogs, folder dialog and run recorded instead of shown and run. The fresh
 // sheet, the file list (dialog, drops, duplicates, deletion), the settings each control writes
 // into the configuration the run receives (hidden rows keeping theirs), the Run rule and the log.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -455,7 +457,7 @@ private slots:
         keepPicture(b.sheet, "BatchSheet.png");
         QCOMPARE(log->height(), 90);
         QVERIFY(log->isReadOnly());
-        QCOMPARE(log->font().pointSizeF(), b.sheet->font().pointSizeF() * 11 / 13);
+        QCOMPARE(log->font().pointSizeF(), 11.0);
         QCOMPARE(log->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         QVERIFY(!b.sheet->model().isRunning());
         QVERIFY(b.sheet->confirmButton()->isEnabled());
@@ -466,6 +468,41 @@ private slots:
         QCOMPARE((*b).presenter->currentDialog(), b.sheet);
         // Settings stay for the next run.
         QCOMPARE(b.sheet->model().config().files.size(), std::size_t{2});
+    }
+
+    // The log keeps its own size: a small or large interface font changes nothing in it.
+    void theLogIsElevenPointMonospacedWhateverTheInterfaceFont_data() {
+        QTest::addColumn<double>("interfacePoints");
+        QTest::newRow("9 pt interface") << 9.0;
+        QTest::newRow("13 pt interface") << 13.0;
+        QTest::newRow("16 pt interface") << 16.0;
+    }
+    void theLogIsElevenPointMonospacedWhateverTheInterfaceFont() {
+        QFETCH(double, interfacePoints);
+        struct InterfaceFont {
+            QFont before = QApplication::font();
+            explicit InterfaceFont(double points) {
+                QFont font = before;
+                font.setPointSizeF(points);
+                QApplication::setFont(font);
+            }
+            ~InterfaceFont() { QApplication::setFont(before); }
+        } interfaceFont(interfacePoints);
+        BatchFixture b;
+        b.fileAnswers = {{file("/data/one.csv")}};
+        b.logs = {QStringLiteral("one.csv: 2 columns")};
+        QVERIFY(b.open());
+        QCOMPARE(b.sheet->font().pointSizeF(), interfacePoints);
+        click(b.get<QPushButton>("addFiles"));
+        b.toggle("smoothToggle");
+        click(b.sheet->confirmButton());
+        auto* log = b.get<QPlainTextEdit>("logPanel");
+        QVERIFY(log->isVisible());
+        QCOMPARE(log->font().pointSizeF(), 11.0);
+        QCOMPARE(log->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+        // Every character as wide as any other.
+        const QFontMetricsF metrics(log->font());
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiiiii")), metrics.horizontalAdvance(QStringLiteral("MMMMMM")));
     }
 
     void aRealRunLeavesItsLogAndItsResults() {
