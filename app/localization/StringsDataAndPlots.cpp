@@ -256,7 +256,7 @@ constexpr L10nRow kRows[] = {
     {"Exporting for Journals", "导出与投稿", "書き出しと論文投稿"},
     {"Keyboard Shortcuts", "快捷键一览", "キーボードショートカット"},
     {"Frequently Asked Questions", "常见问题", "よくある質問"},
-    {"Show Example Data in Finder", "在访达中显示示例数据", "サンプルデータを Finder で表示"},
+    {"Show Example Data in File Manager", "在文件管理器中显示示例数据", "サンプルデータをファイルマネージャで表示"},
     {"Save Manual as PDF…", "将用户手册存为 PDF…", "マニュアルを PDF で保存…"},
     {"Contents", "目录", "目次"},
     {"Search the manual", "搜索用户手册", "マニュアルを検索"},

@@ -38,7 +38,7 @@ void build(MenuBuilder& b, QMenu* help) {
     }
     help->addSeparator();
     const auto reveal = b.hooks().revealExamples;
-    b.item(help, "Show Example Data in Finder", [reveal] { reveal(); });
+    b.item(help, "Show Example Data in File Manager", [reveal] { reveal(); });
     const auto savePDF = b.hooks().saveManualPDF;
     b.item(help, "Save Manual as PDF…", [savePDF] { savePDF(); });
 }

@@ -118,6 +118,12 @@ private slots:
         QTest::newRow("empty text") << "" << "" << "";
         QTest::newRow("missing text") << "No such text" << "No such text" << "No such text";
         QTest::newRow("manual") << "Lumetrax User Manual" << "Lumetrax 用户手册" << "Lumetrax ユーザーマニュアル";
+        QTest::newRow("the file manager as this platform names it") << "Show Example Data in File Manager"
+                                                                  << "在文件管理器中显示示例数据"
+                                                                  << "サンプルデータをファイルマネージャで表示";
+        QTest::newRow("no other platform's file manager") << "Show Example Data in Finder"
+                                                        << "Show Example Data in Finder"
+                                                        << "Show Example Data in Finder";
         QTest::newRow("language names have no row") << "日本語" << "日本語" << "日本語";
         QTest::newRow("Follow System") << "Follow System" << "跟随系统" << "システムに従う";
         QTest::newRow("full text with path")

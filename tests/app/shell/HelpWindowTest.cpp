@@ -398,7 +398,7 @@ private slots:
 
         menuItem(app, {"Help", "Save Manual as PDF…"})->trigger();
         QCOMPARE(app.state().message(), std::optional<QString>("The PDF manual was not bundled with this build."));
-        menuItem(app, {"Help", "Show Example Data in Finder"})->trigger();
+        menuItem(app, {"Help", "Show Example Data in File Manager"})->trigger();
         QCOMPARE(app.state().message(), std::optional<QString>("The example data was not bundled with this build."));
         QVERIFY(prompter->log.proposedNames.empty());
         QVERIFY(menuItem(app, {"File", "Open Example Data"})->menu()->actions().isEmpty());
@@ -421,7 +421,7 @@ private slots:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("%PDF-1.4\n%%EOF\n"));
 
-        menuItem(app, {"Help", "Show Example Data in Finder"})->trigger();
+        menuItem(app, {"Help", "Show Example Data in File Manager"})->trigger();
         QCOMPARE(prompter.log.shownInFileManager, std::vector<QString>{resourcePath("Examples")});
         QMenu* examples = menuItem(app, {"File", "Open Example Data"})->menu();
         QStringList titles;
