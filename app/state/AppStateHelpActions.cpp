@@ -28,7 +28,9 @@ void AppState::saveManualPDF() {
         return;
     }
     static const Prompter::FileType pdfType{QStringLiteral("PDF"), {QStringLiteral("pdf")}};
-    const auto target = prompter_->chooseFileToSave(QFileInfo(*source).fileName(), pdfType);
+    // The copy is named in the interface language; the bundled file keeps its one fixed name.
+    const QString proposed = L10n::text(QStringLiteral("Lumetrax User Manual"), lang) + QStringLiteral(".pdf");
+    const auto target = prompter_->chooseFileToSave(proposed, pdfType);
     if (!target) return;
     try {
         // Written beside the target and renamed over it, never removed first: a failed copy

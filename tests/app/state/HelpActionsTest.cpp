@@ -115,22 +115,31 @@ private slots:
 
     void savingCopiesThePDFByteForByte_data() {
         QTest::addColumn<bool>("existing");
-        QTest::newRow("new file") << false;
-        QTest::newRow("replaces an existing file") << true;
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("new file, English") << false << AppLanguage(AppLanguage::en) << "Lumetrax User Manual.pdf";
+        QTest::newRow("replaces an existing file, English")
+            << true << AppLanguage(AppLanguage::en) << "Lumetrax User Manual.pdf";
+        QTest::newRow("Chinese") << false << AppLanguage(AppLanguage::zh) << "Lumetrax 用户手册.pdf";
+        QTest::newRow("Japanese") << false << AppLanguage(AppLanguage::ja) << "Lumetrax ユーザーマニュアル.pdf";
     }
     void savingCopiesThePDFByteForByte() {
         QFETCH(bool, existing);
+        QFETCH(AppLanguage, language);
+        QFETCH(QString, proposed);
         makeResources();
         QTemporaryDir target;
         const QString destination = target.filePath(QStringLiteral("copy.pdf"));
         if (existing) writeAll(destination, "an older file");
         StateUnderTest s;
+        s->setLanguage(language);
         ScriptedPrompter& prompter = scriptPrompter(*s);
         prompter.saveAnswers.push_back(QUrl::fromLocalFile(destination));
         s->saveManualPDF();
         QCOMPARE(readAll(destination), pdfBytes());
         QVERIFY(!s->message());
-        QCOMPARE(prompter.log.proposedNames, std::vector<QString>{QString::fromUtf8("Lumetrax用户手册.pdf")});
+        // The name proposed is in the interface language, not the bundled file's own.
+        QCOMPARE(prompter.log.proposedNames, std::vector<QString>{proposed});
         QCOMPARE(prompter.log.saveTypes.size(), std::size_t{1});
         QCOMPARE(prompter.log.saveTypes[0].extensions, QStringList{"pdf"});
         // Nothing but the copy is left in the folder: no temporary file stays behind.
