@@ -94,6 +94,35 @@ void smooth(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
     setColumns(out, aligned(s.rows, values));
 }
 
+// With an X range the integral covers that range alone: it starts at zero on the range's first
+// point, rows outside the range stay empty, and the area is the range's. A range picked on the
+// graph is what the user asked to integrate, and a stored run must give the same on every re-run.
+void integrate(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
+    if (!p.limitRange) {
+        const Numerics::CumulativeIntegral integral = Numerics::cumulativeIntegral(s.x, s.y);
+        setColumns(out, aligned(s.rows, integral.cumulative));
+        out.total = integral.total;
+        out.note = "area = " + text(integral.total);
+        return;
+    }
+    const double lo = std::min(p.rangeMin, p.rangeMax), hi = std::max(p.rangeMin, p.rangeMax);
+    std::vector<double> x, y;
+    std::vector<std::int64_t> rows;
+    const std::size_t n = std::min({s.x.size(), s.y.size(), s.rows.size()});
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(lo <= s.x[i] && s.x[i] <= hi)) continue;
+        x.push_back(s.x[i]);
+        y.push_back(s.y[i]);
+        rows.push_back(s.rows[i]);
+    }
+    // One point encloses no area.
+    if (x.size() < 2) throw AnalysisError::notEnoughPoints();
+    const Numerics::CumulativeIntegral integral = Numerics::cumulativeIntegral(x, y);
+    setColumns(out, aligned(rows, integral.cumulative));
+    out.total = integral.total;
+    out.note = "area = " + text(integral.total) + ", x from " + text(lo) + " to " + text(hi);
+}
+
 void baseline(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
     const std::vector<double> b = Baseline::compute(s.x, s.y, baselineOptions(p));
     std::vector<double> corrected(std::min(s.y.size(), b.size()));
@@ -362,13 +391,9 @@ AnalysisOutput run(AnalysisOp op, const Project& project, const AnalysisSource& 
             setColumns(out, aligned(s.rows, Numerics::derivative(s.x, s.y)));
             out.note = "derivative";
             break;
-        case AnalysisOp::integrate: {
-            const Numerics::CumulativeIntegral integral = Numerics::cumulativeIntegral(s.x, s.y);
-            setColumns(out, aligned(s.rows, integral.cumulative));
-            out.total = integral.total;
-            out.note = "area = " + text(integral.total);
+        case AnalysisOp::integrate:
+            integrate(s, params, out);
             break;
-        }
         case AnalysisOp::baseline:
             baseline(s, params, out);
             break;

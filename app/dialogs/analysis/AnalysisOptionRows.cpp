@@ -164,6 +164,8 @@ AnalysisOptionRows::AnalysisOptionRows(AnalysisModel& model, QFormLayout* form, 
         case AnalysisOp::integrate:
             explanation(QStringLiteral(
                 "Trapezoidal rule; adds the cumulative integral as a new column and reports the total area."));
+            // A range picked on the graph is integrated on its own; the rows show it and let it go.
+            rangeRows();
             break;
         case AnalysisOp::baseline:
             baselineRows();

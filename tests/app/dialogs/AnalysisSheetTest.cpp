@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 #include "app/dialogs/analysis/AnalysisView.hpp"
 #include "app/dialogs/analysis/FitReportView.hpp"
 #include "app/inspectors/InspectorControls.hpp"
+#include "app/shell/GraphToolBar.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -146,8 +148,9 @@ private slots:
                                     << QStringList{}
                                     << QStringList{"explanation=Central differences; works with uneven X spacing."};
         QTest::newRow("integrate")
-            << AnalysisOp::integrate << "Integrate" << 420 << QStringList{"explanation"} << QStringList{}
-            << QStringList{
+            << AnalysisOp::integrate << "Integrate" << 420 << QStringList{"explanation", "limitRange"}
+            << QStringList{"rangeRow"}
+            << QStringList{"limitRange=off",
                    "explanation=Trapezoidal rule; adds the cumulative integral as a new column and reports the total "
                    "area."};
         QTest::newRow("baseline") << AnalysisOp::baseline << "Baseline Correction" << 580
@@ -711,6 +714,76 @@ private slots:
         QCOMPARE(fit.model, FitModelKind::linear);
         QVERIFY(std::abs(fit.values.at(1) - 2.0) < 0.05);
         QCOMPARE(fx->fitReport()->sourceLabel, QStringLiteral("Line ▸ B: Response"));
+    }
+
+    // Analyze Range › Integrate on the graph tool bar, then OK: the integral, its column and the
+    // area reported cover the picked range, checked against ∫ₐᵇ (1 + x + sin x) dx over the first
+    // and last samples a … b inside it; without a picked range, the whole curve.
+    void integrateCoversTheRangePickedOnTheGraph_data() {
+        QTest::addColumn<bool>("picked");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::newRow("picked 2.98 … 6.99") << true << 2.98 << 6.99 << 2.98 << 6.99;
+        QTest::newRow("picked right to left") << true << 8.004 << 0.996 << 1.0 << 8.0;
+        QTest::newRow("nothing picked") << false << 0.0 << 0.0 << 0.0 << 10.0;
+    }
+    void integrateCoversTheRangePickedOnTheGraph() {
+        QFETCH(bool, picked);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(double, a);
+        QFETCH(double, b);
+        std::vector<double> x, y;
+        for (int i = 0; i <= 1000; ++i) {
+            x.push_back(i / 100.0);
+            y.push_back(1 + x.back() + std::sin(x.back()));
+        }
+        const auto area = [](double lo, double hi) {
+            return (hi - lo) + (hi * hi - lo * lo) / 2 + std::cos(lo) - std::cos(hi);
+        };
+        Project p;
+        p.worksheets = {sheetOf("Curve", {valuesColumn("A", "t", "s", ColumnRole::x, x),
+                                          valuesColumn("B", "Signal", "", ColumnRole::y, y)})};
+        SheetFixture fx(p);
+        fx->setLanguage(AppLanguage::en);
+        fx->makePlotsCore(p.worksheets[0].id, {p.worksheets[0].columns[1].id}, PlotKind::line, false, std::nullopt);
+        const Graph graph = fx->project().graphs.at(0);
+        fx->setSelection(sidebar::Graph{graph.id});
+        fx->setGraphTool(GraphTool::range);
+        if (picked) fx->setRangeSelection(RangeSelection{graph.id, from, to});
+        endTurn();
+
+        GraphToolBar bar(*fx);
+        bar.setGraph(graph);
+        QAction* integrate = nullptr;
+        for (QAction* item : bar.findChild<QToolButton*>("analyzeRange")->menu()->actions())
+            if (item->text() == QStringLiteral("Integrate")) integrate = item;
+        QVERIFY(integrate);
+        integrate->trigger();
+        QTRY_VERIFY(fx.sheet<AnalysisView>());
+        AnalysisView* sheet = fx.sheet<AnalysisView>();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QCOMPARE(part<QCheckBox>(sheet, "limitRange")->isChecked(), picked);
+        click(sheet->confirmButton());
+
+        const Worksheet& ws = fx->project().worksheets.at(0);
+        QCOMPARE(ws.columns.size(), std::size_t{3});
+        const Column& integral = ws.columns[2];
+        QCOMPARE(integral.longName, std::string("\u222B Signal dx"));
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const bool inside = x[i] >= a - 1e-9 && x[i] <= b + 1e-9;
+            const std::optional<double> cell = i < integral.values.size() ? integral.values[i] : std::nullopt;
+            QVERIFY2(cell.has_value() == inside, qPrintable(QString("row %1").arg(i)));
+            if (inside) QVERIFY2(std::abs(*cell - area(a, x[i])) < 1e-4, qPrintable(QString("row %1").arg(i)));
+        }
+        runDelayedBlocks(400);
+        QVERIFY(fx->message());
+        const QString prefix = QStringLiteral("Total area (trapezoidal rule): ");
+        QVERIFY2(fx->message()->startsWith(prefix), qPrintable(*fx->message()));
+        const double reported = fx->message()->mid(prefix.size()).toDouble();
+        QVERIFY2(std::abs(reported - area(a, b)) < 1e-4 * area(a, b), qPrintable(*fx->message()));
     }
 
     void withoutDataOkIsDisabled() {

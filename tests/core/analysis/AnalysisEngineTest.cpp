@@ -2,6 +2,7 @@
 // alignment, each analysis's columns and note texts, and its failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "core/analysis/AnalysisEngine.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/Fitting.hpp"
+#include "core/numerics/StatsFormat.hpp"
 
 using namespace lumetrax;
 
@@ -98,8 +100,9 @@ const AnalysisOp kAllOps[] = {AnalysisOp::smooth,       AnalysisOp::normalize, A
                               AnalysisOp::multiPeakFit, AnalysisOp::fit,       AnalysisOp::customFit,
                               AnalysisOp::fft,          AnalysisOp::fftFilter, AnalysisOp::interpolate};
 
-const AnalysisOp kWholeSeriesOps[] = {AnalysisOp::smooth,    AnalysisOp::normalize, AnalysisOp::derivative,
-                                      AnalysisOp::integrate, AnalysisOp::baseline,  AnalysisOp::fftFilter};
+// The integral is not among them: it covers a picked X range (IntegralOfAPickedRange).
+const AnalysisOp kWholeSeriesOps[] = {AnalysisOp::smooth, AnalysisOp::normalize, AnalysisOp::derivative,
+                                      AnalysisOp::baseline, AnalysisOp::fftFilter};
 
 }  // namespace
 
@@ -378,6 +381,75 @@ TEST(AnalysisEngine, DerivativeAndIntegralOfALine) {
     for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(got[i], 1.5 * x[i] * x[i] + x[i], 1e-12);
     EXPECT_NEAR(*integral.total, 80.5, 1e-12);
     EXPECT_EQ(integral.note, "area = 80.5");
+}
+
+// y = 1 + x + sin x sampled every 0.01 over 0 … 10, bounds between the samples or on them and in
+// either order; the area is that of the kept samples' span, ∫ₐᵇ (1 + x + sin x) dx
+// = (b − a) + (b² − a²)/2 + cos a − cos b, which the trapezoid rule meets to about 1e-5.
+struct RangeCase {
+    const char* name;
+    double from, to;  // as picked
+    double a, b;      // the first and last sample inside
+};
+
+class IntegralOfAPickedRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(IntegralOfAPickedRange, CoversThatRangeAlone) {
+    const RangeCase& c = GetParam();
+    std::vector<double> x;
+    for (int i = 0; i <= 1000; ++i) x.push_back(i / 100.0);
+    const Sheet s(x, map(x, [](double v) { return 1 + v + std::sin(v); }));
+    const auto closedForm = [](double a, double b) {
+        return (b - a) + (b * b - a * a) / 2 + std::cos(a) - std::cos(b);
+    };
+    AnalysisParameters p;
+    p.limitRange = true;
+    p.rangeMin = c.from;
+    p.rangeMax = c.to;
+    const AnalysisOutput out = s.run(AnalysisOp::integrate, p);
+    ASSERT_TRUE(out.total);
+    EXPECT_NEAR(*out.total, closedForm(c.a, c.b), 1e-4);
+    // Far from the whole curve's area.
+    EXPECT_GT(std::abs(*out.total - closedForm(0, 10)), 1.0);
+    ASSERT_EQ(out.columns.size(), 1u);
+    const std::vector<Cell>& column = out.columns[0];
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const bool inside = x[i] >= c.a - 1e-9 && x[i] <= c.b + 1e-9;
+        const Cell cell = i < column.size() ? column[i] : std::nullopt;
+        ASSERT_EQ(cell.has_value(), inside) << "row " << i;
+        if (inside) {
+            EXPECT_NEAR(*cell, closedForm(c.a, x[i]), 1e-4) << "row " << i;
+        }
+    }
+    EXPECT_EQ(out.note, "area = " + Stats::numberText(*out.total) + ", x from " +
+                            Stats::numberText(std::min(c.from, c.to)) + " to " +
+                            Stats::numberText(std::max(c.from, c.to)));
+
+    // Without the limit the same bounds change nothing: the whole curve.
+    p.limitRange = false;
+    const AnalysisOutput whole = s.run(AnalysisOp::integrate, p);
+    EXPECT_NEAR(*whole.total, closedForm(0, 10), 1e-4);
+    EXPECT_EQ(whole.columns[0].size(), x.size());
+}
+
+const RangeCase kRangeCases[] = {
+    {"picked_between_samples", 2.975, 6.995, 2.98, 6.99},
+    {"picked_backwards", 6.995, 2.975, 2.98, 6.99},
+    {"from_the_start", -1, 4.005, 0, 4.0},
+    {"to_the_end", 5.995, 20, 6.0, 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(AnalysisEngine, IntegralOfAPickedRange, ::testing::ValuesIn(kRangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AnalysisEngine, IntegralOfARangeWithOnePointIsNotEnough) {
+    const std::vector<double> x = range(10);
+    const Sheet s(x, x);
+    AnalysisParameters p;
+    p.limitRange = true;
+    p.rangeMin = 3.5;
+    p.rangeMax = 4.5;
+    EXPECT_EQ(errorOf([&] { s.run(AnalysisOp::integrate, p); }), AnalysisError::notEnoughPoints());
 }
 
 TEST(AnalysisEngine, SmoothingAStraightLineKeepsIt) {
