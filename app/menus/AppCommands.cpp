@@ -22,7 +22,7 @@ AppCommands::AppCommands(AppState& state, QMainWindow& window, const MenuHooks& 
     MenuBuilder::useKeyMapMenu(file, "File");
     FileMenu::build(b, file);
     file->addSeparator();
-    StandardItems::addQuit(file);
+    StandardItems::addQuit(file, b.hooks().quit);
 
     QMenu* edit = StandardItems::addMenu(bar_, "Edit");
     MenuBuilder::useKeyMapMenu(edit, "Edit");

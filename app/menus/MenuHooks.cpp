@@ -1,6 +1,7 @@
 // The default hooks of the menu bar.
 #include "app/menus/MenuHooks.hpp"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -20,6 +21,7 @@ MenuHooks MenuHooks::standard(AppState& state) {
     hooks.revealExamples = [&state] { state.revealExamples(); };
     hooks.saveManualPDF = [&state] { state.saveManualPDF(); };
     hooks.openFolder = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    hooks.quit = [] { QApplication::closeAllWindows(); };
     return hooks;
 }
 
@@ -35,6 +37,7 @@ MenuHooks MenuHooks::completed(AppState& state) const {
     if (!result.revealExamples) result.revealExamples = defaults.revealExamples;
     if (!result.saveManualPDF) result.saveManualPDF = defaults.saveManualPDF;
     if (!result.openFolder) result.openFolder = defaults.openFolder;
+    if (!result.quit) result.quit = defaults.quit;
     return result;
 }
 

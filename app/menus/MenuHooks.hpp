@@ -41,6 +41,9 @@ struct MenuHooks {
     std::function<void()> saveManualPDF;
     // Shows a folder in the file manager. Default: the desktop's file manager.
     std::function<void(const QString& path)> openFolder;
+    // "Quit Lumetrax". Default: closes every window, the last of which asks about unsaved changes
+    // (the window manager supplies a quit that asks before any window closes).
+    std::function<void()> quit;
 
     // The defaults above, over one state.
     static MenuHooks standard(AppState& state);

@@ -113,10 +113,12 @@ QMenu* addMenu(QMenuBar* bar, const char* title) {
     return menu;
 }
 
-void addQuit(QMenu* file) {
-    QAction* quit = addItem(file, "File", "Quit Lumetrax", "terminate:");
-    quit->setMenuRole(QAction::QuitRole);
-    QObject::connect(quit, &QAction::triggered, [] { QApplication::closeAllWindows(); });
+void addQuit(QMenu* file, std::function<void()> quit) {
+    QAction* item = addItem(file, "File", "Quit Lumetrax", "terminate:");
+    item->setMenuRole(QAction::QuitRole);
+    QObject::connect(item, &QAction::triggered, [quit = std::move(quit)] {
+        if (quit) quit();
+    });
 }
 
 void addClipboardItems(QMenu* edit) {

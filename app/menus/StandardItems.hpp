@@ -4,6 +4,8 @@
 // their selector names; SystemMenuLocalizer titles them in the interface language.
 #pragma once
 
+#include <functional>
+
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -13,9 +15,8 @@ namespace lumetrax::StandardItems {
 // A standard menu of the bar with its English title ("File", "Edit", "Window", "Help").
 QMenu* addMenu(QMenuBar* bar, const char* title);
 
-// "Quit Lumetrax": closes every window, which ends the application (the main window asks about
-// unsaved changes when it closes).
-void addQuit(QMenu* file);
+// "Quit Lumetrax", which calls `quit`.
+void addQuit(QMenu* file, std::function<void()> quit);
 
 // Cut, Copy, Paste, Delete and Select All, each for the focused widget.
 void addClipboardItems(QMenu* edit);

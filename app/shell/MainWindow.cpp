@@ -9,12 +9,12 @@
 
 namespace lumetrax {
 
-MainWindow::MainWindow(AppState& state, ShellServices services, OpenWindow openWindow, QWidget* parent)
+MainWindow::MainWindow(AppState& state, ShellServices services, OpenWindow openWindow, Quit quit, QWidget* parent)
     : QMainWindow(parent), state_(state) {
     setObjectName("main");
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
-    if (services.installMenuBar) services.installMenuBar(state_, *this, openWindow);
+    if (services.installMenuBar) services.installMenuBar(state_, *this, openWindow, std::move(quit));
     content_ = new ContentView(state_, std::move(services), std::move(openWindow), this);
     setCentralWidget(content_);
     addToolBar(Qt::TopToolBarArea, content_->toolBar());

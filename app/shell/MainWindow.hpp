@@ -18,7 +18,8 @@ class ContentView;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    using OpenWindow = std::function<void(const QString& identifier)>;
+    using OpenWindow = ShellServices::OpenWindow;
+    using Quit = ShellServices::Quit;
     // Answers whether the window may close now.
     using CloseGuard = std::function<bool()>;
 
@@ -27,7 +28,7 @@ public:
     static constexpr int minimumWidth = 900;
     static constexpr int minimumHeight = 560;
 
-    MainWindow(AppState& state, ShellServices services, OpenWindow openWindow, QWidget* parent = nullptr);
+    MainWindow(AppState& state, ShellServices services, OpenWindow openWindow, Quit quit = {}, QWidget* parent = nullptr);
 
     ContentView* content() const { return content_; }
     void setCloseGuard(CloseGuard guard) { closeGuard_ = std::move(guard); }

@@ -35,9 +35,10 @@ ShellServices ShellServices::standard() {
     services.makeScriptWindow = [](AppState& state, QWidget* parent) -> QWidget* {
         return new ScriptWindowView(state, parent);
     };
-    services.installMenuBar = [](AppState& state, QMainWindow& window, OpenWindow openWindow) {
+    services.installMenuBar = [](AppState& state, QMainWindow& window, OpenWindow openWindow, Quit quit) {
         MenuHooks hooks;
         hooks.openWindow = std::move(openWindow);
+        hooks.quit = std::move(quit);
         new AppCommands(state, window, hooks);  // owned by the window
     };
     services.localizeStandardMenus = &SystemMenuLocalizer::apply;

@@ -29,6 +29,8 @@ class AppState;
 struct ShellServices {
     using ViewFactory = std::function<QWidget*(AppState& state, QWidget* parent)>;
     using OpenWindow = std::function<void(const QString& identifier)>;
+    // The Quit command of the window manager: asks about unsaved work, then closes every window.
+    using Quit = std::function<void()>;
 
     // Hosted views.
     ViewFactory makeNavigator;
@@ -36,8 +38,9 @@ struct ShellServices {
     ViewFactory makeScriptWindow;
     ViewFactory makeHelpWindow;
 
-    // Builds the menu bar of the main window; its commands open windows through `openWindow`.
-    std::function<void(AppState&, QMainWindow& window, OpenWindow openWindow)> installMenuBar;
+    // Builds the menu bar of the main window; its commands open windows through `openWindow`, and
+    // its Quit calls `quit`.
+    std::function<void(AppState&, QMainWindow& window, OpenWindow openWindow, Quit quit)> installMenuBar;
 
     // The dialogs of the request properties.
     SheetRegistry sheets;

@@ -94,7 +94,10 @@ QWidget* WindowManager::make(const QString& identifier) {
     if (!design) return nullptr;
     QWidget* made = nullptr;
     if (!design->titleKey) {
-        auto* main = new MainWindow(state_, services_, [this](const QString& id) { open(id); });
+        // The menu's Quit asks once, before any window closes: closing the windows one by one
+        // would close this one first and ask only at the last, leaving a window without a menu.
+        auto* main = new MainWindow(
+            state_, services_, [this](const QString& id) { open(id); }, [this] { quit(); });
         main->setCloseGuard([this, main] { return mayClose(main); });
         // Each time the content shows: the delegate takes the state, and the standard menus take
         // the interface language.

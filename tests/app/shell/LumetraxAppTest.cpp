@@ -195,6 +195,65 @@ private slots:
         QTRY_VERIFY(!main && !help);
     }
 
+    // File › Quit Lumetrax with unsaved work: the question comes before any window closes, Cancel
+    // leaves every window as it was, and an answer that quits closes them all.
+    void quitFromTheMenuAsksBeforeAnyWindowCloses_data() {
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<int>("answer");
+        const auto cancel = int(Prompter::DiscardAnswer::cancel);
+        const auto dontSave = int(Prompter::DiscardAnswer::dontSave);
+        QTest::newRow("script window open, Cancel") << QStringList{"script"} << cancel;
+        QTest::newRow("script and help windows open, Cancel") << QStringList{"script", "help"} << cancel;
+        QTest::newRow("main window alone, Cancel") << QStringList{} << cancel;
+        QTest::newRow("script window open, Don't Save") << QStringList{"script"} << dontSave;
+        QTest::newRow("help window open, Don't Save") << QStringList{"help"} << dontSave;
+    }
+    void quitFromTheMenuAsksBeforeAnyWindowCloses() {
+        QFETCH(QStringList, others);
+        QFETCH(int, answer);
+        LumetraxApp app(services());
+        ScriptedPrompter& prompter = scriptPrompter(app.state());
+        QList<QPointer<QWidget>> windows{app.windows().open("main")};
+        for (const QString& id : others) windows << app.windows().open(id);
+        app.state().newWorksheet();
+        QVERIFY(app.state().isDirty());
+
+        // Each close a window takes, with the number of questions asked by then.
+        struct CloseLog : QObject {
+            const ScriptedPrompter* prompter = nullptr;
+            QStringList closes;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::Close)
+                    closes << QString("%1 after %2 questions")
+                                  .arg(watched->objectName())
+                                  .arg(prompter->log.discardQuestions.size());
+                return false;
+            }
+        } log;
+        log.prompter = &prompter;
+        for (const QPointer<QWidget>& window : windows) window->installEventFilter(&log);
+
+        QAction* quit = nullptr;
+        for (QAction* action : app.windows().mainWindow()->findChildren<QAction*>())
+            if (action->menuRole() == QAction::QuitRole) quit = action;
+        QVERIFY(quit);
+        prompter.discardAnswers.push_back(Prompter::DiscardAnswer(answer));
+        quit->trigger();
+        QCOMPARE(prompter.log.discardQuestions.size(), std::size_t(1));
+
+        if (Prompter::DiscardAnswer(answer) == Prompter::DiscardAnswer::cancel) {
+            QCOMPARE(log.closes, QStringList{});
+            for (const QPointer<QWidget>& window : windows) QVERIFY(window && window->isVisible());
+            QVERIFY(app.state().isDirty());
+            // The windows still close one by one afterwards, as before.
+            for (const QPointer<QWidget>& window : windows) window->removeEventFilter(&log);
+            return;
+        }
+        QCOMPARE(log.closes.size(), windows.size());
+        for (const QString& close : std::as_const(log.closes)) QVERIFY2(close.endsWith("after 1 questions"), qPrintable(close));
+        for (const QPointer<QWidget>& window : windows) QTRY_VERIFY(!window);
+    }
+
     void filesBeforeTheFirstShowAreIgnored() {
         QTemporaryDir dir;
         LumetraxApp app(services());
