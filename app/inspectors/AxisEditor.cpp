@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
+#include "app/inspectors/DrawnRange.hpp"
 #include "app/inspectors/RichTextHint.hpp"
 #include "app/state/AppState.hpp"
 
@@ -79,6 +81,16 @@ AxisSpec AxisEditor::switchedBreak(AxisSpec axis, bool on, const std::optional<R
     return axis;
 }
 
+AxisSpec AxisEditor::switchedAutoScale(AxisSpec axis, bool on) const {
+    // Switched off, the axis keeps showing what it showed: the range drawn until now becomes
+    // From and To. Switched on, the stored range stays for the next time it is switched off.
+    if (!on && axis.autoScale)
+        if (const auto drawn = DrawnRange::of(state_.project(), state_.graphBinding(graphID_).get(), axis_))
+            std::tie(axis.min, axis.max) = *drawn;
+    axis.autoScale = on;
+    return axis;
+}
+
 const char* AxisEditor::breakCaptionKey(const AxisSpec& axis) {
     const bool bad = (axis.breakFrom && *axis.breakFrom <= 0) || (axis.breakTo && *axis.breakTo <= 0);
     if (axis.logScale && bad) return "On a log scale, both break values must be positive.";
@@ -109,7 +121,7 @@ void AxisEditor::build(QVBoxLayout* column, Lang) {
     column->addWidget(makeSection(loc("Scale"), &form));
     form->addRow(named(fields_.toggle(
                            loc("Auto Scale"), [this] { return current().autoScale; },
-                           [this](bool on) { change([&](AxisSpec& a) { a.autoScale = on; }); }),
+                           [this](bool on) { change([&](AxisSpec& a) { a = switchedAutoScale(a, on); }); }),
                        "autoScale"));
     if (!axis.autoScale) {
         auto* from = named(fields_.number([this] { return current().min; },

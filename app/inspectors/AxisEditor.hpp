@@ -39,6 +39,8 @@ protected:
 
 private:
     AxisSpec current() const;
+    // The axis after the "Auto Scale" switch: switching off fixes the range drawn until now.
+    AxisSpec switchedAutoScale(AxisSpec axis, bool on) const;
     void write(const AxisSpec& axis);
     template <class Edit>
     void change(Edit edit) {

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include "app/inspectors/DrawnRange.hpp"
 #include "app/inspectors/WrapRow.hpp"
 #include "app/state/AppState.hpp"
 
@@ -110,7 +112,16 @@ void View3DEditor::build(QVBoxLayout* column, Lang) {
     form->addRow(loc("Z axis title"), zTitle);
     auto* autoZ = fields_.toggle(
         loc("Automatic Z range"), [this] { return current().zAxis.autoScale; },
-        [this](bool on) { change([on](View3D& d) { d.zAxis.autoScale = on; }); });
+        [this](bool on) {
+            // Switched off, the Z axis keeps the range it is drawn over, as any axis does.
+            const std::optional<AxisEditor::Range> drawn =
+                on ? std::nullopt
+                   : DrawnRange::of(state_.project(), state_.graphBinding(graphID_).get(), AxisEditor::Axis::z);
+            change([on, drawn](View3D& d) {
+                if (drawn && d.zAxis.autoScale) std::tie(d.zAxis.min, d.zAxis.max) = *drawn;
+                d.zAxis.autoScale = on;
+            });
+        });
     autoZ->setObjectName(QStringLiteral("autoZ"));
     form->addRow(autoZ);
     if (!view.zAxis.autoScale) {

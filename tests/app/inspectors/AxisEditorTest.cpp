@@ -7,10 +7,20 @@
 #include <QDir>
 #include <QLabel>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
 #include "InspectorTestSupport.hpp"
 #include "app/inspectors/AxisEditor.hpp"
 #include "app/inspectors/RichTextHint.hpp"
+#include "app/inspectors/View3DEditor.hpp"
+#include "app/render/CairoContext.hpp"
+#include "app/render/HitMap.hpp"
+#include "app/render/PlotRenderer.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "core/model/AxisScale.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -33,7 +43,82 @@ const Uuid& graphOf(const EditingFixture& f) {
     return f.project().graphs.front().id;
 }
 
+// A graph of one curve over a worksheet of x 0 … 10, y 120 … 1900 and z 3 … 47; for "z" a 3D
+// scatter plot of the three, else a line of y (on the right axis for "y2").
+struct RangeScene {
+    Project project;
+    std::vector<double> z;
+
+    RangeScene(const QString& axis, bool logScale, bool reversed) {
+        std::vector<std::optional<double>> xs, ys, zs;
+        for (int i = 0; i <= 20; ++i) {
+            const double x = 0.5 * i;
+            xs.push_back(x);
+            ys.push_back(120 + 17.8 * x * x);
+            z.push_back(3 + 2.2 * i);
+            zs.push_back(z.back());
+        }
+        Worksheet sheet(Uuid::random(), "Data", "",
+                        {Column(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(xs)),
+                         Column(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(ys)),
+                         Column(Uuid::random(), "C", "", "", "", ColumnRole::y, Cells(zs))});
+        Graph g = makeGraph("Graph1");
+        PlotSpec plot = makePlot();
+        plot.worksheetID = sheet.id;
+        plot.xColumnID = sheet.columns[0].id;
+        plot.yColumnID = sheet.columns[1].id;
+        if (axis == "z") {
+            plot.kind = PlotKind::scatter3D;
+            plot.zColumnID = sheet.columns[2].id;
+        }
+        if (axis == "y2") {
+            g.useY2 = true;
+            plot.onRightAxis = true;
+        }
+        g.plots.push_back(plot);
+        for (AxisSpec* spec : {&g.xAxis, &g.yAxis, &g.y2Axis}) {
+            spec->logScale = logScale;
+            spec->reversed = reversed;
+        }
+        project.worksheets.push_back(sheet);
+        project.graphs.push_back(g);
+    }
+};
+
+// The range the page shows an axis over, read from the hit map of a drawing of the whole page.
+std::pair<double, double> shownRange(const Project& project, const QString& axis) {
+    const Graph& graph = project.graphs.front();
+    const Size size{graph.widthCM / 2.54 * 72, graph.heightCM / 2.54 * 72};
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width), int(size.height));
+    cairo_t* cr = cairo_create(surface);
+    HitMap hit;
+    {
+        CairoContext context(cr);
+        hit = PlotRenderer(graph, project).render(context, size);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    const std::optional<PlotRenderer::Mapper>& map = axis == "x" ? hit.xMap : axis == "y" ? hit.yMap : hit.y2Map;
+    if (!map) return {NAN, NAN};
+    return {map->lo, map->hi};
+}
+
+AxisSpec& axisOf(Graph& graph, const QString& axis) {
+    if (axis == "x") return graph.xAxis;
+    if (axis == "y") return graph.yAxis;
+    if (axis == "y2") return graph.y2Axis;
+    if (!graph.view3D) graph.view3D = graph.resolvedView3D();
+    return graph.view3D->zAxis;
+}
+
+AxisSpec axisIn(const Project& project, const QString& axis) {
+    Graph graph = project.graphs.front();
+    return axisOf(graph, axis);
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(lumetrax::AxisEditor::Axis)
 
 class AxisEditorTest : public QObject {
     Q_OBJECT
@@ -141,6 +226,87 @@ private slots:
         QCOMPARE(yOf(f).labelsHidden, std::optional<bool>(true));
         hide->click();
         QVERIFY(!yOf(f).labelsHidden);
+    }
+
+    // Switching automatic scaling off keeps the axis where it was drawn: the range shown until
+    // then becomes From and To in the same undo step, and the page draws the same range after.
+    // Switching it on again keeps that range stored. The same for the Z axis of a 3D graph, in
+    // the axis editor and as "Automatic Z range" in the 3D view editor.
+    void switchingAutoScaleOffKeepsTheDrawnRange_data() {
+        QTest::addColumn<QString>("axis");
+        QTest::addColumn<AxisEditor::Axis>("which");
+        QTest::addColumn<bool>("logScale");
+        QTest::addColumn<bool>("reversed");
+        QTest::addColumn<bool>("viewEditor");  // the 3D view editor's "Automatic Z range"
+        QTest::newRow("x") << "x" << AxisEditor::Axis::x << false << false << false;
+        QTest::newRow("y") << "y" << AxisEditor::Axis::y << false << false << false;
+        QTest::newRow("y reversed") << "y" << AxisEditor::Axis::y << false << true << false;
+        QTest::newRow("y logarithmic") << "y" << AxisEditor::Axis::y << true << false << false;
+        QTest::newRow("right y") << "y2" << AxisEditor::Axis::y2 << false << false << false;
+        QTest::newRow("z in the axis editor") << "z" << AxisEditor::Axis::z << false << false << false;
+        QTest::newRow("z in the 3D view editor") << "z" << AxisEditor::Axis::z << false << false << true;
+    }
+    void switchingAutoScaleOffKeepsTheDrawnRange() {
+        QFETCH(QString, axis);
+        QFETCH(AxisEditor::Axis, which);
+        QFETCH(bool, logScale);
+        QFETCH(bool, reversed);
+        QFETCH(bool, viewEditor);
+        RangeScene scene(axis, logScale, reversed);
+        EditingFixture f(scene.project);
+        const AxisSpec stored = axisIn(f.project(), axis);
+        QVERIFY(stored.autoScale);
+        QCOMPARE(stored.min, 0.0);
+        QCOMPARE(stored.max, 1.0);
+
+        std::pair<double, double> before;
+        if (axis == "z") {
+            // What a 3D page's Z axis is drawn over: the nice range around the data, worked out
+            // here from the data themselves.
+            const auto [lo, hi] = std::minmax_element(scene.z.begin(), scene.z.end());
+            const ResolvedAxis resolved = AxisScale::resolve(stored, *lo, *hi, *lo, 0);
+            before = {resolved.lo, resolved.hi};
+            QVERIFY(before.first <= *lo && before.second >= *hi && before.second - before.first < 2 * (*hi - *lo));
+        } else {
+            before = shownRange(f.project(), axis);
+            QVERIFY(std::isfinite(before.first) && std::isfinite(before.second));
+        }
+        QVERIFY2(before != std::pair(0.0, 1.0), "the data must lie elsewhere than the stored range");
+
+        std::unique_ptr<QWidget> editor;
+        if (viewEditor)
+            editor = std::make_unique<View3DEditor>(*f, graphOf(f));
+        else
+            editor = std::make_unique<AxisEditor>(*f, graphOf(f), which, "Axis", std::nullopt, which != AxisEditor::Axis::z);
+        endTurn();
+        const char* toggle = viewEditor ? "autoZ" : "autoScale";
+        QVERIFY(control<QCheckBox>(*editor, toggle)->isChecked());
+        control<QCheckBox>(*editor, toggle)->click();
+
+        const AxisSpec fixed = axisIn(f.project(), axis);
+        QVERIFY(!fixed.autoScale);
+        QCOMPARE(fixed.min, before.first);
+        QCOMPARE(fixed.max, before.second);
+        QCOMPARE(control<QLineEdit>(*editor, viewEditor ? "zFrom" : "from")->text(), localNumber(before.first));
+        QCOMPARE(control<QLineEdit>(*editor, viewEditor ? "zTo" : "to")->text(), localNumber(before.second));
+        if (axis != "z") QCOMPARE(shownRange(f.project(), axis), before);
+        endTurn();
+        QCOMPARE(f.steps(), std::size_t(1));
+
+        // Undone in one step: automatic again, the stored range as it was.
+        f->undo();
+        QCOMPARE(axisIn(f.project(), axis).autoScale, true);
+        QCOMPARE(axisIn(f.project(), axis).min, 0.0);
+        QCOMPARE(axisIn(f.project(), axis).max, 1.0);
+        f->redo();
+        endTurn();
+
+        // Switched on again, the fixed range stays stored for the next time.
+        control<QCheckBox>(*editor, toggle)->click();
+        const AxisSpec again = axisIn(f.project(), axis);
+        QVERIFY(again.autoScale);
+        QCOMPARE(again.min, before.first);
+        QCOMPARE(again.max, before.second);
     }
 
     void scaleControls() {
