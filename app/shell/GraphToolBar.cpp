@@ -1,6 +1,8 @@
 // The graph tool bar's widgets, their texts in the interface language and their enabled rules.
 #include "app/shell/GraphToolBar.hpp"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QFrame>
@@ -12,6 +14,7 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/menus/KeyMap.hpp"
+#include "app/shell/ElidedLabel.hpp"
 #include "app/shell/SymbolImage.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/CFormat.hpp"
@@ -36,8 +39,8 @@ constexpr ToolInfo toolInfo[] = {
     {GraphTool::anchor, "mappin.and.ellipse", "Baseline anchors: click to add, ⌥-click to remove"},
 };
 
-QLabel* caption(QWidget* parent) {
-    auto* label = new QLabel(parent);
+template <class Label = QLabel>
+Label* caption(Label* label) {
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
@@ -56,7 +59,7 @@ GraphToolBar::GraphToolBar(AppState& state, QWidget* parent) : QWidget(parent), 
     rotateSymbol_->setObjectName("rotateSymbol");
     rotateSymbol_->setPixmap(SymbolImage::icon("rotate.3d").pixmap(14, 14));
     row->addWidget(rotateSymbol_);
-    rotateHint_ = caption(this);
+    rotateHint_ = caption(new ElidedLabel(this));
     rotateHint_->setObjectName("rotateHint");
     rotateHint_->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(rotateHint_);
@@ -93,13 +96,9 @@ GraphToolBar::GraphToolBar(AppState& state, QWidget* parent) : QWidget(parent), 
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedHeight(16);
     row->addWidget(divider);
+    divider_ = divider;
 
-    instruction_ = caption(this);
-    instruction_->setObjectName("instruction");
-    instruction_->setForegroundRole(QPalette::PlaceholderText);
-    row->addWidget(instruction_);
-
-    rangeReadout_ = caption(this);
+    rangeReadout_ = caption(new ElidedLabel(this));
     rangeReadout_->setObjectName("rangeReadout");
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(rangeReadout_->font().pointSizeF());
@@ -115,7 +114,7 @@ GraphToolBar::GraphToolBar(AppState& state, QWidget* parent) : QWidget(parent), 
     analyzeRange_->setMenu(new QMenu(analyzeRange_));
     row->addWidget(analyzeRange_);
 
-    maskCount_ = caption(this);
+    maskCount_ = caption(new QLabel(this));
     maskCount_->setObjectName("maskCount");
     row->addWidget(maskCount_);
     unmaskAll_ = new QPushButton(this);
@@ -125,7 +124,7 @@ GraphToolBar::GraphToolBar(AppState& state, QWidget* parent) : QWidget(parent), 
     });
     row->addWidget(unmaskAll_);
 
-    anchorCount_ = caption(this);
+    anchorCount_ = caption(new QLabel(this));
     anchorCount_->setObjectName("anchorCount");
     row->addWidget(anchorCount_);
     baseline_ = new QPushButton(this);
@@ -139,13 +138,43 @@ GraphToolBar::GraphToolBar(AppState& state, QWidget* parent) : QWidget(parent), 
     clearAnchors_->setObjectName("clearAnchors");
     connect(clearAnchors_, &QPushButton::clicked, this, [this] { state_.setBaselineAnchors({}); });
     row->addWidget(clearAnchors_);
-    row->addStretch(1);
+
+    // The instruction has the rest of the row, cut short when it is too long for it: a long hint
+    // neither moves the tools nor widens the bar, and so never the window around it.
+    auto* instructionPlace = new QWidget(this);
+    instructionPlace->setObjectName("instructionPlace");
+    auto* place = new QHBoxLayout(instructionPlace);
+    place->setContentsMargins(0, 0, 0, 0);
+    instruction_ = caption(new ElidedLabel(instructionPlace));
+    instruction_->setObjectName("instruction");
+    instruction_->setForegroundRole(QPalette::PlaceholderText);
+    place->addWidget(instruction_);
+    row->addWidget(instructionPlace, 1);
 
     for (auto signal :
          {&AppState::graphToolChanged, &AppState::rangeSelectionChanged, &AppState::baselineAnchorsChanged,
           &AppState::anchorGraphIDChanged, &AppState::languageChanged, &AppState::projectChanged})
         connect(&state_, signal, this, &GraphToolBar::refresh);
     refresh();
+}
+
+int GraphToolBar::widestToolWidth() const {
+    const int gap = static_cast<const QHBoxLayout*>(layout())->spacing();
+    const QMargins margins = layout()->contentsMargins();
+    const auto hint = [](const QWidget* w) { return w->sizeHint().width(); };
+    const auto textWidth = [](const QLabel* label, const QString& text) {
+        return label->fontMetrics().horizontalAdvance(text) + 2 * label->margin();
+    };
+    const Lang lang = state_.language().resolved();
+    auto tr = [lang](const char* key) { return L10n::text(QString::fromUtf8(key), lang); };
+    // Counts and ranges measured at a size they seldom pass; a longer read-out is cut short.
+    const int range = textWidth(rangeReadout_, QStringLiteral("X: 0.123456 – 0.123456")) + gap + hint(clearRange_) +
+                      gap + hint(analyzeRange_);
+    const int mask = textWidth(maskCount_, L10n::format(tr("%d masked points"), {99999})) + gap + hint(unmaskAll_);
+    const int anchor = textWidth(anchorCount_, L10n::format(tr("%d anchor points"), {99999})) + gap +
+                       hint(baseline_) + gap + hint(clearAnchors_);
+    const int lead = std::max(hint(picker_), hint(rotateSymbol_)) + gap + hint(rescale_) + gap + hint(divider_);
+    return margins.left() + margins.right() + lead + gap + std::max({range, mask, anchor});
 }
 
 void GraphToolBar::setGraph(const Graph& graph) {
@@ -193,6 +222,7 @@ void GraphToolBar::refresh() {
     if (showRange)
         rangeReadout_->setText(QString::fromStdString("X: " + CFormat::format("%.6g", range->lo) + " – " +
                                                       CFormat::format("%.6g", range->hi)));
+    rangeReadout_->setToolTip(showRange ? rangeReadout_->text() : QString());
     rangeReadout_->setVisible(showRange);
     clearRange_->setText(tr("Clear"));
     clearRange_->setVisible(showRange);
@@ -223,6 +253,16 @@ void GraphToolBar::refresh() {
     clearAnchors_->setText(tr("Clear"));
     clearAnchors_->setEnabled(anchors >= 1);
     clearAnchors_->setVisible(showAnchors);
+
+    // As wide as the tool with the widest controls needs, whichever tool is chosen: choosing
+    // another never widens the bar and so never moves the columns beside it. As high as the
+    // tallest control of any tool, so that the canvas below stays where it was.
+    setMinimumWidth(widestToolWidth());
+    int height = 0;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        height = std::max(height, child->sizeHint().height());
+    const QMargins margins = layout()->contentsMargins();
+    setFixedHeight(height + margins.top() + margins.bottom());
 }
 
 }  // namespace lumetrax

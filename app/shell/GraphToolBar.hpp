@@ -1,8 +1,9 @@
 // GraphToolBar: the bar above the graph canvas: the mouse tools as exclusive buttons (on a 3D
-// graph the rotation hint instead), the rescale button, and the controls of the active tool:
-// instructions, the picked X range with "Clear" and the "Analyze Range" menu, the masked-point
-// count with "Unmask All", the anchor count with "Baseline from Anchors…" and "Clear". It holds no
-// state of its own: it is refreshed from AppState whenever what it shows changes.
+// graph the rotation hint instead), the rescale button, and the controls of the active tool: the
+// picked X range with "Clear" and the "Analyze Range" menu, the masked-point count with "Unmask
+// All", the anchor count with "Baseline from Anchors…" and "Clear", and the tool's instruction in
+// the rest of the bar, cut short when too long. Its size does not change with the tool. It holds
+// no state of its own: it is refreshed from AppState whenever what it shows changes.
 #pragma once
 
 #include <functional>
@@ -37,6 +38,8 @@ public:
 
 private:
     void refresh();
+    // The width the bar needs with the widest controls of any tool shown.
+    int widestToolWidth() const;
 
     AppState& state_;
     Graph graph_;
@@ -47,6 +50,7 @@ private:
     QWidget* picker_ = nullptr;
     QButtonGroup* tools_ = nullptr;
     QToolButton* rescale_ = nullptr;
+    QWidget* divider_ = nullptr;
     QLabel* instruction_ = nullptr;
     QLabel* rangeReadout_ = nullptr;
     QPushButton* clearRange_ = nullptr;

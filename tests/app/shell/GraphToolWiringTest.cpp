@@ -12,10 +12,15 @@
 #include "app/canvas/GraphCanvas.hpp"
 #include "app/menus/MenuFixture.hpp"
 #include "app/shell/DetailView.hpp"
+#include "app/shell/ContentView.hpp"
+#include "app/shell/ElidedLabel.hpp"
 #include "app/shell/GraphToolBar.hpp"
+#include "app/shell/MainWindow.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
+
+Q_DECLARE_METATYPE(lumetrax::AppLanguage)
 
 class GraphToolWiringTest : public QObject {
     Q_OBJECT
@@ -151,6 +156,80 @@ private slots:
         QCOMPARE(state().baselineAnchors().size(), std::size_t(1));
         QVERIFY(state().baselineAnchors()[0] > 5.2);
         QVERIFY(!state().isDirty());
+    }
+
+    // Choosing a tool, picking a range or switching the language moves nothing else in a main
+    // window at its default and at its narrowest width: not the window, not the panes beside the
+    // detail area, not the bar, its tool buttons or the canvas below it. The instruction stays
+    // inside the bar, cut short where it is too long.
+    void choosingAToolMovesNothingElse_data() {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<int>("width");
+        for (const auto& [name, language] : {std::pair{"English", AppLanguage::en}, std::pair{"Chinese", AppLanguage::zh},
+                                             std::pair{"Japanese", AppLanguage::ja}}) {
+            QTest::addRow("%s, default width", name) << AppLanguage(language) << MainWindow::defaultWidth;
+            QTest::addRow("%s, narrowest width", name) << AppLanguage(language) << MainWindow::minimumWidth;
+        }
+    }
+    void choosingAToolMovesNothingElse() {
+        QFETCH(AppLanguage, language);
+        QFETCH(int, width);
+        detail.reset();
+        state().setLanguage(language);
+        state().setGraphTool(GraphTool::pointer);
+        MainWindow window(state(), ShellServices::standard(), {}, {});
+        window.resize(width, MainWindow::defaultHeight);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* bar = window.findChild<GraphToolBar*>();
+        QVERIFY(bar);
+        QVERIFY(window.findChild<GraphCanvas*>());
+        QCoreApplication::processEvents();
+
+        const auto placeOf = [&window](const QWidget* w) {
+            const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+            return QString("%1 %2,%3 %4x%5").arg(w->objectName()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        const auto places = [&] {
+            QStringList out{QString("window %1x%2").arg(window.width()).arg(window.height())};
+            for (const QWidget* w : {static_cast<QWidget*>(bar), window.content()->inspector(),
+                                     static_cast<QWidget*>(window.findChild<GraphCanvas*>())})
+                out << placeOf(w);
+            for (const QToolButton* button : bar->findChildren<QToolButton*>())
+                if (button->objectName().startsWith("tool.") || button->objectName() == "rescale")
+                    out << placeOf(button);
+            return out;
+        };
+        const QStringList before = places();
+        QCOMPARE(window.width(), width);
+
+        struct Step {
+            const char* name;
+            GraphTool tool;
+            bool picked;
+        };
+        const Step steps[] = {{"zoom", GraphTool::zoom, false},        {"pan", GraphTool::pan, false},
+                              {"reader", GraphTool::reader, false},    {"range", GraphTool::range, false},
+                              {"range picked", GraphTool::range, true}, {"mask", GraphTool::mask, false},
+                              {"anchor", GraphTool::anchor, false},    {"pointer", GraphTool::pointer, false}};
+        for (const Step& step : steps) {
+            state().setGraphTool(step.tool);
+            state().setRangeSelection(step.picked ? std::optional(RangeSelection{doc.graph.id, 0.5, 1234567.8})
+                                                  : std::nullopt);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QVERIFY2(places() == before,
+                     qPrintable(QString("%1:\n%2\nwas\n%3").arg(step.name, places().join('\n'), before.join('\n'))));
+            auto* instruction = bar->findChild<ElidedLabel*>("instruction");
+            if (instruction->isVisible()) {
+                const QRect shown(instruction->mapTo(bar, QPoint(0, 0)), instruction->size());
+                QVERIFY2(bar->rect().contains(shown), step.name);
+                QVERIFY(!instruction->text().isEmpty());
+            }
+            if (step.tool == GraphTool::zoom)
+                QVERIFY(window.grab().save(
+                    QDir::temp().filePath(QString("graph-tool-bar-%1.png").arg(QTest::currentDataTag()))));
+        }
     }
 
     // The detail area after two mask clicks and a new text annotation, written to the temporary
