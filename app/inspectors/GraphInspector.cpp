@@ -36,7 +36,7 @@ GraphInspector::GraphInspector(AppState& state, Uuid graphID, QWidget* parent)
       graphID_(graphID),
       top_(new QGroupBox(this)),
       editLabel_(new QLabel(top_)),
-      picker_(new QComboBox(top_)),
+      picker_(makePicker(top_)),
       tip_(makeCaption(QString(), top_)) {
     setObjectName(QStringLiteral("graphInspector"));
     picker_->setObjectName(QStringLiteral("elementPicker"));

@@ -10,12 +10,13 @@
 #include <algorithm>
 
 #include "app/localization/L10n.hpp"
+#include "app/shell/ElidedLabel.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
 
 InsetRow::InsetRow(AppState& state, Uuid graphID, std::size_t index, QWidget* parent)
-    : QWidget(parent), state_(state), graphID_(graphID), index_(index), name_(new QLabel(this)) {
+    : QWidget(parent), state_(state), graphID_(graphID), index_(index), name_(new ElidedLabel(this)) {
     setObjectName(QStringLiteral("insetRow") + QString::number(index));
     const Lang lang = state_.language().resolved();
     auto loc = [lang](const char* key) { return L10n::text(QString::fromUtf8(key), lang); };
@@ -28,8 +29,8 @@ InsetRow::InsetRow(AppState& state, Uuid graphID, std::size_t index, QWidget* pa
     bold.setBold(true);
     name_->setFont(bold);
     name_->setObjectName(QStringLiteral("insetName"));
-    head->addWidget(name_);
-    head->addStretch(1);
+    // A long graph name is cut short rather than widening the pane; its tip shows it whole.
+    head->addWidget(name_, 1);
     auto* position = new QToolButton;
     position->setObjectName(QStringLiteral("insetPosition"));
     position->setText(loc("Position"));
@@ -118,15 +119,22 @@ void InsetRow::remove() {
 
 void InsetRow::refresh() {
     const std::optional<Inset> shown = inset();
-    setVisible(shown.has_value());
-    if (!shown) return;
+    if (!shown) {
+        hide();
+        return;
+    }
+    // A row shown before it sits in the page editor would be a window of its own for a moment.
+    if (isHidden() && parentWidget()) show();
     QString name = QStringLiteral("?");
     for (const Graph& g : state_.project().graphs)
         if (g.id == shown->graphID) {
             name = QString::fromStdString(g.name);
             break;
         }
-    if (name_->text() != name) name_->setText(name);
+    if (name_->text() != name) {
+        name_->setText(name);
+        name_->setToolTip(name);
+    }
     fields_.refresh();
 }
 

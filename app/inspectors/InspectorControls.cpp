@@ -206,6 +206,13 @@ QGroupBox* makeSection(const QString& title, QFormLayout** form, QWidget* parent
     return box;
 }
 
+QComboBox* makePicker(QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(8);
+    return box;
+}
+
 QLabel* makeCaption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -270,10 +277,7 @@ QCheckBox* FieldBindings::toggle(const QString& label, std::function<bool()> rea
 
 QComboBox* FieldBindings::picker(std::vector<std::pair<QString, int>> entries, std::function<int()> read,
                                  std::function<void(int)> write) {
-    auto* box = new QComboBox;
-    // Narrower than its longest entry when the column is: the open list still shows every entry whole.
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(8);
+    auto* box = makePicker();
     for (const auto& [shown, tag] : entries) box->addItem(shown, tag);
     QObject::connect(box, &QComboBox::activated, box, [box, write](int index) {
         if (index >= 0) write(box->itemData(index).toInt());

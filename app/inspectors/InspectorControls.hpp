@@ -128,6 +128,9 @@ private:
 
 // A labelled section of a form: a group box holding a two-column form.
 QGroupBox* makeSection(const QString& title, QFormLayout** form, QWidget* parent = nullptr);
+// A picker that may be narrower than its longest entry when the column is: a long graph or curve
+// name never widens the pane, and the open list still shows every entry whole.
+QComboBox* makePicker(QWidget* parent = nullptr);
 // A line of small, dimmed text that wraps.
 QLabel* makeCaption(const QString& text, QWidget* parent = nullptr);
 // A borderless button showing only an icon from the theme (its name as text when the theme has

@@ -252,7 +252,7 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
     }
 
     // 10. Panel letters, titled by their first three letters.
-    auto* labels = new QComboBox;
+    auto* labels = makePicker();
     labels->setObjectName(QStringLiteral("panelLabels"));
     for (PanelLabelStyle style :
          {PanelLabelStyle::parenLower, PanelLabelStyle::lower, PanelLabelStyle::upper, PanelLabelStyle::none}) {
@@ -284,7 +284,7 @@ void LayoutInspector::addPanelsSection(QVBoxLayout* form, const FigureLayout& la
         std::min(layout.panels.size(), static_cast<std::size_t>(FigureLayout::maxGridSize * FigureLayout::maxGridSize));
     for (std::size_t i = 0; i < shown; ++i) {
         const auto cell = static_cast<std::int64_t>(i);
-        auto* picker = new QComboBox;
+        auto* picker = makePicker();
         picker->setObjectName(QStringLiteral("cell%1").arg(i));
         picker->addItem(localized("(empty)", lang), QString());
         for (const Graph& graph : project.graphs)

@@ -110,7 +110,7 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
         state_.updateLayoutItem(layoutID_, k, [&edit](LayoutItem& it) { edit(it); });
     };
 
-    auto* graph = new QComboBox;
+    auto* graph = makePicker();
     graph->setObjectName(QStringLiteral("itemGraph"));
     for (const Graph& g : project.graphs)
         graph->addItem(QString::fromStdString(g.name), QString::fromStdString(g.id.string()));

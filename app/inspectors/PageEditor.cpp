@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,6 +49,32 @@ QToolButton* menuButton(const QString& text, const char* name) {
     button->setMenu(new QMenu(button));
     return button;
 }
+
+// A label and its number field, kept together when their row wraps. The field asks for room for
+// a page dimension ("29.7 cm"), not for a line edit's usual seventeen characters, so that width
+// and height share one line in the column at its default width in every language.
+class LabelledField : public QWidget {
+public:
+    LabelledField(const QString& text, QLineEdit* field) : label_(new QLabel(text, this)), field_(field) {
+        field_->setParent(this);
+        label_->setBuddy(field_);
+        field_->setMinimumWidth(field_->fontMetrics().horizontalAdvance(QStringLiteral("888.888")) + 12);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(spacing);
+        row->addWidget(label_);
+        row->addWidget(field_, 1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        return {label_->sizeHint().width() + spacing + field_->minimumWidth(), QWidget::sizeHint().height()};
+    }
+
+private:
+    static constexpr int spacing = 6;
+    QLabel* label_;
+    QLineEdit* field_;
+};
 
 bool has3DPlot(const Graph& graph) {
     return std::any_of(graph.plots.begin(), graph.plots.end(), [](const PlotSpec& p) { return is3D(p.kind); });
@@ -164,7 +191,7 @@ void PageEditor::addPageSection(QVBoxLayout* column) {
     auto* height = named(fields_.number([this] { return current().heightCM; },
                                         [this](double v) { change([v](Graph& g) { g.heightCM = v; }); }),
                          "heightCM");
-    form->addRow(row({new QLabel(loc("Width (cm)")), width, new QLabel(loc("Height (cm)")), height}));
+    form->addRow(row({new LabelledField(loc("Width (cm)"), width), new LabelledField(loc("Height (cm)"), height)}));
 
     auto* presets = menuButton(loc("Journal Preset"), "journalPreset");
     for (const JournalPreset& preset : JournalPreset::all()) {
@@ -305,7 +332,7 @@ void PageEditor::addInsetsSection(QVBoxLayout* column, const Graph& graph) {
     auto* list = new QVBoxLayout(box);
     const std::size_t count = graph.insets ? graph.insets->size() : 0;
     for (std::size_t i = 0; i < count; ++i) {
-        auto* r = new InsetRow(state_, graphID_, i);
+        auto* r = new InsetRow(state_, graphID_, i, box);
         list->addWidget(r);
         fields_.onRefresh([r] { r->refresh(); });
     }
