@@ -1,12 +1,15 @@
 // The one road of an analysis run: the engine, the failure text, the placer of the analysis, the
 // total-area message and the baseline restyle, the stored record for recalculation, the selection
 // and the delayed fit report. Every document write of a run falls into one turn and so one undo step.
+// The engine runs as long work over a snapshot; its result is placed here, on the main thread.
 #include <algorithm>
 #include <utility>
 
 #include <QTimer>
 
+#include "app/actions/SnapshotWork.hpp"
 #include "app/localization/L10n.hpp"
+#include "app/localization/Titles.hpp"
 #include "app/state/AppState.hpp"
 #include "core/analysis/AnalysisEngine.hpp"
 #include "core/model/CFormat.hpp"
@@ -106,7 +109,14 @@ std::optional<AnalysisRun> AppState::runAnalysis(AnalysisOp op, const DataSource
     const AnalysisSource analysisSource(source.worksheetID, source.xColumnID, source.yColumnID, source.errorColumnID);
     AnalysisOutput output;
     try {
-        output = AnalysisEngine::run(op, project_, analysisSource, params);
+        std::optional<AnalysisOutput> computed =
+            SnapshotWork::run(*this, L10n::text(Titles::titleKey(op), language_.resolved()) + QStringLiteral("\u2026"),
+                              [op, analysisSource, params](const Project& project) {
+                                  return AnalysisEngine::run(op, project, analysisSource, params);
+                              });
+        // Cancelled: nothing written, nothing to say.
+        if (!computed) return std::nullopt;
+        output = std::move(*computed);
     } catch (const std::exception& error) {
         const QString text = analysisFailureText(op, error);
         if (interactive)

@@ -1,7 +1,7 @@
 // The global-fit run: one model fitted by the core's GlobalFitter to several data sets at once,
 // recorded as a "GlobalFit" worksheet of every set's curve on one 400-point grid over all the data
 // (the result table in its notes) and a graph of each set's points followed by its curve; the
-// report opens 0.35 s after an interactive run.
+// report opens 0.35 s after an interactive run. The fit runs as long work over a snapshot.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,6 +11,7 @@
 
 #include "app/actions/DefaultFactories.hpp"
 #include "app/actions/FitRunEndings.hpp"
+#include "app/actions/SnapshotWork.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/RichText.hpp"
@@ -28,21 +29,33 @@ std::optional<GlobalFitResult> AppState::runGlobalFit(const std::vector<DataSour
                                                       const CustomFitFunction& function,
                                                       const std::set<std::string>& shared, bool interactive) {
     const Lang lang = language_.resolved();
-    std::vector<GlobalFitter::Dataset> datasets;
-    datasets.reserve(sources.size());
-    for (const DataSource& source : sources) {
-        Series series =
-            project_.series(source.worksheetID, source.xColumnID, source.yColumnID, std::nullopt, std::nullopt, false);
-        datasets.push_back({std::move(series.x), std::move(series.y)});
-    }
-
-    std::optional<GlobalFitResult> result;
+    // The data sets and the fit, worked out as long work over a snapshot.
+    struct Fitted {
+        std::vector<GlobalFitter::Dataset> datasets;
+        GlobalFitResult result;
+    };
+    std::optional<Fitted> fitted;
     try {
-        result.emplace(GlobalFitter::fit(function, datasets, shared));
+        fitted = SnapshotWork::run(*this, L10n::text(QStringLiteral("Global Fit\u2026"), lang),
+                                   [sources, function, shared](const Project& project) {
+                                       std::vector<GlobalFitter::Dataset> datasets;
+                                       datasets.reserve(sources.size());
+                                       for (const DataSource& source : sources) {
+                                           Series series =
+                                               project.series(source.worksheetID, source.xColumnID, source.yColumnID,
+                                                              std::nullopt, std::nullopt, false);
+                                           datasets.push_back({std::move(series.x), std::move(series.y)});
+                                       }
+                                       GlobalFitResult result = GlobalFitter::fit(function, datasets, shared);
+                                       return Fitted{std::move(datasets), std::move(result)};
+                                   });
     } catch (const std::exception& error) {
         FitRunEndings::tellFailure(*this, error, interactive);
         return std::nullopt;
     }
+    if (!fitted) return std::nullopt;
+    const std::vector<GlobalFitter::Dataset>& datasets = fitted->datasets;
+    std::optional<GlobalFitResult> result(std::move(fitted->result));
 
     std::vector<std::string> names;
     names.reserve(sources.size());

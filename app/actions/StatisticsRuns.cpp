@@ -15,6 +15,7 @@
 #include "core/model/RichText.hpp"
 #include "core/numerics/StatsFormat.hpp"
 
+#include "app/actions/StatisticsRuns.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
 
@@ -342,15 +343,16 @@ const Column* columnOf(const Worksheet& sheet, const std::optional<Uuid>& id) {
 
 }  // namespace
 
-std::optional<std::vector<StatTable>> AppState::runStats(StatsKind kind, const Uuid& worksheetID,
-                                                         const std::vector<Uuid>& columnIDs,
-                                                         const StatsOptions& options) const {
-    const Worksheet* sheet = project_.worksheet(worksheetID);
+std::optional<std::vector<StatTable>> StatisticsRuns::tables(const Project& project, Lang lang, StatsKind kind,
+                                                             const Uuid& worksheetID,
+                                                             const std::vector<Uuid>& columnIDs,
+                                                             const StatsOptions& options) {
+    const Worksheet* sheet = project.worksheet(worksheetID);
     if (!sheet) return std::nullopt;
     std::vector<const Column*> columns;
     for (const Uuid& id : columnIDs)
         if (const Column* column = columnOf(*sheet, id)) columns.push_back(column);
-    const Captions tr(language_.resolved());
+    const Captions tr(lang);
 
     switch (kind) {
         case StatsKind::descriptive: {
@@ -383,6 +385,12 @@ std::optional<std::vector<StatTable>> AppState::runStats(StatsKind kind, const U
             return std::vector<StatTable>{normalityTable(columns, tr)};
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<StatTable>> AppState::runStats(StatsKind kind, const Uuid& worksheetID,
+                                                         const std::vector<Uuid>& columnIDs,
+                                                         const StatsOptions& options) const {
+    return StatisticsRuns::tables(project_, language_.resolved(), kind, worksheetID, columnIDs, options);
 }
 
 }  // namespace lumetrax

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/actions/SnapshotWork.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/localization/Titles.hpp"
 #include "app/state/AppState.hpp"
@@ -68,11 +69,19 @@ void AppState::recalculateOperation(const Uuid& operationID) {
     // run that fails must say so, or results that are no longer valid would look refreshed.
     AnalysisOutput output;
     try {
-        output = AnalysisEngine::run(operation.op, project_, operation.source, operation.params);
+        std::optional<AnalysisOutput> computed = SnapshotWork::run(
+            *this, L10n::text(Titles::titleKey(operation.op), language_.resolved()) + QStringLiteral("\u2026"),
+            [operation](const Project& project) {
+                return AnalysisEngine::run(operation.op, project, operation.source, operation.params);
+            });
+        if (!computed) return;
+        output = std::move(*computed);
     } catch (const std::exception& error) {
         showMessage(analysisFailureText(operation.op, error));
         return;
     }
+    // The stored analysis may have gone while the work ran (a script's edit).
+    if (!findOperation(project_, operationID)) return;
     updateProject([&](Project& p) { write(operation, std::move(output), p); });
     setIsDirty(true);
 }

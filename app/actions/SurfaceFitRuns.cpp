@@ -1,7 +1,8 @@
 // The surface-fit run: z = f(x, y) fitted by the core's SurfaceFitter to three columns of one
 // worksheet, recorded as fitted and residual columns of that worksheet, a 40 x 40 "SurfaceFit"
 // matrix of the fitted surface (the result table in its notes) and a 3D graph of the surface with
-// the measured points; the report opens 0.35 s after an interactive run.
+// the measured points; the report opens 0.35 s after an interactive run. Reading the points and the
+// fit run as long work over a snapshot.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "app/actions/DefaultFactories.hpp"
 #include "app/actions/FitRunEndings.hpp"
+#include "app/actions/SnapshotWork.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
 #include "core/analysis/Gridding.hpp"
@@ -33,11 +35,77 @@ std::optional<double> finiteCell(double value) {
     return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
+struct SurfaceColumns {
+    const Column* x;
+    const Column* y;
+    const Column* z;
+};
+
+std::optional<SurfaceColumns> surfaceColumns(const Project& project, const Uuid& worksheetID, const Uuid& xColumnID,
+                                             const Uuid& yColumnID, const Uuid& zColumnID) {
+    const Worksheet* sheet = project.worksheet(worksheetID);
+    if (!sheet) return std::nullopt;
+    SurfaceColumns columns{sheet->column(xColumnID), sheet->column(yColumnID), sheet->column(zColumnID)};
+    if (!columns.x || !columns.y || !columns.z) return std::nullopt;
+    return columns;
+}
+
+// The points the fit takes, the rows they came from, and the fit.
+struct SurfacePoints {
+    std::size_t n = 0;  // the rows the three columns share
+    std::vector<double> xs, ys, zs;
+    std::vector<std::size_t> usedRows;
+    std::optional<SurfaceFitResult> result;
+};
+
+SurfacePoints surfacePoints(const SurfaceColumns& columns) {
+    const Column* xc = columns.x;
+    const Column* yc = columns.y;
+    const Column* zc = columns.z;
+    SurfacePoints points;
+    // Only the Z column's masks leave a row out.
+    const std::size_t n = std::min({xc->values.size(), yc->values.size(), zc->values.size()});
+    points.n = n;
+    for (std::size_t r = 0; r < n; ++r) {
+        if (zc->isMasked(static_cast<std::int64_t>(r))) continue;
+        const auto& x = xc->values[r];
+        const auto& y = yc->values[r];
+        const auto& z = zc->values[r];
+        if (!x || !y || !z) continue;
+        points.xs.push_back(*x);
+        points.ys.push_back(*y);
+        points.zs.push_back(*z);
+        points.usedRows.push_back(r);
+    }
+    return points;
+}
+
 }  // namespace
 
 std::optional<SurfaceFitResult> AppState::runSurfaceFit(const Uuid& worksheetID, const Uuid& xColumnID,
                                                         const Uuid& yColumnID, const Uuid& zColumnID,
                                                         const SurfaceFunction& function, bool interactive) {
+    if (!surfaceColumns(project_, worksheetID, xColumnID, yColumnID, zColumnID)) return std::nullopt;
+    const Lang lang = language_.resolved();
+
+    // The points and the fit, worked out as long work over a snapshot.
+    std::optional<SurfacePoints> read;
+    try {
+        read = SnapshotWork::run(
+            *this, L10n::text(QStringLiteral("Surface Fit"), lang) + QStringLiteral("\u2026"),
+            [=](const Project& project) -> SurfacePoints {
+                const auto columns = surfaceColumns(project, worksheetID, xColumnID, yColumnID, zColumnID);
+                if (!columns) return {};
+                SurfacePoints fitted = surfacePoints(*columns);
+                fitted.result.emplace(SurfaceFitter::fit(function, fitted.xs, fitted.ys, fitted.zs));
+                return fitted;
+            });
+    } catch (const std::exception& error) {
+        FitRunEndings::tellFailure(*this, error, interactive);
+        return std::nullopt;
+    }
+    if (!read || !read->result) return std::nullopt;
+    // The columns as they are now, which the points were read from.
     const auto sheetIndex = project_.worksheetIndex(worksheetID);
     if (!sheetIndex) return std::nullopt;
     const Worksheet& source = project_.worksheets[*sheetIndex];
@@ -45,31 +113,12 @@ std::optional<SurfaceFitResult> AppState::runSurfaceFit(const Uuid& worksheetID,
     const Column* yc = source.column(yColumnID);
     const Column* zc = source.column(zColumnID);
     if (!xc || !yc || !zc) return std::nullopt;
-    const Lang lang = language_.resolved();
-
-    // Only the Z column's masks leave a row out.
-    const std::size_t n = std::min({xc->values.size(), yc->values.size(), zc->values.size()});
-    std::vector<double> xs, ys, zs;
-    std::vector<std::size_t> usedRows;
-    for (std::size_t r = 0; r < n; ++r) {
-        if (zc->isMasked(static_cast<std::int64_t>(r))) continue;
-        const auto& x = xc->values[r];
-        const auto& y = yc->values[r];
-        const auto& z = zc->values[r];
-        if (!x || !y || !z) continue;
-        xs.push_back(*x);
-        ys.push_back(*y);
-        zs.push_back(*z);
-        usedRows.push_back(r);
-    }
-
-    std::optional<SurfaceFitResult> result;
-    try {
-        result.emplace(SurfaceFitter::fit(function, xs, ys, zs));
-    } catch (const std::exception& error) {
-        FitRunEndings::tellFailure(*this, error, interactive);
-        return std::nullopt;
-    }
+    const std::size_t n = read->n;
+    const std::vector<double>& xs = read->xs;
+    const std::vector<double>& ys = read->ys;
+    const std::vector<double>& zs = read->zs;
+    const std::vector<std::size_t>& usedRows = read->usedRows;
+    std::optional<SurfaceFitResult>& result = read->result;
 
     const std::string xName = xc->displayName();
     const std::string yName = yc->displayName();

@@ -1,12 +1,14 @@
 // XYZ to matrix: three columns of (x, y, z) points gridded by the core's Gridder into a new matrix
 // worksheet in the source's folder, optionally plotted at once through plot making, the new graph
-// then taking the starred default template (2D only) and the source's axis titles.
+// then taking the starred default template (2D only) and the source's axis titles. The gridding
+// runs as long work over a snapshot.
 #include <algorithm>
 #include <climits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/actions/SnapshotWork.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
 
@@ -28,8 +30,25 @@ std::optional<Uuid> AppState::xyzToMatrix(const Uuid& worksheetID, const Uuid& x
     const Column* columns[3] = {source->column(xColumnID), source->column(yColumnID), source->column(zColumnID)};
     if (!columns[0] || !columns[1] || !columns[2]) return std::nullopt;
     // The gridder reads the rows the three columns share, an empty cell leaving its point out.
-    const Grid grid = Gridder::gridCells(columns[0]->values, columns[1]->values, columns[2]->values, method,
-                                         nodeCount(nx), nodeCount(ny));
+    const std::optional<Grid> gridded = SnapshotWork::run(
+        *this, L10n::text(QStringLiteral("XYZ to Matrix (Gridding)\u2026"), language_.resolved()),
+        [=](const Project& project) {
+            const Worksheet* sheet = project.worksheet(worksheetID);
+            const Column* x = sheet ? sheet->column(xColumnID) : nullptr;
+            const Column* y = sheet ? sheet->column(yColumnID) : nullptr;
+            const Column* z = sheet ? sheet->column(zColumnID) : nullptr;
+            if (!x || !y || !z) return Grid{};
+            return Gridder::gridCells(x->values, y->values, z->values, method, nodeCount(nx), nodeCount(ny));
+        });
+    if (!gridded) return std::nullopt;
+    const Grid& grid = *gridded;
+    // The columns as they are now: a script's edit during the work may have moved them.
+    source = project_.worksheet(worksheetID);
+    if (!source) return std::nullopt;
+    columns[0] = source->column(xColumnID);
+    columns[1] = source->column(yColumnID);
+    columns[2] = source->column(zColumnID);
+    if (!columns[0] || !columns[1] || !columns[2]) return std::nullopt;
     if (grid.empty()) {
         const Lang lang = language_.resolved();
         showMessage(grid.refusal ? L10n::text(QString::fromStdString(*grid.refusal), lang)

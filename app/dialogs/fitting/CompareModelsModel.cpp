@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/actions/SnapshotWork.hpp"
 #include "app/dialogs/fitting/FitFunctionChoices.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/localization/Titles.hpp"
@@ -88,15 +89,23 @@ bool CompareModelsModel::compare(const std::function<void()>& close) {
     if (close) close();
 
     const AnalysisSource input(source.worksheetID, source.xColumnID, source.yColumnID, source.errorColumnID);
-    const auto fitOf = [&](const Run& run) -> std::optional<FitResult> {
-        try {
-            return AnalysisEngine::run(run.op, state.project(), input, run.params).fit;
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    };
-    const std::optional<FitResult> fitA = fitOf(a);
-    const std::optional<FitResult> fitB = fitA ? fitOf(b) : std::nullopt;
+    // Both fits run as long work over a snapshot; a cancel leaves everything as it was.
+    using Fits = std::pair<std::optional<FitResult>, std::optional<FitResult>>;
+    const std::optional<Fits> fits =
+        SnapshotWork::run(state, title + QStringLiteral("\u2026"), [input, a, b](const Project& project) {
+            const auto fitOf = [&](const Run& run) -> std::optional<FitResult> {
+                try {
+                    return AnalysisEngine::run(run.op, project, input, run.params).fit;
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            };
+            std::optional<FitResult> fitA = fitOf(a);
+            std::optional<FitResult> fitB = fitA ? fitOf(b) : std::nullopt;
+            return Fits(std::move(fitA), std::move(fitB));
+        });
+    if (!fits) return true;
+    const auto& [fitA, fitB] = *fits;
     if (!fitA || !fitB) {
         state.showMessage(failure);
         return true;

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/actions/SnapshotWork.hpp"
+#include "app/actions/StatisticsRuns.hpp"
 #include "app/dialogs/statistics/ColumnChooser.hpp"
 #include "app/dialogs/statistics/ColumnPicker.hpp"
 #include "app/dialogs/statistics/WorksheetChoices.hpp"
@@ -349,9 +351,15 @@ void StatsView::confirm() {
     const StatsOptions options = options_;
     const QString title = text(titleKey(kind));
     const QString failure = text(QStringLiteral("Not enough data points."));
+    const Lang lang = app.language().resolved();
     accept();
-    if (const auto tables = app.runStats(kind, *sheetID, columns, options))
-        app.publishTables(*tables, "Stats", sheetID, title, true);
+    // The tests run as long work over a snapshot; a cancel leaves everything as it was.
+    const auto tables = SnapshotWork::run(app, title + QStringLiteral("\u2026"), [=](const Project& project) {
+        return StatisticsRuns::tables(project, lang, kind, *sheetID, columns, options);
+    });
+    if (!tables) return;
+    if (*tables)
+        app.publishTables(**tables, "Stats", sheetID, title, true);
     else
         app.showMessage(failure);
 }

@@ -1,7 +1,9 @@
 // Analysis runs end to end: the twelve analyses from a column entry and from a curve entry, in
 // interactive and script use (result columns and worksheets, graphs, selection, lastGraphID, the
 // stored record, one undo step, the delayed fit report); the failure texts; the fitted numbers of a
-// straight line against the closed form and of a noiseless Gaussian against its parameters.
+// straight line against the closed form and of a noiseless Gaussian against its parameters; the
+// engine's work on a worker giving the synchronous result, and a cancel of that work leaving the
+// document, its history and the selection as they were.
 #include <cmath>
 #include <map>
 #include <memory>
@@ -16,8 +18,11 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "app/localization/L10n.hpp"
+#include "app/localization/Titles.hpp"
 #include "app/render/ExportPage.hpp"
 #include "app/render/GraphExporter.hpp"
+#include "app/state/LongTask.hpp"
+#include "app/state/ScriptedPrompter.hpp"
 #include "core/analysis/AnalysisEngine.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/numerics/Numerics.hpp"
@@ -217,6 +222,128 @@ private slots:
         QCOMPARE(f.steps(), std::size_t{1});
         f->undo();
         QVERIFY(sameDocument(f.project(), before));
+    }
+
+    // ---- Long work -------------------------------------------------------------------------------
+
+    // The engine's work done on a worker over a snapshot gives exactly what the engine gives when
+    // called directly, and writes the same cells as the same run done in place.
+    void resultOnAWorkerEqualsTheSynchronousOne_data() {
+        QTest::addColumn<AnalysisOp>("op");
+        for (const AnalysisOp op : {AnalysisOp::smooth, AnalysisOp::baseline, AnalysisOp::fit, AnalysisOp::customFit,
+                                    AnalysisOp::multiPeakFit, AnalysisOp::fft})
+            QTest::addRow("%s", EnumStrings<AnalysisOp>::names[static_cast<std::size_t>(op)].data()) << op;
+    }
+    void resultOnAWorkerEqualsTheSynchronousOne() {
+        QFETCH(AnalysisOp, op);
+        const Scene scene(2001, [](double x) { return peak(x / 20) + 0.01 * std::sin(37 * x); });
+        const Project before = scene.project();
+        const AnalysisParameters params = paramsFor(op);
+        const AnalysisOutput expected =
+            AnalysisEngine::run(op, before, AnalysisSource(scene.sheet.id, scene.xID(), scene.yID()), params);
+        std::vector<std::vector<Values>> written;
+        for (const bool onWorker : {true, false}) {
+            EditingFixture f(before);
+            auto answers = std::make_unique<ScriptedPrompter>();
+            ScriptedPrompter& prompter = *answers;
+            prompter.workInPlace = !onWorker;
+            f->setPrompter(std::move(answers));
+            const std::optional<AnalysisRun> run = f->runAnalysis(op, scene.curveEntry(), params, false, true);
+            QVERIFY(run);
+            QCOMPARE(prompter.log.progressTexts,
+                     std::vector<QString>{L10n::text(Titles::titleKey(op), f->language().resolved()) +
+                                          QString::fromUtf8("\u2026")});
+            QCOMPARE(run->output.columns, expected.columns);
+            QCOMPARE(run->output.note, expected.note);
+            QCOMPARE(run->output.fit.has_value(), expected.fit.has_value());
+            if (expected.fit) {
+                QCOMPARE(run->output.fit->values, expected.fit->values);
+                QCOMPARE(run->output.fit->rSquared, expected.fit->rSquared);
+            }
+            std::vector<Values> cells;
+            const Worksheet* sheet = f.project().worksheet(run->worksheetID);
+            QVERIFY(sheet);
+            for (const Uuid& id : run->columnIDs) cells.push_back(sheet->column(id)->values.vector());
+            written.push_back(std::move(cells));
+            endTurn();
+            QCOMPARE(f.steps(), std::size_t{1});
+        }
+        QCOMPARE(written[0], written[1]);
+    }
+
+    // Cancel of an analysis, a fit, a re-run of a stored analysis, a global fit or a gridding, on a
+    // worker or in place: the document, its undo history, the selection and the graph made last
+    // stay as they were, and no message or report follows.
+    void cancelLeavesEverythingAsBefore_data() {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("onWorker");
+        const char* names[] = {"smoothing", "curve fit", "custom fit", "stored re-run", "global fit", "xyz to matrix"};
+        for (int action = 0; action < 6; ++action)
+            for (const bool onWorker : {true, false})
+                QTest::addRow("%s %s", names[action], onWorker ? "on a worker" : "in place") << action << onWorker;
+    }
+    void cancelLeavesEverythingAsBefore() {
+        QFETCH(int, action);
+        QFETCH(bool, onWorker);
+        const Scene scene(501);
+        EditingFixture f(scene.project());
+        // Some history first: a stored smoothing, then a selection.
+        const std::optional<AnalysisRun> stored =
+            f->runAnalysis(AnalysisOp::smooth, scene.columnEntry(), paramsFor(AnalysisOp::smooth), false, false);
+        QVERIFY(stored && stored->operationID);
+        endTurn();
+        f->setSelection(sidebar::Graph{scene.graph.id});
+        f->selectionChanged();
+        endTurn();
+        const Project before = f.project();
+        const std::optional<SidebarItem> selection = f->selection();
+        const std::optional<Uuid> lastGraph = f->lastGraphID();
+        const std::size_t undoDepth = f->history().undoStack().size();
+        const std::int64_t version = f->history().currentVersion();
+        const bool dirty = f->isDirty();
+
+        auto answers = std::make_unique<ScriptedPrompter>();
+        ScriptedPrompter& prompter = *answers;
+        prompter.workInPlace = !onWorker;
+        prompter.progressCancels = {true};
+        f->setPrompter(std::move(answers));
+        switch (action) {
+            case 0:
+                QVERIFY(
+                    !f->runAnalysis(AnalysisOp::smooth, scene.curveEntry(), paramsFor(AnalysisOp::smooth), true, true));
+                break;
+            case 1:
+                QVERIFY(!f->runAnalysis(AnalysisOp::fit, scene.curveEntry(), paramsFor(AnalysisOp::fit), true, true));
+                break;
+            case 2:
+                QVERIFY(!f->runAnalysis(AnalysisOp::customFit, scene.curveEntry(), paramsFor(AnalysisOp::customFit),
+                                        true, true));
+                break;
+            case 3:
+                f->recalculateOperation(*stored->operationID);
+                break;
+            case 4:
+                QVERIFY(!f->runGlobalFit({scene.curveEntry(), scene.columnEntry()}, gaussianFunction(), {"w"}, true));
+                break;
+            case 5:
+                QVERIFY(!f->xyzToMatrix(scene.sheet.id, scene.xID(), scene.yID(), scene.yID(), Gridding::binAverage, 10,
+                                        10, PlotKind::heatmap));
+                break;
+        }
+        LongTask::waitForWorkers();
+        QCOMPARE(prompter.log.progressTexts.size(), qsizetype{1});
+        runDelayedBlocks(1000);
+        endTurn();
+        QVERIFY(sameDocument(f.project(), before));
+        QCOMPARE(f->selection(), selection);
+        QCOMPARE(f->lastGraphID(), lastGraph);
+        QCOMPARE(f->history().undoStack().size(), undoDepth);
+        QVERIFY(f->history().redoStack().empty());
+        QCOMPARE(f->history().currentVersion(), version);
+        QCOMPARE(f->isDirty(), dirty);
+        QVERIFY(!f->message());
+        QVERIFY(!f->fitReport());
+        QVERIFY(!f->lastAnalysisError());
     }
 
     // The names and units of the columns written beside the source.
