@@ -17,6 +17,7 @@
 #include <QMetaObject>
 
 #include "app/actions/BatchSummary.hpp"
+#include "app/actions/SnapshotWork.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/render/ExportPage.hpp"
 #include "app/render/GraphExporter.hpp"
@@ -78,15 +79,23 @@ void AppState::releaseUndoGroup() {
 }
 
 bool AppState::exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat format, double dpi) {
-    const std::vector<std::uint8_t> data = GraphExporter::fileData(ExportPage::graph(graph), project_, format, dpi);
-    if (data.empty()) return false;
-    try {
-        AtomicFile::write(std::filesystem::path(url.toLocalFile().toStdString()),
-                          std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    } catch (const FileError&) {
-        return false;
-    }
-    return true;
+    const QString doing = L10n::text(QString::fromUtf8("Exporting \u201C%1\u201D\u2026"), language_.resolved())
+                              .arg(QString::fromStdString(graph.name));
+    // Drawn and written as long work over a snapshot; a cancel before the rename writes nothing.
+    const std::optional<bool> written = SnapshotWork::run(
+        *this, doing,
+        [page = ExportPage::graph(graph), path = std::filesystem::path(url.toLocalFile().toStdString()), format,
+         dpi](const Project& project) {
+            const std::vector<std::uint8_t> data = GraphExporter::fileData(page, project, format, dpi);
+            if (data.empty()) return false;
+            try {
+                AtomicFile::write(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+            } catch (const FileError&) {
+                return false;
+            }
+            return true;
+        });
+    return written.value_or(false);
 }
 
 QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progress,
@@ -193,7 +202,14 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
                 baseParams.peaksDown = Baseline::looksLikeTransmittance(col.longName, col.units);
 
                 const auto step = [&](AnalysisOp op, const char* title, const AnalysisParameters& params) {
+                    const std::uint64_t cancelledBefore = SnapshotWork::cancelledCount();
                     auto run = runAnalysis(op, source, params, false, source.graphID.has_value());
+                    // The user cancelled the step's own long work: the run ends here, as at a
+                    // cancel between columns, keeping what was done.
+                    if (SnapshotWork::cancelledCount() != cancelledBefore) {
+                        stopped = true;
+                        return run;
+                    }
                     if (!run)
                         log << QStringLiteral("\u2717 ") + label + QStringLiteral(": ") + tr(title) +
                                    QStringLiteral(" \u2014 ") + lastAnalysisError_.value_or(QString());
@@ -209,6 +225,7 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
                         source.yColumnID = run->columnIDs[1];
                         source.plotID.reset();
                     }
+                    if (stopped) break;
                 }
                 if (config.smooth) {
                     AnalysisParameters params = baseParams;
@@ -217,6 +234,7 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
                         source.yColumnID = run->columnIDs[0];
                         source.plotID.reset();
                     }
+                    if (stopped) break;
                 }
                 if (config.normalize) {
                     AnalysisParameters params = baseParams;
@@ -225,6 +243,7 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
                         source.yColumnID = run->columnIDs[0];
                         source.plotID.reset();
                     }
+                    if (stopped) break;
                 }
 
                 // Plot step.
@@ -280,12 +299,14 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
 
                 if (config.integrate) {
                     auto run = step(AnalysisOp::integrate, "Integrate", baseParams);
+                    if (stopped) break;
                     summary.recordArea(run ? run->output.total : std::nullopt);
                 }
                 if (config.findPeaks) {
                     AnalysisParameters params = baseParams;
                     params.prominencePercent = config.prominence;
                     auto run = step(AnalysisOp::findPeaks, "Find Peaks", params);
+                    if (stopped) break;
                     summary.recordPeaks(run ? &run->output.peaks : nullptr);
                 }
                 std::optional<double> fitR2;
@@ -298,6 +319,7 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
                         fitted = true;
                         fitR2 = run->output.fit->rSquared;
                     }
+                    if (stopped) break;
                 } else if (const auto* name = config.fit.customName()) {
                     if (auto function = fitLibrary_.functionNamed(*name)) {
                         AnalysisParameters params = baseParams;
@@ -308,6 +330,7 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
                             fitted = true;
                             fitR2 = run->output.fit->rSquared;
                         }
+                        if (stopped) break;
                     }
                 }
 
@@ -315,11 +338,15 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
                 if (config.exportGraphs && !config.overlay && source.graphID && config.exportFolder) {
                     if (const auto at = project_.graphIndex(*source.graphID)) {
                         const QString name = freeExportName(base + QLatin1Char('_') + shortName);
+                        const std::uint64_t cancelledBefore = SnapshotWork::cancelledCount();
                         if (exportGraphFile(project_.graphs[*at], QUrl::fromLocalFile(exportDir.filePath(name)),
                                             config.exportFormat, config.exportDPI))
                             log << QStringLiteral("\u2192 ") + name;
+                        else if (SnapshotWork::cancelledCount() != cancelledBefore)
+                            stopped = true;
                         else
                             log << QStringLiteral("\u2717 ") + tr("Export failed.") + QLatin1Char(' ') + name;
+                        if (stopped) break;
                     }
                 }
 
