@@ -250,9 +250,9 @@ private slots:
             f->setPrompter(std::move(answers));
             const std::optional<AnalysisRun> run = f->runAnalysis(op, scene.curveEntry(), params, false, true);
             QVERIFY(run);
-            QCOMPARE(prompter.log.progressTexts,
-                     QStringList{L10n::text(Titles::titleKey(op), f->language().resolved()) +
-                                 QString::fromUtf8("\u2026")});
+            QCOMPARE(
+                prompter.log.progressTexts,
+                QStringList{L10n::text(Titles::titleKey(op), f->language().resolved()) + QString::fromUtf8("\u2026")});
             QCOMPARE(run->output.columns, expected.columns);
             QCOMPARE(run->output.note, expected.note);
             QCOMPARE(run->output.fit.has_value(), expected.fit.has_value());
