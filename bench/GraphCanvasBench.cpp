@@ -1,5 +1,6 @@
 // The graph canvas on large data, in an 800 × 600 offscreen window:
-// - full repaint of a 10^6-point line graph (target: under 100 ms), the page rendered anew;
+// - full repaint of a 10^6-point line graph (target: under 100 ms, and at most 3 times the same
+//   repaint of a 10^4-point line), the page rendered anew;
 // - overlay-only repaint of the same graph with a zoom rubber band (target: under 16 ms), which
 //   must not call the renderer (counter "renders" stays 0);
 // - a data-reader move over 3 plots of 10^5 points each (target: under 2 ms);
@@ -126,9 +127,9 @@ void BM_Baseline_PageImage(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_PageImage)->Unit(benchmark::kMillisecond);
 
-void BM_FullRepaint_1e6(benchmark::State& state) {
+void fullRepaint(benchmark::State& state, std::size_t n) {
     ensureApp();
-    auto [project, graph] = document(1000000, 1);
+    auto [project, graph] = document(n, 1);
     Shown shown(project, graph, GraphTool::pointer);
     int width = 800;
     const int before = shown.canvas.renderCount();
@@ -140,7 +141,16 @@ void BM_FullRepaint_1e6(benchmark::State& state) {
     state.counters["renders"] =
         benchmark::Counter(shown.canvas.renderCount() - before, benchmark::Counter::kAvgIterations);
 }
+void BM_FullRepaint_1e6(benchmark::State& state) {
+    fullRepaint(state, 1000000);
+}
 BENCHMARK(BM_FullRepaint_1e6)->Unit(benchmark::kMillisecond);
+
+// The same repaint with 10^4 points: the 10^6-point repaint should cost at most three times this.
+void BM_FullRepaint_1e4(benchmark::State& state) {
+    fullRepaint(state, 10000);
+}
+BENCHMARK(BM_FullRepaint_1e4)->Unit(benchmark::kMillisecond);
 
 void BM_OverlayRepaint_1e6(benchmark::State& state) {
     ensureApp();

@@ -85,6 +85,7 @@ void renderPage(benchmark::State& state, PlotKind kind) {
     const PlotRenderer r = renderer(kind);
     Page page;
     CairoContext ctx(page.cr);
+    ctx.setDrawsForScreen(true);
     for (auto _ : state) {
         HitMap hit = r.render(ctx, {pageWidth, pageHeight});
         benchmark::DoNotOptimize(hit);

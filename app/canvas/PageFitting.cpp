@@ -102,6 +102,7 @@ PageImage pageImage(const PageFit& fit, Size bounds, double devicePixelRatio,
     cairo_scale(cr, pixelScale, pixelScale);
     {
         CairoContext context(cr);
+        context.setDrawsForScreen(true);
         draw(context);
     }
     cairo_destroy(cr);

@@ -20,11 +20,12 @@ struct Vertex {
     double y;
 };
 
-// One subpath as a stretch of the vertex list, its x values ascending or descending.
+// One subpath as a stretch of the vertex list, its x values ascending, descending or turning.
 struct Run {
     std::size_t begin;
     std::size_t end;
     bool descending;
+    bool turning;
 };
 
 class PathCopy {
@@ -39,9 +40,9 @@ private:
     cairo_path_t* path_;
 };
 
-// The subpaths of a path of moves and lines; false for curves, closed subpaths or a subpath that
-// turns back along x.
-bool readRuns(const cairo_path_t& path, std::vector<Vertex>& vertices, std::vector<Run>& runs) {
+// The subpaths of a path of moves and lines; false for curves, closed subpaths, or, unless
+// `turning`, a subpath that turns back along x.
+bool readRuns(const cairo_path_t& path, bool turning, std::vector<Vertex>& vertices, std::vector<Run>& runs) {
     auto closeRun = [&](std::size_t begin) {
         const std::size_t end = vertices.size();
         if (end - begin < 2) {
@@ -54,8 +55,8 @@ bool readRuns(const cairo_path_t& path, std::vector<Vertex>& vertices, std::vect
             if (vertices[i].x < vertices[i - 1].x) ascending = false;
             if (vertices[i].x > vertices[i - 1].x) descending = false;
         }
-        if (!ascending && !descending) return false;
-        runs.push_back({begin, end, !ascending});
+        if (!ascending && !descending && !turning) return false;
+        runs.push_back({begin, end, !ascending && descending, !ascending && !descending});
         return true;
     };
     std::size_t begin = 0;
@@ -87,7 +88,7 @@ double reachFactor(cairo_t* cr) {
 
 }  // namespace
 
-bool stroke(cairo_t* cr) {
+bool stroke(cairo_t* cr, bool turning) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
     // Band edges must be pixel edges, so that no pixel is shared by two bands.
@@ -109,7 +110,7 @@ bool stroke(cairo_t* cr) {
 
     std::vector<Vertex> vertices;
     std::vector<Run> runs;
-    if (!readRuns(*path.get(), vertices, runs)) return false;
+    if (!readRuns(*path.get(), turning, vertices, runs)) return false;
     if (vertices.size() < runs.size() + minimumSegments) return false;
 
     double minX = vertices.front().x, maxX = minX, minY = vertices.front().y, maxY = minY;
@@ -139,7 +140,37 @@ bool stroke(cairo_t* cr) {
         // so the cap drawn there cannot touch the band's pixels.
         const double from = x0 - reach, to = x1 + reach;
         bool any = false;
+        auto startBand = [&] {
+            if (any) return;
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, x0, top, bandWidth, bottom - top);
+            cairo_clip(cr);
+            any = true;
+        };
         for (const Run& run : runs) {
+            if (run.turning) {
+                // Every stretch of consecutive segments that overlaps the band along x. A stretch
+                // begins and ends at vertices whose neighbouring segment lies wholly outside
+                // [from, to], so neither their caps nor the joins beyond them reach the band.
+                bool open = false;
+                for (std::size_t i = run.begin + 1; i < run.end; ++i) {
+                    const Vertex& a = vertices[i - 1];
+                    const Vertex& b = vertices[i];
+                    if (std::max(a.x, b.x) < from || std::min(a.x, b.x) > to) {
+                        open = false;
+                        continue;
+                    }
+                    if (!open) {
+                        startBand();
+                        cairo_move_to(cr, a.x, a.y);
+                        open = true;
+                    }
+                    cairo_line_to(cr, b.x, b.y);
+                }
+                continue;
+            }
             const auto first = vertices.cbegin() + static_cast<std::ptrdiff_t>(run.begin);
             const auto last = vertices.cbegin() + static_cast<std::ptrdiff_t>(run.end);
             // The stretch keeps the path's own order, so that cairo meets the same segments.
@@ -156,14 +187,7 @@ bool stroke(cairo_t* cr) {
             if (start != first) --start;
             if (stop != last) ++stop;
             if (stop - start < 2) continue;
-            if (!any) {
-                cairo_save(cr);
-                cairo_identity_matrix(cr);
-                cairo_new_path(cr);
-                cairo_rectangle(cr, x0, top, bandWidth, bottom - top);
-                cairo_clip(cr);
-                any = true;
-            }
+            startBand();
             cairo_move_to(cr, start->x, start->y);
             for (auto v = start + 1; v != stop; ++v) cairo_line_to(cr, v->x, v->y);
         }

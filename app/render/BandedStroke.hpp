@@ -12,8 +12,9 @@ namespace lumetrax::BandedStroke {
 
 // Strokes cairo's current path (leaving it in place) band by band when that gives the same
 // pixels: an image target without device scale, a solid line, straight segments only, each
-// subpath running monotonically along x, and enough of them to be worth it. Returns false,
-// having drawn nothing, otherwise.
-bool stroke(cairo_t* cr);
+// subpath running monotonically along x (or, with `turning`, any open subpath: a band then takes
+// every stretch of it that can reach the band, which costs a walk over all segments per band),
+// and enough of them to be worth it. Returns false, having drawn nothing, otherwise.
+bool stroke(cairo_t* cr, bool turning = false);
 
 }  // namespace lumetrax::BandedStroke

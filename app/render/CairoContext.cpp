@@ -246,8 +246,9 @@ void CairoContext::drawPath(PathDrawingMode mode) {
     }
     if (stroke) {
         setSource(state_.stroke);
-        // A long polyline on a bitmap is stroked band by band, to the same pixels, far sooner.
-        if (fill || !BandedStroke::stroke(cr_)) cairo_stroke_preserve(cr_);
+        // A long polyline on a bitmap is stroked band by band, to the same pixels, far sooner;
+        // on a screen also one that turns back along x (a polar or ternary curve).
+        if (fill || !BandedStroke::stroke(cr_, forScreen_)) cairo_stroke_preserve(cr_);
     }
     cairo_new_path(cr_);
 }
@@ -344,6 +345,7 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
     const double strokeRGBA[4] = {channel(stroke.r), channel(stroke.g), channel(stroke.b), channel(stroke.a)};
     std::copy(fillRGBA, fillRGBA + 4, paint.fillRGBA);
     std::copy(strokeRGBA, strokeRGBA + 4, paint.strokeRGBA);
+    paint.oncePerPixel = forScreen_;
     // The line as the loop would set it: this width (as setLineWidth takes it), solid.
     cairo_save(cr_);
     setLineWidth(lineWidth);

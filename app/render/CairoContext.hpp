@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/render/DrawingContext.hpp"
+#include "app/render/ScreenOutput.hpp"
 #include "app/render/TextService.hpp"
 
 typedef struct _PangoContext PangoContext;
@@ -20,7 +21,7 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace lumetrax {
 
-class CairoContext : public DrawingContext {
+class CairoContext : public DrawingContext, public ScreenOutput {
 public:
     // Draws into `cr` (a reference is kept until destruction); text is placed with the metrics of
     // `text`, which must outlive the context.
@@ -56,6 +57,9 @@ public:
                    const Color& stroke, double lineWidth) override;
     // Device pixels per user unit on image surfaces; tenths of a device unit on the others.
     double resolution() const override;
+    // Exact unless the owner draws a screen picture and says so.
+    bool drawsForScreen() const override { return forScreen_; }
+    void setDrawsForScreen(bool forScreen) { forScreen_ = forScreen; }
 
     cairo_t* cairo() const { return cr_; }
 
@@ -78,6 +82,7 @@ private:
     std::vector<State> stack_;
     PangoContext* pango_ = nullptr;
     PangoLayout* layout_ = nullptr;
+    bool forScreen_ = false;
 };
 
 }  // namespace lumetrax

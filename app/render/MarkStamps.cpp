@@ -290,7 +290,28 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
     // Far beyond the surface a mark cannot show; this also keeps the arithmetic in range.
     const double far = 1e7;
 
-    for (const Point& p : at) {
+    // Marks hidden under a later one on the same pixel, found walking back from the last mark
+    // with one bit per pixel of the surface.
+    std::vector<bool> hidden;
+    if (paint.oncePerPixel) {
+        hidden.assign(at.size(), false);
+        std::vector<bool> taken(static_cast<std::size_t>(width * height), false);
+        for (std::size_t i = at.size(); i-- > 0;) {
+            const Point d = toPixels(at[i].x, at[i].y);
+            if (!(d.x >= 0 && d.y >= 0 && d.x < static_cast<double>(width) && d.y < static_cast<double>(height)))
+                continue;
+            const std::size_t pixel =
+                static_cast<std::size_t>(static_cast<long long>(d.y) * width + static_cast<long long>(d.x));
+            if (taken[pixel])
+                hidden[i] = true;
+            else
+                taken[pixel] = true;
+        }
+    }
+
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        if (!hidden.empty() && hidden[i]) continue;
+        const Point& p = at[i];
         const Point d = toPixels(p.x, p.y);
         if (std::abs(d.x) > far || std::abs(d.y) > far) continue;
         const long long nx = std::llround(d.x * phasesX), ny = std::llround(d.y * phasesY);

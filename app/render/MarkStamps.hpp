@@ -23,6 +23,10 @@ struct Paint {
     bool stroke = false;
     double fillRGBA[4] = {0, 0, 0, 1};
     double strokeRGBA[4] = {0, 0, 0, 1};
+    // On a screen: of the marks whose origins fall on one device pixel only the last is
+    // stamped. It lies over the others and within a pixel of them, so the picture differs from
+    // stamping all of them only by anti-aliasing at the edges.
+    bool oncePerPixel = false;
 };
 
 // Paints `mark` (an outline around (0, 0) in user units) translated to each point of `at` in

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "app/render/DrawingContext.hpp"
+#include "app/render/ScreenOutput.hpp"
 
 namespace lumetrax {
 
-class RecordingContext : public DrawingContext {
+class RecordingContext : public DrawingContext, public ScreenOutput {
 public:
     struct SaveGState {
         friend bool operator==(const SaveGState&, const SaveGState&) = default;
@@ -147,8 +148,13 @@ public:
     // Replays the recorded calls into another context, in order.
     void replay(DrawingContext& into) const;
 
+    // Records as the screen draws unless told to stand for an exact output.
+    bool drawsForScreen() const override { return forScreen_; }
+    void setDrawsForScreen(bool forScreen) { forScreen_ = forScreen; }
+
 private:
     std::vector<Call> calls_;
+    bool forScreen_ = true;
 };
 
 }  // namespace lumetrax

@@ -2,7 +2,8 @@
 // its error bars and masked points under its own marks, and its page points recorded in the hit
 // map. Lines, line-and-symbol, scatter with value labels, columns, areas (to the baseline or to a
 // lower curve), sticks, energy levels and bubbles are drawn here; heat maps, boxes and violins
-// are handed to their drawers. Polylines denser than the output's grid are thinned first.
+// are handed to their drawers. On a screen, polylines denser than its pixel grid are thinned
+// first; exports draw every point.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -11,6 +12,7 @@
 
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/PolylineReduction.hpp"
+#include "app/render/ScreenOutput.hpp"
 #include "app/render/ValueLabels.hpp"
 #include "core/model/CFormat.hpp"
 
@@ -23,7 +25,7 @@ using Mapper = PlotRenderer::Mapper;
 // The ring around a masked point: the system red.
 constexpr Color maskRed{1.0, 0x3B / 255.0, 0x30 / 255.0, 1.0};
 
-// Adds a polyline, thinned first when it is denser than the output can show.
+// Adds a polyline, thinned first when it is denser than the screen can show.
 void addPolyline(DrawingContext& ctx, const std::vector<Point>& points, double resolution,
                  std::vector<Point>& scratch) {
     if (PolylineReduction::reduce(points, resolution, scratch))
@@ -118,7 +120,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
     const Layout& l = pass.layout;
     const Mapper& mx = l.maps[0];
     const Rect& plotRect = l.plot;
-    const double resolution = ctx.resolution();
+    const double resolution = thinningGrid(ctx);
     std::vector<Point> scratch, piece;
 
     for (const Prepared& p : pass.prepared) {

@@ -11,6 +11,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PolylineReduction.hpp"
+#include "app/render/ScreenOutput.hpp"
 #include "app/render3d/SpecialText.hpp"
 
 namespace lumetrax {
@@ -96,8 +97,8 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         ctx.setLineWidth(spec.lineWidth);
         ctx.setLineJoin(LineJoin::round);
         applyDash(spec.lineStyle, spec.lineWidth, ctx);
-        // Thinned only where it draws the same at the output's resolution.
-        ctx.addLines(PolylineReduction::reduce(points, ctx.resolution(), thinned) ? thinned : points);
+        // Thinned on a screen only, where it draws the same at the screen's resolution.
+        ctx.addLines(PolylineReduction::reduce(points, thinningGrid(ctx), thinned) ? thinned : points);
         ctx.strokePath();
         ctx.restoreGState();
 

@@ -11,6 +11,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PolylineReduction.hpp"
+#include "app/render/ScreenOutput.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
 
@@ -122,7 +123,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             ctx.setStrokeColor(color);
             ctx.setLineWidth(spec.lineWidth);
             applyDash(spec.lineStyle, spec.lineWidth, ctx);
-            ctx.addLines(PolylineReduction::reduce(points, ctx.resolution(), thinned) ? thinned : points);
+            ctx.addLines(PolylineReduction::reduce(points, thinningGrid(ctx), thinned) ? thinned : points);
             ctx.strokePath();
             ctx.restoreGState();
         }

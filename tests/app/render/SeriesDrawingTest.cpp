@@ -2,11 +2,13 @@
 // rings under the marks, lines with gaps, value labels (decimals, text through the locale-proof
 // formatter, stacking), column opacity, area baselines and fills to a lower curve, sticks,
 // energy levels, bubble order and size; dense polylines thinned per output column without
-// changing what they cover, the hit map keeping every point; label stacking through the grid
+// changing what they cover, the hit map keeping every point, and the screen's reduced page
+// against the exact one; label stacking through the grid
 // index against a plain pairwise scan.
 #include <QtTest>
 
 #include <clocale>
+#include <numbers>
 #include <random>
 
 #include "app/render/PageFixtures.hpp"
@@ -82,6 +84,101 @@ std::map<double, std::pair<double, double>> columnExtents(const std::vector<Poin
         if (!fresh) it->second = {std::min(it->second.first, p.y), std::max(it->second.second, p.y)};
     }
     return out;
+}
+
+// A page of one plot of `kind` over n rows shaped by `shape`, as the screen (reduced) or an
+// export (exact) draws it at 1.5 pixels per point.
+struct DensePage {
+    Graph graph = Graph::placeholder();
+    Project project;
+
+    DensePage(const QString& shape, PlotKind kind, std::size_t n) {
+        std::vector<std::optional<double>> xs(n), ys(n);
+        std::mt19937 random(5);
+        std::normal_distribution<double> noise(0, 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / static_cast<double>(n);
+            xs[i] = kind == PlotKind::polar ? 360 * t : 100 * t;
+            double y = std::sin(12 * t) + 0.15 * noise(random);
+            if (shape == "steps") y = std::floor(8 * t) + 0.02 * noise(random);
+            if (shape == "polar") y = 2 + std::sin(10 * std::numbers::pi * t) + 0.01 * noise(random);
+            if (shape == "clusters")
+                y = std::floor(5 * t) + 0.2 * noise(random), xs[i] = 30 * std::sin(7 * t) + 0.3 * noise(random);
+            ys[i] = y;
+            // Gaps: a missing value every few thousand rows and a stretch of missing rows.
+            if (shape == "gaps" && (i % 4999 == 7 || (i > n / 2 && i < n / 2 + n / 50))) ys[i] = std::nullopt;
+        }
+        Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(xs));
+        Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(ys));
+        if (shape == "masked") {
+            std::vector<std::int64_t> rows;
+            for (std::size_t i = 13; i < n; i += 1777) rows.push_back(static_cast<std::int64_t>(i));
+            y.masked = rows;
+        }
+        Worksheet sheet;
+        sheet.id = Uuid::random();
+        sheet.name = "Book1";
+        sheet.columns = {x, y};
+        graph.id = Uuid::random();
+        PlotSpec plot;
+        plot.id = Uuid::random();
+        plot.worksheetID = sheet.id;
+        plot.xColumnID = x.id;
+        plot.yColumnID = y.id;
+        plot.kind = kind;
+        plot.color = {0.8, 0.2, 0.1, 1};
+        graph.plots = {plot};
+        project.worksheets = {sheet};
+        project.graphs = {graph};
+    }
+
+    QImage picture(bool screen) const {
+        const Size size{graph.widthCM / 2.54 * 72, graph.heightCM / 2.54 * 72};
+        const int w = static_cast<int>(std::ceil(size.width * 1.5)), h = static_cast<int>(std::ceil(size.height * 1.5));
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_ARGB32, w, h,
+                                                                       static_cast<int>(image.bytesPerLine()));
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, 1.5, 1.5);
+        {
+            CairoContext context(cr);
+            context.setDrawsForScreen(screen);
+            PlotRenderer(graph, project, 0).render(context, size);
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return image;
+    }
+};
+
+// How far the reduced picture strays from the exact one, channel by channel: an edge moved by less
+// than a pixel changes the anti-aliased pixels along it a little, and the thinnest features (a
+// one-pixel spike of noise) a lot, but only at a few pixels.
+struct Stray {
+    std::size_t painted = 0;    // pixels the exact picture paints
+    std::size_t far = 0;        // pixels more than a quarter of the range off
+    double meanDifference = 0;  // per painted pixel, in levels of 255
+};
+
+Stray stray(const QImage& exact, const QImage& reduced) {
+    Stray s;
+    double total = 0;
+    for (int y = 0; y < exact.height(); ++y) {
+        const auto* e = reinterpret_cast<const QRgb*>(exact.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(reduced.constScanLine(y));
+        for (int x = 0; x < exact.width(); ++x) {
+            if (e[x] != 0xffffffffu) ++s.painted;
+            int largest = 0;
+            for (int shift : {0, 8, 16})
+                largest = std::max(largest, std::abs(static_cast<int>((e[x] >> shift) & 0xff) -
+                                                     static_cast<int>((r[x] >> shift) & 0xff)));
+            total += largest;
+            if (largest > 64) ++s.far;
+        }
+    }
+    s.meanDifference = s.painted ? total / static_cast<double>(s.painted) : 0;
+    return s;
 }
 
 }  // namespace
@@ -717,6 +814,53 @@ private slots:
         }
         // Every column's span is the same; only single pixels where a span meets its neighbour may differ.
         QVERIFY2(differ * 100 <= covered, qPrintable(QString("%1 of %2 pixels differ").arg(differ).arg(covered)));
+    }
+
+    // The screen reduces a page of dense data (lines cut per pixel column and stroked in bands,
+    // marks on one pixel stamped once) to a picture that matches the exact one within
+    // anti-aliasing.
+    void screenMatchesExact_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 300000;
+        QTest::newRow("line with masked points") << "masked" << int(PlotKind::line) << 300000;
+        QTest::newRow("line of steps") << "steps" << int(PlotKind::line) << 300000;
+        QTest::newRow("line and markers") << "wave" << int(PlotKind::lineSymbol) << 60000;
+        QTest::newRow("markers in clusters") << "clusters" << int(PlotKind::scatter) << 100000;
+        QTest::newRow("polar curve") << "polar" << int(PlotKind::polar) << 100000;
+    }
+    void screenMatchesExact() {
+        QFETCH(QString, shape);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        const DensePage page(shape, static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
+        const QImage exact = page.picture(false), reduced = page.picture(true);
+        const Stray s = stray(exact, reduced);
+        QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
+        QVERIFY2(s.meanDifference <= 5 && s.far * 50 <= s.painted,
+                 qPrintable(QString("mean difference %1, %2 of %3 painted pixels more than 64 levels off")
+                                .arg(s.meanDifference)
+                                .arg(s.far)
+                                .arg(s.painted)));
+    }
+
+    // Exact output (an export) gets every point of a dense line; the screen gets it thinned.
+    void exactOutputKeepsEveryPoint() {
+        Scene s;
+        const std::size_t n = 50000;
+        Values x(n), y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = 10.0 * static_cast<double>(i) / static_cast<double>(n - 1);
+            y[i] = 5 + 4 * std::sin(static_cast<double>(i) * 0.37);
+        }
+        s.add(PlotKind::line, x, y);
+        RecordingContext exact;
+        exact.setDrawsForScreen(false);
+        s.renderer.drawSeries(s.pass, exact);
+        QCOMPARE(exact.callsOf<RC::AddLines>().at(0).points.size(), n);
+        QVERIFY(std::isinf(thinningGrid(exact)));
+        QVERIFY(s.draw().callsOf<RC::AddLines>().at(0).points.size() < n / 4);
     }
 
     void cairoResolution() {

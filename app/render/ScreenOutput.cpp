@@ -1,0 +1,13 @@
+// The thinning grid of a drawing context.
+#include "app/render/ScreenOutput.hpp"
+
+#include <limits>
+
+namespace lumetrax {
+
+double thinningGrid(const DrawingContext& ctx) {
+    const auto* screen = dynamic_cast<const ScreenOutput*>(&ctx);
+    return screen && screen->drawsForScreen() ? ctx.resolution() : std::numeric_limits<double>::infinity();
+}
+
+}  // namespace lumetrax
