@@ -249,11 +249,11 @@ Crowd::Crowd(const Rect& area, Size typical, double sign, double offset)
     : sign_(sign),
       offset_(offset),
       height_(std::abs(typical.height)),
-      narrowest_(std::abs(typical.width)),
+      probe_(std::abs(typical.width)),
       area_(std::abs(area.width * area.height)) {
     const double reach = std::abs(offset) + (maxMoves + 1) * height_;
     const double margin = std::isfinite(reach) ? reach : 0;
-    index_ = std::make_unique<Index>(area, Size{narrowest_ + 2, height_}, margin);
+    index_ = std::make_unique<Index>(area, Size{probe_ + 2, height_}, margin);
     cover_ = std::make_unique<Covered>(usable(area) ? area.insetBy(-margin, -margin) : Rect{}, height_);
     bounds_ = area;
 }
@@ -261,7 +261,7 @@ Crowd::Crowd(const Rect& area, Size typical, double sign, double offset)
 Crowd::~Crowd() = default;
 
 bool Crowd::mayFit(Point at) const {
-    const Label probe{at, {narrowest_, height_}};
+    const Label probe{at, {probe_, height_}};
     double y = at.y + sign_ * offset_;
     for (int move = 0; move <= maxMoves; ++move, y += sign_ * height_) {
         const Rect candidate = box(probe, y, sign_);
@@ -273,11 +273,14 @@ bool Crowd::mayFit(Point at) const {
 }
 
 std::optional<double> Crowd::place(const Label& label) {
-    narrowest_ = std::min(narrowest_, std::abs(label.size.width));
+    probe_ = std::abs(label.size.width);
+    // The covered cells answer for labels at least as high as the cells were made for.
+    const bool quick = label.size.height >= height_;
     double y = label.at.y + sign_ * offset_;
     for (int move = 0; move <= maxMoves; ++move, y += sign_ * label.size.height) {
         const Rect candidate = box(label, y, sign_);
         if (!usable(candidate)) return std::nullopt;
+        if (quick && cover_->covered({label.at.x, candidate.midY()})) continue;
         if (index_->hits(candidate)) continue;
         index_->add(candidate);
         cover_->add(candidate);

@@ -42,9 +42,9 @@ std::size_t stackingLimit(const Rect& area, Size label);
 
 // The placement of a crowd of labels over an area, label by label in the order of placing. A
 // label tries the same positions as in `place`, and takes the first that overlaps no placed
-// label; one that finds none is left out, and so is one that could not fit even at the width
-// of the narrowest label placed or measured so far, before its text is made. The labels kept
-// never overlap, so they cannot outnumber what the area holds.
+// label; one that finds none is left out, and so is one that could not fit at the width of the
+// label measured last (its neighbour in the order, mostly as wide), before its text is made.
+// The labels kept never overlap, so they cannot outnumber what the area holds.
 class Crowd {
 public:
     // `typical`: the size of one label, which sizes the index; labels are as high as it.
@@ -53,8 +53,8 @@ public:
     Crowd(const Crowd&) = delete;
     Crowd& operator=(const Crowd&) = delete;
 
-    // False when a label at this point would overlap placed ones at every position even at the
-    // narrowest width, so that it is left out without further work.
+    // False when a label at this point, as wide as the one measured last, would overlap placed
+    // ones at every position, so that it is left out without further work.
     bool mayFit(Point at) const;
     // The y (as `place` gives it) of the label's first free position, which it then occupies;
     // none when every position overlaps.
@@ -69,7 +69,7 @@ private:
     std::unique_ptr<Index> index_;
     std::unique_ptr<Covered> cover_;
     Rect bounds_;
-    double sign_, offset_, height_, narrowest_, area_, filled_ = 0;
+    double sign_, offset_, height_, probe_, area_, filled_ = 0;
 };
 
 }  // namespace lumetrax::ValueLabels
