@@ -446,6 +446,10 @@ private slots:
     void manyLinesReachThePane() {
         makeView();
         runScript("for (let i = 0; i < 50000; ++i) print('line ' + i);");
+        // The pane takes a bounded share of the output per turn, so on a loaded machine it may
+        // still be catching up when the script has ended: wait for it rather than a fixed time.
+        QTextDocument* pane = view->outputView()->document();
+        QVERIFY(waitUntil([&] { return pane->characterCount() - 1 == state->scriptOutput().size(); }));
         const QString text = shown();
         QCOMPARE(view->outputView()->document()->blockCount(), 50002);  // the lines, "done" and the end
         QVERIFY(text.startsWith("line 0\nline 1\n"));
