@@ -132,7 +132,7 @@ void GraphInspector::fillPicker() {
     if (now != entries_) {
         entries_ = std::move(now);
         picker_->clear();
-        for (const Entry& e : entries_) picker_->addItem(e.label);
+        for (const Entry& e : entries_) picker_->addItem(pickerText(e.label));
     }
     int chosen = -1;
     for (std::size_t i = 0; i < entries_.size(); ++i)

@@ -275,6 +275,14 @@ QCheckBox* FieldBindings::toggle(const QString& label, std::function<bool()> rea
     return box;
 }
 
+QString pickerText(const QString& text) {
+    if (text.size() <= pickerLength) return text;
+    qsizetype cut = pickerLength - 1;
+    // Never half a surrogate pair.
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 QComboBox* FieldBindings::picker(std::vector<std::pair<QString, int>> entries, std::function<int()> read,
                                  std::function<void(int)> write) {
     auto* box = makePicker();

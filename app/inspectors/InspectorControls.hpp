@@ -133,6 +133,10 @@ QGroupBox* makeSection(const QString& title, QFormLayout** form, QWidget* parent
 QComboBox* makePicker(QWidget* parent = nullptr);
 // A line of small, dimmed text that wraps.
 QLabel* makeCaption(const QString& text, QWidget* parent = nullptr);
+// A name or title as a picker entry shows it: cut after `pickerLength` characters, with an
+// ellipsis, so that no entry costs the layout of a whole long text at every repaint.
+inline constexpr int pickerLength = 80;
+QString pickerText(const QString& text);
 // A borderless button showing only an icon from the theme (its name as text when the theme has
 // none), with a help tip.
 QToolButton* makeIconButton(const QString& themeIcon, const QString& fallbackText, const QString& helpTip,

@@ -288,7 +288,7 @@ void LayoutInspector::addPanelsSection(QVBoxLayout* form, const FigureLayout& la
         picker->setObjectName(QStringLiteral("cell%1").arg(i));
         picker->addItem(localized("(empty)", lang), QString());
         for (const Graph& graph : project.graphs)
-            picker->addItem(fromStd(graph.name), QString::fromStdString(graph.id.string()));
+            picker->addItem(pickerText(fromStd(graph.name)), QString::fromStdString(graph.id.string()));
         const auto& panel = layout.panels[i];
         // A graph no longer in the project shows no option until one is chosen.
         picker->setCurrentIndex(panel ? picker->findData(QString::fromStdString(panel->string())) : 0);

@@ -113,7 +113,7 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
     auto* graph = makePicker();
     graph->setObjectName(QStringLiteral("itemGraph"));
     for (const Graph& g : project.graphs)
-        graph->addItem(QString::fromStdString(g.name), QString::fromStdString(g.id.string()));
+        graph->addItem(pickerText(QString::fromStdString(g.name)), QString::fromStdString(g.id.string()));
     graph->setCurrentIndex(graph->findData(QString::fromStdString(item.graphID.string())));
     connect(graph, &QComboBox::activated, this, [graph, editItem](int index) {
         const auto id = Uuid::parse(graph->itemData(index).toString().toStdString());
