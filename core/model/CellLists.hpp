@@ -2,6 +2,8 @@
 // project file, whose cells are nearly all of its text.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +29,20 @@ struct CellLists {
 
 // parse(text), with the lists `lists.pattern` names collected into `lists.found`.
 Json parse(std::string_view text, CellLists& lists);
+
+// The other way: cells written at the places `pattern` names, where the tree holds an empty list,
+// exactly as a tree holding them would be written. Building that tree first would take longer
+// than writing the text, and nobody could be told how far it was.
+struct CellSource {
+    std::vector<std::string> pattern;
+    // The cells for the list at the indices the "*" steps took; none writes the tree's own list.
+    std::function<const CowVector<std::optional<double>>*(const std::vector<std::size_t>& indices)> cells;
+    // All cells the source holds: how far the writing is, in cells, is reported against it.
+    std::int64_t total = 0;
+};
+
+// serialize(json, sink), with the cells of `cells` in their places. A running task (TaskControl)
+// is told how many cells are written and stops between them when cancelled.
+void serialize(const Json& json, const CellSource& cells, const std::function<void(std::string_view)>& sink);
 
 }  // namespace lumetrax::Coding

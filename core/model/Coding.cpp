@@ -457,8 +457,13 @@ public:
     // a large document never needs one string of its whole size.
     static constexpr std::size_t chunk = 1 << 20;
 
-    explicit Writer(const std::function<void(std::string_view)>& sink) : sink_(sink) { out_.reserve(chunk + 4096); }
+    Writer(const std::function<void(std::string_view)>& sink, const CellSource* cells = nullptr)
+        : sink_(sink), cells_(cells) {
+        out_.reserve(chunk + 4096);
+    }
     ~Writer() = default;
+
+    void document(const Json& j) { value(j, 0, cells_ && !cells_->pattern.empty() ? 0 : unmatched); }
 
     void finish() {
         out_ += '\n';
@@ -466,7 +471,16 @@ public:
         out_.clear();
     }
 
-    void value(const Json& j, int depth) {
+private:
+    // How many steps of the cell source's pattern the path to a value has matched, as the reader
+    // counts them; unmatched once it has left the pattern.
+    static constexpr std::size_t unmatched = static_cast<std::size_t>(-1);
+
+    bool wildcard(std::size_t matched) const {
+        return matched != unmatched && matched < cells_->pattern.size() && cells_->pattern[matched] == "*";
+    }
+
+    void value(const Json& j, int depth, std::size_t matched = unmatched) {
         switch (j.type()) {
             case Json::value_t::null: out_ += "null"; break;
             case Json::value_t::boolean: out_ += j.get<bool>() ? "true" : "false"; break;
@@ -474,13 +488,20 @@ public:
             case Json::value_t::number_unsigned: unsignedInteger(j.get<std::uint64_t>()); break;
             case Json::value_t::number_float: number(j.get<double>()); break;
             case Json::value_t::string: string(j.get_ref<const std::string&>()); break;
-            case Json::value_t::array: array(j, depth); break;
-            case Json::value_t::object: object(j, depth); break;
+            case Json::value_t::array:
+                if (matched != unmatched && matched == cells_->pattern.size() && j.empty()) {
+                    if (const CowVector<std::optional<double>>* cells = cells_->cells(indices_)) {
+                        cellList(*cells, depth);
+                        break;
+                    }
+                }
+                array(j, depth, matched);
+                break;
+            case Json::value_t::object: object(j, depth, matched); break;
             default: out_ += "null"; break;
         }
     }
 
-private:
     void newline(int depth) {
         if (out_.size() >= chunk) {
             sink_(out_);
@@ -490,29 +511,62 @@ private:
         out_.append(static_cast<std::size_t>(depth) * 2, ' ');
     }
 
-    void array(const Json& j, int depth) {
+    void array(const Json& j, int depth, std::size_t matched = unmatched) {
         if (j.empty()) {
             out_ += "[]";
             return;
         }
         out_ += '[';
-        bool first = true;
+        const bool indexed = wildcard(matched);
+        std::size_t index = 0;
         for (const auto& element : j) {
-            if (!first) out_ += ',';
-            first = false;
+            if (index) out_ += ',';
             newline(depth + 1);
-            value(element, depth + 1);
+            if (indexed) {
+                indices_.push_back(index);
+                value(element, depth + 1, matched + 1);
+                indices_.pop_back();
+            } else {
+                value(element, depth + 1);
+            }
+            ++index;
         }
         newline(depth);
         out_ += ']';
     }
 
-    void object(const Json& j, int depth) {
+    // The list a tree holding the cells would have: each cell as Codec<std::optional<double>>
+    // writes it, and a number that is not finite refused with its error.
+    void cellList(const CowVector<std::optional<double>>& cells, int depth) {
+        if (cells.empty()) {
+            out_ += "[]";
+            return;
+        }
+        out_ += '[';
+        std::size_t index = 0;
+        for (const std::optional<double>& cell : cells) {
+            if ((index & 0xFFFF) == 0) {
+                TaskControl::check();
+                TaskControl::report(cellsWritten_, cells_->total);
+            }
+            if (index) out_ += ',';
+            newline(depth + 1);
+            value(Codec<std::optional<double>>::write(cell), depth + 1);
+            ++index;
+            ++cellsWritten_;
+        }
+        newline(depth);
+        out_ += ']';
+        TaskControl::report(cellsWritten_, cells_->total);
+    }
+
+    void object(const Json& j, int depth, std::size_t matched = unmatched) {
         if (j.empty()) {
             out_ += "{}";
             return;
         }
         out_ += '{';
+        const bool keyed = matched != unmatched && matched < cells_->pattern.size() && !wildcard(matched);
         bool first = true;
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (!first) out_ += ',';
@@ -520,7 +574,7 @@ private:
             newline(depth + 1);
             string(it.key());
             out_ += ": ";
-            value(it.value(), depth + 1);
+            value(it.value(), depth + 1, keyed && it.key() == cells_->pattern[matched] ? matched + 1 : unmatched);
         }
         newline(depth);
         out_ += '}';
@@ -594,6 +648,9 @@ private:
     }
 
     const std::function<void(std::string_view)>& sink_;
+    const CellSource* cells_;
+    std::vector<std::size_t> indices_;  // of the lists the path to the current value passes
+    std::int64_t cellsWritten_ = 0;
     std::string out_;
 };
 
@@ -601,7 +658,13 @@ private:
 
 void serialize(const Json& json, const std::function<void(std::string_view)>& sink) {
     Writer writer(sink);
-    writer.value(json, 0);
+    writer.document(json);
+    writer.finish();
+}
+
+void serialize(const Json& json, const CellSource& cells, const std::function<void(std::string_view)>& sink) {
+    Writer writer(sink, &cells);
+    writer.document(json);
     writer.finish();
 }
 

@@ -1,5 +1,6 @@
 // Reading project files that are not what they seem: doubled keys, a byte-order mark, a folder
-// or a FIFO given as the file, and saving over a read-only project.
+// or a FIFO given as the file; saving over a read-only project, the cells streamed from the
+// columns, and a save measured and cancelled while it writes.
 #include "core/model/ProjectFile.hpp"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "core/model/TaskControl.hpp"
 
 using namespace lumetrax;
 namespace fs = std::filesystem;
@@ -86,5 +94,93 @@ TEST(ProjectFileWriting, ReadOnlyProjectIsNotReplaced) {
     ::chmod(file.c_str(), 0444);
     EXPECT_THROW(ProjectFile::write(Project{}, file), FileError);
     EXPECT_EQ(AtomicFile::read(file), before);
+    fs::remove_all(dir);
+}
+
+namespace {
+
+// Sheets whose cells cross the writer's buffer and progress steps: numbers of every kind, empty
+// cells, an empty column, a column of text, and a second sheet.
+Project manyCells() {
+    Project p;
+    Worksheet a = Worksheet::empty("A");
+    std::vector<std::optional<double>> numbers(150'000);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (i % 7 != 3) numbers[i] = (i % 2 ? -1.0 : 1.0) * std::ldexp(1.0 + static_cast<double>(i) / 3.0, static_cast<int>(i % 900) - 450);
+    numbers[1] = -0.0;
+    numbers[2] = 42;
+    a.columns[0].values = Cells(std::move(numbers));
+    a.columns[1].values = Cells();
+    a.columns[1].texts = TextCells(std::vector<std::optional<std::string>>{"x", std::nullopt, "\"quoted\""});
+    Worksheet b = Worksheet::empty("B");
+    b.setValue(2.5, 0, 0);
+    b.setValue(1e-300, 3, 1);
+    p.worksheets = {a, b};
+    return p;
+}
+
+}  // namespace
+
+// The cells are written straight from the columns; the file is the text the whole tree gives,
+// byte for byte, and reads back to the same cells.
+TEST(ProjectFileWriting, CellsWrittenFromTheColumnsGiveTheTreesText) {
+    const auto dir = scratchFolder();
+    const fs::path file = dir / "cells.lumetrax";
+    const Project project = manyCells();
+    ProjectFile::write(project, file);
+    EXPECT_EQ(AtomicFile::read(file), ProjectFile::serialize(project));
+    const Project back = ProjectFile::read(file);
+    ASSERT_EQ(back.worksheets.size(), 2u);
+    EXPECT_TRUE(back.worksheets[0].columns[0].values == project.worksheets[0].columns[0].values);
+    EXPECT_TRUE(back.worksheets[1].columns[1].values == project.worksheets[1].columns[1].values);
+    fs::remove_all(dir);
+}
+
+// A save on a worker says how far it is in cells from its start, and a cancel while the cells
+// are being written leaves the previous file byte for byte and no temporary file.
+TEST(ProjectFileWriting, SaveIsMeasuredInCellsAndCancelKeepsTheOldFile) {
+    const auto dir = scratchFolder();
+    const fs::path file = dir / "kept.lumetrax";
+    ProjectFile::write(oneSheet(), file);
+    const std::string before = AtomicFile::read(file);
+
+    Project big = manyCells();
+    for (int i = 0; i < 4; ++i) big.worksheets.push_back(big.worksheets[0]);
+    std::int64_t cells = 0;
+    for (const Worksheet& sheet : big.worksheets)
+        for (const Column& column : sheet.columns) cells += static_cast<std::int64_t>(column.values.size());
+
+    TaskControl::State whole;
+    {
+        TaskControl::Scope scope(whole);
+        ProjectFile::write(big, dir / "whole.lumetrax");
+    }
+    EXPECT_EQ(whole.total(), cells);
+    EXPECT_EQ(whole.done(), cells);
+
+    TaskControl::State state;
+    bool stopped = false;
+    std::atomic<bool> ended = false;
+    std::thread worker([&] {
+        TaskControl::Scope scope(state);
+        try {
+            ProjectFile::write(big, file);
+        } catch (const TaskControl::Cancelled&) {
+            stopped = true;
+        }
+        ended = true;
+    });
+    while (state.done() == 0 && !ended) std::this_thread::yield();
+    EXPECT_GT(state.done(), 0);
+    EXPECT_EQ(state.total(), cells);
+    EXPECT_LT(state.done(), cells);
+    state.cancel();
+    worker.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(AtomicFile::read(file), before);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept.lumetrax", "whole.lumetrax"}));
     fs::remove_all(dir);
 }
