@@ -573,6 +573,41 @@ private slots:
         QVERIFY(readBytes(file) != old);
     }
 
+    // A save on a worker is measured in cells from its start, and Cancel pressed while the cells
+    // are being written keeps the old file byte for byte and leaves no temporary file.
+    void saveCancelledHalfWayKeepsTheOldFile() {
+        const QString folder = dir_.filePath("cancel-save-half-way");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/big.lumetrax";
+        DocumentState doc;
+        doc.prompter.workInPlace = false;
+        doc.prompter.saveAnswers.push_back(QUrl::fromLocalFile(file));
+        doc->saveProject(false);
+        const QByteArray old = readBytes(file);
+        QVERIFY(!old.isEmpty());
+
+        // Enough cells that the dialog looks at the save several times while it writes.
+        Project big = doc->project();
+        std::vector<std::optional<double>> cells(1'000'000);
+        for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = 0.5 * static_cast<double>(i);
+        big.worksheets.front().columns.back().values = Cells(std::move(cells));
+        doc->setProject(big);
+        endTurn();
+        std::int64_t total = 0;
+        for (const Worksheet& sheet : doc->project().worksheets)
+            for (const Column& column : sheet.columns) total += static_cast<std::int64_t>(column.values.size());
+        const std::int64_t savedVersion = doc->history().savedVersion();
+        doc.prompter.log.progressTotals.clear();
+        doc.prompter.cancelsHalfWay = true;
+        doc->saveProject(false);
+        LongTask::waitForWorkers();
+        QCOMPARE(doc.prompter.log.progressTotals, std::vector<std::int64_t>{total});
+        QCOMPARE(readBytes(file), old);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"big.lumetrax"});
+        QCOMPARE(doc->history().savedVersion(), savedVersion);
+        QVERIFY(!doc->message());
+    }
+
     // Cancel of an open keeps the document, its file, title, selection and undo history; the open
     // that runs then reads the same file. A failure on the worker is shown as before.
     void cancelledOpenKeepsTheDocument_data() { cancelledSaveKeepsTheOldFile_data(); }

@@ -31,6 +31,7 @@ public:
         int beeps = 0;
         std::vector<QString> shownInFileManager;
         QStringList progressTexts;               // what each progress dialog said was being done
+        std::vector<std::int64_t> progressTotals;  // each measured total a progress dialog was shown
         std::vector<QStringList> stopQuestions;  // message, informative text, then the buttons
     };
 
@@ -42,6 +43,8 @@ public:
     QString clipboard;
     // One answer per progress dialog: true presses its Cancel at once; none lets the work run.
     std::deque<bool> progressCancels;
+    // A dialog shown while this is set presses Cancel once the work says it is part of the way.
+    bool cancelsHalfWay = false;
     // Answers to the question before quitting during long work; none keeps the work running.
     std::deque<bool> stopAnswers;
 
@@ -78,7 +81,7 @@ public:
     int progressDelayMs() const override { return 0; }
     std::unique_ptr<Progress> showProgress(const QString& text, const QString&) override {
         log.progressTexts.push_back(text);
-        return std::make_unique<Answer>(take(progressCancels, false));
+        return std::make_unique<Answer>(take(progressCancels, false), cancelsHalfWay, log);
     }
     bool askStopWork(const QString& message, const QString& informativeText, const QStringList& buttons) override {
         log.stopQuestions.push_back(QStringList{message, informativeText} + buttons);
@@ -88,12 +91,18 @@ public:
 private:
     class Answer final : public Progress {
     public:
-        explicit Answer(bool cancel) : cancel_(cancel) {}
-        void update(std::int64_t, std::int64_t) override {}
+        Answer(bool cancel, bool halfWay, Log& log) : cancel_(cancel), halfWay_(halfWay), log_(log) {}
+        void update(std::int64_t done, std::int64_t total) override {
+            if (total <= 0) return;
+            if (log_.progressTotals.empty() || log_.progressTotals.back() != total) log_.progressTotals.push_back(total);
+            if (halfWay_ && done > 0 && done < total) cancel_ = true;
+        }
         bool wasCancelled() override { return cancel_; }
 
     private:
         bool cancel_;
+        bool halfWay_;
+        Log& log_;
     };
 
     template <class T>
