@@ -74,7 +74,7 @@ void AppState::holdUndoGroup() {
 void AppState::releaseUndoGroup() {
     if (history_.releaseTurnGroup()) {
         // The close posted when the group opened was ignored while held; post it again.
-        QMetaObject::invokeMethod(this, [this] { history_.closeTurnGroup(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { endTurn(); }, Qt::QueuedConnection);
     }
 }
 

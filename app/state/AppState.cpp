@@ -43,6 +43,9 @@ void AppState::setProject(Project value) {
 }
 
 void AppState::projectWritten(const Project& old) {
+    // The rest of a taken-back turn: the action goes on over its own writes, which the turn's end
+    // takes back with the rest.
+    if (takenBack_) return;
     projectDidChange(old);
     emit projectChanged();
 }

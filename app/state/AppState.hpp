@@ -665,6 +665,12 @@ private:
     // Files new items into the active folder and brings automatic formulas and analyses up to
     // date; both in one further write that joins the edit's undo step.
     void postProcess(const Project& old);
+    // Takes back every write of the current turn after the user cancelled its recalculation: the
+    // undo history at once; the document and the selection as before the turn once the turn ends,
+    // the action's later writes being neither recorded nor announced meanwhile.
+    void takeBackTurn(const Project& old);
+    // Once a turn of the event loop is over: its undo step closes, and a taken-back turn ends.
+    void endTurn();
     void step(UndoHistory::Direction direction);
     void restore(UndoSnapshot snapshot);
     void refreshUndoFlags();
@@ -733,6 +739,8 @@ private:
     bool canRedo_ = false;
     bool isRestoring_ = false;
     bool isPostProcessing_ = false;
+    // From a taken-back turn to its end: the document and selection it ends with.
+    std::optional<UndoSnapshot> takenBack_;
     std::optional<std::string> pendingCoalesceKey_;
     Clock clock_ = &Date::now;
     // Asks the document actions' questions (discard, file dialogs), reads the clipboard, beeps.

@@ -23,8 +23,7 @@ void AppState::projectDidChange(const Project& old) {
     if (openedTurnGroup) {
         // A posted call runs once control is back in an event loop, a nested modal one included;
         // with the state as its context it is dropped when the state is gone.
-        QMetaObject::invokeMethod(
-            this, [this] { history_.closeTurnGroup(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { endTurn(); }, Qt::QueuedConnection);
     }
     postProcess(old);
 }

@@ -45,7 +45,9 @@ public:
                 const std::optional<std::string>& key, Date now);
     // Ignored while the group is held open (a long action that yields to the event loop).
     void closeTurnGroup() {
-        if (turnGroupHolds_ == 0) turnGroupOpen_ = false;
+        if (turnGroupHolds_ > 0) return;
+        turnGroupOpen_ = false;
+        turnStart_.reset();
     }
     void holdTurnGroup() { ++turnGroupHolds_; }
     // True when this was the last hold and the group is open: the owner closes it at turn's end.
@@ -63,6 +65,11 @@ public:
     // After a snapshot has been put in place: its version is current, and the next write opens a
     // new step whatever its key.
     void restored(std::int64_t version);
+    // Puts the history back as it was before the first write of the open turn group (a cancelled
+    // action is taken back whole) and answers the document and selection of that moment when the
+    // turn opened a step of its own; none when its first write joined the step before, or no
+    // group is open. The group stays open, so that the turn still ends at its close.
+    std::optional<UndoSnapshot> takeBackTurn();
 
     // Forgets every step; the current version becomes the saved one.
     void reset();
@@ -75,6 +82,7 @@ public:
     const std::deque<UndoSnapshot>& undoStack() const { return undoStack_; }
     const std::deque<UndoSnapshot>& redoStack() const { return redoStack_; }
     bool turnGroupOpen() const { return turnGroupOpen_; }
+    bool turnGroupHeld() const { return turnGroupHolds_ > 0; }
     const std::optional<std::string>& lastCoalesceKey() const { return lastCoalesceKey_; }
     Date lastChangeTime() const { return lastChangeTime_; }
     std::int64_t currentVersion() const { return currentVersion_; }
@@ -84,6 +92,19 @@ public:
 private:
     bool mergesWithPrevious(const std::optional<std::string>& key, Date now) const;
 
+    // What the first write of the open turn group changed besides its step, kept until the group
+    // closes (the redo steps it dropped are freed then).
+    struct TurnStart {
+        bool openedStep = false;
+        std::deque<UndoSnapshot> redoStack;
+        std::deque<UndoSnapshot> dropped;  // pushed out past the capacity, oldest first
+        std::optional<std::string> coalesceKey;
+        Date changeTime;
+        std::int64_t currentVersion = 0;
+        std::int64_t nextVersion = 0;
+    };
+
+    std::optional<TurnStart> turnStart_;
     std::deque<UndoSnapshot> undoStack_;  // oldest first
     std::deque<UndoSnapshot> redoStack_;  // the most recent undo last
     bool turnGroupOpen_ = false;

@@ -1,6 +1,8 @@
 // Change detection between two projects and the pass loop of the automatic recalculation.
 #include "core/analysis/Recalculator.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -8,6 +10,7 @@
 
 #include "core/analysis/AnalysisOperationRun.hpp"
 #include "core/model/ColumnFormula.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax::Recalculator {
 
@@ -64,6 +67,18 @@ bool sourceMaskChanged(const AnalysisOperation& op, const Project& old, const Pr
     return false;
 }
 
+// An analysis does far more per cell than a formula (sorting, fit iterations, windows): its
+// cells count this many times against the limit.
+constexpr std::size_t analysisCellWeight = 8;
+
+std::size_t sourceCells(const AnalysisOperation& op, const Project& project) {
+    std::size_t cells = 0;
+    for (const Uuid& id : op.source.columnIDs()) {
+        if (const Column* column = findColumn(project, op.source.worksheetID, id)) cells += column->values.size();
+    }
+    return cells;
+}
+
 bool writesOwnInput(const AnalysisOperation& op) {
     const std::vector<Uuid> sources = op.source.columnIDs();
     for (const Uuid& out : op.outputColumnIDs) {
@@ -99,9 +114,18 @@ std::unordered_set<ColumnKey> changedColumns(const Project& old, const Project& 
     return changed;
 }
 
-std::optional<Project> update(const Project& old, const Project& current) {
-    if (!hasAutomaticWork(current)) return std::nullopt;
-    if (old.worksheets == current.worksheets && old.operations == current.operations) return std::nullopt;
+Bounded updateWithin(const Project& old, const Project& current, std::size_t cellLimit) {
+    if (!hasAutomaticWork(current)) return {};
+    if (old.worksheets == current.worksheets && old.operations == current.operations) return {};
+
+    // Counted before each piece of work, so that an edit that turns out large has done at most
+    // `cellLimit` cells of work in vain.
+    std::size_t cellsWorked = 0;
+    const auto withinLimit = [&](std::size_t cells) {
+        if (cells > cellLimit - std::min(cellsWorked, cellLimit)) return false;
+        cellsWorked += cells;
+        return true;
+    };
 
     KeySet changed = changedColumns(old, current);
 
@@ -164,6 +188,8 @@ std::optional<Project> update(const Project& old, const Project& current) {
                     }
                 }
                 if (!evaluate) continue;
+                if (!withinLimit(sheet.rowCount())) return Bounded{std::nullopt, true};
+                TaskControl::check();
 
                 std::vector<std::optional<double>> values;
                 try {
@@ -196,6 +222,8 @@ std::optional<Project> update(const Project& old, const Project& current) {
                 }
             }
             if (!run || writesOwnInput(op)) continue;
+            if (!withinLimit(sourceCells(op, reading()) * analysisCellWeight)) return Bounded{std::nullopt, true};
+            TaskControl::check();
 
             const KeySet keys = recalculate(op, writing());
             if (!keys.empty()) {
@@ -208,8 +236,12 @@ std::optional<Project> update(const Project& old, const Project& current) {
         changed = std::move(written);
     }
 
-    if (!wroteAnything) return std::nullopt;
-    return copy;
+    if (!wroteAnything) return {};
+    return Bounded{std::move(copy), false};
+}
+
+std::optional<Project> update(const Project& old, const Project& current) {
+    return updateWithin(old, current, std::numeric_limits<std::size_t>::max()).project;
 }
 
 }  // namespace lumetrax::Recalculator

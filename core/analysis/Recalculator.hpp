@@ -23,4 +23,17 @@ std::unordered_set<ColumnKey> changedColumns(const Project& old, const Project& 
 // the analysis engine is part of the core.
 std::optional<Project> update(const Project& old, const Project& current);
 
+// What updateWithin() found: the updated project as update() answers it, or that the work would
+// pass the limit (then nothing is answered and the caller runs update() where it may take long).
+struct Bounded {
+    std::optional<Project> project;
+    bool tooLong = false;
+};
+
+// update(), giving up before the formula or analysis that would bring the work past `cellLimit`
+// cells: a formula counts its worksheet's rows, an analysis the cells of its sources weighted by
+// how much more an analysis does per cell. Small edits are brought up to date where they are made;
+// only large ones pay for moving the work elsewhere.
+Bounded updateWithin(const Project& old, const Project& current, std::size_t cellLimit);
+
 }  // namespace lumetrax::Recalculator

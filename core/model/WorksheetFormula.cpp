@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/model/ColumnFormula.hpp"
+#include "core/model/TaskControl.hpp"
 #include "core/model/Worksheet.hpp"
 
 namespace lumetrax {
@@ -38,7 +39,11 @@ std::vector<std::optional<double>> Worksheet::evaluate(const std::string& formul
         return row < cells.size() ? cells[row] : std::nullopt;
     };
     std::vector<std::optional<double>> values(rows);
-    for (std::size_t r = 0; r < rows; ++r) values[r] = parsed.evaluate(r, cell);
+    for (std::size_t r = 0; r < rows; ++r) {
+        // Long columns are evaluated as long work: a cancelled one stops within a few thousand rows.
+        if (r % 4096 == 0) TaskControl::check();
+        values[r] = parsed.evaluate(r, cell);
+    }
     while (!values.empty() && !values.back()) values.pop_back();
     return values;
 }

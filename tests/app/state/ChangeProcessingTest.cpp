@@ -6,6 +6,8 @@
 
 #include "StateTestSupport.hpp"
 #include "app/state/ChangeProcessing.hpp"
+#include "app/state/LongTask.hpp"
+#include "app/state/ScriptedPrompter.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -160,6 +162,90 @@ private slots:
         QCOMPARE(cell(*s, 1), 20.0);
         s->redo();
         QCOMPARE(cell(*s, 1), 70.0);
+    }
+
+    // An edit whose recalculation is large runs it as long work: completed, it lands in the edit's
+    // step as an in-place one would; cancelled, the whole action is taken back, with the undo
+    // history (redo steps included), the selection and the dirty flag as before it.
+    void largeRecalculation_data() {
+        QTest::addColumn<bool>("onWorker");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("completed in place") << false << false;
+        QTest::newRow("completed on a worker") << true << false;
+        QTest::newRow("cancelled in place") << false << true;
+        QTest::newRow("cancelled on a worker") << true << true;
+    }
+
+    void largeRecalculation() {
+        QFETCH(bool, onWorker);
+        QFETCH(bool, cancel);
+        constexpr std::int64_t rows = 200'000;
+        StateUnderTest s;
+        auto answers = std::make_unique<ScriptedPrompter>();
+        ScriptedPrompter& prompter = *answers;
+        s->setPrompter(std::move(answers));
+        prompter.workInPlace = !onWorker;
+
+        s->updateProject([](Project& p) {
+            Worksheet& w = p.worksheets.front();
+            std::vector<std::optional<double>> a(rows);
+            for (std::int64_t r = 0; r < rows; ++r) a[static_cast<std::size_t>(r)] = static_cast<double>(r);
+            w.columns[0].values = Cells(std::move(a));
+            w.columns[1].formula = "col(A) * 10 + 1";
+            w.appendColumn(ColumnRole::y, "", "", Cells{});
+        });
+        endTurn();
+        QCOMPARE(prompter.log.progressTexts, QStringList{QStringLiteral("Recalculating\u2026")});
+        QCOMPARE(cell(*s, rows - 1), (rows - 1) * 10.0 + 1);
+        // A step to redo, which a new step drops and a cancel must give back.
+        s->updateProject([](Project& p) { p.worksheets.front().setValue(5, 0, 2); });
+        endTurn();
+        s->undo();
+        s->setSelection(sidebar::Worksheet{firstSheetID(*s)});
+        s->markSaved(QUrl::fromLocalFile(QStringLiteral("/tmp/saved.lumetrax")));
+
+        const Project before = s->project();
+        const auto undoDepth = s->history().undoStack().size();
+        const auto version = s->history().currentVersion();
+        const auto nextVersion = s->history().nextVersion();
+        QCOMPARE(s->history().redoStack().size(), std::size_t(1));
+
+        prompter.progressCancels = {cancel};
+        // One action of three writes: a small one, the large one, and one more after it.
+        s->updateProject([](Project& p) { p.worksheets.front().setValue(-1, 0, 2); });
+        s->updateProject([](Project& p) { p.worksheets.front().setValue(0.5, 7, 0); });
+        s->updateProject([](Project& p) { p.worksheets.front().setValue(-3, 1, 2); });
+        s->setIsDirty(true);
+        s->setSelection(std::nullopt);
+        endTurn();
+        LongTask::waitForWorkers();
+        QCOMPARE(prompter.log.progressTexts.size(), 2);
+
+        if (cancel) {
+            QVERIFY(UndoHistory::sameContent(s->project(), before));
+            QCOMPARE(s->history().undoStack().size(), undoDepth);
+            QCOMPARE(s->history().redoStack().size(), std::size_t(1));
+            QCOMPARE(s->history().currentVersion(), version);
+            QCOMPARE(s->history().nextVersion(), nextVersion);
+            QVERIFY(!s->isDirty());
+            QVERIFY(s->canRedo());
+            QCOMPARE(s->selection(), std::optional<SidebarItem>(sidebar::Worksheet{firstSheetID(*s)}));
+            // The next action is recorded as usual.
+            writeCell(*s, 3, 4);
+            endTurn();
+            QCOMPARE(s->history().undoStack().size(), undoDepth + 1);
+            return;
+        }
+        QCOMPARE(cell(*s, 7), 6.0);
+        QCOMPARE(s->project().worksheets.front().value(1, 2), -3.0);
+        std::vector<std::optional<double>> expected(rows);
+        for (std::int64_t r = 0; r < rows; ++r) expected[static_cast<std::size_t>(r)] = r * 10.0 + 1;
+        expected[7] = 6.0;
+        QVERIFY(s->project().worksheets.front().columns[1].values.vector() == expected);
+        QCOMPARE(s->history().undoStack().size(), undoDepth + 1);
+        QVERIFY(!s->canRedo());
+        s->undo();  // the action and its recalculation go back as one step
+        QVERIFY(UndoHistory::sameContent(s->project(), before));
     }
 
     void validSelectionFallsBack_data() {

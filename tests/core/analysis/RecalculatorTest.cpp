@@ -275,3 +275,32 @@ TEST(Recalculator, FailedAnalysisKeepsItsOldResult) {
     edited.worksheets[0].setValue(std::nullopt, 2, 0);  // two points left
     EXPECT_FALSE(Recalculator::update(old, edited));
 }
+
+// The limit counts a formula's rows and an analysis's source cells eight times over; work that
+// would pass it is not begun, and within it the answer is update()'s.
+TEST(Recalculator, WorkPastTheLimitIsNotBegun) {
+    Project old = project({column("A", {1.0, 2.0, 3.0}), column("B", {2.0, 4.0, 6.0}, "col(A) * 2"),
+                           column("C", {}), column("D", {3.0, 5.0, 7.0}, "col(B) + 1")});
+    old.operations = std::vector<AnalysisOperation>{normalizeOperation(old, 0, 2)};
+    Project edited = old;
+    edited.worksheets[0].setValue(10.0, 1, 0);
+    const auto full = Recalculator::update(old, edited);
+    ASSERT_TRUE(full);
+    struct Case {
+        std::size_t limit;
+        bool tooLong;
+    };
+    // Two formulas of 3 rows, then the analysis over 3 cells counted as 24; the pass after it
+    // finds the formulas' inputs written and evaluates D again.
+    for (const Case& c : {Case{2, true}, Case{5, true}, Case{29, true}, Case{33, false}, Case{1000, false}}) {
+        SCOPED_TRACE(c.limit);
+        const Recalculator::Bounded bounded = Recalculator::updateWithin(old, edited, c.limit);
+        EXPECT_EQ(bounded.tooLong, c.tooLong);
+        if (c.tooLong) {
+            EXPECT_FALSE(bounded.project);
+        } else {
+            ASSERT_TRUE(bounded.project);
+            EXPECT_TRUE(bounded.project->worksheets == full->worksheets);
+        }
+    }
+}
