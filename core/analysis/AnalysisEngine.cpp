@@ -10,6 +10,7 @@
 
 #include "core/model/CustomFitError.hpp"
 #include "core/model/HugePages.hpp"
+#include "core/model/TaskControl.hpp"
 #include "core/numerics/Baseline.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/FitError.hpp"
@@ -378,6 +379,7 @@ AnalysisOutput run(AnalysisOp op, const Project& project, const AnalysisSource& 
     const bool withErrors = op == AnalysisOp::customFit && params.weightByErrors;
     const Series s = series(project, source, withErrors);
     if (s.x.size() < 3) throw AnalysisError::notEnoughPoints();
+    TaskControl::check();
     AnalysisOutput out;
     switch (op) {
         case AnalysisOp::smooth:

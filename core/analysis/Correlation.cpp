@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/model/TaskControl.hpp"
 #include "core/numerics/StudentT.hpp"
 
 namespace lumetrax::Stats {
@@ -30,6 +31,8 @@ std::vector<double> ranks(std::span<const double> values) {
 
 std::optional<Correlation> correlation(std::span<const std::optional<double>> x,
                                        std::span<const std::optional<double>> y, bool spearman) {
+    // One pair of a correlation matrix over long columns: a cancel is noticed pair by pair.
+    TaskControl::check();
     std::vector<double> xs, ys;
     std::size_t rows = std::min(x.size(), y.size());
     for (std::size_t i = 0; i < rows; ++i) {

@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "core/analysis/GeometricPredicates.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -90,8 +91,11 @@ public:
         const std::vector<int> order = insertionOrder();
         int first[3];
         if (!seedTriangle(order, first)) return {};
-        for (int i : order)
+        std::size_t inserted = 0;
+        for (int i : order) {
+            if (++inserted % 4096 == 0) TaskControl::check();
             if (i != first[0] && i != first[1] && i != first[2]) insert(i);
+        }
 
         std::vector<std::pair<std::uint64_t, Delaunay::Triangle>> kept;
         for (const Tri& t : tris_) {

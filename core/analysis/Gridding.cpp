@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/analysis/Delaunay.hpp"
+#include "core/model/TaskControl.hpp"
 #include "core/numerics/StatsFormat.hpp"
 
 namespace lumetrax::Gridder {
@@ -140,6 +141,8 @@ Matrix inverseDistance(const Points& p, const std::vector<double>& ax, const std
     const std::size_t n = p.x.size();
     Matrix z = emptyMatrix(ax.size(), ay.size());
     for (std::size_t i = 0; i < ax.size(); ++i) {
+        // A row of nodes reads every point once per node: the cancel is looked at row by row.
+        TaskControl::check();
         for (std::size_t j = 0; j < ay.size(); ++j) {
             const double X = ax[i], Y = ay[j];
             double num[4] = {0, 0, 0, 0}, den[4] = {0, 0, 0, 0};
@@ -210,8 +213,10 @@ Matrix triangulation(const Points& p, const std::vector<double>& ax, const std::
 
     const auto value = Delaunay(std::move(ux), std::move(uy)).interpolator(std::move(sum));
     Matrix z = emptyMatrix(ax.size(), ay.size());
-    for (std::size_t i = 0; i < ax.size(); ++i)
+    for (std::size_t i = 0; i < ax.size(); ++i) {
+        TaskControl::check();
         for (std::size_t j = 0; j < ay.size(); ++j) z[i][j] = value(ax[i], ay[j]);
+    }
     return z;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/AxisScale.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax::Histogram {
 
@@ -185,6 +186,7 @@ std::int64_t autoBinCount(std::span<const double> values) {
 }
 
 Bins bin(std::span<const double> values, std::optional<std::int64_t> count) {
+    TaskControl::check();
     // The values are read in place, once for the extremes and once for the counts, rather than
     // copied: a histogram of millions of values is bound by memory traffic.
     double lo = kInf, hi = -kInf;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/analysis/Statistics.hpp"
+#include "core/model/TaskControl.hpp"
 #include "core/numerics/Distributions.hpp"
 
 namespace lumetrax::Stats {
@@ -64,6 +65,7 @@ std::vector<double> coefficients(std::size_t n) {
 }  // namespace
 
 std::optional<Normality> shapiroWilk(std::span<const double> values) {
+    TaskControl::check();
     std::vector<double> x = clean(values);
     std::size_t n = x.size();
     if (n < 3 || n > 5000) return std::nullopt;

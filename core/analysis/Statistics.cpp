@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/analysis/Histogram.hpp"
+#include "core/model/TaskControl.hpp"
 #include "core/numerics/Distributions.hpp"
 #include "core/numerics/StatsFormat.hpp"
 #include "core/numerics/StudentT.hpp"
@@ -60,6 +61,9 @@ std::vector<double> clean(std::span<const double> values) {
 }
 
 Descriptive describe(std::span<const std::optional<double>> values) {
+    // Each pass below is one sweep over a column that may hold millions of values: a cancelled
+    // run is noticed between them.
+    TaskControl::check();
     std::vector<double> v;
     v.reserve(values.size());
     for (const auto& cell : values)
@@ -97,6 +101,7 @@ Descriptive describe(std::span<const std::optional<double>> values) {
     d.max = *hi;
     d.range = d.max - d.min;
 
+    TaskControl::check();
     d.skewness = d.kurtosis = kNaN;
     if (v.size() >= 3) {
         double s2 = 0, s3 = 0, s4 = 0;
@@ -115,8 +120,11 @@ Descriptive describe(std::span<const std::optional<double>> values) {
         }
     }
 
+    TaskControl::check();
     d.median = Histogram::selectQuantile(v, 0.5);
+    TaskControl::check();
     d.q1 = Histogram::selectQuantile(v, 0.25);
+    TaskControl::check();
     d.q3 = Histogram::selectQuantile(v, 0.75);
     return d;
 }

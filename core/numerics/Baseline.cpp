@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/model/AnalysisParameters.hpp"
+#include "core/model/TaskControl.hpp"
 #include "core/model/UnicodeText.hpp"
 #include "core/numerics/Interpolation.hpp"
 #include "core/numerics/Numerics.hpp"
@@ -196,6 +197,7 @@ std::vector<double> als(std::span<const double> y, double lambda, double p, int 
     BandedWork work;
     int passes = std::max(iterations, 1);
     for (int pass = 1;; ++pass) {
+        TaskControl::check();
         if (!solveBanded(m, bands, work)) break;
         std::swap(z, work.z);
         bool changed = false;
@@ -233,6 +235,7 @@ std::vector<double> modPoly(std::span<const double> x, std::span<const double> y
     Values w = prefix(y, n), r = w;
     int k = std::clamp(order, 0, 8);
     for (int pass = 1; pass <= maxIterations; ++pass) {
+        TaskControl::check();
         auto c = Numerics::polyFitNormal(t, w, k);
         if (!c) break;
         for (std::size_t i = 0; i < n; ++i) {
@@ -282,6 +285,7 @@ std::vector<double> shirley(std::span<const double> x, std::span<const double> y
     double stopBelow = std::fabs(hi) >= 1 ? 1e-9 * std::fabs(hi) : 1e-9;
     Values background(n, lo), area(n);
     for (int pass = 0; pass < maxIterations; ++pass) {
+        TaskControl::check();
         area[0] = 0;
         for (std::size_t j = 1; j < n; ++j)
             area[j] = area[j - 1] +

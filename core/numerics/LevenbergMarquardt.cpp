@@ -3,6 +3,7 @@
 #include "core/numerics/LevenbergMarquardt.hpp"
 
 #include "core/model/HugePages.hpp"
+#include "core/model/TaskControl.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -229,6 +230,8 @@ public:
             Buffer& jacobian = *jacobian_;
             const std::span<const double> memo = std::span<const double>(values).subspan(m);
             for (std::size_t k = 0; k < n_; ++k) {
+                // A model evaluated point by point can take long over every point.
+                TaskControl::check();
                 const double h = stepFor(p[k]);
                 const std::span<double> column = std::span<double>(jacobian).subspan(k * m, m);
                 shiftedColumn(x_, p, k, h, memo, column, shifted_, scratchMemo_);
@@ -499,12 +502,15 @@ LeastSquaresSolution minimise(std::span<const double> x, std::span<const double>
     bool stalled = false;
 
     for (int iteration = 1; iteration <= maxIterations; ++iteration) {
+        // Between passes, never inside one: the helpers are idle when a cancelled fit unwinds.
+        TaskControl::check();
         problem.formJacobian(p, values);
         problem.formNormal(values, a, g);
 
         bool accepted = false;
         double trialSum = 0;
         for (int attempt = 0; attempt < kAttemptsPerIteration; ++attempt) {
+            TaskControl::check();
             damped = a;
             for (std::size_t k = 0; k < n; ++k) damped[k][k] = (1 + lambda) * a[k][k] + kTrialDiagonalAddend;
             if (auto delta = solveScaled(damped, g)) {

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <utility>
 
+#include "core/model/TaskControl.hpp"
 #include "core/numerics/Numerics.hpp"
 
 namespace lumetrax::Fitter {
@@ -139,6 +140,8 @@ std::optional<TimeConstantGuess> gridTimeConstant(std::span<const double> x, std
     Numerics::Matrix m(terms, std::vector<double>(terms));
     std::vector<double> r(terms);
     for (int i = 0; i <= kGridSteps; ++i) {
+        // Each step of the grid is a pass of exponentials over every point.
+        TaskControl::check();
         const double tau = tau0 * std::pow(kGridRatio, static_cast<double>(i) / kGridSteps);
         // One pass builds the basis and the normal equations, summed in point order. With
         // `twoTerm` the basis is {1, e(x)}, otherwise the single function 1 − exp(−x/τ).
