@@ -3,11 +3,13 @@
 // data in its notes, and a new graph of touching bars and that curve. Neither gets a folder, so
 // both land in the active folder.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/actions/DefaultFactories.hpp"
+#include "app/actions/SnapshotWork.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/CFormat.hpp"
@@ -17,6 +19,22 @@ namespace lumetrax {
 namespace {
 
 constexpr int curvePoints = 300;
+// Columns this long are binned as long work, off the main thread.
+constexpr std::size_t longColumnCells = 200'000;
+
+struct Binned {
+    Histogram::Bins bins;
+    Histogram::DistributionFit fit;
+    std::string summary;
+};
+
+const Column* histogramSource(const Project& project, const Uuid& worksheetID, const Uuid& columnID) {
+    const Worksheet* sheet = project.worksheet(worksheetID);
+    if (!sheet) return nullptr;
+    for (const Column& c : sheet->columns)
+        if (c.id == columnID) return &c;
+    return nullptr;
+}
 
 std::string summaryText(const std::vector<double>& values, const Histogram::DistributionFit& fit,
                         const Histogram::Bins& bins) {
@@ -35,55 +53,74 @@ std::string summaryText(const std::vector<double>& values, const Histogram::Dist
     return text;
 }
 
-}  // namespace
-
-void AppState::makeHistogram(const Uuid& worksheetID, const Uuid& columnID, std::optional<std::int64_t> bins,
-                             Histogram::Distribution distribution) {
-    const Worksheet* source = project_.worksheet(worksheetID);
-    if (!source) return;
-    const Column* column = nullptr;
-    for (const Column& c : source->columns)
-        if (c.id == columnID) {
-            column = &c;
-            break;
-        }
-    if (!column) return;
-    const Lang lang = language_.resolved();
-
+// The column's finite numbers binned and fitted; none with fewer than two of them.
+std::optional<Binned> binnedColumn(const Project& project, const Uuid& worksheetID, const Uuid& columnID,
+                                   std::optional<std::int64_t> count) {
+    const Column* column = histogramSource(project, worksheetID, columnID);
+    if (!column) return std::nullopt;
     // Masked rows count too: a histogram shows the data as stored.
     std::vector<double> values;
     values.reserve(column->values.size());
     for (const auto& cell : column->values)
         if (cell && std::isfinite(*cell)) values.push_back(*cell);
-    if (values.size() < 2) {
+    if (values.size() < 2) return std::nullopt;
+    Binned binned{Histogram::bin(values, count), Histogram::fit(values), {}};
+    binned.summary = summaryText(values, binned.fit, binned.bins);
+    return binned;
+}
+
+}  // namespace
+
+void AppState::makeHistogram(const Uuid& worksheetID, const Uuid& columnID, std::optional<std::int64_t> bins,
+                             Histogram::Distribution distribution) {
+    const Column* column = histogramSource(project_, worksheetID, columnID);
+    if (!column) return;
+    const Lang lang = language_.resolved();
+
+    std::optional<Binned> binned;
+    if (column->values.size() < longColumnCells) {
+        binned = binnedColumn(project_, worksheetID, columnID, bins);
+    } else {
+        const QString doing = L10n::text(QStringLiteral("Histogram"), lang) + QStringLiteral("\u2026");
+        std::optional<std::optional<Binned>> computed =
+            SnapshotWork::run(*this, doing, [worksheetID, columnID, bins](const Project& project) {
+                return binnedColumn(project, worksheetID, columnID, bins);
+            });
+        if (!computed) return;  // cancelled: nothing changed
+        binned = std::move(*computed);
+        // The document may have changed while the work ran (a script's natives): look again.
+        column = histogramSource(project_, worksheetID, columnID);
+        if (!column) return;
+    }
+    if (!binned) {
         setMessage(L10n::text(QStringLiteral("Not enough data points."), lang));
         return;
     }
+    const Histogram::Bins& binning = binned->bins;
+    const Histogram::DistributionFit& fit = binned->fit;
 
-    const Histogram::Bins binned = Histogram::bin(values, bins);
-    const Histogram::DistributionFit fit = Histogram::fit(values);
     const std::string name = column->displayName();
     const std::string units = column->units;
     const std::string axisTitle = column->axisTitle();
     const std::string countText = L10n::text(QStringLiteral("Count"), lang).toStdString();
 
-    Worksheet sheet(Uuid::random(), project_.uniqueWorksheetName("Histogram"), summaryText(values, fit, binned), {});
-    const std::vector<double> centers = binned.centers();
+    Worksheet sheet(Uuid::random(), project_.uniqueWorksheetName("Histogram"), binned->summary, {});
+    const std::vector<double> centers = binning.centers();
     std::vector<std::optional<double>> centerCells;
     centerCells.reserve(centers.size());
     for (const double c : centers) centerCells.push_back(c);
     std::vector<std::optional<double>> countCells;
-    countCells.reserve(binned.counts.size());
-    for (const std::int64_t n : binned.counts) countCells.push_back(static_cast<double>(n));
+    countCells.reserve(binning.counts.size());
+    for (const std::int64_t n : binning.counts) countCells.push_back(static_cast<double>(n));
     const Uuid xID = sheet.appendColumn(ColumnRole::x, name, units, Cells(std::move(centerCells)));
     const Uuid yID = sheet.appendColumn(ColumnRole::y, countText, "", Cells(std::move(countCells)));
 
     std::optional<std::pair<Uuid, Uuid>> curveIDs;
     std::string curveName;
-    if (distribution != Histogram::Distribution::none && !binned.edges.empty()) {
-        const double first = binned.edges.front();
-        const double last = binned.edges.back();
-        const double width = binned.width();
+    if (distribution != Histogram::Distribution::none && !binning.edges.empty()) {
+        const double first = binning.edges.front();
+        const double last = binning.edges.back();
+        const double width = binning.width();
         std::vector<std::optional<double>> xs;
         std::vector<std::optional<double>> ys;
         xs.reserve(curvePoints);

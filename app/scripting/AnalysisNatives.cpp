@@ -6,7 +6,11 @@
 
 #include <QString>
 
+#include "app/actions/SnapshotWork.hpp"
+#include "app/actions/StatisticsRuns.hpp"
+#include "app/dialogs/statistics/StatsView.hpp"
 #include "app/libraries/FitFunctionLibrary.hpp"
+#include "app/localization/L10n.hpp"
 #include "app/scripting/NativeGroups.hpp"
 #include "app/scripting/ScriptAnalysisOptions.hpp"
 #include "app/scripting/ScriptArguments.hpp"
@@ -26,6 +30,9 @@ namespace {
 using Args = NativeArguments;
 using Result = std::optional<ScriptValue>;
 namespace Read = ScriptOptionReaders;
+
+// Statistics over this many cells in all run as long work.
+constexpr std::size_t longStatsCells = 200'000;
 
 std::string lowerCased(const std::string& text) {
     return QString::fromStdString(text).toLower().toStdString();
@@ -119,7 +126,25 @@ Result stats(const Args& args, AppState& state) {
         options.interaction = Read::boolean(o, "interaction").value_or(true);
     }
 
-    const auto tables = state.runStats(*kind, sheetID, columnIDs, options);
+    std::size_t cells = 0;
+    for (const Uuid& id : columnIDs)
+        if (const Column* column = sheet.column(id)) cells += column->values.size();
+    std::optional<std::vector<StatTable>> tables;
+    if (cells < longStatsCells) {
+        tables = state.runStats(*kind, sheetID, columnIDs, options);
+    } else {
+        // Natives run on the main thread: a test over long columns runs as long work, so that the
+        // windows keep painting while the script waits for its answer.
+        const Lang lang = state.language().resolved();
+        const StatsKind statsKind = *kind;
+        auto computed = SnapshotWork::run(state, L10n::text(StatsView::titleKey(statsKind), lang) + QStringLiteral("\u2026"),
+                                          [=](const Project& project) {
+                                              return StatisticsRuns::tables(project, lang, statsKind, sheetID,
+                                                                            columnIDs, options);
+                                          });
+        if (!computed) throw ScriptError("Stopped");
+        tables = std::move(*computed);
+    }
     if (!tables) throw ScriptError("Not enough data for this test");
     if (Read::boolean(o, "sheet").value_or(true))
         state.publishTables(*tables, "Stats", sheetID, QString::fromStdString(*kindName), false);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "ActionsFixture.hpp"
+#include "app/state/ScriptedPrompter.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -102,6 +103,47 @@ private slots:
         h.f->undo();
         QCOMPARE(h.f.project().worksheets.size(), std::size_t{1});
         QVERIFY(h.f.project().graphs.empty());
+    }
+
+    // A column long enough to be binned as long work: completed, the same worksheet as the binning
+    // of the core in place; cancelled, nothing changes and nothing is recorded.
+    void longColumnsAreBinnedAsLongWork_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("completed") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void longColumnsAreBinnedAsLongWork() {
+        QFETCH(bool, cancel);
+        constexpr std::size_t count = 250'000;
+        Values cells(count);
+        std::vector<double> numbers(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            numbers[i] = std::sin(0.001 * static_cast<double>(i)) * 10 + static_cast<double>(i % 7);
+            cells[i] = numbers[i];
+        }
+        Histo h(cells);
+        auto answers = std::make_unique<ScriptedPrompter>();
+        ScriptedPrompter& prompter = *answers;
+        prompter.progressCancels = {cancel};
+        h.f->setPrompter(std::move(answers));
+        const Project before = h.f.project();
+
+        h.f->makeHistogram(h.sheetID, h.columnID, std::nullopt, Histogram::Distribution::normal);
+        endTurn();
+        QCOMPARE(prompter.log.progressTexts, QStringList{QStringLiteral("Histogram\u2026")});
+        if (cancel) {
+            QVERIFY(UndoHistory::sameContent(h.f.project(), before));
+            QCOMPARE(h.f.steps(), std::size_t{0});
+            return;
+        }
+        const Histogram::Bins bins = Histogram::bin(numbers);
+        QCOMPARE(h.histogram().columns.size(), std::size_t{4});
+        const Values counts = values(h.histogram().columns[1]);
+        QCOMPARE(counts.size(), bins.counts.size());
+        for (std::size_t i = 0; i < counts.size(); ++i) QCOMPARE(*counts[i], static_cast<double>(bins.counts[i]));
+        QVERIFY(h.histogram().notes.starts_with("N = 250000\n"));
+        QCOMPARE(h.f.steps(), std::size_t{1});
     }
 
     // A value of −1 added: no geometric lines. N = 5, mean 1.4, SD √2.3; the quartiles 1 and 2 give

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "NativeScriptRunner.hpp"
+#include "app/actions/StatisticsRuns.hpp"
 #include "app/libraries/FitFunctionLibrary.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
 
@@ -335,6 +336,29 @@ private slots:
         QVERIFY(result["graphId"].toString() != QString::fromStdString(graphID.string()));
         // The source carries the column's paired X column.
         QCOMPARE(project().operations->back().source.xColumnID, std::optional<Uuid>(project().worksheets[0].columns[0].id));
+    }
+
+    // Statistics over long columns run as long work on a worker while the script waits for them:
+    // the same tables as worked out in place.
+    void statsOverLongColumns() {
+        constexpr std::size_t rows = 150'000;
+        std::vector<double> b(rows), c(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            b[i] = 3 + 0.5 * std::sin(0.01 * double(i));
+            c[i] = 3.1 + 0.4 * std::cos(0.013 * double(i));
+        }
+        state().updateProject([&](Project& p) {
+            p.worksheets[0].columns[1].values = cells(b);
+            p.worksheets[0].columns[2].values = cells(c);
+        });
+        const Worksheet& sheet = project().worksheets[0];
+        const auto expected = StatisticsRuns::tables(project(), state().language().resolved(), StatsKind::correlation,
+                                                     sheet.id, {sheet.columns[1].id, sheet.columns[2].id}, {});
+        QVERIFY(expected && !expected->empty());
+        const QJsonArray tables = json("__lx.stats('correlation', null, ['B', 'C'], {sheet: false})").toArray();
+        QCOMPARE(tables.size(), qsizetype(expected->size()));
+        for (std::size_t i = 0; i < expected->size(); ++i)
+            QCOMPARE(tables[qsizetype(i)].toObject()["text"].toString(), QString::fromStdString((*expected)[i].text()));
     }
 
     void tTests_data() {
