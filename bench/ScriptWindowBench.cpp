@@ -117,8 +117,12 @@ void BM_PrintedLineDelay(benchmark::State& state) {
     view.show();
     const QString script = QStringLiteral("const end = Date.now() + 1000; while (Date.now() < end) print(Date.now());");
     for (auto _ : state) {
+        // The previous round's lines are cleared from the pane before this round is timed.
         appState.setScriptOutput(QString());
-        QApplication::processEvents();
+        QElapsedTimer clearing;
+        clearing.start();
+        while (view.outputView()->document()->characterCount() > 1 && clearing.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         double longestDelay = 0;
         double longestPause = 0;
         QElapsedTimer sinceTick;

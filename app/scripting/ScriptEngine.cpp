@@ -56,6 +56,8 @@ struct ScriptEngine::Shared {
     bool setUpDone = false;
     // Printed texts not yet handed to onOutput, and whether a block that hands them is posted.
     std::vector<QString> pendingOutput;
+    std::size_t pendingCharacters = 0;
+    std::size_t unshownCharacters = 0;  // handed over, not yet shown, as the receiver said last
     bool outputPosted = false;
 
     // Posts a block to the main thread unless the engine is gone. Checking and posting under the
@@ -361,9 +363,15 @@ void ScriptEngine::Emitter::operator()(const std::string& text) const {
     QString line = QString::fromStdString(text);
     std::unique_lock lock(shared->mutex);
     // The script thread waits while the main thread is far behind; the main thread never does.
+    // A stop request ends the wait, so that the script meets it at once.
     if (std::this_thread::get_id() == shared->workerThread)
-        shared->wake.wait(lock, [&] { return shared->closing || shared->pendingOutput.size() < outputBacklog; });
+        shared->wake.wait(lock, [&] {
+            return shared->closing || shared->cancelled.load() ||
+                   (shared->pendingOutput.size() < outputBacklog &&
+                    shared->pendingCharacters + shared->unshownCharacters < outputBacklogCharacters);
+        });
     if (shared->closing) return;
+    shared->pendingCharacters += static_cast<std::size_t>(line.size());
     shared->pendingOutput.push_back(std::move(line));
     if (shared->outputPosted) return;
     QCoreApplication* app = QCoreApplication::instance();
@@ -380,11 +388,20 @@ void ScriptEngine::Emitter::operator()(const std::string& text) const {
                 shared->outputPosted = false;
             }
             shared->wake.notify_all();
+            std::size_t characters = 0;
             for (const QString& text : texts) {
                 ScriptEngine* engine = shared->engine;
                 if (!engine) return;
                 engine->output(text);
+                characters += static_cast<std::size_t>(text.size());
             }
+            // Counted as queued until all are handed over: from now on the receiver says how far
+            // behind it is (setOutputBacklog).
+            {
+                std::lock_guard held(shared->mutex);
+                shared->pendingCharacters -= characters;
+            }
+            shared->wake.notify_all();
         },
         Qt::QueuedConnection);
 }
@@ -435,7 +452,19 @@ void ScriptEngine::run(const QString& code) {
 }
 
 void ScriptEngine::setCancelled(bool value) {
-    shared_->cancelled = value;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->cancelled = value;
+    }
+    shared_->wake.notify_all();
+}
+
+void ScriptEngine::setOutputBacklog(std::size_t characters) {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->unshownCharacters = characters;
+    }
+    shared_->wake.notify_all();
 }
 
 bool ScriptEngine::cancelled() const {

@@ -55,7 +55,8 @@ public:
     // Hands one output text to the engine's onOutput on the main thread, after what was handed
     // before; does nothing once the engine is gone. Refers to the engine without keeping it alive.
     // May be called on either thread: texts wait in a queue that the main thread empties in one
-    // turn, and a script thread that gets more than `outputBacklog` texts ahead waits.
+    // turn, and a script thread that gets more than `outputBacklog` texts or, counting what the
+    // receiver has not shown yet (setOutputBacklog), `outputBacklogCharacters` ahead waits.
     class Emitter {
     public:
         void operator()(const std::string& text) const;
@@ -85,6 +86,10 @@ public:
     static constexpr double watchdogPeriod = 0.02;
     // Printed texts the script thread may queue before it waits for the main thread.
     static constexpr std::size_t outputBacklog = 20000;
+    // Printed characters the script thread may be ahead of what is shown before it waits: a
+    // script printing faster than the output pane can lay lines out would otherwise leave the
+    // pane further behind with every line. About two turns of the pane, well within 0.2 s.
+    static constexpr std::size_t outputBacklogCharacters = 64 * 1024;
 
     // On the main thread. Sets the context up on the worker (registers the natives of the
     // application's table, evaluates the prelude) and returns when that is done.
@@ -106,6 +111,8 @@ public:
 
     // Each printed text, on the main thread.
     void setOnOutput(std::function<void(const QString&)> callback) { onOutput_ = std::move(callback); }
+    // How many characters handed to onOutput its receiver has not shown yet, on the main thread.
+    void setOutputBacklog(std::size_t characters);
     // The end of each run on the main thread: the error message, or nothing when it succeeded.
     void setOnFinish(std::function<void(const std::optional<QString>&)> callback) { onFinish_ = std::move(callback); }
 

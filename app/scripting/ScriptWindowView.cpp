@@ -399,7 +399,16 @@ void ScriptWindowView::appendOutput(const QString& text) {
 
 void ScriptWindowView::outputChanged() {
     if (!appendingOutput_) outputReplaced_ = true;
+    reportOutputBacklog();
     if (!outputTimer_.isActive()) outputTimer_.start(outputBatchInterval);
+}
+
+void ScriptWindowView::reportOutputBacklog() {
+    // A printing script waits while the pane is far behind (what a replaced output still has to
+    // show is not its doing).
+    if (!engine_) return;
+    const qsizetype behind = outputReplaced_ ? 0 : state_.scriptOutput().size() - shownLength_;
+    engine_->setOutputBacklog(static_cast<std::size_t>(std::max<qsizetype>(behind, 0)));
 }
 
 void ScriptWindowView::flushOutput() {
@@ -428,6 +437,7 @@ void ScriptWindowView::flushOutput() {
         shownLength_ += added.size();
         if (shownLength_ < output.size()) outputTimer_.start(0);
     }
+    reportOutputBacklog();
     // The newest line in view.
     bar->setValue(bar->maximum());
 }

@@ -79,6 +79,13 @@ class ScriptEngineTest : public QObject {
                  output(parts.join(' ').toStdString());
                  return std::nullopt;
              }},
+            // Printing as the application's print does it, on the script thread.
+            {"emit", [](const NativeArguments&, AppState&) -> std::optional<ScriptValue> { return std::nullopt; },
+             [output](const NativeArguments& a) -> std::optional<ScriptValue> {
+                 const std::string* text = a.empty() || !a[0] ? nullptr : a[0]->text();
+                 output(text ? *text : std::string());
+                 return std::nullopt;
+             }},
             {"count",
              [this](const NativeArguments&, AppState&) -> std::optional<ScriptValue> {
                  return static_cast<double>(++calls);
@@ -385,6 +392,38 @@ private slots:
         QCOMPARE(recorder.outputs(), QStringList{"undefined"});
         QCOMPARE(recorder.message.value_or("-"), QString("-"));
         QVERIFY(!engine->cancelled());
+    }
+
+    // A receiver that has fallen behind holds a printing script back: the script runs on once
+    // the receiver says it has caught up, nothing is lost, and Stop ends the wait at once.
+    void printingWaitsForTheReceiver() {
+        QStringList received;
+        std::size_t behind = 0;
+        bool keepingUp = false;
+        engine->setOnOutput([&](const QString& text) {
+            received << text;
+            if (!keepingUp) behind += static_cast<std::size_t>(text.size());
+            engine->setOutputBacklog(behind);
+        });
+        engine->run("for (let i = 0; i < 100000; ++i) __lx.emit('line ' + i);");
+        QVERIFY(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+        QTest::qWait(200);
+        QVERIFY(engine->isRunning());
+        QVERIFY2(behind < ScriptEngine::outputBacklogCharacters + 16, qPrintable(QString::number(behind)));
+        keepingUp = true;
+        behind = 0;
+        engine->setOutputBacklog(0);
+        QVERIFY(QTest::qWaitFor([&] { return recorder.finishes == 1; }, 20000));
+        QCOMPARE(received.size(), 100000);
+        for (int i = 0; i < 100000; i += 997) QCOMPARE(received[i], "line " + QString::number(i));
+
+        engine->setOutputBacklog(ScriptEngine::outputBacklogCharacters);
+        engine->run("__lx.emit('held'); __lx.count();");
+        QTest::qWait(100);
+        QCOMPARE(calls, 0);
+        engine->setCancelled(true);
+        QVERIFY(QTest::qWaitFor([&] { return recorder.finishes == 2; }, 2000));
+        QCOMPARE(recorder.message.value_or("-"), QString("Error: Stopped  (line 1)"));
     }
 
     // The watchdog looks at the stop flag many times during a long computation and lets it go on.

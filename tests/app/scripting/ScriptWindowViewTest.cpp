@@ -442,21 +442,32 @@ private slots:
         QCOMPARE(view->outputView()->toPlainText(), state->scriptOutput());
     }
 
-    // Many lines: every one reaches the pane, in order, and the newest is in view.
+    // Many lines: every one reaches the pane, in order, and the newest is in view. A script that
+    // prints faster than the pane lays lines out waits for it instead of running ahead, so that
+    // what it prints shows soon after.
     void manyLinesReachThePane() {
         makeView();
-        runScript("for (let i = 0; i < 50000; ++i) print('line ' + i);");
+        QTextDocument* pane = view->outputView()->document();
+        qsizetype lead = 0;
+        const auto watch = connect(state.get(), &AppState::scriptOutputChanged, this, [&] {
+            lead = std::max(lead, state->scriptOutput().size() - (pane->characterCount() - 1));
+        });
+        const QString dots(50, '.');
+        runScript("for (let i = 0; i < 20000; ++i) print('line ' + i + ' " + dots + "');");
+        disconnect(watch);
+        // The script's queue and what the pane has not shown yet, each bounded (a script that
+        // did not wait would be nearly the whole output ahead).
+        QVERIFY2(lead <= qsizetype(3 * ScriptEngine::outputBacklogCharacters), qPrintable(QString::number(lead)));
         // The pane takes a bounded share of the output per turn, so on a loaded machine it may
         // still be catching up when the script has ended: wait for it rather than a fixed time.
-        QTextDocument* pane = view->outputView()->document();
         QVERIFY(waitUntil([&] { return pane->characterCount() - 1 == state->scriptOutput().size(); }));
         const QString text = shown();
-        QCOMPARE(view->outputView()->document()->blockCount(), 50002);  // the lines, "done" and the end
-        QVERIFY(text.startsWith("line 0\nline 1\n"));
-        QVERIFY(text.endsWith("line 49999\n" + done));
+        QCOMPARE(view->outputView()->document()->blockCount(), 20002);  // the lines, "done" and the end
+        QVERIFY(text.startsWith("line 0 " + dots + "\nline 1 " + dots + "\n"));
+        QVERIFY(text.endsWith("line 19999 " + dots + "\n" + done));
         // In order, none lost: the lines are those of a counter.
         const QStringList lines = text.split('\n');
-        for (int i = 0; i < 50000; i += 997) QCOMPARE(lines[i], "line " + QString::number(i));
+        for (int i = 0; i < 20000; i += 997) QCOMPARE(lines[i], "line " + QString::number(i) + ' ' + dots);
         QCOMPARE(text, state->scriptOutput());
         QScrollBar* bar = view->outputView()->verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
