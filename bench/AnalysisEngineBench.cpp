@@ -6,9 +6,9 @@
 // target is below 0.10. Reading a curve means one pass over its x and y cells and an aligned
 // column means one pass over the rows, so for analyses whose routine is itself a single light pass
 // (normalize, integrate, a short smoothing window) the engine's part cannot fall that low; the
-// two passes alone are timed at the end. On machines where first touches of fresh pages are dear, the result lists
-// of every run dominate; GLIBC_TUNABLES=glibc.malloc.trim_threshold=1000000000:glibc.malloc.
-// mmap_threshold=1000000000 shows the steady state of a long-running program that reuses memory.
+// two passes alone are timed at the end. The process keeps freed memory as the application does
+// (HeapPolicy::apply at start): without it every run maps fresh pages for its lists, and on
+// machines where first touches are dear their faults are most of the time measured.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "core/analysis/AnalysisEngine.hpp"
+#include "core/model/HeapPolicy.hpp"
 #include "core/numerics/Baseline.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/Fitting.hpp"
@@ -28,6 +29,8 @@
 using namespace lumetrax;
 
 namespace {
+
+const bool heapPolicyApplied = (HeapPolicy::apply(), true);
 
 constexpr int largeCount = 1'000'000;
 constexpr int smallCount = 100'000;

@@ -21,6 +21,7 @@
 
 #include "app/state/AppState.hpp"
 #include "core/analysis/AnalysisEngine.hpp"
+#include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;
 
@@ -32,6 +33,8 @@ void ensureApplication() {
     static char name[] = "AnalysisRunBench";
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = [] {
+        // As the application's start does.
+        HeapPolicy::apply();
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
         return new QCoreApplication(argc, argv);

@@ -3,8 +3,10 @@
 
 #include "app/localization/DialogTranslations.hpp"
 #include "app/shell/LumetraxApp.hpp"
+#include "core/model/HeapPolicy.hpp"
 
 int main(int argc, char** argv) {
+    lumetrax::HeapPolicy::apply();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Lumetrax");
     QApplication::setOrganizationName("Lumetrax");
