@@ -8,8 +8,9 @@
 // same files (its workloads 1 and 2; target: importFiles at most 0.5x read_csv).
 //
 // Peak memory is the resident high-water mark that one importFiles adds, in a fresh copy of this
-// program, as a ratio to the file size ("peak_per_file"; pandas needs about 1.8x), and the same
-// with the worksheet's cells (16 bytes each) taken off.
+// program that keeps freed memory as the application does (HeapPolicy), as a ratio to the file
+// size ("peak_per_file"; pandas needs about 1.8x), and the same with the worksheet's cells (16
+// bytes each) taken off.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "app/state/AppState.hpp"
 #include "core/import/CSVParser.hpp"
 #include "core/model/CFormat.hpp"
+#include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;
 
@@ -44,6 +46,8 @@ void ensureApplication() {
     static char name[] = "ImportFilesBench";
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = [] {
+        // As the application's start does.
+        HeapPolicy::apply();
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
         return new QCoreApplication(argc, argv);

@@ -47,11 +47,21 @@ QString baseName(const QUrl& url) {
 
 // JCAMP-DX by extension or, for any other text, by its first labelled line; delimited text
 // otherwise.
-Worksheet importText(std::string_view text, std::string name, const QString& extension) {
+bool readsAsJCAMP(std::string_view text, const QString& extension) {
     const std::string ext = extension.toStdString();
-    if (std::ranges::find(jcampExtensions, ext) != jcampExtensions.end() || JCAMPParser::looksLikeJCAMP(text))
-        return JCAMPParser::parse(text, std::move(name));
+    return std::ranges::find(jcampExtensions, ext) != jcampExtensions.end() || JCAMPParser::looksLikeJCAMP(text);
+}
+
+Worksheet importText(std::string_view text, std::string name, const QString& extension) {
+    if (readsAsJCAMP(text, extension)) return JCAMPParser::parse(text, std::move(name));
     return CSVParser::parse(text, std::move(name), ImportOptions{});
+}
+
+// importText of a file's text; delimited text gives the file's memory back as its rows are read.
+Worksheet importFileText(FileText& file, std::string name, const QString& extension) {
+    const std::string_view text = file.text();
+    if (readsAsJCAMP(text, extension)) return JCAMPParser::parse(text, std::move(name));
+    return CSVParser::parseFile(file, std::move(name), ImportOptions{});
 }
 
 // The worksheets one file gives; none when it gives no data. Touches nothing but the file, so
@@ -72,7 +82,7 @@ std::vector<Worksheet> readFile(const QUrl& url) {
                 // A workbook the reader refuses is listed like one without data.
             }
         } else {
-            Worksheet sheet = importText(file.text(), base, extension);
+            Worksheet sheet = importFileText(file, base, extension);
             if (!sheet.isEmpty()) sheets.push_back(std::move(sheet));
         }
     } catch (const std::exception&) {

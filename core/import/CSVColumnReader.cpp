@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/import/CSVFields.hpp"
+#include "core/model/HugePages.hpp"
 
 namespace lumetrax::CSVParser::detail {
 
@@ -43,6 +44,12 @@ constexpr std::size_t piecesPerThread = 4;
 
 // Cells are added to the shared count in batches.
 constexpr std::size_t cellBatch = 1 << 16;
+
+// The text read is given back in steps of this size (two huge pages).
+constexpr std::size_t releaseStep = std::size_t{4} << 20;
+
+// Runs of this many bytes and more are mapped from the system while the text is given back.
+constexpr std::size_t mappedRunBytes = std::size_t{64} << 10;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -136,10 +143,51 @@ const char* scanPlainNumber(const char* p, const char* end, bool decimalComma, d
     return p;
 }
 
+// The cells of a run: from the heap, or, when the text is given back as it is read, mapped once
+// long, so that a long run grows by moving its pages instead of copying its cells and gives its
+// memory back to the system as soon as it is joined into its column, however much the allocator
+// keeps for reuse.
+class RunCells {
+public:
+    double* get() const { return data_; }
+
+    // Room for `capacity` cells, keeping the first `keep`; mapped when `mapLong` and long.
+    void grow(std::size_t capacity, std::size_t keep, bool mapLong) {
+        if (large_.data() || (mapLong && capacity * sizeof(double) >= mappedRunBytes)) {
+            if (large_.data()) {
+                large_.resize(capacity * sizeof(double));
+            } else {
+                PageBuffer pages(capacity * sizeof(double));
+                if (keep > 0) std::memcpy(pages.data(), data_, keep * sizeof(double));
+                large_ = std::move(pages);
+                small_.reset();
+            }
+            data_ = reinterpret_cast<double*>(large_.data());
+        } else {
+            // Cells beyond the size are written before they are read: no need to clear them.
+            std::unique_ptr<double[]> cells(new double[capacity]);
+            if (keep > 0) std::memcpy(cells.get(), data_, keep * sizeof(double));
+            small_ = std::move(cells);
+            data_ = small_.get();
+        }
+    }
+
+    void reset() {
+        small_.reset();
+        large_ = PageBuffer();
+        data_ = nullptr;
+    }
+
+private:
+    std::unique_ptr<double[]> small_;
+    PageBuffer large_;
+    double* data_ = nullptr;
+};
+
 // Consecutive rows of one column within a piece; empty cells between numbers are NaN.
 struct Run {
     std::size_t first = 0;  // row within the piece
-    std::unique_ptr<double[]> cells;
+    RunCells cells;
     std::size_t size = 0;  // of the current run, kept in PieceColumn::next while it grows
     std::size_t capacity = 0;
     std::size_t padding = 0;  // empty cells between numbers
@@ -169,8 +217,9 @@ struct ReadBudget {
 
 class PieceReader {
 public:
-    PieceReader(std::string_view text, Delimiter delimiter, bool decimalComma, ReadBudget& budget)
-        : text_(text), delimiter_(delimiter), decimalComma_(decimalComma), budget_(budget) {
+    PieceReader(std::string_view text, Delimiter delimiter, bool decimalComma, ReadBudget& budget,
+                const TextRelease& release)
+        : text_(text), delimiter_(delimiter), decimalComma_(decimalComma), budget_(budget), release_(release) {
         separator_ = delimiter == Delimiter::comma       ? ','
                      : delimiter == Delimiter::tab       ? '\t'
                      : delimiter == Delimiter::semicolon ? ';'
@@ -189,6 +238,7 @@ public:
         // quotes or bytes above ASCII starts over in the general splitter.
         const char* p = text_.data();
         const char* end = p + text_.size();
+        const char* kept = p;  // the text from here on is not given back yet
         for (row_ = 0;; ++row_) {
             if (budget_.exceeded.load(std::memory_order_relaxed)) return;
             const char* lineStart = p;
@@ -202,6 +252,7 @@ public:
             }
             maxFields = std::max(maxFields, fields);
             if (pendingCells_ >= cellBatch) addPendingCells();
+            if (release_ && static_cast<std::size_t>(p - kept) >= releaseStep) giveBack(kept, p);
             // CR LF, a lone CR and LF each end a line; a line end at the very end leaves one
             // more, empty line.
             if (p == end) break;
@@ -210,14 +261,25 @@ public:
         rows = row_ + 1;
         for (PieceColumn& c : columns) c.settle();
         addPendingCells();
+        if (release_) giveBack(kept, end);
     }
 
     std::size_t rows = 0;
     std::size_t maxFields = 0;
     std::vector<PieceColumn> columns;
+    bool released = false;  // some of the piece's text went back
 
 private:
     static bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+    // Gives back the text read from `kept` up to `to`, and keeps from the start of the page that
+    // holds `to` (only whole pages go back, and that page is not all read yet), never from before
+    // the piece: the page the piece shares with the one before belongs to neither.
+    void giveBack(const char*& kept, const char* to) {
+        if (release_(std::string_view(kept, static_cast<std::size_t>(to - kept)))) released = true;
+        const auto page = reinterpret_cast<std::uintptr_t>(to) & ~std::uintptr_t{4095};
+        kept = std::max(text_.data(), reinterpret_cast<const char*>(page));
+    }
 
     PieceColumn& column(std::size_t j) {
         if (j >= columns.size()) columns.resize(j + 1);
@@ -252,7 +314,7 @@ private:
         std::fill(run.cells.get() + run.size, run.cells.get() + at, emptyCell);
         run.padding += at - run.size;
         pendingCells_ += at + 1 - run.size;
-        run.cells[at] = value;
+        run.cells.get()[at] = value;
         run.size = at + 1;
         c.next = run.cells.get() + run.size;
         c.limit = run.cells.get() + run.capacity;
@@ -268,11 +330,7 @@ private:
         const bool dense = run.size >= 1024 && 4 * run.padding <= run.size;
         if (fits >= needed) capacity = dense ? fits : std::min(capacity, fits);
         capacity = std::max(capacity, needed);
-        // Cells beyond the size are written before they are read: no need to clear them.
-        std::unique_ptr<double[]> cells(new double[capacity]);
-        adviseHugePages(cells.get(), capacity * sizeof(double));
-        if (run.size > 0) std::memcpy(cells.get(), run.cells.get(), run.size * sizeof(double));
-        run.cells = std::move(cells);
+        run.cells.grow(capacity, run.size, static_cast<bool>(release_));
         run.capacity = capacity;
     }
 
@@ -399,6 +457,7 @@ private:
     Delimiter delimiter_;
     bool decimalComma_;
     ReadBudget& budget_;
+    const TextRelease& release_;
     char separator_;
     bool commaIsPoint_;
     FieldSplitter splitter_;
@@ -465,7 +524,8 @@ std::size_t threadsFor(std::size_t bytes) {
 
 }  // namespace
 
-DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool decimalComma, std::size_t maxCells) {
+DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool decimalComma, std::size_t maxCells,
+                            const TextRelease& release) {
     DataColumns result;
     ReadBudget budget{maxCells};
     const std::size_t threads = threadsFor(data.size());
@@ -474,8 +534,9 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
     const std::vector<std::string_view> texts = cutIntoPieces(data, pieceCount);
     std::vector<PieceReader> pieces;
     pieces.reserve(texts.size());
-    for (std::string_view text : texts) pieces.emplace_back(text, delimiter, decimalComma, budget);
+    for (std::string_view text : texts) pieces.emplace_back(text, delimiter, decimalComma, budget, release);
     runParallel(pieces.size(), threads, [&](std::size_t i) { pieces[i].read(); });
+    result.textReleased = std::any_of(pieces.begin(), pieces.end(), [](const PieceReader& p) { return p.released; });
     if (budget.exceeded) {
         result.tooManyCells = true;
         return result;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,12 +28,22 @@ struct DataColumns {
     std::vector<ColumnCells> columns;  // as many as the widest row has fields, at most 1000
     // The columns would hold more than `maxCells` cells together; `columns` is then empty.
     bool tooManyCells = false;
+    // Some of the text was given back as it was read: whoever needs it again must read it anew.
+    bool textReleased = false;
 };
+
+// Gives the memory of a part of the text back once the rows in it are read, so that the text and
+// the cells made from it are not held at once; answers whether anything went back. Called on the
+// reading threads, each time with a part no other thread reads.
+using TextRelease = std::function<bool(std::string_view)>;
 
 // Reads the rows of `data` (the lines from the first data row to the last non-blank line) with
 // the importer's field rules. Text columns (ColumnCells::isText) are left without values: their
 // texts are the caller's to read. Memory follows the cells the text holds: a row with few fields
 // costs only those fields, and nothing is allocated for a worksheet of more than `maxCells`.
-DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool decimalComma, std::size_t maxCells);
+// With `release`, the rows' text is given back piece by piece as they are read, and the long runs
+// of numbers are given back as they are joined into their columns.
+DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool decimalComma, std::size_t maxCells,
+                            const TextRelease& release = {});
 
 }  // namespace lumetrax::CSVParser::detail

@@ -9,16 +9,15 @@ namespace lumetrax::CSVParser {
 
 Worksheet importFile(const std::filesystem::path& path, std::string name, ImportOptions options) {
     FileText file;
-    std::string_view text;
     try {
         file = FileText::read(path);
-        text = file.text();
+        (void)file.text();
     } catch (const std::bad_alloc&) {
         Worksheet sheet = Worksheet::empty(std::move(name));
         sheet.notes = std::string(outOfMemoryMessage);
         return sheet;
     }
-    return parse(text, std::move(name), options);
+    return parseFile(file, std::move(name), options);
 }
 
 }  // namespace lumetrax::CSVParser

@@ -14,6 +14,7 @@
 
 #include "core/import/CSVColumnReader.hpp"
 #include "core/import/CSVFields.hpp"
+#include "core/import/FileText.hpp"
 #include "core/model/RichText.hpp"
 #include "core/model/UnicodeText.hpp"
 
@@ -125,16 +126,19 @@ public:
         return start;
     }
 
-    // False when the data would fill more cells than one import reads.
-    bool readData(std::size_t start) {
+    enum class Read { done, tooManyCells, textGone };
+
+    // With `release`, the text of the data rows is given back as they are read; textGone when it
+    // is needed again afterwards (for the texts of a text column).
+    Read readData(std::size_t start, const detail::TextRelease& release) {
         // The header is the lines before the data, without the line end before the first row.
         std::size_t headerEnd = start == 0 ? 0 : start - 1;
         if (headerEnd > 0 && text_[headerEnd] == '\n' && text_[headerEnd - 1] == '\r') --headerEnd;
         header_ = start == 0 ? std::string_view() : text_.substr(0, headerEnd);
         const std::string_view data = text_.substr(start);
 
-        detail::DataColumns read = detail::readDataColumns(data, delimiter_, decimalComma_, maxImportCells);
-        if (read.tooManyCells) return false;
+        detail::DataColumns read = detail::readDataColumns(data, delimiter_, decimalComma_, maxImportCells, release);
+        if (read.tooManyCells) return Read::tooManyCells;
         columns_.resize(read.columns.size());
         bool anyText = false;
         for (std::size_t j = 0; j < columns_.size(); ++j) {
@@ -150,6 +154,7 @@ public:
                 column.texts->reserve(column.extent);
             }
         }
+        if (anyText && read.textReleased) return Read::textGone;
         // Text columns are rare: their texts are read in a second pass, only when there are any.
         if (anyText) {
             Lines(data).each([&](std::size_t, std::string_view line) {
@@ -168,7 +173,7 @@ public:
             for (auto& column : columns_)
                 if (column.texts) dropTrailingEmpty(*column.texts);
         }
-        return true;
+        return Read::done;
     }
 
     void readHeader() {
@@ -337,7 +342,12 @@ const std::string_view tooManyCellsMessage =
     "Too many cells: the file would fill more than 250000000 cells, the most one import reads.";
 const std::string_view outOfMemoryMessage = "Too many cells: there is not enough memory to import the file.";
 
-Worksheet parse(std::string_view text, std::string name, ImportOptions options) {
+namespace {
+
+// parse, giving the data rows' text back through `release` as they are read; none when the text
+// turns out to be needed again, with `name` untouched.
+std::optional<Worksheet> parseReleasing(std::string_view text, std::string& name, ImportOptions options,
+                                        const detail::TextRelease& release) {
     text = text.substr(0, detail::endOfLastNonBlankLine(text));
     if (text.empty()) return Worksheet::empty(std::move(name));
     // Detection looks at the last 200 non-blank lines and the last 100 lines.
@@ -350,12 +360,42 @@ Worksheet parse(std::string_view text, std::string name, ImportOptions options) 
         SheetBuilder builder(text, delimiter, decimalComma);
         std::optional<std::size_t> start = builder.findDataStart();
         if (!start) return Worksheet::empty(std::move(name));
-        if (!builder.readData(*start)) return refused(std::move(name), std::string(tooManyCellsMessage));
+        switch (builder.readData(*start, release)) {
+            case SheetBuilder::Read::done:
+                break;
+            case SheetBuilder::Read::tooManyCells:
+                return refused(std::move(name), std::string(tooManyCellsMessage));
+            case SheetBuilder::Read::textGone:
+                return std::nullopt;
+        }
         builder.readHeader();
         builder.splitUnits();
         std::string notes = builder.notes();
         builder.assignRoles();
         return Worksheet(Uuid::random(), std::move(name), std::move(notes), builder.takeColumns());
+    } catch (const std::bad_alloc&) {
+        return refused(std::move(name), std::string(outOfMemoryMessage));
+    }
+}
+
+}  // namespace
+
+Worksheet parse(std::string_view text, std::string name, ImportOptions options) {
+    return *parseReleasing(text, name, options, {});
+}
+
+Worksheet parseFile(FileText& file, std::string name, ImportOptions options) {
+    const std::string_view text = file.text();
+    if (!file.releasable()) return parse(text, std::move(name), options);
+    std::optional<Worksheet> sheet =
+        parseReleasing(text, name, options, [&file](std::string_view part) { return file.release(part); });
+    if (sheet) return std::move(*sheet);
+    // A text column among large data: its texts are read from the file once more, rather than
+    // holding every file's whole text beside its cells for a case this rare.
+    try {
+        FileText again = FileText::read(file.path());
+        file = FileText();
+        return parse(again.text(), std::move(name), options);
     } catch (const std::bad_alloc&) {
         return refused(std::move(name), std::string(outOfMemoryMessage));
     }

@@ -17,6 +17,8 @@
 
 namespace lumetrax {
 
+class FileText;
+
 // The field separator of one import. `auto_` (stored as "auto") asks for detection.
 enum class Delimiter { auto_, comma, tab, semicolon, whitespace };
 
@@ -79,8 +81,14 @@ extern const std::string_view outOfMemoryMessage;
 // the empty worksheet with tooManyCellsMessage or outOfMemoryMessage as its notes.
 Worksheet parse(std::string_view text, std::string name, ImportOptions options);
 
-// parse of a file's decoded text. The file is read once, and decoded only when it is not UTF-8
-// already. Throws FileError (core/model/AtomicFile.hpp) when the file cannot be read.
+// parse of a file's text that gives the memory of the data rows back as they are read
+// (FileText::release), so that the whole text and the cells made from it are never held at once;
+// the file's text is not to be used afterwards. Data that need their text once more (a text
+// column) read the file again. Throws FileError (core/model/AtomicFile.hpp) when that read fails.
+Worksheet parseFile(FileText& file, std::string name, ImportOptions options);
+
+// parseFile of a file read once, and decoded only when it is not UTF-8 already. Throws FileError
+// when the file cannot be read.
 Worksheet importFile(const std::filesystem::path& path, std::string name, ImportOptions options);
 
 // Splits a column label such as "Wavelength (nm)", "Energy / eV" or "Intensity [a.u.]" into its

@@ -38,7 +38,7 @@ private:
 
 }  // namespace
 
-FileText FileText::read(const std::filesystem::path& path) {
+FileText FileText::read(const std::filesystem::path& path, std::size_t ownPagesFrom) {
     OpenFile file(path);
     if (file.fd() < 0) cannotRead(path, errno);
     struct stat info {};
@@ -47,23 +47,36 @@ FileText FileText::read(const std::filesystem::path& path) {
     if (S_ISDIR(info.st_mode)) cannotRead(path, EISDIR);
     if (!S_ISREG(info.st_mode)) throw FileError("Could not read \"" + path.string() + "\": It is not a regular file.");
     FileText out;
+    out.path_ = path;
     std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 4096;
-    out.bytes_.reset(static_cast<char*>(std::malloc(capacity + 1)));
-    if (!out.bytes_) throw std::bad_alloc();
-    CSVParser::detail::adviseHugePages(out.bytes_.get(), capacity);
+    // A large file is read into pages of its own, which an import gives back as it reads its rows;
+    // a smaller one into memory the allocator reuses.
+    const bool large = capacity >= ownPagesFrom;
+    // Room for `bytes`, keeping what is read so far.
+    const auto reserve = [&out, large](std::size_t bytes) {
+        if (large) {
+            out.pageBytes_.resize(bytes);
+            out.data_ = out.pageBytes_.data();
+        } else {
+            char* grown = static_cast<char*>(std::realloc(out.heapBytes_.get(), bytes));
+            if (!grown) throw std::bad_alloc();
+            (void)out.heapBytes_.release();
+            out.heapBytes_.reset(grown);
+            out.data_ = grown;
+            CSVParser::detail::adviseHugePages(grown, bytes);
+        }
+    };
+    reserve(capacity + 1);
     // One byte more than the size the file had shows whether it has grown since; one that has is
     // read to its end.
     std::size_t size = 0;
     while (true) {
         if (size == capacity + 1) {
             std::size_t larger = capacity * 2;
-            char* grown = static_cast<char*>(std::realloc(out.bytes_.get(), larger + 1));
-            if (!grown) throw std::bad_alloc();
-            (void)out.bytes_.release();
-            out.bytes_.reset(grown);
+            reserve(larger + 1);
             capacity = larger;
         }
-        ssize_t got = ::read(file.fd(), out.bytes_.get() + size, capacity + 1 - size);
+        ssize_t got = ::read(file.fd(), out.data_ + size, capacity + 1 - size);
         if (got < 0) {
             if (errno == EINTR) continue;
             cannotRead(path, errno);
@@ -85,12 +98,22 @@ std::string_view FileText::text() {
             state_ = Text::bytes;
         } else {
             decoded_ = CSVParser::decode(bytes());
-            bytes_.reset();
+            heapBytes_.reset();
+            pageBytes_ = PageBuffer();
+            data_ = nullptr;
             size_ = 0;
             state_ = Text::decoded;
         }
     }
     return state_ == Text::decoded ? std::string_view(decoded_) : bytes().substr(textOffset_);
+}
+
+bool FileText::releasable() const {
+    return state_ == Text::bytes && pageBytes_.data() != nullptr;
+}
+
+bool FileText::release(std::string_view part) {
+    return releasable() && pageBytes_.release(part.data(), part.size());
 }
 
 }  // namespace lumetrax

@@ -1,9 +1,11 @@
-// adviseHugePages: madvise(MADV_HUGEPAGE) over the whole pages inside a large buffer.
+// adviseHugePages: madvise(MADV_HUGEPAGE) over the whole pages inside a large buffer; PageBuffer
+// over mmap, mremap and madvise(MADV_DONTNEED).
 #include "core/model/HugePages.hpp"
 
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace lumetrax {
 
@@ -23,6 +25,64 @@ void adviseHugePages(const void* data, std::size_t bytes) {
     (void)data;
     (void)bytes;
 #endif
+}
+
+namespace {
+
+constexpr std::uintptr_t pageSize = 4096;
+
+// A mapping of zero bytes is not allowed; an empty buffer still holds one page.
+std::size_t mappedSize(std::size_t bytes) {
+    return bytes == 0 ? pageSize : bytes;
+}
+
+}  // namespace
+
+PageBuffer::PageBuffer(std::size_t bytes) {
+    void* p = ::mmap(nullptr, mappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    size_ = bytes;
+    adviseHugePages(data_, size_);
+}
+
+PageBuffer::~PageBuffer() {
+    if (data_) ::munmap(data_, mappedSize(size_));
+}
+
+PageBuffer::PageBuffer(PageBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
+    if (this != &other) {
+        if (data_) ::munmap(data_, mappedSize(size_));
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void PageBuffer::resize(std::size_t bytes) {
+    if (!data_) {
+        *this = PageBuffer(bytes);
+        return;
+    }
+    void* p = ::mremap(data_, mappedSize(size_), mappedSize(bytes), MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    size_ = bytes;
+    adviseHugePages(data_, size_);
+}
+
+bool PageBuffer::release(const char* begin, std::size_t length) {
+    if (!data_ || begin < data_ || length > size_ || begin - data_ > static_cast<std::ptrdiff_t>(size_ - length))
+        return false;
+    auto first = reinterpret_cast<std::uintptr_t>(begin);
+    auto last = first + length;
+    first = (first + pageSize - 1) & ~(pageSize - 1);
+    last &= ~(pageSize - 1);
+    if (last <= first) return false;
+    return ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0;
 }
 
 }  // namespace lumetrax

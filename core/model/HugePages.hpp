@@ -61,4 +61,33 @@ private:
     static constexpr std::size_t hugePage = std::size_t{2} << 20;
 };
 
+// A large transient buffer mapped straight from the system: freed, its memory goes back at once,
+// whatever the allocator keeps for reuse (HeapPolicy), and the parts already used can be given
+// back before the rest. It is advised to use huge pages. Its bytes start as zeros.
+class PageBuffer {
+public:
+    PageBuffer() = default;
+    // Throws std::bad_alloc when the system refuses the mapping.
+    explicit PageBuffer(std::size_t bytes);
+    ~PageBuffer();
+    PageBuffer(PageBuffer&& other) noexcept;
+    PageBuffer& operator=(PageBuffer&& other) noexcept;
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+
+    char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+    // Room for `bytes`, keeping the contents up to the smaller size; the pages move, the bytes are
+    // not copied. Throws std::bad_alloc, leaving the buffer as it was, when the system refuses.
+    void resize(std::size_t bytes);
+    // Gives back the whole pages inside [begin, begin + length); they read as zeros afterwards.
+    // Answers whether any page went back.
+    bool release(const char* begin, std::size_t length);
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 }  // namespace lumetrax

@@ -3,11 +3,14 @@
 // pieces on several threads giving exactly what reading line by line gives.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,7 @@
 
 #include "core/import/CSVColumnReader.hpp"
 #include "core/import/CSVParser.hpp"
+#include "core/import/FileText.hpp"
 #include "core/model/AtomicFile.hpp"
 
 using namespace lumetrax;
@@ -244,6 +248,59 @@ TEST_F(CSVImportFromDisk, GivesWhatParsingTheDecodedTextGives) {
     ASSERT_EQ(shiftJIS.columns.size(), 2u);
     EXPECT_EQ(shiftJIS.columns[0].longName, "\u30b9\u30c6\u30c3\u30d7");
     EXPECT_EQ(shiftJIS.columns[1].longName, "\u96fb\u6d41");
+}
+
+// A large file gives its text back as its rows are read, so that the text and the cells are not
+// held at once; a text column, whose texts need the rows again, is read from the file once more.
+// Either way the worksheet is parse's. (The file is read into pages of its own whatever its size.)
+TEST_F(CSVImportFromDisk, FileGivingBackItsTextGivesWhatParsingItsTextGives) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> u(-1000, 1000);
+    for (const bool withTexts : {false, true}) {
+        std::string text = "# run 7\nTime (s);Signal;Label\n";
+        char field[32];
+        for (int r = 0; r < 300'000; ++r) {
+            std::snprintf(field, sizeof field, "%.3f;%.4f;", r * 0.01, u(rng));
+            for (char* p = field; *p; ++p)
+                if (*p == '.') *p = ',';
+            text += field;
+            text += withTexts ? "Sample " + std::to_string(r % 97) : std::to_string(r % 97);
+            text += '\n';
+        }
+        const auto path = write(withTexts ? "texts.csv" : "numbers.csv", text);
+        FileText file = FileText::read(path, 0);
+        (void)file.text();
+        ASSERT_TRUE(file.releasable());
+        const std::string_view bytes = file.bytes();
+        const Worksheet fromDisk = CSVParser::parseFile(file, "F", {Delimiter::auto_, false});
+        const Worksheet fromText = CSVParser::parse(text, "F", {Delimiter::auto_, false});
+        EXPECT_EQ(fromDisk.notes, fromText.notes) << withTexts;
+        ASSERT_EQ(fromDisk.columns.size(), 3u) << withTexts;
+        ASSERT_EQ(fromText.columns.size(), 3u) << withTexts;
+        for (std::size_t j = 0; j < 3; ++j) {
+            const Column& a = fromDisk.columns[j];
+            const Column& b = fromText.columns[j];
+            EXPECT_EQ(a.longName, b.longName) << withTexts << j;
+            EXPECT_EQ(a.units, b.units) << withTexts << j;
+            EXPECT_EQ(a.role, b.role) << withTexts << j;
+            EXPECT_EQ(a.values.vector(), b.values.vector()) << withTexts << j;
+            EXPECT_EQ(a.texts.has_value(), b.texts.has_value()) << withTexts << j;
+            if (a.texts && b.texts) EXPECT_EQ(a.texts->vector(), b.texts->vector()) << withTexts << j;
+        }
+        EXPECT_EQ(fromDisk.columns[2].texts.has_value(), withTexts);
+        EXPECT_EQ(fromDisk.columns[1].values.size(), 300'000u);
+        if (!withTexts) {
+            // The file's text is mostly given back by the time the worksheet is made.
+            const long page = sysconf(_SC_PAGESIZE);
+            const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data()) & ~static_cast<std::uintptr_t>(page - 1);
+            const std::size_t length = reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size() - begin;
+            std::vector<unsigned char> resident((length + page - 1) / page);
+            ASSERT_EQ(mincore(reinterpret_cast<void*>(begin), length, resident.data()), 0);
+            const auto kept = std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+            EXPECT_LT(kept * 10, static_cast<std::ptrdiff_t>(resident.size()))
+                << kept << " of " << resident.size() << " pages of the text still held";
+        }
+    }
 }
 
 TEST_F(CSVImportFromDisk, UnreadableFileThrowsFileError) {
