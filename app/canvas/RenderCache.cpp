@@ -25,6 +25,10 @@ bool sameColumn(const Column& a, const Column& b) {
 
 bool RenderCache::sameDrawingSource(const Project& a, const Project& b) {
     if (a.graphs != b.graphs) return false;  // inset graphs are drawn from the project's list
+    return sameWorksheets(a, b);
+}
+
+bool RenderCache::sameWorksheets(const Project& a, const Project& b) {
     if (a.worksheets.size() != b.worksheets.size()) return false;
     for (std::size_t w = 0; w < a.worksheets.size(); ++w) {
         const Worksheet& wa = a.worksheets[w];
@@ -60,6 +64,17 @@ bool RenderCache::update(const Graph& graph, std::shared_ptr<const Project> proj
         }
         return false;
     }
+    // The plots prepared last time hold while the plots and the data they read are the same; the
+    // last page points are about to be replaced, so their memory goes to the new render.
+    if (!(valid_ && graph.plots == graph_->plots && (project == project_ || sameWorksheets(*project, *project_)))) {
+        memo_.prepared.reset();
+        memo_.indices.clear();
+    }
+    memo_.points.clear();
+    for (HitMap::Curve& curve : hitMap_.curves) memo_.points.push_back(std::move(curve.points));
+    hitMap_.curves.clear();
+    points_.reset();
+
     valid_ = true;
     graph_ = sharedGraph(graph, project);
     project_ = std::move(project);
@@ -69,8 +84,11 @@ bool RenderCache::update(const Graph& graph, std::shared_ptr<const Project> proj
     const Size bounds{static_cast<double>(viewSize.width()), static_cast<double>(viewSize.height())};
     fit_ = PageFitting::fit(bounds, graph.widthCM, graph.heightCM);
     image_ = PageFitting::pageImage(fit_, bounds, devicePixelRatio, [&](DrawingContext& context) {
-        hitMap_ = PlotRenderer(*graph_, project_, 0).render(context, fit_.page);
+        PlotRenderer renderer(*graph_, project_, 0);
+        renderer.memo = &memo_;
+        hitMap_ = renderer.render(context, fit_.page);
     });
+    memo_.points.clear();  // what a page of another kind left unused
     ++renders_;
 
     points_.reset();

@@ -2,7 +2,8 @@
 // at the screen's pixel ratio, its hit map, the page fitting it was drawn at and the data-point
 // positions of that drawing. It is redone only when what the drawing depends on changes: the
 // graph, the project's data (compared by column storage identity, never cell by cell), the view
-// size or the pixel ratio. It holds the project snapshot it drew from, never a copy of it, and
+// size or the pixel ratio. A render at a new size reuses the plots the previous render prepared
+// from the same data, and the memory of its page points. It holds the project snapshot it drew from, never a copy of it, and
 // the graph as the snapshot's own whenever the snapshot holds that very graph. Overlays and the selection outline are drawn over the image by the canvas, so a tool
 // change, a rubber band or the reader does not render the graph again.
 #pragma once
@@ -16,6 +17,7 @@
 #include "app/canvas/PageFitting.hpp"
 #include "app/canvas/ScreenPoints.hpp"
 #include "app/render/HitMap.hpp"
+#include "app/render/PassMemo.hpp"
 #include "core/model/Graph.hpp"
 #include "core/model/Project.hpp"
 
@@ -41,6 +43,9 @@ public:
     // Whether two projects draw a graph the same way: equal graphs and worksheets whose columns
     // equal in everything but the cells, and share the cells' storage.
     static bool sameDrawingSource(const Project& a, const Project& b);
+    // Whether two projects hold the same worksheets as far as drawing reads them (the second
+    // half of sameDrawingSource).
+    static bool sameWorksheets(const Project& a, const Project& b);
 
 private:
     bool valid_ = false;
@@ -49,6 +54,8 @@ private:
     QSize viewSize_;
     double pixelRatio_ = 1;
 
+    // Kept from render to render while the graph's plots and the worksheets stay the same.
+    PassMemo memo_;
     PageFitting::PageImage image_;
     HitMap hitMap_;
     PageFit fit_;

@@ -88,7 +88,7 @@ double reachFactor(cairo_t* cr) {
 
 }  // namespace
 
-bool stroke(cairo_t* cr, bool turning) {
+bool stroke(cairo_t* cr, bool turning, bool keepPath) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
     // Band edges must be pixel edges, so that no pixel is shared by two bands.
@@ -109,6 +109,7 @@ bool stroke(cairo_t* cr, bool turning) {
     if (path.get()->status != CAIRO_STATUS_SUCCESS) return false;
 
     std::vector<Vertex> vertices;
+    vertices.reserve(static_cast<std::size_t>(std::max(path.get()->num_data, 0)) / 2);
     std::vector<Run> runs;
     if (!readRuns(*path.get(), turning, vertices, runs)) return false;
     if (vertices.size() < runs.size() + minimumSegments) return false;
@@ -133,7 +134,53 @@ bool stroke(cairo_t* cr, bool turning) {
     const double lastEdge = std::min(std::ceil(maxX + reach), std::ceil(clipRight));
     const double top = std::max(std::floor(minY - reach), std::floor(clipTop) - 1);
     const double bottom = std::min(std::ceil(maxY + reach), std::ceil(clipBottom) + 1);
-    for (double x0 = firstBand; x0 < lastEdge; x0 += bandWidth) {
+    // The segments of turning subpaths that can reach each band, in path order, found in one walk
+    // over them rather than one walk per band: band k (left edge firstBand + k · bandWidth) takes
+    // a segment unless the segment ends more than the reach to its left or starts more than the
+    // reach to its right.
+    std::size_t bandCount = 0;
+    for (double x0 = firstBand; x0 < lastEdge; x0 += bandWidth) ++bandCount;
+    auto reaches = [&](std::size_t k, double lo, double hi) {
+        const double x0 = firstBand + static_cast<double>(k) * bandWidth;
+        return !(hi < x0 - reach || lo > x0 + bandWidth + reach);
+    };
+    std::vector<std::size_t> bandStart(bandCount + 1, 0), bandSegments;
+    auto bandRange = [&](double lo, double hi, auto&& visit) {
+        // Candidates from the arithmetic, each confirmed by the same test as reaches states.
+        const double first = std::ceil((lo - reach - bandWidth - firstBand) / bandWidth) - 1;
+        const double last = std::floor((hi + reach - firstBand) / bandWidth) + 1;
+        if (!(last >= 0) || !(first < static_cast<double>(bandCount))) return;
+        const std::size_t k0 = first < 0 ? 0 : static_cast<std::size_t>(first);
+        const std::size_t k1 = static_cast<std::size_t>(std::min(last, static_cast<double>(bandCount - 1)));
+        for (std::size_t k = k0; k <= k1; ++k)
+            if (reaches(k, lo, hi)) visit(k);
+    };
+    const bool anyTurning = std::any_of(runs.begin(), runs.end(), [](const Run& run) { return run.turning; });
+    if (anyTurning) {
+        for (const Run& run : runs) {
+            if (!run.turning) continue;
+            for (std::size_t i = run.begin + 1; i < run.end; ++i) {
+                const Vertex& a = vertices[i - 1];
+                const Vertex& b = vertices[i];
+                bandRange(std::min(a.x, b.x), std::max(a.x, b.x), [&](std::size_t k) { ++bandStart[k + 1]; });
+            }
+        }
+        for (std::size_t k = 0; k < bandCount; ++k) bandStart[k + 1] += bandStart[k];
+        bandSegments.resize(bandStart[bandCount]);
+        std::vector<std::size_t> fill(bandStart.begin(), bandStart.end() - 1);
+        for (const Run& run : runs) {
+            if (!run.turning) continue;
+            for (std::size_t i = run.begin + 1; i < run.end; ++i) {
+                const Vertex& a = vertices[i - 1];
+                const Vertex& b = vertices[i];
+                bandRange(std::min(a.x, b.x), std::max(a.x, b.x),
+                          [&](std::size_t k) { bandSegments[fill[k]++] = i; });
+            }
+        }
+    }
+
+    std::size_t band = 0;
+    for (double x0 = firstBand; x0 < lastEdge; x0 += bandWidth, ++band) {
         const double x1 = x0 + bandWidth;
         // Segments whose stroke can reach the band: those overlapping [x0 − reach, x1 + reach]
         // along x. Where a stretch is cut, its new end lies more than the reach outside the band,
@@ -149,25 +196,22 @@ bool stroke(cairo_t* cr, bool turning) {
             cairo_clip(cr);
             any = true;
         };
+        std::size_t cursor = anyTurning ? bandStart[band] : 0;
+        const std::size_t bandEnd = anyTurning ? bandStart[band + 1] : 0;
         for (const Run& run : runs) {
             if (run.turning) {
                 // Every stretch of consecutive segments that overlaps the band along x. A stretch
                 // begins and ends at vertices whose neighbouring segment lies wholly outside
                 // [from, to], so neither their caps nor the joins beyond them reach the band.
-                bool open = false;
-                for (std::size_t i = run.begin + 1; i < run.end; ++i) {
-                    const Vertex& a = vertices[i - 1];
-                    const Vertex& b = vertices[i];
-                    if (std::max(a.x, b.x) < from || std::min(a.x, b.x) > to) {
-                        open = false;
-                        continue;
-                    }
-                    if (!open) {
+                std::size_t previous = 0;
+                for (; cursor < bandEnd && bandSegments[cursor] < run.end; ++cursor) {
+                    const std::size_t i = bandSegments[cursor];
+                    if (previous == 0 || i != previous + 1) {
                         startBand();
-                        cairo_move_to(cr, a.x, a.y);
-                        open = true;
+                        cairo_move_to(cr, vertices[i - 1].x, vertices[i - 1].y);
                     }
-                    cairo_line_to(cr, b.x, b.y);
+                    cairo_line_to(cr, vertices[i].x, vertices[i].y);
+                    previous = i;
                 }
                 continue;
             }
@@ -197,8 +241,9 @@ bool stroke(cairo_t* cr, bool turning) {
         cairo_restore(cr);
     }
 
-    // The caller's path as it was.
+    // The caller's path as it was, unless the caller drops it anyway.
     cairo_new_path(cr);
+    if (!keepPath) return true;
     cairo_identity_matrix(cr);
     cairo_append_path(cr, path.get());
     cairo_set_matrix(cr, &ctm);

@@ -14,7 +14,9 @@ namespace lumetrax::BandedStroke {
 // pixels: an image target without device scale, a solid line, straight segments only, each
 // subpath running monotonically along x (or, with `turning`, any open subpath: a band then takes
 // every stretch of it that can reach the band, which costs a walk over all segments per band),
-// and enough of them to be worth it. Returns false, having drawn nothing, otherwise.
-bool stroke(cairo_t* cr, bool turning = false);
+// and enough of them to be worth it. Returns false, having drawn nothing, otherwise. Without
+// `keepPath` the path is cleared once the stroke is drawn (a caller that starts a new path next
+// spares its copy back into cairo).
+bool stroke(cairo_t* cr, bool turning = false, bool keepPath = true);
 
 }  // namespace lumetrax::BandedStroke

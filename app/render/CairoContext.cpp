@@ -248,7 +248,7 @@ void CairoContext::drawPath(PathDrawingMode mode) {
         setSource(state_.stroke);
         // A long polyline on a bitmap is stroked band by band, to the same pixels, far sooner;
         // on a screen also one that turns back along x (a polar or ternary curve).
-        if (fill || !BandedStroke::stroke(cr_, forScreen_)) cairo_stroke_preserve(cr_);
+        if (fill || !BandedStroke::stroke(cr_, forScreen_, false)) cairo_stroke_preserve(cr_);
     }
     cairo_new_path(cr_);
 }

@@ -8,11 +8,12 @@
 
 namespace lumetrax {
 
-PlotRenderer::PagePoints PlotRenderer::PagePoints::of(const Series& series, const Mapper& mx, const Mapper& my) {
+PlotRenderer::PagePoints PlotRenderer::PagePoints::of(const Series& series, const Mapper& mx, const Mapper& my,
+                                                      PassMemo* memo) {
     PagePoints p;
     const std::size_t n = std::min(series.x.size(), series.y.size());
-    p.points.reserve(n);
-    p.indices.reserve(n);
+    p.points = PassMemo::take(memo ? &memo->points : nullptr, n);
+    p.indices = PassMemo::take(memo ? &memo->indices : nullptr, n);
     // Mapped in blocks: a curve of a million points is mapped in tight loops, not value by value.
     constexpr std::size_t block = 1024;
     double us[block], vs[block];

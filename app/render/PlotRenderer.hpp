@@ -27,6 +27,7 @@
 namespace lumetrax {
 
 struct HitMap;
+struct PassMemo;
 struct Scatter3DData;
 
 class PlotRenderer {
@@ -75,6 +76,9 @@ public:
     // What the page layout and the legend measure text with; none: the shared Pango service.
     // Tests put fixed metrics here.
     const TextService* textService = nullptr;
+    // What the previous pass of this same page left (see PassMemo); none: every pass starts anew.
+    // Only the page itself uses it, never its insets.
+    PassMemo* memo = nullptr;
     const TextService& texts() const { return textService ? *textService : TextService::shared(); }
     // The project without anything, for a renderer given none.
     static std::shared_ptr<const Project> emptyProject();

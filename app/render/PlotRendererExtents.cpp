@@ -9,86 +9,124 @@
 
 namespace lumetrax {
 
-PlotRenderer::Extent PlotRenderer::Extent::of(std::span<const double> values) {
-    Extent e;
-    for (double v : values) {
-        if (!std::isfinite(v)) continue;
-        if (!e.min || v < *e.min) e.min = v;
-        if (!e.max || v > *e.max) e.max = v;
-        if (v > 0 && (!e.positiveMin || v < *e.positiveMin)) e.positiveMin = v;
+namespace {
+
+// The running minimum, maximum and smallest positive value of finite values taken in order:
+// what Extent::of gives for the values one after another, without gathering them first.
+struct ExtentScan {
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+    double positiveMin = std::numeric_limits<double>::infinity();
+    bool any = false;
+
+    void add(double v) {
+        if (!std::isfinite(v)) return;
+        any = true;
+        if (v < min) min = v;
+        if (v > max) max = v;
+        if (v > 0 && v < positiveMin) positiveMin = v;
     }
-    return e;
+    void add(std::span<const double> values) {
+        for (double v : values) add(v);
+    }
+    PlotRenderer::Extent extent() const {
+        PlotRenderer::Extent e;
+        if (any) {
+            e.min = min;
+            e.max = max;
+        }
+        if (positiveMin != std::numeric_limits<double>::infinity()) e.positiveMin = positiveMin;
+        return e;
+    }
+};
+
+}  // namespace
+
+PlotRenderer::Extent PlotRenderer::Extent::of(std::span<const double> values) {
+    ExtentScan scan;
+    scan.add(values);
+    return scan.extent();
 }
 
 PlotRenderer::Extents PlotRenderer::extents(const std::vector<Prepared>& prepared) const {
-    std::vector<double> xs, ys, y2s;
+    // Every value is scanned where it lies, in the order the axes have always taken them; only
+    // the spacing of column bars needs the X values gathered.
+    ExtentScan xs, ys, y2s;
     const AxisSpec& xAxis = graph.xAxis;
     const bool fixedX = !xAxis.autoScale && xAxis.min < xAxis.max;
     auto inRange = [&](double x) { return xAxis.min <= x && x <= xAxis.max; };
+    auto any = [&](PlotKind kind) {
+        return std::any_of(prepared.begin(), prepared.end(), [&](const Prepared& p) { return p.spec.kind == kind; });
+    };
+    const bool padsForBars = !xAxis.logScale && (any(PlotKind::column) || any(PlotKind::stackedColumn));
+    std::vector<double> barXs;
 
     for (const Prepared& p : prepared) {
         const Series& s = p.series;
-        xs.insert(xs.end(), s.x.begin(), s.x.end());
+        xs.add(s.x);
+        if (padsForBars) barXs.insert(barXs.end(), s.x.begin(), s.x.end());
         if (s.xError) {
             const std::size_t n = std::min(s.x.size(), s.xError->size());
             for (std::size_t i = 0; i < n; ++i) {
-                xs.push_back(s.x[i] + (*s.xError)[i]);
-                xs.push_back(s.x[i] - (*s.xError)[i]);
+                const double hi = s.x[i] + (*s.xError)[i], lo = s.x[i] - (*s.xError)[i];
+                xs.add(hi);
+                xs.add(lo);
+                if (padsForBars) barXs.insert(barXs.end(), {hi, lo});
             }
         }
 
-        std::vector<double>& values = onRight(p.spec) ? y2s : ys;
-        const std::size_t before = values.size();
+        ExtentScan& values = onRight(p.spec) ? y2s : ys;
         const std::size_t n = std::min(s.x.size(), s.y.size());
         if (fixedX && p.spec.kind != PlotKind::box && !p.heat) {
             // Only what lies within the fixed X range scales Y, error bars included.
+            bool anyInRange = false;
             for (std::size_t i = 0; i < n; ++i) {
                 if (!inRange(s.x[i])) continue;
-                values.push_back(s.y[i]);
+                anyInRange = true;
+                values.add(s.y[i]);
                 if (s.error && i < s.error->size()) {
-                    values.push_back(s.y[i] + (*s.error)[i]);
-                    values.push_back(s.y[i] - (*s.error)[i]);
+                    values.add(s.y[i] + (*s.error)[i]);
+                    values.add(s.y[i] - (*s.error)[i]);
                 }
             }
             if (p.lower) {
                 const std::size_t m = std::min(p.lower->x.size(), p.lower->y.size());
                 for (std::size_t i = 0; i < m; ++i)
-                    if (inRange(p.lower->x[i])) values.push_back(p.lower->y[i]);
+                    if (inRange(p.lower->x[i])) {
+                        anyInRange = true;
+                        values.add(p.lower->y[i]);
+                    }
             }
             // Nothing there: the whole curve scales Y rather than an empty range.
-            if (values.size() == before) values.insert(values.end(), s.y.begin(), s.y.end());
+            if (!anyInRange) values.add(s.y);
         } else {
-            values.insert(values.end(), s.y.begin(), s.y.end());
-            if (p.lower) values.insert(values.end(), p.lower->y.begin(), p.lower->y.end());
+            values.add(s.y);
+            if (p.lower) values.add(p.lower->y);
             if (s.error) {
                 const std::size_t m = std::min(s.y.size(), s.error->size());
                 for (std::size_t i = 0; i < m; ++i) {
-                    values.push_back(s.y[i] + (*s.error)[i]);
-                    values.push_back(s.y[i] - (*s.error)[i]);
+                    values.add(s.y[i] + (*s.error)[i]);
+                    values.add(s.y[i] - (*s.error)[i]);
                 }
             }
         }
         const PlotKind k = p.spec.kind;
         // Bars, fills and sticks start at zero.
         if (k == PlotKind::column || k == PlotKind::stackedColumn || k == PlotKind::area || k == PlotKind::stick)
-            values.push_back(0);
-        if (p.stackBase) values.insert(values.end(), p.stackBase->begin(), p.stackBase->end());
+            values.add(0.0);
+        if (p.stackBase) values.add(*p.stackBase);
     }
 
     Extents e;
-    e.x = Extent::of(xs);
-    e.y = Extent::of(ys);
-    e.y2 = Extent::of(y2s);
+    e.x = xs.extent();
+    e.y = ys.extent();
+    e.y2 = y2s.extent();
 
-    auto any = [&](PlotKind kind) {
-        return std::any_of(prepared.begin(), prepared.end(), [&](const Prepared& p) { return p.spec.kind == kind; });
-    };
-    if (!xAxis.logScale && (any(PlotKind::column) || any(PlotKind::stackedColumn)) && e.x.min && e.x.max) {
+    if (padsForBars && e.x.min && e.x.max) {
         // Half the closest spacing of the X values on each side, so the outermost bars fit.
-        std::vector<double> sorted;
-        sorted.reserve(xs.size());
-        for (double v : xs)
-            if (std::isfinite(v)) sorted.push_back(v);
+        std::vector<double>& sorted = barXs;
+        sorted.erase(std::remove_if(sorted.begin(), sorted.end(), [](double v) { return !std::isfinite(v); }),
+                     sorted.end());
         std::sort(sorted.begin(), sorted.end());
         sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
         double g = std::numeric_limits<double>::infinity();

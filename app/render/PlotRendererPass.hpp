@@ -10,6 +10,7 @@
 
 #include "app/render/HitMap.hpp"
 #include "app/render/PageLayout.hpp"
+#include "app/render/PassMemo.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "core/model/AxisScale.hpp"
 
@@ -61,7 +62,8 @@ struct PlotRenderer::PagePoints {
     std::vector<Point> points;
     std::vector<std::size_t> indices;
 
-    static PagePoints of(const Series& series, const Mapper& mx, const Mapper& my);
+    // The lists are filled into memory the memo holds spare, when it has some.
+    static PagePoints of(const Series& series, const Mapper& mx, const Mapper& my, PassMemo* memo = nullptr);
 };
 
 // Everything one pass of render builds, phase by phase.

@@ -14,7 +14,20 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
     Pass pass;
     pass.size = size;
     beginPage(pass, ctx);
-    pass.prepared = prepare();
+    // Plots remembered from the last pass are already stacked; the memo is whole again only
+    // when this pass ends as an ordinary page.
+    const bool remembered = depth == 0 && memo && memo->prepared;
+    if (remembered) {
+        pass.prepared = std::move(*memo->prepared);
+        memo->prepared.reset();
+    } else {
+        pass.prepared = prepare();
+    }
+    std::vector<PlotSpec> unbounded;
+    if (depth == 0 && memo) {
+        unbounded.reserve(pass.prepared.size());
+        for (const Prepared& p : pass.prepared) unbounded.push_back(p.spec);
+    }
     for (Prepared& p : pass.prepared) PageBounds::bound(p.spec, size);
 
     const Route route = dispatch(pass.prepared);
@@ -27,11 +40,18 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
         return renderSpecial(route.special, records, ctx, size);
     }
 
-    stack(pass.prepared);
+    if (!remembered) stack(pass.prepared);
     pass.extents = extents(pass.prepared);
     pass.axes = resolveAxes(pass.prepared, pass.extents);
     layOutPage(pass, ctx);
     drawPage(pass, ctx);
+    if (depth == 0 && memo) {
+        for (std::size_t i = 0; i < pass.prepared.size(); ++i) pass.prepared[i].spec = std::move(unbounded[i]);
+        const std::size_t plots = pass.prepared.size();
+        memo->prepared = std::move(pass.prepared);
+        memo->points.clear();
+        if (memo->indices.size() > plots) memo->indices.resize(plots);
+    }
     return std::move(pass.hitMap);
 }
 

@@ -128,8 +128,17 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
         const Series& s = p.series;
         const Mapper& my = yMapper(spec, l.maps);
         const Color color = Color::fromRGBA(spec.color);
-        PagePoints page = PagePoints::of(s, mx, my);
+        PassMemo* const pageMemo = depth == 0 ? memo : nullptr;
+        PagePoints page = PagePoints::of(s, mx, my, pageMemo);
         const std::vector<Point>& points = page.points;
+        // The indices die with this plot: their memory goes back for the next pass.
+        struct IndicesBack {
+            PassMemo* memo;
+            std::vector<std::size_t>& indices;
+            ~IndicesBack() {
+                if (memo) memo->indices.push_back(std::move(indices));
+            }
+        } indicesBack{pageMemo, page.indices};
 
         // The curve enters the hit map whatever is drawn, also with no point at all.
         auto record = [&] { pass.hitMap.curves.push_back({spec.id, std::move(page.points)}); };

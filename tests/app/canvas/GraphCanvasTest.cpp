@@ -16,6 +16,7 @@ using namespace lumetrax;
 using namespace lumetrax::canvastest;
 
 Q_DECLARE_METATYPE(lumetrax::canvastest::AxisKind)
+Q_DECLARE_METATYPE(lumetrax::PlotKind)
 
 namespace {
 
@@ -537,6 +538,83 @@ private slots:
         canvas->resize(700, 480);
         canvas->repaint();
         QCOMPARE(canvas->renderCount(), renders + 2);
+    }
+
+    // A repaint at a new size reuses the plots the last render prepared and the memory of its page
+    // points; it must draw exactly what a fresh canvas draws at that size, also after the axes
+    // change (same plots) and after the data change.
+    void repaintAtANewSizeDrawsAsAFreshRender_data() {
+        QTest::addColumn<PlotKind>("plotKind");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("dense lines") << PlotKind::line << 20000;
+        QTest::newRow("stacked columns") << PlotKind::stackedColumn << 40;
+        QTest::newRow("areas") << PlotKind::area << 5000;
+    }
+    void repaintAtANewSizeDrawsAsAFreshRender() {
+        QFETCH(PlotKind, plotKind);
+        QFETCH(int, rows);
+        Document d = document(AxisKind::linear, plotKind);
+        Worksheet& sheet = d.project.worksheets[0];
+        std::vector<std::optional<double>> xs, ys, y2s;
+        for (int i = 0; i < rows; ++i) {
+            xs.push_back(i);
+            ys.push_back(2 + std::sin(i * 0.01) + 0.3 * std::sin(i * 0.37));
+            y2s.push_back(1 + std::cos(i * 0.003));
+        }
+        sheet.columns[0].values = Cells(xs);
+        sheet.columns[1].values = Cells(ys);
+        sheet.columns[2].values = Cells(y2s);
+        PlotSpec second = d.graph.plots[0];
+        second.id = Uuid::random();
+        second.yColumnID = d.y2ID;
+        second.color = {0.8, 0.2, 0.1, 1};
+        d.graph.plots.push_back(second);
+        d.graph.xAxis.autoScale = d.graph.yAxis.autoScale = true;
+        d.project.graphs = {d.graph};
+
+        GraphCanvas fresh;
+        auto showBoth = [&](const Graph& graph, const Project& project) {
+            for (GraphCanvas* c : {canvas.get(), &fresh}) {
+                GraphCanvasView v;
+                v.graph = graph;
+                v.project = std::make_shared<const Project>(project);
+                c->setView(std::move(v));
+            }
+        };
+        auto compareToFresh = [&](const char* step) {
+            canvas->ensureRendered();
+            fresh.ensureRendered();
+            QVERIFY2(canvas->pageImage() == fresh.pageImage(), step);
+            const HitMap& a = canvas->hitMap();
+            const HitMap& b = fresh.hitMap();
+            QCOMPARE(a.curves.size(), b.curves.size());
+            for (std::size_t k = 0; k < a.curves.size(); ++k) QVERIFY2(a.curves[k].points == b.curves[k].points, step);
+            QCOMPARE(a.plotArea, b.plotArea);
+        };
+
+        showBoth(d.graph, d.project);
+        canvas->ensureRendered();
+        fresh.resize(700, 500);
+        canvas->resize(700, 500);
+        compareToFresh("new size");
+        canvas->resize(640, 480);
+        fresh.resize(640, 480);
+        compareToFresh("back to the first size");
+
+        Graph zoomed = d.graph;
+        zoomed.xAxis.autoScale = false;
+        zoomed.xAxis.min = rows * 0.25;
+        zoomed.xAxis.max = rows * 0.6;
+        Project withZoom = d.project;
+        withZoom.graphs = {zoomed};
+        showBoth(zoomed, withZoom);
+        compareToFresh("new X range");
+
+        const QImage beforeEdit = canvas->pageImage();
+        withZoom.worksheets[0].setValue(-5.0, static_cast<std::size_t>(rows / 2), 1);
+        showBoth(zoomed, withZoom);
+        compareToFresh("edited cell");
+        QVERIFY(canvas->pageImage() != beforeEdit);
     }
 
     void outlineOnlyWithThePointer() {

@@ -1,7 +1,8 @@
 // Band-by-band stroking: on dense curves (a million-point oscillation thinned per pixel column,
 // rising and falling lines, several subpaths, translucent colour, miter and square ends, a scaled
-// and offset transform, a clip, a line running far beyond the surface) the banded stroke paints
-// the pixels cairo's whole stroke paints; paths it cannot split exactly (dashes, curves, a line
+// and offset transform, a clip, a line running far beyond the surface, and, asked to, a noisy rose
+// turning back along x, alone and between monotone lines) the banded stroke paints the pixels
+// cairo's whole stroke paints; paths it cannot split exactly (dashes, curves, a line
 // turning back along x, short lines, PDF) are left to cairo. "The same" allows two levels of 255
 // in a channel: cairo's scan converter computes a row's coverage one of two ways depending on all
 // the edges crossing the row, and a band has fewer of them. The series pass is checked end to end
@@ -64,12 +65,12 @@ void addPath(cairo_t* cr, const Polylines& lines) {
 }
 
 // The path stroked whole by cairo, or band by band; `banded` tells whether it was.
-QImage draw(const Polylines& lines, const Style& style, bool bands, bool* banded = nullptr) {
+QImage draw(const Polylines& lines, const Style& style, bool bands, bool* banded = nullptr, bool turning = false) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     setUp(cr, style);
     addPath(cr, lines);
-    const bool split = bands && BandedStroke::stroke(cr);
+    const bool split = bands && BandedStroke::stroke(cr, turning);
     if (banded) *banded = split;
     // The path is left in place for the caller either way.
     if (!split) cairo_stroke_preserve(cr);
@@ -131,6 +132,18 @@ std::vector<Point> smoothCurve(std::size_t n, double x0, double x1, double middl
     return points;
 }
 
+// A noisy five-petal rose of n points round (cx, cy), as a polar page draws a scan of angles:
+// consecutive points jump across pixel columns, so thinning leaves most of them.
+std::vector<Point> rose(std::size_t n, double cx, double cy, double radius) {
+    std::vector<Point> points(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * static_cast<double>(i) / static_cast<double>(n);
+        const double r = radius * (2 + std::sin(5 * t) + 0.03 * std::sin(static_cast<double>(i))) / 3;
+        points[i] = {cx + r * std::cos(t), cy - r * std::sin(t)};
+    }
+    return points;
+}
+
 std::vector<Point> reversed(std::vector<Point> points) {
     std::reverse(points.begin(), points.end());
     return points;
@@ -162,6 +175,11 @@ private slots:
         QTest::newRow("three subpaths, one falling") << 2 << 1.2 << round << roundCap << 0.7 << 1.0 << 0.0 << false;
         QTest::newRow("smooth line, miter") << 3 << 2.0 << miter << butt << 1.0 << 1.0 << 5.5 << true;
         QTest::newRow("far beyond the surface") << 4 << 1.0 << round << roundCap << 1.0 << 1.0 << 0.0 << false;
+        // Turning back along x: each band strokes every stretch that reaches it.
+        QTest::newRow("turning rose") << 5 << 1.0 << round << roundCap << 1.0 << 1.0 << 0.0 << false;
+        QTest::newRow("turning rose, thick, clipped") << 5 << 2.5 << round << butt << 1.0 << 1.0 << 0.0 << true;
+        QTest::newRow("rose between rising and falling lines")
+            << 6 << 1.0 << round << roundCap << 0.8 << 1.0 << 0.0 << false;
     }
 
     void samePixels() {
@@ -197,13 +215,21 @@ private slots:
             case 3:
                 lines = {smoothCurve(3000, 15, 625, 200, 170)};
                 break;
-            default:
+            case 4:
                 lines = {denseCurve(100'000, -2000, 2600, 210, 180)};
                 break;
+            case 5:
+                lines = {rose(60'000, 320, 210, 190)};
+                break;
+            default:
+                lines = {denseCurve(100'000, 10, 300, 100, 60), rose(30'000, 330, 230, 150),
+                         reversed(denseCurve(100'000, 280, 630, 330, 60))};
+                break;
         }
+        const bool turning = fixture >= 5;
         const QImage whole = draw(lines, style, false);
         bool banded = false;
-        const QImage bands = draw(lines, style, true, &banded);
+        const QImage bands = draw(lines, style, true, &banded, turning);
         QVERIFY(banded);
         const Difference d = compare(whole, bands);
         QVERIFY2(d.painted > 5000, "the fixture paints too little to show anything");
