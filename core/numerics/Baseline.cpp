@@ -3,12 +3,14 @@
 #include "core/numerics/Baseline.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 
 #include "core/model/AnalysisParameters.hpp"
+#include "core/model/HugePages.hpp"
 #include "core/model/TaskControl.hpp"
 #include "core/model/UnicodeText.hpp"
 #include "core/numerics/Interpolation.hpp"
@@ -49,9 +51,11 @@ double meanOf(std::span<const double> v, std::size_t from, std::size_t count) {
 }
 
 // Scratch arrays of the banded solve, kept across the reweighting passes so that a long curve is
-// not allocated again on every pass.
+// not allocated again on every pass. The factors live on huge pages: filling fresh memory page by
+// 4 KiB page cost more than the solve itself on a long curve.
 struct BandedWork {
-    Values D, L1, L2, z;
+    std::vector<double, HugePageAllocator<double>> D, L1, L2;
+    Values z;
 };
 
 // LDLᵀ of the symmetric pentadiagonal matrix whose bands and right side the accessor gives
@@ -123,7 +127,11 @@ struct AlsBands {
     double lambda, p;
     std::size_t last;  // m − 1
 
-    double weight(std::size_t i) const { return kind[i] == 0 ? 1.0 : (kind[i] == 1 ? p : 1 - p); }
+    // By kind: the initial 1, p, 1 − p; looked up rather than branched on, as the kinds of a noisy
+    // curve follow no pattern a branch predictor could learn.
+    std::array<double, 3> weights;
+
+    double weight(std::size_t i) const { return weights[kind[i]]; }
     double mainBand(std::size_t i) const {
         if (i == 0 || i == last) return 1;
         if (last == 2) return 4;
@@ -187,14 +195,16 @@ std::vector<double> compute(std::span<const double> x, std::span<const double> y
 
 std::vector<double> als(std::span<const double> y, double lambda, double p, int iterations) {
     std::size_t m = y.size();
-    Values z(y.begin(), y.end());
+    Values z = reservedForFilling<double>(m);
+    z.assign(y.begin(), y.end());
     if (m < 3) return z;
     double lam = std::max(lambda, 0.0);
     double asym = std::clamp(p, 1e-6, 0.5);
 
     std::vector<std::uint8_t> kind(m, 0);
-    AlsBands bands{y, kind.data(), lam, asym, m - 1};
+    AlsBands bands{y, kind.data(), lam, asym, m - 1, {1.0, asym, 1 - asym}};
     BandedWork work;
+    work.z = reservedForFilling<double>(m);
     int passes = std::max(iterations, 1);
     for (int pass = 1;; ++pass) {
         TaskControl::check();
