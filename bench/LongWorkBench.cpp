@@ -1,12 +1,14 @@
 // How long the main event loop stops during long user actions: exporting a graph of 10^6 markers
 // to PDF and to PNG (300 dpi), opening and saving a project of 10^7 cells (10 columns of 10^6
 // rows, while another such project is open) and importing a CSV file of 10^7 cells, each through
-// its AppState action with the application's progress dialog. Actions: 0 PDF, 1 PNG, 2 open,
-// 3 save, 4 import. A 1 ms precise timer on the main thread records the longest gap
-// between its ticks from just before the action until it returns ("pause_ms"; target at most
-// 50 ms); "total_ms" is the action's whole time. The same action run in place on the main thread
-// (as every action ran before long work moved to workers) is the baseline of the same run: its
-// pause is its whole time.
+// its AppState action with the application's own progress dialog. Actions: 0 PDF, 1 PNG, 2 open,
+// 3 save, 4 import; "window" 1 shows the main window with the project, as in the application. A
+// 1 ms precise timer on the main thread records the longest gap between its ticks from just
+// before the action until 0.3 s after it returns ("pause_ms"; target at most 50 ms), and the most
+// processor time the main thread itself spent within one gap ("busy_ms": the pause without the
+// time a loaded machine made the thread wait for a processor); "total_ms" is the action's whole
+// time. The same action run in place on the main thread (as every action ran before long work
+// moved to workers) is the baseline of the same run: its pause is its whole time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -22,11 +24,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
+#include "app/shell/MainWindow.hpp"
+#include "app/shell/ShellServices.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/LongTask.hpp"
 #include "core/model/CFormat.hpp"
@@ -44,7 +47,8 @@ void ensureApplication() {
     static char name[] = "LongWorkBench";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Offscreen unless told otherwise (under xvfb, to look at the dialog).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
         return new QApplication(argc, argv);
@@ -52,8 +56,8 @@ void ensureApplication() {
     (void)app;
 }
 
-// The application's progress dialog, answering the save panel with a fixed file and running the
-// work in place for the baseline.
+// Answers the save panel with a fixed file and runs the work in place for the baseline; the
+// progress dialog is the application's own, so that its showing and updating are measured too.
 class BenchPrompter final : public Prompter {
 public:
     QUrl saveTarget;
@@ -69,31 +73,11 @@ public:
     void beep() override {}
     bool runsLongWorkInPlace() const override { return inPlace; }
     std::unique_ptr<Progress> showProgress(const QString& text, const QString& cancelButton) override {
-        return std::make_unique<Dialog>(text, cancelButton);
+        return application_->showProgress(text, cancelButton);
     }
 
 private:
-    class Dialog final : public Progress {
-    public:
-        Dialog(const QString& text, const QString& cancelButton) {
-            dialog_.setWindowModality(Qt::ApplicationModal);
-            dialog_.setLabelText(text);
-            dialog_.setCancelButtonText(cancelButton);
-            dialog_.setMinimumDuration(0);
-            dialog_.setRange(0, 0);
-            dialog_.show();
-        }
-        void update(std::int64_t done, std::int64_t total) override {
-            if (total > 0) {
-                dialog_.setRange(0, 1000);
-                dialog_.setValue(static_cast<int>(std::clamp<std::int64_t>(done, 0, total) * 1000 / total));
-            }
-        }
-        bool wasCancelled() override { return dialog_.wasCanceled(); }
-
-    private:
-        QProgressDialog dialog_;
-    };
+    std::unique_ptr<Prompter> application_ = Prompter::standard();
 };
 
 constexpr int rows = 1'000'000;
@@ -173,34 +157,63 @@ const Files& files() {
 
 enum Action { exportPDF, exportPNG, openProject, saveProject, importCSV };
 
-// The longest gap between ticks of a 1 ms timer while `run` works, and the whole time, in ms.
+constexpr int settleMs = 300;
+
+// The main thread's time on a processor so far, in ns; -1 where the system does not say.
+qint64 mainThreadRunNs() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    long long running = -1;
+    if (!(stat >> running)) return -1;
+    return running;
+}
+
+struct Pauses {
+    double longest = 0;  // the longest gap between ticks, in ms
+    double busy = 0;     // the most processor time the main thread spent within one gap, in ms
+    double whole = 0;    // the action's whole time, in ms
+};
+
+// The gaps between ticks of a 1 ms timer while `run` works. On a shared machine a gap also holds
+// the time the main thread waited for a processor; `busy` leaves that out and counts only the
+// main thread's own work that held the loop.
 template <class Run>
-std::pair<double, double> pauses(Run&& run) {
+Pauses pauses(Run&& run) {
     QElapsedTimer clock;
     qint64 last = 0;
-    qint64 longest = 0;
+    qint64 lastRun = mainThreadRunNs();
+    Pauses p;
+    const auto gap = [&](qint64 now) {
+        const qint64 running = mainThreadRunNs();
+        p.longest = std::max(p.longest, static_cast<double>(now - last) / 1e6);
+        if (running >= 0 && lastRun >= 0) p.busy = std::max(p.busy, static_cast<double>(running - lastRun) / 1e6);
+        last = now;
+        lastRun = running;
+    };
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    QObject::connect(&tick, &QTimer::timeout, [&] { gap(clock.nsecsElapsed()); });
     tick.start();
     clock.start();
+    lastRun = mainThreadRunNs();
     run();
-    const qint64 end = clock.nsecsElapsed();
-    longest = std::max(longest, end - last);
-    return {static_cast<double>(longest) / 1e6, static_cast<double>(end) / 1e6};
+    p.whole = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // What the action's result sets off in the next turns (the windows painting a project just
+    // opened) counts too.
+    while (clock.nsecsElapsed() / 1'000'000 < static_cast<qint64>(p.whole) + settleMs)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    gap(clock.nsecsElapsed());
+    return p;
 }
 
 void BM_LongWork(benchmark::State& bench) {
     ensureApplication();
     const auto action = static_cast<Action>(bench.range(0));
     const bool inPlace = bench.range(1) != 0;
+    const bool withWindow = bench.range(2) != 0;
     const Files& f = files();
     double pause = 0;
+    double busy = 0;
     double total = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
@@ -209,6 +222,13 @@ void BM_LongWork(benchmark::State& bench) {
         BenchPrompter& answers = *prompter;
         answers.inPlace = inPlace;
         state->setPrompter(std::move(prompter));
+        // The main window shows the project and repaints while the work runs, as in the application.
+        std::unique_ptr<MainWindow> window;
+        if (withWindow) {
+            window = std::make_unique<MainWindow>(*state, ShellServices::standard(), nullptr);
+            window->resize(1200, 800);
+            window->show();
+        }
         if (action == openProject) {
             // A large document of its own is open already: releasing it is part of the open.
             state->setProject(bigProject());
@@ -221,7 +241,7 @@ void BM_LongWork(benchmark::State& bench) {
         answers.saveTarget = QUrl::fromLocalFile(out);
         QApplication::processEvents();
         bench.ResumeTiming();
-        const auto [longest, whole] = pauses([&] {
+        const Pauses measured = pauses([&] {
             switch (action) {
                 case exportPDF: state->exportGraph(ExportFormat::pdf, 72); break;
                 case exportPNG: state->exportGraph(ExportFormat::png, 300); break;
@@ -232,21 +252,28 @@ void BM_LongWork(benchmark::State& bench) {
         });
         bench.PauseTiming();
         if (state->message()) bench.SkipWithError(state->message()->toStdString().c_str());
-        pause = std::max(pause, longest);
-        total += whole;
+        pause = std::max(pause, measured.longest);
+        busy = std::max(busy, measured.busy);
+        total += measured.whole;
+        window.reset();
         state.reset();
         QApplication::processEvents();
         bench.ResumeTiming();
     }
     bench.counters["pause_ms"] = pause;
+    bench.counters["busy_ms"] = busy;
     bench.counters["total_ms"] = total / static_cast<double>(bench.iterations());
 }
 
 void actions(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"action", "inPlace"});
-    // Interleaved: each action on workers, then in place as the baseline.
-    for (int action = exportPDF; action <= importCSV; ++action)
-        for (int inPlace : {0, 1}) b->Args({action, inPlace});
+    b->ArgNames({"action", "inPlace", "window"});
+    // Interleaved: each action on workers, then in place as the baseline, then on workers with the
+    // main window showing the project.
+    for (int action = exportPDF; action <= importCSV; ++action) {
+        b->Args({action, 0, 0});
+        b->Args({action, 1, 0});
+        b->Args({action, 0, 1});
+    }
     b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
