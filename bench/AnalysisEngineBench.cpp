@@ -72,6 +72,10 @@ void measure(benchmark::State& state, AnalysisOp op, AnalysisParameters params, 
              int pointCount = largeCount) {
     const Data& d = data(pointCount);
     using Clock = std::chrono::steady_clock;
+    // Once untimed, so that neither side meets the process's first touches of the memory its lists
+    // take: an analysis slow enough to run once per measurement would otherwise pay them alone.
+    benchmark::DoNotOptimize(AnalysisEngine::run(op, d.project, d.source, params));
+    kernel(d.series, params);
     double runSeconds = 0, kernelSeconds = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
