@@ -5,6 +5,12 @@
 // document costs, a copy of the project plus the one cell written into the copy; the write through
 // the state should stay within a small multiple of it. Memory is glibc's count of heap bytes in
 // use, mapped blocks included. BM_AppStateEditCell makes the same writes as typed cells.
+// BM_AppStateEditWithLongRecalculation types into a column of 4 * 10^6 rows that an automatic
+// formula reads: the longest pause of the main event loop during the edit ("pause_ms") and the
+// edit's whole time ("edit_ms"). Argument 0 as the application runs it, the recalculation on a
+// worker; 1, the recalculation in place on the main thread as before it moved to a worker; 2, the
+// same edit without the formula: the pause the edit itself makes (it copies the edited column), the
+// least argument 0 can come to.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -13,9 +19,12 @@
 #include <random>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/state/AppState.hpp"
+#include "app/state/Prompter.hpp"
 
 using namespace lumetrax;
 
@@ -146,5 +155,82 @@ void BM_ProjectCopyAndCellWrite(benchmark::State& state) {
     state.counters["write_ms"] = seconds * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ProjectCopyAndCellWrite)->Iterations(writeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// No dialogs: long work runs without a progress dialog, on a worker or, for the baseline, in place.
+class BenchPrompter final : public Prompter {
+public:
+    bool inPlace = false;
+    DiscardAnswer askDiscard(const QString&, const QString&, const QStringList&) override {
+        return DiscardAnswer::dontSave;
+    }
+    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>&) override { return std::nullopt; }
+    std::vector<QUrl> chooseFilesToImport(const QString&) override { return {}; }
+    std::optional<QUrl> chooseFileToSave(const QString&, const FileType&) override { return std::nullopt; }
+    QString clipboardText() override { return {}; }
+    void beep() override {}
+    bool runsLongWorkInPlace() const override { return inPlace; }
+    std::unique_ptr<Progress> showProgress(const QString&, const QString&) override { return nullptr; }
+};
+
+void BM_AppStateEditWithLongRecalculation(benchmark::State& state) {
+    ensureApplication();
+    constexpr std::int64_t formulaRows = 4'000'000;
+    AppState app;
+    auto prompter = std::make_unique<BenchPrompter>();
+    prompter->inPlace = state.range(0) == 1;
+    app.setPrompter(std::move(prompter));
+    Project project;
+    Worksheet sheet(Uuid::random(), "Book1", "", {});
+    std::vector<std::optional<double>> cells(formulaRows);
+    for (std::int64_t r = 0; r < formulaRows; ++r) cells[static_cast<std::size_t>(r)] = 0.5 * static_cast<double>(r);
+    sheet.appendColumn(ColumnRole::x, "", "", Cells(std::move(cells)));
+    sheet.appendColumn(ColumnRole::y, "", "", Cells{});
+    if (state.range(0) != 2) sheet.columns[1].formula = "col(A) * 2 + 1";
+    const Uuid sheetID = sheet.id;
+    project.worksheets.push_back(std::move(sheet));
+    app.setProject(std::move(project));
+    QCoreApplication::processEvents();
+    std::mt19937 rng(7);
+
+    double pause = 0;
+    double edits = 0;
+    double value = 1;
+    for (auto _ : state) {
+        const std::int64_t row = std::uniform_int_distribution<std::int64_t>(0, formulaRows - 1)(rng);
+        // The longest gap between ticks of a 1 ms timer while the edit runs.
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        tick.start();
+        clock.start();
+        app.editCell(sheetID, row + 3, 0, QString::number(value += 1));
+        const qint64 end = clock.nsecsElapsed();
+        longest = std::max(longest, end - last);
+        tick.stop();
+        pause = std::max(pause, static_cast<double>(longest) / 1e6);
+        edits += static_cast<double>(end) / 1e6;
+        QCoreApplication::processEvents();
+    }
+    if ((state.range(0) != 2 && app.project().worksheets.front().value(0, 1) != 1.0) ||
+        app.history().undoStack().empty())
+        state.SkipWithError("the formula column was not recalculated");
+    state.counters["pause_ms"] = pause;
+    state.counters["edit_ms"] = edits / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AppStateEditWithLongRecalculation)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
