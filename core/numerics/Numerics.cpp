@@ -156,12 +156,11 @@ std::vector<double> copiedOntoHugePages(std::span<const double> values) {
 }  // namespace
 
 std::vector<double> savitzkyGolay(std::span<const double> values, int window, int order) {
-    std::vector<double> out = copiedOntoHugePages(values);
     std::size_t n = values.size();
-    if (n <= 2) return out;
+    if (n <= 2) return copiedOntoHugePages(values);
     std::size_t w = static_cast<std::size_t>(std::max(window, 3)) | 1u;
     if (n < w) w = (n % 2 == 1) ? n : n - 1;
-    if (w <= 2) return out;
+    if (w <= 2) return copiedOntoHugePages(values);
     std::size_t half = w / 2;
     double h = static_cast<double>(half);
     int fitOrder = std::clamp(order, 0, static_cast<int>(w) - 1);
@@ -190,16 +189,22 @@ std::vector<double> savitzkyGolay(std::span<const double> values, int window, in
             weights[k] = sum;
         }
 
+    // Filled front to back, each point written once: the first and last `half` points from fits of
+    // their own, the centred ones from the weights.
+    std::vector<double> out = reservedForFilling<double>(n);
+    for (std::size_t i = 0; i < half; ++i) out.push_back(localFitAt(values, i, 0, w, h, fitOrder));
     for (std::size_t i = half; i + half < n; ++i) {
-        if (!z) break;  // singular fit: every centred point keeps its input value
+        if (!z) {  // singular fit: every centred point keeps its input value
+            out.push_back(values[i]);
+            continue;
+        }
         const double* window = values.data() + (i - half);
         double sum = 0;
         for (std::size_t k = 0; k < w; ++k) sum += weights[k] * window[k];
         // A non-finite input (or an overflowing sum) makes the fit itself fail, which keeps the value.
-        out[i] = std::isfinite(sum) ? sum : values[i];
+        out.push_back(std::isfinite(sum) ? sum : values[i]);
     }
-    for (std::size_t i = 0; i < half && i < n; ++i) out[i] = localFitAt(values, i, 0, w, h, fitOrder);
-    for (std::size_t i = n - half; i < n; ++i) out[i] = localFitAt(values, i, n - w, w, h, fitOrder);
+    for (std::size_t i = n - half; i < n; ++i) out.push_back(localFitAt(values, i, n - w, w, h, fitOrder));
     return out;
 }
 
