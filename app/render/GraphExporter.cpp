@@ -121,6 +121,9 @@ std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project
     }
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
+    // cairo writes the whole document now, for as long as the drawing took or longer, and cannot
+    // say how far it is: the progress shows work going on instead of standing at the last mark.
+    TaskControl::report(0, 0);
     cairo_surface_finish(surface);  // writes the page and the trailer
     const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
@@ -178,6 +181,8 @@ std::optional<Bitmap> bitmap(const ExportPage& page, const Project& project, dou
     }
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
+    // Encoding the pixels cannot say how far it is either.
+    TaskControl::report(0, 0);
     cairo_surface_flush(surface);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
