@@ -55,11 +55,11 @@ void PlotRenderer::drawSymbol(const PlotSpec& plot, Point at, const Color& color
     ctx.restoreGState();
 }
 
-void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color,
-                               DrawingContext& ctx) {
+void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx,
+                               Point shift) {
     if (at.empty()) return;
     const bool linesOnly = plot.symbol == SymbolShape::cross || plot.symbol == SymbolShape::plus;
-    const Path mark = symbolPath(plot.symbol, {0, 0}, plot.symbolSize);
+    const Path mark = symbolPath(plot.symbol, shift, plot.symbolSize);
     if (ctx.drawMarks(mark, at, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke,
                       plot.symbolFilled ? color : Color::white(), color, std::max(0.12 * plot.symbolSize, 0.6)))
         return;
@@ -71,7 +71,8 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
             TaskControl::check();
             TaskControl::report(i, count);
         }
-        drawSymbol(plot, at[static_cast<std::size_t>(i)], color, ctx);
+        const Point p = at[static_cast<std::size_t>(i)];
+        drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, color, ctx);
     }
 }
 

@@ -165,9 +165,10 @@ public:
     static Path symbolPath(SymbolShape shape, Point at, double size);
     // A hollow marker is filled white so that it hides what lies under it.
     static void drawSymbol(const PlotSpec& plot, Point at, const Color& color, DrawingContext& ctx);
-    // The plot's marker at each point in turn, as drawSymbol draws them one by one; on a bitmap
-    // much sooner than that (see DrawingContext::drawMarks).
-    static void drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx);
+    // The plot's marker at each point (moved by `shift`) in turn, as drawSymbol draws them one by
+    // one; on a bitmap much sooner than that (see DrawingContext::drawMarks).
+    static void drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx,
+                            Point shift = {0, 0});
     static void applyDash(LineStyle style, double width, DrawingContext& ctx);
     // The Y and X error bars of a plot at its page points; Y bars moved right by `shift`.
     static void drawErrorBars(const Prepared& plot, const PagePoints& points, const Rect& plotRect, const Mapper& mx,

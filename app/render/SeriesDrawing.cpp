@@ -86,15 +86,12 @@ std::vector<std::size_t> stableOrder(std::size_t n, Less less) {
     return order;
 }
 
-// The points' indices by ascending x, equal x keeping their order; data in x order needs no sort.
+// The points' indices by ascending x, equal x keeping their order; empty for points already in
+// x order, which then need no list of their own.
 std::vector<std::size_t> byX(const std::vector<Point>& points) {
     const bool sorted =
         std::is_sorted(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
-    if (sorted) {
-        std::vector<std::size_t> order(points.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        return order;
-    }
+    if (sorted) return {};
     return stableOrder(points.size(), [&](std::size_t a, std::size_t b) { return points[a].x < points[b].x; });
 }
 
@@ -316,25 +313,26 @@ void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page,
     const std::vector<Point>& points = page.points;
     if (points.empty()) return;
     const std::vector<std::size_t> order = byX(points);
+    auto nth = [&](std::size_t j) { return order.empty() ? j : order[j]; };
     auto text = [&](std::size_t k) { return CFormat::f(plot.series.x[page.indices[k]], d); };
-    StyledText first = attributed(text(order[0]), font, color, service);
+    StyledText first = attributed(text(nth(0)), font, color, service);
     const Size firstSize = service.size(first);
 
-    if (order.size() <= ValueLabels::stackingLimit(plotRect, firstSize)) {
+    if (points.size() <= ValueLabels::stackingLimit(plotRect, firstSize)) {
         std::vector<StyledText> labels;
         std::vector<ValueLabels::Label> boxes;
-        labels.reserve(order.size());
-        boxes.reserve(order.size());
+        labels.reserve(points.size());
+        boxes.reserve(points.size());
         labels.push_back(std::move(first));
-        boxes.push_back({points[order[0]], firstSize});
-        for (std::size_t j = 1; j < order.size(); ++j) {
-            labels.push_back(attributed(text(order[j]), font, color, service));
-            boxes.push_back({points[order[j]], service.size(labels.back())});
+        boxes.push_back({points[nth(0)], firstSize});
+        for (std::size_t j = 1; j < points.size(); ++j) {
+            labels.push_back(attributed(text(nth(j)), font, color, service));
+            boxes.push_back({points[nth(j)], service.size(labels.back())});
         }
         const std::vector<double> ys = ValueLabels::place(boxes, sign, offset);
 
-        for (std::size_t j = 0; j < order.size(); ++j) {
-            const Point at = points[order[j]];
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            const Point at = points[nth(j)];
             // The marker moves off the data point towards its label.
             drawSymbol(spec, {at.x, at.y + sign * markerShift}, color, ctx);
             const Size size = boxes[j].size;
@@ -346,19 +344,18 @@ void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page,
         return;
     }
 
-    // More labels than the plot can show: every marker, then only the labels that find a free
-    // place, on top. Labels of one text share one measurement; the decimals follow the axis
-    // span, so a plot has a few thousand distinct texts at most, whatever its number of points.
-    std::vector<Point> markers;
-    markers.reserve(order.size());
-    for (std::size_t k : order) markers.push_back({points[k].x, points[k].y + sign * markerShift});
-    drawSymbols(spec, markers, color, ctx);
+    // More labels than the plot can show: every marker, in the order of the data as without
+    // labels, then only the labels that find a free place, on top. Labels of one text share one
+    // measurement; the decimals follow the axis span, so a plot has a few thousand distinct texts
+    // at most, whatever its number of points.
+    drawSymbols(spec, points, color, ctx, {0, sign * markerShift});
 
     ValueLabels::Crowd crowd(plotRect, firstSize, sign, offset);
     const Rect visible = plotRect.insetBy(-1, -1);
     std::unordered_map<std::string, Size> measured;
-    for (std::size_t k : order) {
+    for (std::size_t j = 0; j < points.size(); ++j) {
         if (crowd.full()) break;
+        const std::size_t k = nth(j);
         const Point at = points[k];
         if (!visible.contains(at) || !crowd.mayFit(at)) continue;
         std::string label = text(k);

@@ -204,44 +204,70 @@ struct Crowd::Index {
     }
 };
 
-// Cells of the grid's area wholly covered by a placed label, in cells at most a point wide and
-// half a label high. A position whose centre lies in such a cell overlaps that label, whatever
-// the width of its text (at least a point on either side of the centre), so most positions of a
-// full area are turned down by one look-up each. Left empty where the area would need too many.
-struct Crowd::Covered {
+// Where a label's position can be turned down by one look-up: a grid over the points a
+// position's centre can take (a point wide, half a label high), each cell holding the least
+// half-width (the text's half plus the point on either side, in quarter points, rounded up) from
+// which a label centred anywhere in the cell overlaps a placed one, for labels at least as high
+// as the grid was made for. Gaps between placed labels narrower than the label tried count as
+// covered too, so on a full area nearly every position is answered here, and only the rest goes
+// to the index. Left empty where the area would need too many cells.
+struct Crowd::Blocked {
     static constexpr double maxCells = 1 << 22;
+    // Half-widths are kept in quarter points up to this many quarters; wider ones are not known.
+    static constexpr int unknown = 255;
+    static constexpr double reach = (unknown - 1) / 4.0;
 
-    double x0 = 0, y0 = 0, cw = 1, ch = 1;
+    double x0 = 0, y0 = 0, cw = 1, ch = 1, height = 0, margin = touching;
     std::int64_t cols = 0, rows = 0;
     std::vector<std::uint8_t> cells;
 
-    Covered(const Rect& grid, double height) {
+    Blocked(const Rect& grid, double labelHeight) : height(labelHeight) {
         ch = height / 2;
         if (!usable(grid) || !(ch > 0.01) || !std::isfinite(ch)) return;
         x0 = grid.minX();
         y0 = grid.minY();
+        // Enough to stay clear of rounding at these coordinates.
+        margin =
+            1e-6 * (1 + std::abs(grid.minX()) + std::abs(grid.maxX()) + std::abs(grid.minY()) + std::abs(grid.maxY()));
         const double c = std::ceil((grid.maxX() - x0) / cw), r = std::ceil((grid.maxY() - y0) / ch);
         if (!(c * r <= maxCells)) return;
         cols = static_cast<std::int64_t>(c);
         rows = static_cast<std::int64_t>(r);
-        cells.assign(static_cast<std::size_t>(cols * rows), 0);
+        cells.assign(static_cast<std::size_t>(cols * rows), unknown);
     }
 
-    bool covered(Point p) const {
-        const double i = std::floor((p.x - x0) / cw), j = std::floor((p.y - y0) / ch);
+    // Whether a label of this half-width (at least as high as `height`) whose rectangle's centre
+    // is `centre` overlaps a placed label.
+    bool blocked(Point centre, double halfWidth) const {
+        const double i = std::floor((centre.x - x0) / cw), j = std::floor((centre.y - y0) / ch);
         if (!(i >= 0 && j >= 0 && i < static_cast<double>(cols) && j < static_cast<double>(rows))) return false;
-        return cells[static_cast<std::size_t>(static_cast<std::int64_t>(j) * cols + static_cast<std::int64_t>(i))];
+        const std::uint8_t need =
+            cells[static_cast<std::size_t>(static_cast<std::int64_t>(j) * cols + static_cast<std::int64_t>(i))];
+        return need != unknown && halfWidth * 4 > need;
     }
 
     void add(const Rect& r) {
-        if (cells.empty()) return;
-        const double i0 = std::max(0.0, std::ceil((r.minX() - x0) / cw));
-        const double i1 = std::min(static_cast<double>(cols), std::floor((r.maxX() - x0) / cw));
-        const double j0 = std::max(0.0, std::ceil((r.minY() - y0) / ch));
-        const double j1 = std::min(static_cast<double>(rows), std::floor((r.maxY() - y0) / ch));
-        for (auto j = static_cast<std::int64_t>(j0); j < static_cast<std::int64_t>(j1); ++j)
-            for (auto i = static_cast<std::int64_t>(i0); i < static_cast<std::int64_t>(i1); ++i)
-                cells[static_cast<std::size_t>(j * cols + i)] = 1;
+        if (cells.empty() || !(r.width > 2 * margin && r.height > 2 * margin)) return;
+        // Centres of rectangles at least `height` high whose span overlaps r's by more than the
+        // tolerance, for every centre in the cell.
+        const double top = r.minY() - height / 2 + margin, bottom = r.maxY() + height / 2 - margin;
+        const double j0 = std::max(0.0, std::ceil((top - y0) / ch));
+        const double j1 = std::min(static_cast<double>(rows), std::floor((bottom - y0) / ch));
+        const double i0 = std::max(0.0, std::floor((r.minX() - reach - x0) / cw));
+        const double i1 = std::min(static_cast<double>(cols), std::ceil((r.maxX() + reach - x0) / cw));
+        for (auto i = static_cast<std::int64_t>(i0); i < static_cast<std::int64_t>(i1); ++i) {
+            // A centre anywhere in [left, right) is overlapped horizontally by a half-width beyond
+            // both distances (each rectangle is wider than the tolerance).
+            const double left = x0 + static_cast<double>(i) * cw, right = left + cw;
+            const double need = std::max({0.0, r.minX() - left, right - r.maxX()}) + margin;
+            const double quarters = std::ceil(need * 4);
+            if (!(quarters < unknown)) continue;
+            const auto q = static_cast<std::uint8_t>(quarters);
+            for (auto j = static_cast<std::int64_t>(j0); j < static_cast<std::int64_t>(j1); ++j) {
+                std::uint8_t& cell = cells[static_cast<std::size_t>(j * cols + i)];
+                cell = std::min(cell, q);
+            }
+        }
     }
 };
 
@@ -254,7 +280,7 @@ Crowd::Crowd(const Rect& area, Size typical, double sign, double offset)
     const double reach = std::abs(offset) + (maxMoves + 1) * height_;
     const double margin = std::isfinite(reach) ? reach : 0;
     index_ = std::make_unique<Index>(area, Size{probe_ + 2, height_}, margin);
-    cover_ = std::make_unique<Covered>(usable(area) ? area.insetBy(-margin, -margin) : Rect{}, height_);
+    blocked_ = std::make_unique<Blocked>(usable(area) ? area.insetBy(-margin, -margin) : Rect{}, height_);
     bounds_ = area;
 }
 
@@ -266,7 +292,7 @@ bool Crowd::mayFit(Point at) const {
     for (int move = 0; move <= maxMoves; ++move, y += sign_ * height_) {
         const Rect candidate = box(probe, y, sign_);
         if (!usable(candidate)) return false;
-        if (cover_->covered({at.x, candidate.midY()})) continue;
+        if (blocked_->blocked({at.x, candidate.midY()}, probe_ / 2 + 1)) continue;
         if (!index_->hits(candidate)) return true;
     }
     return false;
@@ -274,16 +300,17 @@ bool Crowd::mayFit(Point at) const {
 
 std::optional<double> Crowd::place(const Label& label) {
     probe_ = std::abs(label.size.width);
-    // The covered cells answer for labels at least as high as the cells were made for.
-    const bool quick = label.size.height >= height_;
+    // The grid of blocked centres answers for labels at least as high as it was made for.
+    const bool quick = label.size.height >= height_ && label.size.width >= 0;
+    const double halfWidth = std::abs(label.size.width) / 2 + 1;
     double y = label.at.y + sign_ * offset_;
     for (int move = 0; move <= maxMoves; ++move, y += sign_ * label.size.height) {
         const Rect candidate = box(label, y, sign_);
         if (!usable(candidate)) return std::nullopt;
-        if (quick && cover_->covered({label.at.x, candidate.midY()})) continue;
+        if (quick && blocked_->blocked({label.at.x, candidate.midY()}, halfWidth)) continue;
         if (index_->hits(candidate)) continue;
         index_->add(candidate);
-        cover_->add(candidate);
+        blocked_->add(candidate);
         // Only the part inside the area fills it.
         const double w = std::min(candidate.maxX(), bounds_.maxX()) - std::max(candidate.minX(), bounds_.minX());
         const double h = std::min(candidate.maxY(), bounds_.maxY()) - std::max(candidate.minY(), bounds_.minY());

@@ -65,9 +65,9 @@ public:
 
 private:
     struct Index;
-    struct Covered;
+    struct Blocked;
     std::unique_ptr<Index> index_;
-    std::unique_ptr<Covered> cover_;
+    std::unique_ptr<Blocked> blocked_;
     Rect bounds_;
     double sign_, offset_, height_, probe_, area_, filled_ = 0;
 };

@@ -491,6 +491,57 @@ private slots:
             }
     }
 
+    // A crowd placed label by label takes, for every label, exactly what a scan of its seven
+    // positions against all labels placed so far gives: the first free position, or none. The
+    // labels are of mixed widths (some wider than the quick look-ups know), some lower than the
+    // first, and thousands stand at a few places, so that most are turned down quickly.
+    void crowdPlacementMatchesPairwiseScan_data() {
+        QTest::addColumn<double>("sign");
+        QTest::addColumn<double>("offset");
+        QTest::newRow("above") << -1.0 << 13.0;
+        QTest::newRow("below, no offset") << 1.0 << 0.0;
+    }
+    void crowdPlacementMatchesPairwiseScan() {
+        QFETCH(double, sign);
+        QFETCH(double, offset);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> x(0, 300), y(0, 200), w(0, 40);
+        std::vector<ValueLabels::Label> labels;
+        for (int i = 0; i < 6000; ++i) {
+            const double width = i % 97 == 0 ? 150 : std::round(w(random) * 4) / 4;
+            const double height = i % 13 == 0 ? 6 : 8;
+            const Point at = i % 3 == 0 ? Point{std::round(x(random) / 50) * 50, 100} : Point{x(random), y(random)};
+            labels.push_back({at, {width, height}});
+        }
+        const Rect area{0, 0, 300, 200};
+        ValueLabels::Crowd crowd(area, {16, 8}, sign, offset);
+        std::vector<Rect> placed;
+        auto free = [&](const Rect& c) {
+            for (const Rect& r : placed)
+                if (std::min(r.maxX(), c.maxX()) - std::max(r.minX(), c.minX()) > 1e-9 &&
+                    std::min(r.maxY(), c.maxY()) - std::max(r.minY(), c.minY()) > 1e-9)
+                    return false;
+            return true;
+        };
+        int turnedDown = 0;
+        for (const ValueLabels::Label& l : labels) {
+            std::optional<double> expected;
+            double at = l.at.y + sign * offset;
+            for (int move = 0; move <= 6 && !expected; ++move, at += sign * l.size.height)
+                if (free(ValueLabels::box(l, at, sign))) expected = at;
+            const std::optional<double> got = crowd.place(l);
+            QCOMPARE(got.has_value(), expected.has_value());
+            if (!got) {
+                ++turnedDown;
+                continue;
+            }
+            QCOMPARE(*got, *expected);
+            placed.push_back(ValueLabels::box(l, *got, sign));
+        }
+        QVERIFY(turnedDown > 4000);
+        QVERIFY(placed.size() > 100);
+    }
+
     // Marker sizes, line widths and font sizes beyond twice the page's diagonal are drawn at that
     // bound; the graph keeps the stored values, and ordinary sizes are drawn as they are.
     void oversizedStylesDrawnAtThePageBounds_data() {
