@@ -255,7 +255,8 @@ static void BM_CustomTicks3D50kVs50(benchmark::State& state) {
     cairo_scale(image.cr, dpi / 72, dpi / 72);
     CairoContext ctx(image.cr);
     auto seconds = [&](const Project& project) {
-        const PlotRenderer renderer(project.graphs.front(), project);
+        // As the canvases and exports draw: from the document's snapshot, shared, not copied.
+        const PlotRenderer renderer(project.graphs.front(), PlotRenderer::borrowed(project));
         const auto t0 = std::chrono::steady_clock::now();
         HitMap hit = renderer.render(ctx, size);
         benchmark::DoNotOptimize(hit);

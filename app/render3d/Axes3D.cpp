@@ -73,19 +73,29 @@ void Scene3D::drawAxes(DrawingContext& ctx) {
     const Graph& graph = renderer.graph;
     const double frontX = 1 - backX, frontY = 1 - backY;
 
+    // Device units along an axis drawn from one box point to another: its ticks are listed one
+    // per unit, as drawAxis draws them, so that a label is copied only for a tick it draws.
+    auto units = [&](BoxPoint from, BoxPoint to) {
+        const Point p0 = page(from), p1 = page(to);
+        return std::hypot(p1.x - p0.x, p1.y - p0.y) * ctx.resolution();
+    };
+
     const Point xOut = outwardTowards({0.5, frontY == 0 ? -0.5 : 1.5, 0.5});
-    hitMap.xAxis = drawAxis(ax.ticks(), {0, frontY, floor}, {1, frontY, floor}, xOut, graph.xAxis.title,
-                            ax.resolved.exponent, false, {}, ctx);
+    const BoxPoint x0{0, frontY, floor}, x1{1, frontY, floor};
+    hitMap.xAxis =
+        drawAxis(ax.ticks(units(x0, x1)), x0, x1, xOut, graph.xAxis.title, ax.resolved.exponent, false, {}, ctx);
 
     const Point yOut = outwardTowards({frontX == 0 ? -0.5 : 1.5, 0.5, 0.5});
-    hitMap.yAxis = drawAxis(ay.ticks(), {frontX, 0, floor}, {frontX, 1, floor}, yOut, graph.yAxis.title,
-                            ay.resolved.exponent, false, {}, ctx);
+    const BoxPoint y0{frontX, 0, floor}, y1{frontX, 1, floor};
+    hitMap.yAxis =
+        drawAxis(ay.ticks(units(y0, y1)), y0, y1, yOut, graph.yAxis.title, ay.resolved.exponent, false, {}, ctx);
 
     // The Z labels avoid the X and Y labels drawn so far.
     const std::vector<Rect> avoid = labelRects;
     const Point edge = zEdge();
-    hitMap.zAxis = drawAxis(az.ticks(), {edge.x, edge.y, 0}, {edge.x, edge.y, 1}, {-1, 0}, view.zAxis.title,
-                            az.resolved.exponent, true, avoid, ctx);
+    const BoxPoint z0{edge.x, edge.y, 0}, z1{edge.x, edge.y, 1};
+    hitMap.zAxis =
+        drawAxis(az.ticks(units(z0, z1)), z0, z1, {-1, 0}, view.zAxis.title, az.resolved.exponent, true, avoid, ctx);
 }
 
 Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, BoxPoint to, Point outward,
@@ -103,7 +113,7 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
     const double alignX = alignment(outward.x), alignY = alignment(outward.y);
     // How far the widest label reaches out from its anchor, along the outward direction.
     double reach = 0;
-    DeviceSlots slots(std::hypot(p1.x - p0.x, p1.y - p0.y) * ctx.resolution());
+    DeviceSlots slots(std::hypot(p1.x - p0.x, p1.y - p0.y) * ctx.resolution(), 0, 1);
     for (const Axis3D::Tick& tick : ticks) {
         if (!slots.take(tick.position)) continue;
         const Point q{p0.x + (p1.x - p0.x) * tick.position, p0.y + (p1.y - p0.y) * tick.position};

@@ -23,14 +23,14 @@ void Scene3D::drawColorBar(DrawingContext& ctx) const {
     const double span = std::max(z.hi - z.lo, 1e-300);
     // One tick and label per device unit.
     DeviceSlots slots(ctx.resolution());
-    for (std::size_t i = 0; i < z.major.size() && i < z.labels.size(); ++i) {
+    for (std::size_t i = 0; i < az.labelled(); ++i) {
         const double t = (z.major[i] - z.lo) / span;
         if (!Axis3D::inside(t)) continue;
         const double y = bar.maxY() - t * bar.height;
         if (!slots.take(y)) continue;
         ctx.move({bar.maxX(), y});
         ctx.addLine({bar.maxX() + 0.25 * fs, y});
-        const StyledText label = PlotRenderer::attributed(z.labels[i], tickFont, Color::black(), texts);
+        const StyledText label = PlotRenderer::attributed(az.label(i), tickFont, Color::black(), texts);
         const Size s = texts.size(label);
         ctx.drawText(label, {bar.maxX() + 0.35 * fs, y - s.height / 2});
     }

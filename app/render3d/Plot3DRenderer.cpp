@@ -84,7 +84,7 @@ void Scene3D::addGrid(const Uuid& plotID, std::optional<HeatGrid> grid) {
 void Scene3D::resolveAxes() {
     auto resolve = [](const AxisSpec& spec, const std::vector<double>& values) {
         const PlotRenderer::Extent e = PlotRenderer::Extent::of(values);
-        return Axis3D{AxisScale::resolve(spec, e.min, e.max, e.positiveMin, 0), spec.reversed};
+        return Axis3D::of(spec, e.min, e.max, e.positiveMin);
     };
     const Graph& graph = renderer.graph;
     ax = resolve(graph.xAxis, xs);

@@ -10,8 +10,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/model/CFormat.hpp"
 #include "core/model/CParse.hpp"
@@ -69,7 +71,6 @@ std::string integerText(std::int64_t k) {
 std::string powerOfTenLabel(std::int64_t k) {
     return "10\\+(" + integerText(k) + ")";
 }
-
 
 void append(std::vector<double>& to, const std::vector<double>& from) {
     to.insert(to.end(), from.begin(), from.end());
@@ -215,12 +216,15 @@ std::string format(double value, double step) {
     return CFormat::f(value, decimals(step));
 }
 
-std::optional<std::vector<CustomTick>> parseCustomTicks(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    const std::string_view whole = UnicodeText::trimBlanks(*text);
-    if (whole.empty()) return std::nullopt;
+namespace {
+
+// Each tick of non-empty custom tick text in the order written, as visit(value, label) with the
+// label a view into the text (none for a tick without one); pieces that are no number are
+// skipped. Reads the text once and keeps nothing of its own, so that tens of thousands of ticks
+// cost a pass over the text.
+template <typename Visit>
+void forEachCustomTick(std::string_view whole, Visit visit) {
     const char separator = whole.find(';') != std::string_view::npos ? ';' : ',';
-    std::vector<CustomTick> out;
     std::size_t start = 0;
     while (start <= whole.size()) {
         std::size_t stop = whole.find(separator, start);
@@ -228,17 +232,31 @@ std::optional<std::vector<CustomTick>> parseCustomTicks(const std::optional<std:
         const std::string_view piece = UnicodeText::trimBlanks(whole.substr(start, stop - start));
         start = stop + 1;
         if (piece.empty()) continue;
-        CustomTick tick;
         std::string_view valueText = piece;
+        std::optional<std::string_view> label;
         if (const std::size_t colon = piece.find(':'); colon != std::string_view::npos) {
             valueText = UnicodeText::trimBlanks(piece.substr(0, colon));
-            tick.label = std::string(UnicodeText::trimBlanks(piece.substr(colon + 1)));
+            label = UnicodeText::trimBlanks(piece.substr(colon + 1));
         }
         const auto value = CParse::number(valueText);
         if (!value) continue;
-        tick.value = *value;
-        out.push_back(std::move(tick));
+        visit(*value, label);
     }
+}
+
+}  // namespace
+
+std::optional<std::vector<CustomTick>> parseCustomTicks(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const std::string_view whole = UnicodeText::trimBlanks(*text);
+    if (whole.empty()) return std::nullopt;
+    std::vector<CustomTick> out;
+    forEachCustomTick(whole, [&](double value, std::optional<std::string_view> label) {
+        CustomTick tick;
+        tick.value = value;
+        if (label) tick.label = std::string(*label);
+        out.push_back(std::move(tick));
+    });
     return out;
 }
 
@@ -381,25 +399,67 @@ ResolvedAxis resolveAuto(const AxisSpec& spec, std::optional<double> dataMin, st
     return resolveLinear(spec, dataMin, dataMax, padding);
 }
 
+namespace {
+
+// The window of values a custom tick must lie in: the resolved range with a billionth of its
+// magnitude (at least of 1) of slack, so that a tick typed at an end survives the rounding of
+// that end.
+struct Window {
+    double a, b;
+    explicit Window(const ResolvedAxis& r) {
+        const double low = std::min(r.lo, r.hi);
+        const double high = std::max(r.lo, r.hi);
+        a = low - std::max(std::fabs(low), 1.0) * 1e-9;
+        b = high + std::max(std::fabs(high), 1.0) * 1e-9;
+    }
+    bool contains(double value) const { return a <= value && value <= b; }
+};
+
+}  // namespace
+
+bool customTicksOn(const ResolvedAxis& automatic, const std::optional<std::string>& text,
+                   const std::function<void(double, std::optional<std::string_view>)>& visit) {
+    if (!text) return false;
+    const std::string_view whole = UnicodeText::trimBlanks(*text);
+    if (whole.empty()) return false;
+    const Window window(automatic);
+    bool any = false;
+    forEachCustomTick(whole, [&](double value, std::optional<std::string_view> label) {
+        any = true;
+        if (window.contains(value)) visit(value, label);
+    });
+    return any;
+}
+
+std::string customTickLabel(double value, const ResolvedAxis& automatic) {
+    return format(value, automatic.step > 1e-12 ? automatic.step : 1e-12);
+}
+
 ResolvedAxis resolve(const AxisSpec& spec, std::optional<double> dataMin, std::optional<double> dataMax,
                      std::optional<double> positiveMin, double padding) {
     ResolvedAxis r = resolveAuto(spec, dataMin, dataMax, positiveMin, padding);
-    const auto custom = parseCustomTicks(spec.customTicks);
-    if (!custom || custom->empty()) return r;
-    // A billionth of the range's magnitude (at least of 1) of slack, so that a tick typed at
-    // an end survives the rounding of that end.
-    const double low = std::min(r.lo, r.hi);
-    const double high = std::max(r.lo, r.hi);
-    const double a = low - std::max(std::fabs(low), 1.0) * 1e-9;
-    const double b = high + std::max(std::fabs(high), 1.0) * 1e-9;
-    const double labelStep = r.step > 1e-12 ? r.step : 1e-12;
-    r.major.clear();
-    r.labels.clear();
-    for (const auto& tick : *custom) {
-        if (!(a <= tick.value && tick.value <= b)) continue;
-        r.major.push_back(tick.value);
-        r.labels.push_back(tick.label ? *tick.label : format(tick.value, labelStep));
-    }
+    std::vector<double> major;
+    std::vector<std::string> labels;
+    // A value typed over and over is formatted once; the first few thousand values are
+    // remembered, which bounds the memory this takes.
+    constexpr std::size_t remembered = 4096;
+    std::unordered_map<double, std::size_t> made;
+    const bool any = customTicksOn(r, spec.customTicks, [&](double value, std::optional<std::string_view> label) {
+        major.push_back(value);
+        if (label) {
+            labels.emplace_back(*label);
+            return;
+        }
+        if (auto found = made.find(value); found != made.end()) {
+            labels.push_back(labels[found->second]);
+            return;
+        }
+        labels.push_back(customTickLabel(value, r));
+        if (made.size() < remembered) made.emplace(value, labels.size() - 1);
+    });
+    if (!any) return r;
+    r.major = std::move(major);
+    r.labels = std::move(labels);
     r.minor.clear();
     r.exponent = 0;
     return r;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/AxisSpec.hpp"
@@ -97,6 +99,16 @@ std::string format(double value, double step);
 
 // "0, 0.5:half, 1:\g(p)" or "1:Pt/C; 2:Pd/C": the ticks in the order written; none for no text.
 std::optional<std::vector<CustomTick>> parseCustomTicks(const std::optional<std::string>& text);
+
+// Custom tick text read as resolve reads it, for callers that keep the ticks' values and make
+// labels only for the ticks they draw: visit(value, its own label or none) for each tick that
+// lies on `automatic` (the axis as resolveAuto gives it), in the order written. False when the
+// text holds no tick at all, in which case the automatic ticks stay.
+bool customTicksOn(const ResolvedAxis& automatic, const std::optional<std::string>& text,
+                   const std::function<void(double, std::optional<std::string_view>)>& visit);
+
+// The label resolve gives a custom tick that has none of its own.
+std::string customTickLabel(double value, const ResolvedAxis& automatic);
 
 // The power of ten to factor out of the labels of a linear axis from lo to hi, or 0.
 std::int64_t commonExponent(double lo, double hi);

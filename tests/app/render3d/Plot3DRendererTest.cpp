@@ -332,6 +332,53 @@ private slots:
         }
     }
 
+    // Given the device units along the axis, the ticks are listed one per unit, the first on it,
+    // as the axis draws them (100 units over 0 … 10: one per tenth); 10^5 ticks at 50 places
+    // give 50.
+    void ticksOnePerDeviceUnit() {
+        Axis3D a;
+        a.resolved.lo = 0;
+        a.resolved.hi = 10;
+        a.resolved.major = {5, 5.04, 5.1, 0, 10, 10 + 1e-9, 9.95, 5};
+        a.resolved.labels = {"a", "b", "c", "d", "e", "f", "g", "h"};
+        const std::vector<Axis3D::Tick> expected{{0.5, "a"}, {0.51, "c"}, {0, "d"}, {1, "e"}, {0.995, "g"}};
+        const std::vector<Axis3D::Tick> listed = a.ticks(100);
+        QCOMPARE(listed.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            QVERIFY(near(listed[k].position, expected[k].position, 1e-12));
+            QCOMPARE(listed[k].label, expected[k].label);
+        }
+        QCOMPARE(a.ticks().size(), std::size_t(8));
+
+        a.resolved.major.clear();
+        a.resolved.labels.clear();
+        for (int i = 0; i < 100'000; ++i) {
+            a.resolved.major.push_back(i % 50 * 0.2);
+            a.resolved.labels.push_back(std::to_string(i));
+        }
+        const std::vector<Axis3D::Tick> many = a.ticks(2000);
+        QCOMPARE(many.size(), std::size_t(50));
+        QCOMPARE(many.back().label, std::string("49"));
+
+        // An axis whose custom ticks are labelled as they are listed lists what the resolved
+        // axis lists: typed labels, formatted ones, repeats, ticks beyond the range and pieces
+        // that are no number; a text without a number keeps the automatic ticks.
+        for (const char* text :
+             {"0.5:a, 0.25, x, 0.5, 12, 0:\\g(a), 0.25:b, 0.7500000001, 1", "1:Pt/C; 2:Pd/C; 0.3", "x, y", "  "}) {
+            for (bool reversed : {false, true}) {
+                AxisSpec spec;
+                spec.customTicks = std::string(text);
+                spec.reversed = reversed;
+                const Axis3D lazy = Axis3D::of(spec, 0.0, 1.0, std::nullopt);
+                const Axis3D whole{AxisScale::resolve(spec, 0.0, 1.0, std::nullopt, 0), reversed};
+                QCOMPARE(lazy.ticks(), whole.ticks());
+                QCOMPARE(lazy.ticks(50), whole.ticks(50));
+                QCOMPARE(lazy.resolved.major, whole.resolved.major);
+                QCOMPARE(lazy.resolved.exponent, whole.resolved.exponent);
+            }
+        }
+    }
+
     void ticksKeepTheToleranceAndClamp() {
         Axis3D a;
         a.resolved.lo = 0;
