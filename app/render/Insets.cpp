@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/render/HitMap.hpp"
+#include "app/render/PageBounds.hpp"
 #include "app/render/PlotRenderer.hpp"
 
 namespace lumetrax {
@@ -15,15 +16,20 @@ constexpr double minimumInsetSide = 20;
 
 }  // namespace
 
-void PlotRenderer::drawInsets(const Rect& plot, DrawingContext& ctx) const {
+void PlotRenderer::drawInsets(const Rect& plot, DrawingContext& ctx, Size page) const {
     if (!graph.insets) return;
+    // An inset as large as the page's bound already covers the page wherever it stands; a
+    // larger one would only make its nested page, and what that draws, larger. The stored
+    // fractions stay.
+    const Size bounds = page.width > 0 || page.height > 0 ? page : Size{plot.width, plot.height};
     for (const Inset& inset : *graph.insets) {
         if (inset.graphID == graph.id) continue;  // a graph never draws itself
         const auto found = std::find_if(project->graphs.begin(), project->graphs.end(),
                                         [&](const Graph& g) { return g.id == inset.graphID; });
         if (found == project->graphs.end()) continue;
-        const Rect r{plot.minX() + inset.x * plot.width, plot.minY() + inset.y * plot.height, inset.width * plot.width,
-                     inset.height * plot.height};
+        const Rect r{plot.minX() + inset.x * plot.width, plot.minY() + inset.y * plot.height,
+                     PageBounds::drawn(inset.width * plot.width, bounds),
+                     PageBounds::drawn(inset.height * plot.height, bounds)};
         if (!(r.width > minimumInsetSide && r.height > minimumInsetSide)) continue;
 
         Graph copy = *found;

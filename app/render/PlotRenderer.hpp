@@ -248,8 +248,9 @@ public:
     // A second X scale along the top edge of the plot, in the unit the transform converts to.
     void drawTopAxis(AxisTransform transform, const StyledText& title, const ResolvedAxis& ax, const Mapper& mx,
                      const Rect& plot, double tickLen, double gap, const Font& font, DrawingContext& ctx) const;
-    // Each inset graph drawn by a nested renderer into its part of the plot rectangle.
-    void drawInsets(const Rect& plot, DrawingContext& ctx) const;
+    // Each inset graph drawn by a nested renderer into its part of the plot rectangle; a side
+    // beyond the bound of the page (the plot's own size when none is given) drawn at that bound.
+    void drawInsets(const Rect& plot, DrawingContext& ctx, Size page = {}) const;
 
     // The phases of render in order; those after axis resolution grow with the page layout,
     // axes, series, colour bar, annotations, legend and insets.

@@ -76,7 +76,7 @@ void PlotRenderer::drawPage(Pass& pass, DrawingContext& ctx) const {
                     l.maps[0], l.plot, l.tickLen, l.gap, l.tickFont, ctx);
     drawPageLegend(pass, ctx);
     // Insets of insets are never drawn.
-    if (depth == 0) drawInsets(l.plot, ctx);
+    if (depth == 0) drawInsets(l.plot, ctx, pass.size);
 }
 
 }  // namespace lumetrax

@@ -380,6 +380,38 @@ private slots:
         QVERIFY(near(page.fills[0].rect, r0, 1e-9));
         QCOMPARE(page.fills[0].color, Color::white());
     }
+
+    // An inset whose side would pass the bound of the page (twice its diagonal) is drawn at that
+    // bound, on the page it is drawn on; the stored fractions stay as they are.
+    void oversizedInsetDrawnAtThePageBounds_data() {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::newRow("ordinary") << 0.5 << 0.25;
+        QTest::newRow("1e9 wide") << 1e9 << 0.25;
+        QTest::newRow("largest double high") << 0.5 << 1.7976931348623157e308;
+    }
+    void oversizedInsetDrawnAtThePageBounds() {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        Graph host = handGraph();
+        Graph other = handGraph();
+        host.insets = std::vector<Inset>{Inset(Uuid::random(), other.id, 0.1, 0.25, width, height)};
+        Project project;
+        project.graphs = {host, other};
+        PlotRenderer r(host, project);
+        r.textService = &pageMetrics();
+        const Size page{400, 300};
+        const double bound = 2 * std::hypot(400.0, 300.0);
+        RecordingContext rec;
+        r.drawInsets({60, 20, 300, 200}, rec, page);
+        const PageRead drawn = readPage(rec);
+        QVERIFY(drawn.balanced());
+        QVERIFY(!drawn.clips.empty());
+        const Rect expected{60 + 30, 20 + 50, std::min(width * 300, bound), std::min(height * 200, bound)};
+        QVERIFY(near(drawn.clips[0], expected, 1e-9));
+        QCOMPARE(r.graph.insets->front().width, width);
+        QCOMPARE(r.graph.insets->front().height, height);
+    }
 };
 
 QTEST_GUILESS_MAIN(PageLayersTest)
