@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QPushButton>
 
+#include "app/inspectors/InspectorControls.hpp"
 #include "app/localization/Titles.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/RichText.hpp"
@@ -38,7 +39,8 @@ AnalysisView::AnalysisView(AppState& state, AnalysisOp op, QWidget* parent)
     dataPicker_->setObjectName(QStringLiteral("dataPicker"));
     // Labels built from names are shown as they are, only their markup taken out.
     for (const DataSource& source : model_.sources())
-        dataPicker_->addItem(QString::fromStdString(RichText::plain(source.label.toStdString())), source.id());
+        dataPicker_->addItem(pickerText(QString::fromStdString(RichText::plain(source.label.toStdString()))),
+                             source.id());
     form_->addRow(text(QStringLiteral("Data")), dataPicker_);
 
     rows_ = std::make_unique<AnalysisOptionRows>(

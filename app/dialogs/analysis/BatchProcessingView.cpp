@@ -371,7 +371,7 @@ void BatchProcessingView::refresh() {
                 continue;
             }
             if (*entry.choice == config.fit) current = fitPicker_->count();
-            fitPicker_->addItem(entry.label, static_cast<int>(i));
+            fitPicker_->addItem(pickerText(entry.label), static_cast<int>(i));
         }
         fitPicker_->setCurrentIndex(current);
     }

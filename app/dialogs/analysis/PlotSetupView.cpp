@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/inspectors/InspectorControls.hpp"
 #include "app/localization/Titles.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/ScopedFlag.hpp"
@@ -121,7 +122,7 @@ void PlotSetupView::refresh() {
     ScopedFlag guard(refreshing_);
 
     worksheetPicker_->clear();
-    for (const auto& entry : model_.candidates()) worksheetPicker_->addItem(entry.name, idValue(entry.id));
+    for (const auto& entry : model_.candidates()) worksheetPicker_->addItem(pickerText(entry.name), idValue(entry.id));
     worksheetPicker_->setCurrentIndex(model_.worksheetID() ? worksheetPicker_->findData(idValue(model_.worksheetID()))
                                                            : -1);
     kindPicker_->setCurrentIndex(kindPicker_->findData(static_cast<int>(model_.kind())));
@@ -138,7 +139,8 @@ void PlotSetupView::refresh() {
     form_->setRowVisible(addToCurrent_, model_.offersAddToCurrent());
 
     templatePicker_->clear();
-    for (const auto& entry : model_.templateEntries()) templatePicker_->addItem(entry.label, idValue(entry.id));
+    for (const auto& entry : model_.templateEntries())
+        templatePicker_->addItem(pickerText(entry.label), idValue(entry.id));
     const int templateIndex = templatePicker_->findData(idValue(model_.templateID()));
     templatePicker_->setCurrentIndex(templateIndex >= 0 ? templateIndex : 0);
     form_->setRowVisible(templatePicker_, model_.showsTemplatePicker());

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "app/inspectors/InspectorControls.hpp"
 #include "core/model/Uuid.hpp"
 
 namespace lumetrax::SheetPickers {
@@ -35,7 +36,7 @@ template <class Entries>
 void fillEntries(QComboBox* picker, const Entries& entries) {
     const QSignalBlocker quiet(picker);
     picker->clear();
-    for (const auto& entry : entries) picker->addItem(entry.label, idValue(entry.id));
+    for (const auto& entry : entries) picker->addItem(pickerText(entry.label), idValue(entry.id));
 }
 
 // Refills the picker without telling anyone with these worksheets, by name.
@@ -43,7 +44,8 @@ template <class Worksheets>
 void fillWorksheets(QComboBox* picker, const Worksheets& worksheets) {
     const QSignalBlocker quiet(picker);
     picker->clear();
-    for (const auto* sheet : worksheets) picker->addItem(QString::fromStdString(sheet->name), idValue(sheet->id));
+    for (const auto* sheet : worksheets)
+        picker->addItem(pickerText(QString::fromStdString(sheet->name)), idValue(sheet->id));
 }
 
 }  // namespace lumetrax::SheetPickers

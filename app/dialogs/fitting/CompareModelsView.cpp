@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/inspectors/InspectorControls.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/RichText.hpp"
 
@@ -67,7 +68,8 @@ void CompareModelsView::fillData() {
     const QSignalBlocker quiet(dataPicker_);
     dataPicker_->clear();
     for (const DataSource& source : model_.sources())
-        dataPicker_->addItem(QString::fromStdString(RichText::plain(source.label.toStdString())), source.id());
+        dataPicker_->addItem(pickerText(QString::fromStdString(RichText::plain(source.label.toStdString()))),
+                             source.id());
     dataPicker_->setCurrentIndex(dataPicker_->findData(model_.sourceID()));
 }
 
@@ -83,7 +85,7 @@ void CompareModelsView::fillModelPicker(QComboBox* picker, const QString& select
         if (option.divider)
             picker->insertSeparator(picker->count());
         else
-            picker->addItem(option.label, option.value);
+            picker->addItem(pickerText(option.label), option.value);
     }
     picker->setCurrentIndex(picker->findData(selection));
 }

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/fitting/FitDialogParts.hpp"
+#include "app/inspectors/InspectorControls.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/RichText.hpp"
 
@@ -96,8 +97,8 @@ void GlobalFitView::fillDatasets() {
     const QSignalBlocker quiet(datasets_);
     datasets_->clear();
     for (const DataSource& source : model_.listed()) {
-        auto* item =
-            new QListWidgetItem(QString::fromStdString(RichText::plain(source.label.toStdString())), datasets_);
+        auto* item = new QListWidgetItem(
+            pickerText(QString::fromStdString(RichText::plain(source.label.toStdString()))), datasets_);
         item->setData(Qt::UserRole, source.id());
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(model_.isTicked(source.id()) ? Qt::Checked : Qt::Unchecked);
@@ -120,7 +121,7 @@ void GlobalFitView::fillFunctions() {
             head->setFont(bold);
         }
         for (const CustomFitFunction& f : section.functions) {
-            functionPicker_->addItem(QString::fromStdString(f.name), QString::fromStdString(f.id));
+            functionPicker_->addItem(pickerText(QString::fromStdString(f.name)), QString::fromStdString(f.id));
             if (f.id == model_.functionID() && current < 0) current = functionPicker_->count() - 1;
         }
     }

@@ -74,7 +74,7 @@ NonlinearFitView::NonlinearFitView(AppState& state, QWidget* parent)
     model_.open();
     dataPicker_->clear();
     for (const DataSource& source : model_.sources())
-        dataPicker_->addItem(fromStd(RichText::plain(source.label.toStdString())), source.id());
+        dataPicker_->addItem(pickerText(fromStd(RichText::plain(source.label.toStdString()))), source.id());
     dataPicker_->setCurrentIndex(dataPicker_->findData(model_.sourceID()));
     refreshBrowser();
     refreshFunction();

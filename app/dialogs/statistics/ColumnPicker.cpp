@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 
 #include "app/dialogs/statistics/WorksheetChoices.hpp"
+#include "app/inspectors/InspectorControls.hpp"
 
 namespace lumetrax {
 
@@ -40,7 +41,8 @@ void ColumnPicker::rebuild() {
     if (worksheet_) {
         for (const Column& column : worksheet_->columns) {
             const bool offered = offer_ == Offer::numeric ? WorksheetChoices::isNumeric(column) : !column.isEmpty();
-            if (offered) addItem(WorksheetChoices::pickerLabel(column), QString::fromStdString(column.id.string()));
+            if (offered)
+                addItem(pickerText(WorksheetChoices::pickerLabel(column)), QString::fromStdString(column.id.string()));
         }
     }
     showSelection();

@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 
 #include "app/dialogs/statistics/WorksheetChoices.hpp"
+#include "app/inspectors/InspectorControls.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
@@ -35,7 +36,7 @@ void WorksheetPicker::rebuild() {
     const QSignalBlocker quiet(this);
     clear();
     for (const Worksheet* sheet : WorksheetChoices::offeredWorksheets(state_.project()))
-        addItem(QString::fromStdString(sheet->name), QString::fromStdString(sheet->id.string()));
+        addItem(pickerText(QString::fromStdString(sheet->name)), QString::fromStdString(sheet->id.string()));
     showChoice();
 }
 

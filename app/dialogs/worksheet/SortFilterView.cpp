@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/statistics/WorksheetPicker.hpp"
+#include "app/inspectors/InspectorControls.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
@@ -112,7 +113,7 @@ void SortFilterView::refresh() {
         const QSignalBlocker quiet(columnPicker_);
         columnPicker_->clear();
         for (const auto& entry : model_.columnEntries())
-            columnPicker_->addItem(entry.label, QString::fromStdString(entry.id.string()));
+            columnPicker_->addItem(pickerText(entry.label), QString::fromStdString(entry.id.string()));
         const auto& column = model_.column();
         columnPicker_->setCurrentIndex(column ? columnPicker_->findData(QString::fromStdString(column->string())) : -1);
     }

@@ -98,6 +98,27 @@ private slots:
         QVERIFY(fx->project().graphs.empty());
     }
 
+    // A worksheet named with 10^5 characters is offered cut after 80 with an ellipsis, and
+    // picking it still shows its columns.
+    void aLongWorksheetNameIsCutInThePicker() {
+        PlotDocument doc;
+        doc.second.name = std::string(100'000, 'W');
+        SheetFixture fx(doc.project(), sidebar::Worksheet{doc.data.id});
+        fx.choose({"Plot", "Line"});
+        QTRY_VERIFY(fx.sheet<PlotSetupView>());
+        PlotSetupView* sheet = fx.sheet<PlotSetupView>();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        auto* worksheets = part<QComboBox>(sheet, "worksheetPicker");
+        QCOMPARE(worksheets->count(), 2);
+        QCOMPARE(worksheets->itemText(0), QStringLiteral("Data"));
+        QCOMPARE(worksheets->itemText(1), QString(79, QChar('W')) + QChar(0x2026));
+        pick(worksheets, 1);
+        QVERIFY(sheet->columnToggle(doc.id('Q')));
+        QVERIFY(!sheet->columnToggle(doc.id('D')));
+        click(sheet->cancelButton());
+        QCOMPARE(fx->project().worksheets[2].name, doc.second.name);
+    }
+
     void hintsFollowTheKind() {
         PlotDocument doc;
         SheetFixture fx(doc.project());
