@@ -138,6 +138,62 @@ void BM_AppStateEditCell(benchmark::State& state) {
 }
 BENCHMARK(BM_AppStateEditCell)->Iterations(writeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A typed value in one worksheet of 20 columns x 10^6 rows against the same edit in 20 x 100 rows,
+// both in one run: each edit writes a random cell of a random column in its own step. The edit
+// touches only the written column's changed storage, so the ratio ("ratio", target at most 2) stays
+// near 1 and each undo step keeps far less than a column ("growthPerStep_MB", a column is 16 MB).
+double& smallSheetEditMs() {
+    static double ms = 0;
+    return ms;
+}
+
+void BM_AppStateEditCellRows(benchmark::State& state) {
+    ensureApplication();
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    constexpr int columns = 20;
+    std::vector<std::optional<double>> cells(rows);
+    for (std::size_t r = 0; r < rows; ++r) cells[r] = 0.25 * static_cast<double>(r);
+    Worksheet sheet(Uuid::random(), "Book1", "", {});
+    for (int c = 0; c < columns; ++c)
+        sheet.appendColumn(c == 0 ? ColumnRole::x : ColumnRole::y, "", "", Cells(cells));
+    cells = {};
+    Project project;
+    project.worksheets.push_back(std::move(sheet));
+    AppState app;
+    app.setProject(std::move(project));
+    QCoreApplication::processEvents();
+    const Uuid id = app.project().worksheets.front().id;
+    std::mt19937 rng(7);
+    double value = 1;
+
+    using Clock = std::chrono::steady_clock;
+    const std::size_t before = heapInUse();
+    const std::int64_t versionBefore = app.history().currentVersion();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto row = std::uniform_int_distribution<std::int64_t>(0, static_cast<std::int64_t>(rows) - 1)(rng);
+        const int column = std::uniform_int_distribution<int>(0, columns - 1)(rng);
+        const auto start = Clock::now();
+        app.editCell(id, row + 3, column, QString::number(value + 0.5));
+        QCoreApplication::processEvents();
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        value += 1;
+    }
+    const std::size_t after = heapInUse();
+    const double steps = static_cast<double>(app.history().currentVersion() - versionBefore);
+    const double ms = seconds * 1e3 / static_cast<double>(state.iterations());
+    state.counters["edit_ms"] = ms;
+    state.counters["steps"] = steps;
+    state.counters["growthPerStep_MB"] =
+        (after > before ? static_cast<double>(after - before) : 0.0) / steps / (1024.0 * 1024.0);
+    if (rows < 1000) {
+        smallSheetEditMs() = ms;
+    } else if (smallSheetEditMs() > 0) {
+        state.counters["ratio"] = ms / smallSheetEditMs();
+    }
+}
+BENCHMARK(BM_AppStateEditCellRows)->Arg(100)->Arg(1'000'000)->Iterations(writeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Baseline: the copy every edit makes and the one cell written into it, without the state.
 void BM_ProjectCopyAndCellWrite(benchmark::State& state) {
     const Project project = largeProject();

@@ -13,7 +13,6 @@
 #include "app/state/TrimBlanks.hpp"
 #include "core/model/CSVNumber.hpp"
 #include "core/model/ColumnFormula.hpp"
-#include "core/model/HugePages.hpp"
 
 namespace lumetrax {
 
@@ -138,16 +137,14 @@ void AppState::editCell(const Uuid& worksheetID, std::int64_t row, std::int64_t 
         (target.isEmpty() && !entry.empty() && !CSVParser::number(entry, false) && target.role == ColumnRole::x);
     try {
         if (textCell) {
-            std::vector<std::optional<std::string>> texts;
-            if (target.texts) texts = target.texts->vector();
-            if (texts.size() < dataRow + 1) texts.resize(dataRow + 1);
+            TextCells texts = target.texts ? *target.texts : TextCells{};
             std::optional<std::string> cell;
             if (!entry.empty()) cell = entry;
-            if (texts[dataRow] == cell) return;
-            texts[dataRow] = std::move(cell);
-            while (!texts.empty() && !texts.back()) texts.pop_back();
+            if ((dataRow < texts.size() ? texts[dataRow] : std::nullopt) == cell) return;
+            texts.set(dataRow, std::move(cell));
+            trimEmptyTail(texts);
             // An emptied list stays a list: the column remains a text column.
-            updateProject([&](Project& p) { p.worksheets[*index].columns[col].texts = TextCells(std::move(texts)); });
+            updateProject([&](Project& p) { p.worksheets[*index].columns[col].texts = std::move(texts); });
         } else {
             std::optional<double> value;
             if (!entry.empty()) {
@@ -159,16 +156,6 @@ void AppState::editCell(const Uuid& worksheetID, std::int64_t row, std::int64_t 
             }
             if (sheet.value(static_cast<std::int64_t>(dataRow), column) == value) return;
             updateProject([&](Project& p) {
-                // The cells are shared with the document before the edit, so the edit copies them:
-                // copied here into room on huge pages, the copy of a long column is one pass over
-                // memory instead of a page fault per 4 KiB, and the write then changes it in place.
-                Cells& cells = p.worksheets[*index].columns[col].values;
-                if (value || dataRow < cells.size()) {
-                    std::vector<std::optional<double>> copy =
-                        reservedForFilling<std::optional<double>>(std::max(cells.size(), dataRow + 1));
-                    copy.insert(copy.end(), cells.begin(), cells.end());
-                    cells = Cells(std::move(copy));
-                }
                 p.worksheets[*index].setValue(value, static_cast<std::int64_t>(dataRow), column);
             });
         }

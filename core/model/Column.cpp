@@ -50,11 +50,11 @@ std::string Column::axisTitle() const {
 
 static bool hasNonEmptyText(const std::optional<TextCells>& texts) {
     if (!texts) return false;
-    return std::any_of(texts->begin(), texts->end(), [](const auto& t) { return t && !t->empty(); });
+    return texts->anyOf([](const auto& t) { return t && !t->empty(); });
 }
 
 static bool allValuesEmpty(const Cells& values) {
-    return std::none_of(values.begin(), values.end(), [](const auto& v) { return v.has_value(); });
+    return !values.anyOf([](const auto& v) { return v.has_value(); });
 }
 
 bool Column::isEmpty() const { return allValuesEmpty(values) && !hasNonEmptyText(texts); }

@@ -28,6 +28,14 @@ std::string_view columnRoleTag(ColumnRole role);
 using Cells = CowVector<std::optional<double>>;
 using TextCells = CowVector<std::optional<std::string>>;
 
+// Drops the empty cells at the end, so that a list ends with its last filled cell.
+template <class T>
+void trimEmptyTail(CowVector<std::optional<T>>& cells) {
+    std::size_t count = cells.size();
+    while (count > 0 && !cells[count - 1]) --count;
+    cells.resize(count);
+}
+
 struct Column {
     Uuid id;
     std::string shortName;

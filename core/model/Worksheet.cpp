@@ -53,10 +53,9 @@ void Worksheet::setValue(std::optional<double> value, std::int64_t row, std::int
     auto r = static_cast<std::size_t>(row);
     // Clearing a cell past the end changes nothing: avoid detaching shared storage for it.
     if (!value && r >= cells.size()) return;
-    auto& values = cells.edit();
-    if (values.size() <= r) values.resize(r + 1);
-    values[r] = value;
-    while (!values.empty() && !values.back()) values.pop_back();
+    // Into cells shared with the document before the edit, this copies one chunk, not the column.
+    cells.set(r, value);
+    trimEmptyTail(cells);
 }
 
 Uuid Worksheet::appendColumn(ColumnRole role, std::string longName, std::string units, Cells values) {

@@ -199,6 +199,51 @@ private slots:
         QCOMPARE(grid.sheet().value(1, 1), std::optional<double>(2));
     }
 
+    // Typed values in a column of several chunks, two steps in one chunk, one at the first row of
+    // the next chunk and one past the end: each step copies the chunk it writes and shares every
+    // other one with the step before; undo and redo walk back and forth through exact cells.
+    void editsOfALongColumnCopyOnlyTheirChunk() {
+        constexpr std::size_t C = Cells::chunkSize;
+        std::vector<std::optional<double>> ramp(3 * C + 10);
+        for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.5 * static_cast<double>(i);
+        Worksheet sheet(Uuid::random(), "Long", "", {});
+        sheet.columns.push_back(makeColumn("A", ColumnRole::x));
+        sheet.columns.push_back(makeColumn("B", ColumnRole::y, ramp));
+        GridState grid(sheet);
+
+        const std::vector<std::size_t> rows{C + 7, 2 * C - 1, 2 * C, 3 * C + 12};
+        std::vector<Worksheet> states{grid.sheet()};
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            grid.state->editCell(grid.sheetID, static_cast<std::int64_t>(rows[i]) + 3, 1, QString::number(-1.0 - i));
+            endTurn();
+            const Cells& before = states.back().columns[1].values;
+            const Cells& after = grid.sheet().columns[1].values;
+            QCOMPARE(after[rows[i]], std::optional<double>(-1.0 - static_cast<double>(i)));
+            for (std::size_t k = 0; k + 1 < before.chunkCount(); ++k)
+                if (k != rows[i] / C) QCOMPARE(after.chunk(k).data(), before.chunk(k).data());
+            QVERIFY(after.chunk(rows[i] / C).data() != before.chunk(rows[i] / C).data());
+            states.push_back(grid.sheet());
+        }
+        QCOMPARE(grid.sheet().columns[1].values.size(), 3 * C + 13);
+        QVERIFY(!grid.sheet().columns[1].values[3 * C + 11]);
+
+        std::vector<std::optional<double>> expected = ramp;
+        expected.resize(3 * C + 13);
+        for (std::size_t i = 0; i < rows.size(); ++i) expected[rows[i]] = -1.0 - static_cast<double>(i);
+        QVERIFY(grid.sheet().columns[1].values.vector() == expected);
+
+        for (std::size_t i = rows.size(); i-- > 0;) {
+            grid.state->undo();
+            QVERIFY(grid.sheet() == states[i]);
+        }
+        QVERIFY(grid.sheet().columns[1].values.vector() == ramp);
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            grid.state->redo();
+            QVERIFY(grid.sheet() == states[i]);
+        }
+        QVERIFY(grid.sheet().columns[1].values.vector() == expected);
+    }
+
     void deleteWorksheet_data() {
         QTest::addColumn<bool>("deletedSelected");
         QTest::newRow("the selected worksheet") << true;
