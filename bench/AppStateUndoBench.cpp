@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -142,6 +143,8 @@ BENCHMARK(BM_AppStateEditCell)->Iterations(writeCount)->Unit(benchmark::kMillise
 // both in one run: each edit writes a random cell of a random column in its own step. The edit
 // touches only the written column's changed storage, so the ratio ("ratio", target at most 2) stays
 // near 1 and each undo step keeps far less than a column ("growthPerStep_MB", a column is 16 MB).
+// An edit takes microseconds, less than one time slice of a busy machine: "edit_ms" is the median
+// edit, so that the few edits a preemption lands in do not decide the ratio.
 double& smallSheetEditMs() {
     static double ms = 0;
     return ms;
@@ -169,19 +172,20 @@ void BM_AppStateEditCellRows(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const std::size_t before = heapInUse();
     const std::int64_t versionBefore = app.history().currentVersion();
-    double seconds = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const auto row = std::uniform_int_distribution<std::int64_t>(0, static_cast<std::int64_t>(rows) - 1)(rng);
         const int column = std::uniform_int_distribution<int>(0, columns - 1)(rng);
         const auto start = Clock::now();
         app.editCell(id, row + 3, column, QString::number(value + 0.5));
         QCoreApplication::processEvents();
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         value += 1;
     }
     const std::size_t after = heapInUse();
     const double steps = static_cast<double>(app.history().currentVersion() - versionBefore);
-    const double ms = seconds * 1e3 / static_cast<double>(state.iterations());
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    const double ms = times[times.size() / 2] * 1e3;
     state.counters["edit_ms"] = ms;
     state.counters["steps"] = steps;
     state.counters["growthPerStep_MB"] =

@@ -28,7 +28,7 @@ void setTexts(QAction* action, const QString& text) {
 }  // namespace
 
 MainToolBar::MainToolBar(AppState& state, ShellServices services, OpenWindow openWindow, QWidget* parent)
-    : QToolBar(parent), state_(state), services_(std::move(services)), openWindow_(std::move(openWindow)) {
+    : CachedToolBar(parent), state_(state), services_(std::move(services)), openWindow_(std::move(openWindow)) {
     setObjectName("mainToolBar");
     setMovable(false);
     setFloatable(false);

@@ -6,8 +6,7 @@
 
 #include <functional>
 
-#include <QToolBar>
-
+#include "app/shell/CachedToolBar.hpp"
 #include "app/shell/ShellServices.hpp"
 
 class QAction;
@@ -18,7 +17,7 @@ namespace lumetrax {
 
 class AppState;
 
-class MainToolBar : public QToolBar {
+class MainToolBar : public CachedToolBar {
     Q_OBJECT
 public:
     using OpenWindow = std::function<void(const QString& identifier)>;

@@ -1,12 +1,16 @@
 // The painting the worksheet grid and the navigator keep off the raster engine's worker threads:
 // a resting CachedScrollBar looks exactly like a plain scroll bar in the same state, draws its
 // kept picture while nothing shown changes and a new one when the range, value or size
-// changes; the grid's filled lines lie exactly where the table would stroke its own.
+// changes; the grid's filled lines lie exactly where the table would stroke its own; a
+// CachedToolBar in a main window looks exactly like a plain tool bar there and keeps its
+// background until its size changes.
 #include <QApplication>
 #include <QImage>
+#include <QMainWindow>
 #include <QtTest>
 
 #include "app/shell/CachedScrollBar.hpp"
+#include "app/shell/CachedToolBar.hpp"
 #include "app/shell/WorksheetGrid.hpp"
 
 using namespace lumetrax;
@@ -115,6 +119,40 @@ private slots:
         // And the lines are there at all: without them the picture differs.
         grid.setShowGrid(false);
         QVERIFY(picture(grid) != filled);
+    }
+
+    void toolBarLooksLikeAPlainToolBar() {
+        QMainWindow withCached;
+        QMainWindow withPlain;
+        auto* cached = new CachedToolBar;
+        auto* plain = new QToolBar;
+        for (QToolBar* bar : {static_cast<QToolBar*>(cached), plain}) {
+            bar->setMovable(false);
+            bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            bar->addAction(QStringLiteral("Import Data…"));
+            bar->addAction(QStringLiteral("Export Graph…"));
+        }
+        for (auto [window, bar] : {std::pair<QMainWindow*, QToolBar*>{&withCached, cached}, {&withPlain, plain}}) {
+            window->addToolBar(bar);
+            window->setCentralWidget(new QWidget);
+            window->resize(700, 300);
+            window->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&withCached));
+        QVERIFY(QTest::qWaitForWindowExposed(&withPlain));
+        const QImage first = picture(*cached);
+        QCOMPARE(first, picture(*plain));
+        const int made = cached->picturesMade();
+        QVERIFY(made >= 1);
+        picture(*cached);
+        withCached.repaint();
+        QCOMPARE(cached->picturesMade(), made);
+
+        withCached.resize(900, 300);
+        withPlain.resize(900, 300);
+        QTRY_COMPARE(cached->width(), plain->width());
+        QCOMPARE(picture(*cached), picture(*plain));
+        QVERIFY(cached->picturesMade() > made);
     }
 };
 
