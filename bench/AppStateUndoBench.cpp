@@ -9,8 +9,8 @@
 // formula reads: the longest pause of the main event loop during the edit ("pause_ms") and the
 // edit's whole time ("edit_ms"). Argument 0 as the application runs it, the recalculation on a
 // worker; 1, the recalculation in place on the main thread as before it moved to a worker; 2, the
-// same edit without the formula: the pause the edit itself makes (it copies the edited column), the
-// least argument 0 can come to.
+// same edit without the formula: the pause the edit itself makes (it copies the chunk of the column
+// it writes), the least argument 0 can come to.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
