@@ -91,10 +91,15 @@ public:
         const std::vector<int> order = insertionOrder();
         int first[3];
         if (!seedTriangle(order, first)) return {};
-        std::size_t inserted = 0;
-        for (int i : order) {
-            if (++inserted % 4096 == 0) TaskControl::check();
-            if (i != first[0] && i != first[1] && i != first[2]) insert(i);
+        // In blocks, so that the loop of insertions stays as it is between two looks at the cancel.
+        constexpr std::size_t block = 4096;
+        for (std::size_t begin = 0; begin < order.size(); begin += block) {
+            TaskControl::check();
+            const std::size_t end = std::min(order.size(), begin + block);
+            for (std::size_t k = begin; k < end; ++k) {
+                const int i = order[k];
+                if (i != first[0] && i != first[1] && i != first[2]) insert(i);
+            }
         }
 
         std::vector<std::pair<std::uint64_t, Delaunay::Triangle>> kept;

@@ -39,10 +39,12 @@ std::vector<std::optional<double>> Worksheet::evaluate(const std::string& formul
         return row < cells.size() ? cells[row] : std::nullopt;
     };
     std::vector<std::optional<double>> values(rows);
-    for (std::size_t r = 0; r < rows; ++r) {
-        // Long columns are evaluated as long work: a cancelled one stops within a few thousand rows.
-        if (r % 4096 == 0) TaskControl::check();
-        values[r] = parsed.evaluate(r, cell);
+    // Long columns are evaluated as long work: a cancelled one stops within a block of rows.
+    constexpr std::size_t block = 4096;
+    for (std::size_t begin = 0; begin < rows; begin += block) {
+        TaskControl::check();
+        const std::size_t end = std::min(rows, begin + block);
+        for (std::size_t r = begin; r < end; ++r) values[r] = parsed.evaluate(r, cell);
     }
     while (!values.empty() && !values.back()) values.pop_back();
     return values;
