@@ -3,7 +3,9 @@
 // files from the command line before and after the main window has appeared.
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include "app/shell/AppDelegate.hpp"
@@ -165,15 +167,18 @@ private slots:
         QVERIFY(main->close());
     }
 
+    // Without unsaved work the main window closes alone; the window left is then the last one.
     void closingTheMainWindowWhileAnotherIsOpenAsksNothing() {
         LumetraxApp app(services());
         ScriptedPrompter& prompter = scriptPrompter(app.state());
         QWidget* main = app.windows().open("main");
         QWidget* script = app.windows().open("script");
-        app.state().newWorksheet();
+        QVERIFY(!app.state().isDirty());
         QVERIFY(main->close());
         QVERIFY(prompter.log.discardQuestions.empty());
-        // The script window is now the last one: it asks.
+        QVERIFY(script->isVisible());
+        // A script edits the project; the script window is now the last one: it asks.
+        app.state().newWorksheet();
         prompter.discardAnswers.push_back(Prompter::DiscardAnswer::cancel);
         QVERIFY(!script->close());
         QCOMPARE(prompter.log.discardQuestions.size(), std::size_t(1));
@@ -195,22 +200,33 @@ private slots:
         QTRY_VERIFY(!main && !help);
     }
 
-    // File › Quit Lumetrax with unsaved work: the question comes before any window closes, Cancel
-    // leaves every window as it was, and an answer that quits closes them all.
-    void quitFromTheMenuAsksBeforeAnyWindowCloses_data() {
+    // File › Quit Lumetrax, or the main window's close button while other windows are open, with
+    // unsaved work: the question comes before any window closes, Cancel leaves every window as it
+    // was, and an answer that quits closes them all.
+    void quitAsksBeforeAnyWindowCloses_data() {
+        QTest::addColumn<bool>("closeButton");  // false: the menu's Quit
         QTest::addColumn<QStringList>("others");
         QTest::addColumn<int>("answer");
         const auto cancel = int(Prompter::DiscardAnswer::cancel);
         const auto dontSave = int(Prompter::DiscardAnswer::dontSave);
-        QTest::newRow("script window open, Cancel") << QStringList{"script"} << cancel;
-        QTest::newRow("script and help windows open, Cancel") << QStringList{"script", "help"} << cancel;
-        QTest::newRow("main window alone, Cancel") << QStringList{} << cancel;
-        QTest::newRow("script window open, Don't Save") << QStringList{"script"} << dontSave;
-        QTest::newRow("help window open, Don't Save") << QStringList{"help"} << dontSave;
+        const auto save = int(Prompter::DiscardAnswer::save);
+        QTest::newRow("menu, script window open, Cancel") << false << QStringList{"script"} << cancel;
+        QTest::newRow("menu, script and help windows open, Cancel") << false << QStringList{"script", "help"} << cancel;
+        QTest::newRow("menu, main window alone, Cancel") << false << QStringList{} << cancel;
+        QTest::newRow("menu, script window open, Don't Save") << false << QStringList{"script"} << dontSave;
+        QTest::newRow("menu, help window open, Don't Save") << false << QStringList{"help"} << dontSave;
+        QTest::newRow("close button, script window open, Cancel") << true << QStringList{"script"} << cancel;
+        QTest::newRow("close button, script and help windows open, Cancel")
+            << true << QStringList{"script", "help"} << cancel;
+        QTest::newRow("close button, script window open, Don't Save") << true << QStringList{"script"} << dontSave;
+        QTest::newRow("close button, script and help windows open, Save")
+            << true << QStringList{"script", "help"} << save;
     }
-    void quitFromTheMenuAsksBeforeAnyWindowCloses() {
+    void quitAsksBeforeAnyWindowCloses() {
+        QFETCH(bool, closeButton);
         QFETCH(QStringList, others);
         QFETCH(int, answer);
+        QTemporaryDir dir;
         LumetraxApp app(services());
         ScriptedPrompter& prompter = scriptPrompter(app.state());
         QList<QPointer<QWidget>> windows{app.windows().open("main")};
@@ -218,39 +234,56 @@ private slots:
         app.state().newWorksheet();
         QVERIFY(app.state().isDirty());
 
-        // Each close a window takes, with the number of questions asked by then.
+        // Each close event a window takes and each window leaving the screen, with the number of
+        // questions asked by then.
         struct CloseLog : QObject {
             const ScriptedPrompter* prompter = nullptr;
-            QStringList closes;
+            QStringList closes, hides;
             bool eventFilter(QObject* watched, QEvent* event) override {
-                if (event->type() == QEvent::Close)
-                    closes << QString("%1 after %2 questions")
-                                  .arg(watched->objectName())
-                                  .arg(prompter->log.discardQuestions.size());
+                const QString entry =
+                    QString("%1 after %2 questions").arg(watched->objectName()).arg(prompter->log.discardQuestions.size());
+                if (event->type() == QEvent::Close) closes << entry;
+                if (event->type() == QEvent::Hide) hides << entry;
                 return false;
             }
         } log;
         log.prompter = &prompter;
         for (const QPointer<QWidget>& window : windows) window->installEventFilter(&log);
 
-        QAction* quit = nullptr;
-        for (QAction* action : app.windows().mainWindow()->findChildren<QAction*>())
-            if (action->menuRole() == QAction::QuitRole) quit = action;
-        QVERIFY(quit);
         prompter.discardAnswers.push_back(Prompter::DiscardAnswer(answer));
-        quit->trigger();
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(dir.filePath("kept.lumetrax")));
+        QStringList requests;  // the close event that asks, before any question
+        if (closeButton) {
+            // The window manager's close button: a close event delivered to the main window.
+            app.windows().mainWindow()->windowHandle()->close();
+            requests << "main after 0 questions";
+        } else {
+            QAction* quit = nullptr;
+            for (QAction* action : app.windows().mainWindow()->findChildren<QAction*>())
+                if (action->menuRole() == QAction::QuitRole) quit = action;
+            QVERIFY(quit);
+            quit->trigger();
+        }
         QCOMPARE(prompter.log.discardQuestions.size(), std::size_t(1));
 
         if (Prompter::DiscardAnswer(answer) == Prompter::DiscardAnswer::cancel) {
-            QCOMPARE(log.closes, QStringList{});
+            QCOMPARE(log.closes, requests);
+            QCOMPARE(log.hides, QStringList{});
             for (const QPointer<QWidget>& window : windows) QVERIFY(window && window->isVisible());
             QVERIFY(app.state().isDirty());
             // The windows still close one by one afterwards, as before.
             for (const QPointer<QWidget>& window : windows) window->removeEventFilter(&log);
             return;
         }
+        if (Prompter::DiscardAnswer(answer) == Prompter::DiscardAnswer::save) {
+            QVERIFY(!app.state().isDirty());
+            QVERIFY(QFileInfo::exists(dir.filePath("kept.lumetrax")));
+        }
         QCOMPARE(log.closes.size(), windows.size());
-        for (const QString& close : std::as_const(log.closes)) QVERIFY2(close.endsWith("after 1 questions"), qPrintable(close));
+        QCOMPARE(log.hides.size(), windows.size());
+        QCOMPARE(log.closes.mid(0, requests.size()), requests);
+        for (const QString& close : log.closes.mid(requests.size())) QVERIFY2(close.endsWith("after 1 questions"), qPrintable(close));
+        for (const QString& hide : std::as_const(log.hides)) QVERIFY2(hide.endsWith("after 1 questions"), qPrintable(hide));
         for (const QPointer<QWidget>& window : windows) QTRY_VERIFY(!window);
     }
 
