@@ -18,6 +18,7 @@
 #include "app/shell/ItemRow.hpp"
 #include "app/shell/NavigatorDrop.hpp"
 #include "app/shell/RenameDialog.hpp"
+#include "app/shell/WindowConstraints.hpp"
 #include "app/shell/SidebarTree.hpp"
 #include "app/shell/SymbolImage.hpp"
 #include "app/state/AppState.hpp"
@@ -218,6 +219,7 @@ void SidebarView::requestRename(const SidebarItem& item, const QString& currentN
     renaming_ = item;
     renameDialog_->nameField()->setText(newName_);
     renameDialog_->nameField()->selectAll();
+    settleSizeConstraints(*renameDialog_);
     renameDialog_->open();
 }
 

@@ -10,6 +10,7 @@
 #include "app/shell/AppDelegate.hpp"
 #include "app/shell/ContentView.hpp"
 #include "app/shell/MainWindow.hpp"
+#include "app/shell/WindowConstraints.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
@@ -75,6 +76,7 @@ QWidget* WindowManager::open(const QString& identifier) {
     QWidget* made = make(identifier);
     if (!made) return nullptr;
     windows_.insert(identifier, made);
+    settleSizeConstraints(*made);
     made->show();
     made->raise();
     made->activateWindow();

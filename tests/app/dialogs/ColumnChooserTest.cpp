@@ -65,7 +65,7 @@ QStringList entries(const QComboBox* picker) {
     return out;
 }
 
-// A chooser shown in its own window, as a dialog's form shows it.
+// A chooser shown in its own window, as a dialog's form shows it: the dialogs have a fixed size.
 struct ShownChooser {
     QWidget window;
     ColumnChooser* chooser;
@@ -76,7 +76,7 @@ struct ShownChooser {
         layout->addWidget(chooser);
         chooser->setWorksheetID(std::move(sheet));
         chooser->setChosen(std::move(preset));
-        window.resize(400, 400);
+        window.setFixedSize(400, 400);
         window.show();
     }
 };
@@ -284,6 +284,7 @@ private slots:
         chooser->setWorksheetID(doc.other.id);
         chooser->setWorksheetID(doc.data.id);
         chooser->setChosen(doc.list("DB"));
+        window.setFixedSize(400, 400);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(chooser->chosen(), doc.list("DB"));

@@ -12,6 +12,7 @@
 
 #include "app/dialogs/fitting/ParameterTable.hpp"
 #include "app/state/StateTestSupport.hpp"
+#include "support/PaneHost.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -160,7 +161,7 @@ private slots:
         StateUnderTest state;
         ParameterTable table(*state, true);
         table.setParameters(threeParameters());
-        table.show();
+        PaneHost window(table);
         QSignalSpy edits(&table, &ParameterTable::parametersEdited);
 
         typeInto(table.lowerField(0), "1e3");
@@ -209,7 +210,7 @@ private slots:
         StateUnderTest state;
         ParameterTable table(*state, true);
         table.setParameters(threeParameters());
-        table.show();
+        PaneHost window(table);
         QSignalSpy edits(&table, &ParameterTable::parametersEdited);
         QTest::mouseClick(table.removeButton(0), Qt::LeftButton);
         QCOMPARE(edits.count(), 1);

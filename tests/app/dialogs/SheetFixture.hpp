@@ -20,6 +20,7 @@
 #include "app/dialogs/analysis/Sheets.hpp"
 #include "app/menus/AppCommands.hpp"
 #include "app/menus/MenuFixture.hpp"
+#include "app/shell/MainWindow.hpp"
 #include "app/shell/RequestPresenter.hpp"
 #include "app/shell/SheetRegistry.hpp"
 
@@ -105,6 +106,9 @@ struct SheetFixture {
         SheetRegistry registry;
         Sheets::registerSheets(registry, actions);
         presenter = new RequestPresenter(*state, registry, window.get());
+        // Held as the main window holds it: a window whose minimum is its own, so that what the
+        // window shows never changes its size constraints once it exists.
+        window->setMinimumSize(MainWindow::minimumWidth, MainWindow::minimumHeight);
         window->resize(900, 640);
         window->show();
         QApplication::setActiveWindow(window.get());

@@ -21,6 +21,7 @@
 #include "app/render/PlotRenderer.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "core/model/AxisScale.hpp"
+#include "support/PaneHost.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -376,8 +377,7 @@ private slots:
         y.breakTo = 100;
         EditingFixture f(graphProject(y));
         AxisEditor editor(*f, graphOf(f), AxisEditor::Axis::y, "Y Axis", std::nullopt, true);
-        editor.resize(340, 720);
-        editor.show();
+        PaneHost window(editor, QSize(340, 720));
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         QVERIFY(editor.grab().save(QDir::temp().filePath("lumetrax-axis-editor.png")));
     }

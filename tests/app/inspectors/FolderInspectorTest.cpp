@@ -8,6 +8,7 @@
 #include "InspectorTestSupport.hpp"
 #include "app/inspectors/FolderInspector.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/PaneHost.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -114,8 +115,7 @@ private slots:
     void picture() {
         EditingFixture f(folderProject());
         FolderInspector pane(*f, folder(f, 2).id);
-        pane.resize(310, 360);
-        pane.show();
+        PaneHost window(pane, QSize(310, 360));
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QVERIFY(pane.grab().save(QDir::temp().filePath("lumetrax-folder-inspector.png")));
     }

@@ -19,6 +19,7 @@
 #include "app/inspectors/PageEditor.hpp"
 #include "app/inspectors/PlotEditor.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/PaneHost.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -298,8 +299,7 @@ private slots:
     void picture() {
         EditingFixture f(graphProject());
         GraphInspector pane(*f, graphOf(f).id);
-        pane.resize(310, 1300);
-        pane.show();
+        PaneHost window(pane, QSize(310, 1300));
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QVERIFY(pane.grab().save(QDir::temp().filePath("lumetrax-graph-inspector.png")));
         f->setGraphTarget(target::Legend{});

@@ -15,6 +15,7 @@
 #include "app/inspectors/WorksheetInspector.hpp"
 #include "app/shell/CachedScrollBar.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/PaneHost.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -150,8 +151,7 @@ private slots:
     void picture() {
         EditingFixture f(mixedProject());
         InspectorView view(*f);
-        view.resize(310, 600);
-        view.show();
+        PaneHost window(view, QSize(310, 600));
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QVERIFY(view.grab().save(QDir::temp().filePath("lumetrax-inspector-hint.png")));
         f->setSelection(sidebar::Folder{f.project().projectFolders()[0].id});

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -20,6 +21,8 @@
 #include "app/shell/ContentView.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/PaneHost.hpp"
+#include "support/PlatformNotices.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -175,6 +178,12 @@ class InspectorWidthTest : public QObject {
     }
 
 private slots:
+    void init() { PlatformNotices::start(); }
+    void cleanup() {
+        const QStringList notices = PlatformNotices::taken();
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join("\n")));
+    }
+
     void everyPaneFitsTheNarrowestColumn_data() {
         QTest::addColumn<AppLanguage>("language");
         QTest::newRow("English") << AppLanguage(AppLanguage::en);
@@ -187,8 +196,7 @@ private slots:
         EditingFixture f(data.project);
         f->setLanguage(language);
         InspectorView view(*f);
-        view.resize(ContentView::inspectorMinimumWidth, 900);
-        view.show();
+        PaneHost window(view, QSize(ContentView::inspectorMinimumWidth, 900));
 
         f->setSelection(sidebar::Worksheet{data.sheetID});
         checkFits(view, "worksheet");
@@ -229,7 +237,7 @@ private slots:
     // reached the way a user reaches each pane: an example file opened and plotted, every item
     // and element chosen in turn, the language switched under a pane, back and forth between
     // items. After each step no visible control reaches past the column's visible width, and no
-    // part of a pane has been shown as a window. Each pane's picture is kept for review.
+    // part of a pane has been shown as a window. Each pane's picture can be kept for review.
     void everyPaneStaysInsideTheColumn_data() {
         QTest::addColumn<AppLanguage>("language");
         QTest::addColumn<int>("column");  // 0: as the window gives it
@@ -269,16 +277,24 @@ private slots:
         previousHandler = qInstallMessageHandler(recordNotices);
 
         QStringList problems;
+        // Each pane is painted; its picture is kept only where LUMETRAX_SCREENSHOT_DIR names a
+        // folder for review, so that a plain run writes nothing.
+        const QString pictureDir = qEnvironmentVariable("LUMETRAX_SCREENSHOT_DIR");
+        if (!pictureDir.isEmpty()) QDir().mkpath(pictureDir);
         QStringList pictures;
+        QSize firstPicture;
         const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z]+"), "-");
         const auto check = [&](const QString& what) {
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             for (const QString& problem : cutOff(*view)) problems << what + ": " + problem;
-            const QString picture = QDir::temp().filePath(
+            const QPixmap picture = view->grab();
+            if (firstPicture.isEmpty()) firstPicture = picture.size();
+            if (pictureDir.isEmpty()) return;
+            const QString file = QDir(pictureDir).filePath(
                 QString("inspector-%1-%2.png").arg(tag, QString(what).replace(QRegularExpression("[^A-Za-z0-9]+"), "-")));
-            view->grab().save(picture);
-            pictures << picture;
+            picture.save(file);
+            pictures << file;
         };
 
         // File › Open Example Data › IR_spectrum.jdx, then Plot › Line, Plot.
@@ -357,7 +373,8 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
         QVERIFY2(watch.unexpected.isEmpty(), qPrintable("shown as windows: " + watch.unexpected.join(", ")));
         QVERIFY2(platformNotices().isEmpty(), qPrintable(platformNotices().join("\n")));
-        QVERIFY(QFileInfo::exists(pictures.front()));
+        QVERIFY(!firstPicture.isEmpty());
+        if (!pictureDir.isEmpty()) QVERIFY(QFileInfo::exists(pictures.front()));
     }
 
     // The page size fields stay beside their labels: "Height (cm)" never ends one line with its
@@ -370,9 +387,8 @@ private slots:
         EditingFixture f(data.project, sidebar::Graph{data.graphID});
         f->setLanguage(language);
         InspectorView view(*f);
-        view.resize(column > 0 ? column : ContentView::inspectorIdealWidth, 900);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        PaneHost window(view, QSize(column > 0 ? column : ContentView::inspectorIdealWidth, 900));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
         QWidget* pane = view.editor();
         for (const char* name : {"widthCM", "heightCM"}) {

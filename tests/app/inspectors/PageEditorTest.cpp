@@ -17,6 +17,7 @@
 #include "app/inspectors/PageEditor.hpp"
 #include "app/inspectors/View3DEditor.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/PaneHost.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -371,8 +372,7 @@ private slots:
         p.graphs[0].insets = std::vector{Inset(Uuid::random(), p.graphs[1].id, 0.57, 0.03, 0.4, 0.4)};
         EditingFixture f(std::move(p));
         PageEditor pane(*f, graphOf(f).id);
-        pane.resize(310, 1500);
-        pane.show();
+        PaneHost window(pane, QSize(310, 1500));
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QVERIFY(pane.grab().save(QDir::temp().filePath("lumetrax-page-editor.png")));
     }

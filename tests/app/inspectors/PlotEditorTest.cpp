@@ -12,6 +12,7 @@
 #include "app/inspectors/PlotEditor.hpp"
 #include "app/localization/Titles.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/PaneHost.hpp"
 
 Q_DECLARE_METATYPE(lumetrax::PlotKind)
 
@@ -188,8 +189,7 @@ private slots:
         Fixture ids;
         EditingFixture f(plotProject(PlotKind::area, ids));
         PlotEditor editor(*f, ids.graph, ids.plot, false);
-        editor.resize(300, 600);
-        editor.show();
+        PaneHost window(editor, QSize(300, 600));
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         auto* slider = control<ScaledSlider>(editor, "fillOpacity");
         QVERIFY(std::abs(slider->scaledValue() - 0.35) < 0.001);
@@ -377,8 +377,7 @@ private slots:
         Fixture ids;
         EditingFixture f(plotProject(PlotKind::lineSymbol, ids));
         PlotEditor editor(*f, ids.graph, ids.plot, true);
-        editor.resize(340, 560);
-        editor.show();
+        PaneHost window(editor, QSize(340, 560));
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         QVERIFY(editor.grab().save(QDir::temp().filePath("lumetrax-plot-editor.png")));
     }

@@ -10,6 +10,7 @@
 #include "InspectorTestSupport.hpp"
 #include "app/inspectors/View3DEditor.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/PaneHost.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -151,8 +152,7 @@ private slots:
         EditingFixture f(surfaceProject());
         View3DEditor editor(*f, graphOf(f).id);
         control<QCheckBox>(editor, "autoZ")->click();
-        editor.resize(310, 420);
-        editor.show();
+        PaneHost window(editor, QSize(310, 420));
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         QVERIFY(editor.grab().save(QDir::temp().filePath("lumetrax-3d-view-editor.png")));
     }

@@ -15,6 +15,7 @@
 #include "app/inspectors/InspectorView.hpp"
 #include "app/inspectors/WorksheetInspector.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/PaneHost.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -44,7 +45,7 @@ private slots:
         EditingFixture f(sheetProject("Instrument: X\nDate: today"));
         f->setSelectedColumnIDs({sheetOf(f).columns[1].id});
         WorksheetInspector pane(*f, sheetOf(f).id);
-        pane.show();
+        PaneHost window(pane);
         endTurn();
         QVERIFY(!f->isDirty());
         QCOMPARE(f.steps(), std::size_t(0));
@@ -55,7 +56,7 @@ private slots:
     void typedNameIsOneUndoStepAndKeepsTheCursor() {
         EditingFixture f(sheetProject());
         WorksheetInspector pane(*f, sheetOf(f).id);
-        pane.show();
+        PaneHost window(pane);
         pane.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&pane));
         auto* name = control<QLineEdit>(pane, "name");
@@ -231,8 +232,7 @@ private slots:
         EditingFixture f(std::move(p));
         f->setSelectedColumnIDs({sheetOf(f).columns[1].id});
         WorksheetInspector pane(*f, sheetOf(f).id);
-        pane.resize(320, 640);
-        pane.show();
+        PaneHost window(pane, QSize(320, 640));
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QVERIFY(pane.grab().save(QDir::temp().filePath("lumetrax-worksheet-inspector.png")));
     }

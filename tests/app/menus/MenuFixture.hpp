@@ -14,6 +14,7 @@
 
 #include "app/menus/AppCommands.hpp"
 #include "app/menus/MenuTitle.hpp"
+#include "app/shell/MainWindow.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "app/state/StateTestSupport.hpp"
 
@@ -31,6 +32,9 @@ struct MenuFixture {
         hooks.openWindow = [this](const QString& id) { openedWindows << id; };
         hooks.openFolder = [this](const QString& path) { openedFolders << path; };
         commands = new AppCommands(*state, *window, hooks);
+        // Held as the main window holds it: a window whose minimum is its own, so that what the
+        // window shows never changes its size constraints once it exists.
+        window->setMinimumSize(MainWindow::minimumWidth, MainWindow::minimumHeight);
     }
     ~MenuFixture() { window.reset(); }
 

@@ -11,6 +11,7 @@
 #include "app/shell/ShellTestSupport.hpp"
 #include "app/shell/WelcomeView.hpp"
 #include "app/shell/WorksheetGrid.hpp"
+#include "support/PaneHost.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -41,6 +42,7 @@ class DetailViewTest : public QObject {
     std::unique_ptr<AppState> state;
     ActionLog log;
     std::unique_ptr<DetailView> detail;
+    std::unique_ptr<PaneHost> host;
     Worksheet sheetA, sheetB;
     Graph graph2D, graph3D;
     FigureLayout grid, freeform;
@@ -76,11 +78,11 @@ private slots:
         }());
         QCoreApplication::processEvents();
         detail = std::make_unique<DetailView>(*state, recordingServices(log));
-        detail->resize(800, 600);
-        detail->show();
+        host = std::make_unique<PaneHost>(*detail, QSize(800, 600));
     }
 
     void cleanup() {
+        host.reset();
         detail.reset();
         state.reset();
     }

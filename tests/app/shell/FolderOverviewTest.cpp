@@ -9,6 +9,7 @@
 #include "app/shell/ShellTestSupport.hpp"
 #include "app/shell/WelcomeView.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/PaneHost.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -107,8 +108,7 @@ private slots:
             state->newFolder(other.id, QString("Inner"));
         }
         FolderOverview overview(*state);
-        overview.resize(700, 500);
-        overview.show();
+        PaneHost window(overview, QSize(700, 500));
         const Uuid id = folder == "other with sub" ? other.id : folder == "leaf" ? sub1.id : Uuid::random();
         overview.setFolderID(id);
         QCOMPARE(overview.showsEmptyText(), empty);
@@ -129,9 +129,8 @@ private slots:
         QFETCH(int, tile);
         buildProject();
         FolderOverview overview(*state);
-        overview.resize(900, 600);
         overview.setFolderID(top.id);
-        overview.show();
+        PaneHost window(overview, QSize(900, 600));
         QVERIFY(QTest::qWaitForWindowExposed(&overview));
         QListView* view = overview.tileView();
         const QModelIndex index = view->model()->index(tile, 0);
@@ -145,9 +144,8 @@ private slots:
     void tilesFillTheWidthInColumnsOfAtLeastOneTile() {
         buildProject();
         FolderOverview overview(*state);
-        overview.resize(24 * 2 + 500, 400);
         overview.setFolderID(top.id);
-        overview.show();
+        PaneHost window(overview, QSize(24 * 2 + 500, 400));
         QVERIFY(QTest::qWaitForWindowExposed(&overview));
         QListView* view = overview.tileView();
         const int pitch = view->gridSize().width();
@@ -166,7 +164,7 @@ private slots:
         state->selectionChanged();
         FolderOverview overview(*state);
         overview.setFolderID(top.id);
-        overview.show();
+        PaneHost window(overview);
         QTest::mouseClick(overview.newFolderButton(), Qt::LeftButton);
         const auto& folders = *state->project().folders;
         QCOMPARE(QString::fromStdString(folders.back().name), QString("New Folder"));
@@ -198,9 +196,8 @@ private slots:
         for (int i = 0; i < 2000; ++i) p.graphs.push_back(graphIn("G" + std::to_string(i), big.id));
         state->setProject(p);
         FolderOverview overview(*state);
-        overview.resize(800, 600);
         overview.setFolderID(big.id);
-        overview.show();
+        PaneHost window(overview, QSize(800, 600));
         QVERIFY(QTest::qWaitForWindowExposed(&overview));
         overview.resetPaintCount();
         overview.tileView()->viewport()->repaint();
@@ -215,7 +212,7 @@ private slots:
         ScriptedPrompter& prompter = scriptPrompter(*state);
         prompter.clipboard = "1\t2\n3\t4\n";
         WelcomeView welcome(*state);
-        welcome.show();
+        PaneHost window(welcome);
         QCOMPARE(welcome.invitationText(), QString("Drop data files here, or paste data from Excel."));
         QTest::mouseClick(welcome.importButton(), Qt::LeftButton);
         QCOMPARE(prompter.log.importMessages.size(), std::size_t(1));

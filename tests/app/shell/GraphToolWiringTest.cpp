@@ -16,6 +16,8 @@
 #include "app/shell/ElidedLabel.hpp"
 #include "app/shell/GraphToolBar.hpp"
 #include "app/shell/MainWindow.hpp"
+#include "support/PaneHost.hpp"
+#include "support/PlatformNotices.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -28,6 +30,7 @@ class GraphToolWiringTest : public QObject {
     UserFolderFixture fixture;
     std::unique_ptr<MenuFixture> menus;
     std::unique_ptr<DetailView> detail;
+    std::unique_ptr<PaneHost> host;
     canvastest::Document doc;
 
     AppState& state() { return *menus->state; }
@@ -60,6 +63,7 @@ private slots:
 
     void init() {
         fixture.setUpTest();
+        PlatformNotices::start();
         menus = std::make_unique<MenuFixture>();
         state().setLanguage(AppLanguage::en);
         doc = canvastest::document(canvastest::AxisKind::linear);
@@ -68,14 +72,16 @@ private slots:
         QCoreApplication::processEvents();
         state().setIsDirty(false);
         detail = std::make_unique<DetailView>(state(), ShellServices::standard());
-        detail->resize(800, 600);
-        detail->show();
+        host = std::make_unique<PaneHost>(*detail, QSize(800, 600));
         QVERIFY(QTest::qWaitForWindowExposed(detail.get()));
         QVERIFY(canvas() && toolBar());
     }
     void cleanup() {
+        host.reset();
         detail.reset();
         menus.reset();
+        const QStringList notices = PlatformNotices::taken();
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join("\n")));
     }
 
     void maskClickAndUnmaskAll() {

@@ -32,6 +32,8 @@
 #include "app/state/AppState.hpp"
 #include "app/state/HelpResources.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/PaneHost.hpp"
+#include "support/PlatformNotices.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -155,6 +157,7 @@ private slots:
 
     void init() {
         fixture.setUpTest();
+        PlatformNotices::start();
         root = std::make_unique<QTemporaryDir>();
         QVERIFY(root->isValid());
         HelpResources::overrideResourceFolder(root->path());
@@ -165,6 +168,8 @@ private slots:
         QDesktopServices::unsetUrlHandler("https");
         QDesktopServices::unsetUrlHandler("http");
         QDesktopServices::unsetUrlHandler("mailto");
+        const QStringList notices = PlatformNotices::taken();
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join("\n")));
     }
 
     void helpTopicsOpenOneWindowAtTheirSection() {
@@ -281,9 +286,8 @@ private slots:
         useShippedManual();
         AppState state;
         HelpWindowView view(state);
-        view.resize(1000, 780);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        PaneHost window(view, QSize(1000, 780));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         ManualWebView* manual = view.manual();
         QLineEdit* search = view.searchField();
 
@@ -346,9 +350,8 @@ private slots:
 
         AppState state;
         HelpWindowView view(state);
-        view.resize(1000, 780);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        PaneHost window(view, QSize(1000, 780));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         ManualWebView* manual = view.manual();
         const QUrl page = manual->source();
 
@@ -377,6 +380,8 @@ private slots:
         QDesktopServices::unsetUrlHandler("https");
         QDesktopServices::unsetUrlHandler("http");
         QDesktopServices::unsetUrlHandler("mailto");
+        const QStringList notices = PlatformNotices::taken();
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join("\n")));
     }
 
     void withoutResourcesTheFallbackAndMessagesShow() {

@@ -15,6 +15,7 @@
 #include "app/shell/ShellTestSupport.hpp"
 #include "app/shell/WindowManager.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/PlatformNotices.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -48,7 +49,13 @@ private slots:
 
     void init() {
         fixture.setUpTest();
+        PlatformNotices::start();
         localized.clear();
+    }
+    // No window of the application has its size constraints changed once it exists.
+    void cleanup() {
+        const QStringList notices = PlatformNotices::taken();
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join("\n")));
     }
 
     void windowsAreSingleAndSized_data() {
@@ -240,8 +247,9 @@ private slots:
             const ScriptedPrompter* prompter = nullptr;
             QStringList closes, hides;
             bool eventFilter(QObject* watched, QEvent* event) override {
-                const QString entry =
-                    QString("%1 after %2 questions").arg(watched->objectName()).arg(prompter->log.discardQuestions.size());
+                const QString entry = QString("%1 after %2 questions")
+                                          .arg(watched->objectName())
+                                          .arg(prompter->log.discardQuestions.size());
                 if (event->type() == QEvent::Close) closes << entry;
                 if (event->type() == QEvent::Hide) hides << entry;
                 return false;

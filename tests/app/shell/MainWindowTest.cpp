@@ -33,6 +33,7 @@
 #include "core/model/ProjectFile.hpp"
 #include "support/ExtremeProjects.hpp"
 #include "support/PeakMemory.hpp"
+#include "support/PlatformNotices.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -96,6 +97,7 @@ private slots:
 
     void init() {
         fixture.setUpTest();
+        PlatformNotices::start();
         log = {};
         opened.clear();
         state = std::make_unique<AppState>();
@@ -109,6 +111,8 @@ private slots:
     void cleanup() {
         window.reset();
         state.reset();
+        const QStringList notices = PlatformNotices::taken();
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join("\n")));
     }
 
     void titleAndSize() {

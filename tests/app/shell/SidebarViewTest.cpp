@@ -21,6 +21,8 @@
 #include "app/shell/SidebarTree.hpp"
 #include "app/shell/SidebarView.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/PaneHost.hpp"
+#include "support/PlatformNotices.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -44,15 +46,15 @@ FigureLayout layoutIn(std::string name, std::optional<Uuid> folder = std::nullop
 struct Navigator {
     EditingFixture f;
     SidebarView view;
+    std::unique_ptr<PaneHost> window;
 
     explicit Navigator(Project project, std::optional<SidebarItem> selection = std::nullopt)
         : f(std::move(project), std::move(selection)), view(*f) {
         QObject::connect(f.state.state.get(), &AppState::selectionDidChange, f.state.state.get(),
                          [s = f.state.state.get()] { s->selectionChanged(); });
         f->selectionChanged();
-        view.resize(300, 700);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        window = std::make_unique<PaneHost>(view, QSize(300, 700));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
     AppState& state() { return *f; }
     QAbstractItemModel* model() const { return view.tree()->model(); }
@@ -137,8 +139,15 @@ class SidebarViewTest : public QObject {
 
 private slots:
     void initTestCase() { fixture.setUpProgram("SidebarViewTest"); }
-    void init() { fixture.setUpTest(); }
-    void cleanup() { endTurn(); }
+    void init() {
+        fixture.setUpTest();
+        PlatformNotices::start();
+    }
+    void cleanup() {
+        endTurn();
+        const QStringList notices = PlatformNotices::taken();
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join("\n")));
+    }
 
     void treeOrder() {
         const ProjectFolder b10 = makeFolder("b10"), b2 = makeFolder("B2"), a = makeFolder("a");
