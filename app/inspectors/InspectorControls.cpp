@@ -242,8 +242,20 @@ QToolButton* makeIconButton(const QString& themeIcon, const QString& fallbackTex
 
 // ---- FieldBindings ----------------------------------------------------------------------------
 
+namespace {
+
+// A field keeps room for a short name or a number ("888.888") however long the labels of its
+// form are: the form then puts a long label above its field instead of squeezing every field of
+// the form to a few points (in Japanese the curve's legend name was 24 points wide).
+void keepRoomToType(QLineEdit* field) {
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("888.888")) + 12);
+}
+
+}  // namespace
+
 QLineEdit* FieldBindings::text(std::function<QString()> read, std::function<void(const QString&)> write) {
     auto* field = new QLineEdit;
+    keepRoomToType(field);
     QObject::connect(field, &QLineEdit::textEdited, field, [write](const QString& typed) { write(typed); });
     refreshers_.push_back([field, read] {
         const QString stored = read();
@@ -258,6 +270,7 @@ QLineEdit* FieldBindings::text(std::function<QString()> read, std::function<void
 
 NumberField* FieldBindings::number(std::function<double()> read, std::function<void(double)> write) {
     auto* field = new NumberField(read(), std::move(write));
+    keepRoomToType(field);
     refreshers_.push_back([field, read] {
         const QSignalBlocker quiet(field);
         field->setValue(read());
