@@ -20,6 +20,7 @@
 
 #include "app/canvas/GraphCanvas.hpp"
 #include "app/state/AppState.hpp"
+#include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;
 
@@ -30,6 +31,8 @@ void ensureApp() {
     static char name[] = "GraphCanvasBench";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        // As the application's start does.
+        HeapPolicy::apply();
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();

@@ -15,10 +15,14 @@
 #include "app/render/CairoContext.hpp"
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
+#include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;
 
 namespace {
+
+// As the application's start does, before any benchmark allocates.
+[[maybe_unused]] const bool heapPolicyApplied = (HeapPolicy::apply(), true);
 
 constexpr int pageWidth = 1000, pageHeight = 750;
 constexpr std::size_t points = 100'000;

@@ -68,6 +68,7 @@ bool RenderCache::update(const Graph& graph, std::shared_ptr<const Project> proj
     // last page points are about to be replaced, so their memory goes to the new render.
     if (!(valid_ && graph.plots == graph_->plots && (project == project_ || sameWorksheets(*project, *project_)))) {
         memo_.prepared.reset();
+        memo_.extents.reset();
         memo_.indices.clear();
     }
     memo_.points.clear();

@@ -173,8 +173,7 @@ bool stroke(cairo_t* cr, bool turning, bool keepPath) {
             for (std::size_t i = run.begin + 1; i < run.end; ++i) {
                 const Vertex& a = vertices[i - 1];
                 const Vertex& b = vertices[i];
-                bandRange(std::min(a.x, b.x), std::max(a.x, b.x),
-                          [&](std::size_t k) { bandSegments[fill[k]++] = i; });
+                bandRange(std::min(a.x, b.x), std::max(a.x, b.x), [&](std::size_t k) { bandSegments[fill[k]++] = i; });
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
 
 namespace lumetrax {

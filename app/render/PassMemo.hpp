@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/render/Geometry.hpp"
+#include "app/render/PlotRendererPass.hpp"
 #include "app/render/PreparedPlot.hpp"
 #include "core/model/HugePages.hpp"
 
@@ -19,6 +20,17 @@ struct PassMemo {
     // The plots as prepared and stacked by the last pass, their specs as the graph holds them
     // (unbounded by the page); none before the first pass and after a change.
     std::optional<std::vector<PreparedPlot>> prepared;
+    // The data extents of those plots, with the settings of the graph they also depend on: the X
+    // axis' range and scale and whether the right Y axis is in use.
+    struct RememberedExtents {
+        PlotRenderer::Extents extents;
+        bool autoScale = true;
+        double min = 0;
+        double max = 0;
+        bool logScale = false;
+        bool useY2 = false;
+    };
+    std::optional<RememberedExtents> extents;
     // Emptied page-point and index lists whose memory the next pass fills again.
     std::vector<std::vector<Point>> points;
     std::vector<std::vector<std::size_t>> indices;

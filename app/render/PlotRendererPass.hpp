@@ -10,7 +10,6 @@
 
 #include "app/render/HitMap.hpp"
 #include "app/render/PageLayout.hpp"
-#include "app/render/PassMemo.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "core/model/AxisScale.hpp"
 

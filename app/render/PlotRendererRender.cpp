@@ -1,6 +1,7 @@
 // The drawing pass of an ordinary graph, phase by phase: the white page, preparation, the
 // hand-over of 3D and special graphs, stacking, extents, axes, then page layout and drawing.
 #include "app/render/PageBounds.hpp"
+#include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
 
 namespace lumetrax {
@@ -21,6 +22,7 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
         pass.prepared = std::move(*memo->prepared);
         memo->prepared.reset();
     } else {
+        if (memo) memo->extents.reset();
         pass.prepared = prepare();
     }
     std::vector<PlotSpec> unbounded;
@@ -41,7 +43,12 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
     }
 
     if (!remembered) stack(pass.prepared);
-    pass.extents = extents(pass.prepared);
+    const PassMemo::RememberedExtents* known = remembered && memo->extents ? &*memo->extents : nullptr;
+    if (known && known->autoScale == graph.xAxis.autoScale && known->min == graph.xAxis.min &&
+        known->max == graph.xAxis.max && known->logScale == graph.xAxis.logScale && known->useY2 == graph.useY2)
+        pass.extents = known->extents;
+    else
+        pass.extents = extents(pass.prepared);
     pass.axes = resolveAxes(pass.prepared, pass.extents);
     layOutPage(pass, ctx);
     drawPage(pass, ctx);
@@ -49,6 +56,8 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
         for (std::size_t i = 0; i < pass.prepared.size(); ++i) pass.prepared[i].spec = std::move(unbounded[i]);
         const std::size_t plots = pass.prepared.size();
         memo->prepared = std::move(pass.prepared);
+        memo->extents = PassMemo::RememberedExtents{pass.extents,    graph.xAxis.autoScale, graph.xAxis.min,
+                                                    graph.xAxis.max, graph.xAxis.logScale,  graph.useY2};
         memo->points.clear();
         if (memo->indices.size() > plots) memo->indices.resize(plots);
     }

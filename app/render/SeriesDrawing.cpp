@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/PolylineReduction.hpp"
 #include "app/render/ScreenOutput.hpp"
