@@ -137,21 +137,14 @@ void WindowManager::retitle() {
 
 bool WindowManager::mayClose(const QWidget* closing) {
     if (quitting_) return true;
-    bool othersOpen = false;
     for (const QPointer<QWidget>& window : std::as_const(windows_))
-        if (window && window != closing && window->isVisible()) othersOpen = true;
-    if (!othersOpen) return delegate_.applicationShouldTerminate();
-    // The menu bar, and with it Save, lives in the main window: closing it with unsaved work would
-    // leave the other windows with no way to save, so it quits, asking first.
-    if (closing == mainWindow() && state_.isDirty()) return quit();
-    return true;
+        if (window && window != closing && window->isVisible()) return true;
+    return delegate_.applicationShouldTerminate();
 }
 
 bool WindowManager::quit() {
     if (!delegate_.applicationShouldTerminate()) return false;
     quitting_ = true;
-    // A window whose close event is running (the main window that asked) ignores this and
-    // closes once its own event is accepted.
     for (const QPointer<QWidget>& window : windows_.values())
         if (window) window->close();
     QCoreApplication::quit();

@@ -3,8 +3,7 @@
 // (1000 x 780). Opening an identifier whose window is open brings it to the front; a closed window
 // opens anew. The titles of the script and help windows follow the interface language at once.
 // Closing the last open window goes through the delegate's termination rule; when that says no,
-// the window stays open. Closing the main window with unsaved work while others are open is a
-// Quit: the others have no menu to save from.
+// the window stays open.
 #pragma once
 
 #include <QHash>
@@ -38,8 +37,8 @@ public:
     // leaves the event loop. Returns whether the program quits.
     bool quit();
 
-    // Whether a window may close: while another window stays open always, but for the main window
-    // with unsaved work, which quits through quit(); the last window asks the termination rule.
+    // Whether a window may close: always while another window stays open, else the termination
+    // rule decides.
     bool mayClose(const QWidget* closing);
 
 private:

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QWindow>
 #include <QtTest>
 
 #include "app/shell/AppDelegate.hpp"
@@ -174,18 +173,17 @@ private slots:
         QVERIFY(main->close());
     }
 
-    // Without unsaved work the main window closes alone; the window left is then the last one.
+    // The other windows keep the application running; the last one left asks.
     void closingTheMainWindowWhileAnotherIsOpenAsksNothing() {
         LumetraxApp app(services());
         ScriptedPrompter& prompter = scriptPrompter(app.state());
         QWidget* main = app.windows().open("main");
         QWidget* script = app.windows().open("script");
-        QVERIFY(!app.state().isDirty());
+        app.state().newWorksheet();
         QVERIFY(main->close());
         QVERIFY(prompter.log.discardQuestions.empty());
         QVERIFY(script->isVisible());
-        // A script edits the project; the script window is now the last one: it asks.
-        app.state().newWorksheet();
+        // The script window is now the last one: it asks.
         prompter.discardAnswers.push_back(Prompter::DiscardAnswer::cancel);
         QVERIFY(!script->close());
         QCOMPARE(prompter.log.discardQuestions.size(), std::size_t(1));
@@ -207,30 +205,22 @@ private slots:
         QTRY_VERIFY(!main && !help);
     }
 
-    // File › Quit Lumetrax, or the main window's close button while other windows are open, with
-    // unsaved work: the question comes before any window closes, Cancel leaves every window as it
-    // was, and an answer that quits closes them all.
+    // File › Quit Lumetrax with unsaved work: the question comes before any window closes, Cancel
+    // leaves every window as it was, and an answer that quits closes them all.
     void quitAsksBeforeAnyWindowCloses_data() {
-        QTest::addColumn<bool>("closeButton");  // false: the menu's Quit
         QTest::addColumn<QStringList>("others");
         QTest::addColumn<int>("answer");
         const auto cancel = int(Prompter::DiscardAnswer::cancel);
         const auto dontSave = int(Prompter::DiscardAnswer::dontSave);
         const auto save = int(Prompter::DiscardAnswer::save);
-        QTest::newRow("menu, script window open, Cancel") << false << QStringList{"script"} << cancel;
-        QTest::newRow("menu, script and help windows open, Cancel") << false << QStringList{"script", "help"} << cancel;
-        QTest::newRow("menu, main window alone, Cancel") << false << QStringList{} << cancel;
-        QTest::newRow("menu, script window open, Don't Save") << false << QStringList{"script"} << dontSave;
-        QTest::newRow("menu, help window open, Don't Save") << false << QStringList{"help"} << dontSave;
-        QTest::newRow("close button, script window open, Cancel") << true << QStringList{"script"} << cancel;
-        QTest::newRow("close button, script and help windows open, Cancel")
-            << true << QStringList{"script", "help"} << cancel;
-        QTest::newRow("close button, script window open, Don't Save") << true << QStringList{"script"} << dontSave;
-        QTest::newRow("close button, script and help windows open, Save")
-            << true << QStringList{"script", "help"} << save;
+        QTest::newRow("script window open, Cancel") << QStringList{"script"} << cancel;
+        QTest::newRow("script and help windows open, Cancel") << QStringList{"script", "help"} << cancel;
+        QTest::newRow("main window alone, Cancel") << QStringList{} << cancel;
+        QTest::newRow("script window open, Don't Save") << QStringList{"script"} << dontSave;
+        QTest::newRow("help window open, Don't Save") << QStringList{"help"} << dontSave;
+        QTest::newRow("script and help windows open, Save") << QStringList{"script", "help"} << save;
     }
     void quitAsksBeforeAnyWindowCloses() {
-        QFETCH(bool, closeButton);
         QFETCH(QStringList, others);
         QFETCH(int, answer);
         QTemporaryDir dir;
@@ -260,22 +250,15 @@ private slots:
 
         prompter.discardAnswers.push_back(Prompter::DiscardAnswer(answer));
         prompter.saveAnswers.push_back(QUrl::fromLocalFile(dir.filePath("kept.lumetrax")));
-        QStringList requests;  // the close event that asks, before any question
-        if (closeButton) {
-            // The window manager's close button: a close event delivered to the main window.
-            app.windows().mainWindow()->windowHandle()->close();
-            requests << "main after 0 questions";
-        } else {
-            QAction* quit = nullptr;
-            for (QAction* action : app.windows().mainWindow()->findChildren<QAction*>())
-                if (action->menuRole() == QAction::QuitRole) quit = action;
-            QVERIFY(quit);
-            quit->trigger();
-        }
+        QAction* quit = nullptr;
+        for (QAction* action : app.windows().mainWindow()->findChildren<QAction*>())
+            if (action->menuRole() == QAction::QuitRole) quit = action;
+        QVERIFY(quit);
+        quit->trigger();
         QCOMPARE(prompter.log.discardQuestions.size(), std::size_t(1));
 
         if (Prompter::DiscardAnswer(answer) == Prompter::DiscardAnswer::cancel) {
-            QCOMPARE(log.closes, requests);
+            QCOMPARE(log.closes, QStringList{});
             QCOMPARE(log.hides, QStringList{});
             for (const QPointer<QWidget>& window : windows) QVERIFY(window && window->isVisible());
             QVERIFY(app.state().isDirty());
@@ -289,8 +272,7 @@ private slots:
         }
         QCOMPARE(log.closes.size(), windows.size());
         QCOMPARE(log.hides.size(), windows.size());
-        QCOMPARE(log.closes.mid(0, requests.size()), requests);
-        for (const QString& close : log.closes.mid(requests.size())) QVERIFY2(close.endsWith("after 1 questions"), qPrintable(close));
+        for (const QString& close : std::as_const(log.closes)) QVERIFY2(close.endsWith("after 1 questions"), qPrintable(close));
         for (const QString& hide : std::as_const(log.hides)) QVERIFY2(hide.endsWith("after 1 questions"), qPrintable(hide));
         for (const QPointer<QWidget>& window : windows) QTRY_VERIFY(!window);
     }
