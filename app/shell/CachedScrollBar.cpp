@@ -33,21 +33,9 @@ void CachedScrollBar::paintEvent(QPaintEvent* event) {
             << qint32(option.subControls) << qint32(option.activeSubControls) << option.fontMetrics.height()
             << devicePixelRatio();
     }
-    if (key != pictureKey_ || picture_.isNull()) {
-        const qreal ratio = devicePixelRatio();
-        QPixmap picture(size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        {
-            QPainter painter(&picture);
-            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
-        }
-        picture_ = std::move(picture);
-        pictureKey_ = std::move(key);
-        ++picturesMade_;
-    }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, picture_);
+    kept_.paint(*this, std::move(key), [&](QPainter& painter) {
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+    });
 }
 
 }  // namespace lumetrax

@@ -4,7 +4,8 @@
 // instead. Only the resting bar is kept: hovered and pressed bars are drawn as they are.
 #pragma once
 
-#include <QPixmap>
+#include "app/shell/KeptPicture.hpp"
+
 #include <QScrollBar>
 
 namespace lumetrax {
@@ -16,15 +17,13 @@ public:
     explicit CachedScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
 
     // How many times the style drew the bar: the pictures made, not the paints.
-    int picturesMade() const { return picturesMade_; }
+    int picturesMade() const { return kept_.made(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap picture_;
-    QByteArray pictureKey_;
-    int picturesMade_ = 0;
+    KeptPicture kept_;
 };
 
 }  // namespace lumetrax

@@ -35,25 +35,13 @@ void CachedToolBar::paintEvent(QPaintEvent* event) {
             << qint32(option.positionWithinLine) << qint32(option.features) << option.lineWidth
             << option.midLineWidth << option.fontMetrics.height() << devicePixelRatio();
     }
-    if (key != pictureKey_ || picture_.isNull()) {
-        const qreal ratio = devicePixelRatio();
-        QPixmap picture(size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        {
-            // What the base class draws for a bar that is neither floating nor expanded.
-            QPainter painter(&picture);
-            style()->drawControl(QStyle::CE_ToolBar, &option, &painter, this);
-            QStyleOptionToolBar handle = option;
-            handle.rect = style()->subElementRect(QStyle::SE_ToolBarHandle, &option, this);
-            if (handle.rect.isValid()) style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &handle, &painter, this);
-        }
-        picture_ = std::move(picture);
-        pictureKey_ = std::move(key);
-        ++picturesMade_;
-    }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, picture_);
+    kept_.paint(*this, std::move(key), [&](QPainter& painter) {
+        // What the base class draws for a bar that is neither floating nor expanded.
+        style()->drawControl(QStyle::CE_ToolBar, &option, &painter, this);
+        QStyleOptionToolBar handle = option;
+        handle.rect = style()->subElementRect(QStyle::SE_ToolBarHandle, &option, this);
+        if (handle.rect.isValid()) style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &handle, &painter, this);
+    });
 }
 
 }  // namespace lumetrax

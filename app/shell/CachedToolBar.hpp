@@ -5,8 +5,8 @@
 // one whose extension button shows (it may be expanded), is drawn as it comes.
 #pragma once
 
-#include <QByteArray>
-#include <QPixmap>
+#include "app/shell/KeptPicture.hpp"
+
 #include <QToolBar>
 
 namespace lumetrax {
@@ -18,7 +18,7 @@ public:
     explicit CachedToolBar(QWidget* parent = nullptr);
 
     // How many times the style drew the background: the pictures made, not the paints.
-    int picturesMade() const { return picturesMade_; }
+    int picturesMade() const { return kept_.made(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,9 +26,7 @@ protected:
 private:
     bool mayBeExpanded() const;
 
-    QPixmap picture_;
-    QByteArray pictureKey_;
-    int picturesMade_ = 0;
+    KeptPicture kept_;
 };
 
 }  // namespace lumetrax
