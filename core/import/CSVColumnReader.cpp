@@ -1,8 +1,9 @@
 // The data rows of a delimited text into column cells. Lines of plain ASCII without quotes, nearly
 // all of a data file, are split and their numbers read in one pass over the bytes; every other
-// line goes through the general field splitter. The text is cut at line ends into one piece per
-// thread; each piece keeps its numbers in runs of its own rows, and the runs are joined into the
-// columns at the end.
+// line goes through the general field splitter. The text is cut at line ends into pieces read on
+// several threads. The rows of each piece are counted first, so that every piece knows the row it
+// starts at: the columns that the first data row shows to be numeric are read straight into their
+// final cells; any other column keeps its numbers in runs of each piece's rows, joined at the end.
 #include "core/import/CSVColumnReader.hpp"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/import/CSVFields.hpp"
 #include "core/model/HugePages.hpp"
@@ -40,7 +42,7 @@ constexpr std::size_t minPieceBytes = std::size_t{1} << 20;
 
 // Several pieces per thread, taken as threads come free: a thread that the system holds back
 // leaves its share to the others instead of keeping everyone waiting at the end.
-constexpr std::size_t piecesPerThread = 4;
+constexpr std::size_t piecesPerThread = 12;
 
 // Cells are added to the shared count in batches.
 constexpr std::size_t cellBatch = 1 << 16;
@@ -194,6 +196,11 @@ struct Run {
 };
 
 struct PieceColumn {
+    // The column's own cells from the piece's first row on, when the column is read straight
+    // into them; its numbers then go there and never into runs.
+    std::optional<double>* direct = nullptr;
+    std::size_t directNumbers = 0;
+    std::size_t lastNumber = noRow;  // row within the piece, of the last number read into `direct`
     std::vector<Run> runs;
     std::size_t nonNumbers = 0;
     std::size_t lastNonNumber = noRow;  // row within the piece
@@ -217,9 +224,18 @@ struct ReadBudget {
 
 class PieceReader {
 public:
-    PieceReader(std::string_view text, Delimiter delimiter, bool decimalComma, ReadBudget& budget,
-                const TextRelease& release)
-        : text_(text), delimiter_(delimiter), decimalComma_(decimalComma), budget_(budget), release_(release) {
+    // `rows` is the count of the piece's lines (countRows); `direct` holds, per column read straight
+    // into its cells, where the piece's first row goes (null for the other columns).
+    PieceReader(std::string_view text, std::size_t rows, const std::vector<std::optional<double>*>& direct,
+                Delimiter delimiter, bool decimalComma, ReadBudget& budget, const TextRelease& release)
+        : text_(text),
+          delimiter_(delimiter),
+          decimalComma_(decimalComma),
+          budget_(budget),
+          release_(release),
+          rowCount_(rows) {
+        columns.resize(direct.size());
+        for (std::size_t j = 0; j < direct.size(); ++j) columns[j].direct = direct[j];
         separator_ = delimiter == Delimiter::comma       ? ','
                      : delimiter == Delimiter::tab       ? '\t'
                      : delimiter == Delimiter::semicolon ? ';'
@@ -229,11 +245,6 @@ public:
     }
 
     void read() {
-        // The lines of the piece bound how far a run can grow.
-        std::size_t ends = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
-        if (ends == 0) ends = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\r'));
-        rowEstimate_ = ends + 1;
-
         // One pass over the bytes: a plain line is split and read as it is walked; a line with
         // quotes or bytes above ASCII starts over in the general splitter.
         const char* p = text_.data();
@@ -254,17 +265,15 @@ public:
             if (pendingCells_ >= cellBatch) addPendingCells();
             if (release_ && static_cast<std::size_t>(p - kept) >= releaseStep) giveBack(kept, p);
             // CR LF, a lone CR and LF each end a line; a line end at the very end leaves one
-            // more, empty line.
-            if (p == end) break;
+            // more, empty line. The direct cells hold exactly the counted rows.
+            if (p == end || row_ + 1 == rowCount_) break;
             p += *p == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
         }
-        rows = row_ + 1;
         for (PieceColumn& c : columns) c.settle();
         addPendingCells();
         if (release_) giveBack(kept, end);
     }
 
-    std::size_t rows = 0;
     std::size_t maxFields = 0;
     std::vector<PieceColumn> columns;
     bool released = false;  // some of the piece's text went back
@@ -288,6 +297,13 @@ private:
 
     void takeNumber(std::size_t j, double value) {
         PieceColumn& c = column(j);
+        if (c.direct) {
+            c.direct[row_] = value;
+            ++c.directNumbers;
+            c.lastNumber = row_;
+            ++pendingCells_;
+            return;
+        }
         // The usual case: the next row of a run that has room.
         if (c.nextRow == row_ && c.next != c.limit) {
             *c.next++ = value;
@@ -326,7 +342,7 @@ private:
     // rest of the piece at once, which spares the copies of doubling.
     void grow(Run& run, std::size_t needed) {
         std::size_t capacity = std::max<std::size_t>(16, 2 * run.capacity);
-        const std::size_t fits = rowEstimate_ > run.first ? rowEstimate_ - run.first : 0;
+        const std::size_t fits = rowCount_ > run.first ? rowCount_ - run.first : 0;
         const bool dense = run.size >= 1024 && 4 * run.padding <= run.size;
         if (fits >= needed) capacity = dense ? fits : std::min(capacity, fits);
         capacity = std::max(capacity, needed);
@@ -461,10 +477,39 @@ private:
     char separator_;
     bool commaIsPoint_;
     FieldSplitter splitter_;
+    std::size_t rowCount_;
     std::size_t row_ = 0;
-    std::size_t rowEstimate_ = 0;
     std::size_t pendingCells_ = 0;
 };
+
+// The lines of a piece as read() walks them: CR LF, a lone CR and LF each end one, and the piece
+// ends the last.
+std::size_t countRows(std::string_view text) {
+    std::size_t ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at + 1 == text.size() || text[at + 1] != '\n') ++ends;
+    return ends + 1;
+}
+
+// The columns worth reading straight into their cells: those with a number in the first data row.
+// A data file's columns are nearly always as full as its first row, and a wrong guess costs only
+// the empty cells it holds, which are bounded: with at least two bytes of text per cell
+// ("1,"), the cells reserved never outnumber half the text's bytes, nor `maxCells`.
+std::vector<bool> directColumns(std::string_view data, std::size_t rows, Delimiter delimiter, bool decimalComma,
+                                std::size_t maxCells) {
+    const std::size_t lineEnd = data.find_first_of("\r\n");
+    FieldSplitter splitter;
+    const auto& fields = splitter.split(data.substr(0, lineEnd), delimiter);
+    std::vector<bool> direct(std::min(fields.size(), maxColumns), false);
+    std::size_t count = 0;
+    for (std::size_t j = 0; j < direct.size(); ++j) {
+        direct[j] = !trim(fields[j]).empty() && CSVParser::number(fields[j], decimalComma).has_value();
+        if (direct[j]) ++count;
+    }
+    const std::size_t bound = std::min(maxCells, data.size() / 2 + 1);
+    if (count == 0 || count > bound / rows) return {};
+    return direct;
+}
 
 // Cuts the text after line feeds into about `count` pieces of similar size. Each piece is given
 // without the line end that closes it, so that its lines are exactly the text's lines.
@@ -532,22 +577,54 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
     const std::size_t pieceCount =
         threads == 1 ? 1 : std::clamp<std::size_t>(data.size() / minPieceBytes, threads, threads * piecesPerThread);
     const std::vector<std::string_view> texts = cutIntoPieces(data, pieceCount);
+
+    // First the rows of every piece, so that each knows the row it starts at.
+    std::vector<std::size_t> rows(texts.size()), offsets(texts.size(), 0);
+    runParallel(texts.size(), threads, [&](std::size_t i) { rows[i] = countRows(texts[i]); });
+    for (std::size_t i = 1; i < texts.size(); ++i) offsets[i] = offsets[i - 1] + rows[i - 1];
+    const std::size_t totalRows = offsets.back() + rows.back();
+
+    // The cells of the columns read straight into them: reserved now, their pages untouched; each
+    // piece's rows are made just before the piece is read, so that the cells fill as the text is
+    // read (and given back), not before.
+    const std::vector<bool> direct = directColumns(data, totalRows, delimiter, decimalComma, maxCells);
+    std::vector<std::vector<std::optional<double>>> directCells(direct.size());
+    for (std::size_t j = 0; j < direct.size(); ++j) {
+        if (!direct[j]) continue;
+        directCells[j].reserve(totalRows);
+        adviseHugePages(directCells[j].data(), totalRows * sizeof(std::optional<double>));
+    }
     std::vector<PieceReader> pieces;
     pieces.reserve(texts.size());
-    for (std::string_view text : texts) pieces.emplace_back(text, delimiter, decimalComma, budget, release);
-    runParallel(pieces.size(), threads, [&](std::size_t i) { pieces[i].read(); });
+    std::vector<std::optional<double>*> starts(direct.size(), nullptr);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = 0; j < direct.size(); ++j)
+            if (direct[j]) starts[j] = directCells[j].data() + offsets[i];
+        pieces.emplace_back(texts[i], rows[i], starts, delimiter, decimalComma, budget, release);
+    }
+
+    // Pieces are taken in order; a piece's rows are made once those of the pieces before it are,
+    // each list only growing within its reserve, so that no cell another thread writes moves.
+    std::atomic<std::size_t> made{0};
+    runParallel(pieces.size(), threads, [&](std::size_t i) {
+        if (!directCells.empty()) {
+            for (std::size_t m = made.load(std::memory_order_acquire); m != i; m = made.load(std::memory_order_acquire))
+                made.wait(m, std::memory_order_acquire);
+            for (std::size_t j = 0; j < direct.size(); ++j)
+                if (direct[j]) directCells[j].resize(offsets[i] + rows[i]);
+            made.store(i + 1, std::memory_order_release);
+            made.notify_all();
+        }
+        pieces[i].read();
+    });
     result.textReleased = std::any_of(pieces.begin(), pieces.end(), [](const PieceReader& p) { return p.released; });
     if (budget.exceeded) {
         result.tooManyCells = true;
         return result;
     }
 
-    std::vector<std::size_t> offsets(pieces.size(), 0);
     std::size_t n = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) offsets[i] = offsets[i - 1] + pieces[i - 1].rows;
-        n = std::max(n, std::min(pieces[i].maxFields, maxColumns));
-    }
+    for (const PieceReader& piece : pieces) n = std::max(n, std::min(piece.maxFields, maxColumns));
 
     // The counts of every column, and the cells the worksheet will hold: a numeric column runs
     // to its last number, a text column to its last non-empty cell.
@@ -561,8 +638,12 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
             const PieceColumn& c = pieces[i].columns[j];
             std::size_t extent = 0;
             for (const Run& run : c.runs) column.nonEmpty += run.size - run.padding;
-            column.nonEmpty += c.nonNumbers;
+            column.nonEmpty += c.directNumbers + c.nonNumbers;
             column.nonNumbers += c.nonNumbers;
+            if (c.lastNumber != noRow) {
+                numberRows[j] = offsets[i] + c.lastNumber + 1;
+                extent = numberRows[j];
+            }
             if (!c.runs.empty()) {
                 numberRows[j] = offsets[i] + c.runs.back().first + c.runs.back().size;
                 extent = numberRows[j];
@@ -578,10 +659,20 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
         return result;
     }
 
-    // Each column is joined from its runs, which are freed as they are copied.
+    // The direct cells end at their column's last number; the runs are joined into the other
+    // columns and freed as they are copied.
     runParallel(n, threads, [&](std::size_t j) {
         ColumnCells& column = result.columns[j];
         const bool text = column.isText();
+        if (j < direct.size() && direct[j]) {
+            std::vector<std::optional<double>> own = std::move(directCells[j]);
+            if (text) return;
+            own.resize(numberRows[j]);
+            // A column far shorter than the text gives back the rows it does not hold.
+            if (2 * own.size() < own.capacity()) own.shrink_to_fit();
+            column.values = std::move(own);
+            return;
+        }
         if (!text) {
             column.values.reserve(numberRows[j]);
             adviseHugePages(column.values.data(), numberRows[j] * sizeof(std::optional<double>));

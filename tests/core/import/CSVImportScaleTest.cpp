@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/import/CSVColumnReader.hpp"
+#include "core/import/CSVFields.hpp"
 #include "core/import/CSVParser.hpp"
 #include "core/import/FileText.hpp"
 #include "core/model/AtomicFile.hpp"
@@ -323,24 +324,46 @@ TEST_F(CSVImportFromDisk, FifoIsRefusedWithoutBlocking) {
 
 // The worksheet of `text`, whose first two lines are numeric rows, against a reference read line
 // by line through the public operations: per cell exactly number() of the field that split()
-// cuts, bit for bit.
+// cuts, bit for bit. A column whose non-empty fields are at least half no numbers is a text
+// column: no values, and texts up to its last non-empty field at most.
 static void expectSameAsLineByLine(const std::string& text, Delimiter delimiter, bool decimalComma, const char* what) {
     Worksheet sheet = CSVParser::parse(text, "Sheet", {delimiter, decimalComma});
 
     std::vector<Values> expected;
+    std::vector<std::size_t> nonEmpty, nonNumbers, extent;
     for (std::string_view line : CSVParser::splitLines(text)) {
         auto fields = CSVParser::split(line, delimiter);
         if (fields.size() > 1000) fields.resize(1000);  // the column limit
         std::size_t row = expected.empty() ? 0 : expected[0].size();
-        if (fields.size() > expected.size()) expected.resize(fields.size(), Values(row, std::nullopt));
-        for (std::size_t j = 0; j < expected.size(); ++j)
-            expected[j].push_back(j < fields.size() ? CSVParser::number(fields[j], decimalComma) : std::nullopt);
+        if (fields.size() > expected.size()) {
+            expected.resize(fields.size(), Values(row, std::nullopt));
+            nonEmpty.resize(fields.size(), 0);
+            nonNumbers.resize(fields.size(), 0);
+            extent.resize(fields.size(), 0);
+        }
+        for (std::size_t j = 0; j < expected.size(); ++j) {
+            const std::optional<double> number =
+                j < fields.size() ? CSVParser::number(fields[j], decimalComma) : std::nullopt;
+            expected[j].push_back(number);
+            if (j < fields.size() && !CSVParser::detail::trim(fields[j]).empty()) {
+                ++nonEmpty[j];
+                if (!number) ++nonNumbers[j];
+                extent[j] = row + 1;
+            }
+        }
     }
     for (auto& column : expected)
         while (!column.empty() && !column.back()) column.pop_back();
 
     ASSERT_EQ(sheet.columns.size(), expected.size()) << what;
     for (std::size_t j = 0; j < expected.size(); ++j) {
+        if (nonEmpty[j] > 0 && 2 * nonNumbers[j] >= nonEmpty[j]) {
+            ASSERT_TRUE(sheet.columns[j].texts) << what << " column " << j;
+            EXPECT_TRUE(sheet.columns[j].values.empty()) << what << " column " << j;
+            EXPECT_GT(sheet.columns[j].texts->size(), 0u) << what << " column " << j;
+            EXPECT_LE(sheet.columns[j].texts->size(), extent[j]) << what << " column " << j;
+            continue;
+        }
         EXPECT_FALSE(sheet.columns[j].texts) << what << " column " << j;
         const Values& got = sheet.columns[j].values.vector();
         ASSERT_EQ(got.size(), expected[j].size()) << what << " column " << j;
@@ -429,6 +452,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, CSVImportPieces,
                                            PieceCase{"tab", Delimiter::tab, '\t', false},
                                            PieceCase{"comma, decimal comma asked for", Delimiter::comma, ',', true},
                                            PieceCase{"whitespace, decimal comma", Delimiter::whitespace, ' ', true}));
+
+// The columns numeric in the first data row are read straight into their cells, each piece from
+// the row its counted lines put it at; the others in runs. Several megabytes of a block of lines
+// with every kind of line end, blank lines, quoted fields holding a line end, empty cells, a
+// column numeric in the first row that turns out text, one that ends after the first third and
+// one missing from the first row: piece boundaries fall everywhere in the block, and every cell
+// is what reading line by line gives.
+TEST_P(CSVImportPieces, ColumnsOfTheFirstRowReadIntoTheirCellsAcrossPieces) {
+    const PieceCase& c = GetParam();
+    std::mt19937 rng(29);
+    const std::string s(1, c.separator);
+    const char point = c.decimalComma ? ',' : '.';
+    const auto number = [&] {
+        return std::to_string(static_cast<int>(rng() % 20000) - 10000) + point + std::to_string(rng() % 100);
+    };
+    const char* ends[] = {"\n", "\r\n", "\r"};
+    std::string text = "0" + s + "1" + s + "2" + s + "3\n1" + s + "2" + s + "3" + s + "4\n";
+    while (text.size() < 4 * MB) {
+        const unsigned kind = rng() % 100;
+        if (kind < 2) {
+            text += ends[rng() % 3];
+            continue;
+        }
+        text += number();
+        const unsigned second = rng() % 100;
+        text += s + (second < 80   ? number()
+                     : second < 95 ? std::string()
+                                   : "\"4" + std::string(ends[rng() % 3]) + "5\"");
+        text += s + (rng() % 10 ? std::string("abc") : number());
+        if (text.size() < 4 * MB / 3) {
+            text += s + number();
+            if (rng() % 3 == 0) text += s + number();
+        }
+        text += ends[rng() % 3];
+    }
+    expectSameAsLineByLine(text, c.delimiter, c.decimalComma, c.what);
+}
 
 // Plain lines with odd bytes: NUL, lines of only tabs and spaces, fields beyond the last column
 // (numbers keep the majority, so that no column turns into text).
