@@ -295,23 +295,26 @@ private:
         return columns[j];
     }
 
-    void takeNumber(std::size_t j, double value) {
-        PieceColumn& c = column(j);
-        if (c.direct) {
-            c.direct[row_] = value;
-            ++c.directNumbers;
-            c.lastNumber = row_;
-            ++pendingCells_;
-            return;
+    // Once per number of the file: kept inline, with only the rare cases out of line.
+    [[gnu::always_inline]] void takeNumber(std::size_t j, double value) {
+        if (j < columns.size()) {
+            PieceColumn& c = columns[j];
+            if (c.direct) {
+                c.direct[row_] = value;
+                ++c.directNumbers;
+                c.lastNumber = row_;
+                ++pendingCells_;
+                return;
+            }
+            // The usual case of a run: the next row of one that has room.
+            if (c.nextRow == row_ && c.next != c.limit) {
+                *c.next++ = value;
+                ++c.nextRow;
+                ++pendingCells_;
+                return;
+            }
         }
-        // The usual case: the next row of a run that has room.
-        if (c.nextRow == row_ && c.next != c.limit) {
-            *c.next++ = value;
-            ++c.nextRow;
-            ++pendingCells_;
-            return;
-        }
-        takeNumberSlowly(c, value);
+        takeNumberSlowly(column(j), value);
     }
 
     void takeNonNumber(std::size_t j) {
@@ -320,7 +323,7 @@ private:
         c.lastNonNumber = row_;
     }
 
-    void takeNumberSlowly(PieceColumn& c, double value) {
+    [[gnu::noinline]] void takeNumberSlowly(PieceColumn& c, double value) {
         c.settle();
         if (c.runs.empty() || row_ - (c.runs.back().first + c.runs.back().size) > maxGap)
             c.runs.emplace_back().first = row_;
@@ -482,10 +485,33 @@ private:
     std::size_t pendingCells_ = 0;
 };
 
+// The line feeds of a text, eight bytes at a time: a byte lane holds 0x80 exactly where the byte
+// is a line feed (the exact zero-byte test of Mycroft's "haszero"), and up to 255 of those are
+// summed per lane before the lanes are added. std::count widens every byte to 64 bits instead.
+std::size_t countLineFeeds(std::string_view text) {
+    constexpr std::uint64_t lineFeeds = 0x0A0A0A0A0A0A0A0Aull, lows = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t lanes16 = 0x00FF00FF00FF00FFull;
+    const char* p = text.data();
+    std::size_t left = text.size(), count = 0;
+    while (left >= 8) {
+        std::uint64_t lanes = 0;
+        for (std::size_t k = std::min<std::size_t>(left / 8, 255); k > 0; --k, p += 8, left -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            word ^= lineFeeds;
+            lanes += ~(((word & lows) + lows) | word | lows) >> 7;
+        }
+        const std::uint64_t pairs = (lanes & lanes16) + ((lanes >> 8) & lanes16);
+        count += static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
+    }
+    for (; left > 0; --left, ++p) count += *p == '\n';
+    return count;
+}
+
 // The lines of a piece as read() walks them: CR LF, a lone CR and LF each end one, and the piece
 // ends the last.
 std::size_t countRows(std::string_view text) {
-    std::size_t ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t ends = countLineFeeds(text);
     for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
         if (at + 1 == text.size() || text[at + 1] != '\n') ++ends;
     return ends + 1;
