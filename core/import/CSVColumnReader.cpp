@@ -629,17 +629,23 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
         pieces.emplace_back(texts[i], rows[i], starts, delimiter, decimalComma, budget, release);
     }
 
-    // Pieces are taken in order; a piece's rows are made once those of the pieces before it are,
-    // each list only growing within its reserve, so that no cell another thread writes moves.
-    std::atomic<std::size_t> made{0};
+    // Pieces are taken in order; a piece's rows of a column are made once those of the pieces
+    // before it are, each list only growing within its reserve, so that no cell another thread
+    // writes moves. Each column is a chain of its own, and a piece starts with a different column
+    // than the piece before it, so that the lists are made on several threads at once.
+    std::vector<std::size_t> directIndex;
+    for (std::size_t j = 0; j < direct.size(); ++j)
+        if (direct[j]) directIndex.push_back(j);
+    std::vector<std::atomic<std::size_t>> made(directIndex.size());
     runParallel(pieces.size(), threads, [&](std::size_t i) {
-        if (!directCells.empty()) {
-            for (std::size_t m = made.load(std::memory_order_acquire); m != i; m = made.load(std::memory_order_acquire))
-                made.wait(m, std::memory_order_acquire);
-            for (std::size_t j = 0; j < direct.size(); ++j)
-                if (direct[j]) directCells[j].resize(offsets[i] + rows[i]);
-            made.store(i + 1, std::memory_order_release);
-            made.notify_all();
+        for (std::size_t t = 0; t < directIndex.size(); ++t) {
+            const std::size_t d = (i + t) % directIndex.size();
+            std::atomic<std::size_t>& m = made[d];
+            for (std::size_t v = m.load(std::memory_order_acquire); v != i; v = m.load(std::memory_order_acquire))
+                m.wait(v, std::memory_order_acquire);
+            directCells[directIndex[d]].resize(offsets[i] + rows[i]);
+            m.store(i + 1, std::memory_order_release);
+            m.notify_all();
         }
         pieces[i].read();
     });

@@ -40,7 +40,10 @@ using TextRelease = std::function<bool(std::string_view)>;
 // Reads the rows of `data` (the lines from the first data row to the last non-blank line) with
 // the importer's field rules. Text columns (ColumnCells::isText) are left without values: their
 // texts are the caller's to read. Memory follows the cells the text holds: a row with few fields
-// costs only those fields, and nothing is allocated for a worksheet of more than `maxCells`.
+// costs only those fields, and nothing is allocated for a worksheet of more than `maxCells`. The
+// columns numeric in the first row are read straight into cells for every row, which costs the
+// empty cells of such a column that turns out sparse, never more than half the text's bytes in
+// cells.
 // With `release`, the rows' text is given back piece by piece as they are read, and the long runs
 // of numbers are given back as they are joined into their columns.
 DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool decimalComma, std::size_t maxCells,

@@ -136,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CSVImportSparse,
                          ::testing::Values(
                              // 42 KB; before, 336 MB.
                              SparseCase{"42 KB, wide row second", 21'000, 1, false, 24},
+                             // The first data row names the columns read straight into their cells: a wide one
+                             // among short rows must not reserve 1000 full columns (336 MB).
+                             SparseCase{"42 KB, wide row first", 21'000, 0, false, 24},
                              // 2 MB; before, a request for 16 GB and std::bad_alloc.
                              SparseCase{"2 MB, wide row second", 1'000'000, 1, false, 80},
                              // A worksheet of 1000 columns of 10^6 rows each: beyond the limit, refused before any
