@@ -1,12 +1,13 @@
 // Each analysis through AnalysisEngine::run, timed beside the bare numerical routine it dispatches
-// to on the same points: smoothing, normalising, derivative, integral, baseline, spectrum and peak
+// to on the same input: smoothing, normalising, derivative, integral, baseline, spectrum and peak
 // search on a curve of 10^6 points (bench/peers/peers.py times SciPy's savgol_filter on the same
 // smoothing), the fits, the filter and the interpolation on 10^5. "engineShare" is the part of a run spent
 // outside that routine (series reading, range limiting, alignment, columns and texts); the
-// target is below 0.10. Reading a curve means one pass over its x and y cells and an aligned
-// column means one pass over the rows, so for analyses whose routine is itself a single light pass
-// (normalize, integrate, a short smoothing window) the engine's part cannot fall that low; the
-// two passes alone are timed at the end. The process keeps freed memory as the application does
+// target is below 0.10. Smoothing, normalising, the derivative, the integral, the baseline and the
+// spectrum of a complete curve read the worksheet's cells themselves and write the result's cells (CurveCells),
+// so their routine is timed on the project's cells as the engine hands them over; the others take
+// the series read by Project::series. The reading of the series and an aligned column alone are
+// timed at the end, for scale. The process keeps freed memory as the application does
 // (HeapPolicy::apply at start): without it every run maps fresh pages for its lists, and on
 // machines where first touches are dear their faults are most of the time measured.
 #include <benchmark/benchmark.h>
@@ -39,6 +40,7 @@ struct Data {
     Project project;
     AnalysisSource source;
     Series series;
+    std::optional<CurveCells> cells;  // the project's own cells, as the engine reads them
 };
 
 // Three Gaussian peaks on a sloping background with a little deterministic ripple.
@@ -60,13 +62,20 @@ Data makeData(int pointCount) {
     return out;
 }
 
+// The cells live in the project: taken once the Data is in its final place.
+const Data& withCells(Data& d) {
+    d.cells = AnalysisEngine::curveCells(d.project, d.source);
+    return d;
+}
+
 const Data& data(int pointCount) {
-    static const Data large = makeData(largeCount);
-    static const Data small = makeData(smallCount);
+    static Data largeData = makeData(largeCount), smallData = makeData(smallCount);
+    static const Data& large = withCells(largeData);
+    static const Data& small = withCells(smallData);
     return pointCount == largeCount ? large : small;
 }
 
-using Kernel = std::function<void(const Series&, const AnalysisParameters&)>;
+using Kernel = std::function<void(const Data&, const AnalysisParameters&)>;
 
 void measure(benchmark::State& state, AnalysisOp op, AnalysisParameters params, const Kernel& kernel,
              int pointCount = largeCount) {
@@ -75,14 +84,14 @@ void measure(benchmark::State& state, AnalysisOp op, AnalysisParameters params, 
     // Once untimed, so that neither side meets the process's first touches of the memory its lists
     // take: an analysis slow enough to run once per measurement would otherwise pay them alone.
     benchmark::DoNotOptimize(AnalysisEngine::run(op, d.project, d.source, params));
-    kernel(d.series, params);
+    kernel(d, params);
     double runSeconds = 0, kernelSeconds = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         AnalysisOutput out = AnalysisEngine::run(op, d.project, d.source, params);
         benchmark::DoNotOptimize(out);
         const auto t1 = Clock::now();
-        kernel(d.series, params);
+        kernel(d, params);
         const auto t2 = Clock::now();
         runSeconds += std::chrono::duration<double>(t1 - t0).count();
         kernelSeconds += std::chrono::duration<double>(t2 - t1).count();
@@ -105,41 +114,44 @@ CustomFitFunction gaussianOnLine() {
                              {}, "", false);
 }
 
+// The one-pass analyses read the curve's cells and write the result's cells themselves.
 void BM_smooth(benchmark::State& state) {
-    measure(state, AnalysisOp::smooth, {}, [](const Series& s, const AnalysisParameters& p) {
-        keep(Numerics::savitzkyGolay(s.y, static_cast<int>(p.window), static_cast<int>(p.sgOrder)));
+    measure(state, AnalysisOp::smooth, {}, [](const Data& d, const AnalysisParameters& p) {
+        keep(Numerics::savitzkyGolay(*d.cells, static_cast<int>(p.window), static_cast<int>(p.sgOrder)));
     });
 }
 
 void BM_normalize(benchmark::State& state) {
     measure(state, AnalysisOp::normalize, {},
-            [](const Series& s, const AnalysisParameters& p) { keep(Numerics::normalize(s.y, p.normalizeMode)); });
+            [](const Data& d, const AnalysisParameters& p) { keep(Numerics::normalize(*d.cells, p.normalizeMode)); });
 }
 
 void BM_derivative(benchmark::State& state) {
     measure(state, AnalysisOp::derivative, {},
-            [](const Series& s, const AnalysisParameters&) { keep(Numerics::derivative(s.x, s.y)); });
+            [](const Data& d, const AnalysisParameters&) { keep(Numerics::derivative(*d.cells)); });
 }
 
 void BM_integrate(benchmark::State& state) {
     measure(state, AnalysisOp::integrate, {},
-            [](const Series& s, const AnalysisParameters&) { keep(Numerics::cumulativeIntegral(s.x, s.y)); });
+            [](const Data& d, const AnalysisParameters&) { keep(Numerics::cumulativeIntegral(*d.cells)); });
 }
 
 void BM_baseline(benchmark::State& state) {
-    measure(state, AnalysisOp::baseline, {}, [](const Series& s, const AnalysisParameters& p) {
-        keep(Baseline::compute(s.x, s.y, baselineOptions(p)));
+    measure(state, AnalysisOp::baseline, {}, [](const Data& d, const AnalysisParameters& p) {
+        keep(Baseline::compute(*d.cells, baselineOptions(p)));
     });
 }
 
 void BM_findPeaks(benchmark::State& state) {
-    measure(state, AnalysisOp::findPeaks, {}, [](const Series& s, const AnalysisParameters& p) {
+    measure(state, AnalysisOp::findPeaks, {}, [](const Data& d, const AnalysisParameters& p) {
+        const Series& s = d.series;
         keep(PeakFinder::find(s.x, s.y, PeakSearchOptions(p.prominencePercent / 100, {}, p.peaksDown, {}, false)));
     });
 }
 
 void BM_multiPeakFit(benchmark::State& state) {
-    measure(state, AnalysisOp::multiPeakFit, {}, [](const Series& s, const AnalysisParameters& p) {
+    measure(state, AnalysisOp::multiPeakFit, {}, [](const Data& d, const AnalysisParameters& p) {
+        const Series& s = d.series;
         const std::vector<Peak> found =
             PeakFinder::find(s.x, s.y, PeakSearchOptions(p.prominencePercent / 100, {}, p.peaksDown, {}, true));
         std::vector<MultiPeakFitter::PeakStart> seeds;
@@ -153,7 +165,8 @@ void BM_fit(benchmark::State& state) {
     params.fitModel = FitModelKind::polynomial;
     params.polyOrder = 5;
     params.confidenceBand = true;
-    measure(state, AnalysisOp::fit, params, [](const Series& s, const AnalysisParameters& p) {
+    measure(state, AnalysisOp::fit, params, [](const Data& d, const AnalysisParameters& p) {
+        const Series& s = d.series;
         // The fit and the band half-widths on the 500 curve points are both numerical work.
         const FitResult r = Fitter::polynomialFit(s.x, s.y, static_cast<int>(p.polyOrder), FitModelKind::polynomial);
         const double lo = r.xRange.lowerBound, hi = r.xRange.upperBound;
@@ -167,22 +180,24 @@ void BM_customFit(benchmark::State& state) {
     params.limitRange = true;
     params.rangeMin = 2;
     params.rangeMax = 4;
-    measure(state, AnalysisOp::customFit, params, [](const Series& s, const AnalysisParameters& p) {
-        const AnalysisEngine::Limited d = AnalysisEngine::rangeLimited(s, p);
-        keep(CustomFitter::fit(*p.customFunction, d.x, d.y, std::nullopt, 400));
+    measure(state, AnalysisOp::customFit, params, [](const Data& d, const AnalysisParameters& p) {
+        const Series& s = d.series;
+        const AnalysisEngine::Limited kept = AnalysisEngine::rangeLimited(s, p);
+        keep(CustomFitter::fit(*p.customFunction, kept.x, kept.y, std::nullopt, 400));
     }, smallCount);
 }
 
 void BM_fft(benchmark::State& state) {
-    measure(state, AnalysisOp::fft, {}, [](const Series& s, const AnalysisParameters& p) {
-        keep(Signal::spectrum(s.x, s.y, p.fftOutput, p.fftWindow));
+    measure(state, AnalysisOp::fft, {}, [](const Data& d, const AnalysisParameters& p) {
+        keep(Signal::spectrum(*d.cells, p.fftOutput, p.fftWindow));
     });
 }
 
 void BM_fftFilter(benchmark::State& state) {
     AnalysisParameters params;
     params.cutoff1 = 2;
-    measure(state, AnalysisOp::fftFilter, params, [](const Series& s, const AnalysisParameters& p) {
+    measure(state, AnalysisOp::fftFilter, params, [](const Data& d, const AnalysisParameters& p) {
+        const Series& s = d.series;
         keep(Signal::filter(s.x, s.y, p.filterType, p.cutoff1, p.cutoff2, 4.0));
     }, smallCount);
 }
@@ -190,7 +205,8 @@ void BM_fftFilter(benchmark::State& state) {
 void BM_interpolate(benchmark::State& state) {
     AnalysisParameters params;
     params.interpPoints = 100'000;
-    measure(state, AnalysisOp::interpolate, params, [](const Series& s, const AnalysisParameters& p) {
+    measure(state, AnalysisOp::interpolate, params, [](const Data& d, const AnalysisParameters& p) {
+        const Series& s = d.series;
         std::vector<double> grid(static_cast<std::size_t>(p.interpPoints));
         const double lo = s.x.front(), hi = s.x.back();
         for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = lo + (hi - lo) * i / (grid.size() - 1);

@@ -13,7 +13,11 @@ slow moment of the machine touches all of them alike; the first round is a warm-
 gives the median and the fastest of the others. BLAS and OpenMP are held to one thread unless
 --threads says otherwise, as our routines run on one core.
 
-Usage: python3 bench/peers/peers.py [--rounds N] [--only 1,4,6] [--threads N] [--dir /tmp/x]
+With --heap same the peers run with the C library's allocator set as our programs set it at start
+(core/model/HeapPolicy: blocks under 32 MiB stay in the heap, up to 128 MiB kept free at its top),
+so that neither side is timed with page faults the other does not pay.
+
+Usage: python3 bench/peers/peers.py [--rounds N] [--only 1,4,6] [--threads N] [--dir /tmp/x] [--heap same]
 """
 
 import argparse
@@ -27,10 +31,20 @@ def _parse_args():
     p.add_argument("--only", default="", help="comma-separated workload numbers, e.g. 4,5,6")
     p.add_argument("--threads", type=int, default=1, help="BLAS/OpenMP threads (default 1)")
     p.add_argument("--dir", default="/tmp/lumetrax-peers", help="where the generated CSV files go")
+    p.add_argument("--heap", choices=("default", "same"), default="default",
+                   help="'same': glibc malloc set as HeapPolicy sets ours")
     return p.parse_args()
 
 
+# HeapPolicy::largeBlockBytes and keptFreeBytes.
+SAME_HEAP_TUNABLES = "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=134217728"
+
+
 ARGS = _parse_args() if __name__ == "__main__" else None
+# The allocator reads its settings once, at the start of the process: start again with them.
+if ARGS is not None and ARGS.heap == "same" and os.environ.get("GLIBC_TUNABLES") != SAME_HEAP_TUNABLES:
+    os.environ["GLIBC_TUNABLES"] = SAME_HEAP_TUNABLES
+    os.execv(sys.executable, [sys.executable] + sys.argv)
 if ARGS is not None:
     for var in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS", "BLIS_NUM_THREADS"):
         os.environ[var] = str(ARGS.threads)
@@ -310,8 +324,8 @@ def main():
     import pandas as pd
     import scipy
 
-    print("numpy %s, scipy %s, pandas %s, python %s; %d thread(s); generating data ..." % (
-        np.__version__, scipy.__version__, pd.__version__, sys.version.split()[0], ARGS.threads), flush=True)
+    print("numpy %s, scipy %s, pandas %s, python %s; %d thread(s); %s heap; generating data ..." % (
+        np.__version__, scipy.__version__, pd.__version__, sys.version.split()[0], ARGS.threads, ARGS.heap), flush=True)
     jobs = [w for w in workloads(ARGS.dir) if not chosen or w[0] in chosen]
     times = {w[0]: [] for w in jobs}
     for r in range(ARGS.rounds + 1):

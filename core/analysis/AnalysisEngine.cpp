@@ -12,6 +12,7 @@
 #include "core/model/HugePages.hpp"
 #include "core/model/TaskControl.hpp"
 #include "core/numerics/Baseline.hpp"
+#include "core/numerics/CurveCells.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/FitError.hpp"
 #include "core/numerics/Fitting.hpp"
@@ -80,18 +81,27 @@ std::string text(double v) {
     return Stats::numberText(v);
 }
 
+std::string smoothingNote(const AnalysisParameters& p) {
+    switch (p.smoothMethod) {
+        case SmoothMethod::savitzkyGolay:
+            return "Savitzky\u2013Golay, window " + text(p.window) + ", order " + text(p.sgOrder);
+        case SmoothMethod::adjacentAveraging:
+            return "Adjacent averaging, window " + text(p.window);
+    }
+    return {};
+}
+
 void smooth(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
     std::vector<double> values;
     switch (p.smoothMethod) {
         case SmoothMethod::savitzkyGolay:
             values = Numerics::savitzkyGolay(s.y, toInt(p.window), toInt(p.sgOrder));
-            out.note = "Savitzky\u2013Golay, window " + text(p.window) + ", order " + text(p.sgOrder);
             break;
         case SmoothMethod::adjacentAveraging:
             values = Numerics::movingAverage(s.y, toInt(p.window));
-            out.note = "Adjacent averaging, window " + text(p.window);
             break;
     }
+    out.note = smoothingNote(p);
     setColumns(out, aligned(s.rows, values));
 }
 
@@ -124,29 +134,35 @@ void integrate(const Series& s, const AnalysisParameters& p, AnalysisOutput& out
     out.note = "area = " + text(integral.total) + ", x from " + text(lo) + " to " + text(hi);
 }
 
+std::string baselineNote(const AnalysisParameters& p) {
+    std::string note;
+    switch (p.baselineMethod) {
+        case BaselineMethod::asymmetricLeastSquares:
+            note = "ALS baseline, \u03BB = 1e" + text(p.lambdaExponent) + ", p = " + text(p.asymmetry);
+            break;
+        case BaselineMethod::iterativePolynomial:
+            note = "Iterative polynomial baseline, order " + text(p.baselineOrder);
+            break;
+        case BaselineMethod::endpoints:
+            note = "Linear baseline through end points (" + text(p.endpointCount) + " points each end)";
+            break;
+        case BaselineMethod::shirley:
+            note = "Shirley background (" + text(p.endpointCount) + " points averaged at each end)";
+            break;
+        case BaselineMethod::anchors:
+            note = "User-defined baseline through anchor points: " + p.baselineAnchors;
+            break;
+    }
+    if (p.peaksDown) note += ", peaks down";
+    return note;
+}
+
 void baseline(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
     const std::vector<double> b = Baseline::compute(s.x, s.y, baselineOptions(p));
     std::vector<double> corrected(std::min(s.y.size(), b.size()));
     for (std::size_t i = 0; i < corrected.size(); ++i) corrected[i] = s.y[i] - b[i];
     setColumns(out, aligned(s.rows, b), aligned(s.rows, corrected));
-    switch (p.baselineMethod) {
-        case BaselineMethod::asymmetricLeastSquares:
-            out.note = "ALS baseline, \u03BB = 1e" + text(p.lambdaExponent) + ", p = " + text(p.asymmetry);
-            break;
-        case BaselineMethod::iterativePolynomial:
-            out.note = "Iterative polynomial baseline, order " + text(p.baselineOrder);
-            break;
-        case BaselineMethod::endpoints:
-            out.note = "Linear baseline through end points (" + text(p.endpointCount) + " points each end)";
-            break;
-        case BaselineMethod::shirley:
-            out.note = "Shirley background (" + text(p.endpointCount) + " points averaged at each end)";
-            break;
-        case BaselineMethod::anchors:
-            out.note = "User-defined baseline through anchor points: " + p.baselineAnchors;
-            break;
-    }
-    if (p.peaksDown) out.note += ", peaks down";
+    out.note = baselineNote(p);
 }
 
 void findPeaks(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
@@ -268,14 +284,18 @@ void customFit(const Series& s, const AnalysisParameters& p, AnalysisOutput& out
     finishFit(std::move(r), d, p, false, out);
 }
 
+std::string spectrumNote(const AnalysisParameters& p, std::size_t points) {
+    return "FFT " + std::string(enumString(p.fftOutput)) + ", " + std::string(enumString(p.fftWindow)) + " window, " +
+           text(static_cast<std::int64_t>(points)) + " points";
+}
+
 void fft(const Series& s, const AnalysisParameters& p, AnalysisOutput& out) {
     Data d;
     restrict(s, p, d);
     Signal::Spectrum spectrum = Signal::spectrum(d.x, d.y, p.fftOutput, p.fftWindow);
     if (spectrum.frequency.size() < 2) throw AnalysisError::notEnoughPoints();
     setColumns(out, present(spectrum.frequency), present(spectrum.value));
-    out.note = "FFT " + std::string(enumString(p.fftOutput)) + ", " + std::string(enumString(p.fftWindow)) +
-               " window, " + text(static_cast<std::int64_t>(d.x.size())) + " points";
+    out.note = spectrumNote(p, d.x.size());
     out.notes = out.note;
 }
 
@@ -316,11 +336,84 @@ void interpolate(const Series& s, const AnalysisParameters& p, AnalysisOutput& o
     out.notes = out.note;
 }
 
+
+// The light whole-series analyses on a complete curve, read and written as cells: the same output
+// as the run through the series, without the series and the aligning pass. None when the curve
+// is not complete (or the analysis has no such form), and the run takes the series road.
+std::optional<AnalysisOutput> runOnCells(AnalysisOp op, const Project& project, const AnalysisSource& source,
+                                         const AnalysisParameters& p) {
+    const bool hasCellForm = (op == AnalysisOp::smooth && p.smoothMethod == SmoothMethod::savitzkyGolay) ||
+                             op == AnalysisOp::normalize || op == AnalysisOp::derivative ||
+                             op == AnalysisOp::baseline ||
+                             ((op == AnalysisOp::integrate || op == AnalysisOp::fft) && !p.limitRange);
+    if (!hasCellForm) return std::nullopt;
+    const std::optional<CurveCells> curve = curveCells(project, source);
+    // Fewer than three rows: the series road gives the error.
+    if (!curve || curve->rows() < 3) return std::nullopt;
+    TaskControl::check();
+    AnalysisOutput out;
+    std::optional<CellColumn> values;
+    switch (op) {
+        case AnalysisOp::smooth:
+            values = Numerics::savitzkyGolay(*curve, toInt(p.window), toInt(p.sgOrder));
+            out.note = smoothingNote(p);
+            break;
+        case AnalysisOp::normalize:
+            values = Numerics::normalize(*curve, p.normalizeMode);
+            out.note = std::string(enumString(p.normalizeMode));
+            break;
+        case AnalysisOp::derivative:
+            values = Numerics::derivative(*curve);
+            out.note = "derivative";
+            break;
+        case AnalysisOp::integrate: {
+            std::optional<Numerics::CellIntegral> integral = Numerics::cumulativeIntegral(*curve);
+            if (!integral) return std::nullopt;
+            values = std::move(integral->cumulative);
+            out.total = integral->total;
+            out.note = "area = " + text(integral->total);
+            break;
+        }
+        case AnalysisOp::baseline: {
+            std::optional<Baseline::CellBaseline> b = Baseline::compute(*curve, baselineOptions(p));
+            if (!b) return std::nullopt;
+            setColumns(out, std::move(b->baseline), std::move(b->corrected));
+            out.note = baselineNote(p);
+            return out;
+        }
+        case AnalysisOp::fft: {
+            std::optional<Signal::CellSpectrum> spectrum = Signal::spectrum(*curve, p.fftOutput, p.fftWindow);
+            if (!spectrum) return std::nullopt;
+            if (spectrum->frequency.size() < 2) throw AnalysisError::notEnoughPoints();
+            setColumns(out, std::move(spectrum->frequency), std::move(spectrum->value));
+            out.note = spectrumNote(p, curve->rows());
+            out.notes = out.note;
+            return out;
+        }
+        default:
+            return std::nullopt;
+    }
+    if (!values) return std::nullopt;
+    setColumns(out, std::move(*values));
+    return out;
+}
+
 }  // namespace
 
 Series series(const Project& project, const AnalysisSource& source, bool withErrors) {
     return project.series(source.worksheetID, source.xColumnID, source.yColumnID,
                           withErrors ? source.errorColumnID : std::nullopt, std::nullopt, false);
+}
+
+std::optional<CurveCells> curveCells(const Project& project, const AnalysisSource& source) {
+    const Worksheet* sheet = project.worksheet(source.worksheetID);
+    if (!sheet) return std::nullopt;
+    const lumetrax::Column* y = sheet->column(source.yColumnID);
+    if (!y || (y->masked && !y->masked->empty())) return std::nullopt;
+    if (!source.xColumnID) return CurveCells(y->values.vector());
+    const lumetrax::Column* x = sheet->column(*source.xColumnID);
+    if (!x || x->isText()) return std::nullopt;
+    return CurveCells(y->values.vector(), std::span<const std::optional<double>>(x->values.vector()));
 }
 
 Limited rangeLimited(const Series& s, const AnalysisParameters& p) {
@@ -376,6 +469,7 @@ std::vector<std::optional<double>> aligned(std::span<const std::int64_t> rows, s
 
 AnalysisOutput run(AnalysisOp op, const Project& project, const AnalysisSource& source,
                    const AnalysisParameters& params) {
+    if (std::optional<AnalysisOutput> out = runOnCells(op, project, source, params)) return std::move(*out);
     const bool withErrors = op == AnalysisOp::customFit && params.weightByErrors;
     const Series s = series(project, source, withErrors);
     if (s.x.size() < 3) throw AnalysisError::notEnoughPoints();

@@ -16,6 +16,7 @@
 #include "core/model/AnalysisSource.hpp"
 #include "core/model/Project.hpp"
 #include "core/model/Series.hpp"
+#include "core/numerics/CurveCells.hpp"
 
 namespace lumetrax::AnalysisEngine {
 
@@ -37,6 +38,11 @@ AnalysisOutput run(AnalysisOp op, const Project& project, const AnalysisSource& 
 
 // The source's curve, masked rows left out; the error column is read only when `withErrors`.
 Series series(const Project& project, const AnalysisSource& source, bool withErrors);
+
+// The source's curve where its cells are, for the whole-series analyses that read it so: none when
+// a mask could hide a row or x is a text column. Whether every row is a point the routine that
+// reads it finds out.
+std::optional<CurveCells> curveCells(const Project& project, const AnalysisSource& source);
 
 // Without limitRange the series' points unchanged; otherwise, in order, the points with x between
 // the two bounds (either order, both included).

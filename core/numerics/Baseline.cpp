@@ -193,6 +193,32 @@ std::vector<double> compute(std::span<const double> x, std::span<const double> y
     return result;
 }
 
+std::optional<CellBaseline> compute(const CurveCells& curve, const BaselineOptions& options) {
+    const std::size_t n = curve.rows();
+    // The routine's own copies of x and y, read from the cells.
+    Values xs = reservedForFilling<double>(n), ys = reservedForFilling<double>(n);
+    bool whole = true;
+    for (std::size_t r = 0; r < n; ++r) {
+        const double x = curve.x(r), y = curve.y(r);
+        whole &= std::isfinite(x) && std::isfinite(y);
+        xs.push_back(x);
+        ys.push_back(y);
+    }
+    if (!whole) return std::nullopt;
+    const Values b = computeFinite(xs, ys, options);
+    CellBaseline out;
+    out.baseline = reservedForFilling<std::optional<double>>(n);
+    out.corrected = reservedForFilling<std::optional<double>>(n);
+    const std::size_t m = std::min(n, b.size());
+    for (std::size_t i = 0; i < m; ++i) {
+        out.baseline.push_back(resultCell(b[i]));
+        out.corrected.push_back(resultCell(ys[i] - b[i]));
+    }
+    out.baseline.resize(n);
+    out.corrected.resize(n);
+    return out;
+}
+
 std::vector<double> als(std::span<const double> y, double lambda, double p, int iterations) {
     std::size_t m = y.size();
     Values z = reservedForFilling<double>(m);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/model/AnalysisEnums.hpp"
+#include "core/numerics/CurveCells.hpp"
 
 namespace lumetrax {
 
@@ -48,6 +49,14 @@ namespace Baseline {
 // the method runs on the negated curve and its result is negated back. Pairs with a non-finite
 // member take no part in the computation and get a NaN baseline.
 std::vector<double> compute(std::span<const double> x, std::span<const double> y, const BaselineOptions& options);
+
+// The same from a complete curve's cells, bit for bit, with the corrected curve y − baseline, both
+// as aligned result cells; none when a row has no point.
+struct CellBaseline {
+    CellColumn baseline;
+    CellColumn corrected;
+};
+std::optional<CellBaseline> compute(const CurveCells& curve, const BaselineOptions& options);
 
 // Asymmetric least squares (Eilers & Boelens 2005) with a second-difference penalty; each
 // reweighting pass is one banded LDLᵀ solve, linear in the number of samples.

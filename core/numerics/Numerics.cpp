@@ -155,30 +155,44 @@ std::vector<double> copiedOntoHugePages(std::span<const double> values) {
 
 }  // namespace
 
-std::vector<double> savitzkyGolay(std::span<const double> values, int window, int order) {
-    std::size_t n = values.size();
-    if (n <= 2) return copiedOntoHugePages(values);
+namespace {
+
+// What every Savitzky-Golay run over n values shares: the window as adjusted, and the weights
+// that give a centred window's fit. No plan when the values come back unchanged.
+struct SavitzkyGolayPlan {
+    std::size_t w = 0, half = 0;
+    double h = 0;
+    int fitOrder = 0;
+    bool centredFits = false;  // false: the centred fit is singular and centred points keep their values
+    std::vector<double> weights;
+};
+
+std::optional<SavitzkyGolayPlan> savitzkyGolayPlan(std::size_t n, int window, int order) {
+    if (n <= 2) return std::nullopt;
     std::size_t w = static_cast<std::size_t>(std::max(window, 3)) | 1u;
     if (n < w) w = (n % 2 == 1) ? n : n - 1;
-    if (w <= 2) return copiedOntoHugePages(values);
-    std::size_t half = w / 2;
-    double h = static_cast<double>(half);
-    int fitOrder = std::clamp(order, 0, static_cast<int>(w) - 1);
+    if (w <= 2) return std::nullopt;
+    SavitzkyGolayPlan plan;
+    plan.w = w;
+    plan.half = w / 2;
+    plan.h = static_cast<double>(plan.half);
+    plan.fitOrder = std::clamp(order, 0, static_cast<int>(w) - 1);
 
     // Every centred window has the same abscissae (k − h)/h, so its fit's constant term is one
     // fixed linear combination of the window's values: row 0 of N⁻¹ (N the normal matrix, found
     // as the solution of N·z = e0 since N is symmetric) applied to the powers of each abscissa.
     // This gives the per-point fit to rounding at a fraction of its cost.
-    std::size_t m = static_cast<std::size_t>(fitOrder) + 1;
+    std::size_t m = static_cast<std::size_t>(plan.fitOrder) + 1;
     std::vector<double> t(w);
-    for (std::size_t k = 0; k < w; ++k) t[k] = (static_cast<double>(k) - h) / h;
+    for (std::size_t k = 0; k < w; ++k) t[k] = (static_cast<double>(k) - plan.h) / plan.h;
     Matrix normal(m, std::vector<double>(m, 0.0));
     std::vector<double> unusedRhs(m, 0.0), powers(2 * m - 1);
     accumulateNormal(t, std::vector<double>(w, 0.0), m, normal, unusedRhs, powers);
     std::vector<double> e0(m, 0.0);
     e0[0] = 1;
     std::optional<std::vector<double>> z = solve(normal, e0);
-    std::vector<double> weights(w, 0.0);
+    plan.weights.assign(w, 0.0);
+    plan.centredFits = z.has_value();
     if (z)
         for (std::size_t k = 0; k < w; ++k) {
             double p = 1, sum = 0;
@@ -186,25 +200,103 @@ std::vector<double> savitzkyGolay(std::span<const double> values, int window, in
                 sum += (*z)[j] * p;
                 p *= t[k];
             }
-            weights[k] = sum;
+            plan.weights[k] = sum;
         }
+    return plan;
+}
+
+// The smoothed value of the point at the centre of `window` (w values); `weights` null when the
+// centred fit is singular, which keeps every centred point's input value.
+inline double centredFit(const double* weights, std::size_t w, const double* window) {
+    const double own = window[w / 2];
+    if (!weights) return own;
+    double sum = 0;
+    for (std::size_t k = 0; k < w; ++k) sum += weights[k] * window[k];
+    // A non-finite input (or an overflowing sum) makes the fit itself fail, which keeps the value.
+    return std::isfinite(sum) ? sum : own;
+}
+
+// The y values of rows [from, to) into `into`; false when one of those rows has no point.
+bool gatherY(const CurveCells& curve, std::size_t from, std::size_t to, double* into) {
+    bool complete = true;
+    const std::span<const std::optional<double>> y = curve.yCells();
+    for (std::size_t r = from; r < to; ++r) {
+        const double v = CurveCells::cellValue(y[r]);
+        into[r - from] = v;
+        complete &= static_cast<bool>(std::isfinite(v));
+    }
+    if (curve.hasXCells()) {
+        const std::span<const std::optional<double>> x = *curve.xCells();
+        for (std::size_t r = from; r < to; ++r) complete &= static_cast<bool>(std::isfinite(CurveCells::cellValue(x[r])));
+    }
+    return complete;
+}
+
+// Every row below rows() has a point.
+bool complete(const CurveCells& curve) {
+    const std::span<const std::optional<double>> y = curve.yCells();
+    const std::size_t n = curve.rows();
+    bool all = true;
+    for (std::size_t r = 0; r < n; ++r) all &= static_cast<bool>(std::isfinite(CurveCells::cellValue(y[r])));
+    if (curve.hasXCells()) {
+        const std::span<const std::optional<double>> x = *curve.xCells();
+        for (std::size_t r = 0; r < n; ++r) all &= static_cast<bool>(std::isfinite(CurveCells::cellValue(x[r])));
+    }
+    return all;
+}
+
+}  // namespace
+
+std::vector<double> savitzkyGolay(std::span<const double> values, int window, int order) {
+    const std::size_t n = values.size();
+    const std::optional<SavitzkyGolayPlan> plan = savitzkyGolayPlan(n, window, order);
+    if (!plan) return copiedOntoHugePages(values);
+    const std::size_t w = plan->w, half = plan->half;
 
     // Filled front to back, each point written once: the first and last `half` points from fits of
     // their own, the centred ones from the weights.
     std::vector<double> out = reservedForFilling<double>(n);
-    for (std::size_t i = 0; i < half; ++i) out.push_back(localFitAt(values, i, 0, w, h, fitOrder));
-    for (std::size_t i = half; i + half < n; ++i) {
-        if (!z) {  // singular fit: every centred point keeps its input value
-            out.push_back(values[i]);
-            continue;
-        }
-        const double* window = values.data() + (i - half);
-        double sum = 0;
-        for (std::size_t k = 0; k < w; ++k) sum += weights[k] * window[k];
-        // A non-finite input (or an overflowing sum) makes the fit itself fail, which keeps the value.
-        out.push_back(std::isfinite(sum) ? sum : values[i]);
+    for (std::size_t i = 0; i < half; ++i) out.push_back(localFitAt(values, i, 0, w, plan->h, plan->fitOrder));
+    const double* weights = plan->centredFits ? plan->weights.data() : nullptr;
+    for (std::size_t i = half; i + half < n; ++i) out.push_back(centredFit(weights, w, values.data() + (i - half)));
+    for (std::size_t i = n - half; i < n; ++i) out.push_back(localFitAt(values, i, n - w, w, plan->h, plan->fitOrder));
+    return out;
+}
+
+std::optional<CellColumn> savitzkyGolay(const CurveCells& curve, int window, int order) {
+    const std::size_t n = curve.rows();
+    const std::optional<SavitzkyGolayPlan> plan = savitzkyGolayPlan(n, window, order);
+    CellColumn out = reservedForFilling<std::optional<double>>(n);
+    if (!plan) {
+        for (std::size_t r = 0; r < n; ++r) out.push_back(resultCell(curve.y(r)));
+        if (!complete(curve)) return std::nullopt;
+        return out;
     }
-    for (std::size_t i = n - half; i < n; ++i) out.push_back(localFitAt(values, i, n - w, w, h, fitOrder));
+    const std::size_t w = plan->w, half = plan->half;
+    bool whole = true;
+
+    // The windows at the ends from copies of their w values: the same fits as on the whole list,
+    // whose abscissae depend only on the differences of the row numbers.
+    std::vector<double> end(w);
+    whole &= gatherY(curve, 0, w, end.data());
+    for (std::size_t i = 0; i < half; ++i) out.push_back(resultCell(localFitAt(end, i, 0, w, plan->h, plan->fitOrder)));
+
+    // The centred points a block at a time, from the block's values and the half windows on
+    // either side gathered into a buffer that stays in the cache.
+    constexpr std::size_t block = 4096;
+    std::vector<double> buffer(block + w - 1);
+    const double* weights = plan->centredFits ? plan->weights.data() : nullptr;
+    for (std::size_t from = half; from + half < n; from += block) {
+        const std::size_t to = std::min(from + block, n - half);
+        whole &= gatherY(curve, from - half, to + half, buffer.data());
+        const double* values = buffer.data();
+        for (std::size_t i = from; i < to; ++i) out.push_back(resultCell(centredFit(weights, w, values + (i - from))));
+    }
+
+    whole &= gatherY(curve, n - w, n, end.data());
+    for (std::size_t i = n - half; i < n; ++i)
+        out.push_back(resultCell(localFitAt(end, i - (n - w), 0, w, plan->h, plan->fitOrder)));
+    if (!whole) return std::nullopt;
     return out;
 }
 
@@ -250,6 +342,52 @@ std::vector<double> normalize(std::span<const double> values, NormalizeMode mode
     return out;
 }
 
+std::optional<CellColumn> normalize(const CurveCells& curve, NormalizeMode mode) {
+    const std::size_t n = curve.rows();
+    const std::span<const std::optional<double>> y = curve.yCells();
+    const std::optional<double>* x = curve.hasXCells() ? curve.xCells()->data() : nullptr;
+    // The first pass finds the scale and whether every row has a point; the second writes.
+    bool whole = true;
+    const auto check = [&](std::size_t r, double v) {
+        whole &= static_cast<bool>(std::isfinite(v));
+        if (x) whole &= static_cast<bool>(std::isfinite(CurveCells::cellValue(x[r])));
+    };
+    CellColumn out;
+    if (n == 0) return out;
+    switch (mode) {
+        case NormalizeMode::maximum: {
+            double largest = 0;
+            for (std::size_t r = 0; r < n; ++r) {
+                const double v = CurveCells::cellValue(y[r]);
+                check(r, v);
+                largest = std::max(largest, std::fabs(v));
+            }
+            if (!whole) return std::nullopt;
+            out = reservedForFilling<std::optional<double>>(n);
+            if (largest > 0)
+                for (std::size_t r = 0; r < n; ++r) out.push_back(resultCell(*y[r] / largest));
+            else
+                for (std::size_t r = 0; r < n; ++r) out.push_back(resultCell(*y[r]));
+            break;
+        }
+        case NormalizeMode::minMax: {
+            double lo = CurveCells::cellValue(y[0]), hi = lo;
+            for (std::size_t r = 0; r < n; ++r) {
+                const double v = CurveCells::cellValue(y[r]);
+                check(r, v);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            if (!whole) return std::nullopt;
+            out = reservedForFilling<std::optional<double>>(n);
+            const double range = hi - lo;
+            for (std::size_t r = 0; r < n; ++r) out.push_back(resultCell(range > 0 ? (*y[r] - lo) / range : 0));
+            break;
+        }
+    }
+    return out;
+}
+
 double median(std::span<const double> values) {
     if (values.empty()) return 0;
     std::vector<double> v(values.begin(), values.end());
@@ -275,16 +413,15 @@ double mean(std::span<const double> values) {
     return sum / static_cast<double>(values.size());
 }
 
-std::vector<double> derivative(std::span<const double> x, std::span<const double> y) {
-    std::size_t n = std::min(x.size(), y.size());
-    if (n == 0) return {};
-    std::vector<double> out = reservedForFilling<double>(n);
-    out.resize(n, kNaN);
-    if (n == 1) return out;
+namespace {
 
+// The derivative of n ≥ 2 points read through x(i) and y(i), each finite result handed to
+// put(i, value); points without one are not handed over.
+template <class X, class Y, class Put>
+void derivativeOf(std::size_t n, const X& x, const Y& y, const Put& put) {
     std::vector<double> steps, magnitudes;
     for (std::size_t k = 1; k < n; ++k) {
-        double dx = x[k] - x[k - 1];
+        double dx = x(k) - x(k - 1);
         if (std::isfinite(dx)) {
             steps.push_back(dx);
             magnitudes.push_back(std::fabs(dx));
@@ -298,12 +435,43 @@ std::vector<double> derivative(std::span<const double> x, std::span<const double
         return std::fabs(dx) / intervals >= minimumStep;
     };
 
-    if (usable(x[1] - x[0], 1)) out[0] = (y[1] - y[0]) / (x[1] - x[0]);
+    if (usable(x(1) - x(0), 1)) put(0, (y(1) - y(0)) / (x(1) - x(0)));
     for (std::size_t i = 1; i + 1 < n; ++i) {
-        double span = x[i + 1] - x[i - 1];
-        if (usable(span, 2)) out[i] = (y[i + 1] - y[i - 1]) / span;
+        double span = x(i + 1) - x(i - 1);
+        if (usable(span, 2)) put(i, (y(i + 1) - y(i - 1)) / span);
     }
-    if (usable(x[n - 1] - x[n - 2], 1)) out[n - 1] = (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]);
+    if (usable(x(n - 1) - x(n - 2), 1)) put(n - 1, (y(n - 1) - y(n - 2)) / (x(n - 1) - x(n - 2)));
+}
+
+}  // namespace
+
+std::vector<double> derivative(std::span<const double> x, std::span<const double> y) {
+    std::size_t n = std::min(x.size(), y.size());
+    if (n == 0) return {};
+    std::vector<double> out = reservedForFilling<double>(n);
+    out.resize(n, kNaN);
+    if (n == 1) return out;
+    derivativeOf(
+        n, [x](std::size_t i) { return x[i]; }, [y](std::size_t i) { return y[i]; },
+        [&out](std::size_t i, double v) { out[i] = v; });
+    return out;
+}
+
+std::optional<CellColumn> derivative(const CurveCells& curve) {
+    const std::size_t n = curve.rows();
+    if (!complete(curve)) return std::nullopt;
+    CellColumn out = reservedForFilling<std::optional<double>>(n);
+    out.resize(n);
+    if (n < 2) return out;
+    const std::span<const std::optional<double>> y = curve.yCells();
+    const auto put = [&out](std::size_t i, double v) { out[i] = resultCell(v); };
+    const auto yAt = [y](std::size_t i) { return *y[i]; };
+    if (curve.hasXCells()) {
+        const std::span<const std::optional<double>> x = *curve.xCells();
+        derivativeOf(n, [x](std::size_t i) { return *x[i]; }, yAt, put);
+    } else {
+        derivativeOf(n, [](std::size_t i) { return static_cast<double>(i) + 1; }, yAt, put);
+    }
     return out;
 }
 
@@ -317,6 +485,31 @@ CumulativeIntegral cumulativeIntegral(std::span<const double> x, std::span<const
     for (std::size_t i = 1; i < n; ++i)
         result.cumulative[i] = result.cumulative[i - 1] + 0.5 * (y[i] + y[i - 1]) * (x[i] - x[i - 1]);
     result.total = result.cumulative[n - 1];
+    return result;
+}
+
+std::optional<CellIntegral> cumulativeIntegral(const CurveCells& curve) {
+    const std::size_t n = curve.rows();
+    CellIntegral result;
+    if (n == 0) return result;
+    const std::span<const std::optional<double>> y = curve.yCells();
+    const std::optional<double>* x = curve.hasXCells() ? curve.xCells()->data() : nullptr;
+    const auto xAt = [x](std::size_t r) { return x ? CurveCells::cellValue(x[r]) : static_cast<double>(r) + 1; };
+    result.cumulative = reservedForFilling<std::optional<double>>(n);
+    double previousX = xAt(0), previousY = CurveCells::cellValue(y[0]);
+    bool whole = std::isfinite(previousX) && std::isfinite(previousY);
+    double sum = 0;
+    result.cumulative.emplace_back(sum);
+    for (std::size_t r = 1; r < n; ++r) {
+        const double xv = xAt(r), yv = CurveCells::cellValue(y[r]);
+        whole &= std::isfinite(xv) && std::isfinite(yv);
+        sum = sum + 0.5 * (yv + previousY) * (xv - previousX);
+        result.cumulative.push_back(resultCell(sum));
+        previousX = xv;
+        previousY = yv;
+    }
+    if (!whole) return std::nullopt;
+    result.total = sum;
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/model/AnalysisEnums.hpp"
+#include "core/numerics/CurveCells.hpp"
 
 namespace lumetrax::Numerics {
 
@@ -32,6 +33,8 @@ std::optional<std::vector<double>> polyFitNormal(std::span<const double> t, std:
 // One local least-squares polynomial per point, evaluated at that point; the windows near the ends
 // are shifted inwards rather than shortened. Fewer than three values come back unchanged.
 std::vector<double> savitzkyGolay(std::span<const double> values, int window, int order);
+// The same over a complete curve's y cells (CurveCells), bit for bit; none when a row has no point.
+std::optional<CellColumn> savitzkyGolay(const CurveCells& curve, int window, int order);
 
 // Mean over a window truncated at the ends (an even window acts like the next odd one).
 std::vector<double> movingAverage(std::span<const double> values, int window);
@@ -39,6 +42,7 @@ std::vector<double> movingAverage(std::span<const double> values, int window);
 // `maximum`: divided by the largest magnitude (signs kept; unchanged when all are 0).
 // `minMax`: mapped onto 0 … 1 (all 0 when every value is the same).
 std::vector<double> normalize(std::span<const double> values, NormalizeMode mode);
+std::optional<CellColumn> normalize(const CurveCells& curve, NormalizeMode mode);
 
 // 0 for an empty input. NaN values sort after every number.
 double median(std::span<const double> values);
@@ -47,6 +51,7 @@ double mean(std::span<const double> values);
 // dy/dx by central differences (one-sided at the ends); NaN wherever the difference would span
 // a repeated x, a step against the direction of the data or a gap far narrower than typical.
 std::vector<double> derivative(std::span<const double> x, std::span<const double> y);
+std::optional<CellColumn> derivative(const CurveCells& curve);
 
 struct CumulativeIntegral {
     std::vector<double> cumulative;
@@ -55,6 +60,12 @@ struct CumulativeIntegral {
 
 // Signed running trapezoid area, starting at 0.
 CumulativeIntegral cumulativeIntegral(std::span<const double> x, std::span<const double> y);
+
+struct CellIntegral {
+    CellColumn cumulative;
+    double total = 0;
+};
+std::optional<CellIntegral> cumulativeIntegral(const CurveCells& curve);
 
 // The unit of dy/dx from the units of y and x: "mV", "s" → "mV/s"; "", "s" → "1/s";
 // "mol/L", "min" → "(mol/L)/min".

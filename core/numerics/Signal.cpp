@@ -23,6 +23,7 @@
 #include <numeric>
 #include <utility>
 
+#include "core/model/HugePages.hpp"
 #include "core/numerics/Interpolation.hpp"
 
 namespace lumetrax::Signal {
@@ -285,9 +286,9 @@ void amplitudesPlain(const double* bins, double* value, std::size_t first, std::
     }
 }
 
-// frequency[k] = k / span for k = first … count − 1: cycles per unit of x of bin k.
-void frequenciesPlain(double* frequency, std::size_t first, std::size_t count, double span) {
-    for (std::size_t k = first; k < count; ++k) frequency[k] = static_cast<double>(k) / span;
+// frequency[j] = (first + j) / span for j = from … count − 1: cycles per unit of x of bin first + j.
+void frequenciesPlain(double* frequency, std::size_t first, std::size_t from, std::size_t count, double span) {
+    for (std::size_t j = from; j < count; ++j) frequency[j] = static_cast<double>(first + j) / span;
 }
 
 // The same with vector instructions, chosen while running: the compiler leaves std::sqrt scalar
@@ -308,15 +309,17 @@ __attribute__((target("avx"))) void amplitudesAVX(const double* bins, double* va
     amplitudesPlain(bins, value, k, nyquist, s1);
 }
 
-__attribute__((target("avx"))) void frequenciesAVX(double* frequency, std::size_t count, double span) {
+__attribute__((target("avx"))) void frequenciesAVX(double* frequency, std::size_t first, std::size_t count,
+                                                     double span) {
     const __m256d divisor = _mm256_set1_pd(span), step = _mm256_set1_pd(4);
-    __m256d index = _mm256_set_pd(3, 2, 1, 0);
+    const double f = static_cast<double>(first);
+    __m256d index = _mm256_set_pd(f + 3, f + 2, f + 1, f);
     std::size_t k = 0;
     for (; k + 4 <= count; k += 4) {
         _mm256_storeu_pd(frequency + k, _mm256_div_pd(index, divisor));
         index = _mm256_add_pd(index, step);
     }
-    frequenciesPlain(frequency, k, count, span);
+    frequenciesPlain(frequency, first, k, count, span);
 }
 
 bool hasAVX() {
@@ -342,20 +345,22 @@ void amplitudes(const double* bins, double* value, std::size_t nyquist, double s
     amplitudesPlain(bins, value, k, nyquist, s1);
 }
 
-void frequencies(double* frequency, std::size_t count, double span) {
+// frequency[j] = (first + j) / span for j below count.
+void frequencies(double* frequency, std::size_t first, std::size_t count, double span) {
 #if defined(LUMETRAX_AVX_PATHS)
-    if (hasAVX()) return frequenciesAVX(frequency, count, span);
+    if (hasAVX()) return frequenciesAVX(frequency, first, count, span);
 #endif
     std::size_t k = 0;
 #if defined(__SSE2__)
     const __m128d divisor = _mm_set1_pd(span), step = _mm_set1_pd(2);
-    __m128d index = _mm_set_pd(1, 0);
+    const double f = static_cast<double>(first);
+    __m128d index = _mm_set_pd(f + 1, f);
     for (; k + 2 <= count; k += 2) {
         _mm_storeu_pd(frequency + k, _mm_div_pd(index, divisor));
         index = _mm_add_pd(index, step);
     }
 #endif
-    frequenciesPlain(frequency, k, count, span);
+    frequenciesPlain(frequency, first, k, count, span);
 }
 
 // The weights of a window over n samples with their sum and sum of squares, computed once for
@@ -437,13 +442,15 @@ void fft(std::span<double> re, std::span<double> im, bool inverse) {
     }
 }
 
-Spectrum spectrum(std::span<const double> x, std::span<const double> y, FFTOutput output, FFTWindow window) {
-    const EvenSamples samples(x, y, true);
-    const std::span<const double> values = samples.y();
-    const std::size_t n = values.size();
-    if (n <= 3 || samples.dt() == 0) return {};
+namespace {
 
-    const double mean = samples.sumY() / static_cast<double>(n);
+// The one-sided spectrum of n > 3 evenly spaced samples read through y(j), their sum and their
+// step: the windowed, zero-padded samples are transformed, and write(bins, nyquist, mean, s1, s2,
+// spacing, span) makes the output from the transform's (re, im) pairs.
+template <class Y, class Write>
+void transformed(std::size_t n, const Y& y, double sumY, double dt, FFTOutput output, FFTWindow window,
+                 const Write& write) {
+    const double mean = sumY / static_cast<double>(n);
     const std::size_t size = std::bit_ceil(n);
     const std::size_t nyquist = size / 2;
     // The windowed samples, zero-padded to `size`.
@@ -452,42 +459,120 @@ Spectrum spectrum(std::span<const double> x, std::span<const double> y, FFTOutpu
     const double offset = output == FFTOutput::phase ? 0 : mean;
     const TransformArray transform(2 * (nyquist + 1));
     double* in = transform.data();
-    for (std::size_t j = 0; j < n; ++j) in[j] = (values[j] - offset) * w[j];
+    for (std::size_t j = 0; j < n; ++j) in[j] = (y(j) - offset) * w[j];
     std::fill(in + n, in + size, 0.0);
     realForward(in, size);
+    const double spacing = std::abs(dt);
+    write(static_cast<const double*>(transform.data()), nyquist, mean, weights->s1, weights->s2, spacing,
+          static_cast<double>(size) * spacing);
+}
 
-    const double s1 = weights->s1, s2 = weights->s2;
-    const double spacing = std::abs(samples.dt());
-    const double sampleRate = 1 / spacing;
-    const double* bins = transform.data();
+double squaredBin(const double* bins, std::size_t k) {
+    return bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1];
+}
+
+}  // namespace
+
+Spectrum spectrum(std::span<const double> x, std::span<const double> y, FFTOutput output, FFTWindow window) {
+    const EvenSamples samples(x, y, true);
+    const std::span<const double> values = samples.y();
+    const std::size_t n = values.size();
+    if (n <= 3 || samples.dt() == 0) return {};
+
     Spectrum out;
-    out.value.resize(nyquist + 1);
-    out.frequency.resize(nyquist + 1);
-    double* value = out.value.data();
-    // One loop per output without branches inside, so that the compiler can vectorise the square
-    // roots and divisions. Zero frequency and the Nyquist bin have no mirror image among the
-    // negative frequencies, so the one-sided spectrum does not double them.
-    const auto squared = [bins](std::size_t k) {
-        return bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1];
-    };
-    switch (output) {
-        case FFTOutput::amplitude:
-            value[0] = std::abs(mean);
-            amplitudes(bins, value, nyquist, s1);
-            value[nyquist] = std::sqrt(squared(nyquist)) / s1;
-            break;
-        case FFTOutput::power: {
-            const double density = sampleRate * s2;
-            value[0] = squared(0) / density;
-            for (std::size_t k = 1; k < nyquist; ++k) value[k] = squared(k) * 2 / density;
-            value[nyquist] = squared(nyquist) / density;
-            break;
+    const auto write = [&](const double* bins, std::size_t nyquist, double mean, double s1, double s2,
+                           double spacing, double span) {
+        const double sampleRate = 1 / spacing;
+        out.value.resize(nyquist + 1);
+        out.frequency.resize(nyquist + 1);
+        double* value = out.value.data();
+        // One loop per output without branches inside, so that the compiler can vectorise the square
+        // roots and divisions. Zero frequency and the Nyquist bin have no mirror image among the
+        // negative frequencies, so the one-sided spectrum does not double them.
+        switch (output) {
+            case FFTOutput::amplitude:
+                value[0] = std::abs(mean);
+                amplitudes(bins, value, nyquist, s1);
+                value[nyquist] = std::sqrt(squaredBin(bins, nyquist)) / s1;
+                break;
+            case FFTOutput::power: {
+                const double density = sampleRate * s2;
+                value[0] = squaredBin(bins, 0) / density;
+                for (std::size_t k = 1; k < nyquist; ++k) value[k] = squaredBin(bins, k) * 2 / density;
+                value[nyquist] = squaredBin(bins, nyquist) / density;
+                break;
+            }
+            case FFTOutput::phase:
+                for (std::size_t k = 0; k <= nyquist; ++k)
+                    value[k] = std::atan2(bins[2 * k + 1], bins[2 * k]) * 180 / pi;
+                break;
         }
-        case FFTOutput::phase:
-            for (std::size_t k = 0; k <= nyquist; ++k) value[k] = std::atan2(bins[2 * k + 1], bins[2 * k]) * 180 / pi;
-            break;
+        frequencies(out.frequency.data(), 0, nyquist + 1, span);
+    };
+    transformed(n, [values](std::size_t j) { return values[j]; }, samples.sumY(), samples.dt(), output, window, write);
+    return out;
+}
+
+std::optional<CellSpectrum> spectrum(const CurveCells& curve, FFTOutput output, FFTWindow window) {
+    const std::size_t n = curve.rows();
+    if (n <= 3) return std::nullopt;
+    // The even-spacing check of EvenSamples, on the cells: finite, increasing, every step within
+    // 1 % of the mean step, with the sum of y in index order. Any other curve takes the series road,
+    // which leaves out the rows without a point and resamples uneven ones.
+    const double step = (curve.x(n - 1) - curve.x(0)) / static_cast<double>(n - 1);
+    const double tolerance = 0.01 * std::abs(step);
+    double before = curve.x(0), sum = 0;
+    if (!std::isfinite(before) || !std::isfinite(curve.y(0))) return std::nullopt;
+    sum += curve.y(0);
+    bool even = true;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double xi = curve.x(i), yi = curve.y(i);
+        even &= std::isfinite(xi) && std::isfinite(yi) && before < xi && !(std::abs((xi - before) - step) > tolerance);
+        sum += yi;
+        before = xi;
     }
-    frequencies(out.frequency.data(), nyquist + 1, static_cast<double>(size) * spacing);
+    if (!even || step == 0) return std::nullopt;
+
+    CellSpectrum out;
+    const auto write = [&](const double* bins, std::size_t nyquist, double mean, double s1, double s2,
+                           double spacing, double span) {
+        const double sampleRate = 1 / spacing;
+        out.value = reservedForFilling<std::optional<double>>(nyquist + 1);
+        out.frequency = reservedForFilling<std::optional<double>>(nyquist + 1);
+        // Free columns keep every entry, finite or not. The amplitudes and frequencies are made a
+        // block at a time by the vector routines, into a buffer that stays in the cache.
+        constexpr std::size_t block = 2048;
+        double buffer[block + 1];
+        switch (output) {
+            case FFTOutput::amplitude:
+                out.value.emplace_back(std::abs(mean));
+                for (std::size_t k = 1; k < nyquist; k += block) {
+                    const std::size_t count = std::min(block, nyquist - k);
+                    // Bins k … k + count − 1 as bins 1 … count of the shifted array.
+                    amplitudes(bins + 2 * (k - 1), buffer, count + 1, s1);
+                    for (std::size_t j = 1; j <= count; ++j) out.value.emplace_back(buffer[j]);
+                }
+                out.value.emplace_back(std::sqrt(squaredBin(bins, nyquist)) / s1);
+                break;
+            case FFTOutput::power: {
+                const double density = sampleRate * s2;
+                out.value.emplace_back(squaredBin(bins, 0) / density);
+                for (std::size_t k = 1; k < nyquist; ++k) out.value.emplace_back(squaredBin(bins, k) * 2 / density);
+                out.value.emplace_back(squaredBin(bins, nyquist) / density);
+                break;
+            }
+            case FFTOutput::phase:
+                for (std::size_t k = 0; k <= nyquist; ++k)
+                    out.value.emplace_back(std::atan2(bins[2 * k + 1], bins[2 * k]) * 180 / pi);
+                break;
+        }
+        for (std::size_t k = 0; k <= nyquist; k += block) {
+            const std::size_t count = std::min(block, nyquist + 1 - k);
+            frequencies(buffer, k, count, span);
+            for (std::size_t j = 0; j < count; ++j) out.frequency.emplace_back(buffer[j]);
+        }
+    };
+    transformed(n, [&curve](std::size_t j) { return curve.y(j); }, sum, step, output, window, write);
     return out;
 }
 

@@ -5,10 +5,12 @@
 // Frequencies are in cycles per unit of x.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "core/model/AnalysisEnums.hpp"
+#include "core/numerics/CurveCells.hpp"
 
 namespace lumetrax::Signal {
 
@@ -38,6 +40,14 @@ void fft(std::span<double> re, std::span<double> im, bool inverse);
 // The one-sided spectrum: N/2 + 1 frequencies (N the samples rounded up to a power of two) and
 // the amplitude, power spectral density or phase in degrees; empty for 3 or fewer samples.
 Spectrum spectrum(std::span<const double> x, std::span<const double> y, FFTOutput output, FFTWindow window);
+
+// The same from a complete, evenly spaced curve's cells, bit for bit, as the cells of two free
+// columns (every entry present); none for any other curve.
+struct CellSpectrum {
+    CellColumn frequency;
+    CellColumn value;
+};
+std::optional<CellSpectrum> spectrum(const CurveCells& curve, FFTOutput output, FFTWindow window);
 
 // The curve filtered in the frequency domain with gains 1/sqrt(1 + r^(2·order)), one value per
 // input point in input order. The straight line through the end samples is taken out first and

@@ -7,11 +7,15 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/analysis/AnalysisEngine.hpp"
+#include "core/numerics/Baseline.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/Fitting.hpp"
+#include "core/numerics/Numerics.hpp"
+#include "core/numerics/Signal.hpp"
 #include "core/numerics/StatsFormat.hpp"
 
 using namespace lumetrax;
@@ -242,6 +246,139 @@ TEST_P(WholeSeries, IgnoresTheRangeLimit) {
 
 INSTANTIATE_TEST_SUITE_P(AnalysisEngine, WholeSeries, ::testing::ValuesIn(kWholeSeriesOps),
                          [](const auto& info) { return std::string(enumString(info.param)); });
+
+// Complete curves are read and written as cells, others through the series; both must give what
+// the numerical routines give on the series, bit for bit.
+struct CellRoadCase {
+    const char* name;
+    AnalysisOp op;
+    std::function<void(AnalysisParameters&)> set;
+};
+
+class CellRoad : public ::testing::TestWithParam<CellRoadCase> {};
+
+TEST_P(CellRoad, GivesTheSeriesResultsBitForBit) {
+    const CellRoadCase& c = GetParam();
+    AnalysisParameters p;
+    c.set(p);
+    using Columns = std::vector<std::vector<Cell>>;
+    const auto expected = [&](const Sheet& s) {
+        const Series series = AnalysisEngine::series(s.project, s.source, false);
+        std::vector<double> values;
+        std::optional<double> total;
+        switch (c.op) {
+            case AnalysisOp::smooth:
+                values = Numerics::savitzkyGolay(series.y, static_cast<int>(p.window), static_cast<int>(p.sgOrder));
+                break;
+            case AnalysisOp::normalize:
+                values = Numerics::normalize(series.y, p.normalizeMode);
+                break;
+            case AnalysisOp::derivative:
+                values = Numerics::derivative(series.x, series.y);
+                break;
+            case AnalysisOp::baseline: {
+                const std::vector<double> b = Baseline::compute(series.x, series.y, baselineOptions(p));
+                std::vector<double> corrected;
+                for (std::size_t i = 0; i < std::min(b.size(), series.y.size()); ++i)
+                    corrected.push_back(series.y[i] - b[i]);
+                return std::tuple(
+                    Columns{AnalysisEngine::aligned(series.rows, b), AnalysisEngine::aligned(series.rows, corrected)},
+                    total, series.x.size());
+            }
+            case AnalysisOp::fft: {
+                // Free columns: every entry present.
+                const Signal::Spectrum spectrum = Signal::spectrum(series.x, series.y, p.fftOutput, p.fftWindow);
+                const auto present = [](const std::vector<double>& v) { return std::vector<Cell>(v.begin(), v.end()); };
+                return std::tuple(Columns{present(spectrum.frequency), present(spectrum.value)}, total,
+                                  series.x.size());
+            }
+            default: {
+                const Numerics::CumulativeIntegral integral = Numerics::cumulativeIntegral(series.x, series.y);
+                values = integral.cumulative;
+                total = integral.total;
+                break;
+            }
+        }
+        return std::tuple(Columns{AnalysisEngine::aligned(series.rows, values)}, total, series.x.size());
+    };
+    // Uneven steps, a repeated x (no derivative there), a spike and noise that rounding would show.
+    for (const int n : {3, 4, 5, 12, 5000}) {
+        std::vector<Cell> x(n), y(n);
+        for (int i = 0; i < n; ++i) {
+            x[i] = i == 2 ? *x[1] : 0.3 * i + 0.01 * std::sin(7.0 * i);
+            y[i] = std::cos(0.01 * i) * 1e3 + std::sin(977.0 * i) + (i == n / 2 ? 50.0 : 0.0);
+        }
+        std::vector<Cell> gap = y, text = x;
+        gap[static_cast<std::size_t>(n) - 2] = std::nullopt;
+        struct Curve {
+            const char* what;
+            Sheet sheet;
+        };
+        std::vector<Curve> curves;
+        curves.push_back({"complete", Sheet(x, y)});
+        curves.push_back({"row numbers", Sheet(std::nullopt, y)});
+        curves.push_back({"even x", Sheet(cells(range(n, -2, 0.3)), y)});
+        curves.push_back({"x longer than y", Sheet([&] { auto v = x; v.push_back(1e6); return v; }(), y)});
+        curves.push_back({"an empty y cell", Sheet(x, gap)});
+        curves.push_back({"an x of infinity", Sheet([&] { auto v = x; v[1] = INFINITY; return v; }(), y)});
+        curves.push_back({"a masked row", Sheet(x, y, std::nullopt, std::vector<std::int64_t>{1})});
+        Sheet texts(x, y);
+        Column& xColumn = texts.project.worksheets[0].columns[0];
+        xColumn.values = Cells(std::vector<Cell>(x.size()));
+        xColumn.texts = TextCells(std::vector<std::optional<std::string>>(x.size(), std::string("a")));
+        curves.push_back({"text x", texts});
+        for (const Curve& curve : curves) {
+            SCOPED_TRACE(std::string(curve.what) + ", " + std::to_string(n) + " rows");
+            const auto [columns, total, points] = expected(curve.sheet);
+            if (points < 3 || columns.front().size() < 2) {
+                EXPECT_THROW(curve.sheet.run(c.op, p), AnalysisError);
+                continue;
+            }
+            const AnalysisOutput out = curve.sheet.run(c.op, p);
+            EXPECT_EQ(out.columns, columns);
+            EXPECT_EQ(out.total, total);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnalysisEngine, CellRoad,
+    ::testing::Values(CellRoadCase{"smoothDefault", AnalysisOp::smooth, [](AnalysisParameters&) {}},
+                      CellRoadCase{"smoothWindow5Order4", AnalysisOp::smooth,
+                                   [](AnalysisParameters& p) {
+                                       p.window = 5;
+                                       p.sgOrder = 4;
+                                   }},
+                      CellRoadCase{"smoothWindow4Order0", AnalysisOp::smooth,
+                                   [](AnalysisParameters& p) {
+                                       p.window = 4;
+                                       p.sgOrder = 0;
+                                   }},
+                      CellRoadCase{"smoothWindow51Order3", AnalysisOp::smooth,
+                                   [](AnalysisParameters& p) {
+                                       p.window = 51;
+                                       p.sgOrder = 3;
+                                   }},
+                      CellRoadCase{"normalizeMaximum", AnalysisOp::normalize, [](AnalysisParameters&) {}},
+                      CellRoadCase{"normalizeMinMax", AnalysisOp::normalize,
+                                   [](AnalysisParameters& p) { p.normalizeMode = NormalizeMode::minMax; }},
+                      CellRoadCase{"derivative", AnalysisOp::derivative, [](AnalysisParameters&) {}},
+                      CellRoadCase{"integrate", AnalysisOp::integrate, [](AnalysisParameters&) {}},
+                      CellRoadCase{"baselineALS", AnalysisOp::baseline, [](AnalysisParameters&) {}},
+                      CellRoadCase{"baselineIterativePolynomialPeaksDown", AnalysisOp::baseline,
+                                   [](AnalysisParameters& p) {
+                                       p.baselineMethod = BaselineMethod::iterativePolynomial;
+                                       p.peaksDown = true;
+                                   }},
+                      CellRoadCase{"spectrumAmplitudeHann", AnalysisOp::fft, [](AnalysisParameters&) {}},
+                      CellRoadCase{"spectrumPowerRectangular", AnalysisOp::fft,
+                                   [](AnalysisParameters& p) {
+                                       p.fftOutput = FFTOutput::power;
+                                       p.fftWindow = FFTWindow::rectangular;
+                                   }},
+                      CellRoadCase{"spectrumPhase", AnalysisOp::fft,
+                                   [](AnalysisParameters& p) { p.fftOutput = FFTOutput::phase; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Note texts

@@ -1,0 +1,56 @@
+// CurveCells: a curve read where its worksheet cells are, for the routines that run over a whole
+// column. Reading a curve into lists of its points first (Project::series) costs a pass over every
+// cell and a copy as large as the cells; the routines that take this form read each cell once
+// themselves and write their result as the cells of an aligned column (row r of the result belongs
+// to row r of the source).
+//
+// They work on complete curves only: every row below rows() has a finite y and, with an x column,
+// a finite x, and none is masked (the caller checks the masks). A routine that meets a row without
+// a point gives no result, and the caller reads the curve as a Series instead, where the missing
+// rows are left out.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace lumetrax {
+
+// The cells of a result column, one per source row; none is an empty cell.
+using CellColumn = std::vector<std::optional<double>>;
+
+class CurveCells {
+public:
+    // Without x cells, x is the row number + 1, as a curve against row numbers has it.
+    explicit CurveCells(std::span<const std::optional<double>> y,
+                        std::optional<std::span<const std::optional<double>>> x = std::nullopt)
+        : y_(y), x_(x) {}
+
+    std::size_t rows() const { return x_ ? std::min(x_->size(), y_.size()) : y_.size(); }
+    bool hasXCells() const { return x_.has_value(); }
+
+    // A missing cell reads as NaN, so that one finiteness test finds it too.
+    double y(std::size_t row) const { return cellValue(y_[row]); }
+    double x(std::size_t row) const { return x_ ? cellValue((*x_)[row]) : static_cast<double>(row) + 1; }
+
+    std::span<const std::optional<double>> yCells() const { return y_; }
+    const std::optional<std::span<const std::optional<double>>>& xCells() const { return x_; }
+
+    static double cellValue(const std::optional<double>& cell) {
+        return cell ? *cell : std::numeric_limits<double>::quiet_NaN();
+    }
+
+private:
+    std::span<const std::optional<double>> y_;
+    std::optional<std::span<const std::optional<double>>> x_;
+};
+
+// A result value as the cell of an aligned column: absent when not finite.
+inline std::optional<double> resultCell(double v) {
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+}  // namespace lumetrax
