@@ -1,5 +1,5 @@
-// Polyline thinning per grid column: first, lowest, highest and last point of each stretch of
-// consecutive points within one column.
+// Polyline thinning per grid column (and row): first, lowest, highest and last point of each
+// stretch of consecutive points within one column.
 #include "app/render/PolylineReduction.hpp"
 
 #include <algorithm>
@@ -16,12 +16,14 @@ double floorOf(double x) {
     return whole > x ? whole - 1 : whole;
 }
 
-}  // namespace
-
-bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out) {
+// The thinning along one axis: `along` gives the coordinate the grid cuts, `across` the one whose
+// extremes are kept.
+template <class Along, class Across>
+bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out, Along along,
+                 Across across) {
     const std::size_t n = points.size();
     if (n <= 4 || !std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0)) return false;
-    auto column = [columnsPerUnit](const Point& p) { return floorOf(p.x * columnsPerUnit); };
+    auto column = [columnsPerUnit, along](const Point& p) { return floorOf(along(p) * columnsPerUnit); };
 
     bool reducing = false;
     std::size_t i = 0;
@@ -40,8 +42,8 @@ bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Po
             }
             std::size_t low = i, high = i;
             for (std::size_t k = i + 1; k < j; ++k) {
-                if (points[k].y < points[low].y) low = k;
-                if (points[k].y > points[high].y) high = k;
+                if (across(points[k]) < across(points[low])) low = k;
+                if (across(points[k]) > across(points[high])) high = k;
             }
             // The four in the order the line passes them; an extreme at an end is not repeated.
             std::size_t keep[4] = {i, std::min(low, high), std::max(low, high), j - 1};
@@ -58,6 +60,24 @@ bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Po
         i = j;
     }
     return reducing;
+}
+
+constexpr auto xOf = [](const Point& p) { return p.x; };
+constexpr auto yOf = [](const Point& p) { return p.y; };
+
+}  // namespace
+
+bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out) {
+    return reduceAlong(points, columnsPerUnit, out, xOf, yOf);
+}
+
+bool reduceBothWays(std::span<const Point> points, double cellsPerUnit, std::vector<Point>& out) {
+    std::vector<Point> byColumns;
+    const bool columns = reduceAlong(points, cellsPerUnit, byColumns, xOf, yOf);
+    const std::span<const Point> rest = columns ? std::span<const Point>(byColumns) : points;
+    if (reduceAlong(rest, cellsPerUnit, out, yOf, xOf)) return true;
+    if (columns) out = std::move(byColumns);
+    return columns;
 }
 
 }  // namespace lumetrax::PolylineReduction

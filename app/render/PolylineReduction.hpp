@@ -17,4 +17,10 @@ namespace lumetrax::PolylineReduction {
 // polyline is drawn exactly as it is.
 bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out);
 
+// For a curve that runs in every direction (polar, ternary): thinned per column, then what is left
+// per row of the same grid, so that stretches running up or down are thinned as much as those
+// running across. Each step keeps what the output shows, as above. Returns false, leaving `out` as
+// it was, when neither step takes anything out.
+bool reduceBothWays(std::span<const Point> points, double cellsPerUnit, std::vector<Point>& out);
+
 }  // namespace lumetrax::PolylineReduction

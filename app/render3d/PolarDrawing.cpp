@@ -97,13 +97,13 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         ctx.setLineWidth(spec.lineWidth);
         ctx.setLineJoin(LineJoin::round);
         applyDash(spec.lineStyle, spec.lineWidth, ctx);
-        // Thinned on a screen only, where it draws the same at the screen's resolution.
-        ctx.addLines(PolylineReduction::reduce(points, thinningGrid(ctx), thinned) ? thinned : points);
+        // Thinned on a screen only, where it draws the same at the screen's resolution; a curve
+        // round a centre runs up and down as much as across, so rows are thinned as well as columns.
+        ctx.addLines(PolylineReduction::reduceBothWays(points, thinningGrid(ctx), thinned) ? thinned : points);
         ctx.strokePath();
         ctx.restoreGState();
 
-        if (spec.showPoints.value_or(false))
-            drawSymbols(spec, points, color, ctx);
+        if (spec.showPoints.value_or(false)) drawSymbols(spec, points, color, ctx);
         hit.curves.push_back({spec.id, std::move(points)});
     }
 

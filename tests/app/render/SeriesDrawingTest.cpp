@@ -102,6 +102,9 @@ struct DensePage {
             double y = std::sin(12 * t) + 0.15 * noise(random);
             if (shape == "steps") y = std::floor(8 * t) + 0.02 * noise(random);
             if (shape == "polar") y = 2 + std::sin(10 * std::numbers::pi * t) + 0.01 * noise(random);
+            // A wobble of about a pixel from one point to the next, crossing pixel rows and
+            // columns at every point.
+            if (shape == "polar wobble") y = 2 + std::sin(10 * std::numbers::pi * t) + 0.02 * std::sin(double(i));
             if (shape == "clusters")
                 y = std::floor(5 * t) + 0.2 * noise(random), xs[i] = 30 * std::sin(7 * t) + 0.3 * noise(random);
             ys[i] = y;
@@ -830,6 +833,37 @@ private slots:
         QCOMPARE(k, out.size());
     }
 
+    // A dense stretch running up and down the output, its x jumping between columns at every
+    // point, is thinned only when rows are thinned too: to the same extent in every row, the same
+    // ends, and a subsequence of the original in order.
+    void reductionAlongRows() {
+        std::vector<Point> points;
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> noise(-20, 20);
+        for (int i = 0; i < 5000; ++i) points.push_back({noise(random), 50 - i * 0.01});
+        std::vector<Point> out;
+        QVERIFY(!PolylineReduction::reduce(points, 1, out));
+        QVERIFY(PolylineReduction::reduceBothWays(points, 1, out));
+        QVERIFY(out.size() < points.size() / 2);
+        auto transposed = [](const std::vector<Point>& line) {
+            std::vector<Point> t;
+            for (const Point& p : line) t.push_back({p.y, p.x});
+            return t;
+        };
+        QCOMPARE(columnExtents(transposed(out), 1), columnExtents(transposed(points), 1));
+        QCOMPARE(out.front(), points.front());
+        QCOMPARE(out.back(), points.back());
+        std::size_t k = 0;
+        for (const Point& p : points)
+            if (k < out.size() && p == out[k]) ++k;
+        QCOMPARE(k, out.size());
+        // Sparse in both directions: drawn as it is.
+        std::vector<Point> sparse, untouched{{-1, -1}};
+        for (int i = 0; i < 100; ++i) sparse.push_back({noise(random), noise(random)});
+        QVERIFY(!PolylineReduction::reduceBothWays(sparse, 1, untouched));
+        QCOMPARE(untouched.size(), std::size_t(1));
+    }
+
     // Drawn through cairo at one pixel per unit, the thinned line covers the same pixels.
     void reductionDrawsTheSame() {
         std::vector<Point> points;
@@ -880,6 +914,7 @@ private slots:
         QTest::newRow("line and markers") << "wave" << int(PlotKind::lineSymbol) << 60000;
         QTest::newRow("markers in clusters") << "clusters" << int(PlotKind::scatter) << 100000;
         QTest::newRow("polar curve") << "polar" << int(PlotKind::polar) << 100000;
+        QTest::newRow("polar curve wobbling a pixel a point") << "polar wobble" << int(PlotKind::polar) << 100000;
     }
     void screenMatchesExact() {
         QFETCH(QString, shape);
