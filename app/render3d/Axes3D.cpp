@@ -1,8 +1,9 @@
 // The three axes of a 3D box: X and Y along the floor edges nearest the viewer, Z on the vertical
 // edge leftmost on the page. Each has a line, outward tick marks, tick labels aligned by the
 // outward direction and a title that may end in the axis' power of ten; the Z labels give way
-// to the X and Y labels they would overlap. Each axis leaves its rectangle in the hit map. Ticks
-// falling on one device unit along the axis are drawn, and labelled, once.
+// to the X and Y labels they would overlap; a title is moved in rather than cut at the page's left
+// or right edge. Each axis leaves its rectangle in the hit map. Ticks falling on one device unit
+// along the axis are drawn, and labelled, once.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -140,14 +141,23 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
         const StyledText styled = PlotRenderer::attributed(text, axisTitleFont, Color::black(), texts);
         const Size s = texts.size(styled);
         const double distance = 0.5 * fs + tickLength + 0.4 * fs + reach;
-        const Point at{(p0.x + p1.x) / 2 + outward.x * distance, (p0.y + p1.y) / 2 + outward.y * distance};
+        Point at{(p0.x + p1.x) / 2 + outward.x * distance, (p0.y + p1.y) / 2 + outward.y * distance};
+        // A title reaching past the page's left or right edge is moved in along the page, its
+        // start kept when it is wider than the page.
+        const double width = rotateTitle ? s.height : s.width;
+        const double start = at.x - (rotateTitle ? s.height : alignX * s.width);
+        const double moved = std::max(0.0, std::min(start, pageRight() - width));
         Rect rect;
         if (rotateTitle) {
+            at.x += moved - start;
             // Reads from bottom to top, centred on the anchor and to its left.
             PlotRenderer::placeText(styled, s, at, {-0.5, -1}, ctx, -std::numbers::pi / 2);
             rect = {at.x - s.height, at.y - s.width / 2, s.height, s.width};
         } else {
-            rect = {at.x - alignX * s.width, at.y - alignY * s.height, s.width, s.height};
+            double y = at.y - alignY * s.height;
+            // Moved in, it would cover the labels it stood beside: it goes below them.
+            if (moved != start) y = std::max(y, bounds.maxY() + 0.2 * fs);
+            rect = {moved, y, s.width, s.height};
             ctx.drawText(styled, {rect.x, rect.y});
         }
         bounds = united(bounds, rect);

@@ -7,6 +7,7 @@
 
 #include "app/render/PageBounds.hpp"
 #include "app/render/PlotRendererPass.hpp"
+#include "app/render/RecordingContext.hpp"
 #include "app/render3d/Drawers3D.hpp"
 #include "app/render3d/Scene3D.hpp"
 
@@ -31,6 +32,8 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
 
     scene.fitBox();
     scene.findBackFaces();
+    scene.keepAxesOnPage(ctx);
+    scene.hitMap.plotArea = scene.area;
     scene.drawWalls(ctx);
     scene.drawPlots(ctx);
     scene.drawAxes(ctx);
@@ -133,6 +136,51 @@ void Scene3D::fitBox() {
     const double dx = std::max(maxX - minX, 1e-6), dy = std::max(maxY - minY, 1e-6);
     proj.scale = std::min(area.width / dx, area.height / dy);
     proj.center = {area.midX() - (minX + maxX) / 2 * proj.scale, area.midY() - (minY + maxY) / 2 * proj.scale};
+}
+
+namespace {
+
+// Records the axes without drawing them, at the resolution of the page they will be drawn on: the
+// ticks kept, and so the labels, depend on it.
+class AxisProbe final : public RecordingContext {
+public:
+    explicit AxisProbe(double resolution) : resolution_(resolution) {}
+    double resolution() const override { return resolution_; }
+
+private:
+    double resolution_;
+};
+
+}  // namespace
+
+void Scene3D::keepAxesOnPage(const DrawingContext& target) {
+    // The box gives up at most this share of the area's width: on a page too narrow for the box
+    // and its decorations, the titles are moved in instead (drawAxis).
+    const double narrowest = 0.6 * area.width;
+    // The decorations move with the box, so a few rounds; each only narrows the area.
+    for (int round = 0; round < 4; ++round) {
+        AxisProbe probe(target.resolution());
+        const HitMap kept = hitMap;
+        drawAxes(probe);
+        double left = hitMap.xAxis.minX(), right = hitMap.xAxis.maxX();
+        for (const Rect& r : {hitMap.yAxis, hitMap.zAxis.value_or(hitMap.xAxis)}) {
+            left = std::min(left, r.minX());
+            right = std::max(right, r.maxX());
+        }
+        hitMap = kept;
+        labelRects.clear();
+        const double overLeft = std::max(0.0, -left), overRight = std::max(0.0, right - pageRight());
+        if (overLeft + overRight <= 0 || area.width <= narrowest) return;
+        const double cut = std::min(overLeft + overRight, area.width - narrowest);
+        const double share = overLeft / (overLeft + overRight);
+        area.x += cut * share;
+        area.width -= cut;
+        fitBox();
+    }
+}
+
+double Scene3D::pageRight() const {
+    return size.width - reserve;
 }
 
 void Scene3D::findBackFaces() {

@@ -90,6 +90,13 @@ struct Scene3D {
     bool hasRoom() const;
     void fitBox();
     void findBackFaces();
+    // On a narrow page the axis labels and titles round the box can reach past the page's left
+    // or right edge (or into the colour bar): the area gives up what they overrun, up to a share
+    // of its width, and the box is fitted again. The axes are measured as they will be drawn on
+    // `target`, at its resolution.
+    void keepAxesOnPage(const DrawingContext& target);
+    // Where the axes' room ends on the right: the page's edge, or the colour bar's reserve.
+    double pageRight() const;
     void drawWalls(DrawingContext& ctx) const;
     void drawPlots(DrawingContext& ctx);
     void drawAxes(DrawingContext& ctx);

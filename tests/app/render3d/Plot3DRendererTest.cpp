@@ -1023,6 +1023,60 @@ private slots:
         }
     }
 
+    // On a narrow page the X axis' title (on the default view, right-aligned to the left of the
+    // box) and the Y axis' title once ran past the page's edges; now the box narrows and a title
+    // that still overruns is moved in below its labels. A page of the usual size keeps the area
+    // of the layout.
+    void narrowPageKeepsAxesOnThePage_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("colorBar");
+        QTest::newRow("waterfall 260 wide") << int(PlotKind::waterfall3D) << 260.0 << false;
+        QTest::newRow("waterfall 200 wide") << int(PlotKind::waterfall3D) << 200.0 << false;
+        QTest::newRow("surface 240 wide, colour bar") << int(PlotKind::surface3D) << 240.0 << true;
+        QTest::newRow("bars 220 wide") << int(PlotKind::bar3D) << 220.0 << false;
+        QTest::newRow("waterfall 480 wide") << int(PlotKind::waterfall3D) << 480.0 << false;
+    }
+    void narrowPageKeepsAxesOnThePage() {
+        QFETCH(int, kind);
+        QFETCH(double, width);
+        QFETCH(bool, colorBar);
+        SurfaceDoc doc({{1, 2, 3}, {4, 5, 6}, {2, 3, 1}}, {400, 500, 600});
+        doc.plot.kind = static_cast<PlotKind>(kind);
+        doc.plot.colorByZ = colorBar;
+        PlotRenderer r = renderer3D(doc.b.sheet, {doc.plot});
+        r.graph.xAxis.title = "Wavelength (nm)";
+        r.graph.yAxis.title = "Spectrum number";
+        View3D view;
+        view.zAxis.title = "Intensity";
+        r.graph.view3D = view;
+        R ctx;
+        const Size page{width, 300};
+        const HitMap hit = r.render3D(ctx, page);
+        QVERIFY(hit.zAxis);
+        const double right = colorBar ? page.width - 4.6 * 12 : page.width;
+        // What each axis draws: its hit rectangle without the 3 points it is grown by.
+        for (const Rect& hitRect : {hit.xAxis, hit.yAxis, *hit.zAxis}) {
+            const Rect rect = hitRect.insetBy(3, 3);
+            QVERIFY2(rect.minX() >= -1e-9 && rect.maxX() <= right + 1e-9, qPrintable(text(rect)));
+            QVERIFY2(rect.minY() >= -1e-9 && rect.maxY() <= page.height + 1e-9, qPrintable(text(rect)));
+        }
+        // Every title is drawn, inside the page as measured.
+        const auto texts = ctx.callsOf<R::DrawText>();
+        for (const char* title : {"Wavelength (nm)", "Spectrum number"}) {
+            const StyledText styled =
+                PlotRenderer::attributed(title, r.baseFont(pageMetrics()), Color::black(), pageMetrics());
+            const auto drawn =
+                std::find_if(texts.begin(), texts.end(), [&](const R::DrawText& t) { return t.text == styled; });
+            QVERIFY2(drawn != texts.end(), title);
+            QVERIFY2(
+                drawn->at.x >= 0 && drawn->at.x + pageMetrics().size(styled).width <= right + 1e-9,
+                qPrintable(
+                    QString("%1 at %2 width %3").arg(title).arg(drawn->at.x).arg(pageMetrics().size(styled).width)));
+        }
+        if (width >= 480) QVERIFY(near(hit.plotArea, handArea(page, 12, 0), 1e-9));
+    }
+
     void exponentTitleIsDrawnOnTheAxis() {
         SurfaceDoc doc({{1, 2, 3}, {4, 5, 6}}, {100000, 200000, 300000});
         PlotRenderer r = renderer3D(doc.b.sheet, {doc.plot});
