@@ -20,27 +20,12 @@
 #include <QTemporaryDir>
 
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 #include "core/analysis/AnalysisEngine.hpp"
-#include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;
 
 namespace {
-
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "AnalysisRunBench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        // As the application's start does.
-        HeapPolicy::apply();
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 Cells ramp(std::size_t rows, double (*f)(double)) {
     std::vector<std::optional<double>> cells(rows);
@@ -103,7 +88,7 @@ double median(std::vector<double> values) {
 }
 
 void BM_RunAnalysisSmooth(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     Bench bench;
     std::vector<double> engineTimes, runTimes, ratios;
     bool engineFirst = true;

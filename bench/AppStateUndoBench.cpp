@@ -26,6 +26,7 @@
 
 #include "app/state/AppState.hpp"
 #include "app/state/Prompter.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 
@@ -36,32 +37,8 @@ constexpr int columnCount = 20;
 constexpr std::size_t rowCount = 10'000;
 constexpr int writeCount = 100;
 
-// The state reads and writes its user libraries below a folder of its own.
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "AppStateUndoBench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
-}
-
 Project largeProject() {
-    Project project;
-    for (int s = 0; s < sheetCount; ++s) {
-        Worksheet sheet(Uuid::random(), "Book" + std::to_string(s + 1), "", {});
-        for (int c = 0; c < columnCount; ++c) {
-            std::vector<std::optional<double>> cells(rowCount);
-            for (std::size_t r = 0; r < rowCount; ++r) cells[r] = 0.25 * static_cast<double>(r) + c;
-            sheet.appendColumn(c == 0 ? ColumnRole::x : ColumnRole::y, "", "", Cells(std::move(cells)));
-        }
-        project.worksheets.push_back(std::move(sheet));
-    }
-    return project;
+    return bench::manySheetsProject(sheetCount, columnCount, rowCount, bench::CellSharing::perColumn);
 }
 
 std::size_t heapInUse() {
@@ -81,7 +58,7 @@ Target randomTarget(std::mt19937& rng) {
 }
 
 void BM_AppStateCellWrite(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     AppState app;
     app.setProject(largeProject());
     QCoreApplication::processEvents();
@@ -114,7 +91,7 @@ BENCHMARK(BM_AppStateCellWrite)->Iterations(writeCount)->Unit(benchmark::kMillis
 // The same writes typed into the worksheet grid: AppState::editCell with the number's text, one
 // step each. Target: under 5 ms per edit ("edit_ms").
 void BM_AppStateEditCell(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     AppState app;
     app.setProject(largeProject());
     QCoreApplication::processEvents();
@@ -151,19 +128,11 @@ double& smallSheetEditMs() {
 }
 
 void BM_AppStateEditCellRows(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     const auto rows = static_cast<std::size_t>(state.range(0));
     constexpr int columns = 20;
-    std::vector<std::optional<double>> cells(rows);
-    for (std::size_t r = 0; r < rows; ++r) cells[r] = 0.25 * static_cast<double>(r);
-    Worksheet sheet(Uuid::random(), "Book1", "", {});
-    for (int c = 0; c < columns; ++c)
-        sheet.appendColumn(c == 0 ? ColumnRole::x : ColumnRole::y, "", "", Cells(cells));
-    cells = {};
-    Project project;
-    project.worksheets.push_back(std::move(sheet));
     AppState app;
-    app.setProject(std::move(project));
+    app.setProject(bench::manySheetsProject(1, columns, rows, bench::CellSharing::shared));
     QCoreApplication::processEvents();
     const Uuid id = app.project().worksheets.front().id;
     std::mt19937 rng(7);
@@ -233,7 +202,7 @@ public:
 };
 
 void BM_AppStateEditWithLongRecalculation(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     constexpr std::int64_t formulaRows = 4'000'000;
     AppState app;
     auto prompter = std::make_unique<BenchPrompter>();

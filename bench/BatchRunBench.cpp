@@ -23,28 +23,11 @@
 #include <QTemporaryDir>
 
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 
 namespace {
-
-QTemporaryDir& home() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "BatchRunBench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("XDG_DATA_HOME", home().path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home().path().toUtf8());
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 // 100 files of a noisy Gaussian on a sloping background, each a little different.
 const std::vector<QUrl>& dataFiles() {
@@ -75,7 +58,7 @@ const std::vector<QUrl>& dataFiles() {
 }
 
 void BM_BatchRun(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QGuiApplication>();
     const bool exporting = state.range(0) != 0;
     QTemporaryDir out;
     BatchConfig config;

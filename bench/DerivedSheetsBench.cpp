@@ -17,23 +17,11 @@
 #include <QTemporaryDir>
 
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 
 namespace {
-
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "DerivedSheetsBench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 Cells cells(const std::vector<double>& values) {
     return Cells(std::vector<std::optional<double>>(values.begin(), values.end()));
@@ -70,7 +58,7 @@ double seconds(std::chrono::steady_clock::time_point from) {
 }
 
 void BM_XYZToMatrixHeatmap(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     const auto method = static_cast<Gridding>(state.range(0));
     const Points p = points(method);
     AppState app;
@@ -112,7 +100,7 @@ BENCHMARK(BM_XYZToMatrixHeatmap)
     ->Unit(benchmark::kMillisecond);
 
 void BM_MakeHistogram(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     std::mt19937_64 random(11);
     std::normal_distribution<double> normal(5, 2);
     std::vector<double> values(1'000'000);

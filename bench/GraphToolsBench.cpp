@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 
@@ -25,19 +26,6 @@ constexpr std::size_t rowCount = 100'000;
 constexpr int plotCount = 10;
 
 using Clock = std::chrono::steady_clock;
-
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "GraphToolsBench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 double seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -102,7 +90,7 @@ std::vector<PointRef> allPoints(const Bench& bench) {
 }
 
 void BM_ToggleMask(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     Bench bench(1);  // one row masked: the toggle masks all 10^5 of the column
     const std::vector<PointRef> points = allPoints(bench);
     std::vector<double> toggleTimes, sortTimes;
@@ -132,7 +120,7 @@ void BM_ToggleMask(benchmark::State& state) {
 BENCHMARK(BM_ToggleMask)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MaskedCount(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     Bench many(rowCount);
     Bench few(10);
     std::vector<double> manyTimes, fewTimes;

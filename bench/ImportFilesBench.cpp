@@ -31,29 +31,13 @@
 #include <QUrl>
 
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 #include "core/import/CSVParser.hpp"
 #include "core/model/CFormat.hpp"
-#include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;
 
 namespace {
-
-// The state reads and writes its user libraries below a folder of its own.
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "ImportFilesBench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        // As the application's start does.
-        HeapPolicy::apply();
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 // CSVImportBench's makeFile, which bench/peers/peers.py re-creates: change the three together.
 std::string makeFile(int rows, int columns, char separator, bool decimalComma) {
@@ -141,7 +125,7 @@ std::size_t statusKiB(const char* key) {
 [[maybe_unused]] const bool measuringChild = [] {
     const char* path = std::getenv("LUMETRAX_IMPORT_FILES_PEAK");
     if (!path) return false;
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     std::vector<Uuid> added;
     double cells = 0;
     double before = 0, peak = 0;
@@ -176,7 +160,7 @@ void reportPeak(benchmark::State& state, const Workload& w) {
 // Both in every iteration, one after the other, so that both see the same state of the machine;
 // the medians are compared, as other work on the machine slows single runs.
 void importFilesPass(benchmark::State& state, const Workload& w) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     const QUrl url = urlOf(w.path);
     std::vector<double> importTimes;
     std::vector<double> importerTimes;

@@ -32,29 +32,13 @@
 #include "app/shell/ShellServices.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/LongTask.hpp"
+#include "bench/BenchApplication.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/ProjectFile.hpp"
 
 using namespace lumetrax;
 
 namespace {
-
-// Offscreen, with the state's user libraries below a folder of its own. Never destroyed: the
-// application object outlives main().
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "LongWorkBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        // Offscreen unless told otherwise (under xvfb, to look at the dialog).
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 // Answers the save panel with a fixed file and runs the work in place for the baseline; the
 // progress dialog is the application's own, so that its showing and updating are measured too.
@@ -207,7 +191,7 @@ Pauses pauses(Run&& run) {
 }
 
 void BM_LongWork(benchmark::State& bench) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     const auto action = static_cast<Action>(bench.range(0));
     const bool inPlace = bench.range(1) != 0;
     const bool withWindow = bench.range(2) != 0;

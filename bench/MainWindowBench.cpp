@@ -16,37 +16,15 @@
 #include "app/shell/FolderOverview.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 
 namespace {
 
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "MainWindowBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
-
 Project largeProject(int worksheets, int columns, int rows, int folderItems, Uuid& folderID) {
-    Project project;
-    std::vector<std::optional<double>> values(static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r) values[static_cast<std::size_t>(r)] = r * 0.5;
-    const Cells shared(values);
-    for (int w = 0; w < worksheets; ++w) {
-        std::vector<Column> list;
-        for (int c = 0; c < columns; ++c)
-            list.emplace_back(Uuid::random(), std::string(1, char('A' + c % 26)), "", "", "",
-                              c == 0 ? ColumnRole::x : ColumnRole::y, shared);
-        project.worksheets.emplace_back(Uuid::random(), "Book" + std::to_string(w + 1), "", std::move(list));
-    }
+    Project project =
+        bench::manySheetsProject(worksheets, columns, static_cast<std::size_t>(rows), bench::CellSharing::shared);
     const ProjectFolder folder{Uuid::random(), "Runs", std::nullopt};
     folderID = folder.id;
     project.setProjectFolders({folder});
@@ -81,13 +59,13 @@ struct Window {
 
 // Made once and never destroyed: the application object they need outlives main().
 Window& large() {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     static Window* w = new Window(50, 20, 100'000, 10'000);
     return *w;
 }
 
 Window& small() {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     static Window* w = new Window(1, 2, 10, 10);
     return *w;
 }

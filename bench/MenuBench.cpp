@@ -18,6 +18,7 @@
 #include "app/menus/AppCommands.hpp"
 #include "app/menus/MenuTitle.hpp"
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 
@@ -27,31 +28,8 @@ constexpr int sheetCount = 50;
 constexpr int columnCount = 20;
 constexpr std::size_t rowCount = 100'000;
 
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "MenuBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
-
 Project largeProject() {
-    std::vector<std::optional<double>> cells(rowCount);
-    for (std::size_t r = 0; r < rowCount; ++r) cells[r] = 0.25 * static_cast<double>(r);
-    const Cells shared(std::move(cells));
-    Project project;
-    for (int s = 0; s < sheetCount; ++s) {
-        Worksheet sheet(Uuid::random(), "Book" + std::to_string(s + 1), "", {});
-        for (int c = 0; c < columnCount; ++c)
-            sheet.appendColumn(c == 0 ? ColumnRole::x : ColumnRole::y, "", "", shared);
-        project.worksheets.push_back(std::move(sheet));
-    }
+    Project project = bench::manySheetsProject(sheetCount, columnCount, rowCount, bench::CellSharing::shared);
     Graph graph = Graph::placeholder();
     graph.id = Uuid::random();
     graph.name = "Graph1";
@@ -83,7 +61,7 @@ double toMs(std::chrono::steady_clock::duration d) {
 }
 
 void BM_MenuUpkeepAfterCellEdit(benchmark::State& st) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     Fixture f(true);
     double total = 0;
     for (auto _ : st) {
@@ -98,7 +76,7 @@ void BM_MenuUpkeepAfterCellEdit(benchmark::State& st) {
 }
 
 void cellEdits(benchmark::State& st, bool withMenus) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     Fixture f(withMenus);
     const Uuid sheet = f.state.project().worksheets.front().id;
     double value = 1;
@@ -121,7 +99,7 @@ void BM_CellEditWithMenus(benchmark::State& st) {
 }
 
 void BM_LanguageSwitch(benchmark::State& st) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     Fixture f(true);
     QMenu* edit = f.commands->menuBar()->actions().at(1)->menu();
     int choice = 1;  // Chinese, then English, and so on

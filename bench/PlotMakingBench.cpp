@@ -14,25 +14,13 @@
 #include <QTemporaryDir>
 
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 
 namespace {
 
 constexpr int yColumnCount = 10;
-
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "PlotMakingBench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 // A state holding one worksheet (an X column and ten Y columns of `rows` numbers, with units so
 // that the titles are worked out) inside an active folder.
@@ -82,7 +70,7 @@ double median(std::vector<double> values) {
 }
 
 void BM_MakePlotsCore(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     Bench large(1'000'000);
     Bench small(10);
     std::vector<double> largeTimes, smallTimes;

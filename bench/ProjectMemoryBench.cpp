@@ -16,6 +16,7 @@
 #include "app/render/GraphExporter.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 #include "core/model/ProjectFile.hpp"
 #include "tests/support/ExtremeProjects.hpp"
 #include "tests/support/PeakMemory.hpp"
@@ -23,20 +24,6 @@
 using namespace lumetrax;
 
 namespace {
-
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "ProjectMemoryBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 // Opens the file in a fresh window, shows each page and exports it; the peak rise in bytes.
 std::int64_t openShowExport(const QString& path) {
@@ -62,7 +49,7 @@ std::int64_t openShowExport(const QString& path) {
 }
 
 void measure(benchmark::State& state, const Project& project) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     QTemporaryDir dir;
     const QString path = dir.filePath("project.lumetrax");
     ProjectFile::write(project, path.toStdString());

@@ -20,24 +20,11 @@
 #include "app/shell/SidebarTree.hpp"
 #include "app/shell/SidebarView.hpp"
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 
 namespace {
-
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "SidebarBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 constexpr int largeItems = 2000;
 constexpr int smallItems = 20;
@@ -130,7 +117,7 @@ void renameLoop(benchmark::State& state, Shown& shown, const std::string& name, 
 }
 
 void BM_SidebarRebuildAfterEdit(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     const int items = static_cast<int>(state.range(0));
     Shown shown(items);
     renameLoop(state, shown, "edit", items);
@@ -139,7 +126,7 @@ void BM_SidebarRebuildAfterEdit(benchmark::State& state) {
 BENCHMARK(BM_SidebarRebuildAfterEdit)->Arg(smallItems)->Arg(largeItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StateRenameOnly(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     const int items = static_cast<int>(state.range(0));
     Shown shown(items, false);
     renameLoop(state, shown, "stateOnly", items);
@@ -147,7 +134,7 @@ void BM_StateRenameOnly(benchmark::State& state) {
 BENCHMARK(BM_StateRenameOnly)->Arg(smallItems)->Arg(largeItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SidebarSearchKeystroke(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     const int items = static_cast<int>(state.range(0));
     Shown shown(items);
     const QString typed = QStringLiteral("graph1");

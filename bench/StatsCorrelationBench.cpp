@@ -19,6 +19,7 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 
@@ -26,19 +27,6 @@ namespace {
 
 constexpr int columnCount = 30;
 constexpr std::size_t rowCount = 100'000;
-
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "StatsCorrelationBench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 struct Bench {
     AppState state;
@@ -109,7 +97,7 @@ double timed(F&& f) {
 }
 
 void BM_SpearmanMatrix(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QCoreApplication>();
     static Bench bench;
     static const bool same = [] {
         const auto a = bench.viaRunStats();

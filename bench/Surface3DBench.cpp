@@ -39,20 +39,19 @@ Column column(std::string name, std::vector<std::optional<double>> values) {
     return c;
 }
 
-// A rippled hill: x from the X column's 200 rows, y from 200 heat-map columns named by position.
-Project surfaceProject(double azimuth) {
+// A surface over an n × n grid on a 12 × 9 cm page: x from the X column's n rows (row i at
+// i · xStep), y from n heat-map columns named by position, z(i, j) in row i of column j.
+template <class Height>
+Project surfacePage(std::size_t n, double xStep, Height z) {
     Worksheet sheet;
     sheet.id = Uuid::random();
-    std::vector<std::optional<double>> xs(side);
-    for (std::size_t i = 0; i < side; ++i) xs[i] = static_cast<double>(i) * 0.05;
+    std::vector<std::optional<double>> xs(n);
+    for (std::size_t i = 0; i < n; ++i) xs[i] = static_cast<double>(i) * xStep;
     sheet.columns.push_back(column("X", xs));
     std::vector<Uuid> ids;
-    for (std::size_t j = 0; j < side; ++j) {
-        std::vector<std::optional<double>> zs(side);
-        for (std::size_t i = 0; i < side; ++i) {
-            const double x = static_cast<double>(i) * 0.05 - 5, y = static_cast<double>(j) * 0.05 - 5;
-            zs[i] = std::exp(-(x * x + y * y) / 8) * (1 + 0.3 * std::sin(2 * x) * std::cos(3 * y));
-        }
+    for (std::size_t j = 0; j < n; ++j) {
+        std::vector<std::optional<double>> zs(n);
+        for (std::size_t i = 0; i < n; ++i) zs[i] = z(i, j);
         sheet.columns.push_back(column(std::to_string(j), zs));
         ids.push_back(sheet.columns.back().id);
     }
@@ -63,21 +62,31 @@ Project surfaceProject(double azimuth) {
     plot.xColumnID = sheet.columns[0].id;
     plot.yColumnID = ids[0];
     plot.heatmapColumns = ids;
-    plot.colorMap = ColorMap::viridis;
-    plot.colorByZ = true;
-    plot.meshLines = true;
     Graph graph;
     graph.id = Uuid::random();
-    graph.name = "Surface";
     graph.widthCM = 12;
     graph.heightCM = 9;
     graph.plots = {plot};
-    View3D view;
-    view.azimuth = azimuth;
-    graph.view3D = view;
+    graph.view3D = View3D();
     Project project;
     project.worksheets.push_back(sheet);
     project.graphs.push_back(graph);
+    return project;
+}
+
+// A rippled hill of side × side cells, coloured by height, with mesh lines.
+Project surfaceProject(double azimuth) {
+    Project project = surfacePage(side, 0.05, [](std::size_t i, std::size_t j) {
+        const double x = static_cast<double>(i) * 0.05 - 5, y = static_cast<double>(j) * 0.05 - 5;
+        return std::exp(-(x * x + y * y) / 8) * (1 + 0.3 * std::sin(2 * x) * std::cos(3 * y));
+    });
+    Graph& graph = project.graphs.front();
+    graph.name = "Surface";
+    PlotSpec& plot = graph.plots.front();
+    plot.colorMap = ColorMap::viridis;
+    plot.colorByZ = true;
+    plot.meshLines = true;
+    graph.view3D->azimuth = azimuth;
     return project;
 }
 
@@ -202,25 +211,9 @@ BENCHMARK(BM_BareCairoSurfaceCellsScreen)->Unit(benchmark::kMillisecond)->MinTim
 // A 20 × 20 surface (x and y 0…19, z within −1…1) whose three axes carry `count` custom ticks:
 // repeating the 50 places of the 50-tick page, or spread over `count` places.
 static Project tickedProject(std::size_t count, bool spread) {
-    Worksheet sheet;
-    sheet.id = Uuid::random();
-    std::vector<std::optional<double>> xs(20);
-    for (std::size_t i = 0; i < 20; ++i) xs[i] = static_cast<double>(i);
-    sheet.columns.push_back(column("X", xs));
-    std::vector<Uuid> ids;
-    for (std::size_t j = 0; j < 20; ++j) {
-        std::vector<std::optional<double>> zs(20);
-        for (std::size_t i = 0; i < 20; ++i) zs[i] = std::sin(static_cast<double>(i) / 3) * std::cos(j / 4.0);
-        sheet.columns.push_back(column(std::to_string(j), zs));
-        ids.push_back(sheet.columns.back().id);
-    }
-    PlotSpec plot;
-    plot.id = Uuid::random();
-    plot.worksheetID = sheet.id;
-    plot.kind = PlotKind::surface3D;
-    plot.xColumnID = sheet.columns[0].id;
-    plot.yColumnID = ids[0];
-    plot.heatmapColumns = ids;
+    Project project = surfacePage(20, 1, [](std::size_t i, std::size_t j) {
+        return std::sin(static_cast<double>(i) / 3) * std::cos(static_cast<double>(j) / 4.0);
+    });
     auto ticks = [&](double lo, double hi) {
         const std::size_t places = spread ? count : 50;
         std::string text;
@@ -230,19 +223,10 @@ static Project tickedProject(std::size_t count, bool spread) {
         }
         return text;
     };
-    Graph graph;
-    graph.id = Uuid::random();
-    graph.widthCM = 12;
-    graph.heightCM = 9;
-    graph.plots = {plot};
+    Graph& graph = project.graphs.front();
     graph.xAxis.customTicks = ticks(0, 19);
     graph.yAxis.customTicks = ticks(0, 19);
-    View3D view;
-    view.zAxis.customTicks = ticks(-0.9, 0.9);
-    graph.view3D = view;
-    Project project;
-    project.worksheets.push_back(sheet);
-    project.graphs.push_back(graph);
+    graph.view3D->zAxis.customTicks = ticks(-0.9, 0.9);
     return project;
 }
 

@@ -21,6 +21,7 @@
 
 #include "app/shell/WorksheetGrid.hpp"
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 
@@ -31,20 +32,6 @@ constexpr std::size_t largeRows = 1'000'000;
 constexpr std::size_t smallRows = 100;
 constexpr int gridWidth = 1280;
 constexpr int gridHeight = 800;
-
-void ensureApplication() {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "WorksheetGridBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 // The columns share one copy-on-write buffer, as copies of a column do: 16 MB instead of 320.
 Worksheet makeSheet(std::size_t rows) {
@@ -98,7 +85,7 @@ std::unique_ptr<WorksheetGrid> shownGrid(const Worksheet& sheet) {
 }
 
 void BM_GridScrollStep(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     const auto rows = static_cast<std::size_t>(state.range(0));
     auto grid = shownGrid(sheetOf(rows));
     QScrollBar* bar = grid->verticalScrollBar();
@@ -123,7 +110,7 @@ void BM_GridScrollStep(benchmark::State& state) {
 BENCHMARK(BM_GridScrollStep)->Arg(smallRows)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GridFirstShow(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     const auto rows = static_cast<std::size_t>(state.range(0));
     const Worksheet& sheet = sheetOf(rows);
     double seconds = 0;
@@ -142,7 +129,7 @@ BENCHMARK(BM_GridFirstShow)->Arg(smallRows)->Arg(largeRows)->Unit(benchmark::kMi
 // the grid the changed worksheet, the grid reloads and repaints; then the turn of the event loop
 // ends. Alternating values keep every edit a real change.
 void BM_GridTypedValue(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     const auto rows = static_cast<std::size_t>(state.range(0));
     AppState appState;
     Project project;
@@ -180,7 +167,7 @@ void BM_GridTypedValue(benchmark::State& state) {
 BENCHMARK(BM_GridTypedValue)->Arg(smallRows)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GridHeaderClick(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     const auto rows = static_cast<std::size_t>(state.range(0));
     std::vector<Uuid> reported;
     auto grid = std::make_unique<WorksheetGrid>();
