@@ -206,27 +206,27 @@ std::string read(const std::filesystem::path& path) {
     if (S_ISDIR(st.st_mode)) failWith("Could not read", path, EISDIR);
     if (!S_ISREG(st.st_mode)) throw FileError("Could not read \"" + path.string() + "\": It is not a regular file.");
 
+    // Read in pieces, so that a reader on a worker says how far it is and stops when cancelled.
+    // The text is reserved at the file's size rather than resized to it: zeroing some hundred
+    // megabytes first would cost as long as reading them. A file that grew since fstat is read to
+    // its end all the same.
+    const auto expected = static_cast<std::size_t>(st.st_size);
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t filled = 0;
-    char probe[4096];
+    bytes.reserve(expected);
+    constexpr std::size_t pieceSize = std::size_t{1} << 20;
+    const std::unique_ptr<char[]> piece(new char[pieceSize]);
     while (true) {
-        // Once the buffer is full, the end of the file is found by reading into a small probe, so
-        // that the usual file, which has not grown since fstat, is never copied into a larger buffer.
-        // A file that did grow is read to its end all the same.
-        const bool full = filled == bytes.size();
-        char* into = full ? probe : bytes.data() + filled;
-        const std::size_t room = full ? sizeof probe : std::min<std::size_t>(bytes.size() - filled, SSIZE_MAX);
-        const ssize_t n = ::read(fd, into, room);
+        TaskControl::check();
+        TaskControl::report(static_cast<std::int64_t>(bytes.size()),
+                            static_cast<std::int64_t>(std::max(expected, bytes.size())));
+        const ssize_t n = ::read(fd, piece.get(), pieceSize);
         if (n < 0) {
             if (errno == EINTR) continue;
             failWith("Could not read", path, errno);
         }
         if (n == 0) break;
-        if (full) bytes.append(probe, static_cast<std::size_t>(n));
-        filled += static_cast<std::size_t>(n);
+        bytes.append(piece.get(), static_cast<std::size_t>(n));
     }
-    bytes.resize(filled);
     return bytes;
 }
 

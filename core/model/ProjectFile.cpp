@@ -1,9 +1,36 @@
 // Reading and writing the project file.
 #include "core/model/ProjectFile.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
 #include "core/model/CellLists.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax::ProjectFile {
+
+namespace {
+
+// Gives the pages of a large text back to the system a piece at a time, before the text is freed.
+// Freed at once, it is unmapped in one call that holds the process's memory map for tens of
+// milliseconds, and a thread that maps or faults in memory meanwhile (the main thread painting
+// the windows while a worker opens a file) waits as long; between pieces the map is free. The
+// text must not be read afterwards.
+void returnPagesInPieces(std::string& text) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0 || text.size() < (std::size_t{32} << 20)) return;
+    const auto mask = ~static_cast<std::uintptr_t>(page - 1);
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(text.data()) + static_cast<std::uintptr_t>(page) - 1) & mask;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(text.data()) + text.size()) & mask;
+    constexpr std::uintptr_t piece = std::uintptr_t{4} << 20;
+    for (std::uintptr_t at = begin; at < end; at += piece)
+        ::madvise(reinterpret_cast<void*>(at), std::min(piece, end - at), MADV_DONTNEED);
+}
+
+}  // namespace
 
 Project parse(std::string_view text) {
     // The cells, nearly all of a large file, go straight into their columns.
@@ -21,7 +48,20 @@ Project parse(std::string_view text) {
 
 std::string serialize(const Project& project) { return Coding::encode(project); }
 
-Project read(const std::filesystem::path& path) { return parse(AtomicFile::read(path)); }
+Project read(const std::filesystem::path& path) {
+    // Reading the bytes and parsing them take about as long as each other: each fills half of the
+    // progress, so that it rises steadily through the whole open.
+    constexpr std::int64_t whole = 1'000'000;
+    std::string text;
+    {
+        TaskControl::Stage reading(0, whole / 2, whole);
+        text = AtomicFile::read(path);
+    }
+    TaskControl::Stage parsing(whole / 2, whole, whole);
+    Project project = parse(text);
+    returnPagesInPieces(text);
+    return project;
+}
 
 void write(const Project& project, const std::filesystem::path& path) {
     // Streamed: a large project never exists twice as text. A number that cannot be written

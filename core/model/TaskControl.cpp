@@ -1,11 +1,14 @@
 // The per-thread cancellation and progress state of long work.
 #include "core/model/TaskControl.hpp"
 
+#include <algorithm>
+
 namespace lumetrax::TaskControl {
 
 namespace {
 
 thread_local State* current = nullptr;
+thread_local Stage* stage = nullptr;
 
 }  // namespace
 
@@ -37,8 +40,22 @@ void check() {
     if (cancelled()) throw Cancelled{};
 }
 
+Stage::Stage(std::int64_t from, std::int64_t to, std::int64_t total) noexcept
+    : from_(from), to_(to), total_(total), outer_(stage) {
+    stage = this;
+}
+
+Stage::~Stage() { stage = outer_; }
+
 void report(std::int64_t done, std::int64_t total) noexcept {
-    if (current) current->report(done, total);
+    if (!current) return;
+    for (const Stage* s = stage; s; s = s->outer_) {
+        // A part that cannot say how far it is counts as not begun.
+        const double part = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 0.0;
+        done = s->from_ + static_cast<std::int64_t>(part * static_cast<double>(s->to_ - s->from_));
+        total = s->total_;
+    }
+    current->report(done, total);
 }
 
 void commit() {

@@ -50,6 +50,24 @@ private:
     State* previous_;
 };
 
+// A part of the work that reports its own progress from 0 to its own total (reading a file's
+// bytes, then parsing them): while the stage lives, such reports fill [from, to] of `total` units
+// of the whole work, so that the whole goes up steadily from part to part. Stages nest.
+class Stage {
+public:
+    Stage(std::int64_t from, std::int64_t to, std::int64_t total) noexcept;
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+private:
+    friend void report(std::int64_t done, std::int64_t total) noexcept;
+    std::int64_t from_;
+    std::int64_t to_;
+    std::int64_t total_;
+    Stage* outer_;
+};
+
 // The current thread's state: false, nothing and true where no scope is installed.
 bool cancelled() noexcept;
 // Throws Cancelled when the work was cancelled; cheap enough to call every few thousand rows.

@@ -8,10 +8,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <thread>
 
 #include <QDir>
@@ -606,6 +608,30 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"big.lumetrax"});
         QCOMPARE(doc->history().savedVersion(), savedVersion);
         QVERIFY(!doc->message());
+    }
+
+    // The open's progress rises steadily from reading the bytes through parsing them, in one
+    // measure from start to end, and never goes back.
+    void openProgressRisesSteadily() {
+        Project big = fullProject();
+        std::vector<std::optional<double>> cells(1'000'000);
+        for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = 0.25 * static_cast<double>(i) + 1e-7;
+        big.worksheets.front().columns.back().values = Cells(std::move(cells));
+        ProjectFile::write(big, path("progress.lumetrax").toStdString());
+        DocumentState doc;
+        doc.prompter.workInPlace = false;
+        doc->openProject(url("progress.lumetrax"));
+        requireSameCollections(doc->project(), big);
+        const std::vector<std::int64_t>& done = doc.prompter.log.progressDone;
+        QCOMPARE(doc.prompter.log.progressTotals.size(), std::size_t(1));
+        const std::int64_t total = doc.prompter.log.progressTotals.front();
+        QVERIFY(std::is_sorted(done.begin(), done.end()));
+        QVERIFY(!done.empty() && done.front() >= 0 && done.back() <= total);
+        // Several steps between start and end: the dialog moves rather than jumping at the end.
+        std::set<std::int64_t> between;
+        for (std::int64_t d : done)
+            if (d > 0 && d < total) between.insert(d);
+        QVERIFY2(between.size() >= 2, qPrintable(QString::number(between.size())));
     }
 
     // Cancel of an open keeps the document, its file, title, selection and undo history; the open

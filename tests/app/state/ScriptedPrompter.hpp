@@ -32,6 +32,7 @@ public:
         std::vector<QString> shownInFileManager;
         QStringList progressTexts;               // what each progress dialog said was being done
         std::vector<std::int64_t> progressTotals;  // each measured total a progress dialog was shown
+        std::vector<std::int64_t> progressDone;    // each measured count a progress dialog was shown
         std::vector<QStringList> stopQuestions;  // message, informative text, then the buttons
     };
 
@@ -95,6 +96,7 @@ private:
         void update(std::int64_t done, std::int64_t total) override {
             if (total <= 0) return;
             if (log_.progressTotals.empty() || log_.progressTotals.back() != total) log_.progressTotals.push_back(total);
+            log_.progressDone.push_back(done);
             if (halfWay_ && done > 0 && done < total) cancel_ = true;
         }
         bool wasCancelled() override { return cancel_; }

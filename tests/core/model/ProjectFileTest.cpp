@@ -184,3 +184,67 @@ TEST(ProjectFileWriting, SaveIsMeasuredInCellsAndCancelKeepsTheOldFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"kept.lumetrax", "whole.lumetrax"}));
     fs::remove_all(dir);
 }
+
+// Stages map each part's own measure into one measure of the whole work, nested ones within
+// their stage; a report without a stage passes as it is, and without a scope goes nowhere.
+TEST(ProjectFileReading, StagesMapPartsIntoOneMeasure) {
+    TaskControl::State state;
+    TaskControl::report(5, 10);  // no scope: nothing to tell
+    TaskControl::Scope scope(state);
+    TaskControl::report(3, 8);
+    EXPECT_EQ(state.done(), 3);
+    EXPECT_EQ(state.total(), 8);
+    {
+        TaskControl::Stage second(500, 1000, 1000);
+        TaskControl::report(25, 100);
+        EXPECT_EQ(state.done(), 625);
+        EXPECT_EQ(state.total(), 1000);
+        {
+            TaskControl::Stage inner(50, 100, 100);  // the second half of the second half
+            TaskControl::report(1, 2);
+            EXPECT_EQ(state.done(), 875);
+            TaskControl::report(0, 0);  // unmeasured: the inner stage's start
+            EXPECT_EQ(state.done(), 750);
+        }
+        TaskControl::report(7, 5);  // beyond its end: the stage's end
+        EXPECT_EQ(state.done(), 1000);
+    }
+    TaskControl::report(1, 4);
+    EXPECT_EQ(state.done(), 1);
+    EXPECT_EQ(state.total(), 4);
+}
+
+// Reading a project reports in one measure: first the bytes read, then the text parsed, never
+// going back, and it stops when cancelled while reading.
+TEST(ProjectFileReading, ReadIsMeasuredFromReadingThroughParsing) {
+    const auto dir = scratchFolder();
+    const fs::path file = dir / "big.lumetrax";
+    Project big = manyCells();
+    for (int i = 0; i < 4; ++i) big.worksheets.push_back(big.worksheets[0]);
+    ProjectFile::write(big, file);
+
+    TaskControl::State state;
+    std::atomic<bool> ended = false;
+    std::vector<std::int64_t> seen;
+    std::thread worker([&] {
+        TaskControl::Scope scope(state);
+        const Project back = ProjectFile::read(file);
+        EXPECT_EQ(back.worksheets.size(), big.worksheets.size());
+        ended = true;
+    });
+    while (!ended) {
+        if (state.total() > 0 && (seen.empty() || seen.back() != state.done())) seen.push_back(state.done());
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(state.total(), 1'000'000);
+    EXPECT_GT(state.done(), 500'000);  // into the parse
+    EXPECT_LE(state.done(), 1'000'000);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+    TaskControl::State cancelled;
+    cancelled.cancel();
+    TaskControl::Scope scope(cancelled);
+    EXPECT_THROW((void)AtomicFile::read(file), TaskControl::Cancelled);
+    fs::remove_all(dir);
+}
