@@ -10,6 +10,7 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/BackgroundRelease.hpp"
 #include "app/state/LongTask.hpp"
 #include "app/state/NonFiniteNumber.hpp"
 #include "app/state/ScopedFlag.hpp"
@@ -100,10 +101,16 @@ void AppState::openProject(const QUrl& url) {
     }
     // Cancelled: the document, its title and its history stay.
     if (!loaded) return;
+    // The document being closed is let go on a worker once the views have moved to the new one:
+    // freeing its cells here would stop the windows as long as reading them took.
+    Project closed = project_;
     setActiveFolderID(std::nullopt);
     {
-        // Stored formula columns and analysis results are taken as the file has them.
+        // Stored formula columns and analysis results are taken as the file has them. The history
+        // starts afresh below, so the write records no step: comparing the new document with the
+        // old one cell by cell (a file opened again) would be work thrown away.
         ScopedFlag guard(isPostProcessing_);
+        ScopedFlag fresh(isRestoring_);
         setProject(std::move(*loaded));
     }
     setFileURL(url);
@@ -116,6 +123,7 @@ void AppState::openProject(const QUrl& url) {
         setSelection(std::nullopt);
     setIsDirty(false);
     resetUndoHistory();
+    BackgroundRelease::release(std::move(closed));
 }
 
 void AppState::saveProject(bool as) {

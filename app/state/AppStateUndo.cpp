@@ -10,6 +10,7 @@
 #include <QTextEdit>
 
 #include "app/state/AppState.hpp"
+#include "app/state/BackgroundRelease.hpp"
 #include "app/state/ChangeProcessing.hpp"
 #include "app/state/ScopedFlag.hpp"
 
@@ -66,6 +67,11 @@ void AppState::refreshUndoFlags() {
 }
 
 void AppState::resetUndoHistory() {
+    // The steps of a large document hold most of its cells: they are freed on a worker, so that
+    // opening or starting a project does not stop the windows while the old cells go back to the
+    // system. The copy shares the documents of the steps; forgetting them here costs nothing.
+    if (history_.canUndo() || history_.canRedo() || history_.turnGroupOpen())
+        BackgroundRelease::release(UndoHistory(history_));
     history_.reset();
     refreshUndoFlags();
 }
