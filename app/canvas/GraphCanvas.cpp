@@ -93,12 +93,24 @@ void GraphCanvas::ensureRendered() {
     cache_.update(view_.graph, view_.project, size(), devicePixelRatioF());
 }
 
+void GraphCanvas::drawingArrived() {
+    if (cache_.collect()) update();
+}
+
 void GraphCanvas::paintEvent(QPaintEvent*) {
-    ensureRendered();
+    if (backgroundRows_ == std::numeric_limits<std::size_t>::max()) {
+        ensureRendered();
+    } else {
+        // Called on the worker's thread while this canvas lives (the cache forgets the call
+        // before it goes); the drawing is taken up on this thread.
+        cache_.request(view_.graph, view_.project, size(), devicePixelRatioF(), backgroundRows_, [this] {
+            QMetaObject::invokeMethod(this, [this] { drawingArrived(); }, Qt::QueuedConnection);
+        });
+    }
     QPainter painter(this);
     const PageFit& fit = cache_.fit();
     PageFitting::drawBackdrop(painter, QRectF(rect()), fit);
-    painter.drawImage(cache_.imageRect(), cache_.image());
+    if (cache_.hasPicture()) painter.drawImage(cache_.imageRect(), cache_.image());
     painter.setRenderHint(QPainter::Antialiasing);
     drawOutline(painter);
     drawOverlays(painter);

@@ -9,7 +9,9 @@
 // last render.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,8 +100,20 @@ public:
     const std::optional<Point>& readerPoint() const { return readerPoint_; }
     const std::optional<std::string>& readerLabel() const { return readerLabel_; }
 
-    // Renders now if the page image is out of date (normally done by the next paint).
+    // Renders now if the page image is out of date (normally done by the next paint); a drawing
+    // on a worker is waited for.
     void ensureRendered();
+
+    // Pages whose plots read at least this many rows in all are drawn on a worker: a paint shows
+    // the picture before (or, for another page, the empty page) and the canvas repaints once the
+    // worker is done, so that a first look at a huge graph never stops the window. None by
+    // default: every page is drawn in the paint that needs it.
+    void setBackgroundRows(std::size_t rows) { backgroundRows_ = rows; }
+    // Whether a drawing on a worker is still to replace what is shown.
+    bool isDrawing() const { return cache_.isPending(); }
+    // What the detail area draws on a worker: some 10^5 rows draw in about the time of a frame
+    // or two; beyond that a drawing would hold up the window noticeably.
+    static constexpr std::size_t largePageRows = 100'000;
 
     // The pinch step with a magnification (the change since the previous step of the gesture)
     // at a view point; Ctrl + wheel and the trackpad's zoom gesture both come here.
@@ -142,7 +156,11 @@ private:
     void readerMove(Point page);
     void readerExit();
 
+    // The worker's drawing is done: show it, when still wanted.
+    void drawingArrived();
+
     GraphCanvasView view_;
+    std::size_t backgroundRows_ = std::numeric_limits<std::size_t>::max();
     RenderCache cache_;
 
     std::optional<RotateStart> rotateStart_;

@@ -6,11 +6,17 @@
 // from the same data, and the memory of its page points. It holds the project snapshot it drew from, never a copy of it, and
 // the graph as the snapshot's own whenever the snapshot holds that very graph. Overlays and the selection outline are drawn over the image by the canvas, so a tool
 // change, a rubber band or the reader does not render the graph again.
+//
+// A large page may also be drawn on a worker (request()): the picture, hit map and fit shown
+// meanwhile stay those of the last drawing, so that the tools work on what is on screen, and the
+// new ones replace them together when the worker is done. One worker drawing runs at a time;
+// inputs that arrive meanwhile wait, only the newest, and are drawn next.
 #pragma once
 
 #include <QImage>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,8 +31,32 @@ namespace lumetrax {
 
 class RenderCache {
 public:
-    // Renders again when any input differs from the last render's; true when it did.
+    RenderCache() = default;
+    ~RenderCache();
+    RenderCache(const RenderCache&) = delete;
+    RenderCache& operator=(const RenderCache&) = delete;
+
+    // Renders again when any input differs from the last render's; true when it did. A drawing
+    // still running on a worker is waited for first.
     bool update(const Graph& graph, std::shared_ptr<const Project> project, QSize viewSize, double devicePixelRatio);
+
+    // As update(), but a page whose plots read at least `backgroundRows` rows in all is drawn on a
+    // worker, and the call returns at once; `ready` is then called on the worker's thread when
+    // the drawing is done, and the owner calls collect() on its own thread. A smaller page is
+    // drawn at once, as update() draws it.
+    void request(const Graph& graph, std::shared_ptr<const Project> project, QSize viewSize, double devicePixelRatio,
+                 std::size_t backgroundRows, std::function<void()> ready);
+    // Takes what the worker drew, when it is still wanted, and starts the drawing that waited;
+    // true when the picture changed.
+    bool collect();
+    // Whether the picture shown is not yet that of the last inputs given.
+    bool isPending() const { return running_ != nullptr; }
+    // The first picture is still being drawn: nothing is shown, the fit is that of the inputs.
+    bool hasPicture() const { return valid_; }
+
+    // The rows the plots of a graph read, counted by their worksheets' lengths without reading a
+    // cell: what a drawing of the page costs, roughly.
+    static std::size_t plottedRows(const Graph& graph, const Project& project);
 
     const QImage& image() const { return image_.image; }
     // Where the image goes in the view, in view points: the page's part inside the view.
@@ -48,6 +78,29 @@ public:
     static bool sameWorksheets(const Project& a, const Project& b);
 
 private:
+    struct Inputs {
+        Graph graph;
+        std::shared_ptr<const Project> project;
+        QSize viewSize;
+        double pixelRatio = 1;
+    };
+    struct Job;
+
+    // Whether the picture shown was drawn from these inputs.
+    bool shows(const Graph& graph, const std::shared_ptr<const Project>& project, QSize viewSize,
+               double devicePixelRatio) const;
+    void start(Inputs inputs);
+    // Waits for the worker and takes its drawing when it is still wanted.
+    void settle();
+    // Lets the worker's drawing go unseen; it stops as soon as it notices.
+    void abandon();
+    // Puts a drawing in place; `fresh` memos come from a drawing of other plots or data.
+    void adopt(Job& job);
+
+    std::shared_ptr<Job> running_;
+    std::optional<Inputs> waiting_;
+    std::function<void()> ready_;
+
     bool valid_ = false;
     std::shared_ptr<const Graph> graph_;
     std::shared_ptr<const Project> project_;

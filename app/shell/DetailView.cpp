@@ -122,6 +122,7 @@ void DetailView::replacePage(Page page) {
         toolBar_ = new GraphToolBar(state_, stack);
         toolBar_->setActions({services_.rescale, services_.unmaskAll});
         canvas_ = new GraphCanvas(stack);
+        canvas_->setBackgroundRows(GraphCanvas::largePageRows);
         column->addWidget(toolBar_);  // the full width: the tools stay put as the controls after them change
         column->addWidget(canvas_, 1);
         hosted_ = stack;

@@ -617,6 +617,90 @@ private slots:
         QVERIFY(canvas->pageImage() != beforeEdit);
     }
 
+    // A large page drawn on a worker: the paint shows the empty page, then the picture before,
+    // until the worker is done; what then shows is what a paint draws in place (picture, hit map
+    // and plot area), also when inputs follow each other faster than the worker draws (only the
+    // newest waiting one is drawn) and when ensureRendered() asks in the middle. A small page is
+    // drawn in the paint itself.
+    void backgroundDrawingShowsWhatAPaintDraws() {
+        Document d = document(AxisKind::linear, PlotKind::line);
+        const int rows = 3000;
+        std::vector<std::optional<double>> xs, ys;
+        for (int i = 0; i < rows; ++i) {
+            xs.push_back(i);
+            ys.push_back(2 + std::sin(i * 0.01) + 0.3 * std::sin(i * 0.37));
+        }
+        d.project.worksheets[0].columns[0].values = Cells(xs);
+        d.project.worksheets[0].columns[1].values = Cells(ys);
+        d.graph.xAxis.autoScale = d.graph.yAxis.autoScale = true;
+        d.project.graphs = {d.graph};
+        canvas->setBackgroundRows(static_cast<std::size_t>(rows));
+
+        GraphCanvas fresh;
+        fresh.resize(canvas->size());
+        const auto viewFor = [](const Graph& graph, const Project& project) {
+            GraphCanvasView v;
+            v.graph = graph;
+            v.project = std::make_shared<const Project>(project);
+            return v;
+        };
+        const auto showsAsFresh = [&](const Graph& graph, const Project& project, const char* step) {
+            QTRY_VERIFY2(!canvas->isDrawing(), step);
+            fresh.setView(viewFor(graph, project));
+            fresh.ensureRendered();
+            QVERIFY2(canvas->pageImage() == fresh.pageImage(), step);
+            QCOMPARE(canvas->hitMap().curves.size(), fresh.hitMap().curves.size());
+            for (std::size_t k = 0; k < fresh.hitMap().curves.size(); ++k)
+                QVERIFY2(canvas->hitMap().curves[k].points == fresh.hitMap().curves[k].points, step);
+            QCOMPARE(canvas->hitMap().plotArea, fresh.hitMap().plotArea);
+        };
+        const auto zoomedTo = [&](double lo, double hi) {
+            Graph g = d.graph;
+            g.xAxis.autoScale = false;
+            g.xAxis.min = lo;
+            g.xAxis.max = hi;
+            return g;
+        };
+
+        const int first = canvas->renderCount();
+        canvas->setView(viewFor(d.graph, d.project));
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        QVERIFY(canvas->pageImage().isNull());
+        QVERIFY(canvas->hitMap().curves.empty());
+        showsAsFresh(d.graph, d.project, "first paint");
+        QCOMPARE(canvas->renderCount(), first + 1);
+
+        const QImage whole = canvas->pageImage();
+        canvas->setView(viewFor(zoomedTo(500, 1500), d.project));
+        canvas->repaint();
+        if (canvas->isDrawing()) QVERIFY(canvas->pageImage() == whole);
+        showsAsFresh(zoomedTo(500, 1500), d.project, "new X range");
+
+        // Three steps at once: the first is drawn, the second gives way to the third.
+        const int before = canvas->renderCount();
+        for (double hi : {1600.0, 1700.0, 1800.0}) {
+            canvas->setView(viewFor(zoomedTo(500, hi), d.project));
+            canvas->repaint();
+        }
+        showsAsFresh(zoomedTo(500, 1800), d.project, "steps in a row");
+        QVERIFY(canvas->renderCount() - before <= 2);
+
+        canvas->setView(viewFor(zoomedTo(100, 900), d.project));
+        canvas->repaint();
+        canvas->ensureRendered();
+        QVERIFY(!canvas->isDrawing());
+        showsAsFresh(zoomedTo(100, 900), d.project, "asked for at once");
+
+        Project small = d.project;
+        small.worksheets[0].columns[0].values = Cells(std::vector<std::optional<double>>(xs.begin(), xs.begin() + 50));
+        small.worksheets[0].columns[1].values = Cells(std::vector<std::optional<double>>(ys.begin(), ys.begin() + 50));
+        canvas->setView(viewFor(d.graph, small));
+        canvas->repaint();
+        QVERIFY(!canvas->isDrawing());
+        showsAsFresh(d.graph, small, "small page");
+    }
+
     void outlineOnlyWithThePointer() {
         show(document(AxisKind::linear), GraphTool::pointer, AxisKind::linear, target::XAxis{});
         auto accentPixels = [&] {
