@@ -206,8 +206,8 @@ std::string read(const std::filesystem::path& path) {
     if (S_ISDIR(st.st_mode)) failWith("Could not read", path, EISDIR);
     if (!S_ISREG(st.st_mode)) throw FileError("Could not read \"" + path.string() + "\": It is not a regular file.");
 
-    // Read in pieces, so that a reader on a worker says how far it is and stops when cancelled.
-    // The text is reserved at the file's size rather than resized to it: zeroing some hundred
+    // Read in pieces, so that a reader on a worker says how far it is (a cancelled reader's bytes
+    // are dropped by its caller). The text is reserved at the file's size rather than resized to it: zeroing some hundred
     // megabytes first would cost as long as reading them. A file that grew since fstat is read to
     // its end all the same.
     const auto expected = static_cast<std::size_t>(st.st_size);
@@ -216,7 +216,6 @@ std::string read(const std::filesystem::path& path) {
     constexpr std::size_t pieceSize = std::size_t{1} << 20;
     const std::unique_ptr<char[]> piece(new char[pieceSize]);
     while (true) {
-        TaskControl::check();
         TaskControl::report(static_cast<std::int64_t>(bytes.size()),
                             static_cast<std::int64_t>(std::max(expected, bytes.size())));
         const ssize_t n = ::read(fd, piece.get(), pieceSize);

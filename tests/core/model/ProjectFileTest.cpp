@@ -215,7 +215,7 @@ TEST(ProjectFileReading, StagesMapPartsIntoOneMeasure) {
 }
 
 // Reading a project reports in one measure: first the bytes read, then the text parsed, never
-// going back, and it stops when cancelled while reading.
+// going back.
 TEST(ProjectFileReading, ReadIsMeasuredFromReadingThroughParsing) {
     const auto dir = scratchFolder();
     const fs::path file = dir / "big.lumetrax";
@@ -241,10 +241,5 @@ TEST(ProjectFileReading, ReadIsMeasuredFromReadingThroughParsing) {
     EXPECT_GT(state.done(), 500'000);  // into the parse
     EXPECT_LE(state.done(), 1'000'000);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-
-    TaskControl::State cancelled;
-    cancelled.cancel();
-    TaskControl::Scope scope(cancelled);
-    EXPECT_THROW((void)AtomicFile::read(file), TaskControl::Cancelled);
     fs::remove_all(dir);
 }
