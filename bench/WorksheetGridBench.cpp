@@ -6,21 +6,36 @@
 // filled and painted) under 50 ms; a value typed into a cell, through AppState::editCell and back
 // on screen, under 30 ms; a click on a column header, with the selection report on the next turn
 // of the event loop and the repaint, under 16 ms.
+// BM_GridTypedValueWithLongFormula types into a column of 4 * 10^6 rows that an automatic formula
+// of the same worksheet reads, through the grid as the user does, until the recalculated column is
+// back on screen: the longest pause of the main event loop (a 1 ms timer's longest gap, "pause_ms",
+// the median over the edits; target at most 50 ms) and the main thread's own processor time within
+// that gap ("busy_ms": without the time a loaded machine made it wait for a processor). Argument 0
+// as the application runs it, the recalculation on a worker with the application's progress
+// dialog; 1, the recalculation in place, the baseline of the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 
 #include "app/shell/WorksheetGrid.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/Prompter.hpp"
 #include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
@@ -165,6 +180,131 @@ void BM_GridTypedValue(benchmark::State& state) {
     report(state, "typed", rows, seconds);
 }
 BENCHMARK(BM_GridTypedValue)->Arg(smallRows)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The main thread's time on a processor so far, in ns; -1 where the system does not say.
+qint64 mainThreadRunNs() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    long long running = -1;
+    if (!(stat >> running)) return -1;
+    return running;
+}
+
+// Long work as the application runs it, with its own progress dialog, or in place for the baseline.
+class LongWorkPrompter final : public Prompter {
+public:
+    bool inPlace = false;
+    DiscardAnswer askDiscard(const QString&, const QString&, const QStringList&) override {
+        return DiscardAnswer::dontSave;
+    }
+    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>&) override { return std::nullopt; }
+    std::vector<QUrl> chooseFilesToImport(const QString&) override { return {}; }
+    std::optional<QUrl> chooseFileToSave(const QString&, const FileType&) override { return std::nullopt; }
+    QString clipboardText() override { return {}; }
+    void beep() override {}
+    bool runsLongWorkInPlace() const override { return inPlace; }
+    std::unique_ptr<Progress> showProgress(const QString& text, const QString& cancelButton) override {
+        return application_->showProgress(text, cancelButton);
+    }
+
+private:
+    std::unique_ptr<Prompter> application_ = Prompter::standard();
+};
+
+void BM_GridTypedValueWithLongFormula(benchmark::State& state) {
+    bench::ensureApplication<QApplication>();
+    constexpr std::size_t formulaRows = 4'000'000;
+    constexpr int settleMs = 300;
+    AppState appState;
+    auto prompter = std::make_unique<LongWorkPrompter>();
+    prompter->inPlace = state.range(0) == 1;
+    appState.setPrompter(std::move(prompter));
+    Worksheet sheet(Uuid::random(), "Book1", "", {});
+    std::vector<std::optional<double>> cells(formulaRows);
+    for (std::size_t r = 0; r < formulaRows; ++r) cells[r] = 0.5 * static_cast<double>(r);
+    sheet.appendColumn(ColumnRole::x, "", "", Cells(std::move(cells)));
+    sheet.appendColumn(ColumnRole::y, "", "", Cells{});
+    sheet.columns[1].formula = "col(A) * 2 + 1";
+    Project project;
+    project.worksheets.push_back(std::move(sheet));
+    appState.setProject(std::move(project));  // computes the formula column once
+    QCoreApplication::processEvents();
+    WorksheetGrid grid;
+    const Uuid id = appState.project().worksheets.front().id;
+    auto feed = [&] {
+        grid.setView(
+            {appState.project().worksheets.front(), labels,
+             [&appState, id](std::int64_t r, std::int64_t c, const QString& t) { appState.editCell(id, r, c, t); },
+             [&appState](const std::vector<Uuid>& ids) { appState.setSelectedColumnIDs(ids); }});
+    };
+    QObject::connect(&appState, &AppState::projectChanged, &grid, feed);
+    feed();
+    grid.resize(gridWidth, gridHeight);
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.viewport()->repaint();
+
+    std::mt19937 rng(7);
+    std::vector<double> pauses;
+    std::vector<double> busy;
+    double value = 1;
+    std::int64_t row = 0;
+    for (auto _ : state) {
+        // Rows on screen, so that both the typed cell and its recalculated neighbour are repainted;
+        // the grid's first column holds the row numbers.
+        row = std::uniform_int_distribution<std::int64_t>(0, 20)(rng);
+        const QModelIndex cell = grid.model()->index(WorksheetGridModel::metaRows + static_cast<int>(row), 1);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 lastRun = 0;
+        double longest = 0;
+        double longestBusy = 0;
+        const auto gap = [&](qint64 now) {
+            const qint64 running = mainThreadRunNs();
+            const double ms = static_cast<double>(now - last) / 1e6;
+            if (ms > longest) {
+                longest = ms;
+                if (running >= 0 && lastRun >= 0) longestBusy = static_cast<double>(running - lastRun) / 1e6;
+            }
+            last = now;
+            lastRun = running;
+        };
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] { gap(clock.nsecsElapsed()); });
+        tick.start();
+        clock.start();
+        lastRun = mainThreadRunNs();
+        grid.model()->setData(cell, QString::number(value += 1), Qt::EditRole);
+        // The turn's end and the repaint of the result count too.
+        const qint64 end = clock.nsecsElapsed() / 1'000'000 + settleMs;
+        while (clock.nsecsElapsed() / 1'000'000 < end) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        gap(clock.nsecsElapsed());
+        tick.stop();
+        pauses.push_back(longest);
+        busy.push_back(longestBusy);
+    }
+    const Worksheet& after = appState.project().worksheets.front();
+    if (after.value(row, 0) != value || after.value(row, 1) != value * 2 + 1) {
+        const std::string found = "the formula column was not recalculated: " +
+                                  std::to_string(after.value(row, 0).value_or(-1)) + " " +
+                                  std::to_string(after.value(row, 1).value_or(-1));
+        state.SkipWithError(found.c_str());
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["pause_ms"] = median(pauses);
+    state.counters["busy_ms"] = median(busy);
+    state.counters["pause_max_ms"] = *std::max_element(pauses.begin(), pauses.end());
+}
+BENCHMARK(BM_GridTypedValueWithLongFormula)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_GridHeaderClick(benchmark::State& state) {
     bench::ensureApplication<QApplication>();

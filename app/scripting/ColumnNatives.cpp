@@ -180,8 +180,11 @@ std::vector<ScriptEngine::Native> column() {
                  sheetID, target, QString::fromStdString(*formula),
                  QString::fromStdString(longName ? *longName : std::string()),
                  QString::fromStdString(units ? *units : std::string()), role, automatic);
-             if (const auto* failure = std::get_if<formula_result::Failure>(&result))
+             if (const auto* failure = std::get_if<formula_result::Failure>(&result)) {
+                 // No message: the user cancelled the fill of a long column.
+                 if (failure->message.isEmpty()) throw ScriptError("Stopped");
                  throw ScriptError("Formula error: " + failure->message.toStdString());
+             }
 
              const Worksheet* worksheet = state.project().worksheet(sheetID);
              if (!worksheet) return std::nullopt;

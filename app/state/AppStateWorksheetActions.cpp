@@ -9,10 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/LongTask.hpp"
+#include "app/state/ScopedFlag.hpp"
 #include "app/state/TrimBlanks.hpp"
+#include "core/analysis/Recalculator.hpp"
 #include "core/model/CSVNumber.hpp"
 #include "core/model/ColumnFormula.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -170,54 +175,159 @@ void AppState::editCell(const Uuid& worksheetID, std::int64_t row, std::int64_t 
     setIsDirty(true);
 }
 
-AppState::FormulaResult AppState::setColumnValues(const Uuid& worksheetID, const std::optional<Uuid>& target,
-                                                  const QString& formula, const QString& longName, const QString& units,
-                                                  ColumnRole role, bool automatic) {
-    const auto index = project_.worksheetIndex(worksheetID);
-    if (!index) return formula_result::Failure{QStringLiteral("no worksheet")};
-    const std::string formulaText = formula.toStdString();
-    std::vector<std::optional<double>> results;
+namespace {
+
+// The three writes of a formula fill, each of which the state recalculates on its own, so that the
+// columns reading the changed one follow it: values first, then the formula, then the notes.
+struct FormulaFill {
+    std::size_t sheet = 0;
+    std::optional<Uuid> target;  // an existing column of the sheet, else a new one is appended
+    std::string formula;
+    std::string longName;
+    std::string units;
+    ColumnRole role = ColumnRole::y;
+    bool automatic = false;
+
+    std::string noteLine() const { return (longName.empty() ? std::string("?") : longName) + " = " + formula; }
+
+    // Fills the target, or appends the column and makes it the target.
+    void writeValues(Project& p, std::vector<std::optional<double>> results) {
+        Worksheet& worksheet = p.worksheets[sheet];
+        if (target) {
+            Column& column = worksheet.columns[*worksheet.columnIndex(*target)];
+            column.values = Cells(std::move(results));
+            if (!longName.empty()) column.longName = longName;
+            if (!units.empty()) column.units = units;
+        } else {
+            target = worksheet.appendColumn(role, longName, units, Cells(std::move(results)));
+        }
+    }
+
+    void writeFormula(Project& p) const {
+        Worksheet& worksheet = p.worksheets[sheet];
+        Column& column = worksheet.columns[*worksheet.columnIndex(*target)];
+        // A formula that is not recomputed is not kept, and false is never stored.
+        column.formula = automatic ? std::optional<std::string>(formula) : std::nullopt;
+        column.formulaAuto = automatic ? std::optional<bool>(true) : std::nullopt;
+    }
+
+    void writeNotes(Project& p) const {
+        std::string& notes = p.worksheets[sheet].notes;
+        notes = notes.empty() ? noteLine() : notes + "\n" + noteLine();
+    }
+};
+
+// The message of a formula that could not be evaluated.
+FormulaResult formulaFailure(const std::exception_ptr& error) {
     try {
-        results = project_.worksheets[*index].evaluate(formulaText);
+        std::rethrow_exception(error);
     } catch (const ColumnFormula::ParseError& e) {
         return formula_result::Failure{QString::fromStdString(e.description())};
     } catch (const std::exception& e) {
         return formula_result::Failure{QString::fromUtf8(e.what())};
     }
-    const auto filled = std::count_if(results.begin(), results.end(), [](const auto& v) { return v.has_value(); });
-    const std::string name = longName.toStdString();
-    const std::string unit = units.toStdString();
-    const std::string noteLine = (name.empty() ? std::string("?") : name) + " = " + formulaText;
+}
 
-    // Values first, then the formula, then the notes: each write is recalculated on its own, so
-    // that the columns reading the changed one follow it.
-    std::optional<Uuid> columnID;
-    if (target && project_.worksheets[*index].columnIndex(*target)) columnID = target;
-    if (columnID) {
-        updateProject([&](Project& p) {
-            Column& column = *findColumn(p, worksheetID, *columnID);
-            column.values = Cells(std::move(results));
-            if (!name.empty()) column.longName = name;
-            if (!unit.empty()) column.units = unit;
-        });
-    } else {
-        updateProject([&](Project& p) {
-            columnID = p.worksheets[*index].appendColumn(role, name, unit, Cells(std::move(results)));
-        });
+// Rows above which a formula fill is evaluated as long work. A formula evaluates some 10^7 rows a
+// second in an optimised build: below this the pause is a few milliseconds, and the recalculation
+// after an edit draws its line at the same size.
+constexpr std::size_t inPlaceFormulaRows = 50'000;
+
+}  // namespace
+
+AppState::FormulaResult AppState::setColumnValues(const Uuid& worksheetID, const std::optional<Uuid>& target,
+                                                  const QString& formula, const QString& longName, const QString& units,
+                                                  ColumnRole role, bool automatic) {
+    const auto located = [&]() -> std::optional<FormulaFill> {
+        const auto index = project_.worksheetIndex(worksheetID);
+        if (!index) return std::nullopt;
+        FormulaFill fill{.sheet = *index,
+                         .formula = formula.toStdString(),
+                         .longName = longName.toStdString(),
+                         .units = units.toStdString(),
+                         .role = role,
+                         .automatic = automatic};
+        if (target && project_.worksheets[*index].columnIndex(*target)) fill.target = target;
+        return fill;
+    };
+    std::optional<FormulaFill> fill = located();
+    if (!fill) return formula_result::Failure{QStringLiteral("no worksheet")};
+
+    // Inside other long work, or a run that holds the undo step open (a batch), the fill stays in
+    // place as part of that work.
+    const bool inPlace = project_.worksheets[fill->sheet].rowCount() <= inPlaceFormulaRows || LongTask::isRunning() ||
+                         history_.turnGroupHeld() || isPostProcessing_;
+    if (!inPlace) {
+        // The whole action on a worker: the values, and the document after the three writes with
+        // the recalculation each of them sets off, as the in-place fill below makes it. Nothing is
+        // written before the work is over, so a cancel leaves everything as it was.
+        struct Filled {
+            Project project;
+            std::int64_t rows = 0;
+            std::exception_ptr failure;
+        };
+        const Project snapshot = project_;
+        std::optional<Filled> filled = LongTask::run(
+            *this, L10n::text(QStringLiteral("Set Column Values\u2026"), language_.resolved()),
+            [snapshot, work = *fill]() mutable {
+                Filled done;
+                try {
+                    std::vector<std::optional<double>> results = snapshot.worksheets[work.sheet].evaluate(work.formula);
+                    done.rows =
+                        std::count_if(results.begin(), results.end(), [](const auto& v) { return v.has_value(); });
+                    Project before = snapshot;
+                    Project after = before;
+                    const auto recalculated = [&] {
+                        if (std::optional<Project> updated = Recalculator::update(before, after))
+                            after = std::move(*updated);
+                        before = after;
+                    };
+                    work.writeValues(after, std::move(results));
+                    recalculated();
+                    work.writeFormula(after);
+                    recalculated();
+                    work.writeNotes(after);
+                    recalculated();
+                    done.project = std::move(after);
+                } catch (const TaskControl::Cancelled&) {
+                    throw;
+                } catch (...) {
+                    // Held until the document is known to be the one the work saw.
+                    done.failure = std::current_exception();
+                }
+                return done;
+            });
+        // Cancelled by the user: refused with nothing to show, and nothing written.
+        if (!filled) return formula_result::Failure{QString()};
+        if (UndoHistory::sameContent(snapshot, project_)) {
+            if (filled->failure) return formulaFailure(filled->failure);
+            {
+                // Recalculated already, on the worker: the write is recorded as one step, as the three
+                // writes of the in-place fill would be, and not recomputed.
+                ScopedFlag recalculated(isPostProcessing_);
+                setProject(std::move(filled->project));
+            }
+            setIsDirty(true);
+            return formula_result::Success{filled->rows};
+        }
+        // A running script's natives still write while the work runs: the fill is made again, in
+        // place, on the document as it is now.
+        fill = located();
+        if (!fill) return formula_result::Failure{QStringLiteral("no worksheet")};
     }
-    updateProject([&](Project& p) {
-        Column& column = *findColumn(p, worksheetID, *columnID);
-        // A formula that is not recomputed is not kept, and false is never stored.
-        column.formula = automatic ? std::optional<std::string>(formulaText) : std::nullopt;
-        column.formulaAuto = automatic ? std::optional<bool>(true) : std::nullopt;
-    });
-    updateProject([&](Project& p) {
-        const auto sheet = p.worksheetIndex(worksheetID);
-        std::string& notes = p.worksheets[*sheet].notes;
-        notes = notes.empty() ? noteLine : notes + "\n" + noteLine;
-    });
+
+    std::vector<std::optional<double>> results;
+    try {
+        results = project_.worksheets[fill->sheet].evaluate(fill->formula);
+    } catch (...) {
+        return formulaFailure(std::current_exception());
+    }
+    const auto rows = std::count_if(results.begin(), results.end(), [](const auto& v) { return v.has_value(); });
+    updateProject([&](Project& p) { fill->writeValues(p, std::move(results)); });
+    updateProject([&](Project& p) { fill->writeFormula(p); });
+    updateProject([&](Project& p) { fill->writeNotes(p); });
     setIsDirty(true);
-    return formula_result::Success{filled};
+    return formula_result::Success{rows};
 }
 
 void AppState::clearFormula(const Uuid& worksheetID, const Uuid& columnID) {

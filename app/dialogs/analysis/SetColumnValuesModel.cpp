@@ -75,6 +75,8 @@ bool SetColumnValuesModel::apply(const std::function<void()>& close) {
     const FormulaResult result =
         state_.setColumnValues(sheetID, target_, formula_, longName_, units_, ColumnRole::y, auto_);
     if (const auto* failure = std::get_if<formula_result::Failure>(&result)) {
+        // Without a message the user cancelled a long fill: nothing changed, the sheet stays as it was.
+        if (failure->message.isEmpty()) return false;
         error_ = L10n::text(QStringLiteral("The formula has an error:"), state_.language().resolved()) +
                  QLatin1Char(' ') + failure->message;
         return false;

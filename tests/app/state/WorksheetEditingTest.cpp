@@ -2,10 +2,13 @@
 // numbers, texts, refusals with a beep, unchanged entries that record nothing), the deletion of
 // worksheets and columns with their plots and stored analyses, column roles, formula-filled
 // columns and cleared formulas.
+#include <cmath>
+
 #include <QtTest>
 
 #include "ScriptedPrompter.hpp"
 #include "StateTestSupport.hpp"
+#include "app/state/LongTask.hpp"
 #include "core/model/AnalysisOperation.hpp"
 #include "core/model/PlotSpec.hpp"
 
@@ -534,6 +537,100 @@ private slots:
         QCOMPARE(grid.undoDepth(), std::size_t{1});
         grid.state->undo();
         QVERIFY(grid.sheet() == before);
+    }
+
+    // A long column is filled as long work, with a column reading it recalculated in the same
+    // work: completed, in place or on a worker, it is one undo step with the values an in-place
+    // fill gives; cancelled, the project, the undo history (its redo step too), the selection and
+    // the dirty flag are as before; a formula error is reported and changes nothing.
+    void longColumnFill_data() {
+        QTest::addColumn<bool>("onWorker");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("error");
+        const QString root = QStringLiteral("sqrt(col(A)) * 3");
+        QTest::newRow("completed in place") << false << false << root << "";
+        QTest::newRow("completed on a worker") << true << false << root << "";
+        QTest::newRow("cancelled in place") << false << true << root << "";
+        QTest::newRow("cancelled on a worker") << true << true << root << "";
+        QTest::newRow("formula error on a worker")
+            << true << false << QStringLiteral("sqrt(col(Z)) * 3") << QString::fromUtf8("No column \u201CZ\u201D");
+    }
+
+    void longColumnFill() {
+        QFETCH(bool, onWorker);
+        QFETCH(bool, cancel);
+        QFETCH(QString, formula);
+        QFETCH(QString, error);
+        constexpr std::size_t rows = 120'000;
+        std::vector<std::optional<double>> a(rows);
+        for (std::size_t r = 0; r < rows; ++r) a[r] = r % 10 == 9 ? std::nullopt : std::optional<double>(0.5 * r);
+        Worksheet sheet(Uuid::random(), "S", "", {});
+        sheet.columns.push_back(makeColumn("A", ColumnRole::x, a));
+        // B's earlier formula is replaced; C reads B and follows it.
+        sheet.columns.push_back(makeColumn("B", ColumnRole::y));
+        sheet.columns[1].formula = "col(A) + 100";
+        sheet.columns[1].formulaAuto = true;
+        sheet.columns.push_back(makeColumn("C", ColumnRole::y));
+        sheet.columns[2].formula = "col(B) - 1";
+        sheet.columns[2].formulaAuto = true;
+        GridState grid(sheet);
+        grid.prompter.workInPlace = !onWorker;
+        // A step to redo, which a new step drops and a cancel must give back.
+        grid.state->editCell(grid.sheetID, 3, 1, "5");
+        endTurn();
+        grid.state->undo();
+        grid.state->setSelection(sidebar::Worksheet{grid.sheetID});
+        grid.state->markSaved(QUrl::fromLocalFile(QStringLiteral("/tmp/saved.lumetrax")));
+        const Project before = grid.state->project();
+        const std::size_t depth = grid.undoDepth();
+        const auto version = grid.state->history().currentVersion();
+        grid.prompter.log.progressTexts.clear();
+        grid.prompter.progressCancels = {cancel};
+
+        const FormulaResult answer =
+            grid.state->setColumnValues(grid.sheetID, sheet.columns[1].id, formula, "Root", "", ColumnRole::y, true);
+        endTurn();
+        LongTask::waitForWorkers();
+        // One dialog for the whole action: the recalculation of C is part of its work.
+        QCOMPARE(grid.prompter.log.progressTexts, QStringList{QStringLiteral("Set Column Values\u2026")});
+        if (cancel || !error.isEmpty()) {
+            // A cancel is refused with nothing to show.
+            const auto* failure = std::get_if<formula_result::Failure>(&answer);
+            QVERIFY(failure);
+            QCOMPARE(failure->message, error);
+            QVERIFY(UndoHistory::sameContent(grid.state->project(), before));
+            QCOMPARE(grid.undoDepth(), depth);
+            QCOMPARE(grid.state->history().currentVersion(), version);
+            QVERIFY(grid.state->canRedo());
+            QVERIFY(!grid.state->isDirty());
+            QCOMPARE(grid.state->selection(), std::optional<SidebarItem>(sidebar::Worksheet{grid.sheetID}));
+            return;
+        }
+        std::size_t filled = 0;
+        const Worksheet& after = grid.sheet();
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::optional<double> b = after.columns[1].values[r];
+            const std::optional<double> c =
+                r < after.columns[2].values.size() ? after.columns[2].values[r] : std::nullopt;
+            if (!a[r]) {
+                QVERIFY(!b && !c);
+                continue;
+            }
+            const double expected = std::sqrt(0.5 * static_cast<double>(r)) * 3;
+            QVERIFY2(b && std::abs(*b - expected) <= 1e-12 * (1 + expected), qPrintable(QString::number(r)));
+            QVERIFY2(c && std::abs(*c - (expected - 1)) <= 1e-12 * (1 + expected), qPrintable(QString::number(r)));
+            ++filled;
+        }
+        QCOMPARE(std::get<formula_result::Success>(answer).rows, static_cast<std::int64_t>(filled));
+        QCOMPARE(after.columns[1].longName, std::string("Root"));
+        QCOMPARE(after.columns[1].formula, std::optional<std::string>("sqrt(col(A)) * 3"));
+        QCOMPARE(after.notes, std::string("Root = sqrt(col(A)) * 3"));
+        QVERIFY(grid.state->isDirty());
+        QCOMPARE(grid.undoDepth(), depth + 1);
+        QVERIFY(!grid.state->canRedo());
+        grid.state->undo();
+        QVERIFY(UndoHistory::sameContent(grid.state->project(), before));
     }
 
     void setColumnValuesWithoutWorksheet() {
