@@ -99,14 +99,18 @@ std::vector<ScriptEngine::Native> column() {
              });
              markDirty(state);
              return std::nullopt;
-         }},
+         },
+         nullptr, true},
         {"addCol",
          [](const Args& args, AppState& state) -> Result {
              const std::size_t sheet = ScriptResolvers::sheetIndex(arg(args, 0), state);
-             const ScriptDict options = ScriptArguments::dict(args, 1);
+             // Read in place: the values may be a million numbers.
+             static const ScriptDict noOptions;
+             const ScriptDict* given = arg(args, 1) ? arg(args, 1)->dict() : nullptr;
+             const ScriptDict& options = given ? *given : noOptions;
              const auto valuesOption = options.find("values");
-             ScriptArguments::ColumnValues cells = ScriptArguments::values(
-                 valuesOption == options.end() ? std::nullopt : std::optional<ScriptValue>(valuesOption->second));
+             ScriptArguments::ColumnValues cells =
+                 ScriptArguments::values(valuesOption == options.end() ? nullptr : &valuesOption->second);
              const ColumnRole role = roleOption(options, ColumnRole::y);
              const std::string* longName = textOption(options, "longName");
              const std::string* units = textOption(options, "units");
@@ -123,7 +127,8 @@ std::vector<ScriptEngine::Native> column() {
              });
              markDirty(state);
              return shortName;
-         }},
+         },
+         nullptr, true},
         {"setColProps",
          [](const Args& args, AppState& state) -> Result {
              const Place place = resolve(args, state);

@@ -50,18 +50,25 @@ void NumberBlocks::release() {
     fromArray_ = toArray_ = nullptr;
 }
 
-std::size_t NumberBlocks::readLeadingNumbers(JSObjectRef array, std::size_t count, ScriptList& out) const {
+std::size_t NumberBlocks::readLeadingNumbers(JSObjectRef array, std::size_t count, std::vector<double>& out) const {
+    out.clear();
     if (count < minimumLength || !fromArray_) return 0;
+    out.resize(count);
+    // The typed array is a view of out, written in place: no block of the engine's own to be
+    // zeroed and copied out again. Only the copying function ever sees the view and it keeps no
+    // reference to it, so nothing reads it once out has moved on; its release does nothing.
     JSValueRef exception = nullptr;
-    JSObjectRef block = JSObjectMakeTypedArray(ctx_, kJSTypedArrayTypeFloat64Array, count, &exception);
-    if (!block || exception) return 0;  // no room for the block: read element by element
+    JSObjectRef block = JSObjectMakeTypedArrayWithBytesNoCopy(ctx_, kJSTypedArrayTypeFloat64Array, out.data(),
+                                                              count * sizeof(double), [](void*, void*) {}, nullptr,
+                                                              &exception);
+    if (!block || exception) {  // no room for the view: read element by element
+        out.clear();
+        return 0;
+    }
     const JSValueRef read = call(ctx_, fromArray_, {array, block, JSValueMakeNumber(ctx_, static_cast<double>(count))});
     const double leading = JSValueToNumber(ctx_, read, nullptr);
     const std::size_t n = leading > 0 ? std::min(count, static_cast<std::size_t>(leading)) : 0;
-    // The pointer holds only until the next call into the engine; nothing here makes one.
-    const auto* numbers = static_cast<const double*>(JSObjectGetTypedArrayBytesPtr(ctx_, block, nullptr));
-    if (!numbers) return 0;
-    for (std::size_t i = 0; i < n; ++i) out.emplace_back(numbers[i]);
+    out.resize(n);
     return n;
 }
 

@@ -24,11 +24,11 @@ public:
     NumberBlocks(const NumberBlocks&) = delete;
     NumberBlocks& operator=(const NumberBlocks&) = delete;
 
-    // Reads the leading elements of array, up to count, while they are numbers, appending them to
-    // out as numbers; how many it read. An element read by a getter or proxy runs it as reading
+    // Reads the leading elements of array, up to count, while they are numbers, into out (which
+    // it replaces); how many it read. An element read by a getter or proxy runs it as reading
     // the element one by one would. Throws ScriptValueConversion::JavaScriptException when
     // reading throws.
-    std::size_t readLeadingNumbers(JSObjectRef array, std::size_t count, ScriptList& out) const;
+    std::size_t readLeadingNumbers(JSObjectRef array, std::size_t count, std::vector<double>& out) const;
 
     // A new array of these numbers, null where one is not finite.
     JSValueRef makeArray(std::vector<double> numbers) const;

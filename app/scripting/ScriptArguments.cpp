@@ -42,8 +42,18 @@ ScriptList list(const NativeArguments& args, std::size_t i) {
     return {};
 }
 
-ColumnValues values(const std::optional<ScriptValue>& value) {
+ColumnValues values(const ScriptValue* value) {
     ColumnValues out;
+    if (const ScriptNumbers* packed = value ? value->numbers() : nullptr) {
+        // Elements all numbers, as in a list of them: one that is not finite is an empty cell.
+        const std::vector<double>& items = packed->values;
+        std::size_t end = items.size();
+        while (end > 0 && !std::isfinite(items[end - 1])) --end;
+        out.numbers.reserve(end);
+        for (std::size_t i = 0; i < end; ++i)
+            out.numbers.push_back(std::isfinite(items[i]) ? std::optional<double>(items[i]) : std::nullopt);
+        return out;
+    }
     const ScriptList* items = value ? value->list() : nullptr;
     if (!items) return out;
     // The text cells are made only once a text turns up: a column of a million numbers needs none.

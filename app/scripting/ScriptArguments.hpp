@@ -22,14 +22,17 @@ ScriptDict dict(const NativeArguments& args, std::size_t i);
 // The argument at the position when it is an array, else an empty list.
 ScriptList list(const NativeArguments& args, std::size_t i);
 
-// Cells for a column from a JavaScript array: numbers (and number texts) as values, other texts
-// as texts; trailing empty positions dropped; `texts` only when some element was a text that is
-// no number.
+// Cells for a column from a JavaScript array, as a list or as packed numbers: numbers (and number
+// texts) as values, other texts as texts; trailing empty positions dropped; `texts` only when
+// some element was a text that is no number.
 struct ColumnValues {
     std::vector<std::optional<double>> numbers;
     std::optional<std::vector<std::optional<std::string>>> texts;
 };
-ColumnValues values(const std::optional<ScriptValue>& value);
+ColumnValues values(const ScriptValue* value);
+inline ColumnValues values(const std::optional<ScriptValue>& value) {
+    return values(value ? &*value : nullptr);
+}
 
 // A role by one of its accepted names, any case ("yerr", "Label", "N", …).
 std::optional<ColumnRole> role(const std::optional<std::string>& name);

@@ -177,8 +177,9 @@ JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_
         NativeArguments args;
         args.reserve(argc);
         const NumberBlocks* blocks = worker->numberBlocks ? &*worker->numberBlocks : nullptr;
-        for (std::size_t i = 0; i < argc; ++i) args.push_back(conv::toNative(ctx, argv[i], budget, blocks));
         const ScriptEngine::Native& native = worker->shared->natives[found->second];
+        for (std::size_t i = 0; i < argc; ++i)
+            args.push_back(conv::toNative(ctx, argv[i], budget, blocks, native.packsNumbers));
         std::optional<ScriptValue> result;
         if (native.workerBody) {
             if (worker->shared->cancelled.load()) throw ScriptError(ScriptEngine::stoppedText);

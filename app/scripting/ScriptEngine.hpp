@@ -48,6 +48,10 @@ public:
         // When set, used instead of `body` without the hop to the main thread: printing needs
         // no state, and a round trip per printed line would make long outputs crawl.
         WorkerBody workerBody = nullptr;
+        // When set, a long array of nothing but numbers, at any depth of the arguments, arrives
+        // packed (ScriptNumbers) instead of as a list: for the bodies that fill columns, whose
+        // readers take both, so that a million numbers need no value object each.
+        bool packsNumbers = false;
     };
 
     struct Shared;  // the part of the engine that the worker thread shares

@@ -1,7 +1,7 @@
 // ScriptValue: a JavaScript value as native functions see it, converted on the script thread:
 // the null marker (null inside an array or object), numbers, booleans, integers, UTF-8 texts,
-// lists and dictionaries keyed by text, and in results packed lists of numbers. An argument list keeps every position of the call; an
-// absent entry is JavaScript undefined or null at the top level.
+// lists and dictionaries keyed by text, and packed lists of numbers. An argument list keeps every
+// position of the call; an absent entry is JavaScript undefined or null at the top level.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,10 @@ struct ScriptNull {
     friend bool operator==(ScriptNull, ScriptNull) { return true; }
 };
 
-// A result list of numbers kept packed, as a whole column is returned; a number that is not
-// finite stands for null. It reaches JavaScript as an array, like a list of numbers.
+// A list of numbers kept packed, as a whole column travels: a result, which reaches JavaScript
+// as an array (a number that is not finite stands for null), or the arguments of natives that
+// take column values, where a long array of nothing but numbers arrives this way instead of as
+// a list of a value object per element.
 struct ScriptNumbers {
     std::vector<double> values;
     friend bool operator==(const ScriptNumbers&, const ScriptNumbers&) = default;
@@ -53,6 +55,7 @@ struct ScriptValue {
     const std::string* text() const { return std::get_if<std::string>(&storage); }
     const ScriptList* list() const { return std::get_if<ScriptList>(&storage); }
     const ScriptDict* dict() const { return std::get_if<ScriptDict>(&storage); }
+    const ScriptNumbers* numbers() const { return std::get_if<ScriptNumbers>(&storage); }
 
     friend bool operator==(const ScriptValue&, const ScriptValue&) = default;
 };

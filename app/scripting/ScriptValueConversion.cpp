@@ -26,58 +26,67 @@ JSValueRef property(JSContextRef ctx, JSObjectRef object, JSStringRef name) {
     return value;
 }
 
-std::optional<ScriptValue> convert(JSContextRef ctx, JSValueRef value, Budget& budget, int depth,
-                                   const NumberBlocks* blocks);
+// One argument's conversion: what it may spend, the fast road for long arrays of numbers, and
+// whether such an array may stay packed.
+struct Reader {
+    JSContextRef ctx;
+    Budget& budget;
+    const NumberBlocks* blocks;
+    bool packNumbers;
 
-ScriptValue element(JSContextRef ctx, JSValueRef value, Budget& budget, int depth, const NumberBlocks* blocks) {
-    auto converted = convert(ctx, value, budget, depth, blocks);
-    return converted ? std::move(*converted) : ScriptValue(ScriptNull{});
-}
+    std::optional<ScriptValue> convert(JSValueRef value, int depth);
 
-ScriptList convertArray(JSContextRef ctx, JSObjectRef array, Budget& budget, int depth,
-                        const NumberBlocks* blocks) {
-    const StringHandle lengthName("length");
-    const double length = JSValueToNumber(ctx, property(ctx, array, lengthName.get()), nullptr);
-    if (!(length > 0)) return {};
-    // Checked before anything is allocated: a sparse array may claim billions of elements.
-    if (length > static_cast<double>(budget.remaining)) spend(budget, budget.remaining + 1);
-    const auto count = static_cast<std::size_t>(length);
-    spend(budget, count);
-    ScriptList list;
-    list.reserve(count);
-    // A run of numbers at the start, usually the whole array, is read in one go; the first element
-    // that is not a number is read again below.
-    const std::size_t start = blocks ? blocks->readLeadingNumbers(array, count, list) : 0;
-    for (std::size_t i = start; i < count; ++i) {
-        JSValueRef exception = nullptr;
-        JSValueRef item = JSObjectGetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), &exception);
-        if (exception) throw JavaScriptException{exception};
-        list.push_back(element(ctx, item, budget, depth + 1, blocks));
+    ScriptValue element(JSValueRef value, int depth) {
+        auto converted = convert(value, depth);
+        return converted ? std::move(*converted) : ScriptValue(ScriptNull{});
     }
-    return list;
-}
 
-ScriptDict convertObject(JSContextRef ctx, JSObjectRef object, Budget& budget, int depth,
-                         const NumberBlocks* blocks) {
-    JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(ctx, object);
-    const std::size_t count = JSPropertyNameArrayGetCount(names);
-    ScriptDict dict;
-    try {
+    ScriptValue convertArray(JSObjectRef array, int depth) {
+        const StringHandle lengthName("length");
+        const double length = JSValueToNumber(ctx, property(ctx, array, lengthName.get()), nullptr);
+        if (!(length > 0)) return ScriptList{};
+        // Checked before anything is allocated: a sparse array may claim billions of elements.
+        if (length > static_cast<double>(budget.remaining)) spend(budget, budget.remaining + 1);
+        const auto count = static_cast<std::size_t>(length);
         spend(budget, count);
-        for (std::size_t i = 0; i < count; ++i) {
-            JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names, i);
-            dict.insert_or_assign(toUTF8(name), element(ctx, property(ctx, object, name), budget, depth + 1, blocks));
+        // A run of numbers at the start, usually the whole array, is read in one go; the first
+        // element that is not a number is read again below.
+        std::vector<double> leading;
+        const std::size_t start = blocks ? blocks->readLeadingNumbers(array, count, leading) : 0;
+        if (packNumbers && start == count) return ScriptNumbers{std::move(leading)};
+        ScriptList list;
+        list.reserve(count);
+        for (double v : leading) list.emplace_back(v);
+        leading = {};
+        for (std::size_t i = start; i < count; ++i) {
+            JSValueRef exception = nullptr;
+            JSValueRef item = JSObjectGetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), &exception);
+            if (exception) throw JavaScriptException{exception};
+            list.push_back(element(item, depth + 1));
         }
-    } catch (...) {
-        JSPropertyNameArrayRelease(names);
-        throw;
+        return list;
     }
-    JSPropertyNameArrayRelease(names);
-    return dict;
-}
 
-std::optional<ScriptValue> convert(JSContextRef ctx, JSValueRef value, Budget& budget, int depth,
-                                   const NumberBlocks* blocks) {
+    ScriptValue convertObject(JSObjectRef object, int depth) {
+        JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(ctx, object);
+        const std::size_t count = JSPropertyNameArrayGetCount(names);
+        ScriptDict dict;
+        try {
+            spend(budget, count);
+            for (std::size_t i = 0; i < count; ++i) {
+                JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names, i);
+                dict.insert_or_assign(toUTF8(name), element(property(ctx, object, name), depth + 1));
+            }
+        } catch (...) {
+            JSPropertyNameArrayRelease(names);
+            throw;
+        }
+        JSPropertyNameArrayRelease(names);
+        return dict;
+    }
+};
+
+std::optional<ScriptValue> Reader::convert(JSValueRef value, int depth) {
     switch (JSValueGetType(ctx, value)) {
         case kJSTypeUndefined:
         case kJSTypeNull:
@@ -97,8 +106,8 @@ std::optional<ScriptValue> convert(JSContextRef ctx, JSValueRef value, Budget& b
                 throw ScriptError("An argument is nested more than " + std::to_string(maxDepth) + " levels deep");
             JSObjectRef object = JSValueToObject(ctx, value, nullptr);
             if (!object) return std::nullopt;
-            if (JSValueIsArray(ctx, value)) return ScriptValue(convertArray(ctx, object, budget, depth, blocks));
-            return ScriptValue(convertObject(ctx, object, budget, depth, blocks));
+            if (JSValueIsArray(ctx, value)) return convertArray(object, depth);
+            return convertObject(object, depth);
         }
         default:  // BigInt and whatever later engines add: no native form
             return std::nullopt;
@@ -112,9 +121,9 @@ bool isImmediate(const ScriptValue& value) {
 
 }  // namespace
 
-std::optional<ScriptValue> toNative(JSContextRef ctx, JSValueRef value, Budget& budget,
-                                    const NumberBlocks* blocks) {
-    return convert(ctx, value, budget, 0, blocks);
+std::optional<ScriptValue> toNative(JSContextRef ctx, JSValueRef value, Budget& budget, const NumberBlocks* blocks,
+                                    bool packNumbers) {
+    return Reader{ctx, budget, blocks, packNumbers}.convert(value, 0);
 }
 
 JSValueRef toJavaScript(JSContextRef ctx, const ScriptValue& value) {

@@ -36,9 +36,10 @@ struct Budget {
 // those become the null marker. Numbers and booleans become numbers, strings texts, arrays lists
 // and every other object a dictionary of its enumerable properties. Throws ScriptError when the
 // value is nested too deeply or holds too many values, JavaScriptException when reading it throws.
-// With blocks, long arrays of numbers are read in one go.
+// With blocks, long arrays of numbers are read in one go; with packNumbers too, such an array
+// holding nothing but numbers becomes packed numbers (ScriptNumbers) instead of a list.
 std::optional<ScriptValue> toNative(JSContextRef ctx, JSValueRef value, Budget& budget,
-                                    const NumberBlocks* blocks = nullptr);
+                                    const NumberBlocks* blocks = nullptr, bool packNumbers = false);
 
 // The null marker becomes null, numbers and integers numbers, lists arrays, dictionaries plain
 // objects.

@@ -79,6 +79,12 @@ private slots:
             << Numbers{std::nullopt, std::nullopt, 2.0} << Texts();
         QTest::newRow("only empties") << std::optional<ScriptValue>(ScriptList{ScriptNull{}, ScriptList{}}) << Numbers{}
                                       << Texts();
+        QTest::newRow("packed numbers: not finite ones empty, trailing ones dropped")
+            << std::optional<ScriptValue>(ScriptNumbers{{1.0, nan, -inf, -0.0, 2.5, nan, inf}})
+            << Numbers{1.0, std::nullopt, std::nullopt, -0.0, 2.5} << Texts();
+        QTest::newRow("packed numbers, none finite") << std::optional<ScriptValue>(ScriptNumbers{{nan, inf}}) << Numbers{}
+                                                     << Texts();
+        QTest::newRow("packed numbers, none") << std::optional<ScriptValue>(ScriptNumbers{}) << Numbers{} << Texts();
         QTest::newRow("text last, then nulls")
             << std::optional<ScriptValue>(ScriptList{ScriptNull{}, "x", ScriptNull{}})
             << Numbers{std::nullopt, std::nullopt} << Texts(std::vector<std::optional<std::string>>{std::nullopt, "x"});

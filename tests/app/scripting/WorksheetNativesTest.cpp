@@ -170,6 +170,63 @@ private slots:
         QTest::newRow("not an array") << "5"
                                       << "[]"
                                       << "[]" << false;
+        // 100 elements, element i given by a JavaScript expression in i, the expected number and
+        // text of each cell by the same case in C++ (null where the cell is empty; the last cell
+        // with a number or text ends both lists).
+        struct Cell {
+            QString number, text;
+        };
+        const auto longRow = [](const char* name, const QString& element, auto expected, bool hasTexts) {
+            QStringList numbers, texts;
+            int last = -1;
+            for (int i = 0; i < 100; ++i) {
+                const Cell cell = expected(i);
+                numbers << cell.number;
+                texts << cell.text;
+                if (cell.number != "null" || cell.text != "null") last = i;
+            }
+            QTest::newRow(name) << "Array.from({length: 100}, (_, i) => " + element + ")"
+                                << "[" + numbers.mid(0, last + 1).join(',') + "]"
+                                << "[" + texts.mid(0, last + 1).join(',') + "]" << hasTexts;
+        };
+        // Values of few digits, which JSON and "%g" both write as Qt does.
+        const auto number = [](double v) {
+            return Cell{QString::number(v, 'g', QLocale::FloatingPointShortest), "\"" + QString::number(v, 'g', 6) + "\""};
+        };
+        const Cell empty{"null", "null"};
+        // Nothing but numbers: the packed road, where what is not finite is an empty cell.
+        longRow("long numbers, not finite ones empty",
+                "i === 3 ? NaN : i === 4 ? Infinity : i === 5 ? -Infinity : i >= 97 ? NaN : i * 0.25 - 7",
+                [&](int i) { return i == 3 || i == 4 || i == 5 || i >= 97 ? empty : number(i * 0.25 - 7); }, false);
+        longRow("long numbers, -0 first", "i === 0 ? -0 : i % 2 ? i * 1000 : -i / 8",
+                [&](int i) { return i == 0 ? Cell{"0", R"("-0")"} : number(i % 2 ? i * 1000 : -i / 8.0); }, false);
+        // Every other kind of element part-way and first: the list road, with the leading numbers
+        // already read in one go.
+        longRow("long mixed: null, undefined, NaN, booleans, number texts",
+                "i >= 60 && i <= 68 ? [null, undefined, NaN, true, false, ' 2.5 ', '1.5D3', [4], {}][i - 60] : "
+                "i >= 95 ? null : i",
+                [&](int i) {
+                    switch (i) {
+                        case 60: case 61: case 62: case 68: return empty;
+                        case 63: return number(1);
+                        case 64: return number(0);
+                        case 65: return number(2.5);
+                        case 66: return number(1500);
+                        case 67: return empty;  // a nested array
+                        default: return i >= 95 ? empty : number(i);
+                    }
+                },
+                false);
+        longRow("long mixed, texts first and last", "i === 0 ? 'first' : i === 99 ? 'last' : i === 50 ? '1,5' : i",
+                [&](int i) {
+                    if (i == 0) return Cell{"null", R"("first")"};
+                    if (i == 99) return Cell{"null", R"("last")"};
+                    if (i == 50) return Cell{"null", R"("1,5")"};
+                    return number(i);
+                },
+                true);
+        longRow("long, only empties", "i % 2 ? null : NaN", [&](int) { return empty; }, false);
+        longRow("long, nothing but NaN", "NaN", [&](int) { return empty; }, false);
     }
     void setColumnCells() {
         QFETCH(QString, values);
@@ -193,6 +250,11 @@ private slots:
         const auto b = column(1).values;
         QVERIFY(!runner->run("__lx.setCol(null, 'A', [9, 9, 9])"));
         QVERIFY(column(1).values == b);
+        // A new column takes the same values through the same reader.
+        QCOMPARE(runner->evaluate("__lx.addCol(null, {values: " + values + "})"), QString(R"("C")"));
+        QCOMPARE(runner->evaluate("__lx.getCol(null, 'C')"), numbers);
+        QCOMPARE(runner->evaluate("__lx.getText(null, 'C')"), texts);
+        QCOMPARE(column(2).texts.has_value(), hasTexts);
     }
 
     void addColumns() {
