@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <unordered_map>
 
 #include "core/analysis/Delaunay.hpp"
@@ -51,21 +52,51 @@ double number(const std::optional<double>& v) {
     return v ? *v : std::numeric_limits<double>::quiet_NaN();
 }
 
-// The usable points in order; false when there are too few or they have no extent.
+// Appends the points of one run of rows whose three values are finite, keeping the extent as it
+// goes: the smallest value first met and the largest last met, as minmax_element would pick them
+// (−0 and 0 tie, and which one is kept shows in the axes).
 template <class Value>
-bool usablePoints(const std::vector<Value>& x, const std::vector<Value>& y, const std::vector<Value>& z, Points& p) {
-    const std::size_t n = std::min({x.size(), y.size(), z.size()});
-    for (std::size_t i = 0; i < n; ++i) {
+void collect(std::span<const Value> x, std::span<const Value> y, std::span<const Value> z, Points& p) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
         const double xi = number(x[i]), yi = number(y[i]), zi = number(z[i]);
         if (!std::isfinite(xi) || !std::isfinite(yi) || !std::isfinite(zi)) continue;
+        if (p.x.empty()) {
+            p.xmin = p.xmax = xi;
+            p.ymin = p.ymax = yi;
+        } else {
+            if (xi < p.xmin) p.xmin = xi;
+            if (!(xi < p.xmax)) p.xmax = xi;
+            if (yi < p.ymin) p.ymin = yi;
+            if (!(yi < p.ymax)) p.ymax = yi;
+        }
         p.x.push_back(xi);
         p.y.push_back(yi);
         p.z.push_back(zi);
     }
+}
+
+// The usable points in order: those of the rows all three lists have.
+void collectAll(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z, Points& p) {
+    const std::size_t n = std::min({x.size(), y.size(), z.size()});
+    p.x.reserve(n), p.y.reserve(n), p.z.reserve(n);
+    collect<double>({x.data(), n}, {y.data(), n}, {z.data(), n}, p);
+}
+// Cells are read chunk by chunk where they lie: an edited column is made of chunks, which one
+// block would have to copy together first. Chunk k covers the same rows in every column.
+void collectAll(const Cells& x, const Cells& y, const Cells& z, Points& p) {
+    const std::size_t n = std::min({x.size(), y.size(), z.size()});
+    p.x.reserve(n), p.y.reserve(n), p.z.reserve(n);
+    for (std::size_t k = 0, start = 0; start < n; ++k, start += Cells::chunkSize) {
+        const std::size_t length = std::min(n - start, Cells::chunkSize);
+        collect(x.chunk(k).first(length), y.chunk(k).first(length), z.chunk(k).first(length), p);
+    }
+}
+
+// The usable points; false when there are too few or they have no extent.
+template <class List>
+bool usablePoints(const List& x, const List& y, const List& z, Points& p) {
+    collectAll(x, y, z, p);
     if (p.x.size() < 3) return false;
-    const auto [xlo, xhi] = std::minmax_element(p.x.begin(), p.x.end());
-    const auto [ylo, yhi] = std::minmax_element(p.y.begin(), p.y.end());
-    p.xmin = *xlo, p.xmax = *xhi, p.ymin = *ylo, p.ymax = *yhi;
     // A span that overflows, or whose reciprocal does, would turn every normalised coordinate
     // into nonsense.
     const double sx = p.xmax - p.xmin, sy = p.ymax - p.ymin;
@@ -87,16 +118,18 @@ Matrix means(const std::vector<double>& sum, const std::vector<std::size_t>& cou
     return z;
 }
 
-Grid regular(const Points& p) {
-    std::vector<double> rx(p.x.size()), ry(p.y.size());
-    std::transform(p.x.begin(), p.x.end(), rx.begin(), round9);
-    std::transform(p.y.begin(), p.y.end(), ry.begin(), round9);
+// Takes the points' coordinates over, rounded in place: nothing reads them unrounded after this.
+Grid regular(Points& p) {
+    std::vector<double>& rx = p.x;
+    std::vector<double>& ry = p.y;
+    std::transform(rx.begin(), rx.end(), rx.begin(), round9);
+    std::transform(ry.begin(), ry.end(), ry.begin(), round9);
     Grid g;
     g.x = distinctSorted(rx);
     g.y = distinctSorted(ry);
     // Scattered points have about as many distinct x and y values as points, and a node for each
     // pair would exhaust memory long before it helped anyone: refuse before allocating.
-    const std::size_t limit = 4 * p.x.size();
+    const std::size_t limit = 4 * rx.size();
     if (g.x.size() > limit / g.y.size()) return Grid{{}, {}, {}, std::string(kNotALattice)};
 
     const std::size_t nx = g.x.size(), ny = g.y.size();
@@ -239,9 +272,8 @@ bool isRegular(const std::vector<double>& x, const std::vector<double>& y) {
 
 namespace {
 
-template <class Value>
-Grid gridOf(const std::vector<Value>& x, const std::vector<Value>& y, const std::vector<Value>& z, Gridding method,
-            int nx, int ny) {
+template <class List>
+Grid gridOf(const List& x, const List& y, const List& z, Gridding method, int nx, int ny) {
     Points p;
     if (!usablePoints(x, y, z, p)) return {};
     if (method == Gridding::regular) return regular(p);
@@ -273,8 +305,7 @@ Grid grid(const std::vector<double>& x, const std::vector<double>& y, const std:
     return gridOf(x, y, z, method, nx, ny);
 }
 
-Grid gridCells(const std::vector<std::optional<double>>& x, const std::vector<std::optional<double>>& y,
-               const std::vector<std::optional<double>>& z, Gridding method, int nx, int ny) {
+Grid gridCells(const Cells& x, const Cells& y, const Cells& z, Gridding method, int nx, int ny) {
     return gridOf(x, y, z, method, nx, ny);
 }
 

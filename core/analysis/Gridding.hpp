@@ -52,9 +52,8 @@ bool isRegular(const std::vector<double>& x, const std::vector<double>& y);
 Grid grid(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z, Gridding method,
           int nx, int ny);
 // grid over cells as a worksheet holds them: an empty cell leaves its point out as NaN does, and
-// the cells are read in place rather than copied into numbers first.
-Grid gridCells(const std::vector<std::optional<double>>& x, const std::vector<std::optional<double>>& y,
-               const std::vector<std::optional<double>>& z, Gridding method, int nx, int ny);
+// the cells are read in place, chunk by chunk, rather than copied into numbers or one block first.
+Grid gridCells(const Cells& x, const Cells& y, const Cells& z, Gridding method, int nx, int ny);
 
 // A worksheet of the grid: column A holds the x axis, then one column per y value.
 Worksheet worksheet(const Grid& grid, const std::string& name, const std::string& xName, const std::string& yName,

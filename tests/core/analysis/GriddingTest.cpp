@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "core/analysis/Gridding.hpp"
@@ -119,6 +120,48 @@ TEST_P(GridderCells, SameGridAsNumbersWithNaNForEmptyCells) {
     ASSERT_FALSE(fromNumbers.empty());
     EXPECT_EQ(fromCells, fromNumbers);
     EXPECT_TRUE(Gridder::gridCells({1, std::nullopt, 0, 1}, {0, 0, 1, 1}, {1, 2, 3, std::nullopt}, m, 5, 5).empty());
+}
+
+// Cells of edited columns lie in chunks of their own beside the block they were copied from, each
+// column differently; they grid exactly as the same numbers in one list. 9000 rows span three
+// chunks; -0 and 0 both occur in x, so which of them bounds the extent shows.
+TEST_P(GridderCells, EditedColumnsReadChunkByChunk) {
+    const Gridding m = GetParam();
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> unit(0, 4);
+    const std::size_t n = 9000;
+    std::vector<std::optional<double>> x(n), y(n), z(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        // A 90 × 100 lattice for the regular method, scattered points for the others.
+        x[k] = m == Gridding::regular ? double(k % 90) : unit(random);
+        y[k] = m == Gridding::regular ? double(k / 90) : unit(random);
+        z[k] = std::cos(*x[k]) * *y[k];
+    }
+    Cells cx(x), cy(y), cz(z);
+    const Cells keptX = cx, keptY = cy, keptZ = cz;  // shared, so each edit below copies one chunk
+    const auto edit = [&](Cells& cells, std::vector<std::optional<double>>& plain, std::size_t row,
+                          std::optional<double> value) {
+        cells.set(row, value);
+        plain[row] = value;
+    };
+    edit(cx, x, 5000, std::nullopt);
+    edit(cx, x, 0, -0.0);
+    edit(cx, x, 8999, 0.0);
+    edit(cy, y, 100, std::numeric_limits<double>::infinity());
+    edit(cz, z, 4095, std::nullopt);
+    edit(cz, z, 4096, 2.5);
+    cz.resize(n + 10);  // longer than x and y: the extra rows are left out
+    ASSERT_FALSE(cx.sharesStorageWith(keptX));
+    XYZ numbers;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto value = [](const std::optional<double>& cell) { return cell ? *cell : NAN; };
+        numbers.add(value(x[k]), value(y[k]), value(z[k]));
+    }
+    const Grid fromCells = Gridder::gridCells(cx, cy, cz, m, 9, 7);
+    const Grid fromNumbers = Gridder::grid(numbers.x, numbers.y, numbers.z, m, 9, 7);
+    ASSERT_FALSE(fromNumbers.empty());
+    EXPECT_EQ(fromCells, fromNumbers);
+    EXPECT_EQ(Gridder::gridCells(keptX, keptY, keptZ, m, 9, 7).x.size(), m == Gridding::regular ? 90u : 9u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, GridderCells,
