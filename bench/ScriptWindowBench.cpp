@@ -1,10 +1,12 @@
-// Script window: how long the window waits for its engine (context, natives and the real
-// prelude) the first time in a fresh process and on later openings, and a script printing 10^5
+// Script window: how long the window takes to open and have its engine ready (context, natives
+// and the real prelude, set up while the widgets are built) the first time in a fresh process,
+// with the processor time of all threads, and on later openings, and a script printing 10^5
 // lines until the pane shows every one of them, with the pane's repaints and the longest pause
 // of the event loop during the run (a timer asks for a turn every 5 ms), and the longest delay
 // between a line's printing and its appearance in the pane while a script prints without pause.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -38,11 +40,22 @@ protected:
     }
 };
 
-double opening(AppState& state) {
+// Processor time of the whole process, every thread counted, in seconds.
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The wall time of an opening; cpuSeconds gets the processor time all threads spent on it, so that
+// a wall time stretched by a busy machine can be told from work of our own.
+double opening(AppState& state, double* cpuSeconds = nullptr) {
+    const double cpuStart = processSeconds();
     const auto start = Clock::now();
     ScriptWindowView view(state);
     view.show();  // makes the engine and waits for its set-up
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (cpuSeconds) *cpuSeconds = processSeconds() - cpuStart;
     if (!view.engine()) return -1;
     return seconds;
 }
@@ -51,10 +64,12 @@ double opening(AppState& state) {
 void BM_WindowOpeningFreshProcess(benchmark::State& state) {
     AppState appState;
     for (auto _ : state) {
-        const double seconds = opening(appState);
+        double cpu = 0;
+        const double seconds = opening(appState, &cpu);
         if (seconds < 0) state.SkipWithError("no engine");
         state.SetIterationTime(seconds);
         state.counters["ms"] = seconds * 1e3;
+        state.counters["cpu_ms"] = cpu * 1e3;
         state.counters["fraction_of_100ms"] = seconds / 0.1;
     }
 }

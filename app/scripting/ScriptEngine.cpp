@@ -407,9 +407,10 @@ void ScriptEngine::Emitter::operator()(const std::string& text) const {
         Qt::QueuedConnection);
 }
 
-ScriptEngine::ScriptEngine(AppState* state) : ScriptEngine(state, &ScriptNatives::table, ScriptPrelude::text()) {}
+ScriptEngine::ScriptEngine(AppState* state, SetUp setUp)
+    : ScriptEngine(state, &ScriptNatives::table, ScriptPrelude::text(), setUp) {}
 
-ScriptEngine::ScriptEngine(AppState* state, const NativeTable& natives, std::string prelude)
+ScriptEngine::ScriptEngine(AppState* state, const NativeTable& natives, std::string prelude, SetUp setUp)
     : shared_(std::make_shared<Shared>()) {
     shared_->engine = this;
     shared_->state = state;
@@ -420,6 +421,10 @@ ScriptEngine::ScriptEngine(AppState* state, const NativeTable& natives, std::str
 
     // Detached: the thread keeps what it needs alive and ends by itself after the engine.
     std::thread(runWorker, shared_).detach();
+    if (setUp == SetUp::finished) waitForSetUp();
+}
+
+void ScriptEngine::waitForSetUp() {
     std::unique_lock lock(shared_->mutex);
     shared_->wake.wait(lock, [&] { return shared_->setUpDone; });
 }

@@ -95,14 +95,22 @@ public:
     // pane further behind with every line. About two turns of the pane, well within 0.2 s.
     static constexpr std::size_t outputBacklogCharacters = 64 * 1024;
 
+    // When construction returns: once the context is set up, or at once, the set-up going on on
+    // the worker meanwhile (a window builds its widgets while the engine starts). Runs wait
+    // for the set-up either way.
+    enum class SetUp { finished, started };
+
     // On the main thread. Sets the context up on the worker (registers the natives of the
-    // application's table, evaluates the prelude) and returns when that is done.
-    explicit ScriptEngine(AppState* state);
+    // application's table, evaluates the prelude).
+    explicit ScriptEngine(AppState* state, SetUp setUp = SetUp::finished);
     // The same with other natives and another prelude text.
-    ScriptEngine(AppState* state, const NativeTable& natives, std::string prelude);
+    ScriptEngine(AppState* state, const NativeTable& natives, std::string prelude, SetUp setUp = SetUp::finished);
     ~ScriptEngine();
     ScriptEngine(const ScriptEngine&) = delete;
     ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+    // Returns once the set-up has finished.
+    void waitForSetUp();
 
     // Starts one run of the script and returns at once; dropped while a run is under way. The
     // script's top-level declarations are local to the run; what it assigns to globals stays.

@@ -132,7 +132,10 @@ QString ScriptWindowView::scriptsFolder() {
 }
 
 ScriptWindowView::ScriptWindowView(AppState& state, QWidget* parent)
-    : QWidget(parent), state_(state), panels_(standardPanels()) {
+    : QWidget(parent),
+      state_(state),
+      startingEngine_(std::make_unique<ScriptEngine>(&state, ScriptEngine::SetUp::started)),
+      panels_(standardPanels()) {
     setObjectName(QStringLiteral("scriptWindowView"));
     setMinimumSize(windowMinimumWidth, windowMinimumHeight);
 
@@ -281,6 +284,7 @@ ScriptWindowView::~ScriptWindowView() {
     // one that calls none; nothing more is reported to a view that is gone.
     if (engine_) engine_->setCancelled(true);
     engine_.reset();
+    startingEngine_.reset();
 }
 
 void ScriptWindowView::showEvent(QShowEvent* event) {
@@ -290,7 +294,10 @@ void ScriptWindowView::showEvent(QShowEvent* event) {
 
 void ScriptWindowView::setUpEngine() {
     if (engine_) return;
-    engine_ = std::make_unique<ScriptEngine>(&state_);
+    // The window waits for its engine when first shown, as before, but only for what is left of
+    // the set-up.
+    engine_ = startingEngine_ ? std::move(startingEngine_) : std::make_unique<ScriptEngine>(&state_);
+    engine_->waitForSetUp();
     engine_->setOnOutput([this](const QString& text) { appendOutput(text + QLatin1Char('\n')); });
     engine_->setOnFinish([this](const std::optional<QString>& message) {
         setRunning(false);

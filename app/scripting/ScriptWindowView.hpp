@@ -97,6 +97,9 @@ private:
     void retitle();
 
     AppState& state_;
+    // Made with the view so that its set-up overlaps the building of the widgets; it becomes
+    // engine_ when the window is first shown.
+    std::unique_ptr<ScriptEngine> startingEngine_;
     std::unique_ptr<ScriptEngine> engine_;
     bool running_ = false;
     FilePanels panels_;
