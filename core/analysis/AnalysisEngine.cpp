@@ -342,8 +342,7 @@ void interpolate(const Series& s, const AnalysisParameters& p, AnalysisOutput& o
 // is not complete (or the analysis has no such form), and the run takes the series road.
 std::optional<AnalysisOutput> runOnCells(AnalysisOp op, const Project& project, const AnalysisSource& source,
                                          const AnalysisParameters& p) {
-    const bool hasCellForm = (op == AnalysisOp::smooth && p.smoothMethod == SmoothMethod::savitzkyGolay) ||
-                             op == AnalysisOp::normalize || op == AnalysisOp::derivative ||
+    const bool hasCellForm = op == AnalysisOp::smooth || op == AnalysisOp::normalize || op == AnalysisOp::derivative ||
                              op == AnalysisOp::baseline ||
                              ((op == AnalysisOp::integrate || op == AnalysisOp::fft) && !p.limitRange);
     if (!hasCellForm) return std::nullopt;
@@ -355,7 +354,9 @@ std::optional<AnalysisOutput> runOnCells(AnalysisOp op, const Project& project, 
     std::optional<CellColumn> values;
     switch (op) {
         case AnalysisOp::smooth:
-            values = Numerics::savitzkyGolay(*curve, toInt(p.window), toInt(p.sgOrder));
+            values = p.smoothMethod == SmoothMethod::savitzkyGolay
+                         ? Numerics::savitzkyGolay(*curve, toInt(p.window), toInt(p.sgOrder))
+                         : Numerics::movingAverage(*curve, toInt(p.window));
             out.note = smoothingNote(p);
             break;
         case AnalysisOp::normalize:

@@ -317,6 +317,24 @@ std::vector<double> movingAverage(std::span<const double> values, int window) {
     return out;
 }
 
+std::optional<CellColumn> movingAverage(const CurveCells& curve, int window) {
+    const std::size_t n = curve.rows();
+    if (n == 0) return CellColumn();
+    if (!complete(curve)) return std::nullopt;
+    const std::span<const std::optional<double>> y = curve.yCells();
+    std::size_t half = static_cast<std::size_t>(std::max(0, window / 2));
+    std::vector<double> prefix = reservedForFilling<double>(n + 1);
+    prefix.resize(n + 1, 0.0);
+    for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + *y[i];
+    CellColumn out = reservedForFilling<std::optional<double>>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t lo = i > half ? i - half : 0;
+        std::size_t hi = std::min(n - 1, i + half);
+        out.push_back(resultCell((prefix[hi + 1] - prefix[lo]) / static_cast<double>(hi - lo + 1)));
+    }
+    return out;
+}
+
 std::vector<double> normalize(std::span<const double> values, NormalizeMode mode) {
     std::vector<double> out = copiedOntoHugePages(values);
     if (out.empty()) return out;

@@ -15,6 +15,9 @@
 
 namespace lumetrax::Numerics {
 
+// The curve kernels below also come in a form over a complete curve's cells (CurveCells): the same
+// values bit for bit, as the cells of an aligned result column; none when a row has no point.
+
 // Rows of a square matrix; callers guarantee n rows of n entries.
 using Matrix = std::vector<std::vector<double>>;
 
@@ -33,11 +36,11 @@ std::optional<std::vector<double>> polyFitNormal(std::span<const double> t, std:
 // One local least-squares polynomial per point, evaluated at that point; the windows near the ends
 // are shifted inwards rather than shortened. Fewer than three values come back unchanged.
 std::vector<double> savitzkyGolay(std::span<const double> values, int window, int order);
-// The same over a complete curve's y cells (CurveCells), bit for bit; none when a row has no point.
 std::optional<CellColumn> savitzkyGolay(const CurveCells& curve, int window, int order);
 
 // Mean over a window truncated at the ends (an even window acts like the next odd one).
 std::vector<double> movingAverage(std::span<const double> values, int window);
+std::optional<CellColumn> movingAverage(const CurveCells& curve, int window);
 
 // `maximum`: divided by the largest magnitude (signs kept; unchanged when all are 0).
 // `minMax`: mapped onto 0 … 1 (all 0 when every value is the same).

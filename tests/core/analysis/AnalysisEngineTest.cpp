@@ -268,7 +268,9 @@ TEST_P(CellRoad, GivesTheSeriesResultsBitForBit) {
         std::optional<double> total;
         switch (c.op) {
             case AnalysisOp::smooth:
-                values = Numerics::savitzkyGolay(series.y, static_cast<int>(p.window), static_cast<int>(p.sgOrder));
+                values = p.smoothMethod == SmoothMethod::savitzkyGolay
+                             ? Numerics::savitzkyGolay(series.y, static_cast<int>(p.window), static_cast<int>(p.sgOrder))
+                             : Numerics::movingAverage(series.y, static_cast<int>(p.window));
                 break;
             case AnalysisOp::normalize:
                 values = Numerics::normalize(series.y, p.normalizeMode);
@@ -358,6 +360,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](AnalysisParameters& p) {
                                        p.window = 51;
                                        p.sgOrder = 3;
+                                   }},
+                      CellRoadCase{"adjacentAveraging", AnalysisOp::smooth,
+                                   [](AnalysisParameters& p) {
+                                       p.smoothMethod = SmoothMethod::adjacentAveraging;
+                                       p.window = 6;
                                    }},
                       CellRoadCase{"normalizeMaximum", AnalysisOp::normalize, [](AnalysisParameters&) {}},
                       CellRoadCase{"normalizeMinMax", AnalysisOp::normalize,
