@@ -18,6 +18,8 @@
 #include <span>
 #include <vector>
 
+#include "core/model/ChunkPool.hpp"
+
 namespace lumetrax {
 
 template <class T>
@@ -93,7 +95,7 @@ public:
         auto& chunk = n.chunks[i >> chunkShift];
         if (!chunk || chunk.use_count() > 1) {
             const std::span<const T> cells = n.span(i >> chunkShift);
-            chunk = std::make_shared<std::vector<T>>(cells.begin(), cells.end());
+            chunk = std::make_shared<Chunk>(cells.begin(), cells.end());
         }
         (*chunk)[i & (chunkSize - 1)] = std::move(item);
     }
@@ -126,7 +128,7 @@ public:
             if (last.use_count() == 1) {
                 last->resize(length);
             } else {
-                last = std::make_shared<std::vector<T>>(last->begin(), last->begin() + static_cast<std::ptrdiff_t>(length));
+                last = std::make_shared<Chunk>(last->begin(), last->begin() + static_cast<std::ptrdiff_t>(length));
             }
             return;
         }
@@ -142,7 +144,7 @@ public:
                 chunk->resize(length);
                 continue;
             }
-            auto cells = std::make_shared<std::vector<T>>();
+            auto cells = std::make_shared<Chunk>();
             cells->reserve(length);
             if (start < old) {
                 const T* from = chunk ? chunk->data() : n.base->data() + start;
@@ -170,6 +172,10 @@ public:
     }
 
 private:
+    // A chunk copied out of a shared list: every typed value into a large column makes one, so
+    // its memory comes from the pool that spares the page faults of fresh memory.
+    using Chunk = std::vector<T, ChunkPool::Allocator<T>>;
+
     static std::size_t chunksFor(std::size_t count) { return (count + chunkSize - 1) / chunkSize; }
 
     // One stored value of the list: a block of cells, and, once a shared list has been written
@@ -179,7 +185,7 @@ private:
         std::shared_ptr<std::vector<T>> base;
         // Empty: base holds exactly the cells. Otherwise one entry per chunk of `count` cells;
         // an empty entry reads its cells from base, which reaches at least that far.
-        std::vector<std::shared_ptr<std::vector<T>>> chunks;
+        std::vector<std::shared_ptr<Chunk>> chunks;
         std::size_t count = 0;
 
         mutable std::mutex joining;

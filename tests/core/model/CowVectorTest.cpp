@@ -2,11 +2,13 @@
 // chunk boundaries, across lengthening and shortening, checked against plain vectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/model/ChunkPool.hpp"
 #include "core/model/Column.hpp"
 
 using namespace lumetrax;
@@ -157,4 +159,41 @@ TEST(CowVector, TextCellsAndWholeEdits) {
     EXPECT_TRUE(cleared.empty());
     EXPECT_TRUE(cleared.vector().empty());
     EXPECT_EQ(snapshot.size(), C + 3);
+}
+
+// The chunk a write copies out of a shared list comes from the chunk pool and goes back to it when
+// the last list holding it is gone; slabs emptied beyond the few kept go back to the system.
+TEST(CowVector, CopiedChunksComeFromThePool) {
+    const ChunkPool::Usage start = ChunkPool::usage();
+    {
+        const Cells snapshot(ramp(4 * C));
+        std::vector<Cells> edits;
+        for (std::size_t k = 0; k < 4; ++k) {
+            edits.push_back(snapshot);
+            edits.back().set(k * C + 7, -1.0);
+            expectCells(snapshot, ramp(4 * C));
+        }
+        EXPECT_EQ(ChunkPool::usage().blocksInUse, start.blocksInUse + 4);
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::vector<std::optional<double>> model = ramp(4 * C);
+            model[k * C + 7] = -1.0;
+            expectCells(edits[k], model);
+        }
+    }
+    EXPECT_EQ(ChunkPool::usage().blocksInUse, start.blocksInUse);
+
+    // Blocks of many slabs, each written in full, released in a shuffled order.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 32 * 12; ++i) {
+        blocks.push_back(ChunkPool::allocate());
+        std::fill_n(static_cast<unsigned char*>(blocks.back()), ChunkPool::blockBytes, static_cast<unsigned char>(i));
+    }
+    // 32 blocks to a slab.
+    EXPECT_GE(ChunkPool::usage().slabs * 32, ChunkPool::usage().blocksInUse);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_EQ(static_cast<unsigned char*>(blocks[i])[ChunkPool::blockBytes - 1], static_cast<unsigned char>(i));
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(4));
+    for (void* block : blocks) ChunkPool::release(block);
+    EXPECT_EQ(ChunkPool::usage().blocksInUse, start.blocksInUse);
+    EXPECT_LE(ChunkPool::usage().slabs, start.slabs + 4);
 }
