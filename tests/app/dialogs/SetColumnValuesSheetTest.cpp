@@ -14,6 +14,7 @@
 
 #include "SheetParts.hpp"
 #include "app/dialogs/analysis/SetColumnValuesView.hpp"
+#include "app/state/ScriptedPrompter.hpp"
 #include "core/model/FormulaPreset.hpp"
 
 using namespace lumetrax;
@@ -282,6 +283,37 @@ private slots:
         click(sheet->confirmButton());
         QVERIFY(!fx.presenter->currentDialog());
         QCOMPARE(fx->project().worksheets[1].columns.back().longName, std::string("Energy"));
+    }
+
+    // A long column is computed as long work: cancelled, the sheet stays with its entries and no
+    // error line, and nothing changed; the next "OK" fills the column and closes it.
+    void aCancelledLongFillKeepsTheSheet() {
+        constexpr std::size_t rows = 60'000;
+        const Worksheet sheet = sheetOf("Long", {numberColumn("A", "", "", ColumnRole::x, rows)});
+        Project project;
+        project.worksheets = {sheet};
+        SheetFixture fx(project, sidebar::Worksheet{sheet.id});
+        ScriptedPrompter& prompter = scriptPrompter(*fx);
+        prompter.progressCancels = {true};
+        const std::size_t undoDepth = fx->history().undoStack().size();
+        SetColumnValuesView* view = openSheet(fx);
+        QVERIFY(view);
+        QTest::keyClicks(part<QLineEdit>(view, "formulaField"), "col(A)*2");
+        click(view->confirmButton());
+        QCOMPARE(prompter.log.progressTexts, QStringList{QStringLiteral("Set Column Values\u2026")});
+        QCOMPARE(fx.presenter->currentDialog(), view);
+        QVERIFY(!part<QLabel>(view, "errorLine")->isVisible());
+        QCOMPARE(part<QLineEdit>(view, "formulaField")->text(), QStringLiteral("col(A)*2"));
+        QVERIFY(fx->project().worksheets == project.worksheets);
+        QCOMPARE(fx->history().undoStack().size(), undoDepth);
+        QVERIFY(!fx->isDirty());
+
+        click(view->confirmButton());
+        QVERIFY(!fx.presenter->currentDialog());
+        const Column& filled = fx->project().worksheets.front().columns.back();
+        QCOMPARE(filled.values.size(), rows);
+        for (std::size_t r : {std::size_t{0}, rows / 2, rows - 1}) QCOMPARE(*filled.values[r], 2.0 * (r + 1));
+        QCOMPARE(fx->history().undoStack().size(), undoDepth + 1);
     }
 
     void aGoodFormulaAppendsOrReplaces() {
