@@ -27,6 +27,7 @@
 #include "app/state/AppState.hpp"
 #include "app/state/Prompter.hpp"
 #include "bench/BenchApplication.hpp"
+#include "bench/LongWorkMeasure.hpp"
 
 using namespace lumetrax;
 
@@ -185,27 +186,11 @@ void BM_ProjectCopyAndCellWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectCopyAndCellWrite)->Iterations(writeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// No dialogs: long work runs without a progress dialog, on a worker or, for the baseline, in place.
-class BenchPrompter final : public Prompter {
-public:
-    bool inPlace = false;
-    DiscardAnswer askDiscard(const QString&, const QString&, const QStringList&) override {
-        return DiscardAnswer::dontSave;
-    }
-    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>&) override { return std::nullopt; }
-    std::vector<QUrl> chooseFilesToImport(const QString&) override { return {}; }
-    std::optional<QUrl> chooseFileToSave(const QString&, const FileType&) override { return std::nullopt; }
-    QString clipboardText() override { return {}; }
-    void beep() override {}
-    bool runsLongWorkInPlace() const override { return inPlace; }
-    std::unique_ptr<Progress> showProgress(const QString&, const QString&) override { return nullptr; }
-};
-
 void BM_AppStateEditWithLongRecalculation(benchmark::State& state) {
     bench::ensureApplication<QCoreApplication>();
     constexpr std::int64_t formulaRows = 4'000'000;
     AppState app;
-    auto prompter = std::make_unique<BenchPrompter>();
+    auto prompter = std::make_unique<bench::BenchPrompter>();
     prompter->inPlace = state.range(0) == 1;
     app.setPrompter(std::move(prompter));
     Project project;

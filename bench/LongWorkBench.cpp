@@ -33,36 +33,13 @@
 #include "app/state/AppState.hpp"
 #include "app/state/LongTask.hpp"
 #include "bench/BenchApplication.hpp"
+#include "bench/LongWorkMeasure.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/ProjectFile.hpp"
 
 using namespace lumetrax;
 
 namespace {
-
-// Answers the save panel with a fixed file and runs the work in place for the baseline; the
-// progress dialog is the application's own, so that its showing and updating are measured too.
-class BenchPrompter final : public Prompter {
-public:
-    QUrl saveTarget;
-    bool inPlace = false;
-
-    DiscardAnswer askDiscard(const QString&, const QString&, const QStringList&) override {
-        return DiscardAnswer::dontSave;
-    }
-    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>&) override { return std::nullopt; }
-    std::vector<QUrl> chooseFilesToImport(const QString&) override { return {}; }
-    std::optional<QUrl> chooseFileToSave(const QString&, const FileType&) override { return saveTarget; }
-    QString clipboardText() override { return {}; }
-    void beep() override {}
-    bool runsLongWorkInPlace() const override { return inPlace; }
-    std::unique_ptr<Progress> showProgress(const QString& text, const QString& cancelButton) override {
-        return application_->showProgress(text, cancelButton);
-    }
-
-private:
-    std::unique_ptr<Prompter> application_ = Prompter::standard();
-};
 
 constexpr int rows = 1'000'000;
 constexpr int columns = 10;
@@ -143,53 +120,6 @@ enum Action { exportPDF, exportPNG, openProject, saveProject, importCSV };
 
 constexpr int settleMs = 300;
 
-// The main thread's time on a processor so far, in ns; -1 where the system does not say.
-qint64 mainThreadRunNs() {
-    std::ifstream stat("/proc/thread-self/schedstat");
-    long long running = -1;
-    if (!(stat >> running)) return -1;
-    return running;
-}
-
-struct Pauses {
-    double longest = 0;  // the longest gap between ticks, in ms
-    double busy = 0;     // the most processor time the main thread spent within one gap, in ms
-    double whole = 0;    // the action's whole time, in ms
-};
-
-// The gaps between ticks of a 1 ms timer while `run` works. On a shared machine a gap also holds
-// the time the main thread waited for a processor; `busy` leaves that out and counts only the
-// main thread's own work that held the loop.
-template <class Run>
-Pauses pauses(Run&& run) {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 lastRun = mainThreadRunNs();
-    Pauses p;
-    const auto gap = [&](qint64 now) {
-        const qint64 running = mainThreadRunNs();
-        p.longest = std::max(p.longest, static_cast<double>(now - last) / 1e6);
-        if (running >= 0 && lastRun >= 0) p.busy = std::max(p.busy, static_cast<double>(running - lastRun) / 1e6);
-        last = now;
-        lastRun = running;
-    };
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] { gap(clock.nsecsElapsed()); });
-    tick.start();
-    clock.start();
-    lastRun = mainThreadRunNs();
-    run();
-    p.whole = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    // What the action's result sets off in the next turns (the windows painting a project just
-    // opened) counts too.
-    while (clock.nsecsElapsed() / 1'000'000 < static_cast<qint64>(p.whole) + settleMs)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    gap(clock.nsecsElapsed());
-    return p;
-}
-
 void BM_LongWork(benchmark::State& bench) {
     bench::ensureApplication<QApplication>();
     const auto action = static_cast<Action>(bench.range(0));
@@ -202,9 +132,10 @@ void BM_LongWork(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
         auto state = std::make_unique<AppState>();
-        auto prompter = std::make_unique<BenchPrompter>();
-        BenchPrompter& answers = *prompter;
+        auto prompter = std::make_unique<bench::BenchPrompter>();
+        bench::BenchPrompter& answers = *prompter;
         answers.inPlace = inPlace;
+        answers.showsProgress = true;
         state->setPrompter(std::move(prompter));
         // The main window shows the project and repaints while the work runs, as in the application.
         std::unique_ptr<MainWindow> window;
@@ -225,7 +156,7 @@ void BM_LongWork(benchmark::State& bench) {
         answers.saveTarget = QUrl::fromLocalFile(out);
         QApplication::processEvents();
         bench.ResumeTiming();
-        const Pauses measured = pauses([&] {
+        const bench::Pauses measured = bench::pauses([&] {
             switch (action) {
                 case exportPDF: state->exportGraph(ExportFormat::pdf, 72); break;
                 case exportPNG: state->exportGraph(ExportFormat::png, 300); break;
@@ -233,7 +164,7 @@ void BM_LongWork(benchmark::State& bench) {
                 case saveProject: state->saveProject(true); break;
                 case importCSV: state->importFiles({QUrl::fromLocalFile(f.csvPath)}, true); break;
             }
-        });
+        }, settleMs);
         bench.PauseTiming();
         if (state->message()) bench.SkipWithError(state->message()->toStdString().c_str());
         pause = std::max(pause, measured.longest);

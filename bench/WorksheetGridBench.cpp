@@ -37,6 +37,7 @@
 #include "app/state/AppState.hpp"
 #include "app/state/Prompter.hpp"
 #include "bench/BenchApplication.hpp"
+#include "bench/LongWorkMeasure.hpp"
 
 using namespace lumetrax;
 
@@ -143,6 +144,19 @@ BENCHMARK(BM_GridFirstShow)->Arg(smallRows)->Arg(largeRows)->Unit(benchmark::kMi
 // A typed value committed by the cell editor: AppState::editCell records the step, the host hands
 // the grid the changed worksheet, the grid reloads and repaints; then the turn of the event loop
 // ends. Alternating values keep every edit a real change.
+// Shows the state's first worksheet in `grid` with typed cells going to the state, and shows it
+// again after every change, as the detail area does.
+void showFirstSheet(WorksheetGrid& grid, AppState& appState, Uuid id) {
+    auto feed = [&grid, &appState, id] {
+        grid.setView(
+            {appState.project().worksheets.front(), labels,
+             [&appState, id](std::int64_t r, std::int64_t c, const QString& t) { appState.editCell(id, r, c, t); },
+             [&appState](const std::vector<Uuid>& ids) { appState.setSelectedColumnIDs(ids); }});
+    };
+    QObject::connect(&appState, &AppState::projectChanged, &grid, feed);
+    feed();
+}
+
 void BM_GridTypedValue(benchmark::State& state) {
     bench::ensureApplication<QApplication>();
     const auto rows = static_cast<std::size_t>(state.range(0));
@@ -153,14 +167,7 @@ void BM_GridTypedValue(benchmark::State& state) {
     QCoreApplication::processEvents();
     WorksheetGrid grid;
     const Uuid id = project.worksheets.front().id;
-    auto feed = [&] {
-        grid.setView(
-            {appState.project().worksheets.front(), labels,
-             [&appState, id](std::int64_t r, std::int64_t c, const QString& t) { appState.editCell(id, r, c, t); },
-             [&appState](const std::vector<Uuid>& ids) { appState.setSelectedColumnIDs(ids); }});
-    };
-    QObject::connect(&appState, &AppState::projectChanged, &grid, feed);
-    feed();
+    showFirstSheet(grid, appState, id);
     grid.resize(gridWidth, gridHeight);
     grid.show();
     QCoreApplication::processEvents();
@@ -181,42 +188,14 @@ void BM_GridTypedValue(benchmark::State& state) {
 }
 BENCHMARK(BM_GridTypedValue)->Arg(smallRows)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The main thread's time on a processor so far, in ns; -1 where the system does not say.
-qint64 mainThreadRunNs() {
-    std::ifstream stat("/proc/thread-self/schedstat");
-    long long running = -1;
-    if (!(stat >> running)) return -1;
-    return running;
-}
-
-// Long work as the application runs it, with its own progress dialog, or in place for the baseline.
-class LongWorkPrompter final : public Prompter {
-public:
-    bool inPlace = false;
-    DiscardAnswer askDiscard(const QString&, const QString&, const QStringList&) override {
-        return DiscardAnswer::dontSave;
-    }
-    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>&) override { return std::nullopt; }
-    std::vector<QUrl> chooseFilesToImport(const QString&) override { return {}; }
-    std::optional<QUrl> chooseFileToSave(const QString&, const FileType&) override { return std::nullopt; }
-    QString clipboardText() override { return {}; }
-    void beep() override {}
-    bool runsLongWorkInPlace() const override { return inPlace; }
-    std::unique_ptr<Progress> showProgress(const QString& text, const QString& cancelButton) override {
-        return application_->showProgress(text, cancelButton);
-    }
-
-private:
-    std::unique_ptr<Prompter> application_ = Prompter::standard();
-};
-
 void BM_GridTypedValueWithLongFormula(benchmark::State& state) {
     bench::ensureApplication<QApplication>();
     constexpr std::size_t formulaRows = 4'000'000;
     constexpr int settleMs = 300;
     AppState appState;
-    auto prompter = std::make_unique<LongWorkPrompter>();
+    auto prompter = std::make_unique<bench::BenchPrompter>();
     prompter->inPlace = state.range(0) == 1;
+    prompter->showsProgress = true;
     appState.setPrompter(std::move(prompter));
     Worksheet sheet(Uuid::random(), "Book1", "", {});
     std::vector<std::optional<double>> cells(formulaRows);
@@ -230,14 +209,7 @@ void BM_GridTypedValueWithLongFormula(benchmark::State& state) {
     QCoreApplication::processEvents();
     WorksheetGrid grid;
     const Uuid id = appState.project().worksheets.front().id;
-    auto feed = [&] {
-        grid.setView(
-            {appState.project().worksheets.front(), labels,
-             [&appState, id](std::int64_t r, std::int64_t c, const QString& t) { appState.editCell(id, r, c, t); },
-             [&appState](const std::vector<Uuid>& ids) { appState.setSelectedColumnIDs(ids); }});
-    };
-    QObject::connect(&appState, &AppState::projectChanged, &grid, feed);
-    feed();
+    showFirstSheet(grid, appState, id);
     grid.resize(gridWidth, gridHeight);
     grid.show();
     QCoreApplication::processEvents();
@@ -253,36 +225,10 @@ void BM_GridTypedValueWithLongFormula(benchmark::State& state) {
         // the grid's first column holds the row numbers.
         row = std::uniform_int_distribution<std::int64_t>(0, 20)(rng);
         const QModelIndex cell = grid.model()->index(WorksheetGridModel::metaRows + static_cast<int>(row), 1);
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 lastRun = 0;
-        double longest = 0;
-        double longestBusy = 0;
-        const auto gap = [&](qint64 now) {
-            const qint64 running = mainThreadRunNs();
-            const double ms = static_cast<double>(now - last) / 1e6;
-            if (ms > longest) {
-                longest = ms;
-                if (running >= 0 && lastRun >= 0) longestBusy = static_cast<double>(running - lastRun) / 1e6;
-            }
-            last = now;
-            lastRun = running;
-        };
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] { gap(clock.nsecsElapsed()); });
-        tick.start();
-        clock.start();
-        lastRun = mainThreadRunNs();
-        grid.model()->setData(cell, QString::number(value += 1), Qt::EditRole);
-        // The turn's end and the repaint of the result count too.
-        const qint64 end = clock.nsecsElapsed() / 1'000'000 + settleMs;
-        while (clock.nsecsElapsed() / 1'000'000 < end) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        gap(clock.nsecsElapsed());
-        tick.stop();
-        pauses.push_back(longest);
-        busy.push_back(longestBusy);
+        const bench::Pauses measured =
+            bench::pauses([&] { grid.model()->setData(cell, QString::number(value += 1), Qt::EditRole); }, settleMs);
+        pauses.push_back(measured.longest);
+        busy.push_back(measured.busy);
     }
     const Worksheet& after = appState.project().worksheets.front();
     if (after.value(row, 0) != value || after.value(row, 1) != value * 2 + 1) {
