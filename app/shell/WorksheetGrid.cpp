@@ -113,6 +113,18 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QTableView(parent) {
         if (handler) handler(row, column, text);
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { reportColumns(); });
+    // A column selected whole while a long worksheet's rows are still coming stays whole.
+    connect(&model_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+        wholeBeforeSlice_.clear();
+        if (model_.revealing()) wholeBeforeSlice_ = wholeSelectedColumns();
+    });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (wholeBeforeSlice_.empty()) return;
+        QItemSelection slice;
+        for (int c : wholeBeforeSlice_) slice.select(model_.index(first, c), model_.index(last, c));
+        wholeBeforeSlice_.clear();
+        selectionModel()->select(slice, QItemSelectionModel::Select);
+    });
     connect(columns, &QHeaderView::sectionClicked, this, [this] { reportColumns(); });
 }
 

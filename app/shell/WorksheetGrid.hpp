@@ -73,6 +73,8 @@ private:
     WorksheetGridModel model_;
     WorksheetGridView view_;
     std::vector<int> selectedTableColumns_;
+    // The columns wholly selected when the next slice of a long worksheet's rows came.
+    std::vector<int> wholeBeforeSlice_;
 };
 
 }  // namespace lumetrax

@@ -34,6 +34,9 @@ QFont sizedFont(int pixels) {
 }  // namespace
 
 WorksheetGridModel::WorksheetGridModel(QObject* parent) : QAbstractTableModel(parent) {
+    nextSlice_.setSingleShot(true);
+    nextSlice_.setInterval(0);
+    connect(&nextSlice_, &QTimer::timeout, this, [this] { revealNextSlice(); });
     headerFont_ = sizedFont(11);
     metaFont_ = sizedFont(12);
     // The sans-serif faces the system offers draw their digits at one width, so numbers line up
@@ -69,21 +72,27 @@ WorksheetGridModel::Reload WorksheetGridModel::show(const Worksheet& worksheet, 
 
     const bool rebuild = !shown_ || shown_->id != worksheet.id || columnIDs(*shown_) != columnIDs(worksheet);
     const int rows = rowsFor(worksheet);
+    const int rowsBefore = allRows_;
+    allRows_ = rows;
     if (rebuild) {
+        nextSlice_.stop();
         beginResetModel();
         shown_ = worksheet;
         shownLabels_ = headerLabels;
-        rows_ = rows;
+        rows_ = std::min(rows, rowsPerTurn);
         endResetModel();
+        if (rows_ < allRows_) nextSlice_.start();
         return Reload::columns;
     }
 
     // The columns stay, and with them the widths the user gave them.
     if (rows > rows_) {
-        beginInsertRows({}, rows_, rows - 1);
-        rows_ = rows;
-        endInsertRows();
+        // Rows still to come of the worksheet shown before are a slice; the rest are new rows.
+        const int last = std::min(rows - 1, nextSliceEnd());
+        revealRowsTo(last, last < rowsBefore);
+        if (rows_ < allRows_) nextSlice_.start();
     } else if (rows < rows_) {
+        nextSlice_.stop();
         beginRemoveRows({}, rows, rows_ - 1);
         rows_ = rows;
         endRemoveRows();
@@ -94,6 +103,31 @@ WorksheetGridModel::Reload WorksheetGridModel::show(const Worksheet& worksheet, 
     if (columns > 1) emit headerDataChanged(Qt::Horizontal, 1, columns - 1);
     if (columns > 0 && rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns - 1));
     return Reload::cells;
+}
+
+void WorksheetGridModel::revealRowsTo(int last, bool slice) {
+    if (last < rows_) return;
+    revealing_ = slice;
+    beginInsertRows({}, rows_, last);
+    rows_ = last + 1;
+    endInsertRows();
+    revealing_ = false;
+}
+
+int WorksheetGridModel::nextSliceEnd() const {
+    const int slice = std::clamp(rows_ / 4, rowsPerTurn, mostRowsPerTurn);
+    return rows_ > std::numeric_limits<int>::max() - slice ? std::numeric_limits<int>::max() - 1 : rows_ + slice - 1;
+}
+
+void WorksheetGridModel::revealNextSlice() {
+    if (rows_ >= allRows_) return;
+    revealRowsTo(std::min(allRows_ - 1, nextSliceEnd()), true);
+    if (rows_ < allRows_) nextSlice_.start();
+}
+
+void WorksheetGridModel::revealAllRows() {
+    nextSlice_.stop();
+    revealRowsTo(allRows_ - 1, true);
 }
 
 std::optional<std::size_t> WorksheetGridModel::columnIndex(int tableColumn) const {

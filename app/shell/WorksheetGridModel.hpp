@@ -3,6 +3,12 @@
 // column c - 1; grid rows 0, 1 and 2 are the meta rows (long name, units, comments) and grid
 // row r from 3 on is data row r - 3. Nothing is stored per cell: a view asks only for the cells
 // it paints, so a long worksheet costs no more per screen than a short one.
+//
+// A view keeps a record per row, and making a million of them holds the main thread for tens of
+// milliseconds. A long worksheet's rows are therefore made known to the view in slices, one slice
+// per turn of the event loop, so that the window keeps painting while a worksheet of millions of
+// rows comes on screen; rowCount() says how many rows the view has so far and allRows() how many
+// the worksheet will have.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +20,7 @@
 #include <QColor>
 #include <QFont>
 #include <QStringList>
+#include <QTimer>
 
 #include "core/model/Worksheet.hpp"
 
@@ -31,6 +38,12 @@ public:
     // Empty rows kept below the longest column for typing new values, and the fewest data rows.
     static constexpr int spareRows = 30;
     static constexpr int minimumDataRows = 100;
+    // Rows made known to the view in one turn of the event loop: the first slice, then a quarter
+    // of the rows known so far, at most `mostRowsPerTurn`. The view's own work per turn grows
+    // with the rows it has, so slices that grow with them keep the turns few on the longest
+    // worksheets.
+    static constexpr int rowsPerTurn = 1 << 16;
+    static constexpr int mostRowsPerTurn = 1 << 18;
     // The identifier of the row-header column; data columns are identified by their UUID text.
     static inline const QString rowHeaderIdentifier = QStringLiteral("rowhdr");
 
@@ -57,6 +70,15 @@ public:
     const QStringList& shownLabels() const { return shownLabels_; }
 
     void setEditHandler(EditHandler handler) { onEdit_ = std::move(handler); }
+
+    // The rows of the shown worksheet, meta and spare rows included, once every slice is made
+    // known; rowCount() reaches it one slice per turn of the event loop.
+    int allRows() const { return allRows_; }
+    // Makes the rows still to come known to the view now.
+    void revealAllRows();
+    // Whether the rows being inserted are the next slice of rows already shown, not new rows of
+    // the worksheet.
+    bool revealing() const { return revealing_; }
 
     // The worksheet column index of a table column; none for the row header and past the end.
     std::optional<std::size_t> columnIndex(int tableColumn) const;
@@ -95,10 +117,19 @@ private:
     Cell cell(int row, int tableColumn) const;
     static int rowsFor(const Worksheet& worksheet);
     static std::vector<Uuid> columnIDs(const Worksheet& worksheet);
+    // Inserts the rows from rowCount() up to `last`: the next slice, or new rows of the worksheet.
+    void revealRowsTo(int last, bool slice);
+    // Makes the next slice known, and asks for the following one on the next turn.
+    void revealNextSlice();
+    // The last row of the slice after the rows known so far.
+    int nextSliceEnd() const;
 
     std::optional<Worksheet> shown_;
     QStringList shownLabels_;
-    int rows_ = 0;
+    int rows_ = 0;     // known to the view
+    int allRows_ = 0;  // of the worksheet
+    bool revealing_ = false;
+    QTimer nextSlice_;
     EditHandler onEdit_;
     mutable std::uint64_t cellLookups_ = 0;
 

@@ -385,6 +385,57 @@ private slots:
         QCOMPARE(g.grid.gridModel().cellLookups(), again);
     }
 
+    // A long worksheet's rows reach the view one slice per turn of the event loop; what the view
+    // ends with is the whole worksheet, and a column selected whole on the way stays whole.
+    void longWorksheetRowsComeInSlices() {
+        constexpr int n = 1'000'000;
+        const int all = WorksheetGridModel::metaRows + n + WorksheetGridModel::spareRows;
+        Worksheet sheet = makeSheet({makeColumn("A", ColumnRole::x, ramp(n)), makeColumn("B", ColumnRole::y, ramp(n))});
+        GridUnderTest g(sheet);
+        const WorksheetGridModel& m = g.grid.gridModel();
+        QCOMPARE(m.allRows(), all);
+        QCOMPARE(m.rowCount(), WorksheetGridModel::rowsPerTurn);
+        QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+        QVERIFY(m.rowCount() < all);
+
+        // Picked up while rows are still coming: the column is reported, and still whole at the end.
+        clickHeader(g.grid, 2);
+        int turns = 0;
+        while (m.rowCount() < all && turns < 100) {
+            const int before = m.rowCount();
+            QCoreApplication::processEvents();
+            QVERIFY(m.rowCount() - before <= std::max(WorksheetGridModel::rowsPerTurn, before / 4));
+            ++turns;
+        }
+        QCOMPARE(m.rowCount(), all);
+        QVERIFY2(turns > 2, qPrintable(QString::number(turns)));
+        QCOMPARE(g.grid.verticalHeader()->count(), all);
+        QCOMPARE(g.text(all - 31, 1), QString::number(n - 1));
+        QCOMPARE(g.text(all - 31, 0), QString::number(n));
+        QCOMPARE(g.grid.selectedColumnIDs(), std::vector<Uuid>{sheet.columns[1].id});
+        endTurn();
+        QCOMPARE(g.selections.back(), std::vector<Uuid>{sheet.columns[1].id});
+
+        // A shorter worksheet while rows are coming: the view stops at its rows.
+        g.show(makeSheet({makeColumn("A", ColumnRole::x, ramp(n))}));
+        QVERIFY(m.rowCount() < all);
+        Worksheet shorter = *m.shown();
+        shorter.columns[0].values = Cells(ramp(10));
+        g.show(shorter);
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        QCOMPARE(m.rowCount(), 103);
+        QCOMPARE(m.allRows(), 103);
+
+        // Longer again: rows come in slices up to the new length, and revealAllRows ends it at once.
+        Worksheet longer = shorter;
+        longer.columns[0].values = Cells(ramp(n + 5));
+        g.show(longer);
+        QVERIFY(m.rowCount() < m.allRows());
+        g.grid.gridModel().revealAllRows();
+        QCOMPARE(m.rowCount(), all + 5);
+        QCOMPARE(g.grid.verticalHeader()->count(), all + 5);
+    }
+
     void fewerLabelsLeaveHeaderCellsEmpty() {
         WorksheetGrid grid;
         grid.setView({makeSheet({}), QStringList{"Only"}, {}, {}});
