@@ -185,11 +185,9 @@ std::vector<ScriptEngine::Native> column() {
                  sheetID, target, QString::fromStdString(*formula),
                  QString::fromStdString(longName ? *longName : std::string()),
                  QString::fromStdString(units ? *units : std::string()), role, automatic);
-             if (const auto* failure = std::get_if<formula_result::Failure>(&result)) {
-                 // No message: the user cancelled the fill of a long column.
-                 if (failure->message.isEmpty()) throw ScriptError("Stopped");
+             if (std::holds_alternative<formula_result::Cancelled>(result)) throw ScriptError("Stopped");
+             if (const auto* failure = std::get_if<formula_result::Failure>(&result))
                  throw ScriptError("Formula error: " + failure->message.toStdString());
-             }
 
              const Worksheet* worksheet = state.project().worksheet(sheetID);
              if (!worksheet) return std::nullopt;

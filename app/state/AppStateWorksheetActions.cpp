@@ -297,8 +297,8 @@ AppState::FormulaResult AppState::setColumnValues(const Uuid& worksheetID, const
                 }
                 return done;
             });
-        // Cancelled by the user: refused with nothing to show, and nothing written.
-        if (!filled) return formula_result::Failure{QString()};
+        // Cancelled by the user: nothing written.
+        if (!filled) return formula_result::Cancelled{};
         if (UndoHistory::sameContent(snapshot, project_)) {
             if (filled->failure) return formulaFailure(filled->failure);
             {

@@ -74,9 +74,9 @@ bool SetColumnValuesModel::apply(const std::function<void()>& close) {
     // The text goes as typed: blanks around a formula are the formula's business.
     const FormulaResult result =
         state_.setColumnValues(sheetID, target_, formula_, longName_, units_, ColumnRole::y, auto_);
+    // The user cancelled a long fill: nothing changed, the sheet stays as it was.
+    if (std::holds_alternative<formula_result::Cancelled>(result)) return false;
     if (const auto* failure = std::get_if<formula_result::Failure>(&result)) {
-        // Without a message the user cancelled a long fill: nothing changed, the sheet stays as it was.
-        if (failure->message.isEmpty()) return false;
         error_ = L10n::text(QStringLiteral("The formula has an error:"), state_.language().resolved()) +
                  QLatin1Char(' ') + failure->message;
         return false;

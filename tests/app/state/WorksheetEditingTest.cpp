@@ -595,10 +595,13 @@ private slots:
         // One dialog for the whole action: the recalculation of C is part of its work.
         QCOMPARE(grid.prompter.log.progressTexts, QStringList{QStringLiteral("Set Column Values\u2026")});
         if (cancel || !error.isEmpty()) {
-            // A cancel is refused with nothing to show.
-            const auto* failure = std::get_if<formula_result::Failure>(&answer);
-            QVERIFY(failure);
-            QCOMPARE(failure->message, error);
+            if (cancel) {
+                QVERIFY(std::holds_alternative<formula_result::Cancelled>(answer));
+            } else {
+                const auto* failure = std::get_if<formula_result::Failure>(&answer);
+                QVERIFY(failure);
+                QCOMPARE(failure->message, error);
+            }
             QVERIFY(UndoHistory::sameContent(grid.state->project(), before));
             QCOMPARE(grid.undoDepth(), depth);
             QCOMPARE(grid.state->history().currentVersion(), version);
