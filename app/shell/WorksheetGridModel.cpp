@@ -36,7 +36,7 @@ QFont sizedFont(int pixels) {
 WorksheetGridModel::WorksheetGridModel(QObject* parent) : QAbstractTableModel(parent) {
     nextSlice_.setSingleShot(true);
     nextSlice_.setInterval(0);
-    connect(&nextSlice_, &QTimer::timeout, this, [this] { revealNextSlice(); });
+    connect(&nextSlice_, &QTimer::timeout, this, [this] { revealNextSlice(allRows_); });
     headerFont_ = sizedFont(11);
     metaFont_ = sizedFont(12);
     // The sans-serif faces the system offers draw their digits at one width, so numbers line up
@@ -88,9 +88,7 @@ WorksheetGridModel::Reload WorksheetGridModel::show(const Worksheet& worksheet, 
     // The columns stay, and with them the widths the user gave them.
     if (rows > rows_) {
         // Rows still to come of the worksheet shown before are a slice; the rest are new rows.
-        const int last = std::min(rows - 1, nextSliceEnd());
-        revealRowsTo(last, last < rowsBefore);
-        if (rows_ < allRows_) nextSlice_.start();
+        revealNextSlice(rowsBefore);
     } else if (rows < rows_) {
         nextSlice_.stop();
         beginRemoveRows({}, rows, rows_ - 1);
@@ -114,20 +112,11 @@ void WorksheetGridModel::revealRowsTo(int last, bool slice) {
     revealing_ = false;
 }
 
-int WorksheetGridModel::nextSliceEnd() const {
-    const int slice = std::clamp(rows_ / 4, rowsPerTurn, mostRowsPerTurn);
-    return rows_ > std::numeric_limits<int>::max() - slice ? std::numeric_limits<int>::max() - 1 : rows_ + slice - 1;
-}
-
-void WorksheetGridModel::revealNextSlice() {
-    if (rows_ >= allRows_) return;
-    revealRowsTo(std::min(allRows_ - 1, nextSliceEnd()), true);
+void WorksheetGridModel::revealNextSlice(int slicedRows) {
+    const std::int64_t slice = std::clamp(rows_ / 4, rowsPerTurn, mostRowsPerTurn);
+    const int last = static_cast<int>(std::min<std::int64_t>(rows_ + slice, allRows_) - 1);
+    revealRowsTo(last, last < slicedRows);
     if (rows_ < allRows_) nextSlice_.start();
-}
-
-void WorksheetGridModel::revealAllRows() {
-    nextSlice_.stop();
-    revealRowsTo(allRows_ - 1, true);
 }
 
 std::optional<std::size_t> WorksheetGridModel::columnIndex(int tableColumn) const {

@@ -74,8 +74,6 @@ public:
     // The rows of the shown worksheet, meta and spare rows included, once every slice is made
     // known; rowCount() reaches it one slice per turn of the event loop.
     int allRows() const { return allRows_; }
-    // Makes the rows still to come known to the view now.
-    void revealAllRows();
     // Whether the rows being inserted are the next slice of rows already shown, not new rows of
     // the worksheet.
     bool revealing() const { return revealing_; }
@@ -119,10 +117,9 @@ private:
     static std::vector<Uuid> columnIDs(const Worksheet& worksheet);
     // Inserts the rows from rowCount() up to `last`: the next slice, or new rows of the worksheet.
     void revealRowsTo(int last, bool slice);
-    // Makes the next slice known, and asks for the following one on the next turn.
-    void revealNextSlice();
-    // The last row of the slice after the rows known so far.
-    int nextSliceEnd() const;
+    // Makes the next slice known, up to allRows(), and asks for the following one on the next
+    // turn. Rows below `slicedRows` were waiting to be shown; those past it are new rows.
+    void revealNextSlice(int slicedRows);
 
     std::optional<Worksheet> shown_;
     QStringList shownLabels_;

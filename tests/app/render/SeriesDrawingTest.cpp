@@ -86,6 +86,15 @@ std::map<double, std::pair<double, double>> columnExtents(const std::vector<Poin
     return out;
 }
 
+// Whether a reduced line starts and ends where the original does and is a subsequence of it.
+bool keepsEndsAndOrder(const std::vector<Point>& reduced, const std::vector<Point>& original) {
+    if (reduced.empty() || reduced.front() != original.front() || reduced.back() != original.back()) return false;
+    std::size_t k = 0;
+    for (const Point& p : original)
+        if (k < reduced.size() && p == reduced[k]) ++k;
+    return k == reduced.size();
+}
+
 // A page of one plot of `kind` over n rows shaped by `shape`, as the screen (reduced) or an
 // export (exact) draws it at 1.5 pixels per point.
 struct DensePage {
@@ -825,12 +834,7 @@ private slots:
         QVERIFY(out.size() < points.size() / 2);
         // The same extent in every column, the same ends, and a subsequence of the original in order.
         QCOMPARE(columnExtents(out, 1), columnExtents(points, 1));
-        QCOMPARE(out.front(), points.front());
-        QCOMPARE(out.back(), points.back());
-        std::size_t k = 0;
-        for (const Point& p : points)
-            if (k < out.size() && p == out[k]) ++k;
-        QCOMPARE(k, out.size());
+        QVERIFY(keepsEndsAndOrder(out, points));
     }
 
     // A dense stretch running up and down the output, its x jumping between columns at every
@@ -851,12 +855,7 @@ private slots:
             return t;
         };
         QCOMPARE(columnExtents(transposed(out), 1), columnExtents(transposed(points), 1));
-        QCOMPARE(out.front(), points.front());
-        QCOMPARE(out.back(), points.back());
-        std::size_t k = 0;
-        for (const Point& p : points)
-            if (k < out.size() && p == out[k]) ++k;
-        QCOMPARE(k, out.size());
+        QVERIFY(keepsEndsAndOrder(out, points));
         // Sparse in both directions: drawn as it is.
         std::vector<Point> sparse, untouched{{-1, -1}};
         for (int i = 0; i < 100; ++i) sparse.push_back({noise(random), noise(random)});

@@ -426,12 +426,12 @@ private slots:
         QCOMPARE(m.rowCount(), 103);
         QCOMPARE(m.allRows(), 103);
 
-        // Longer again: rows come in slices up to the new length, and revealAllRows ends it at once.
+        // Longer again: rows come in slices up to the new length.
         Worksheet longer = shorter;
         longer.columns[0].values = Cells(ramp(n + 5));
         g.show(longer);
         QVERIFY(m.rowCount() < m.allRows());
-        g.grid.gridModel().revealAllRows();
+        for (turns = 0; m.rowCount() < m.allRows() && turns < 100; ++turns) QCoreApplication::processEvents();
         QCOMPARE(m.rowCount(), all + 5);
         QCOMPARE(g.grid.verticalHeader()->count(), all + 5);
     }
