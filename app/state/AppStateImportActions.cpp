@@ -64,15 +64,25 @@ Worksheet importFileText(FileText& file, std::string name, const QString& extens
     return CSVParser::parseFile(file, std::move(name), ImportOptions{});
 }
 
+// The units of progress of one file.
+constexpr std::int64_t progressPerFile = 1'000'000;
+
 // The worksheets one file gives; none when it gives no data. Touches nothing but the file, so
 // that it may run on a worker.
 std::vector<Worksheet> readFile(const QUrl& url) {
     const QString extension = lowerExtension(url);
     const std::string base = baseName(url).toStdString();
     std::vector<Worksheet> sheets;
+    // Reading a file from the system's cache is about three times as fast as parsing it: the bytes
+    // fill the first quarter of the file's progress, the parse the rest.
+    constexpr std::int64_t quarter = progressPerFile / 4;
     try {
         // Read once; a UTF-8 text is parsed where it lies, without a decoded copy.
-        FileText file = FileText::read(QFile::encodeName(url.toLocalFile()).toStdString());
+        FileText file = [&] {
+            TaskControl::Stage reading(0, quarter, progressPerFile);
+            return FileText::read(QFile::encodeName(url.toLocalFile()).toStdString());
+        }();
+        TaskControl::Stage parsing(quarter, progressPerFile, progressPerFile);
         if (extension == QLatin1StringView(workbookExtension)) {
             const std::string_view bytes = file.bytes();
             try {
@@ -92,14 +102,17 @@ std::vector<Worksheet> readFile(const QUrl& url) {
     return sheets;
 }
 
-// Every file's worksheets, in order, saying how many of several files are done.
+// Every file's worksheets, in order; each file fills its share of the progress as it is read.
 std::vector<std::vector<Worksheet>> readFiles(const std::vector<QUrl>& urls) {
     std::vector<std::vector<Worksheet>> read;
     read.reserve(urls.size());
     const auto count = static_cast<std::int64_t>(urls.size());
     for (const QUrl& url : urls) {
         TaskControl::check();
-        if (count > 1) TaskControl::report(static_cast<std::int64_t>(read.size()), count);
+        const auto done = static_cast<std::int64_t>(read.size()) * progressPerFile;
+        // Files done so far, for a file that cannot say how far it is itself.
+        if (count > 1) TaskControl::report(done, count * progressPerFile);
+        TaskControl::Stage file(done, done + progressPerFile, count * progressPerFile);
         read.push_back(readFile(url));
     }
     return read;

@@ -20,6 +20,7 @@
 
 #include "core/import/CSVFields.hpp"
 #include "core/model/HugePages.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax::CSVParser::detail {
 
@@ -637,6 +638,8 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
     for (std::size_t j = 0; j < direct.size(); ++j)
         if (direct[j]) directIndex.push_back(j);
     std::vector<std::atomic<std::size_t>> made(directIndex.size());
+    // Pieces read so far; the calling thread's reports reach its work's progress.
+    std::atomic<std::size_t> piecesRead{0};
     runParallel(pieces.size(), threads, [&](std::size_t i) {
         for (std::size_t t = 0; t < directIndex.size(); ++t) {
             const std::size_t d = (i + t) % directIndex.size();
@@ -648,6 +651,8 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
             m.notify_all();
         }
         pieces[i].read();
+        TaskControl::report(static_cast<std::int64_t>(piecesRead.fetch_add(1) + 1),
+                            static_cast<std::int64_t>(pieces.size()));
     });
     result.textReleased = std::any_of(pieces.begin(), pieces.end(), [](const PieceReader& p) { return p.released; });
     if (budget.exceeded) {

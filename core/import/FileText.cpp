@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -13,6 +14,7 @@
 #include "core/import/CSVFields.hpp"
 #include "core/import/CSVParser.hpp"
 #include "core/model/AtomicFile.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -68,15 +70,19 @@ FileText FileText::read(const std::filesystem::path& path, std::size_t ownPagesF
     };
     reserve(capacity + 1);
     // One byte more than the size the file had shows whether it has grown since; one that has is
-    // read to its end.
+    // read to its end. Read in pieces, so that a reader on a worker says how far it is and stops
+    // soon when cancelled.
+    constexpr std::size_t pieceBytes = std::size_t{4} << 20;
     std::size_t size = 0;
     while (true) {
+        TaskControl::check();
+        TaskControl::report(static_cast<std::int64_t>(size), static_cast<std::int64_t>(capacity));
         if (size == capacity + 1) {
             std::size_t larger = capacity * 2;
             reserve(larger + 1);
             capacity = larger;
         }
-        ssize_t got = ::read(file.fd(), out.data_ + size, capacity + 1 - size);
+        ssize_t got = ::read(file.fd(), out.data_ + size, std::min(pieceBytes, capacity + 1 - size));
         if (got < 0) {
             if (errno == EINTR) continue;
             cannotRead(path, errno);

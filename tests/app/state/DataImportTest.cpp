@@ -525,6 +525,26 @@ private slots:
         QCOMPARE(s->project().worksheets[1].value(2, 1), std::optional<double>(6));
         QCOMPARE(s->history().undoStack().size(), depth + 1);
     }
+
+    // The import of one large text file says how far it is: its bytes, then its rows, rising
+    // steadily; the sheet it gives is the whole file.
+    void importProgressRisesSteadily() {
+        ImportState s;
+        s.prompter.workInPlace = false;
+        constexpr int rows = 600'000;
+        QByteArray text = "x,y\n";
+        for (int i = 0; i < rows; ++i) text += QByteArray::number(i) + ',' + QByteArray::number(0.5 * i, 'f', 1) + '\n';
+        QCOMPARE(s->importFiles({file("large.csv", text)}, true).size(), std::size_t{1});
+        const Worksheet& sheet = s->project().worksheets.back();
+        QCOMPARE(sheet.rowCount(), std::size_t{rows});
+        QCOMPARE(sheet.value(rows - 1, 1), std::optional<double>(0.5 * (rows - 1)));
+        const QString unsteady = unsteadyProgress(s.prompter.log);
+        QVERIFY2(unsteady.isEmpty(), qPrintable(unsteady));
+        // The rows move it too, past the bytes' first quarter.
+        const std::int64_t total = s.prompter.log.progressTotals.front();
+        QVERIFY(std::any_of(s.prompter.log.progressDone.begin(), s.prompter.log.progressDone.end(),
+                            [total](std::int64_t d) { return d > total / 4 && d < total; }));
+    }
 };
 
 QTEST_MAIN(DataImportTest)

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <set>
 #include <thread>
 
 #include <QDir>
@@ -622,16 +621,8 @@ private slots:
         doc.prompter.workInPlace = false;
         doc->openProject(url("progress.lumetrax"));
         requireSameCollections(doc->project(), big);
-        const std::vector<std::int64_t>& done = doc.prompter.log.progressDone;
-        QCOMPARE(doc.prompter.log.progressTotals.size(), std::size_t(1));
-        const std::int64_t total = doc.prompter.log.progressTotals.front();
-        QVERIFY(std::is_sorted(done.begin(), done.end()));
-        QVERIFY(!done.empty() && done.front() >= 0 && done.back() <= total);
-        // Several steps between start and end: the dialog moves rather than jumping at the end.
-        std::set<std::int64_t> between;
-        for (std::int64_t d : done)
-            if (d > 0 && d < total) between.insert(d);
-        QVERIFY2(between.size() >= 2, qPrintable(QString::number(between.size())));
+        const QString unsteady = unsteadyProgress(doc.prompter.log);
+        QVERIFY2(unsteady.isEmpty(), qPrintable(unsteady));
     }
 
     // Cancel of an open keeps the document, its file, title, selection and undo history; the open

@@ -3,10 +3,12 @@
 // once, before the work starts, so that its answer (Cancel or not) is taken deterministically.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QString>
@@ -115,6 +117,22 @@ private:
         return answer;
     }
 };
+
+// What is wrong with the measured progress the log holds, or nothing: one total, counts that never
+// fall and stay within it, and at least two steps between start and end, so that the dialog moves
+// rather than jumping at the end.
+inline QString unsteadyProgress(const ScriptedPrompter::Log& log) {
+    const std::vector<std::int64_t>& done = log.progressDone;
+    if (log.progressTotals.size() != 1) return QStringLiteral("%1 totals").arg(log.progressTotals.size());
+    const std::int64_t total = log.progressTotals.front();
+    if (!std::is_sorted(done.begin(), done.end())) return QStringLiteral("the progress fell");
+    if (done.empty() || done.front() < 0 || done.back() > total) return QStringLiteral("no progress within the total");
+    std::set<std::int64_t> between;
+    for (std::int64_t d : done)
+        if (d > 0 && d < total) between.insert(d);
+    if (between.size() < 2) return QStringLiteral("%1 steps between start and end").arg(between.size());
+    return {};
+}
 
 // Puts a scripted prompter into the state and hands back its answers and log.
 inline ScriptedPrompter& scriptPrompter(AppState& state) {
