@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "core/model/TaskControl.hpp"
@@ -29,10 +31,38 @@ namespace {
 // from anything else in the folder.
 constexpr std::string_view temporaryMark = ".saving-";
 constexpr std::size_t temporaryRandomLength = 6;  // what mkstemp puts in place of "XXXXXX"
+// Where the folder's file system does not say how long a name may be.
+constexpr std::size_t defaultNameLimit = 255;
+// How many bytes of a name's FNV-1a hash stand in for the part of a long name that is cut.
+constexpr std::size_t nameHashLength = 8;
 
+std::size_t nameLimit(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : defaultNameLimit;
+}
+
+// The target's name with the temporary marks must itself be a name the folder accepts, or a
+// name of the last 15 bytes before the limit could never be saved. A name too long for that keeps
+// its beginning (cut at a character boundary) and gains a hash of the whole name, so that the
+// temporary files of two long names that begin alike still belong to their own targets.
 std::string temporaryPrefix(const std::filesystem::path& target) {
+    const std::string name = target.filename().string();
+    const std::size_t limit = nameLimit(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."));
+    const std::size_t marks = 1 + temporaryMark.size() + temporaryRandomLength;
+    std::string kept = name;
+    if (name.size() + marks > limit) {
+        std::uint32_t hash = 2166136261u;
+        for (const unsigned char c : name) hash = (hash ^ c) * 16777619u;
+        char hex[nameHashLength + 1];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+        std::size_t room = limit > marks + 1 + nameHashLength ? limit - marks - 1 - nameHashLength : 0;
+        room = std::min(room, name.size());
+        // Never cut a UTF-8 sequence: back up over continuation bytes.
+        while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80) --room;
+        kept = name.substr(0, room) + "~" + hex;
+    }
     std::string prefix = ".";
-    prefix += target.filename().string();
+    prefix += kept;
     prefix += temporaryMark;
     return prefix;
 }
