@@ -43,12 +43,19 @@ Moments Moments::of(std::span<const double> values, bool withShape) {
 double Moments::nearMean(std::span<const double> values) {
     // The first value serves as a provisional origin: for data with a large common part the
     // differences from it are exact and of the size of the spread, so their sum rounds on the
-    // spread's scale, not the offset's; and equal values give a shift equal to them.
+    // spread's scale, not the offset's. The mean difference is then rounded to 2^-30 of their mean
+    // size: the shift stays as good as the mean for the correction to follow, and the deviations
+    // from it keep the coarse binary grid that measured values often lie on (and that the shift's
+    // own last bits would break), so that their sums are often exact.
     const std::size_t n = values.size();
     const double count = static_cast<double>(n), first = values[0];
-    const double spread =
-        pairwiseSums<1>(n, [&](std::size_t i) { return std::array<double, 1>{values[i] - first}; })[0];
-    const double near = first + spread / count;
+    const auto s = pairwiseSums<2>(n, [&](std::size_t i) {
+        const double d = values[i] - first;
+        return std::array<double, 2>{d, std::fabs(d)};
+    });
+    if (s[1] == 0) return first;
+    const double difference = s[0] / count, grid = std::ldexp(1.0, std::ilogb(s[1] / count) - 30);
+    const double near = std::isnormal(grid) ? first + std::round(difference / grid) * grid : first + difference;
     if (std::isfinite(near)) return near;
     // Values of both signs near the largest double, whose differences overflow.
     return pairwiseSums<1>(n, [&](std::size_t i) { return std::array<double, 1>{values[i] / count}; })[0];

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace lumetrax {
 
@@ -53,36 +54,41 @@ struct Moments {
 template <std::size_t K, class Terms>
 std::array<double, K> Moments::pairwiseSums(std::size_t n, const Terms& terms) {
     using Sums = std::array<double, K>;
-    constexpr std::size_t block = 256, lanes = 4;
+    // Spelled out over constant indices, so that the lanes live in registers.
+    const auto add = [](Sums& to, const Sums& t) {
+        [&]<std::size_t... k>(std::index_sequence<k...>) {
+            ((to[k] += t[k]), ...);
+        }
+        (std::make_index_sequence<K>{});
+    };
+    constexpr std::size_t block = 256;
     Sums levels[64];
     std::uint64_t occupied = 0;
     for (std::size_t start = 0; start < n; start += block) {
         const std::size_t end = n - start < block ? n : start + block;
-        Sums lane[lanes] = {};
+        Sums a{}, b{}, c{}, d{};
         std::size_t i = start;
-        for (; i + lanes <= end; i += lanes)
-            for (std::size_t l = 0; l < lanes; ++l) {
-                const Sums t = terms(i + l);
-                for (std::size_t k = 0; k < K; ++k) lane[l][k] += t[k];
-            }
-        for (; i < end; ++i) {
-            const Sums t = terms(i);
-            for (std::size_t k = 0; k < K; ++k) lane[0][k] += t[k];
+        for (; i + 4 <= end; i += 4) {
+            add(a, terms(i));
+            add(b, terms(i + 1));
+            add(c, terms(i + 2));
+            add(d, terms(i + 3));
         }
-        Sums total;
-        for (std::size_t k = 0; k < K; ++k) total[k] = (lane[0][k] + lane[1][k]) + (lane[2][k] + lane[3][k]);
+        for (; i < end; ++i) add(a, terms(i));
+        add(a, b);
+        add(c, d);
+        add(a, c);
         int level = 0;
         for (; occupied >> level & 1; ++level) {
-            for (std::size_t k = 0; k < K; ++k) total[k] += levels[level][k];
+            add(a, levels[level]);
             occupied &= ~(std::uint64_t{1} << level);
         }
-        levels[level] = total;
+        levels[level] = a;
         occupied |= std::uint64_t{1} << level;
     }
-    Sums result = {};
+    Sums result{};
     for (int level = 0; level < 64; ++level)
-        if (occupied >> level & 1)
-            for (std::size_t k = 0; k < K; ++k) result[k] += levels[level][k];
+        if (occupied >> level & 1) add(result, levels[level]);
     return result;
 }
 

@@ -184,11 +184,12 @@ double digits(double value, double exact) {
     return std::clamp(-std::log10(error), 0.0, 16.0);
 }
 
-// Every statistic of a case keeps at least the peer's digits, and never fewer than `floor`: at
-// `full` digits (about forty units in the last place, a few roundings of the formula's own
-// steps) a statistic has all the precision a double gives it.
+// Every statistic of a case keeps at least the peer's digits, and never fewer than `floor`. Digits
+// count up to 14.5 (an error of 3e-15, about fourteen units in the last place): there both are at
+// the limit of a double, a few roundings of the formula's own steps, and which of two results a
+// few units apart lands nearer the exact value is chance.
 void expectDigits(const char* caseName, const std::map<std::string, double>& ours, double floor) {
-    constexpr double full = 14;
+    constexpr double full = 14.5;
     int checked = 0;
     for (const auto& ref : kReferences) {
         if (std::string(ref.caseName) != caseName) continue;
@@ -198,7 +199,7 @@ void expectDigits(const char* caseName, const std::map<std::string, double>& our
         ASSERT_NE(it, ours.end()) << "not computed";
         const double got = digits(it->second, ref.exact);
         EXPECT_GE(got, std::min(ref.peerDigits, full)) << "value " << it->second << " exact " << ref.exact;
-        EXPECT_GE(got, std::min(floor, full)) << "value " << it->second << " exact " << ref.exact;
+        EXPECT_GE(got, floor) << "value " << it->second << " exact " << ref.exact;
     }
     EXPECT_GT(checked, 0);
 }
@@ -210,7 +211,9 @@ class NistAnova : public ::testing::TestWithParam<NistCase> {};
 
 TEST_P(OffsetStatistics, KeepTheDigitsOfTheData) {
     const OffsetCase& c = GetParam();
-    expectDigits(c.name, statisticsOf(dataOf(c)), 12);
+    // The floor: the smallest sums of squares of the two-way analysis (a term with F near 0) come
+    // from fits of cell means a thousand times larger, and keep a little under 14 digits.
+    expectDigits(c.name, statisticsOf(dataOf(c)), 13);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OffsetStatistics, ::testing::ValuesIn(kOffsetCases),
@@ -221,7 +224,7 @@ TEST_P(NistAnova, KeepsTheDigitsOfTheData) {
     std::map<std::string, double> ours;
     const auto groups = nistGroups(c);
     putAnova(ours, groups);
-    expectDigits(c.name, ours, 12);
+    expectDigits(c.name, ours, 13);
     // Near the certified values of the decimal data (F = values per group; between 0.08 and
     // within 0.09·(values per group − 1)): the binary doubles of 1000000000000.4 and its kin
     // are off by up to 6e-5, which moves them by up to a few parts in 10^4.
