@@ -53,11 +53,15 @@ double Moments::nearMean(std::span<const double> values) {
         const double d = values[i] - first;
         return std::array<double, 2>{d, std::fabs(d)};
     });
-    if (s[1] == 0) return first;
-    const double difference = s[0] / count, grid = std::ldexp(1.0, std::ilogb(s[1] / count) - 30);
-    const double near = std::isnormal(grid) ? first + std::round(difference / grid) * grid : first + difference;
-    if (std::isfinite(near)) return near;
-    // Values of both signs near the largest double, whose differences overflow.
+    const double scale = s[1] / count;
+    if (scale == 0) return first;
+    if (std::isfinite(scale)) {
+        const double difference = s[0] / count, grid = std::ldexp(1.0, std::ilogb(scale) - 30);
+        const double near = std::isnormal(grid) ? first + std::round(difference / grid) * grid : first + difference;
+        if (std::isfinite(near)) return near;
+    }
+    // Values of both signs near the largest double, whose differences overflow (or values that are
+    // not finite, which callers leave out and which give what a plain sum gives).
     return pairwiseSums<1>(n, [&](std::size_t i) { return std::array<double, 1>{values[i] / count}; })[0];
 }
 
