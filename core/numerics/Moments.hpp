@@ -15,7 +15,7 @@ namespace lumetrax {
 
 struct Moments {
     double count = 0;
-    double shift = 0;         // a double within a rounding or two of the mean (0 when empty)
+    double shift = 0;         // a double near the mean, see nearMean (0 when empty)
     double deviationSum = 0;  // Σ(x − shift)
     double squares = 0;       // Σ(x − mean)², never negative, exactly 0 when all values are equal
     double cubes = 0;         // Σ(x − mean)³, only with `withShape`
@@ -27,15 +27,15 @@ struct Moments {
     // plus those of the parts' means about the common mean, each distance formed without rounding
     // either mean first.
     static Moments pooled(std::span<const Moments> parts);
-    // The shift that `of` takes, from one pass: a double within a rounding or two of the mean of
-    // the values (not empty), equal to them when they are all equal.
+    // The shift that `of` takes, from one pass over values (not empty): a double within 2^-30 of
+    // their mean distance from the mean, equal to them when they are all equal.
     static double nearMean(std::span<const double> values);
 
     // NaN when empty.
     double mean() const;
     // mean − shift.
     double rest() const;
-    // The sum of the values, rounded once.
+    // The sum of the values: count × shift plus the deviations, added in one rounding.
     double sum() const;
     // squares/(count − 1); NaN for fewer than two values.
     double variance() const;

@@ -18,7 +18,9 @@ data: SciPy 1.10 (scipy.stats f_oneway, levene with center='median', tukey_hsd, 
 ttest_ind, ttest_rel, pearsonr, skew and kurtosis with bias=False, sem, variation) where SciPy
 reports the statistic, otherwise NumPy evaluating the same formula directly (np.mean, np.var with
 ddof=1, sums of squared deviations from np.mean; np.linalg.lstsq on the effect-coded design for the
-two-way sums of squares). Run with /usr/bin/python3 (Debian's python3-numpy and python3-scipy).
+two-way sums of squares). The test asks for at least the peer's digits, counted up to 14.5, and
+never fewer than 13. Run with /usr/bin/python3 (Debian's python3-numpy and python3-scipy); the
+output is the same on every run.
 """
 
 import math
