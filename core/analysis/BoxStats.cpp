@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/analysis/Histogram.hpp"
+#include "core/numerics/Moments.hpp"
 
 namespace lumetrax {
 
@@ -21,9 +22,7 @@ std::optional<BoxStats> BoxStats::make(std::span<const double> values) {
     b.q1 = Histogram::quantile(s, 0.25);
     b.median = Histogram::quantile(s, 0.5);
     b.q3 = Histogram::quantile(s, 0.75);
-    double sum = 0;
-    for (double v : s) sum += v;
-    b.mean = sum / static_cast<double>(s.size());
+    b.mean = Moments::of(s).mean();
 
     const double iqr = b.q3 - b.q1;
     const double lowFence = b.q1 - 1.5 * iqr, highFence = b.q3 + 1.5 * iqr;

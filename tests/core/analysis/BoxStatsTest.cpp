@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -62,4 +63,22 @@ TEST(BoxStats, ValuesOnTheFencesAreWhiskerEnds) {
     EXPECT_EQ(b->whiskerHigh, 12);
     EXPECT_EQ(b->outliers, (std::vector<double>{-5, 13}));
     EXPECT_EQ(b->n, 10);
+}
+
+// 2^43 + k/64 are exact doubles, and their mean is 2^43 + Σk/(64n); a running sum of them reaches
+// 1.8·10^16, where doubles lie 2 apart, and misses it by about 0.014, seven times the spacing of
+// the values.
+TEST(BoxStats, MeanOfValuesWithALargeCommonPart) {
+    std::vector<double> values;
+    std::int64_t sum = 0;
+    std::uint64_t state = 7;
+    for (int i = 0; i < 2001; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const auto k = static_cast<std::int64_t>((state >> 33) % 640);
+        values.push_back(0x1p43 + static_cast<double>(k) / 64);
+        sum += k;
+    }
+    const auto b = BoxStats::make(values);
+    ASSERT_TRUE(b);
+    EXPECT_NEAR(b->mean, 0x1p43 + static_cast<double>(sum) / (64 * 2001.0), 0x1p-9);
 }
