@@ -355,6 +355,9 @@ std::optional<std::string> Worker::run(const QString& code) {
     // stack for references, and evaluate's frame holds the script's values (the context whose
     // globals are to go, among them).
     if (outOfMemory) return endOutOfMemory();
+    // The next run's growth is counted from the memory the process holds when it starts; what
+    // this run left for the collector would be room it could take unseen.
+    if (memory.growth() > memory.limit() / 4) ScriptMemoryBudget::collect(context);
     return message;
 }
 

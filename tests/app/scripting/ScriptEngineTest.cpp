@@ -610,6 +610,21 @@ private slots:
         QCOMPARE(recorder.outputs(), QStringList{"undefined 5"});
     }
 
+    // A run counts its growth from where the process stands when it starts; the garbage of a large
+    // run before it (three quarters of the budget) is not room the next one may take unseen.
+    void runawayAfterALargeRunStaysWithinItsBudget() {
+        engine->setMemoryLimit(testBudget);
+        testsupport::PeakMemory peak;
+        QVERIFY(runToEnd("const t = [];\nfor (let k = 0; k < 18; ++k) t.push(new Array(1000000).fill(k));\n"
+                         "__lx.print(t.length)",
+                         60000));
+        QCOMPARE(recorder.outputs(), QStringList{"18"});
+        QVERIFY(runRunawayToEnd(*engine, recorder, largeArrays));
+        QCOMPARE(recorder.message.value_or("-"), outOfMemoryMessage(testBudget, false, 3));
+        const auto grown = static_cast<std::uint64_t>(peak.growth());
+        QVERIFY2(grown < testBudget + testBudget / 3, qPrintable(QString::number(grown / mebibyte)));
+    }
+
     // A runaway that keeps what it allocates in a global: the memory can only come back with the
     // global scope, which is made anew with the prelude's definitions; the message says so. The
     // project and its undo history are as before, and the next runs work.
