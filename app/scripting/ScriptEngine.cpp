@@ -366,8 +366,8 @@ std::string Worker::endOutOfMemory() {
     // What the run kept in its own variables is garbage now.
     ScriptMemoryBudget::collect(context);
     std::string message = ScriptEngine::outOfMemoryText + ScriptMemoryBudget::sizeText(memory.limit());
-    // What is still held hangs from the global scope: left there, it would cut the next run's
-    // budget down or end it at once.
+    // What is still held hangs from the global scope, where it would stay taken from the system
+    // for as long as the window lives.
     if (memory.growth() > memory.limit() / 2) {
         releaseContext();
         makeContext();
