@@ -564,7 +564,8 @@ std::size_t countRows(std::string_view text) {
 // ("1,"), the cells reserved never outnumber half the text's bytes, nor `maxCells`.
 std::vector<bool> directColumns(std::string_view data, std::size_t rows, Delimiter delimiter, bool decimalComma,
                                 std::size_t maxCells) {
-    const std::size_t lineEnd = data.find_first_of("\r\n");
+    const std::size_t lineEnd =
+        static_cast<std::size_t>(lineEndFrom(data.data(), data.data() + data.size()) - data.data());
     FieldSplitter splitter;
     const auto& fields = splitter.split(data.substr(0, lineEnd), delimiter, maxColumns);
     std::vector<bool> direct(fields.size(), false);
