@@ -51,7 +51,7 @@ WholeFile::WholeFile(const std::filesystem::path& path) : path_(path) {
         // A FIFO without a writer would block, a device never ends.
         throw FileError("Could not read \"" + path.string() + "\": It is not a regular file.");
     }
-    expected_ = limit_ = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    opened_ = expected_ = limit_ = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
 }
 
 WholeFile::~WholeFile() {
@@ -59,7 +59,9 @@ WholeFile::~WholeFile() {
 }
 
 std::size_t WholeFile::read(char* into, std::size_t room) {
-    TaskControl::report(static_cast<std::int64_t>(position_), static_cast<std::int64_t>(limit_));
+    // Measured against the size when opened, so that a file found to grow never moves the
+    // progress back.
+    TaskControl::report(static_cast<std::int64_t>(std::min(position_, opened_)), static_cast<std::int64_t>(opened_));
     // Up to the size, and, before the file is known to have grown, one byte beyond it, which shows
     // whether it has.
     const std::size_t until = grew_ ? limit_ : limit_ + 1;

@@ -49,6 +49,7 @@ public:
 private:
     std::filesystem::path path_;
     int fd_ = -1;
+    std::size_t opened_ = 0;    // the size when opened
     std::size_t expected_ = 0;  // the file ends before this only when it was cut short
     std::size_t limit_ = 0;
     std::size_t position_ = 0;
