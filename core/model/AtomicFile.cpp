@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/model/TaskControl.hpp"
+#include "core/model/WholeFile.hpp"
 
 namespace lumetrax::AtomicFile {
 
@@ -224,38 +225,14 @@ void write(const std::filesystem::path& path, const std::function<void(const Byt
 }
 
 std::string read(const std::filesystem::path& path) {
-    // Non-blocking, so that opening a FIFO without a writer returns at once and is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) failWith("Could not read", path, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) failWith("Could not read", path, errno);
-    if (S_ISDIR(st.st_mode)) failWith("Could not read", path, EISDIR);
-    if (!S_ISREG(st.st_mode)) throw FileError("Could not read \"" + path.string() + "\": It is not a regular file.");
-
-    // Read in pieces, so that a reader on a worker says how far it is (a cancelled reader's bytes
-    // are dropped by its caller). The text is reserved at the file's size rather than resized to it: zeroing some hundred
-    // megabytes first would cost as long as reading them. A file that grew since fstat is read to
-    // its end all the same.
-    const auto expected = static_cast<std::size_t>(st.st_size);
+    WholeFile file(path);
+    // The text is reserved at the file's size rather than resized to it: zeroing some hundred
+    // megabytes first would cost as long as reading them.
     std::string bytes;
-    bytes.reserve(expected);
+    bytes.reserve(file.size());
     constexpr std::size_t pieceSize = std::size_t{1} << 20;
     const std::unique_ptr<char[]> piece(new char[pieceSize]);
-    while (true) {
-        TaskControl::report(static_cast<std::int64_t>(bytes.size()),
-                            static_cast<std::int64_t>(std::max(expected, bytes.size())));
-        const ssize_t n = ::read(fd, piece.get(), pieceSize);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failWith("Could not read", path, errno);
-        }
-        if (n == 0) break;
-        bytes.append(piece.get(), static_cast<std::size_t>(n));
-    }
+    while (const std::size_t got = file.read(piece.get(), pieceSize)) bytes.append(piece.get(), got);
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,25 @@ std::size_t characterCount(std::string_view text);
 // The user-perceived characters of the text, in order, as views into it. Invalid UTF-8 bytes
 // stay in place and form characters of their own.
 std::vector<std::string_view> characters(std::string_view text);
+
+// The user-perceived characters of a text one after the other, as characters() gives them,
+// without a list of them: for a text so long that the list would cost many times the text.
+class CharacterCursor {
+public:
+    explicit CharacterCursor(std::string_view text);
+    ~CharacterCursor();
+    CharacterCursor(const CharacterCursor&) = delete;
+    CharacterCursor& operator=(const CharacterCursor&) = delete;
+
+    // The end (a byte offset) of the next character; false after the last one.
+    bool next(std::size_t& end);
+
+private:
+    struct Iteration;
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::unique_ptr<Iteration> iteration_;  // none: code points of their own (no ICU iterator)
+};
 
 // Canonical composition (NFC); invalid UTF-8 is replaced by U+FFFD.
 std::string nfc(std::string_view text);

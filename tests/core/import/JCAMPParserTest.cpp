@@ -121,6 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Recognition{"x,y\n1,2\n", false}, Recognition{"# TITLE= x", false},
                       Recognition{"a\xE2\x80\xA8##TITLE=x", true}));
 
+// A first labelled line of many megabytes is told by its start alone.
+TEST(JCAMPRecognition, LongFirstLabelLine) {
+    const std::string rest(std::size_t{8} << 20, 'x');
+    EXPECT_TRUE(JCAMPParser::looksLikeJCAMP("##title= " + rest));
+    EXPECT_FALSE(JCAMPParser::looksLikeJCAMP("##OWNER= " + rest + "\n##TITLE= x\n"));
+}
+
 // ---- labels and blocks ----------------------------------------------------------------------
 
 TEST(JCAMPParse, FirstOccurrenceOfALabelWins) {
