@@ -9,6 +9,7 @@
 #include "app/render/BandedStroke.hpp"
 #include "app/render/MarkStamps.hpp"
 #include "app/render/PangoText.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -335,7 +336,16 @@ void CairoContext::drawText(const StyledText& text, Point at) {
 
 bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                              const Color& stroke, double lineWidth) {
-    if (state_.singular) return false;
+    if (state_.singular || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
+    switch (cairo_surface_get_type(cairo_get_target(cr_))) {
+        case CAIRO_SURFACE_TYPE_PDF:
+        case CAIRO_SURFACE_TYPE_PS:
+        case CAIRO_SURFACE_TYPE_SVG:
+        case CAIRO_SURFACE_TYPE_RECORDING:
+            return placeMarks(mark, at, mode, fill, stroke, lineWidth);
+        default:
+            break;
+    }
     MarkStamps::Paint paint;
     paint.fill = mode != PathDrawingMode::stroke;
     paint.evenOdd = mode == PathDrawingMode::eoFill || mode == PathDrawingMode::eoFillStroke;
@@ -353,6 +363,90 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
     const bool drawn = MarkStamps::paint(cr_, mark, at, paint);
     cairo_restore(cr_);
     return drawn;
+}
+
+bool CairoContext::placeMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                              const Color& stroke, double lineWidth) {
+    if (at.size() < markDefinitionMinimum || mark.empty()) return false;
+    for (const Point& p : at)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+
+    // The mark's bounds around its origin, with room for the stroke: a miter join reaches
+    // furthest, up to the miter limit times half the line width.
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Path::Element& e : mark.elements())
+        for (int i = 0; i < e.pointCount(); ++i) {
+            x0 = std::min(x0, e.points[i].x), x1 = std::max(x1, e.points[i].x);
+            y0 = std::min(y0, e.points[i].y), y1 = std::max(y1, e.points[i].y);
+        }
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return false;
+    const double width = std::isfinite(lineWidth) && lineWidth > 0 ? lineWidth : 0;
+    const double joins = std::max(
+        cairo_get_line_join(cr_) == CAIRO_LINE_JOIN_MITER ? cairo_get_miter_limit(cr_) : 1.0, std::sqrt(2.0));
+    const double pad = 1 + 0.5 * width * joins;
+    const cairo_rectangle_t extents{x0 - pad, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad};
+
+    // The mark drawn once, by the same calls the loop makes for each, into a recording. cairo
+    // writes a recording used as a source as one form XObject, however often it is painted, and
+    // each paint of it as a placement of that object.
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    if (cairo_surface_status(recording) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(recording);
+        return false;
+    }
+    cairo_t* mc = cairo_create(recording);
+    cairo_set_line_cap(mc, cairo_get_line_cap(cr_));
+    cairo_set_line_join(mc, cairo_get_line_join(cr_));
+    cairo_set_miter_limit(mc, cairo_get_miter_limit(cr_));
+    {
+        CairoContext once(mc, *text_);
+        once.setFillColor(fill);
+        once.setStrokeColor(stroke);
+        once.setLineWidth(lineWidth);
+        once.addPath(mark);
+        once.drawPath(mode);
+    }
+    const bool made = cairo_status(mc) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(mc);
+    if (!made) {
+        cairo_surface_destroy(recording);
+        return false;
+    }
+
+    cairo_pattern_t* source = cairo_pattern_create_for_surface(recording);
+    cairo_surface_destroy(recording);
+    PathAside aside(cr_);
+    cairo_save(cr_);
+    const auto count = static_cast<std::int64_t>(at.size());
+    try {
+        for (std::int64_t i = 0; i < count; ++i) {
+            if ((i & 0x3FF) == 0x3FF) {
+                TaskControl::check();
+                TaskControl::report(i, count);
+            }
+            // Placed to a thousandth of a device unit (of a point, on a PDF page), as the SVG
+            // writer writes every coordinate: cairo then writes three decimals where it would
+            // write six, and the file is a sixth smaller.
+            double x = at[static_cast<std::size_t>(i)].x, y = at[static_cast<std::size_t>(i)].y;
+            cairo_user_to_device(cr_, &x, &y);
+            x = std::round(x * 1000) / 1000;
+            y = std::round(y * 1000) / 1000;
+            cairo_device_to_user(cr_, &x, &y);
+            cairo_matrix_t placed;
+            cairo_matrix_init_translate(&placed, -x, -y);
+            cairo_pattern_set_matrix(source, &placed);
+            cairo_set_source(cr_, source);
+            cairo_paint(cr_);
+        }
+    } catch (...) {
+        cairo_restore(cr_);
+        cairo_pattern_destroy(source);
+        throw;
+    }
+    cairo_restore(cr_);
+    cairo_pattern_destroy(source);
+    TaskControl::report(count, count);
+    return true;
 }
 
 double CairoContext::resolution() const {

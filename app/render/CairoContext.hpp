@@ -53,6 +53,8 @@ public:
     void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override;
     void drawText(const StyledText& text, Point at) override;
     // On an image surface, stamps: each mark rasterised once per sub-pixel offset and composited.
+    // On a vector surface, from markDefinitionMinimum marks, the mark recorded once and painted
+    // from that recording at every point.
     bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                    const Color& stroke, double lineWidth) override;
     // Device pixels per user unit on image surfaces; tenths of a device unit on the others.
@@ -73,6 +75,8 @@ private:
     };
 
     void concat(const cairo_matrix_t& m);
+    bool placeMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                    const Color& stroke, double lineWidth);
     void setSource(const Color& c);
     Point userPoint(Point p) const;
 
