@@ -1,7 +1,7 @@
 // The cairo drawing context: the traps cairo sets (unmatched restore, invalid dashes, collapsed
 // transforms), paths across restores, transforms taken when points are added, dashes in user
 // units, upright images, text placement, and the same drawing sequences rendered like librsvg
-// renders their SVG.
+// renders their SVG; many equal marks on a PDF page as one form XObject placed per point.
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -12,9 +12,14 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <random>
+
 #include "app/render/CairoContext.hpp"
 #include "app/render/DrawingCases.hpp"
+#include "app/render/PDFContent.hpp"
+#include "app/render/PlotRenderer.hpp"
 #include "app/render/SVGContext.hpp"
+#include "core/model/TaskControl.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -167,7 +172,66 @@ std::vector<DrawingCase> scenes() {
                    },
                    std::nullopt,
                    ""});
+    // Enough equal marks to be one definition in vector output and stamps on a bitmap: hollow
+    // circles that overlap (each hides the ones before it), translucent triangles on a turned
+    // transform, crosses; partly outside the clip. Before the plot-like page, which stays last.
+    all.insert(all.end() - 1, DrawingCase{"many equal marks",
+                   {220, 160},
+                   [](DrawingContext& c) {
+                       c.setFillColor(Color::white());
+                       c.fill({0, 0, 220, 160});
+                       std::mt19937 random(3);
+                       std::uniform_real_distribution<double> x(0, 220), y(0, 160);
+                       auto points = [&](std::size_t n) {
+                           std::vector<Point> p(n);
+                           for (Point& q : p) q = {x(random), y(random)};
+                           return p;
+                       };
+                       const std::size_t n = DrawingContext::markDefinitionMinimum;
+                       c.saveGState();
+                       c.clip({10, 10, 200, 140});
+                       PlotSpec circles;
+                       circles.symbol = SymbolShape::circle;
+                       circles.symbolSize = 7;
+                       circles.symbolFilled = false;
+                       PlotRenderer::drawSymbols(circles, points(n), {0.8, 0.1, 0.1, 1}, c);
+                       c.saveGState();
+                       c.translateBy(110, 80);
+                       c.rotate(0.4);
+                       c.translateBy(-110, -80);
+                       PlotSpec triangles;
+                       triangles.symbol = SymbolShape::triangleUp;
+                       triangles.symbolSize = 6;
+                       PlotRenderer::drawSymbols(triangles, points(n + 200), {0.1, 0.3, 0.8, 0.6}, c);
+                       c.restoreGState();
+                       PlotSpec crosses;
+                       crosses.symbol = SymbolShape::cross;
+                       crosses.symbolSize = 5;
+                       PlotRenderer::drawSymbols(crosses, points(n), {0, 0.5, 0, 1}, c);
+                       c.restoreGState();
+                   },
+                   std::nullopt,
+                   ""});
     return all;
+}
+
+// A PDF page drawn by `draw` through a CairoContext, as bytes.
+std::string pdfPage(Size size, const std::function<void(CairoContext&)>& draw) {
+    std::string pdf;
+    auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &pdf, size.width, size.height);
+    cairo_t* cr = cairo_create(surface);
+    {
+        CairoContext context(cr);
+        draw(context);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pdf;
 }
 
 }  // namespace
@@ -352,6 +416,88 @@ private slots:
         cairo_surface_destroy(surface);
         QVERIFY(pdf.startsWith("%PDF-"));
         QVERIFY(pdf.size() > 1000);
+    }
+
+    // On a PDF page many equal marks are one form XObject holding the mark, and one placement of
+    // it per point, in order, at the point (to a thousandth of a point); the progress counts them.
+    // Fewer marks are declined, and drawn as paths by the caller as before. Marks wholly outside
+    // the clip are dropped by cairo, as their paths were.
+    void marksOnPDFAreOneFormXObject_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("clipped");
+        const int least = static_cast<int>(DrawingContext::markDefinitionMinimum);
+        QTest::newRow("one short") << least - 1 << false;
+        QTest::newRow("the least") << least << false;
+        QTest::newRow("clipped, moved") << 3000 << true;
+    }
+    void marksOnPDFAreOneFormXObject() {
+        QFETCH(int, count);
+        QFETCH(bool, clipped);
+        const Rect clip{20, 10, 300, 200};
+        const Point shift{12.5, -3.25};
+        std::mt19937 random(9);
+        // Inside the clip or across its edges, and ten far outside it.
+        std::uniform_real_distribution<double> x(clip.minX() - shift.x - 2, clip.maxX() - shift.x + 2),
+            y(clip.minY() - shift.y - 2, clip.maxY() - shift.y + 2);
+        std::vector<Point> points(static_cast<std::size_t>(count));
+        for (Point& p : points) p = {x(random), y(random)};
+        const int outside = clipped ? 10 : 0;
+        for (int i = 0; i < outside; ++i) points[static_cast<std::size_t>(i * 97)] = {-200, 40.0 * i};
+        TaskControl::State task;
+        bool placed = false;
+        const std::string pdf = pdfPage({340, 250}, [&](CairoContext& c) {
+            c.setFillColor(Color::white());
+            c.fill({0, 0, 340, 250});
+            c.saveGState();
+            if (clipped) c.clip(clip);
+            c.translateBy(shift.x, shift.y);
+            TaskControl::Scope scope(task);
+            placed = c.drawMarks(PlotRenderer::symbolPath(SymbolShape::circle, {0, 0}, 5), points,
+                                 PathDrawingMode::fillStroke, {0.1, 0.3, 0.8, 1}, Color::black(), 0.6);
+            c.restoreGState();
+        });
+        const std::vector<PDFStream> streams = pdfStreams(pdf);
+        const std::vector<PDFStream> forms = formXObjects(streams);
+        if (count < static_cast<int>(DrawingContext::markDefinitionMinimum)) {
+            QVERIFY(!placed);
+            QVERIFY(forms.empty());
+            return;
+        }
+        QVERIFY(placed);
+        QCOMPARE(task.done(), std::int64_t(count));
+        QCOMPARE(task.total(), std::int64_t(count));
+
+        // The mark once: filled and stroked in one operation with its colours and width.
+        QCOMPARE(forms.size(), std::size_t(1));
+        const std::string& mark = forms.front().content;
+        QVERIFY2(mark.find("0.1 0.3 0.8 rg") != std::string::npos, mark.c_str());
+        QVERIFY2(mark.find("0 0 0 RG") != std::string::npos, mark.c_str());
+        QVERIFY2(mark.find("0.6 w") != std::string::npos, mark.c_str());
+        QVERIFY2(mark.find(" c") != std::string::npos && mark.find("B") != std::string::npos, mark.c_str());
+
+        // The page: one placement of that object per point left inside the clip, in order.
+        std::vector<PDFPlacement> placedMarks;
+        for (const PDFStream& s : streams) {
+            const std::vector<PDFPlacement> here = placements(s.content);
+            if (!here.empty()) placedMarks = here;
+        }
+        QCOMPARE(placedMarks.size(), std::size_t(count - outside));
+        std::size_t k = 0;
+        double worst = 0;
+        for (int i = 0; i < count; ++i) {
+            const Point& p = points[static_cast<std::size_t>(i)];
+            if (p.x == -200) continue;
+            const PDFPlacement& m = placedMarks[k++];
+            QCOMPARE(m.name, placedMarks.front().name);
+            QCOMPARE(m.matrix[0], 1.0);
+            QCOMPARE(m.matrix[1], 0.0);
+            QCOMPARE(m.matrix[2], 0.0);
+            QCOMPARE(m.matrix[3], 1.0);
+            const double ex = std::round((p.x + shift.x) * 1000) / 1000, ey = std::round((p.y + shift.y) * 1000) / 1000;
+            worst = std::max({worst, std::abs(m.matrix[4] - ex), std::abs(m.matrix[5] - ey)});
+        }
+        QVERIFY2(worst < 1e-9, qPrintable(QString::number(worst)));
+        QCOMPARE(xobjectNamed(pdf, placedMarks.front().name), std::optional<int>(forms.front().object));
     }
 
     // The same drawing calls rendered by cairo and, as SVG, by librsvg agree but for edge pixels.
