@@ -136,8 +136,7 @@ std::vector<std::uint8_t> svgData(const ExportPage& page, const Project& project
     const Size size = page.size();
     SVGContext ctx(size);
     page.draw(ctx, size, project);
-    const std::string document = ctx.document(creatorText());
-    return {document.begin(), document.end()};
+    return ctx.documentBytes(creatorText());
 }
 
 std::optional<Bitmap> bitmap(const ExportPage& page, const Project& project, double dpi) {

@@ -517,13 +517,8 @@ void SVGContext::drawText(const StyledText& text, Point at) {
     body_.push_back(std::move(element));
 }
 
-std::string SVGContext::document(const std::optional<std::string>& metadata) const {
-    std::size_t total = 1024;
-    for (const std::string& d : defs_) total += d.size() + 1;
-    for (const std::string& b : body_) total += b.size() + 1;
+std::string SVGContext::head(const std::optional<std::string>& metadata) const {
     std::string out;
-    out.reserve(total + (metadata ? 2 * metadata->size() + 64 : 0));
-
     out += "<?xml";
     attribute(out, "version", "1.0");
     attribute(out, "encoding", "UTF-8");
@@ -554,11 +549,34 @@ std::string SVGContext::document(const std::optional<std::string>& metadata) con
         }
         out += "\n</defs>\n";
     }
+    return out;
+}
+
+template <typename Buffer>
+void SVGContext::assemble(Buffer& out, const std::optional<std::string>& metadata) const {
+    const std::string start = head(metadata);
+    constexpr std::string_view end = "\n</svg>\n";
+    std::size_t total = start.size() + end.size();
+    for (const std::string& b : body_) total += b.size() + 1;
+    out.reserve(total);
+    auto put = [&out](std::string_view text) { out.insert(out.end(), text.begin(), text.end()); };
+    put(start);
     for (std::size_t i = 0; i < body_.size(); ++i) {
-        if (i > 0) out += '\n';
-        out += body_[i];
+        if (i > 0) put("\n");
+        put(body_[i]);
     }
-    out += "\n</svg>\n";
+    put(end);
+}
+
+std::string SVGContext::document(const std::optional<std::string>& metadata) const {
+    std::string out;
+    assemble(out, metadata);
+    return out;
+}
+
+std::vector<std::uint8_t> SVGContext::documentBytes(const std::optional<std::string>& metadata) const {
+    std::vector<std::uint8_t> out;
+    assemble(out, metadata);
     return out;
 }
 

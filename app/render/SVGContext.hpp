@@ -4,6 +4,7 @@
 // per point; document() assembles one page.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ public:
 
     // The whole document; the metadata, when given, goes into a comment and a metadata element.
     std::string document(const std::optional<std::string>& metadata = std::nullopt) const;
+    // The same in UTF-8 bytes, made straight into the buffer an export hands on: a page of many
+    // marks is not held a third time as text on its way there.
+    std::vector<std::uint8_t> documentBytes(const std::optional<std::string>& metadata = std::nullopt) const;
 
     // "%.3f" without trailing zeros or point, "-0" as "0", anything not finite as "0".
     static std::string num(double value);
@@ -69,6 +73,10 @@ private:
         std::optional<std::string> clipID;
     };
 
+    // Everything before the body: declaration, comment, root tag, metadata and definitions.
+    std::string head(const std::optional<std::string>& metadata) const;
+    template <typename Buffer>
+    void assemble(Buffer& out, const std::optional<std::string>& metadata) const;
     void appendPoint(Point p);
     std::string rectPath(const Rect& rect) const;
     // The single writer of path elements (not named emit: Qt defines that as a macro).
