@@ -4,6 +4,7 @@
 // renders their SVG; many equal marks on a PDF page as one form XObject placed per point.
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -498,6 +499,152 @@ private slots:
         }
         QVERIFY2(worst < 1e-9, qPrintable(QString::number(worst)));
         QCOMPARE(xobjectNamed(pdf, placedMarks.front().name), std::optional<int>(forms.front().object));
+    }
+
+    // On a PDF page many equal filled marks of one colour (stroked alike, or not stroked) are
+    // the one glyph of a Type 3 font of their own, drawn once without colours, and shown once
+    // per point, in order, at the point (to a thousandth of a point) in the marks' colour, under
+    // the clip and a turned transform; the progress counts them. Marks wholly outside the clip
+    // are dropped, as their paths were.
+    void marksOfOneColourOnPDFAreOneGlyph_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<double>("turn");
+        QTest::addColumn<QString>("painting");  // the operator the glyph paints with
+        QTest::addColumn<double>("size");
+        QTest::addColumn<bool>("nearClip");  // ten marks just outside the clip but reaching into it
+        QTest::newRow("filled and stroked alike")
+            << int(PathDrawingMode::fillStroke) << 1.0 << 0.0 << "S" << 6.0 << false;
+        QTest::newRow("filled by even-odd, turned")
+            << int(PathDrawingMode::eoFill) << 1.0 << 0.5 << "f*" << 6.0 << false;
+        QTest::newRow("filled, translucent, turned")
+            << int(PathDrawingMode::fill) << 0.4 << -1.2 << "f" << 6.0 << false;
+        QTest::newRow("large, reaching in from outside")
+            << int(PathDrawingMode::fillStroke) << 1.0 << 0.0 << "S" << 40.0 << true;
+    }
+    void marksOfOneColourOnPDFAreOneGlyph() {
+        QFETCH(int, mode);
+        QFETCH(double, alpha);
+        QFETCH(double, turn);
+        QFETCH(QString, painting);
+        QFETCH(double, size);
+        QFETCH(bool, nearClip);
+        const Size page{340, 250};
+        const Rect clip{20, 10, 300, 200};
+        const int count = 3000, outside = 10;
+        const Color colour{0.1, 0.3, 0.8, alpha};
+        // Where the loop would put each mark's origin on the page: about the page's centre,
+        // turned by `turn`.
+        cairo_matrix_t ctm;
+        cairo_matrix_init_translate(&ctm, 170, 125);
+        cairo_matrix_rotate(&ctm, turn);
+        cairo_matrix_translate(&ctm, -170, -125);
+        cairo_matrix_t inverse = ctm;
+        cairo_matrix_invert(&inverse);
+        // On the page inside the clip or across its edges; ten far out of sight, or 15 points
+        // left of the clip, where a mark 40 across still reaches into it.
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> x(clip.minX() - 2, clip.maxX() + 2), y(clip.minY() - 2, clip.maxY() + 2);
+        std::vector<Point> points(count);
+        for (int i = 0; i < count; ++i) {
+            double px = x(random), py = y(random);
+            if (i % 101 == 0 && i / 101 < outside) {
+                px = nearClip ? clip.minX() - 15 : -400;
+                py = nearClip ? 20.0 + 15 * (i / 101) : 30.0 * (i / 101);
+            }
+            cairo_matrix_transform_point(&inverse, &px, &py);
+            points[static_cast<std::size_t>(i)] = {px, py};
+        }
+        TaskControl::State task;
+        bool placed = false;
+        const std::string pdf = pdfPage(page, [&](CairoContext& c) {
+            c.saveGState();
+            c.clip(clip);
+            c.translateBy(170, 125);
+            c.rotate(turn);
+            c.translateBy(-170, -125);
+            TaskControl::Scope scope(task);
+            placed = c.drawMarks(PlotRenderer::symbolPath(SymbolShape::diamond, {0, 0}, size), points,
+                                 PathDrawingMode(mode), colour, colour, 0.6);
+            c.restoreGState();
+        });
+        QVERIFY(placed);
+        QCOMPARE(task.done(), std::int64_t(count));
+        QCOMPARE(task.total(), std::int64_t(count));
+
+        // The mark once, with no colour of its own.
+        const std::vector<PDFStream> streams = pdfStreams(pdf);
+        const std::vector<PDFStream> glyphs = type3Glyphs(pdf, streams);
+        QCOMPARE(glyphs.size(), std::size_t(1));
+        QVERIFY(formXObjects(streams).empty());
+        const std::string& mark = glyphs.front().content;
+        QVERIFY2(mark.find(" d1") != std::string::npos, mark.c_str());
+        QVERIFY2(mark.find("rg") == std::string::npos && mark.find("RG") == std::string::npos, mark.c_str());
+        const QStringList operators = QString::fromStdString(mark).split(QRegularExpression("\\s+"));
+        QVERIFY2(operators.contains(painting), mark.c_str());
+        QCOMPARE(operators.contains("w"), PathDrawingMode(mode) == PathDrawingMode::fillStroke);
+
+        // Shown once per point left in sight, in order, in the marks' colour.
+        std::vector<PDFGlyph> shown;
+        for (const PDFStream& s : streams) {
+            std::vector<PDFGlyph> here = glyphPlacements(s.content);
+            if (!here.empty()) shown = std::move(here);
+        }
+        QCOMPARE(shown.size(), std::size_t(nearClip ? count : count - outside));
+        std::size_t k = 0;
+        double worst = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!nearClip && i % 101 == 0 && i / 101 < outside) continue;
+            double ex = points[static_cast<std::size_t>(i)].x, ey = points[static_cast<std::size_t>(i)].y;
+            cairo_matrix_transform_point(&ctm, &ex, &ey);
+            const PDFGlyph& g = shown[k++];
+            QCOMPARE(g.font, shown.front().font);
+            QCOMPARE(g.code, shown.front().code);
+            for (int c = 0; c < 3; ++c) QVERIFY(std::abs(g.fill[c] - (c == 0 ? 0.1 : c == 1 ? 0.3 : 0.8)) < 1e-9);
+            // The page's default space has y up.
+            worst = std::max({worst, std::abs(g.x - ex), std::abs(page.height - g.y - ey)});
+        }
+        // To a thousandth of a font unit: of a point, of ten for the large mark.
+        QVERIFY2(worst <= (size > 20 ? 0.015 : 0.0015), qPrintable(QString::number(worst)));
+        if (alpha < 1) QVERIFY(pdf.find("/ca 0.4") != std::string::npos);
+    }
+
+    // The same drawing calls into a PDF page, rendered by poppler, and onto a bitmap agree but
+    // for edge pixels: marks defined once, as glyphs or forms, are where and as their paths were.
+    void pdfMatchesBitmap_data() { matchesLibrsvg_data(); }
+    void pdfMatchesBitmap() {
+        QFETCH(int, index);
+        DrawingCase scene = scenes()[index];
+        const QString tool = QStandardPaths::findExecutable("pdftoppm");
+        if (tool.isEmpty()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        const double scale = 4;
+        QImage ours(renderCairo(scene.size, scale, scene.draw).size(), QImage::Format_ARGB32_Premultiplied);
+        ours.fill(Qt::white);
+        {
+            QPainter painter(&ours);
+            painter.drawImage(0, 0, renderCairo(scene.size, scale, scene.draw));
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath("page.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(pdfPage(scene.size, [&](CairoContext& c) { scene.draw(c); })));
+        file.close();
+        QProcess poppler;
+        poppler.start(tool, {"-r", "288", "-png", "-singlefile", dir.filePath("page.pdf"), dir.filePath("page")});
+        QVERIFY(poppler.waitForFinished(60000));
+        QCOMPARE(poppler.exitCode(), 0);
+        QImage theirs(dir.filePath("page.png"));
+        QVERIFY(!theirs.isNull());
+        // poppler rounds the page's size in pixels its own way.
+        QVERIFY(std::abs(theirs.width() - ours.width()) <= 1 && std::abs(theirs.height() - ours.height()) <= 1);
+        const QRect common(0, 0, std::min(theirs.width(), ours.width()), std::min(theirs.height(), ours.height()));
+        ours = ours.copy(common);
+        theirs = theirs.copy(common);
+        keep(ours, QString("bitmap-%1").arg(index));
+        keep(theirs, QString("poppler-%1").arg(index));
+        double share = std::max(unmatchedShare(ours, theirs, 48), unmatchedShare(theirs, ours, 48));
+        QVERIFY2(share <= 0.005, qPrintable(QString("%1% of the pixels differ").arg(share * 100)));
     }
 
     // The same drawing calls rendered by cairo and, as SVG, by librsvg agree but for edge pixels.

@@ -476,8 +476,9 @@ private slots:
     }
 
     // A page of many equal markers writes every mark, each plot's marker defined once and placed
-    // at each of its points: a symbol and a use per point in SVG, a form XObject and a placement
-    // of it per point in PDF. The SVG export counts the marks it writes up to the plot's number.
+    // at each of its points: a symbol and a use per point in SVG; in PDF a glyph shown per point
+    // for a marker of one colour, a form XObject placed per point for one of two. The SVG export
+    // counts the marks it writes up to the plot's number, the PDF export all of them.
     void manyMarkersArePlacedFromOneDefinition_data() {
         QTest::addColumn<bool>("pdf");
         QTest::newRow("SVG") << false;
@@ -513,22 +514,28 @@ private slots:
             QCOMPARE(task.total(), std::int64_t(1200));
             return;
         }
+        // The filled marks, of one colour, are one glyph shown 2500 times; the hollow ones, white
+        // inside a coloured outline, one form placed 1200 times.
         const std::vector<PDFStream> streams = pdfStreams(file);
+        QCOMPARE(type3Glyphs(file, streams).size(), std::size_t(1));
+        // The axis labels are text of their own font.
+        std::map<std::string, int> perFont;
+        for (const PDFStream& s : streams)
+            for (const PDFGlyph& g : glyphPlacements(s.content)) ++perFont[g.font];
+        QVERIFY(std::any_of(perFont.begin(), perFont.end(), [](const auto& f) { return f.second == 2500; }));
         std::map<std::string, int> perName;
         for (const PDFStream& s : streams)
             for (const PDFPlacement& p : placements(s.content)) ++perName[p.name];
-        QCOMPARE(perName.size(), std::size_t(2));
-        std::vector<int> counts;
-        for (const auto& [name, n] : perName) {
-            counts.push_back(n);
-            const std::optional<int> object = xobjectNamed(file, name);
-            QVERIFY(object);
-            bool form = false;
-            for (const PDFStream& s : formXObjects(streams)) form = form || s.object == *object;
-            QVERIFY2(form, name.c_str());
-        }
-        std::sort(counts.begin(), counts.end());
-        QCOMPARE(counts, (std::vector<int>{1200, 2500}));
+        QCOMPARE(perName.size(), std::size_t(1));
+        QCOMPARE(perName.begin()->second, 1200);
+        const std::optional<int> object = xobjectNamed(file, perName.begin()->first);
+        QVERIFY(object);
+        bool form = false;
+        for (const PDFStream& s : formXObjects(streams)) form = form || s.object == *object;
+        QVERIFY(form);
+        // The progress ends counting every mark placed, once cairo has written them.
+        QCOMPARE(task.done(), std::int64_t(3700));
+        QCOMPARE(task.total(), std::int64_t(3700));
     }
 
     // A page whose markers are fewer than the definitions start at is written exactly as before:

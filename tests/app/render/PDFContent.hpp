@@ -1,9 +1,12 @@
 // What a PDF written by cairo holds, read back for tests: its stream objects with their
-// dictionaries and their contents inflated, the form XObjects among them, and the placements of
-// XObjects in a content stream (the matrix set just before each Do).
+// dictionaries and their contents inflated, the form XObjects among them, the placements of
+// XObjects in a content stream (the matrix set just before each Do), and the glyphs a content
+// stream shows with where each lands on the page.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,6 +108,145 @@ inline std::vector<PDFPlacement> placements(const std::string& content) {
         out.push_back(std::move(p));
     }
     return out;
+}
+
+struct PDFGlyph {
+    double x = 0, y = 0;  // the glyph's origin in the page's default space (y up)
+    std::string font;     // the font's resource name, without the slash
+    int code = 0;
+    double fill[3] = {};  // the nonstroking colour set with rg
+};
+
+// The glyphs shown in a content stream, in order, each at its origin through the text and the
+// graphics state (q, Q, cm, BT, Tf, Tm, Td, TD, T*, Tj, TJ, rg). Codes are single bytes and
+// glyphs advance by nothing, as in the fonts cairo writes for marks (widths 0); other operators
+// are passed over.
+inline std::vector<PDFGlyph> glyphPlacements(const std::string& content) {
+    struct Matrix {
+        double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+        // This matrix applied first, then `then`.
+        Matrix times(const Matrix& then) const {
+            return {a * then.a + b * then.c, a * then.b + b * then.d,          c * then.a + d * then.c,
+                    c * then.b + d * then.d, e * then.a + f * then.c + then.e, e * then.b + f * then.d + then.f};
+        }
+        Matrix moved(double tx, double ty) const { return Matrix{1, 0, 0, 1, tx, ty}.times(*this); }
+    };
+    struct Graphics {
+        Matrix ctm;
+        double fill[3] = {};
+    };
+    Graphics g;
+    std::vector<Graphics> stack;
+    Matrix tm, tlm;
+    std::string font;
+    double size = 1, leading = 0;
+    std::vector<std::string> operands;
+    std::vector<PDFGlyph> out;
+    // Never throws: other streams (fonts, images) are read too, as garbage that shows nothing.
+    auto number = [&](std::size_t k) { return std::strtod(operands[operands.size() - 1 - k].c_str(), nullptr); };
+    auto show = [&](const std::string& hex) {
+        for (std::size_t k = 0; k + 1 < hex.size(); k += 2) {
+            const Matrix at = tm.times(g.ctm);
+            PDFGlyph glyph;
+            glyph.x = at.e, glyph.y = at.f;
+            glyph.font = font;
+            glyph.code = static_cast<int>(std::strtol(hex.substr(k, 2).c_str(), nullptr, 16));
+            std::copy(g.fill, g.fill + 3, glyph.fill);
+            out.push_back(std::move(glyph));
+        }
+    };
+    std::size_t i = 0;
+    while (i < content.size()) {
+        const char ch = content[i];
+        if (std::isspace(static_cast<unsigned char>(ch))) {
+            ++i;
+            continue;
+        }
+        if (ch == '<' || ch == '[') {
+            // A hex string, or an array of them and position adjustments (TJ's one operand).
+            const char close = ch == '<' ? '>' : ']';
+            const std::size_t end = content.find(close, i);
+            if (end == std::string::npos) break;
+            operands.emplace_back(content, i, end + 1 - i);
+            i = end + 1;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < content.size() && !std::isspace(static_cast<unsigned char>(content[j])) && content[j] != '<' &&
+               content[j] != '[')
+            ++j;
+        const std::string token(content, i, j - i);
+        i = j;
+        const bool operand =
+            std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-' || token[0] == '.' || token[0] == '/';
+        if (operand) {
+            operands.push_back(token);
+            continue;
+        }
+        if (token == "q") stack.push_back(g);
+        if (token == "Q" && !stack.empty()) g = stack.back(), stack.pop_back();
+        if (token == "cm" && operands.size() >= 6)
+            g.ctm = Matrix{number(5), number(4), number(3), number(2), number(1), number(0)}.times(g.ctm);
+        if (token == "rg" && operands.size() >= 3) g.fill[0] = number(2), g.fill[1] = number(1), g.fill[2] = number(0);
+        if (token == "BT") tm = tlm = Matrix{};
+        if (token == "Tf" && operands.size() >= 2) font = operands[operands.size() - 2].substr(1), size = number(0);
+        if (token == "TL" && !operands.empty()) leading = number(0);
+        if (token == "Tm" && operands.size() >= 6)
+            tm = tlm = Matrix{number(5), number(4), number(3), number(2), number(1), number(0)};
+        if ((token == "Td" || token == "TD") && operands.size() >= 2) {
+            if (token == "TD") leading = -number(0);
+            tm = tlm = tlm.moved(number(1), number(0));
+        }
+        if (token == "T*") tm = tlm = tlm.moved(0, -leading);
+        if (token == "Tj" && !operands.empty() && operands.back().front() == '<')
+            show(operands.back().substr(1, operands.back().size() - 2));
+        if (token == "TJ" && !operands.empty() && operands.back().front() == '[') {
+            const std::string& array = operands.back();
+            std::size_t k = 1;
+            while (k < array.size() - 1) {
+                if (std::isspace(static_cast<unsigned char>(array[k]))) {
+                    ++k;
+                } else if (array[k] == '<') {
+                    const std::size_t end = array.find('>', k);
+                    if (end == std::string::npos) break;
+                    show(array.substr(k + 1, end - k - 1));
+                    k = end + 1;
+                } else {
+                    std::size_t end = k;
+                    while (end < array.size() - 1 && !std::isspace(static_cast<unsigned char>(array[end])) &&
+                           array[end] != '<')
+                        ++end;
+                    tm = tm.moved(-std::strtod(array.substr(k, end - k).c_str(), nullptr) / 1000 * size, 0);
+                    k = end;
+                }
+            }
+        }
+        operands.clear();
+    }
+    return out;
+}
+
+// The glyph procedures (CharProcs) of the Type 3 fonts in the file, as streams.
+inline std::vector<PDFStream> type3Glyphs(const std::string& pdf, const std::vector<PDFStream>& streams) {
+    std::vector<PDFStream> glyphs;
+    for (std::size_t at = pdf.find("/CharProcs "); at != std::string::npos; at = pdf.find("/CharProcs ", at + 1)) {
+        const int procs = std::stoi(pdf.substr(at + 11));
+        // The CharProcs dictionary: "N 0 obj << /name M 0 R … >>".
+        std::size_t dict = pdf.find("\n" + std::to_string(procs) + " 0 obj");
+        if (dict == std::string::npos) continue;
+        const std::size_t end = pdf.find(">>", dict);
+        std::size_t k = pdf.find("<<", dict);
+        while (k != std::string::npos && k < end) {
+            const std::size_t slash = pdf.find('/', k);
+            if (slash == std::string::npos || slash > end) break;
+            std::size_t digits = pdf.find(' ', slash) + 1;
+            const int object = std::stoi(pdf.substr(digits));
+            for (const PDFStream& s : streams)
+                if (s.object == object) glyphs.push_back(s);
+            k = pdf.find(" R", digits);
+        }
+    }
+    return glyphs;
 }
 
 // The object an XObject name stands for in a resource dictionary ("/x6 6 0 R"), or none.
