@@ -71,7 +71,8 @@ Document sineDocument(double widthCM = 12, double heightCM = 9, std::string titl
     return d;
 }
 
-// Scatter plots of noisy sine curves, one per count, each with its own marker.
+// Scatter plots of noisy sine curves, one per count, each with its own marker; the first, third …
+// with error bars, which are drawn between their markers.
 Document scatterDocument(std::vector<int> counts) {
     SheetBuilder b;
     std::vector<PlotSpec> plots;
@@ -86,6 +87,11 @@ Document scatterDocument(std::vector<int> counts) {
         const Uuid x = b.add(xs, "x");
         const Uuid y = b.add(ys, "y");
         PlotSpec plot = plotOf(k % 2 == 0 ? PlotKind::scatter : PlotKind::lineSymbol, b.sheet, x, y);
+        if (k % 2 == 0) {
+            Cells_ errors;
+            for (int i = 0; i < counts[k]; ++i) errors.push_back(0.05 + 0.04 * std::cos(i * 3.7));
+            plot.errorColumnID = b.add(errors, "error");
+        }
         plot.symbol = shapes[k % 4];
         plot.symbolFilled = k % 2 == 0;
         plot.symbolSize = 4 + double(k);
