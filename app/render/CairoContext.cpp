@@ -99,9 +99,6 @@ constexpr double glyphBytes = 5;
 // face, which cairo keeps until it writes the font at the end of the document.
 struct GlyphMark {
     Path mark;
-    // User units per font unit (the font's size): cairo leaves out of a run the glyphs placed
-    // more than 10 font units outside the clip, so that a mark must reach no further.
-    double scale = 1;
     PathDrawingMode mode = PathDrawingMode::fill;
     double lineWidth = 0;
     cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
@@ -112,7 +109,7 @@ struct GlyphMark {
 const cairo_user_data_key_t glyphMarkKey{};
 
 // The glyph is the mark drawn by the calls the loop makes for each, at the origin, in font units
-// (user units over the font's size). Its colours do not count: cairo writes a
+// that are the page's user units (the font's size is 1). Its colours do not count: cairo writes a
 // glyph of a user font without colours of its own (a PDF Type 3 glyph begun with d1), painted in
 // the colour of the text that places it.
 cairo_status_t renderGlyphMark(cairo_scaled_font_t* font, unsigned long, cairo_t* cr, cairo_text_extents_t* extents) {
@@ -122,7 +119,6 @@ cairo_status_t renderGlyphMark(cairo_scaled_font_t* font, unsigned long, cairo_t
     cairo_set_line_cap(cr, glyph->cap);
     cairo_set_line_join(cr, glyph->join);
     cairo_set_miter_limit(cr, glyph->miterLimit);
-    cairo_scale(cr, 1 / glyph->scale, 1 / glyph->scale);
     {
         CairoContext once(cr);
         once.setLineWidth(glyph->lineWidth);
@@ -557,12 +553,8 @@ bool CairoContext::showMarks(const Path& mark, std::span<const Point> at, PathDr
     glyph->cap = cairo_get_line_cap(cr_);
     glyph->join = cairo_get_line_join(cr_);
     glyph->miterLimit = cairo_get_miter_limit(cr_);
-    const double reach = std::max({-bounds->x, -bounds->y, bounds->x + bounds->width, bounds->y + bounds->height});
-    // A power of ten keeps the positions cairo writes in font units short decimals.
-    while (reach > 10 * glyph->scale) glyph->scale *= 10;
-    const double s = glyph->scale;
     // No advance: every glyph is placed where its mark goes.
-    glyph->extents = {bounds->x / s, bounds->y / s, bounds->width / s, bounds->height / s, 0, 0};
+    glyph->extents = {bounds->x, bounds->y, bounds->width, bounds->height, 0, 0};
     cairo_font_face_t* face = cairo_user_font_face_create();
     cairo_user_font_face_set_init_func(face, initGlyphMarkFont);
     cairo_user_font_face_set_render_glyph_func(face, renderGlyphMark);
@@ -578,7 +570,7 @@ bool CairoContext::showMarks(const Path& mark, std::span<const Point> at, PathDr
     cairo_save(cr_);
     cairo_set_font_face(cr_, face);
     cairo_font_face_destroy(face);
-    cairo_set_font_size(cr_, s);
+    cairo_set_font_size(cr_, 1);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -600,7 +592,12 @@ bool CairoContext::showMarks(const Path& mark, std::span<const Point> at, PathDr
                 const Point p = placedPoint(cr_, at[first + i]);
                 run[i] = {0, p.x, p.y};
             }
-            cairo_show_glyphs(cr_, run.data(), static_cast<int>(n));
+            // Marks are no text: the run stands for none (an empty ActualText in PDF), so that
+            // copying from the page or searching it finds nothing of them. Shown with their text,
+            // glyphs are also kept however far outside the clip (cairo leaves out of a run of bare
+            // glyphs those more than 10 font units outside, where a large mark still reaches in).
+            const cairo_text_cluster_t none{0, static_cast<int>(n)};
+            cairo_show_text_glyphs(cr_, "", 0, run.data(), static_cast<int>(n), &none, 1, cairo_text_cluster_flags_t{});
         }
     } catch (...) {
         cairo_restore(cr_);

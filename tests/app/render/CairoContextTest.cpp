@@ -504,8 +504,8 @@ private slots:
     // On a PDF page many equal filled marks of one colour (stroked alike, or not stroked) are
     // the one glyph of a Type 3 font of their own, drawn once without colours, and shown once
     // per point, in order, at the point (to a thousandth of a point) in the marks' colour, under
-    // the clip and a turned transform; the progress counts them. Marks wholly outside the clip
-    // are dropped, as their paths were.
+    // the clip and a turned transform, as no text; the progress counts them. Every mark is
+    // written, also those outside the clip, and large ones reaching into it from outside.
     void marksOfOneColourOnPDFAreOneGlyph_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<double>("alpha");
@@ -590,11 +590,10 @@ private slots:
             std::vector<PDFGlyph> here = glyphPlacements(s.content);
             if (!here.empty()) shown = std::move(here);
         }
-        QCOMPARE(shown.size(), std::size_t(nearClip ? count : count - outside));
+        QCOMPARE(shown.size(), std::size_t(count));
         std::size_t k = 0;
         double worst = 0;
         for (int i = 0; i < count; ++i) {
-            if (!nearClip && i % 101 == 0 && i / 101 < outside) continue;
             double ex = points[static_cast<std::size_t>(i)].x, ey = points[static_cast<std::size_t>(i)].y;
             cairo_matrix_transform_point(&ctm, &ex, &ey);
             const PDFGlyph& g = shown[k++];
@@ -604,9 +603,15 @@ private slots:
             // The page's default space has y up.
             worst = std::max({worst, std::abs(g.x - ex), std::abs(page.height - g.y - ey)});
         }
-        // To a thousandth of a font unit: of a point, of ten for the large mark.
-        QVERIFY2(worst <= (size > 20 ? 0.015 : 0.0015), qPrintable(QString::number(worst)));
+        QVERIFY2(worst <= 0.0015, qPrintable(QString::number(worst)));
         if (alpha < 1) QVERIFY(pdf.find("/ca 0.4") != std::string::npos);
+        // The marks are no text: their run (of up to 4096) stands for an empty string.
+        std::string content;
+        for (const PDFStream& s : streams)
+            if (!glyphPlacements(s.content).empty()) content = s.content;
+        const std::size_t span = content.find("/ActualText <feff> >> BDC");
+        QVERIFY(span != std::string::npos);
+        QVERIFY(content.find("/ActualText", span + 1) == std::string::npos);
     }
 
     // The same drawing calls into a PDF page, rendered by poppler, and onto a bitmap agree but
