@@ -7,7 +7,7 @@
 // (target: under 2×). The scatter without labels goes to PDF and SVG beside matplotlib's savefig
 // of the same points on a page of the same size (bench/peers/scatter_export.py), each export in a
 // fresh process of its own, in interleaved rounds: time, peak memory and file size (targets: at
-// most 1.5× matplotlib's time, 2.5× its file and 400 MB).
+// most 1.5× matplotlib's time, 2.5× its file and 400 MB), with filled markers and with hollow ones.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -218,8 +218,9 @@ BENCHMARK(BM_Bitmap2400dpi)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-const char* const childFormat = "LUMETRAX_SCATTER_EXPORT";    // pdf or svg: this process is a child
+const char* const childFormat = "LUMETRAX_SCATTER_EXPORT";     // pdf, svg or png: this process is a child
 const char* const childOutput = "LUMETRAX_SCATTER_EXPORT_TO";  // the file it writes
+const char* const childHollow = "LUMETRAX_SCATTER_HOLLOW";     // 1: hollow markers
 
 struct Measured {
     double seconds = 0;
@@ -245,14 +246,18 @@ double statusBytes(const char* key) {
 
 // The child: one export of the scatter page and the file written, as an export command does;
 // prints the seconds of both, the process's peak resident memory and the file's size.
-int exportChild(const std::string& format, const std::string& to) {
+int exportChild(const std::string& format, const std::string& to, bool hollow) {
     // Made here rather than through scatter(), which makes the labelled page as well.
     Document d = document(1'000'000);
     d.graph.plots[0].kind = PlotKind::scatter;
+    d.graph.plots[0].symbolFilled = !hollow;
     d.project.graphs[0] = d.graph;
     const auto t0 = std::chrono::steady_clock::now();
-    const std::vector<std::uint8_t> bytes = GraphExporter::fileData(
-        ExportPage::graph(d.graph), d.project, format == "svg" ? ExportFormat::svg : ExportFormat::pdf, 300);
+    // PNG too, at 300 dpi, to look at beside the vector pages (drawn as on the canvas).
+    const ExportFormat as = format == "svg"   ? ExportFormat::svg
+                            : format == "png" ? ExportFormat::png
+                                              : ExportFormat::pdf;
+    const std::vector<std::uint8_t> bytes = GraphExporter::fileData(ExportPage::graph(d.graph), d.project, as, 300);
     {
         std::ofstream out(to, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -304,18 +309,21 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-// Arguments: the format (1 PDF, 2 SVG). Each round exports our page in a fresh copy of this
+// Arguments: the format (1 PDF, 2 SVG) and the markers (0 filled, the default; 1 hollow: white
+// inside a black outline, two colours). Each round exports our page in a fresh copy of this
 // program and matplotlib's in a fresh interpreter, the order alternating; counters are medians.
 static void BM_ExportScatter1MVsMatplotlib(benchmark::State& state) {
     const bool pdfFormat = state.range(0) == pdf;
+    const bool hollow = state.range(1) == 1;
     const std::string format = pdfFormat ? "pdf" : "svg";
     const std::string ours = (peerFolder() / ("scatter_ours." + format)).string();
     const std::string theirs = (peerFolder() / ("scatter_matplotlib." + format)).string();
     const std::string script = (std::filesystem::path(__FILE__).parent_path() / "peers" / "scatter_export.py").string();
-    const std::string ourCommand = std::string(childFormat) + "=" + format + " " + childOutput + "='" + ours +
-                                   "' /proc/" + std::to_string(getpid()) + "/exe";
+    const std::string ourCommand = std::string(childFormat) + "=" + format + " " + childOutput + "='" + ours + "' " +
+                                   childHollow + "=" + (hollow ? "1" : "0") + " /proc/" + std::to_string(getpid()) +
+                                   "/exe";
     const std::string peerCommand = "/usr/bin/python3 '" + script + "' " + format + " '" + pointsFile() + "' '" +
-                                    theirs + "'";
+                                    theirs + "'" + (hollow ? " hollow" : "");
     std::vector<double> ourSeconds, peerSeconds, ourPeak, peerPeak, ourFile, peerFile;
     bool failed = false;
     int round = 0;
@@ -342,15 +350,22 @@ static void BM_ExportScatter1MVsMatplotlib(benchmark::State& state) {
     state.counters["ours_file_MB"] = median(ourFile) / 1e6;
     state.counters["matplotlib_file_MB"] = median(peerFile) / 1e6;
     state.counters["file_ratio"] = median(ourFile) / median(peerFile);
-    state.SetLabel(pdfFormat ? "PDF" : "SVG");
+    state.SetLabel(std::string(pdfFormat ? "PDF" : "SVG") + (hollow ? ", hollow" : ""));
 }
-BENCHMARK(BM_ExportScatter1MVsMatplotlib)->Arg(pdf)->Arg(svg)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportScatter1MVsMatplotlib)
+    ->Args({pdf, 0})
+    ->Args({svg, 0})
+    ->Args({pdf, 1})
+    ->Args({svg, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // Google Benchmark's own main, unless this process was started as an export child.
 int main(int argc, char** argv) {
     const char* format = std::getenv(childFormat);
     const char* to = std::getenv(childOutput);
-    if (format && to) return exportChild(format, to);
+    const char* hollow = std::getenv(childHollow);
+    if (format && to) return exportChild(format, to, hollow && std::string(hollow) == "1");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

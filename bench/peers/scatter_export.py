@@ -11,7 +11,10 @@ Prints one line: the seconds of savefig alone, the process's peak resident memor
 interpreter, NumPy and matplotlib included, as our figure includes the whole program) and the
 size of the file in bytes.
 
-Usage: /usr/bin/python3 bench/peers/scatter_export.py pdf|svg POINTS_FILE OUTPUT_FILE
+With "hollow" after the files the markers are white inside their black outline, as ours are
+when not filled.
+
+Usage: /usr/bin/python3 bench/peers/scatter_export.py pdf|svg POINTS_FILE OUTPUT_FILE [hollow]
 """
 
 import os
@@ -28,13 +31,14 @@ import matplotlib.pyplot as plt  # noqa: E402
 
 def main():
     fmt, points, output = sys.argv[1], sys.argv[2], sys.argv[3]
+    hollow = len(sys.argv) > 4 and sys.argv[4] == "hollow"
     xy = np.fromfile(points, dtype="<f8")
     n = len(xy) // 2
     x, y = xy[:n], xy[n:]
     fig = plt.figure(figsize=(12 / 2.54, 9 / 2.54))
     ax = fig.add_subplot()
     # s is the marker's area in square points: a circle 5 pt across.
-    ax.scatter(x, y, s=25, marker="o", c="black", edgecolors="black", linewidths=0.6)
+    ax.scatter(x, y, s=25, marker="o", c="white" if hollow else "black", edgecolors="black", linewidths=0.6)
     start = time.perf_counter()
     fig.savefig(output, format=fmt)
     seconds = time.perf_counter() - start
