@@ -166,7 +166,8 @@ public:
     // A hollow marker is filled white so that it hides what lies under it.
     static void drawSymbol(const PlotSpec& plot, Point at, const Color& color, DrawingContext& ctx);
     // The plot's marker at each point (moved by `shift`) in turn, as drawSymbol draws them one by
-    // one; on a bitmap much sooner than that (see DrawingContext::drawMarks).
+    // one; on a bitmap much sooner than that, and into PDF and SVG as one definition placed per
+    // point when there are many (see DrawingContext::drawMarks).
     static void drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx,
                             Point shift = {0, 0});
     static void applyDash(LineStyle style, double width, DrawingContext& ctx);
