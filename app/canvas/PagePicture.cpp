@@ -2,6 +2,7 @@
 // whether a page must be drawn again and whether it is large.
 #include "app/canvas/PagePicture.hpp"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include "core/model/Graph.hpp"
@@ -26,11 +27,15 @@ bool sameColumn(const Column& a, const Column& b) {
 }
 
 QThreadPool& pool() {
-    // Destroyed at exit after the drawings still running, which stop soon once abandoned.
     static QThreadPool workers;
     static const bool once = [] {
         // A page at a time is drawn per canvas; two leave room for a second canvas.
         workers.setMaxThreadCount(2);
+        // A drawing still running when the program ends (its canvas gone, so abandoned, and
+        // stopping where it checks) is waited for while the application object still stands:
+        // static objects it may read that were made after the pool (first used by a drawing)
+        // would otherwise go before the pool's own destructor waits for it.
+        qAddPostRoutine([] { workers.waitForDone(); });
         return true;
     }();
     (void)once;

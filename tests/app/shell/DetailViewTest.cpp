@@ -421,7 +421,8 @@ private slots:
     // shows first, then, while an edit draws, the picture before, whose cells a click still
     // picks and whose items a drag still moves; every edit made meanwhile reaches the document,
     // and the picture that lands is that of the last. Leaving the page, and closing the detail
-    // area, while a drawing runs leaves the worker nothing of the canvas to reach.
+    // area, or ending the program, while a drawing runs leaves the worker nothing of the canvas to
+    // reach.
     void largeLayoutPageDrawsOnAWorker() {
         const double cm = 72 / 2.54;
         auto [sheet, large] = largeGraph(PageDrawing::largePageRows);
@@ -431,11 +432,13 @@ private slots:
         free.freeform = true;
         free.items = std::vector<LayoutItem>{{Uuid::random(), large.id, 1, 1, 6, 4},
                                              {Uuid::random(), graph2D.id, 8, 1, 6, 4}};
+        const FigureLayout nine(Uuid::random(), "Figure5", 3, 3, std::vector<std::optional<Uuid>>(9, large.id), 17.8,
+                                13, 8, PanelLabelStyle::parenLower, 0.2);
         state->setProject([&] {
             Project p;
             p.worksheets = {sheetA, sheet};
             p.graphs = {graph2D, large};
-            p.setFigureLayouts({page, free});
+            p.setFigureLayouts({page, free, nine});
             return p;
         }());
         QCoreApplication::processEvents();
@@ -514,14 +517,15 @@ private slots:
         QTRY_VERIFY(!gone);
         QTest::qWait(300);
 
-        // The detail area closed while a drawing runs.
-        state->setSelection(sidebar::Layout{page.id});
+        // The detail area closed while a page of nine such panels draws. Declared last, this test
+        // ends the program while that drawing stops: the program waits for it as it ends.
+        state->setSelection(sidebar::Layout{nine.id});
         canvas = detail->layoutCanvas();
         canvas->repaint();
         QVERIFY(canvas->isDrawing());
         host.reset();
         detail.reset();
-        QTest::qWait(300);
+        QCoreApplication::processEvents();
         QCOMPARE(stored(free.id).fontSize, 9.0);
     }
 };
