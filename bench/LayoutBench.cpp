@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <limits>
@@ -275,6 +276,16 @@ const Project& stepProject() {
     return project;
 }
 
+// Runs the main loop until `done`, asleep between events as the application's own loop is.
+// processEvents() with a time limit returns at once when nothing is pending: a loop of it spins,
+// and the main thread measured then competes for a processor as a busy thread does.
+template <class Done>
+void runUntil(Done&& done) {
+    QTimer wake;
+    wake.start(5);
+    while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // The main window made, shown and given a layout to show once in the process, so that what the
 // first layout a process shows pays once (the inspector's icons, the widgets' fonts) is not
 // counted for the page measured.
@@ -292,7 +303,7 @@ void warmUp() {
         state.setSelection(sidebar::Layout{project.layouts->front().id});
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        runUntil([&] { return clock.elapsed() >= 300; });
         return true;
     }();
     (void)once;
@@ -328,8 +339,7 @@ void BM_LayoutPagePause_Step(benchmark::State& bench) {
         };
         // Until a picture drawn after `since` drawings is on screen and nothing more is drawing.
         const auto landed = [&](int since) {
-            while (!layoutCanvas() || canvas->renderCount() <= since || canvas->isDrawing())
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            runUntil([&] { return layoutCanvas() && canvas->renderCount() > since && !canvas->isDrawing(); });
         };
         const auto select = [&] {
             state->setSelection(sidebar::Layout{layoutID});
