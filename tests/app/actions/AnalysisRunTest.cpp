@@ -27,6 +27,7 @@
 #include "core/model/CFormat.hpp"
 #include "core/numerics/Numerics.hpp"
 #include "core/numerics/StatsFormat.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -791,5 +792,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnalysisRunTest)
+LUMETRAX_TEST_MAIN(AnalysisRunTest)
 #include "AnalysisRunTest.moc"

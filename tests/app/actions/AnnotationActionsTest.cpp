@@ -6,6 +6,7 @@
 
 #include "ActionsFixture.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -242,5 +243,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnnotationActionsTest)
+LUMETRAX_TEST_MAIN(AnnotationActionsTest)
 #include "AnnotationActionsTest.moc"

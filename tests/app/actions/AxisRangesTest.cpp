@@ -9,6 +9,7 @@
 
 #include "ActionsFixture.hpp"
 #include "core/model/Coding.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -290,5 +291,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AxisRangesTest)
+LUMETRAX_TEST_MAIN(AxisRangesTest)
 #include "AxisRangesTest.moc"

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "ActionsFixture.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -185,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AxisTitlesTest)
+LUMETRAX_TEST_MAIN(AxisTitlesTest)
 #include "AxisTitlesTest.moc"

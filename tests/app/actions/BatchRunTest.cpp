@@ -14,6 +14,7 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/BatchSummary.hpp"
 #include "support/ZipWriter.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -533,5 +534,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BatchRunTest)
+LUMETRAX_TEST_MAIN(BatchRunTest)
 #include "BatchRunTest.moc"

@@ -5,6 +5,7 @@
 
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -149,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DataSourcesTest)
+LUMETRAX_TEST_MAIN(DataSourcesTest)
 #include "DataSourcesTest.moc"

@@ -5,6 +5,7 @@
 
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -134,5 +135,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DefaultFactoriesTest)
+LUMETRAX_TEST_MAIN(DefaultFactoriesTest)
 #include "DefaultFactoriesTest.moc"

@@ -6,6 +6,7 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -568,5 +569,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FitResultsTest)
+LUMETRAX_TEST_MAIN(FitResultsTest)
 #include "FitResultsTest.moc"

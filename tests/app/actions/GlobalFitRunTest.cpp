@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ActionsFixture.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -224,5 +225,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GlobalFitRunTest)
+LUMETRAX_TEST_MAIN(GlobalFitRunTest)
 #include "GlobalFitRunTest.moc"

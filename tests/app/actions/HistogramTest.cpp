@@ -8,6 +8,7 @@
 
 #include "ActionsFixture.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -246,5 +247,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HistogramTest)
+LUMETRAX_TEST_MAIN(HistogramTest)
 #include "HistogramTest.moc"

@@ -27,6 +27,7 @@
 #include "app/shell/ShellServices.hpp"
 #include "app/state/LongTask.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -439,5 +440,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageExportTest)
+LUMETRAX_TEST_MAIN(PageExportTest)
 #include "PageExportTest.moc"

@@ -9,6 +9,7 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -646,5 +647,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlotMakingTest)
+LUMETRAX_TEST_MAIN(PlotMakingTest)
 #include "PlotMakingTest.moc"

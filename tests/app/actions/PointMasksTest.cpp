@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "ActionsFixture.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -231,5 +232,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PointMasksTest)
+LUMETRAX_TEST_MAIN(PointMasksTest)
 #include "PointMasksTest.moc"

@@ -6,6 +6,7 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -546,5 +547,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ResultPlacementTest)
+LUMETRAX_TEST_MAIN(ResultPlacementTest)
 #include "ResultPlacementTest.moc"

@@ -7,6 +7,7 @@
 
 #include "ActionsFixture.hpp"
 #include "core/model/ProjectFile.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -263,5 +264,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ResultTablesTest)
+LUMETRAX_TEST_MAIN(ResultTablesTest)
 #include "ResultTablesTest.moc"

@@ -9,6 +9,7 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "core/model/GraphTemplate.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -167,5 +168,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StackedPanelsTest)
+LUMETRAX_TEST_MAIN(StackedPanelsTest)
 #include "StackedPanelsTest.moc"

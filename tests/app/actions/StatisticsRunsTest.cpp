@@ -14,6 +14,7 @@
 #include "core/analysis/Correlation.hpp"
 #include "core/model/CParse.hpp"
 #include "core/numerics/StatsFormat.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -719,5 +720,5 @@ private:
     AppLanguage language = AppLanguage::en;
 };
 
-QTEST_MAIN(StatisticsRunsTest)
+LUMETRAX_TEST_MAIN(StatisticsRunsTest)
 #include "StatisticsRunsTest.moc"

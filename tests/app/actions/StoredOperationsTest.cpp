@@ -5,6 +5,7 @@
 
 #include "ActionsFixture.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -281,5 +282,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StoredOperationsTest)
+LUMETRAX_TEST_MAIN(StoredOperationsTest)
 #include "StoredOperationsTest.moc"

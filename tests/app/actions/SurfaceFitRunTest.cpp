@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ActionsFixture.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -226,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SurfaceFitRunTest)
+LUMETRAX_TEST_MAIN(SurfaceFitRunTest)
 #include "SurfaceFitRunTest.moc"

@@ -7,6 +7,7 @@
 
 #include "ActionsFixture.hpp"
 #include "core/model/ColumnFormula.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -216,5 +217,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WorksheetRowsTest)
+LUMETRAX_TEST_MAIN(WorksheetRowsTest)
 #include "WorksheetRowsTest.moc"

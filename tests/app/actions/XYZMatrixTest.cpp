@@ -9,6 +9,7 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "core/model/GraphTemplate.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -170,5 +171,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(XYZMatrixTest)
+LUMETRAX_TEST_MAIN(XYZMatrixTest)
 #include "XYZMatrixTest.moc"

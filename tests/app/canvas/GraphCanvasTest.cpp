@@ -11,6 +11,7 @@
 #include "app/canvas/GraphCanvas.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/RichText.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
@@ -752,5 +753,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GraphCanvasTest)
+LUMETRAX_TEST_MAIN(GraphCanvasTest)
 #include "GraphCanvasTest.moc"

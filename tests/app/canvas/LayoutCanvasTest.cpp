@@ -11,6 +11,7 @@
 #include "app/canvas/CanvasFixtures.hpp"
 #include "app/canvas/LayoutCanvas.hpp"
 #include "app/render/LayoutRenderer.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
@@ -359,5 +360,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LayoutCanvasTest)
+LUMETRAX_TEST_MAIN(LayoutCanvasTest)
 #include "LayoutCanvasTest.moc"

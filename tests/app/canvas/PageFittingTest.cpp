@@ -7,6 +7,7 @@
 #include "app/canvas/PageFitting.hpp"
 #include "app/render/Color.hpp"
 #include "app/render/DrawingContext.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -128,5 +129,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageFittingTest)
+LUMETRAX_TEST_MAIN(PageFittingTest)
 #include "PageFittingTest.moc"

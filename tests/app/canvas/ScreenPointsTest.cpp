@@ -8,6 +8,7 @@
 #include "app/canvas/CanvasFixtures.hpp"
 #include "app/canvas/ScreenPoints.hpp"
 #include "app/render/HitMap.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
@@ -119,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ScreenPointsTest)
+LUMETRAX_TEST_MAIN(ScreenPointsTest)
 #include "ScreenPointsTest.moc"

@@ -22,6 +22,7 @@
 #include "app/dialogs/analysis/FitReportView.hpp"
 #include "app/inspectors/InspectorControls.hpp"
 #include "app/shell/GraphToolBar.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -869,5 +870,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnalysisSheetTest)
+LUMETRAX_TEST_MAIN(AnalysisSheetTest)
 #include "AnalysisSheetTest.moc"

@@ -26,6 +26,7 @@
 #include "app/libraries/FitFunctionLibrary.hpp"
 #include "app/shell/HeadElidedLabel.hpp"
 #include "core/model/CustomFitFunction.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -531,5 +532,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BatchSheetTest)
+LUMETRAX_TEST_MAIN(BatchSheetTest)
 #include "BatchSheetTest.moc"

@@ -16,6 +16,7 @@
 #include "app/dialogs/statistics/DialogFrame.hpp"
 #include "app/dialogs/statistics/WorksheetChoices.hpp"
 #include "app/dialogs/statistics/WorksheetPicker.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -346,5 +347,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ColumnChooserTest)
+LUMETRAX_TEST_MAIN(ColumnChooserTest)
 #include "ColumnChooserTest.moc"

@@ -11,6 +11,7 @@
 
 #include "FitSheetFixture.hpp"
 #include "app/dialogs/fitting/CompareModelsView.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -281,5 +282,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CompareModelsViewTest)
+LUMETRAX_TEST_MAIN(CompareModelsViewTest)
 #include "CompareModelsViewTest.moc"

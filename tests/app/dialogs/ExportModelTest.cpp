@@ -8,6 +8,7 @@
 
 #include "SheetFixture.hpp"
 #include "app/dialogs/analysis/ExportModel.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -251,5 +252,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ExportModelTest)
+LUMETRAX_TEST_MAIN(ExportModelTest)
 #include "ExportModelTest.moc"

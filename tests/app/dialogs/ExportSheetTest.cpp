@@ -17,6 +17,7 @@
 #include "SheetFixture.hpp"
 #include "app/dialogs/analysis/ExportView.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -279,5 +280,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ExportSheetTest)
+LUMETRAX_TEST_MAIN(ExportSheetTest)
 #include "ExportSheetTest.moc"

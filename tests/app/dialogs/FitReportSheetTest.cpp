@@ -15,6 +15,7 @@
 
 #include "SheetFixture.hpp"
 #include "app/dialogs/analysis/FitReportView.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -235,5 +236,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FitReportSheetTest)
+LUMETRAX_TEST_MAIN(FitReportSheetTest)
 #include "FitReportSheetTest.moc"

@@ -13,6 +13,7 @@
 #include "app/dialogs/fitting/FunctionEditorView.hpp"
 #include "app/dialogs/fitting/ParameterTable.hpp"
 #include "app/state/StateTestSupport.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -243,5 +244,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FunctionEditorSheetTest)
+LUMETRAX_TEST_MAIN(FunctionEditorSheetTest)
 #include "FunctionEditorSheetTest.moc"

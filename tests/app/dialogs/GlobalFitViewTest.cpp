@@ -21,6 +21,7 @@
 #include "app/dialogs/fitting/FormulaBody.hpp"
 #include "app/dialogs/fitting/GlobalFitView.hpp"
 #include "app/dialogs/fitting/SurfaceFitView.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -412,5 +413,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GlobalFitViewTest)
+LUMETRAX_TEST_MAIN(GlobalFitViewTest)
 #include "GlobalFitViewTest.moc"

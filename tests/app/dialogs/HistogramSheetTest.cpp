@@ -13,6 +13,7 @@
 #include "SheetParts.hpp"
 #include "app/dialogs/analysis/HistogramView.hpp"
 #include "app/inspectors/InspectorControls.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -287,5 +288,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HistogramSheetTest)
+LUMETRAX_TEST_MAIN(HistogramSheetTest)
 #include "HistogramSheetTest.moc"

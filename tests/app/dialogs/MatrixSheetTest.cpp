@@ -17,6 +17,7 @@
 #include "StandardSheets.hpp"
 #include "app/dialogs/statistics/ColumnPicker.hpp"
 #include "app/dialogs/worksheet/MatrixView.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -254,5 +255,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MatrixSheetTest)
+LUMETRAX_TEST_MAIN(MatrixSheetTest)
 #include "MatrixSheetTest.moc"

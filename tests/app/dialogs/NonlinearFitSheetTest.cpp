@@ -26,6 +26,7 @@
 #include "app/dialogs/fitting/ParameterTable.hpp"
 #include "app/inspectors/InspectorControls.hpp"
 #include "app/libraries/UserFiles.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -598,5 +599,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(NonlinearFitSheetTest)
+LUMETRAX_TEST_MAIN(NonlinearFitSheetTest)
 #include "NonlinearFitSheetTest.moc"

@@ -13,6 +13,7 @@
 #include "app/dialogs/fitting/ParameterTable.hpp"
 #include "app/state/StateTestSupport.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -237,5 +238,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ParameterTableTest)
+LUMETRAX_TEST_MAIN(ParameterTableTest)
 #include "ParameterTableTest.moc"

@@ -6,6 +6,7 @@
 
 #include "SheetFixture.hpp"
 #include "app/dialogs/analysis/PlotSetupModel.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -403,5 +404,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlotSetupModelTest)
+LUMETRAX_TEST_MAIN(PlotSetupModelTest)
 #include "PlotSetupModelTest.moc"

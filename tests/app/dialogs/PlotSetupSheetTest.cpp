@@ -10,6 +10,7 @@
 
 #include "SheetFixture.hpp"
 #include "app/dialogs/analysis/PlotSetupView.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -245,5 +246,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlotSetupSheetTest)
+LUMETRAX_TEST_MAIN(PlotSetupSheetTest)
 #include "PlotSetupSheetTest.moc"

@@ -15,6 +15,7 @@
 
 #include "SheetFixture.hpp"
 #include "app/dialogs/statistics/ReportView.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -164,5 +165,5 @@ private:
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 };
 
-QTEST_MAIN(ReportSheetTest)
+LUMETRAX_TEST_MAIN(ReportSheetTest)
 #include "ReportSheetTest.moc"

@@ -16,6 +16,7 @@
 #include "app/dialogs/analysis/SetColumnValuesView.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "core/model/FormulaPreset.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -376,5 +377,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SetColumnValuesSheetTest)
+LUMETRAX_TEST_MAIN(SetColumnValuesSheetTest)
 #include "SetColumnValuesSheetTest.moc"

@@ -12,6 +12,7 @@
 #include "SheetParts.hpp"
 #include "StandardSheets.hpp"
 #include "app/dialogs/worksheet/SortFilterView.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -257,5 +258,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SortFilterSheetTest)
+LUMETRAX_TEST_MAIN(SortFilterSheetTest)
 #include "SortFilterSheetTest.moc"

@@ -11,6 +11,7 @@
 #include "StandardSheets.hpp"
 #include "app/dialogs/statistics/ColumnChooser.hpp"
 #include "app/dialogs/worksheet/StackedView.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -119,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StackedSheetTest)
+LUMETRAX_TEST_MAIN(StackedSheetTest)
 #include "StackedSheetTest.moc"

@@ -19,6 +19,7 @@
 #include "app/dialogs/statistics/StatsView.hpp"
 #include "app/dialogs/statistics/WorksheetPicker.hpp"
 #include "core/model/CParse.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -538,5 +539,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StatsSheetTest)
+LUMETRAX_TEST_MAIN(StatsSheetTest)
 #include "StatsSheetTest.moc"

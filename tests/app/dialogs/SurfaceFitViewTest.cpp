@@ -18,6 +18,7 @@
 #include "app/dialogs/fitting/SurfaceFitView.hpp"
 #include "app/dialogs/statistics/ColumnPicker.hpp"
 #include "app/dialogs/statistics/WorksheetPicker.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -311,5 +312,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SurfaceFitViewTest)
+LUMETRAX_TEST_MAIN(SurfaceFitViewTest)
 #include "SurfaceFitViewTest.moc"

@@ -17,6 +17,7 @@
 #include "app/dialogs/templates/TemplateManagerView.hpp"
 #include "app/dialogs/templates/TemplateSheetsModel.hpp"
 #include "app/libraries/UserFiles.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -316,5 +317,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TemplateSheetsTest)
+LUMETRAX_TEST_MAIN(TemplateSheetsTest)
 #include "TemplateSheetsTest.moc"

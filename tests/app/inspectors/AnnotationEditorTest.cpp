@@ -11,6 +11,7 @@
 #include "app/inspectors/AnnotationEditor.hpp"
 #include "app/inspectors/RichTextHint.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -209,5 +210,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnnotationEditorTest)
+LUMETRAX_TEST_MAIN(AnnotationEditorTest)
 #include "AnnotationEditorTest.moc"

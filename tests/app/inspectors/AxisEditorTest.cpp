@@ -22,6 +22,7 @@
 #include "app/state/EditingFixture.hpp"
 #include "core/model/AxisScale.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -415,5 +416,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AxisEditorTest)
+LUMETRAX_TEST_MAIN(AxisEditorTest)
 #include "AxisEditorTest.moc"

@@ -9,6 +9,7 @@
 #include "app/inspectors/FolderInspector.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -121,5 +122,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FolderInspectorTest)
+LUMETRAX_TEST_MAIN(FolderInspectorTest)
 #include "FolderInspectorTest.moc"

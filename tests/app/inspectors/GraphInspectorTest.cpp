@@ -20,6 +20,7 @@
 #include "app/inspectors/PlotEditor.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -308,5 +309,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GraphInspectorTest)
+LUMETRAX_TEST_MAIN(GraphInspectorTest)
 #include "GraphInspectorTest.moc"

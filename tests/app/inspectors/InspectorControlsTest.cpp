@@ -13,6 +13,7 @@
 #include "InspectorTestSupport.hpp"
 #include "app/inspectors/RichTextHint.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -154,5 +155,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(InspectorControlsTest)
+LUMETRAX_TEST_MAIN(InspectorControlsTest)
 #include "InspectorControlsTest.moc"

@@ -16,6 +16,7 @@
 #include "app/shell/CachedScrollBar.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -160,5 +161,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(InspectorViewTest)
+LUMETRAX_TEST_MAIN(InspectorViewTest)
 #include "InspectorViewTest.moc"

@@ -23,6 +23,7 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -408,5 +409,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(InspectorWidthTest)
+LUMETRAX_TEST_MAIN(InspectorWidthTest)
 #include "InspectorWidthTest.moc"

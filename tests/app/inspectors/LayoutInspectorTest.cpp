@@ -20,6 +20,7 @@
 #include "app/inspectors/InspectorView.hpp"
 #include "app/inspectors/LayoutInspector.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -552,5 +553,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LayoutInspectorTest)
+LUMETRAX_TEST_MAIN(LayoutInspectorTest)
 #include "LayoutInspectorTest.moc"

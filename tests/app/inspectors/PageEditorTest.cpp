@@ -18,6 +18,7 @@
 #include "app/inspectors/View3DEditor.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -378,5 +379,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageEditorTest)
+LUMETRAX_TEST_MAIN(PageEditorTest)
 #include "PageEditorTest.moc"

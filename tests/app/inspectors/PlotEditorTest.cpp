@@ -13,6 +13,7 @@
 #include "app/localization/Titles.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
 
 Q_DECLARE_METATYPE(lumetrax::PlotKind)
 
@@ -383,5 +384,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlotEditorTest)
+LUMETRAX_TEST_MAIN(PlotEditorTest)
 #include "PlotEditorTest.moc"

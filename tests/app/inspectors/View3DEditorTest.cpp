@@ -11,6 +11,7 @@
 #include "app/inspectors/View3DEditor.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -158,5 +159,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(View3DEditorTest)
+LUMETRAX_TEST_MAIN(View3DEditorTest)
 #include "View3DEditorTest.moc"

@@ -16,6 +16,7 @@
 #include "app/inspectors/WorksheetInspector.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -238,5 +239,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WorksheetInspectorTest)
+LUMETRAX_TEST_MAIN(WorksheetInspectorTest)
 #include "WorksheetInspectorTest.moc"

@@ -9,6 +9,7 @@
 #include "UserFolderFixture.hpp"
 #include "app/libraries/FitFunctionLibrary.hpp"
 #include "core/model/Uuid.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -253,5 +254,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(FitFunctionLibraryTest)
+LUMETRAX_TEST_GUILESS_MAIN(FitFunctionLibraryTest)
 #include "FitFunctionLibraryTest.moc"

@@ -5,6 +5,7 @@
 
 #include "UserFolderFixture.hpp"
 #include "app/libraries/ScriptLibrary.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -95,5 +96,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ScriptLibraryTest)
+LUMETRAX_TEST_GUILESS_MAIN(ScriptLibraryTest)
 #include "ScriptLibraryTest.moc"

@@ -10,6 +10,7 @@
 
 #include "UserFolderFixture.hpp"
 #include "app/libraries/TemplateLibrary.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -329,5 +330,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TemplateLibraryTest)
+LUMETRAX_TEST_GUILESS_MAIN(TemplateLibraryTest)
 #include "TemplateLibraryTest.moc"

@@ -9,6 +9,7 @@
 #include "app/libraries/LibraryFile.hpp"
 #include "app/libraries/UserFiles.hpp"
 #include "core/model/CustomFitFunction.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -185,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(UserFilesTest)
+LUMETRAX_TEST_GUILESS_MAIN(UserFilesTest)
 #include "UserFilesTest.moc"

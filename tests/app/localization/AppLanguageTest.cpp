@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/localization/AppLanguage.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -180,5 +181,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AppLanguageTest)
+LUMETRAX_TEST_GUILESS_MAIN(AppLanguageTest)
 #include "AppLanguageTest.moc"

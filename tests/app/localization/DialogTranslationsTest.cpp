@@ -5,6 +5,7 @@
 
 #include "app/localization/AppLanguage.hpp"
 #include "app/localization/DialogTranslations.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -60,5 +61,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DialogTranslationsTest)
+LUMETRAX_TEST_GUILESS_MAIN(DialogTranslationsTest)
 #include "DialogTranslationsTest.moc"

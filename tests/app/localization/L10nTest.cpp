@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -270,5 +271,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(L10nTest)
+LUMETRAX_TEST_GUILESS_MAIN(L10nTest)
 #include "L10nTest.moc"

@@ -4,6 +4,7 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/localization/Titles.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -201,5 +202,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TitlesTest)
+LUMETRAX_TEST_GUILESS_MAIN(TitlesTest)
 #include "TitlesTest.moc"

@@ -9,6 +9,7 @@
 
 #include "app/menus/KeyMap.hpp"
 #include "app/menus/MenuFixture.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -555,5 +556,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MenuBarTest)
+LUMETRAX_TEST_MAIN(MenuBarTest)
 #include "MenuBarTest.moc"

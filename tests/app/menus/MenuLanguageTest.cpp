@@ -9,6 +9,7 @@
 #include "app/menus/KeyMap.hpp"
 #include "app/menus/MenuFixture.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -239,5 +240,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MenuLanguageTest)
+LUMETRAX_TEST_MAIN(MenuLanguageTest)
 #include "MenuLanguageTest.moc"

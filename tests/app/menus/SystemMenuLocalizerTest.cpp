@@ -8,6 +8,7 @@
 
 #include "app/menus/MenuFramework.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -182,5 +183,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SystemMenuLocalizerTest)
+LUMETRAX_TEST_MAIN(SystemMenuLocalizerTest)
 #include "SystemMenuLocalizerTest.moc"

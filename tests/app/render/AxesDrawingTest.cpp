@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "app/render/HandPass.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -403,5 +404,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AxesDrawingTest)
+LUMETRAX_TEST_GUILESS_MAIN(AxesDrawingTest)
 #include "AxesDrawingTest.moc"

@@ -21,6 +21,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PolylineReduction.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -345,5 +346,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(BandedStrokeTest)
+LUMETRAX_TEST_GUILESS_MAIN(BandedStrokeTest)
 #include "BandedStrokeTest.moc"

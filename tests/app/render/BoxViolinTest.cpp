@@ -9,6 +9,7 @@
 
 #include "app/render/PageFixtures.hpp"
 #include "core/analysis/BoxStats.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -350,5 +351,5 @@ private:
     using Calls = std::vector<RC::Call>;
 };
 
-QTEST_MAIN(BoxViolinTest)
+LUMETRAX_TEST_MAIN(BoxViolinTest)
 #include "BoxViolinTest.moc"

@@ -15,6 +15,7 @@
 #include "app/render/CairoContext.hpp"
 #include "app/render/DrawingCases.hpp"
 #include "app/render/SVGContext.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -393,5 +394,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CairoContextTest)
+LUMETRAX_TEST_MAIN(CairoContextTest)
 #include "CairoContextTest.moc"

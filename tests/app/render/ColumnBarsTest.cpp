@@ -10,6 +10,7 @@
 #include "app/render/CairoContext.hpp"
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRendererPass.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -258,5 +259,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ColumnBarsTest)
+LUMETRAX_TEST_GUILESS_MAIN(ColumnBarsTest)
 #include "ColumnBarsTest.moc"

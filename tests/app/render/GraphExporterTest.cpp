@@ -26,6 +26,7 @@
 
 #include "app/render/GraphExporter.hpp"
 #include "app/render/PlotFixtures.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -537,5 +538,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(GraphExporterTest)
+LUMETRAX_TEST_GUILESS_MAIN(GraphExporterTest)
 #include "GraphExporterTest.moc"

@@ -15,6 +15,7 @@
 #include "app/render/HandPass.hpp"
 #include "app/render/SVGContext.hpp"
 #include "core/model/RichText.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -438,5 +439,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(GraphPagesTest)
+LUMETRAX_TEST_GUILESS_MAIN(GraphPagesTest)
 #include "GraphPagesTest.moc"

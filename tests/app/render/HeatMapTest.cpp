@@ -13,6 +13,7 @@
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/RecordingContext.hpp"
 #include "core/analysis/Contour.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -506,5 +507,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(HeatMapTest)
+LUMETRAX_TEST_GUILESS_MAIN(HeatMapTest)
 #include "HeatMapTest.moc"

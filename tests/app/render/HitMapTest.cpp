@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "app/render/HitMap.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -168,5 +169,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(HitMapTest)
+LUMETRAX_TEST_GUILESS_MAIN(HitMapTest)
 #include "HitMapTest.moc"

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/render/PlotRenderer.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -157,5 +158,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(LabelTextTest)
+LUMETRAX_TEST_GUILESS_MAIN(LabelTextTest)
 #include "LabelTextTest.moc"

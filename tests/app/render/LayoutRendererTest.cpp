@@ -17,6 +17,7 @@
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/RecordingContext.hpp"
 #include "core/model/AxisScale.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -655,5 +656,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(LayoutRendererTest)
+LUMETRAX_TEST_GUILESS_MAIN(LayoutRendererTest)
 #include "LayoutRendererTest.moc"

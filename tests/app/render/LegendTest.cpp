@@ -6,6 +6,7 @@
 
 #include "app/render/Legend.hpp"
 #include "app/render/PageFixtures.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -428,5 +429,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LegendTest)
+LUMETRAX_TEST_MAIN(LegendTest)
 #include "LegendTest.moc"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/render/PlotFixtures.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -149,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(LineRunsTest)
+LUMETRAX_TEST_GUILESS_MAIN(LineRunsTest)
 #include "LineRunsTest.moc"

@@ -19,6 +19,7 @@
 #include "app/render/MarkStamps.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -313,5 +314,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(MarkStampsTest)
+LUMETRAX_TEST_GUILESS_MAIN(MarkStampsTest)
 #include "MarkStampsTest.moc"

@@ -11,6 +11,7 @@
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -369,5 +370,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(MarkersTest)
+LUMETRAX_TEST_GUILESS_MAIN(MarkersTest)
 #include "MarkersTest.moc"

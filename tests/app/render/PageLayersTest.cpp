@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/render/HandPass.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -414,5 +415,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PageLayersTest)
+LUMETRAX_TEST_GUILESS_MAIN(PageLayersTest)
 #include "PageLayersTest.moc"

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/render/PageFixtures.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -376,5 +377,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageLayoutTest)
+LUMETRAX_TEST_MAIN(PageLayoutTest)
 #include "PageLayoutTest.moc"

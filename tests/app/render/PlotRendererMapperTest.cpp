@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/render/PlotRenderer.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using Mapper = PlotRenderer::Mapper;
@@ -194,5 +195,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PlotRendererMapperTest)
+LUMETRAX_TEST_GUILESS_MAIN(PlotRendererMapperTest)
 #include "PlotRendererMapperTest.moc"

@@ -9,6 +9,7 @@
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -667,5 +668,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PlotRendererPrepareTest)
+LUMETRAX_TEST_GUILESS_MAIN(PlotRendererPrepareTest)
 #include "PlotRendererPrepareTest.moc"

@@ -5,6 +5,7 @@
 #include "app/render/DrawingCases.hpp"
 #include "app/render/RecordingContext.hpp"
 #include "app/render/SVGContext.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -51,5 +52,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(RecordingContextTest)
+LUMETRAX_TEST_GUILESS_MAIN(RecordingContextTest)
 #include "RecordingContextTest.moc"

@@ -12,6 +12,7 @@
 #include "app/render/DrawingCases.hpp"
 #include "app/render/SVGContext.hpp"
 #include "core/model/CFormat.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -278,5 +279,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SVGContextTest)
+LUMETRAX_TEST_MAIN(SVGContextTest)
 #include "SVGContextTest.moc"

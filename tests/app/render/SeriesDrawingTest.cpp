@@ -14,6 +14,7 @@
 #include "app/render/PageFixtures.hpp"
 #include "app/render/PolylineReduction.hpp"
 #include "app/render/ValueLabels.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -1033,5 +1034,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SeriesDrawingTest)
+LUMETRAX_TEST_MAIN(SeriesDrawingTest)
 #include "SeriesDrawingTest.moc"

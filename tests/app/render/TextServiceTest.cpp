@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "app/render/TextService.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -109,5 +110,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TextServiceTest)
+LUMETRAX_TEST_GUILESS_MAIN(TextServiceTest)
 #include "TextServiceTest.moc"

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/render/HandPass.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -166,5 +167,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TopAxisTest)
+LUMETRAX_TEST_GUILESS_MAIN(TopAxisTest)
 #include "TopAxisTest.moc"

@@ -18,6 +18,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/RecordingContext.hpp"
 #include "app/render3d/Drawers3D.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -728,5 +729,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Drawers3DTest)
+LUMETRAX_TEST_MAIN(Drawers3DTest)
 #include "Drawers3DTest.moc"

@@ -12,6 +12,7 @@
 #include "app/render/GraphExporter.hpp"
 #include "app/render/PageFixtures.hpp"
 #include "app/render3d/Scene3D.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -1153,5 +1154,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(Plot3DRendererTest)
+LUMETRAX_TEST_GUILESS_MAIN(Plot3DRendererTest)
 #include "Plot3DRendererTest.moc"

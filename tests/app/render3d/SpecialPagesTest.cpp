@@ -16,6 +16,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -934,5 +935,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SpecialPagesTest)
+LUMETRAX_TEST_MAIN(SpecialPagesTest)
 #include "SpecialPagesTest.moc"

@@ -15,6 +15,7 @@
 #include "app/actions/StatisticsRuns.hpp"
 #include "app/libraries/FitFunctionLibrary.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -460,5 +461,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnalysisNativesTest)
+LUMETRAX_TEST_MAIN(AnalysisNativesTest)
 #include "AnalysisNativesTest.moc"

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "app/scripting/CodeEditor.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -79,5 +80,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CodeEditorTest)
+LUMETRAX_TEST_MAIN(CodeEditorTest)
 #include "CodeEditorTest.moc"

@@ -11,6 +11,7 @@
 #include "NativeScriptRunner.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
 #include "app/scripting/ScriptPaths.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -220,5 +221,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FileNativesTest)
+LUMETRAX_TEST_MAIN(FileNativesTest)
 #include "FileNativesTest.moc"

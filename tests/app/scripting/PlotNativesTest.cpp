@@ -14,6 +14,7 @@
 #include "NativeScriptRunner.hpp"
 #include "app/libraries/TemplateLibrary.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -466,5 +467,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlotNativesTest)
+LUMETRAX_TEST_MAIN(PlotNativesTest)
 #include "PlotNativesTest.moc"

@@ -9,6 +9,7 @@
 #include "NativeScriptRunner.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
 #include "core/model/ProjectFile.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -406,5 +407,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RowAndFolderNativesTest)
+LUMETRAX_TEST_MAIN(RowAndFolderNativesTest)
 #include "RowAndFolderNativesTest.moc"

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "app/scripting/ScriptArguments.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -178,5 +179,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ScriptArgumentsTest)
+LUMETRAX_TEST_GUILESS_MAIN(ScriptArgumentsTest)
 #include "ScriptArgumentsTest.moc"

@@ -28,6 +28,7 @@
 #include "app/state/AppState.hpp"
 #include "app/state/UndoHistory.hpp"
 #include "support/PeakMemory.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -775,5 +776,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ScriptEngineTest)
+LUMETRAX_TEST_GUILESS_MAIN(ScriptEngineTest)
 #include "ScriptEngineTest.moc"

@@ -13,6 +13,7 @@
 #include "app/libraries/UserFolderFixture.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/scripting/ScriptReference.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -295,5 +296,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ScriptExamplesTest)
+LUMETRAX_TEST_MAIN(ScriptExamplesTest)
 #include "ScriptExamplesTest.moc"

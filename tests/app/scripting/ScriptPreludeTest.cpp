@@ -14,6 +14,7 @@
 #include "app/libraries/UserFolderFixture.hpp"
 #include "app/scripting/ScriptNatives.hpp"
 #include "app/scripting/ScriptPrelude.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -348,5 +349,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ScriptPreludeTest)
+LUMETRAX_TEST_MAIN(ScriptPreludeTest)
 #include "ScriptPreludeTest.moc"

@@ -10,6 +10,7 @@
 #include "app/scripting/ScriptResolvers.hpp"
 #include "app/state/StateTestSupport.hpp"
 #include "core/model/UnicodeText.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -191,5 +192,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ScriptResolversTest)
+LUMETRAX_TEST_GUILESS_MAIN(ScriptResolversTest)
 #include "ScriptResolversTest.moc"

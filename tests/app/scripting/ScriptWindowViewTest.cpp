@@ -26,6 +26,7 @@
 #include "app/scripting/ScriptReference.hpp"
 #include "app/scripting/ScriptWindowView.hpp"
 #include "app/state/AppState.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -474,5 +475,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ScriptWindowViewTest)
+LUMETRAX_TEST_MAIN(ScriptWindowViewTest)
 #include "ScriptWindowViewTest.moc"

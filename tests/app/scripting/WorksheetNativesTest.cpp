@@ -5,6 +5,7 @@
 #include "NativeScriptRunner.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
 #include "core/model/Project.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -315,5 +316,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WorksheetNativesTest)
+LUMETRAX_TEST_MAIN(WorksheetNativesTest)
 #include "WorksheetNativesTest.moc"

@@ -9,6 +9,7 @@
 
 #include "app/shell/BatchProgressDialog.hpp"
 #include "app/state/AppState.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -42,5 +43,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BatchProgressDialogTest)
+LUMETRAX_TEST_MAIN(BatchProgressDialogTest)
 #include "BatchProgressDialogTest.moc"

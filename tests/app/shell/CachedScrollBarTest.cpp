@@ -12,6 +12,7 @@
 #include "app/shell/CachedScrollBar.hpp"
 #include "app/shell/CachedToolBar.hpp"
 #include "app/shell/WorksheetGrid.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -156,5 +157,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CachedScrollBarTest)
+LUMETRAX_TEST_MAIN(CachedScrollBarTest)
 #include "CachedScrollBarTest.moc"

@@ -10,6 +10,7 @@
 
 #include "app/shell/CellPictureDelegate.hpp"
 #include "app/shell/WorksheetGrid.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -96,5 +97,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CellPictureDelegateTest)
+LUMETRAX_TEST_MAIN(CellPictureDelegateTest)
 #include "CellPictureDelegateTest.moc"

@@ -12,6 +12,7 @@
 #include "app/shell/WelcomeView.hpp"
 #include "app/shell/WorksheetGrid.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -380,5 +381,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DetailViewTest)
+LUMETRAX_TEST_MAIN(DetailViewTest)
 #include "DetailViewTest.moc"

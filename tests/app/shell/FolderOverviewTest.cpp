@@ -10,6 +10,7 @@
 #include "app/shell/WelcomeView.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -226,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FolderOverviewTest)
+LUMETRAX_TEST_MAIN(FolderOverviewTest)
 #include "FolderOverviewTest.moc"

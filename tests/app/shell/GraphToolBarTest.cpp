@@ -11,6 +11,7 @@
 #include "app/localization/L10n.hpp"
 #include "app/shell/GraphToolBar.hpp"
 #include "app/state/AppState.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
@@ -196,5 +197,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GraphToolBarTest)
+LUMETRAX_TEST_MAIN(GraphToolBarTest)
 #include "GraphToolBarTest.moc"

@@ -18,6 +18,7 @@
 #include "app/shell/MainWindow.hpp"
 #include "support/PaneHost.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -255,5 +256,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GraphToolWiringTest)
+LUMETRAX_TEST_MAIN(GraphToolWiringTest)
 #include "GraphToolWiringTest.moc"

@@ -34,6 +34,7 @@
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/PaneHost.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -525,5 +526,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HelpWindowTest)
+LUMETRAX_TEST_MAIN(HelpWindowTest)
 #include "HelpWindowTest.moc"

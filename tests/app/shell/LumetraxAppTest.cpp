@@ -15,6 +15,7 @@
 #include "app/shell/WindowManager.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -306,5 +307,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LumetraxAppTest)
+LUMETRAX_TEST_MAIN(LumetraxAppTest)
 #include "LumetraxAppTest.moc"

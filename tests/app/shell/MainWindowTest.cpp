@@ -34,6 +34,7 @@
 #include "support/ExtremeProjects.hpp"
 #include "support/PeakMemory.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -470,5 +471,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+LUMETRAX_TEST_MAIN(MainWindowTest)
 #include "MainWindowTest.moc"

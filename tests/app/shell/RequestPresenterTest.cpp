@@ -6,6 +6,7 @@
 
 #include "app/shell/RequestPresenter.hpp"
 #include "app/shell/ShellTestSupport.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -189,5 +190,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RequestPresenterTest)
+LUMETRAX_TEST_MAIN(RequestPresenterTest)
 #include "RequestPresenterTest.moc"

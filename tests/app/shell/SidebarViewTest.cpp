@@ -23,6 +23,7 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -634,5 +635,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SidebarViewTest)
+LUMETRAX_TEST_MAIN(SidebarViewTest)
 #include "SidebarViewTest.moc"

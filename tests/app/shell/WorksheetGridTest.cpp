@@ -14,6 +14,7 @@
 #include "app/shell/WorksheetGrid.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/StateTestSupport.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -470,5 +471,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WorksheetGridTest)
+LUMETRAX_TEST_MAIN(WorksheetGridTest)
 #include "WorksheetGridTest.moc"

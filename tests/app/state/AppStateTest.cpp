@@ -9,6 +9,7 @@
 
 #include "StateTestSupport.hpp"
 #include "core/model/PlotSpec.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -435,5 +436,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AppStateTest)
+LUMETRAX_TEST_MAIN(AppStateTest)
 #include "AppStateTest.moc"

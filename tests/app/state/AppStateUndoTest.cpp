@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "StateTestSupport.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -351,5 +352,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AppStateUndoTest)
+LUMETRAX_TEST_MAIN(AppStateUndoTest)
 #include "AppStateUndoTest.moc"

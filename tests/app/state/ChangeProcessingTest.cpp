@@ -8,6 +8,7 @@
 #include "app/state/ChangeProcessing.hpp"
 #include "app/state/LongTask.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -386,5 +387,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ChangeProcessingTest)
+LUMETRAX_TEST_MAIN(ChangeProcessingTest)
 #include "ChangeProcessingTest.moc"

@@ -22,6 +22,7 @@
 #include "core/model/ProjectFile.hpp"
 #include "core/model/TaskControl.hpp"
 #include "support/ZipWriter.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -591,5 +592,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DataImportTest)
+LUMETRAX_TEST_MAIN(DataImportTest)
 #include "DataImportTest.moc"

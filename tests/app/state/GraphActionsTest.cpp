@@ -10,6 +10,7 @@
 #include "app/state/JournalPreset.hpp"
 #include "core/model/Annotation.hpp"
 #include "core/model/Inset.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -475,5 +476,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GraphActionsTest)
+LUMETRAX_TEST_MAIN(GraphActionsTest)
 #include "GraphActionsTest.moc"

@@ -19,6 +19,7 @@
 #include "app/state/HelpResources.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "app/state/StateTestSupport.hpp"
+#include "support/QtTestMain.hpp"
 
 Q_DECLARE_METATYPE(lumetrax::AppLanguage)
 
@@ -331,5 +332,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HelpActionsTest)
+LUMETRAX_TEST_MAIN(HelpActionsTest)
 #include "HelpActionsTest.moc"

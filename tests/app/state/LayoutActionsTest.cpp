@@ -10,6 +10,7 @@
 
 #include "EditingFixture.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -634,5 +635,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LayoutActionsTest)
+LUMETRAX_TEST_MAIN(LayoutActionsTest)
 #include "LayoutActionsTest.moc"

@@ -31,6 +31,7 @@
 #include "core/model/PlotSpec.hpp"
 #include "core/model/ProjectFile.hpp"
 #include "core/model/TaskControl.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -721,5 +722,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProjectDocumentsTest)
+LUMETRAX_TEST_MAIN(ProjectDocumentsTest)
 #include "ProjectDocumentsTest.moc"

@@ -17,6 +17,7 @@
 #include "app/state/RangeSelection.hpp"
 #include "app/state/SidebarItem.hpp"
 #include "app/state/StatsKind.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 
@@ -182,5 +183,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StateValueTypesTest)
+LUMETRAX_TEST_MAIN(StateValueTypesTest)
 #include "StateValueTypesTest.moc"

@@ -9,6 +9,7 @@
 #include "EditingFixture.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/state/DragPayload.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -488,5 +489,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TreeActionsTest)
+LUMETRAX_TEST_MAIN(TreeActionsTest)
 #include "TreeActionsTest.moc"

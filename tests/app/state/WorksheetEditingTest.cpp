@@ -11,6 +11,7 @@
 #include "app/state/LongTask.hpp"
 #include "core/model/AnalysisOperation.hpp"
 #include "core/model/PlotSpec.hpp"
+#include "support/QtTestMain.hpp"
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -680,5 +681,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WorksheetEditingTest)
+LUMETRAX_TEST_MAIN(WorksheetEditingTest)
 #include "WorksheetEditingTest.moc"
