@@ -1,5 +1,15 @@
 # Small helpers shared by the CMake files of the tree.
 
+# Unity builds: a target's sources are compiled in batches of a few files each, so that the
+# headers they share (Qt's above all) are read and their inline code instantiated once per batch
+# instead of once per file. Sources are sorted by path, so a batch holds neighbours of one folder.
+option(LUMETRAX_UNITY "Compile the sources of each target in batches (unity build)" ON)
+function(lumetrax_unity target batch)
+  if(LUMETRAX_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
+endfunction()
+
 # Every .cpp file below the given folders (relative to the current source dir).
 function(lumetrax_sources out)
   set(all "")
@@ -21,6 +31,7 @@ function(lumetrax_gtest name dir)
   target_link_libraries(${name} PRIVATE lumetrax_core GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
   target_compile_options(${name} PRIVATE ${LUMETRAX_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  lumetrax_unity(${name} 16)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;UBSAN_OPTIONS=print_stacktrace=1")
@@ -56,6 +67,7 @@ function(lumetrax_qtest_program name dir)
   lumetrax_qtest_settings(${name})
   target_link_libraries(${name} PRIVATE ${ARGN})
   target_precompile_headers(${name} REUSE_FROM lumetrax_qtest_pch)
+  lumetrax_unity(${name} 8)
   set(classes "")
   foreach(src IN LISTS srcs)
     get_filename_component(stem ${src} NAME_WE)

@@ -28,11 +28,13 @@
 #include "core/numerics/Numerics.hpp"
 #include "core/numerics/StatsFormat.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace analysis_run_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(lumetrax::AnalysisOp)
 
 namespace {
 
@@ -793,4 +795,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(AnalysisRunTest)
+
+}  // namespace analysis_run_test
+
 #include "AnalysisRunTest.moc"

@@ -7,6 +7,9 @@
 #include "ActionsFixture.hpp"
 #include "app/localization/L10n.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace annotation_actions_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -46,7 +49,6 @@ struct Placement {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(AnnotationKind)
 
 class AnnotationActionsTest : public QObject {
     Q_OBJECT
@@ -244,4 +246,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(AnnotationActionsTest)
+
+}  // namespace annotation_actions_test
+
 #include "AnnotationActionsTest.moc"

@@ -6,6 +6,8 @@
 #include "ActionsFixture.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace axis_titles_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -187,4 +189,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(AxisTitlesTest)
+
+}  // namespace axis_titles_test
+
 #include "AxisTitlesTest.moc"

@@ -16,6 +16,8 @@
 #include "support/ZipWriter.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace batch_run_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -535,4 +537,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(BatchRunTest)
+
+}  // namespace batch_run_test
+
 #include "BatchRunTest.moc"

@@ -7,6 +7,8 @@
 #include "app/actions/DefaultFactories.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace data_sources_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -151,4 +153,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(DataSourcesTest)
+
+}  // namespace data_sources_test
+
 #include "DataSourcesTest.moc"

@@ -7,6 +7,8 @@
 #include "app/actions/DefaultFactories.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace default_factories_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -136,4 +138,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(DefaultFactoriesTest)
+
+}  // namespace default_factories_test
+
 #include "DefaultFactoriesTest.moc"

@@ -8,6 +8,8 @@
 #include "app/localization/L10n.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace fit_results_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -570,4 +572,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(FitResultsTest)
+
+}  // namespace fit_results_test
+
 #include "FitResultsTest.moc"

@@ -10,6 +10,8 @@
 #include "ActionsFixture.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace global_fit_run_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -226,4 +228,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(GlobalFitRunTest)
+
+}  // namespace global_fit_run_test
+
 #include "GlobalFitRunTest.moc"

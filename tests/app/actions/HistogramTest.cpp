@@ -10,6 +10,8 @@
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace histogram_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -248,4 +250,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(HistogramTest)
+
+}  // namespace histogram_test
+
 #include "HistogramTest.moc"

@@ -29,6 +29,8 @@
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace page_export_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -441,4 +443,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(PageExportTest)
+
+}  // namespace page_export_test
+
 #include "PageExportTest.moc"

@@ -10,6 +10,9 @@
 #include "app/actions/DefaultFactories.hpp"
 #include "app/localization/L10n.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace plot_making_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -174,7 +177,6 @@ constexpr const char* scatter3DMessage = "A 3D scatter plot needs an X column an
 
 }  // namespace
 
-Q_DECLARE_METATYPE(lumetrax::PlotKind)
 
 class PlotMakingTest : public QObject {
     Q_OBJECT
@@ -648,4 +650,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(PlotMakingTest)
+
+}  // namespace plot_making_test
+
 #include "PlotMakingTest.moc"

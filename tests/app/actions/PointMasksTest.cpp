@@ -10,6 +10,9 @@
 
 #include "ActionsFixture.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace point_masks_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -53,7 +56,6 @@ Masks masksOf(const AppState& state, char letter) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Masks)
 
 class PointMasksTest : public QObject {
     Q_OBJECT
@@ -233,4 +235,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(PointMasksTest)
+
+}  // namespace point_masks_test
+
 #include "PointMasksTest.moc"

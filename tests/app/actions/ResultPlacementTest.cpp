@@ -8,6 +8,8 @@
 #include "app/localization/L10n.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace result_placement_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -548,4 +550,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ResultPlacementTest)
+
+}  // namespace result_placement_test
+
 #include "ResultPlacementTest.moc"

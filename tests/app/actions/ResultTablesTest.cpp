@@ -9,6 +9,8 @@
 #include "core/model/ProjectFile.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace result_tables_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -265,4 +267,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ResultTablesTest)
+
+}  // namespace result_tables_test
+
 #include "ResultTablesTest.moc"

@@ -11,6 +11,8 @@
 #include "core/model/GraphTemplate.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace stacked_panels_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -169,4 +171,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(StackedPanelsTest)
+
+}  // namespace stacked_panels_test
+
 #include "StackedPanelsTest.moc"

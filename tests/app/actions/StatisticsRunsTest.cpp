@@ -16,6 +16,8 @@
 #include "core/numerics/StatsFormat.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace statistics_runs_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -721,4 +723,7 @@ private:
 };
 
 LUMETRAX_TEST_MAIN(StatisticsRunsTest)
+
+}  // namespace statistics_runs_test
+
 #include "StatisticsRunsTest.moc"

@@ -7,6 +7,8 @@
 #include "app/localization/L10n.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace stored_operations_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -283,4 +285,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(StoredOperationsTest)
+
+}  // namespace stored_operations_test
+
 #include "StoredOperationsTest.moc"

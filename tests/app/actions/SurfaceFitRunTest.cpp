@@ -10,6 +10,8 @@
 #include "ActionsFixture.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace surface_fit_run_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -228,4 +230,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(SurfaceFitRunTest)
+
+}  // namespace surface_fit_run_test
+
 #include "SurfaceFitRunTest.moc"

@@ -11,6 +11,8 @@
 #include "core/model/GraphTemplate.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace xyz_matrix_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -172,4 +174,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(XYZMatrixTest)
+
+}  // namespace xyz_matrix_test
+
 #include "XYZMatrixTest.moc"

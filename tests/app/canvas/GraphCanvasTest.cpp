@@ -12,12 +12,16 @@
 #include "core/model/CFormat.hpp"
 #include "core/model/RichText.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace graph_canvas_test {
 
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
 
+}  // namespace graph_canvas_test
 Q_DECLARE_METATYPE(lumetrax::canvastest::AxisKind)
-Q_DECLARE_METATYPE(lumetrax::PlotKind)
+namespace graph_canvas_test {
 
 namespace {
 
@@ -754,4 +758,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(GraphCanvasTest)
+
+}  // namespace graph_canvas_test
+
 #include "GraphCanvasTest.moc"

@@ -13,6 +13,8 @@
 #include "app/render/LayoutRenderer.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace layout_canvas_test {
+
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
 
@@ -361,4 +363,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(LayoutCanvasTest)
+
+}  // namespace layout_canvas_test
+
 #include "LayoutCanvasTest.moc"

@@ -9,6 +9,8 @@
 #include "app/render/DrawingContext.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace page_fitting_test {
+
 using namespace lumetrax;
 
 class PageFittingTest : public QObject {
@@ -130,4 +132,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(PageFittingTest)
+
+}  // namespace page_fitting_test
+
 #include "PageFittingTest.moc"

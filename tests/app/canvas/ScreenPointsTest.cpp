@@ -10,6 +10,8 @@
 #include "app/render/HitMap.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace screen_points_test {
+
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
 
@@ -121,4 +123,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ScreenPointsTest)
+
+}  // namespace screen_points_test
+
 #include "ScreenPointsTest.moc"

@@ -23,11 +23,13 @@
 #include "app/inspectors/InspectorControls.hpp"
 #include "app/shell/GraphToolBar.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace analysis_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(lumetrax::AnalysisOp)
 
 namespace {
 
@@ -871,4 +873,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(AnalysisSheetTest)
+
+}  // namespace analysis_sheet_test
+
 #include "AnalysisSheetTest.moc"

@@ -28,6 +28,8 @@
 #include "core/model/CustomFitFunction.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace batch_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -533,4 +535,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(BatchSheetTest)
+
+}  // namespace batch_sheet_test
+
 #include "BatchSheetTest.moc"

@@ -18,6 +18,8 @@
 #include "app/dialogs/statistics/WorksheetPicker.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace column_chooser_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -348,4 +350,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ColumnChooserTest)
+
+}  // namespace column_chooser_test
+
 #include "ColumnChooserTest.moc"

@@ -13,6 +13,8 @@
 #include "app/dialogs/fitting/CompareModelsView.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace compare_models_view_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -283,4 +285,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(CompareModelsViewTest)
+
+}  // namespace compare_models_view_test
+
 #include "CompareModelsViewTest.moc"

@@ -10,6 +10,8 @@
 #include "app/dialogs/analysis/ExportModel.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace export_model_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -253,4 +255,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ExportModelTest)
+
+}  // namespace export_model_test
+
 #include "ExportModelTest.moc"

@@ -19,6 +19,8 @@
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace export_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -281,4 +283,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ExportSheetTest)
+
+}  // namespace export_sheet_test
+
 #include "ExportSheetTest.moc"

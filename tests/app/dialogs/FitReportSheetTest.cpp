@@ -17,6 +17,8 @@
 #include "app/dialogs/analysis/FitReportView.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace fit_report_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -237,4 +239,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(FitReportSheetTest)
+
+}  // namespace fit_report_sheet_test
+
 #include "FitReportSheetTest.moc"

@@ -15,6 +15,8 @@
 #include "app/state/StateTestSupport.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace function_editor_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -245,4 +247,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(FunctionEditorSheetTest)
+
+}  // namespace function_editor_sheet_test
+
 #include "FunctionEditorSheetTest.moc"

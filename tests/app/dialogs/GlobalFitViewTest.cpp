@@ -23,6 +23,8 @@
 #include "app/dialogs/fitting/SurfaceFitView.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace global_fit_view_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -414,4 +416,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(GlobalFitViewTest)
+
+}  // namespace global_fit_view_test
+
 #include "GlobalFitViewTest.moc"

@@ -15,6 +15,8 @@
 #include "app/inspectors/InspectorControls.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace histogram_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -289,4 +291,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(HistogramSheetTest)
+
+}  // namespace histogram_sheet_test
+
 #include "HistogramSheetTest.moc"

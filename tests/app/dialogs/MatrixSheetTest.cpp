@@ -19,6 +19,8 @@
 #include "app/dialogs/worksheet/MatrixView.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace matrix_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -256,4 +258,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(MatrixSheetTest)
+
+}  // namespace matrix_sheet_test
+
 #include "MatrixSheetTest.moc"

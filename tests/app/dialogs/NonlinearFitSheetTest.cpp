@@ -28,6 +28,8 @@
 #include "app/libraries/UserFiles.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace nonlinear_fit_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -600,4 +602,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(NonlinearFitSheetTest)
+
+}  // namespace nonlinear_fit_sheet_test
+
 #include "NonlinearFitSheetTest.moc"

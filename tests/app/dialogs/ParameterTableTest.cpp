@@ -15,10 +15,14 @@
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace parameter_table_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace parameter_table_test
 Q_DECLARE_METATYPE(std::optional<double>)
+namespace parameter_table_test {
 
 namespace {
 
@@ -239,4 +243,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ParameterTableTest)
+
+}  // namespace parameter_table_test
+
 #include "ParameterTableTest.moc"

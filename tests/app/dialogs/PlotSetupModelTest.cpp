@@ -8,10 +8,14 @@
 #include "app/dialogs/analysis/PlotSetupModel.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace plot_setup_model_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace plot_setup_model_test
 Q_DECLARE_METATYPE(std::string)
+namespace plot_setup_model_test {
 
 namespace {
 
@@ -405,4 +409,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(PlotSetupModelTest)
+
+}  // namespace plot_setup_model_test
+
 #include "PlotSetupModelTest.moc"

@@ -12,6 +12,8 @@
 #include "app/dialogs/analysis/PlotSetupView.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace plot_setup_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -247,4 +249,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(PlotSetupSheetTest)
+
+}  // namespace plot_setup_sheet_test
+
 #include "PlotSetupSheetTest.moc"

@@ -17,6 +17,8 @@
 #include "app/dialogs/statistics/ReportView.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace report_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -166,4 +168,7 @@ private:
 };
 
 LUMETRAX_TEST_MAIN(ReportSheetTest)
+
+}  // namespace report_sheet_test
+
 #include "ReportSheetTest.moc"

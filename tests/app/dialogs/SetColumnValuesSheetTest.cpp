@@ -18,6 +18,8 @@
 #include "core/model/FormulaPreset.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace set_column_values_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -378,4 +380,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(SetColumnValuesSheetTest)
+
+}  // namespace set_column_values_sheet_test
+
 #include "SetColumnValuesSheetTest.moc"

@@ -14,6 +14,8 @@
 #include "app/dialogs/worksheet/SortFilterView.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace sort_filter_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -259,4 +261,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(SortFilterSheetTest)
+
+}  // namespace sort_filter_sheet_test
+
 #include "SortFilterSheetTest.moc"

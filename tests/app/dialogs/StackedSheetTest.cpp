@@ -13,6 +13,8 @@
 #include "app/dialogs/worksheet/StackedView.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace stacked_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -121,4 +123,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(StackedSheetTest)
+
+}  // namespace stacked_sheet_test
+
 #include "StackedSheetTest.moc"

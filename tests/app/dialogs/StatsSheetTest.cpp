@@ -21,11 +21,15 @@
 #include "core/model/CParse.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace stats_sheet_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace stats_sheet_test
 Q_DECLARE_METATYPE(lumetrax::StatsKind)
 Q_DECLARE_METATYPE(lumetrax::StatsOptions::TTestMode)
+namespace stats_sheet_test {
 
 namespace {
 
@@ -540,4 +544,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(StatsSheetTest)
+
+}  // namespace stats_sheet_test
+
 #include "StatsSheetTest.moc"

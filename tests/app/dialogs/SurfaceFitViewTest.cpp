@@ -20,6 +20,8 @@
 #include "app/dialogs/statistics/WorksheetPicker.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace surface_fit_view_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -313,4 +315,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(SurfaceFitViewTest)
+
+}  // namespace surface_fit_view_test
+
 #include "SurfaceFitViewTest.moc"

@@ -19,6 +19,8 @@
 #include "app/libraries/UserFiles.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace template_sheets_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -318,4 +320,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(TemplateSheetsTest)
+
+}  // namespace template_sheets_test
+
 #include "TemplateSheetsTest.moc"

@@ -13,6 +13,8 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace annotation_editor_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -211,4 +213,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(AnnotationEditorTest)
+
+}  // namespace annotation_editor_test
+
 #include "AnnotationEditorTest.moc"

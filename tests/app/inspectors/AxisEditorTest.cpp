@@ -24,6 +24,8 @@
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace axis_editor_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -120,7 +122,9 @@ AxisSpec axisIn(const Project& project, const QString& axis) {
 
 }  // namespace
 
+}  // namespace axis_editor_test
 Q_DECLARE_METATYPE(lumetrax::AxisEditor::Axis)
+namespace axis_editor_test {
 
 class AxisEditorTest : public QObject {
     Q_OBJECT
@@ -417,4 +421,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(AxisEditorTest)
+
+}  // namespace axis_editor_test
+
 #include "AxisEditorTest.moc"

@@ -11,6 +11,8 @@
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace folder_inspector_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -123,4 +125,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(FolderInspectorTest)
+
+}  // namespace folder_inspector_test
+
 #include "FolderInspectorTest.moc"

@@ -22,6 +22,8 @@
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace graph_inspector_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -310,4 +312,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(GraphInspectorTest)
+
+}  // namespace graph_inspector_test
+
 #include "GraphInspectorTest.moc"

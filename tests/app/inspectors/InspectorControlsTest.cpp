@@ -15,6 +15,8 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace inspector_controls_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -156,4 +158,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(InspectorControlsTest)
+
+}  // namespace inspector_controls_test
+
 #include "InspectorControlsTest.moc"

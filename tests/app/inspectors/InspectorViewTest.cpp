@@ -18,6 +18,8 @@
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace inspector_view_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -162,4 +164,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(InspectorViewTest)
+
+}  // namespace inspector_view_test
+
 #include "InspectorViewTest.moc"

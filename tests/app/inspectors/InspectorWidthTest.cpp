@@ -24,11 +24,13 @@
 #include "support/PaneHost.hpp"
 #include "support/PlatformNotices.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace inspector_width_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(lumetrax::GraphTarget)
 
 namespace {
 
@@ -410,4 +412,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(InspectorWidthTest)
+
+}  // namespace inspector_width_test
+
 #include "InspectorWidthTest.moc"

@@ -22,6 +22,8 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace layout_inspector_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -554,4 +556,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(LayoutInspectorTest)
+
+}  // namespace layout_inspector_test
+
 #include "LayoutInspectorTest.moc"

@@ -20,6 +20,8 @@
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace page_editor_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -380,4 +382,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(PageEditorTest)
+
+}  // namespace page_editor_test
+
 #include "PageEditorTest.moc"

@@ -14,8 +14,10 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
 
-Q_DECLARE_METATYPE(lumetrax::PlotKind)
+namespace plot_editor_test {
+
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -385,4 +387,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(PlotEditorTest)
+
+}  // namespace plot_editor_test
+
 #include "PlotEditorTest.moc"

@@ -13,6 +13,8 @@
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace view3_d_editor_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -160,4 +162,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(View3DEditorTest)
+
+}  // namespace view3_d_editor_test
+
 #include "View3DEditorTest.moc"

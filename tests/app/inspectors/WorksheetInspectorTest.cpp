@@ -18,6 +18,8 @@
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace worksheet_inspector_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -240,4 +242,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(WorksheetInspectorTest)
+
+}  // namespace worksheet_inspector_test
+
 #include "WorksheetInspectorTest.moc"

@@ -11,6 +11,8 @@
 #include "core/model/Uuid.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace fit_function_library_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -255,4 +257,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(FitFunctionLibraryTest)
+
+}  // namespace fit_function_library_test
+
 #include "FitFunctionLibraryTest.moc"

@@ -7,6 +7,8 @@
 #include "app/libraries/ScriptLibrary.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace script_library_test {
+
 using namespace lumetrax;
 
 class ScriptLibraryTest : public QObject {
@@ -97,4 +99,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(ScriptLibraryTest)
+
+}  // namespace script_library_test
+
 #include "ScriptLibraryTest.moc"

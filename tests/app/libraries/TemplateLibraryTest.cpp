@@ -12,6 +12,8 @@
 #include "app/libraries/TemplateLibrary.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace template_library_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -331,4 +333,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(TemplateLibraryTest)
+
+}  // namespace template_library_test
+
 #include "TemplateLibraryTest.moc"

@@ -11,6 +11,8 @@
 #include "core/model/CustomFitFunction.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace user_files_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -187,4 +189,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(UserFilesTest)
+
+}  // namespace user_files_test
+
 #include "UserFilesTest.moc"

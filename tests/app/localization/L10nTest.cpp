@@ -8,6 +8,8 @@
 #include "app/localization/L10n.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace l10n_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -272,4 +274,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(L10nTest)
+
+}  // namespace l10n_test
+
 #include "L10nTest.moc"

@@ -11,6 +11,8 @@
 #include "app/menus/MenuFixture.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace menu_bar_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -557,4 +559,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(MenuBarTest)
+
+}  // namespace menu_bar_test
+
 #include "MenuBarTest.moc"

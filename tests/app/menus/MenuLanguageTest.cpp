@@ -11,6 +11,8 @@
 #include "app/menus/SystemMenuLocalizer.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace menu_language_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -241,4 +243,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(MenuLanguageTest)
+
+}  // namespace menu_language_test
+
 #include "MenuLanguageTest.moc"

@@ -10,6 +10,8 @@
 #include "app/menus/SystemMenuLocalizer.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace system_menu_localizer_test {
+
 using namespace lumetrax;
 
 class SystemMenuLocalizerTest : public QObject {
@@ -184,4 +186,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(SystemMenuLocalizerTest)
+
+}  // namespace system_menu_localizer_test
+
 #include "SystemMenuLocalizerTest.moc"

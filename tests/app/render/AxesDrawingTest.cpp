@@ -9,6 +9,8 @@
 #include "app/render/HandPass.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace axes_drawing_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -405,4 +407,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(AxesDrawingTest)
+
+}  // namespace axes_drawing_test
+
 #include "AxesDrawingTest.moc"

@@ -23,6 +23,8 @@
 #include "app/render/PolylineReduction.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace banded_stroke_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -347,4 +349,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(BandedStrokeTest)
+
+}  // namespace banded_stroke_test
+
 #include "BandedStrokeTest.moc"

@@ -11,6 +11,8 @@
 #include "core/analysis/BoxStats.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace box_violin_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -352,4 +354,7 @@ private:
 };
 
 LUMETRAX_TEST_MAIN(BoxViolinTest)
+
+}  // namespace box_violin_test
+
 #include "BoxViolinTest.moc"

@@ -17,6 +17,8 @@
 #include "app/render/SVGContext.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace cairo_context_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -395,4 +397,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(CairoContextTest)
+
+}  // namespace cairo_context_test
+
 #include "CairoContextTest.moc"

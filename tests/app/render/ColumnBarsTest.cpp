@@ -12,6 +12,8 @@
 #include "app/render/PlotRendererPass.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace column_bars_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -260,4 +262,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(ColumnBarsTest)
+
+}  // namespace column_bars_test
+
 #include "ColumnBarsTest.moc"

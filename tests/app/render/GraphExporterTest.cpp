@@ -28,6 +28,8 @@
 #include "app/render/PlotFixtures.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace graph_exporter_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 using Bytes = std::vector<std::uint8_t>;
@@ -539,4 +541,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(GraphExporterTest)
+
+}  // namespace graph_exporter_test
+
 #include "GraphExporterTest.moc"

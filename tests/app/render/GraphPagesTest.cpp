@@ -17,6 +17,8 @@
 #include "core/model/RichText.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace graph_pages_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -440,4 +442,7 @@ private:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(GraphPagesTest)
+
+}  // namespace graph_pages_test
+
 #include "GraphPagesTest.moc"

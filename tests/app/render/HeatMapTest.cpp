@@ -15,6 +15,8 @@
 #include "core/analysis/Contour.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace heat_map_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -508,4 +510,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(HeatMapTest)
+
+}  // namespace heat_map_test
+
 #include "HeatMapTest.moc"

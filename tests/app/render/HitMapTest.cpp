@@ -5,11 +5,12 @@
 
 #include "app/render/HitMap.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace hit_map_test {
 
 using namespace lumetrax;
 
-Q_DECLARE_METATYPE(lumetrax::GraphTarget)
-Q_DECLARE_METATYPE(lumetrax::Rect)
 
 namespace {
 
@@ -170,4 +171,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(HitMapTest)
+
+}  // namespace hit_map_test
+
 #include "HitMapTest.moc"

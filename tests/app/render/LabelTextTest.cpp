@@ -5,6 +5,8 @@
 #include "app/render/PlotRenderer.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace label_text_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -36,7 +38,9 @@ Graph graphWithFont(const std::string& name, double size) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(std::vector<ExpectedRun>)
+}  // namespace label_text_test
+Q_DECLARE_METATYPE(std::vector<label_text_test::ExpectedRun>)
+namespace label_text_test {
 
 class LabelTextTest : public QObject {
     Q_OBJECT
@@ -159,4 +163,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(LabelTextTest)
+
+}  // namespace label_text_test
+
 #include "LabelTextTest.moc"

@@ -19,12 +19,16 @@
 #include "core/model/AxisScale.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace layout_renderer_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(std::vector<Rect>)
+}  // namespace layout_renderer_test
+Q_DECLARE_METATYPE(std::vector<lumetrax::Rect>)
 Q_DECLARE_METATYPE(std::vector<int>)
 Q_DECLARE_METATYPE(lumetrax::PanelLabelStyle)
+namespace layout_renderer_test {
 
 namespace {
 
@@ -657,4 +661,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(LayoutRendererTest)
+
+}  // namespace layout_renderer_test
+
 #include "LayoutRendererTest.moc"

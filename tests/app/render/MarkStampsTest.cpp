@@ -20,10 +20,12 @@
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/RecordingContext.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace mark_stamps_test {
 
 using namespace lumetrax;
 
-Q_DECLARE_METATYPE(SymbolShape)
 
 namespace {
 
@@ -315,4 +317,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(MarkStampsTest)
+
+}  // namespace mark_stamps_test
+
 #include "MarkStampsTest.moc"

@@ -7,13 +7,13 @@
 
 #include "app/render/HandPass.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace page_layers_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(lumetrax::AnnotationKind)
-Q_DECLARE_METATYPE(lumetrax::Rect)
-Q_DECLARE_METATYPE(lumetrax::Point)
 
 namespace {
 
@@ -416,4 +416,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(PageLayersTest)
+
+}  // namespace page_layers_test
+
 #include "PageLayersTest.moc"

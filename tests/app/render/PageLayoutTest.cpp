@@ -7,6 +7,8 @@
 #include "app/render/PageFixtures.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace page_layout_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -378,4 +380,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(PageLayoutTest)
+
+}  // namespace page_layout_test
+
 #include "PageLayoutTest.moc"

@@ -8,11 +8,13 @@
 
 #include "app/render/PlotRenderer.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace plot_renderer_mapper_test {
 
 using namespace lumetrax;
 using Mapper = PlotRenderer::Mapper;
 
-Q_DECLARE_METATYPE(lumetrax::PlotRenderer::Mapper)
 
 namespace {
 
@@ -196,4 +198,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(PlotRendererMapperTest)
+
+}  // namespace plot_renderer_mapper_test
+
 #include "PlotRendererMapperTest.moc"

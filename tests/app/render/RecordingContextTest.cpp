@@ -7,6 +7,8 @@
 #include "app/render/SVGContext.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace recording_context_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -53,4 +55,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(RecordingContextTest)
+
+}  // namespace recording_context_test
+
 #include "RecordingContextTest.moc"

@@ -14,6 +14,8 @@
 #include "core/model/CFormat.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace svg_context_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -280,4 +282,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(SVGContextTest)
+
+}  // namespace svg_context_test
+
 #include "SVGContextTest.moc"

@@ -16,6 +16,8 @@
 #include "app/render/ValueLabels.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace series_drawing_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -1035,4 +1037,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(SeriesDrawingTest)
+
+}  // namespace series_drawing_test
+
 #include "SeriesDrawingTest.moc"

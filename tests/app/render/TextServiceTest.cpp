@@ -6,6 +6,8 @@
 #include "app/render/TextService.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace text_service_test {
+
 using namespace lumetrax;
 
 class TextServiceTest : public QObject {
@@ -111,4 +113,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(TextServiceTest)
+
+}  // namespace text_service_test
+
 #include "TextServiceTest.moc"

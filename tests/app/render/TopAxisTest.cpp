@@ -7,10 +7,14 @@
 #include "app/render/HandPass.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace top_axis_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace top_axis_test
 Q_DECLARE_METATYPE(lumetrax::AxisTransform)
+namespace top_axis_test {
 
 namespace {
 
@@ -168,4 +172,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(TopAxisTest)
+
+}  // namespace top_axis_test
+
 #include "TopAxisTest.moc"

@@ -20,6 +20,8 @@
 #include "app/render3d/Drawers3D.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace drawers3_d_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -730,4 +732,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(Drawers3DTest)
+
+}  // namespace drawers3_d_test
+
 #include "Drawers3DTest.moc"

@@ -14,6 +14,8 @@
 #include "app/render3d/Scene3D.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace plot3_d_renderer_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -1155,4 +1157,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(Plot3DRendererTest)
+
+}  // namespace plot3_d_renderer_test
+
 #include "Plot3DRendererTest.moc"

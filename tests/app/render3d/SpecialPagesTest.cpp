@@ -18,6 +18,8 @@
 #include "app/render/RecordingContext.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace special_pages_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -936,4 +938,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(SpecialPagesTest)
+
+}  // namespace special_pages_test
+
 #include "SpecialPagesTest.moc"

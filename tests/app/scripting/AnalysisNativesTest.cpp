@@ -17,6 +17,8 @@
 #include "app/libraries/UserFolderFixture.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace analysis_natives_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -462,4 +464,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(AnalysisNativesTest)
+
+}  // namespace analysis_natives_test
+
 #include "AnalysisNativesTest.moc"

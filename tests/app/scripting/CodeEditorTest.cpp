@@ -10,6 +10,8 @@
 #include "app/scripting/CodeEditor.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace code_editor_test {
+
 using namespace lumetrax;
 
 class CodeEditorTest : public QObject {
@@ -81,4 +83,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(CodeEditorTest)
+
+}  // namespace code_editor_test
+
 #include "CodeEditorTest.moc"

@@ -13,6 +13,8 @@
 #include "app/scripting/ScriptPaths.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace file_natives_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -222,4 +224,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(FileNativesTest)
+
+}  // namespace file_natives_test
+
 #include "FileNativesTest.moc"

@@ -16,6 +16,8 @@
 #include "app/libraries/UserFolderFixture.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace plot_natives_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -468,4 +470,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(PlotNativesTest)
+
+}  // namespace plot_natives_test
+
 #include "PlotNativesTest.moc"

@@ -11,6 +11,8 @@
 #include "core/model/ProjectFile.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace row_and_folder_natives_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -408,4 +410,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(RowAndFolderNativesTest)
+
+}  // namespace row_and_folder_natives_test
+
 #include "RowAndFolderNativesTest.moc"

@@ -8,6 +8,8 @@
 #include "app/scripting/ScriptArguments.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace script_arguments_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -180,4 +182,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(ScriptArgumentsTest)
+
+}  // namespace script_arguments_test
+
 #include "ScriptArgumentsTest.moc"

@@ -30,6 +30,8 @@
 #include "support/PeakMemory.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace script_engine_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -777,4 +779,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(ScriptEngineTest)
+
+}  // namespace script_engine_test
+
 #include "ScriptEngineTest.moc"

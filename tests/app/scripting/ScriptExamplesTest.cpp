@@ -15,6 +15,8 @@
 #include "app/scripting/ScriptReference.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace script_examples_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -297,4 +299,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ScriptExamplesTest)
+
+}  // namespace script_examples_test
+
 #include "ScriptExamplesTest.moc"

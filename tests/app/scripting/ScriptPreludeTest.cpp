@@ -16,6 +16,8 @@
 #include "app/scripting/ScriptPrelude.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace script_prelude_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -350,4 +352,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ScriptPreludeTest)
+
+}  // namespace script_prelude_test
+
 #include "ScriptPreludeTest.moc"

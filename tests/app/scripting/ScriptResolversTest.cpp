@@ -12,6 +12,8 @@
 #include "core/model/UnicodeText.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace script_resolvers_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -35,7 +37,9 @@ std::optional<ScriptValue> text(const std::string& t) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Arrange)
+}  // namespace script_resolvers_test
+Q_DECLARE_METATYPE(script_resolvers_test::Arrange)
+namespace script_resolvers_test {
 
 class ScriptResolversTest : public QObject {
     Q_OBJECT
@@ -193,4 +197,7 @@ private slots:
 };
 
 LUMETRAX_TEST_GUILESS_MAIN(ScriptResolversTest)
+
+}  // namespace script_resolvers_test
+
 #include "ScriptResolversTest.moc"

@@ -28,6 +28,8 @@
 #include "app/state/AppState.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace script_window_view_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -476,4 +478,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ScriptWindowViewTest)
+
+}  // namespace script_window_view_test
+
 #include "ScriptWindowViewTest.moc"

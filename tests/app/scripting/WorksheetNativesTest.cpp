@@ -7,6 +7,8 @@
 #include "core/model/Project.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace worksheet_natives_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -317,4 +319,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(WorksheetNativesTest)
+
+}  // namespace worksheet_natives_test
+
 #include "WorksheetNativesTest.moc"

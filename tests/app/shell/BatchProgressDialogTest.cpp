@@ -11,6 +11,8 @@
 #include "app/state/AppState.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace batch_progress_dialog_test {
+
 using namespace lumetrax;
 
 class BatchProgressDialogTest : public QObject {
@@ -44,4 +46,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(BatchProgressDialogTest)
+
+}  // namespace batch_progress_dialog_test
+
 #include "BatchProgressDialogTest.moc"

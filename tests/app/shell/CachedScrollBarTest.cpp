@@ -14,6 +14,8 @@
 #include "app/shell/WorksheetGrid.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace cached_scroll_bar_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -158,4 +160,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(CachedScrollBarTest)
+
+}  // namespace cached_scroll_bar_test
+
 #include "CachedScrollBarTest.moc"

@@ -12,6 +12,8 @@
 #include "app/shell/WorksheetGrid.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace cell_picture_delegate_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -98,4 +100,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(CellPictureDelegateTest)
+
+}  // namespace cell_picture_delegate_test
+
 #include "CellPictureDelegateTest.moc"

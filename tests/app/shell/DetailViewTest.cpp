@@ -14,10 +14,14 @@
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace detail_view_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace detail_view_test
 Q_DECLARE_METATYPE(lumetrax::DetailView::Page)
+namespace detail_view_test {
 
 namespace {
 
@@ -382,4 +386,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(DetailViewTest)
+
+}  // namespace detail_view_test
+
 #include "DetailViewTest.moc"

@@ -12,6 +12,8 @@
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace folder_overview_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -228,4 +230,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(FolderOverviewTest)
+
+}  // namespace folder_overview_test
+
 #include "FolderOverviewTest.moc"

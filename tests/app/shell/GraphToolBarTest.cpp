@@ -13,6 +13,8 @@
 #include "app/state/AppState.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace graph_tool_bar_test {
+
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
 
@@ -198,4 +200,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(GraphToolBarTest)
+
+}  // namespace graph_tool_bar_test
+
 #include "GraphToolBarTest.moc"

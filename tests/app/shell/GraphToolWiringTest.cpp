@@ -19,11 +19,13 @@
 #include "support/PaneHost.hpp"
 #include "support/PlatformNotices.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace graph_tool_wiring_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(lumetrax::AppLanguage)
 
 class GraphToolWiringTest : public QObject {
     Q_OBJECT
@@ -257,4 +259,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(GraphToolWiringTest)
+
+}  // namespace graph_tool_wiring_test
+
 #include "GraphToolWiringTest.moc"

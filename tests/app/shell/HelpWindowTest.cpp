@@ -36,6 +36,8 @@
 #include "support/PlatformNotices.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace help_window_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -527,4 +529,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(HelpWindowTest)
+
+}  // namespace help_window_test
+
 #include "HelpWindowTest.moc"

@@ -17,6 +17,8 @@
 #include "support/PlatformNotices.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace lumetrax_app_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -308,4 +310,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(LumetraxAppTest)
+
+}  // namespace lumetrax_app_test
+
 #include "LumetraxAppTest.moc"

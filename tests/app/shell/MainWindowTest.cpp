@@ -36,6 +36,8 @@
 #include "support/PlatformNotices.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace main_window_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -472,4 +474,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(MainWindowTest)
+
+}  // namespace main_window_test
+
 #include "MainWindowTest.moc"

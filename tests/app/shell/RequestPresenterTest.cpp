@@ -8,10 +8,14 @@
 #include "app/shell/ShellTestSupport.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace request_presenter_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace request_presenter_test
 Q_DECLARE_METATYPE(lumetrax::SheetKind)
+namespace request_presenter_test {
 
 namespace {
 
@@ -191,4 +195,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(RequestPresenterTest)
+
+}  // namespace request_presenter_test
+
 #include "RequestPresenterTest.moc"

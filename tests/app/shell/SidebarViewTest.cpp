@@ -25,6 +25,8 @@
 #include "support/PlatformNotices.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace sidebar_view_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -636,4 +638,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(SidebarViewTest)
+
+}  // namespace sidebar_view_test
+
 #include "SidebarViewTest.moc"

@@ -16,6 +16,8 @@
 #include "app/state/StateTestSupport.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace worksheet_grid_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -472,4 +474,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(WorksheetGridTest)
+
+}  // namespace worksheet_grid_test
+
 #include "WorksheetGridTest.moc"

@@ -11,6 +11,8 @@
 #include "core/model/PlotSpec.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace app_state_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -437,4 +439,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(AppStateTest)
+
+}  // namespace app_state_test
+
 #include "AppStateTest.moc"

@@ -12,10 +12,14 @@
 #include "StateTestSupport.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace app_state_undo_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace app_state_undo_test
 Q_DECLARE_METATYPE(std::optional<std::string>)
+namespace app_state_undo_test {
 
 class AppStateUndoTest : public QObject {
     Q_OBJECT
@@ -353,4 +357,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(AppStateUndoTest)
+
+}  // namespace app_state_undo_test
+
 #include "AppStateUndoTest.moc"

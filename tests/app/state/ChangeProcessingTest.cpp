@@ -10,6 +10,8 @@
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace change_processing_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -388,4 +390,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ChangeProcessingTest)
+
+}  // namespace change_processing_test
+
 #include "ChangeProcessingTest.moc"

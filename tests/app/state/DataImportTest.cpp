@@ -24,6 +24,8 @@
 #include "support/ZipWriter.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace data_import_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 using lumetrax::testsupport::ZipWriter;
@@ -593,4 +595,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(DataImportTest)
+
+}  // namespace data_import_test
+
 #include "DataImportTest.moc"

@@ -12,6 +12,8 @@
 #include "core/model/Inset.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace graph_actions_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -477,4 +479,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(GraphActionsTest)
+
+}  // namespace graph_actions_test
+
 #include "GraphActionsTest.moc"

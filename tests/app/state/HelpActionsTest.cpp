@@ -20,8 +20,10 @@
 #include "app/state/ScriptedPrompter.hpp"
 #include "app/state/StateTestSupport.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
 
-Q_DECLARE_METATYPE(lumetrax::AppLanguage)
+namespace help_actions_test {
+
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -333,4 +335,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(HelpActionsTest)
+
+}  // namespace help_actions_test
+
 #include "HelpActionsTest.moc"

@@ -12,10 +12,14 @@
 #include "app/localization/L10n.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace layout_actions_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(LayoutAlign)
+}  // namespace layout_actions_test
+Q_DECLARE_METATYPE(lumetrax::LayoutAlign)
+namespace layout_actions_test {
 
 namespace {
 
@@ -636,4 +640,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(LayoutActionsTest)
+
+}  // namespace layout_actions_test
+
 #include "LayoutActionsTest.moc"

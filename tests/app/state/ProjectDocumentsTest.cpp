@@ -33,6 +33,8 @@
 #include "core/model/TaskControl.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace project_documents_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -723,4 +725,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(ProjectDocumentsTest)
+
+}  // namespace project_documents_test
+
 #include "ProjectDocumentsTest.moc"

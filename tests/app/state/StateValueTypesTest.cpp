@@ -19,6 +19,8 @@
 #include "app/state/StatsKind.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace state_value_types_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -184,4 +186,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(StateValueTypesTest)
+
+}  // namespace state_value_types_test
+
 #include "StateValueTypesTest.moc"

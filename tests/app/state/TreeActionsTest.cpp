@@ -11,10 +11,14 @@
 #include "app/state/DragPayload.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace tree_actions_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(SidebarItem)
+}  // namespace tree_actions_test
+Q_DECLARE_METATYPE(lumetrax::SidebarItem)
+namespace tree_actions_test {
 
 namespace {
 
@@ -490,4 +494,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(TreeActionsTest)
+
+}  // namespace tree_actions_test
+
 #include "TreeActionsTest.moc"

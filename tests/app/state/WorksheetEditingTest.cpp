@@ -13,6 +13,8 @@
 #include "core/model/PlotSpec.hpp"
 #include "support/QtTestMain.hpp"
 
+namespace worksheet_editing_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
@@ -682,4 +684,7 @@ private slots:
 };
 
 LUMETRAX_TEST_MAIN(WorksheetEditingTest)
+
+}  // namespace worksheet_editing_test
+
 #include "WorksheetEditingTest.moc"
