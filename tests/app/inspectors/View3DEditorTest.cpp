@@ -13,7 +13,7 @@
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
-namespace view3_d_editor_test {
+namespace view3d_editor_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -163,6 +163,6 @@ private slots:
 
 LUMETRAX_TEST_MAIN(View3DEditorTest)
 
-}  // namespace view3_d_editor_test
+}  // namespace view3d_editor_test
 
 #include "View3DEditorTest.moc"

@@ -20,7 +20,7 @@
 #include "app/render3d/Drawers3D.hpp"
 #include "support/QtTestMain.hpp"
 
-namespace drawers3_d_test {
+namespace drawers3d_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -733,6 +733,6 @@ private slots:
 
 LUMETRAX_TEST_MAIN(Drawers3DTest)
 
-}  // namespace drawers3_d_test
+}  // namespace drawers3d_test
 
 #include "Drawers3DTest.moc"

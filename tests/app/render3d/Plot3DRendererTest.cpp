@@ -14,7 +14,7 @@
 #include "app/render3d/Scene3D.hpp"
 #include "support/QtTestMain.hpp"
 
-namespace plot3_d_renderer_test {
+namespace plot3d_renderer_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -1158,6 +1158,6 @@ private slots:
 
 LUMETRAX_TEST_GUILESS_MAIN(Plot3DRendererTest)
 
-}  // namespace plot3_d_renderer_test
+}  // namespace plot3d_renderer_test
 
 #include "Plot3DRendererTest.moc"
