@@ -1,8 +1,7 @@
 // The delimited-text import of a file on disk, from reading the bytes to the finished worksheet,
 // on two large numeric files: 10^6 rows x 3 columns with semicolons and decimal commas (about
 // 30 MB), and 10^6 rows x 10 columns with commas (10^7 cells, about 100 MB). Each is measured
-// beside the previous importer (a zero-filled read, a copy by decode, a list of lines and fields
-// copied before reading) in the same run, and beside a bare std::from_chars pass over the bytes.
+// beside a bare std::from_chars pass over the bytes in the same run.
 // Peak memory is the resident high-water mark of one import in a child process, as a ratio to
 // the file size, with the worksheet's cells (16 bytes each) taken off (target: at most 2).
 // bench/peers/peers.py times pandas on byte-identical files for BM_Import_Semicolon3/Comma10.
@@ -32,9 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "CSVImportPrevious.hpp"
 #include "core/import/CSVParser.hpp"
-#include "core/model/AtomicFile.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/TaskControl.hpp"
 
@@ -98,11 +95,6 @@ Worksheet importNow(const Workload& w) {
     return CSVParser::importFile(w.path, "bench", {Delimiter::auto_, false});
 }
 
-Worksheet importPrevious(const Workload& w) {
-    std::string bytes = AtomicFile::read(w.path);
-    return PreviousCSVImport::parse(CSVParser::decode(bytes), "bench", {Delimiter::auto_, false});
-}
-
 std::size_t statusKiB(const char* key) {
     std::FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return 0;
@@ -124,16 +116,9 @@ struct Peak {
 // shows as new resident pages.
 [[maybe_unused]] const bool measuringChild = [] {
     const char* path = std::getenv("LUMETRAX_CSV_PEAK_FILE");
-    const char* previous = std::getenv("LUMETRAX_CSV_PEAK_PREVIOUS");
     if (!path) return false;
     double before = static_cast<double>(statusKiB("VmRSS:"));
-    Worksheet sheet;
-    if (previous && previous[0] == '1') {
-        std::string bytes = AtomicFile::read(path);
-        sheet = PreviousCSVImport::parse(CSVParser::decode(bytes), "bench", {Delimiter::auto_, false});
-    } else {
-        sheet = CSVParser::importFile(path, "bench", {Delimiter::auto_, false});
-    }
+    const Worksheet sheet = CSVParser::importFile(path, "bench", {Delimiter::auto_, false});
     Peak peak;
     peak.bytes = (static_cast<double>(statusKiB("VmHWM:")) - before) * 1024;
     for (const auto& c : sheet.columns) peak.worksheet += static_cast<double>(c.values.size()) * 16;
@@ -142,10 +127,8 @@ struct Peak {
     _exit(0);
 }();
 
-Peak peakOf(const std::filesystem::path& path, bool previous) {
-    std::string command = "LUMETRAX_CSV_PEAK_FILE='" + path.string() +
-                          "' LUMETRAX_CSV_PEAK_PREVIOUS=" + (previous ? "1" : "0") + " /proc/" +
-                          std::to_string(getpid()) + "/exe";
+Peak peakOf(const std::filesystem::path& path) {
+    std::string command = "LUMETRAX_CSV_PEAK_FILE='" + path.string() + "' /proc/" + std::to_string(getpid()) + "/exe";
     Peak peak;
     if (std::FILE* child = popen(command.c_str(), "r")) {
         if (std::fscanf(child, "%lf %lf", &peak.bytes, &peak.worksheet) != 2) peak = {};
@@ -162,8 +145,8 @@ void reportMemory(benchmark::State& state, const Workload& w, const Peak& peak) 
     state.counters["peak_minus_worksheet_per_file"] = (peak.bytes - peak.worksheet) / file;
 }
 
-void importPass(benchmark::State& state, const Workload& w, bool previous, const std::function<Worksheet()>& import) {
-    const Peak peak = peakOf(w.path, previous);
+void importPass(benchmark::State& state, const Workload& w, const std::function<Worksheet()>& import) {
+    const Peak peak = peakOf(w.path);
     for (auto _ : state) {
         Worksheet sheet = import();
         benchmark::DoNotOptimize(sheet);
@@ -282,7 +265,7 @@ void longLinePass(benchmark::State& state) {
         }
         state.SetIterationTime(longTimes.back());
     }
-    const Peak longPeak = peakOf(longFile.path, false), ordinaryPeak = peakOf(ordinaryFile.path, false);
+    const Peak longPeak = peakOf(longFile.path), ordinaryPeak = peakOf(ordinaryFile.path);
     // Cancels spread over the length of an import, the two files in turn.
     std::vector<double> longRunOn, ordinaryRunOn;
     constexpr int cancels = 12;
@@ -313,27 +296,19 @@ static void BM_FromChars_Semicolon3(benchmark::State& state) {
     fromCharsPass(state, semicolon3().text, ';');
 }
 static void BM_Import_Semicolon3(benchmark::State& state) {
-    importPass(state, semicolon3(), false, [] { return importNow(semicolon3()); });
-}
-static void BM_PreviousImport_Semicolon3(benchmark::State& state) {
-    importPass(state, semicolon3(), true, [] { return importPrevious(semicolon3()); });
+    importPass(state, semicolon3(), [] { return importNow(semicolon3()); });
 }
 static void BM_FromChars_Comma10(benchmark::State& state) {
     fromCharsPass(state, comma10().text, ',');
 }
 static void BM_Import_Comma10(benchmark::State& state) {
-    importPass(state, comma10(), false, [] { return importNow(comma10()); });
-}
-static void BM_PreviousImport_Comma10(benchmark::State& state) {
-    importPass(state, comma10(), true, [] { return importPrevious(comma10()); });
+    importPass(state, comma10(), [] { return importNow(comma10()); });
 }
 
 BENCHMARK(BM_FromChars_Semicolon3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Import_Semicolon3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PreviousImport_Semicolon3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FromChars_Comma10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Import_Comma10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PreviousImport_Comma10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 static void BM_Import_OneLongLine(benchmark::State& state) {
     longLinePass(state);

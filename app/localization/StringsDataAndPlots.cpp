@@ -10,7 +10,7 @@ namespace lumetrax::StringsDataAndPlots {
 namespace {
 
 // clang-format off
-constexpr L10nRow kRows[] = {
+constexpr L10nRow kDataAndPlotsRows[] = {
     // The product name
     {"Lumetrax", "Lumetrax", "Lumetrax"},
 
@@ -439,7 +439,7 @@ constexpr L10nRow kRows[] = {
 }  // namespace
 
 std::span<const L10nRow> rows() {
-    return kRows;
+    return kDataAndPlotsRows;
 }
 
 }  // namespace lumetrax::StringsDataAndPlots

@@ -16,10 +16,6 @@ namespace {
 constexpr double sqrtTwoPi = 2.5066282746310002;
 constexpr int densityPoints = 81;
 
-Path circle(Point centre, double diameter) {
-    return Path::Builder().addEllipse({centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter}).build();
-}
-
 // A fixed spread in −0.5 … 0.5 by index: 0, 41, 82, 22, 63 … hundredths, less a half.
 double jitter(std::size_t index) {
     return static_cast<double>((index * 7919) % 101) / 100 - 0.5;
@@ -84,7 +80,7 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         }
         for (double value : st.outliers) {
             if (const std::optional<double> y = my.map(value)) {
-                ctx.addPath(circle({x, *y}, 5));
+                ctx.addPath(Path::circle({x, *y}, 5));
                 ctx.strokePath();
             }
         }
@@ -93,7 +89,7 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
             const std::vector<double>& data = boxes[k].data;
             for (std::size_t j = 0; j < data.size(); ++j) {
                 if (const std::optional<double> y = my.map(data[j])) {
-                    ctx.addPath(circle({x + w * jitter(j) * 0.7, *y}, 3.2));
+                    ctx.addPath(Path::circle({x + w * jitter(j) * 0.7, *y}, 3.2));
                     ctx.drawPath(PathDrawingMode::fill);
                 }
             }
@@ -174,14 +170,14 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
             ctx.strokePath();
             ctx.setLineWidth(std::max(plot.lineWidth, 0.75));
             ctx.setFillColor(Color::white());
-            ctx.addPath(circle({x, *median}, 5));
+            ctx.addPath(Path::circle({x, *median}, 5));
             ctx.drawPath(PathDrawingMode::fillStroke);
         }
         if (showPoints) {
             ctx.setFillColor(color.withAlpha(0.6));
             for (std::size_t j = 0; j < n; ++j) {
                 if (const std::optional<double> y = my.map(v[j])) {
-                    ctx.addPath(circle({x + jitter(j) * w * 0.25, *y}, 2.8));
+                    ctx.addPath(Path::circle({x + jitter(j) * w * 0.25, *y}, 2.8));
                     ctx.drawPath(PathDrawingMode::fill);
                 }
             }

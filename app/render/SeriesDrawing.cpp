@@ -74,10 +74,6 @@ std::vector<Point> mapped(const Series& s, const Mapper& mx, const Mapper& my) {
     return points;
 }
 
-Path circle(Point centre, double diameter) {
-    return Path::Builder().addEllipse({centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter}).build();
-}
-
 // Indices 0 … n−1 ordered by a key, equal keys keeping their order.
 template <typename Less>
 std::vector<std::size_t> stableOrder(std::size_t n, Less less) {
@@ -430,7 +426,7 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
         const double d = std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size[k] / largest));
         ctx.setFillColor(color.withAlpha(0.45));
         ctx.setStrokeColor(color);
-        ctx.addPath(circle(page.points[k], d));
+        ctx.addPath(Path::circle(page.points[k], d));
         ctx.drawPath(PathDrawingMode::fillStroke);
     }
     ctx.restoreGState();

@@ -16,6 +16,7 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/FileBaseName.hpp"
 #include "app/state/LongTask.hpp"
 #include "core/import/CSVParser.hpp"
 #include "core/import/FileText.hpp"
@@ -38,13 +39,6 @@ QString lowerExtension(const QUrl& url) {
     const QString name = url.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.mid(dot + 1).toLower() : QString();
-}
-
-// The file name without its extension: "run 12.csv" gives "run 12".
-QString baseName(const QUrl& url) {
-    const QString name = url.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
 }
 
 // JCAMP-DX by extension or, for any other text, by its first labelled line; delimited text
@@ -91,7 +85,7 @@ bool refusedAsTooLarge(const Worksheet& sheet) {
 // run on a worker.
 FileRead readFile(const QUrl& url) {
     const QString extension = lowerExtension(url);
-    const std::string base = baseName(url).toStdString();
+    const std::string base = fileBaseName(url).toStdString();
     FileRead read;
     // Reading a file from the system's cache is about three times as fast as parsing it: the bytes
     // fill the first quarter of the file's progress, the parse the rest.
@@ -207,7 +201,7 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
     std::array<QStringList, 3> failed;
     for (std::size_t i = 0; i < urls.size(); ++i) {
         const QUrl& url = urls[i];
-        const std::string base = baseName(url).toStdString();
+        const std::string base = fileBaseName(url).toStdString();
         std::vector<Worksheet>& sheets = read[i].sheets;
         if (sheets.empty()) {
             failed[static_cast<std::size_t>(read[i].failure)] << url.fileName();

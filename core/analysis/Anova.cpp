@@ -13,12 +13,11 @@
 #include "core/analysis/StudentizedRange.hpp"
 #include "core/numerics/Distributions.hpp"
 #include "core/numerics/Moments.hpp"
+#include "core/numerics/NotANumber.hpp"
 
 namespace lumetrax::Stats {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct SumsOfSquares {
     double between = 0;
@@ -79,7 +78,7 @@ std::vector<double> holmAdjusted(std::span<const double> p) {
 }
 
 PairComparison tukeyKramer(std::int64_t i, double nI, std::int64_t j, double nJ, double difference, double msError,
-                           double dfError, double groups, double qCritical) {
+                           double dfError, double groups, double criticalQ) {
     PairComparison c;
     c.i = i;
     c.j = j;
@@ -95,7 +94,7 @@ PairComparison tukeyKramer(std::int64_t i, double nI, std::int64_t j, double nJ,
     // An undefined statistic (no difference and no spread) or an undefined distribution (fewer
     // than two error degrees of freedom) has no p-value rather than a significant one.
     c.tukey = std::isnan(q) || std::isnan(below) ? kNaN : std::clamp(1 - below, 0.0, 1.0);
-    double margin = qCritical * se / std::sqrt(2.0);
+    double margin = criticalQ * se / std::sqrt(2.0);
     c.ciLow = c.difference - margin;
     c.ciHigh = c.difference + margin;
     return c;
@@ -129,13 +128,13 @@ std::optional<Anova> oneWayAnova(const std::vector<std::vector<double>>& groups)
     result.f = result.msBetween / result.msWithin;
     result.p = Distributions::fUpper(result.f, result.dfBetween, result.dfWithin);
 
-    double qCritical = StudentizedRange::quantile(0.95, groupCount, result.dfWithin);
+    double criticalQ = StudentizedRange::quantile(0.95, groupCount, result.dfWithin);
     result.pairs.reserve(k * (k - 1) / 2);
     for (std::size_t a = 0; a < k; ++a) {
         for (std::size_t b = a + 1; b < k; ++b) {
             result.pairs.push_back(tukeyKramer(
                 static_cast<std::int64_t>(a), moments[a].count, static_cast<std::int64_t>(b), moments[b].count,
-                moments[a].meanMinus(moments[b]), result.msWithin, result.dfWithin, groupCount, qCritical));
+                moments[a].meanMinus(moments[b]), result.msWithin, result.dfWithin, groupCount, criticalQ));
         }
     }
     double m = static_cast<double>(result.pairs.size());

@@ -49,9 +49,9 @@ std::vector<double> holmAdjusted(std::span<const double> p);
 // The Tukey–Kramer comparison of group i (of nI values) with group j (of nJ values) whose means
 // differ by `difference` (mean i − mean j, formed by the caller without rounding either mean first),
 // against an error mean square with dfError degrees of freedom, among `groups` groups whose 0.95
-// studentized-range quantile is qCritical. The t p-value is unadjusted; bonferroni and holm are
+// studentized-range quantile is criticalQ. The t p-value is unadjusted; bonferroni and holm are
 // left NaN.
 PairComparison tukeyKramer(std::int64_t i, double nI, std::int64_t j, double nJ, double difference, double msError,
-                           double dfError, double groups, double qCritical);
+                           double dfError, double groups, double criticalQ);
 
 }  // namespace lumetrax::Stats

@@ -11,14 +11,13 @@
 #include "core/model/TaskControl.hpp"
 #include "core/numerics/Distributions.hpp"
 #include "core/numerics/Moments.hpp"
+#include "core/numerics/NotANumber.hpp"
 #include "core/numerics/StatsFormat.hpp"
 #include "core/numerics/StudentT.hpp"
 
 namespace lumetrax::Stats {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double tStar(double dof) {
     return StudentT::quantile(0.975, dof);

@@ -12,13 +12,12 @@
 #include "core/analysis/StudentizedRange.hpp"
 #include "core/numerics/Distributions.hpp"
 #include "core/numerics/Moments.hpp"
+#include "core/numerics/NotANumber.hpp"
 #include "core/numerics/Numerics.hpp"
 
 namespace lumetrax::Stats {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The coding vector of level `index` among `levels`: a unit vector, or all −1 for the last level.
 std::vector<double> code(std::size_t index, std::size_t levels) {
@@ -41,14 +40,14 @@ std::size_t levelIndex(const std::string& label, std::vector<std::string>& level
 
 std::vector<PairComparison> tukey(const std::vector<Moments>& groups, double msError, double dfError) {
     double k = static_cast<double>(groups.size());
-    double qCritical = groups.size() > 1 ? StudentizedRange::quantile(0.95, k, dfError) : kNaN;
+    double criticalQ = groups.size() > 1 ? StudentizedRange::quantile(0.95, k, dfError) : kNaN;
     std::vector<PairComparison> pairs;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         for (std::size_t j = i + 1; j < groups.size(); ++j) {
             if (groups[i].count == 0 || groups[j].count == 0) continue;
             pairs.push_back(tukeyKramer(static_cast<std::int64_t>(i), groups[i].count, static_cast<std::int64_t>(j),
                                         groups[j].count, groups[i].meanMinus(groups[j]), msError, dfError, k,
-                                        qCritical));
+                                        criticalQ));
         }
     }
     return pairs;

@@ -53,6 +53,13 @@ std::string nfc(std::string_view text);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
 std::string lowercased(std::string_view text);
+
+// The number of code points in UTF-8 text (bytes that do not continue a sequence).
+inline std::size_t codePointCount(std::string_view text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
 std::string uppercased(std::string_view text);
 
 // The order a file browser shows names in: case-insensitive, digit runs compared by value.

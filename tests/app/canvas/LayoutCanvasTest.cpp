@@ -14,6 +14,9 @@
 #include "app/canvas/CanvasFixtures.hpp"
 #include "app/canvas/LayoutCanvas.hpp"
 #include "app/render/LayoutRenderer.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace layout_canvas_test {
 
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
@@ -600,5 +603,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(LayoutCanvasTest)
+LUMETRAX_TEST_MAIN(LayoutCanvasTest)
+
+}  // namespace layout_canvas_test
+
 #include "LayoutCanvasTest.moc"

@@ -22,11 +22,14 @@
 #include "app/dialogs/analysis/FitReportView.hpp"
 #include "app/inspectors/InspectorControls.hpp"
 #include "app/shell/GraphToolBar.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace analysis_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(lumetrax::AnalysisOp)
 
 namespace {
 
@@ -869,5 +872,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnalysisSheetTest)
+LUMETRAX_TEST_MAIN(AnalysisSheetTest)
+
+}  // namespace analysis_sheet_test
+
 #include "AnalysisSheetTest.moc"

@@ -22,6 +22,9 @@
 #include "app/state/EditingFixture.hpp"
 #include "core/model/AxisScale.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace axis_editor_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -119,7 +122,9 @@ AxisSpec axisIn(const Project& project, const QString& axis) {
 
 }  // namespace
 
+}  // namespace axis_editor_test
 Q_DECLARE_METATYPE(lumetrax::AxisEditor::Axis)
+namespace axis_editor_test {
 
 class AxisEditorTest : public QObject {
     Q_OBJECT
@@ -415,5 +420,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AxisEditorTest)
+LUMETRAX_TEST_MAIN(AxisEditorTest)
+
+}  // namespace axis_editor_test
+
 #include "AxisEditorTest.moc"

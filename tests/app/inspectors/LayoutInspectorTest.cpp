@@ -20,6 +20,9 @@
 #include "app/inspectors/InspectorView.hpp"
 #include "app/inspectors/LayoutInspector.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace layout_inspector_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -552,5 +555,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(LayoutInspectorTest)
+LUMETRAX_TEST_MAIN(LayoutInspectorTest)
+
+}  // namespace layout_inspector_test
+
 #include "LayoutInspectorTest.moc"

@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace l10n_test {
 
 using namespace lumetrax;
 
@@ -270,5 +273,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(L10nTest)
+LUMETRAX_TEST_GUILESS_MAIN(L10nTest)
+
+}  // namespace l10n_test
+
 #include "L10nTest.moc"

@@ -9,6 +9,9 @@
 
 #include "app/render/PageFixtures.hpp"
 #include "core/analysis/BoxStats.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace box_violin_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -350,5 +353,8 @@ private:
     using Calls = std::vector<RC::Call>;
 };
 
-QTEST_MAIN(BoxViolinTest)
+LUMETRAX_TEST_MAIN(BoxViolinTest)
+
+}  // namespace box_violin_test
+
 #include "BoxViolinTest.moc"

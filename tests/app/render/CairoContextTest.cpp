@@ -21,6 +21,9 @@
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/SVGContext.hpp"
 #include "core/model/TaskControl.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace cairo_context_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -691,5 +694,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(CairoContextTest)
+LUMETRAX_TEST_MAIN(CairoContextTest)
+
+}  // namespace cairo_context_test
+
 #include "CairoContextTest.moc"

@@ -10,6 +10,9 @@
 #include "app/render/CairoContext.hpp"
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRendererPass.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace column_bars_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -258,5 +261,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ColumnBarsTest)
+LUMETRAX_TEST_GUILESS_MAIN(ColumnBarsTest)
+
+}  // namespace column_bars_test
+
 #include "ColumnBarsTest.moc"

@@ -33,6 +33,9 @@
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/SVGContext.hpp"
 #include "core/model/TaskControl.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace graph_exporter_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -710,5 +713,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(GraphExporterTest)
+LUMETRAX_TEST_GUILESS_MAIN(GraphExporterTest)
+
+}  // namespace graph_exporter_test
+
 #include "GraphExporterTest.moc"

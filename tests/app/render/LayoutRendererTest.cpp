@@ -18,13 +18,18 @@
 #include "app/render/RecordingContext.hpp"
 #include "core/model/AxisScale.hpp"
 #include "core/model/TaskControl.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace layout_renderer_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(std::vector<Rect>)
+}  // namespace layout_renderer_test
+Q_DECLARE_METATYPE(std::vector<lumetrax::Rect>)
 Q_DECLARE_METATYPE(std::vector<int>)
 Q_DECLARE_METATYPE(lumetrax::PanelLabelStyle)
+namespace layout_renderer_test {
 
 namespace {
 
@@ -680,5 +685,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(LayoutRendererTest)
+LUMETRAX_TEST_GUILESS_MAIN(LayoutRendererTest)
+
+}  // namespace layout_renderer_test
+
 #include "LayoutRendererTest.moc"

@@ -15,6 +15,9 @@
 #include "app/render/SVGContext.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/TaskControl.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace svg_context_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -446,5 +449,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SVGContextTest)
+LUMETRAX_TEST_MAIN(SVGContextTest)
+
+}  // namespace svg_context_test
+
 #include "SVGContextTest.moc"

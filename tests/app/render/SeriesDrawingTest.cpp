@@ -14,6 +14,9 @@
 #include "app/render/PageFixtures.hpp"
 #include "app/render/PolylineReduction.hpp"
 #include "app/render/ValueLabels.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace series_drawing_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -1033,5 +1036,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SeriesDrawingTest)
+LUMETRAX_TEST_MAIN(SeriesDrawingTest)
+
+}  // namespace series_drawing_test
+
 #include "SeriesDrawingTest.moc"

@@ -16,6 +16,9 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace special_pages_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -934,5 +937,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SpecialPagesTest)
+LUMETRAX_TEST_MAIN(SpecialPagesTest)
+
+}  // namespace special_pages_test
+
 #include "SpecialPagesTest.moc"

@@ -28,6 +28,9 @@
 #include "app/state/AppState.hpp"
 #include "app/state/UndoHistory.hpp"
 #include "support/PeakMemory.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace script_engine_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -775,5 +778,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ScriptEngineTest)
+LUMETRAX_TEST_GUILESS_MAIN(ScriptEngineTest)
+
+}  // namespace script_engine_test
+
 #include "ScriptEngineTest.moc"

@@ -17,11 +17,16 @@
 #include "app/shell/WelcomeView.hpp"
 #include "app/shell/WorksheetGrid.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace detail_view_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace detail_view_test
 Q_DECLARE_METATYPE(lumetrax::DetailView::Page)
+namespace detail_view_test {
 
 namespace {
 
@@ -530,5 +535,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(DetailViewTest)
+LUMETRAX_TEST_MAIN(DetailViewTest)
+
+}  // namespace detail_view_test
+
 #include "DetailViewTest.moc"

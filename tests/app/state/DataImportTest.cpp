@@ -22,6 +22,9 @@
 #include "core/model/ProjectFile.hpp"
 #include "core/model/TaskControl.hpp"
 #include "support/ZipWriter.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace data_import_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -591,5 +594,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(DataImportTest)
+LUMETRAX_TEST_MAIN(DataImportTest)
+
+}  // namespace data_import_test
+
 #include "DataImportTest.moc"

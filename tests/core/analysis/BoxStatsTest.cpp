@@ -8,6 +8,8 @@
 
 #include "core/analysis/BoxStats.hpp"
 
+namespace box_stats_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -82,3 +84,5 @@ TEST(BoxStats, MeanOfValuesWithALargeCommonPart) {
     ASSERT_TRUE(b);
     EXPECT_NEAR(b->mean, 0x1p43 + static_cast<double>(sum) / (64 * 2001.0), 0x1p-9);
 }
+
+}  // namespace box_stats_test

@@ -10,6 +10,8 @@
 
 #include "core/analysis/Histogram.hpp"
 
+namespace histogram_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -290,3 +292,5 @@ TEST(HistogramAutoCount, AgreesWithAFullSortOnAwkwardData) {
         ASSERT_EQ(Histogram::autoBinCount(v), sortedAutoCount(v)) << "trial " << trial;
     }
 }
+
+}  // namespace histogram_test

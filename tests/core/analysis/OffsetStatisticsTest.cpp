@@ -19,6 +19,8 @@
 #include "core/analysis/Statistics.hpp"
 #include "core/analysis/TwoWayAnova.hpp"
 
+namespace offset_statistics_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -236,3 +238,5 @@ TEST_P(NistAnova, KeepsTheDigitsOfTheData) {
 
 INSTANTIATE_TEST_SUITE_P(Table, NistAnova, ::testing::ValuesIn(kNistCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace offset_statistics_test

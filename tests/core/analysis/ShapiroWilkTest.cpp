@@ -12,6 +12,8 @@
 
 #include "support/RelativelyNear.hpp"
 
+namespace shapiro_wilk_test {
+
 using namespace lumetrax;
 using lumetrax::testsupport::relativelyNear;
 
@@ -159,3 +161,5 @@ TEST(ShapiroWilk, NoResultOutsideItsRange) {
     EXPECT_FALSE(Stats::shapiroWilk(uniforms(5001, 1)));
     EXPECT_TRUE(Stats::shapiroWilk(uniforms(5000, 1)));
 }
+
+}  // namespace shapiro_wilk_test

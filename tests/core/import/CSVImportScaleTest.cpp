@@ -28,6 +28,8 @@
 #include "core/import/FileText.hpp"
 #include "core/model/AtomicFile.hpp"
 
+namespace csv_import_scale_test {
+
 using namespace lumetrax;
 using Values = std::vector<std::optional<double>>;
 using namespace std::string_literals;
@@ -533,3 +535,5 @@ TEST(CSVImportPlainLines, OddBytesGiveWhatLineByLineReadingGives) {
     };
     for (const auto& [text, delimiter] : cases) expectSameAsLineByLine(text, delimiter, false, text.c_str());
 }
+
+}  // namespace csv_import_scale_test

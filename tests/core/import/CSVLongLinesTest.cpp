@@ -19,6 +19,8 @@
 #include "core/model/TaskControl.hpp"
 #include "core/model/Uuid.hpp"
 
+namespace csv_long_lines_test {
+
 using namespace lumetrax;
 using CSVParser::detail::FieldSplitter;
 
@@ -201,3 +203,5 @@ TEST(CSVLongLines, CancelledWorkStopsInsideALongLine) {
     EXPECT_THROW(CSVParser::detail::readDataColumns(lines, Delimiter::comma, false, 100'000'000),
                  TaskControl::Cancelled);
 }
+
+}  // namespace csv_long_lines_test

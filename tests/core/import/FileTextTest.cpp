@@ -20,6 +20,8 @@
 #include "core/model/Uuid.hpp"
 #include "core/model/WholeFile.hpp"
 
+namespace file_text_test {
+
 using namespace lumetrax;
 namespace fs = std::filesystem;
 
@@ -206,3 +208,5 @@ TEST_F(FileTextChanges, UnchangedFileIsReadWhole) {
         }
     }
 }
+
+}  // namespace file_text_test

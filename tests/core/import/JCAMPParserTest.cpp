@@ -16,6 +16,8 @@
 #include "core/import/JCAMPParser.hpp"
 #include "core/model/Coding.hpp"
 
+namespace jcamp_parser_test {
+
 using namespace lumetrax;
 using Values = std::vector<std::optional<double>>;
 constexpr auto none = std::nullopt;
@@ -397,3 +399,5 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"\u00C9THANOL", "\u00C9thanol"}, TitleCase{"2-BUTANONE", "2-butanone"},
                       TitleCase{"\u0391\u039B\u03A6\u0391", "\u0391\u03BB\u03C6\u03B1"},
                       TitleCase{"pH 7 BUFFER", "pH 7 BUFFER"}, TitleCase{"\u6C34 WATER", "\u6C34 water"}));
+
+}  // namespace jcamp_parser_test

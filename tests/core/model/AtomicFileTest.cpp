@@ -21,6 +21,8 @@
 #include "core/model/TaskControl.hpp"
 #include "core/model/Uuid.hpp"
 
+namespace atomic_file_test {
+
 using namespace lumetrax;
 namespace fs = std::filesystem;
 
@@ -323,3 +325,5 @@ TEST_F(AtomicFileTest, NamesUpToTheLimitAreSaved) {
     for (const auto& n : names()) EXPECT_FALSE(n.starts_with(".")) << n;
     EXPECT_EQ(AtomicFile::read(first), "own");
 }
+
+}  // namespace atomic_file_test

@@ -9,6 +9,8 @@
 
 #include "core/model/HugePages.hpp"
 
+namespace page_buffer_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -48,3 +50,5 @@ TEST(PageBuffer, GivesBackWholePagesOnly) {
     ASSERT_NO_THROW(buffer.resize(40 * MiB + 1));
     EXPECT_EQ(buffer.data()[8 * MiB + 4], 'x');
 }
+
+}  // namespace page_buffer_test

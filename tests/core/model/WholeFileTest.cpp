@@ -16,6 +16,8 @@
 
 #include "core/model/Uuid.hpp"
 
+namespace whole_file_test {
+
 using namespace lumetrax;
 namespace fs = std::filesystem;
 
@@ -161,3 +163,5 @@ TEST_F(WholeFileChanges, RefusesWhatIsNoRegularFile) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     EXPECT_THROW(WholeFile{path}, FileError);
 }
+
+}  // namespace whole_file_test

@@ -13,6 +13,8 @@
 
 #include "support/RelativelyNear.hpp"
 
+namespace moments_test {
+
 using namespace lumetrax;
 using lumetrax::testsupport::relativelyNear;
 
@@ -144,3 +146,5 @@ TEST(Moments, PairwiseSumsOfEveryLengthAroundTheBlocks) {
         EXPECT_EQ(s[1], (count - 1) * count * (2 * count - 1) / 6) << n;
     }
 }
+
+}  // namespace moments_test
