@@ -1,9 +1,10 @@
 // The first phases of a drawing pass: every plot made ready to draw (boxes with their
-// statistics, heat maps with their grid, other kinds with their shifted series, bubble sizes and
+// statistics, remembered from earlier drawings of the same cells, heat maps with their grid, other kinds with their shifted series, bubble sizes and
 // lower fill curves), the hand-over of 3D and special graphs, and the stacking of stacked columns.
 #include <cmath>
 #include <map>
 
+#include "app/render/BoxSummaries.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "core/model/RichText.hpp"
 
@@ -32,11 +33,17 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
     for (const Uuid& id : ids) {
         const Column* column = sheet->column(id);
         if (!column) continue;
+        // Read chunk by chunk: an edited column is not joined into one block for this.
+        const Cells& cells = column->values;
         std::vector<double> values;
-        for (const std::optional<double>& cell : column->values)
-            if (cell && std::isfinite(*cell)) values.push_back(*cell);
-        std::optional<BoxStats> stats = BoxStats::make(values);
-        if (!stats) continue;
+        values.reserve(cells.size());
+        for (std::size_t c = 0; c < cells.chunkCount(); ++c)
+            for (const std::optional<double>& cell : cells.chunk(c))
+                if (cell && std::isfinite(*cell)) values.push_back(*cell);
+        const std::shared_ptr<const BoxSummaries::Summary> summary =
+            BoxSummaries::of(cells, values, spec.kind == PlotKind::violin);
+        if (!summary->stats) continue;
+        const BoxStats* stats = &*summary->stats;
         const double k = static_cast<double>(boxes.size() + 1);
         auto add = [&](double y) {
             p.series.x.push_back(k);
@@ -48,7 +55,7 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
         if (spec.showPoints.value_or(false))
             for (double v : values) add(v);
         names.push_back(RichText::plain(column->legendText()));
-        boxes.push_back({std::move(*stats), std::move(values)});
+        boxes.push_back({*stats, std::move(values), summary->density});
     }
     if (boxes.empty()) return std::nullopt;
     p.series.categories = std::move(names);

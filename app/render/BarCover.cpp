@@ -1,0 +1,119 @@
+// The parts of dense column bars that a screen shows: for each bar, the left edge of the later
+// bar that completes enough cover over its height, found among the later bars that overlap it
+// through a tree of how far the bars reach up and down.
+#include "app/render/BarCover.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumetrax::BarCover {
+
+namespace {
+
+constexpr std::size_t fewestBars = 2000;
+// How many later bars reaching as far a bar looks at for the cover it needs (those within a
+// smoothed edge of its own ends do not count); one that does not find it among them is drawn
+// whole.
+constexpr std::size_t mostLooks = 256;
+
+// The bars' vertical extents, to find the next bar that reaches at least as high and as low as a
+// given one: each node holds the highest top and the lowest bottom of its stretch of bars.
+class ReachTree {
+public:
+    explicit ReachTree(std::span<const Rect> bars) {
+        while (size_ < bars.size()) size_ *= 2;
+        top_.assign(2 * size_, INFINITY);
+        bottom_.assign(2 * size_, -INFINITY);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            // A NaN edge reaches nowhere.
+            if (!std::isnan(bars[i].minY())) top_[size_ + i] = bars[i].minY();
+            if (!std::isnan(bars[i].maxY())) bottom_[size_ + i] = bars[i].maxY();
+        }
+        for (std::size_t i = size_ - 1; i > 0; --i) {
+            top_[i] = std::min(top_[2 * i], top_[2 * i + 1]);
+            bottom_[i] = std::max(bottom_[2 * i], bottom_[2 * i + 1]);
+        }
+    }
+    // The first index in [from, to) of a bar whose top is at most `top` and whose bottom is at
+    // least `bottom`; `to` when there is none.
+    std::size_t firstReaching(std::size_t from, std::size_t to, double top, double bottom) const {
+        return find(1, 0, size_, from, to, top, bottom);
+    }
+
+private:
+    std::size_t find(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to, double top,
+                     double bottom) const {
+        if (hi <= from || lo >= to || top_[node] > top || bottom_[node] < bottom) return to;
+        if (hi - lo == 1) return lo;
+        const std::size_t mid = (lo + hi) / 2;
+        const std::size_t left = find(2 * node, lo, mid, from, to, top, bottom);
+        return left != to ? left : find(2 * node + 1, mid, hi, from, to, top, bottom);
+    }
+
+    std::size_t size_ = 1;
+    std::vector<double> top_, bottom_;
+};
+
+}  // namespace
+
+std::vector<std::optional<Rect>> shown(std::span<const Rect> bars, double perUnit, double fillAlpha, double lineWidth) {
+    const std::size_t n = bars.size();
+    const double through = 1 - std::clamp(fillAlpha, 0.0, 1.0);
+    if (n < fewestBars || !(perUnit > 0) || !std::isfinite(perUnit) || !(through < 1)) return {};
+    for (std::size_t i = 1; i < n; ++i)
+        if (!(bars[i].minX() >= bars[i - 1].minX()) || bars[i].width != bars[0].width) return {};
+    // Later fills until what shows through them is under half a level.
+    const std::size_t enough =
+        through <= 0 ? 1 : static_cast<std::size_t>(std::max(1.0, std::ceil(std::log(0.5 / 255) / std::log(through))));
+    const double pixel = 1 / perUnit;
+    // A bar's outline and its smoothing reach this far beyond its rectangle.
+    const double margin = lineWidth / 2 + pixel;
+
+    const ReachTree reach(bars);
+
+    std::vector<std::optional<Rect>> out(n);
+    bool reduced = false;
+    for (std::size_t b = 0; b < n; ++b) {
+        const Rect& bar = bars[b];
+        out[b] = bar;
+        if (!std::isfinite(bar.minY()) || !std::isfinite(bar.maxY()) || !std::isfinite(bar.minX())) continue;
+        // The later bars that overlap this one: those whose left edge lies before its right edge.
+        const std::size_t end = static_cast<std::size_t>(
+            std::partition_point(bars.begin() + static_cast<std::ptrdiff_t>(b) + 1, bars.end(),
+                                 [&](const Rect& r) { return r.minX() < bar.maxX(); }) -
+            bars.begin());
+        // A later bar covers all the height this one paints when it reaches beyond it at both
+        // ends, or ends exactly where it does (both draw the same edge there, as bars on one
+        // baseline do).
+        std::size_t found = 0, looks = 0, j = b + 1;
+        double coveredFrom = bar.maxX();
+        while (found < enough && looks < mostLooks) {
+            j = reach.firstReaching(j, end, bar.minY(), bar.maxY());
+            if (j == end) break;
+            ++looks;
+            const Rect& later = bars[j];
+            const bool top = later.minY() == bar.minY() || later.minY() <= bar.minY() - margin;
+            const bool bottom = later.maxY() == bar.maxY() || later.maxY() >= bar.maxY() + margin;
+            if (top && bottom && ++found == enough) coveredFrom = later.minX();
+            ++j;
+        }
+        if (found < enough) continue;
+        if (coveredFrom - bar.minX() <= 0.5 * pixel) {
+            // The later bars' left edges stand within half a pixel of this one's.
+            out[b].reset();
+            reduced = true;
+            continue;
+        }
+        // The part from the covering bar's left edge on lies under its fill and the others'; the
+        // new right edge is drawn there, beyond that bar's edge and its smoothing.
+        const double right = coveredFrom + lineWidth + 2 * pixel;
+        if (right < bar.maxX()) {
+            out[b] = Rect{bar.minX(), bar.minY(), right - bar.minX(), bar.height};
+            reduced = true;
+        }
+    }
+    if (!reduced) return {};
+    return out;
+}
+
+}  // namespace lumetrax::BarCover
