@@ -10,6 +10,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/ScreenOutput.hpp"
+#include "app/render/TextWidths.hpp"
 #include "app/render3d/ArcPath.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
@@ -33,7 +34,8 @@ namespace {
 
 // The white outline of every slice.
 constexpr double sliceOutline = 1;
-// From this many slices on, a screen draws runs of thin slices as one.
+// From this many slices on, a screen draws runs of thin slices as one and leaves out the legend
+// rows off the page.
 constexpr std::size_t fewestSlicesMerged = 1000;
 // A closed path's corner of a smaller angle than this is bevelled (cairo's miter limit, 10).
 constexpr double widestThinRun = 10 * std::numbers::pi / 180;
@@ -82,16 +84,19 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     }
     const std::size_t legendCount = std::min(names.size(), values.size());
     const TextService& service = texts();
-    std::vector<StyledText> legendTexts;
-    std::vector<Size> legendSizes;
-    double widest = 0;
-    for (std::size_t i = 0; i < legendCount; ++i) {
-        legendTexts.push_back(
-            attributed(names[i] + "  " + CFormat::f(100 * shares[i], 1) + "%", font, Color::black(), service));
-        legendSizes.push_back(service.size(legendTexts.back()));
-        widest = std::max(widest, legendSizes.back().width);
+    std::vector<std::string> legendStrings(legendCount);
+    for (std::size_t i = 0; i < legendCount; ++i)
+        legendStrings[i] = names[i] + "  " + CFormat::f(100 * shares[i], 1) + "%";
+    // A row's text, styled, when it is drawn.
+    auto legendText = [&](std::size_t k) { return attributed(legendStrings[k], font, Color::black(), service); };
+    // Rows of numbers are plain text: the widest of many is found without measuring each.
+    std::optional<double> widest;
+    if (legendCount >= fewestSlicesMerged) widest = TextWidths::widestNumberText(legendStrings, font, service);
+    if (!widest) {
+        widest = 0;
+        for (std::size_t i = 0; i < legendCount; ++i) widest = std::max(*widest, service.size(legendText(i)).width);
     }
-    const double legendWidth = widest + 2.2 * p;
+    const double legendWidth = *widest + 2.2 * p;
 
     const bool legend = graph.legend.visible;
     const Rect pie = legend ? Rect{area.minX(), area.minY(), area.width - legendWidth - p, area.height} : area;
@@ -163,21 +168,23 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
 
     if (!legend) return;
     const double g = 1.5 * p;
-    const double G = g * static_cast<double>(legendTexts.size());
+    const double G = g * static_cast<double>(legendCount);
     const double x0 = pie.maxX() + p;
     double y = c.y - 0.5 * G;
     // On a screen, rows wholly off the page are not drawn: nothing of them can show.
-    const bool onPageOnly = page.width > 0 && page.height > 0 && std::isfinite(thinningGrid(ctx));
-    for (std::size_t k = 0; k < legendTexts.size(); ++k) {
+    const bool onPageOnly =
+        legendCount >= fewestSlicesMerged && page.width > 0 && page.height > 0 && std::isfinite(thinningGrid(ctx));
+    for (std::size_t k = 0; k < legendCount; ++k) {
         if (onPageOnly && (y + g + p < 0 || y - p > page.height)) {
             y += g;
             continue;
         }
         ctx.setFillColor(sliceColors[k % sliceColors.size()]);
         ctx.fill({x0, y + 0.5 * g - 0.4 * p, 1.2 * p, 0.8 * p});
+        const StyledText text = legendText(k);
         ctx.saveGState();
         ctx.translateBy(x0 + 1.6 * p, y + 0.5 * g);
-        ctx.drawText(legendTexts[k], {0, -0.5 * legendSizes[k].height});
+        ctx.drawText(text, {0, -0.5 * service.size(text).height});
         ctx.restoreGState();
         y += g;
     }

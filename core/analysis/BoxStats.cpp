@@ -24,11 +24,14 @@ void select(std::vector<double>::iterator first, std::vector<double>::iterator l
     select(at + 1, last, ranks.subspan(middle + 1), ranks[middle] + 1);
 }
 
-// The sum with the rounding of each addition carried along (A. Neumaier, 1974), so that values
-// with a large common part keep their digits.
-double accurateSum(std::span<const double> values) {
+// The sum of f over the values with the rounding of each addition carried along (A. Neumaier,
+// 1974): large sums, values with a large common part and the order selection leaves them in
+// (the small ones first) all keep their digits.
+template <class F>
+double accurateSum(std::span<const double> values, F f) {
     double sum = 0, carried = 0;
-    for (double v : values) {
+    for (double value : values) {
+        const double v = f(value);
         const double t = sum + v;
         carried += std::abs(sum) >= std::abs(v) ? (sum - t) + v : (v - t) + sum;
         sum = t;
@@ -74,10 +77,8 @@ std::optional<BoxStats> BoxStats::make(std::span<const double> values) {
     b.median = quartile(0.5);
     b.q3 = quartile(0.75);
     // A first mean, then the mean of what is left: the second pass recovers what the first lost.
-    const double rough = accurateSum(s) / static_cast<double>(n);
-    double rest = 0;
-    for (double v : s) rest += v - rough;
-    b.mean = rough + rest / static_cast<double>(n);
+    const double rough = accurateSum(s, [](double v) { return v; }) / static_cast<double>(n);
+    b.mean = rough + accurateSum(s, [rough](double v) { return v - rough; }) / static_cast<double>(n);
 
     const double iqr = b.q3 - b.q1;
     const double lowFence = b.q1 - 1.5 * iqr, highFence = b.q3 + 1.5 * iqr;
