@@ -6,10 +6,10 @@
 // paints them (a 12 × 9 cm page at 800 pixels across, prepared from the worksheet, nothing
 // remembered): columns, stacked columns, scatter with error bars, bubbles, box, violin and a pie
 // of 10^6 slices, beside the line of the same rows. Targets: at most matplotlib's time for the
-// same figure where it has the kind (bench/peers/marks.py: bar, errorbar, scatter with sizes,
-// boxplot, violinplot), at most 3 times the line's where it has not (stacked columns, pie).
-// Each page also drawn exactly, as an export draws it (Arg 1), and the box and violin pages
-// again with their summaries remembered (Arg 2).
+// same figure drawn by matplotlib's Agg canvas where it has the kind (bar, errorbar, scatter with
+// sizes, boxplot, violinplot), at most 3 times the line's where it has not (stacked columns,
+// pie). Arg 1 draws the page exactly, as an export draws it (one round: it takes seconds), and
+// Arg 2 draws the box and violin pages with their summaries remembered from the round before.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -237,11 +237,17 @@ static void BM_KindPage1M_Bubble(benchmark::State& state) { kindPage(state, Plot
 static void BM_KindPage1M_Box(benchmark::State& state) { kindPage(state, PlotKind::box); }
 static void BM_KindPage1M_Violin(benchmark::State& state) { kindPage(state, PlotKind::violin); }
 static void BM_KindPage1M_Pie(benchmark::State& state) { kindPage(state, PlotKind::pie); }
-BENCHMARK(BM_KindPage1M_Line)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KindPage1M_Column)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KindPage1M_StackedColumn)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KindPage1M_ErrorBars)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KindPage1M_Bubble)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KindPage1M_Box)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KindPage1M_Violin)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KindPage1M_Pie)->Arg(0)->Unit(benchmark::kMillisecond);
+// The screen's first paint, then the exact drawing once.
+#define KIND_PAGE(name) \
+    BENCHMARK(name)->Arg(0)->Unit(benchmark::kMillisecond); \
+    BENCHMARK(name)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)
+KIND_PAGE(BM_KindPage1M_Line);
+KIND_PAGE(BM_KindPage1M_Column);
+KIND_PAGE(BM_KindPage1M_StackedColumn);
+KIND_PAGE(BM_KindPage1M_ErrorBars);
+KIND_PAGE(BM_KindPage1M_Bubble);
+KIND_PAGE(BM_KindPage1M_Box);
+KIND_PAGE(BM_KindPage1M_Violin);
+KIND_PAGE(BM_KindPage1M_Pie);
+BENCHMARK(BM_KindPage1M_Box)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KindPage1M_Violin)->Arg(2)->Unit(benchmark::kMillisecond);

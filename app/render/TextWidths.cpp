@@ -52,43 +52,43 @@ private:
     std::array<std::array<double, modelled.size()>, modelled.size()> kern_{};
 };
 
-double measuredWidest(std::span<const std::string> texts, const Font& font, const TextService& service) {
-    double widest = 0;
-    for (const std::string& t : texts) widest = std::max(widest, service.width(t, font));
-    return widest;
-}
-
 }  // namespace
 
-std::optional<double> widestNumberText(std::span<const std::string> texts, const Font& font,
-                                       const TextService& service) {
-    if (!std::all_of(texts.begin(), texts.end(), inModel)) return std::nullopt;
-    // Few texts are measured as they are: the model only pays for many.
-    if (texts.size() < 4 * modelled.size() * modelled.size()) return measuredWidest(texts, font, service);
-    const Model model(font, service);
-    std::vector<double> widths(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) widths[i] = model.width(texts[i]);
-    const double largest = *std::max_element(widths.begin(), widths.end());
-
-    // The texts checked: every one the model puts within the agreement of the widest (measured,
-    // they give the answer), and a sample of the rest.
-    double widest = 0;
-    std::size_t checked = 0;
-    auto check = [&](std::size_t i) {
-        const double measured = service.width(texts[i], font);
-        widest = std::max(widest, measured);
-        ++checked;
-        return std::abs(measured - widths[i]) <= agreement;
+double widest(std::span<const std::string> texts, const Font& font, const TextService& service,
+              const std::function<double(std::size_t)>& measure) {
+    auto measured = [&] {
+        double w = 0;
+        for (std::size_t i = 0; i < texts.size(); ++i) w = std::max(w, measure(i));
+        return w;
     };
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (widths[i] < largest - 2 * agreement) continue;
-        // So many equally wide texts that measuring them is no saving: the sample decides.
-        if (checked == sampled) break;
-        if (!check(i)) return measuredWidest(texts, font, service);
-    }
+    // The model only pays for many texts, most of them numbers; the others are measured.
+    std::vector<std::size_t> others;
+    for (std::size_t i = 0; i < texts.size() && others.size() <= texts.size() / 8; ++i)
+        if (!inModel(texts[i])) others.push_back(i);
+    if (texts.size() < 4 * modelled.size() * modelled.size() || others.size() > texts.size() / 8) return measured();
+
+    const Model model(font, service);
+    std::vector<double> widths(texts.size(), 0);
+    double widest = 0;
+    for (std::size_t i : others) widest = std::max(widest, measure(i));
+    double largest = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (inModel(texts[i])) largest = std::max(largest, widths[i] = model.width(texts[i]));
+
+    // The texts checked: those the model puts within the agreement of the widest (measured,
+    // they give the answer), and a sample of the rest.
+    std::size_t checked = 0;
+    auto agrees = [&](std::size_t i) {
+        const double w = service.width(texts[i], font);
+        widest = std::max(widest, w);
+        ++checked;
+        return std::abs(w - widths[i]) <= agreement;
+    };
+    for (std::size_t i = 0; i < texts.size() && checked < sampled; ++i)
+        if (inModel(texts[i]) && widths[i] >= largest - 2 * agreement && !agrees(i)) return measured();
     const std::size_t step = std::max<std::size_t>(1, texts.size() / sampled);
     for (std::size_t i = step / 2; i < texts.size(); i += step)
-        if (!check(i)) return measuredWidest(texts, font, service);
+        if (inModel(texts[i]) && !agrees(i)) return measured();
     // Texts the model puts as wide as the widest but not measured agree with it, as every
     // measured one did.
     return std::max(widest, largest);

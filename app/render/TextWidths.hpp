@@ -2,7 +2,7 @@
 // them, without measuring each: a legend of a million numbered rows needs only its widest.
 #pragma once
 
-#include <optional>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -11,14 +11,15 @@
 
 namespace lumetrax::TextWidths {
 
-// The largest of service.width(text, font) over texts written in digits, signs, blanks, points,
-// commas, per cent signs and exponent letters, which are plain text (no label markup); none when
-// some text holds another character, for the caller to measure as it does. Many texts are
+// The largest of `measure(i)` over the texts, the width the caller gives text i. Texts written in
+// digits, signs, blanks, points, commas, per cent signs and exponent letters are plain text (no
+// label markup), for which that is service.width(text, font); when they are many, they are
 // measured through the advance of each character and the kerning of each pair, taken from the
 // service itself: text of those characters is set as the sum of them. The model is checked
 // against the service on the widest texts it finds and on a sample of the others; when it strays
-// (a font that sets such text otherwise), the service measures every text.
-std::optional<double> widestNumberText(std::span<const std::string> texts, const Font& font,
-                                       const TextService& service);
+// (a font that sets such text otherwise), or when few texts are of those characters, every text
+// is measured by `measure`.
+double widest(std::span<const std::string> texts, const Font& font, const TextService& service,
+              const std::function<double(std::size_t)>& measure);
 
 }  // namespace lumetrax::TextWidths

@@ -89,14 +89,15 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
         legendStrings[i] = names[i] + "  " + CFormat::f(100 * shares[i], 1) + "%";
     // A row's text, styled, when it is drawn.
     auto legendText = [&](std::size_t k) { return attributed(legendStrings[k], font, Color::black(), service); };
-    // Rows of numbers are plain text: the widest of many is found without measuring each.
-    std::optional<double> widest;
-    if (legendCount >= fewestSlicesMerged) widest = TextWidths::widestNumberText(legendStrings, font, service);
-    if (!widest) {
-        widest = 0;
-        for (std::size_t i = 0; i < legendCount; ++i) widest = std::max(*widest, service.size(legendText(i)).width);
+    auto rowWidth = [&](std::size_t k) { return service.size(legendText(k)).width; };
+    double widest = 0;
+    if (legendCount >= fewestSlicesMerged) {
+        // Rows of numbers are plain text: the widest of many is found without measuring each.
+        widest = TextWidths::widest(legendStrings, font, service, rowWidth);
+    } else {
+        for (std::size_t k = 0; k < legendCount; ++k) widest = std::max(widest, rowWidth(k));
     }
-    const double legendWidth = *widest + 2.2 * p;
+    const double legendWidth = widest + 2.2 * p;
 
     const bool legend = graph.legend.visible;
     const Rect pie = legend ? Rect{area.minX(), area.minY(), area.width - legendWidth - p, area.height} : area;

@@ -18,8 +18,8 @@
 
 namespace lumetrax::testing {
 
-// The cairo context counting the paint operations it is asked for (a set of marks counts as
-// many as it has marks).
+// The cairo context counting the paint operations it is asked for: fills, strokes and paths,
+// and a set of marks stamped at once as one.
 class CountingCairo : public CairoContext {
 public:
     using CairoContext::CairoContext;
@@ -32,7 +32,7 @@ public:
     bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                    const Color& stroke, double lineWidth) override {
         const bool drawn = CairoContext::drawMarks(mark, at, mode, fill, stroke, lineWidth);
-        if (drawn) paints += at.size();
+        if (drawn) ++paints;
         return drawn;
     }
 };
