@@ -15,6 +15,8 @@ constexpr std::size_t fewestBars = 2000;
 // smoothed edge of its own ends do not count); one that does not find it among them is drawn
 // whole.
 constexpr std::size_t mostLooks = 256;
+// How many bars after a bar are looked at one by one before the tree is asked.
+constexpr std::size_t nearby = 32;
 
 // The bars' vertical extents, to find the next bar that reaches at least as high and as low as a
 // given one: each node holds the highest top and the lowest bottom of its stretch of bars.
@@ -56,12 +58,13 @@ private:
 
 }  // namespace
 
-std::vector<std::optional<Rect>> shown(std::span<const Rect> bars, double perUnit, double fillAlpha, double lineWidth) {
+std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUnit, double fillAlpha,
+                                        double lineWidth) {
     const std::size_t n = bars.size();
     const double through = 1 - std::clamp(fillAlpha, 0.0, 1.0);
-    if (n < fewestBars || !(perUnit > 0) || !std::isfinite(perUnit) || !(through < 1)) return {};
+    if (n < fewestBars || !(perUnit > 0) || !std::isfinite(perUnit) || !(through < 1)) return std::nullopt;
     for (std::size_t i = 1; i < n; ++i)
-        if (!(bars[i].minX() >= bars[i - 1].minX()) || bars[i].width != bars[0].width) return {};
+        if (!(bars[i].minX() >= bars[i - 1].minX()) || bars[i].width != bars[0].width) return std::nullopt;
     // Later fills until what shows through them is under half a level.
     const std::size_t enough =
         through <= 0 ? 1 : static_cast<std::size_t>(std::max(1.0, std::ceil(std::log(0.5 / 255) / std::log(through))));
@@ -70,37 +73,44 @@ std::vector<std::optional<Rect>> shown(std::span<const Rect> bars, double perUni
     const double margin = lineWidth / 2 + pixel;
 
     const ReachTree reach(bars);
+    // A later bar covers all the height this one paints when it reaches beyond it at both ends,
+    // or ends exactly where it does (both draw the same edge there, as bars on one baseline do).
+    auto covers = [&](const Rect& later, const Rect& bar) {
+        return (later.minY() == bar.minY() || later.minY() <= bar.minY() - margin) &&
+               (later.maxY() == bar.maxY() || later.maxY() >= bar.maxY() + margin);
+    };
 
-    std::vector<std::optional<Rect>> out(n);
+    std::vector<Shown> out;
     bool reduced = false;
+    // The later bars that overlap a bar end before the first whose left edge lies at or beyond
+    // its right edge: with equal widths, that end only moves on from bar to bar.
+    std::size_t end = 0;
     for (std::size_t b = 0; b < n; ++b) {
         const Rect& bar = bars[b];
-        out[b] = bar;
-        if (!std::isfinite(bar.minY()) || !std::isfinite(bar.maxY()) || !std::isfinite(bar.minX())) continue;
-        // The later bars that overlap this one: those whose left edge lies before its right edge.
-        const std::size_t end = static_cast<std::size_t>(
-            std::partition_point(bars.begin() + static_cast<std::ptrdiff_t>(b) + 1, bars.end(),
-                                 [&](const Rect& r) { return r.minX() < bar.maxX(); }) -
-            bars.begin());
-        // A later bar covers all the height this one paints when it reaches beyond it at both
-        // ends, or ends exactly where it does (both draw the same edge there, as bars on one
-        // baseline do).
+        end = std::max(end, b + 1);
+        while (end < n && bars[end].minX() < bar.maxX()) ++end;
+        if (!std::isfinite(bar.minY()) || !std::isfinite(bar.maxY()) || !std::isfinite(bar.minX())) {
+            out.push_back({b, bar});
+            continue;
+        }
+        // The covering bars: most lie close after this one, the rest are found through the tree.
         std::size_t found = 0, looks = 0, j = b + 1;
         double coveredFrom = bar.maxX();
+        for (; j < end && j < b + 1 + nearby && found < enough; ++j)
+            if (covers(bars[j], bar) && ++found == enough) coveredFrom = bars[j].minX();
         while (found < enough && looks < mostLooks) {
             j = reach.firstReaching(j, end, bar.minY(), bar.maxY());
             if (j == end) break;
             ++looks;
-            const Rect& later = bars[j];
-            const bool top = later.minY() == bar.minY() || later.minY() <= bar.minY() - margin;
-            const bool bottom = later.maxY() == bar.maxY() || later.maxY() >= bar.maxY() + margin;
-            if (top && bottom && ++found == enough) coveredFrom = later.minX();
+            if (covers(bars[j], bar) && ++found == enough) coveredFrom = bars[j].minX();
             ++j;
         }
-        if (found < enough) continue;
+        if (found < enough) {
+            out.push_back({b, bar});
+            continue;
+        }
         if (coveredFrom - bar.minX() <= 0.5 * pixel) {
             // The later bars' left edges stand within half a pixel of this one's.
-            out[b].reset();
             reduced = true;
             continue;
         }
@@ -108,11 +118,13 @@ std::vector<std::optional<Rect>> shown(std::span<const Rect> bars, double perUni
         // new right edge is drawn there, beyond that bar's edge and its smoothing.
         const double right = coveredFrom + lineWidth + 2 * pixel;
         if (right < bar.maxX()) {
-            out[b] = Rect{bar.minX(), bar.minY(), right - bar.minX(), bar.height};
+            out.push_back({b, Rect{bar.minX(), bar.minY(), right - bar.minX(), bar.height}});
             reduced = true;
+        } else {
+            out.push_back({b, bar});
         }
     }
-    if (!reduced) return {};
+    if (!reduced) return std::nullopt;
     return out;
 }
 

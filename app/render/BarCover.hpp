@@ -14,11 +14,18 @@
 
 namespace lumetrax::BarCover {
 
+// A bar to draw: its index among the bars and the rectangle drawn in its place (the bar, or its
+// left part).
+struct Shown {
+    std::size_t index = 0;
+    Rect rect;
+};
+
 // For bars in drawing order, drawn at `perUnit` device pixels per unit, filled with alpha
-// `fillAlpha` and outlined `lineWidth` wide: per bar, the rectangle to draw in its place (the
-// bar, or its left part), or none to leave it out. Empty (draw every bar as it is) for bars that
-// are not equally wide and ordered by their left edges, for few bars, and when nothing would be
-// taken out.
-std::vector<std::optional<Rect>> shown(std::span<const Rect> bars, double perUnit, double fillAlpha, double lineWidth);
+// `fillAlpha` and outlined `lineWidth` wide: the bars to draw, in order; the others are left out.
+// None (draw every bar as it is) for bars that are not equally wide and ordered by their left
+// edges, for few bars, and when nothing would be taken out.
+std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUnit, double fillAlpha,
+                                        double lineWidth);
 
 }  // namespace lumetrax::BarCover

@@ -147,6 +147,25 @@ PlotRenderer::Route PlotRenderer::dispatch(const std::vector<Prepared>& prepared
 void PlotRenderer::stack(std::vector<Prepared>& prepared) {
     // Positive parts stack upwards and negative parts downwards, each in plot order; x values
     // equal to nine decimals share a stack.
+    auto key = [](double x) { return std::round(x * 1e9) / 1e9; };
+    // Plots whose keys all rise, as data with rising X give them, stack by merging each plot's
+    // keys into one sorted table; a million points take one pass each instead of a million
+    // look-ups in a tree. Others stack through the tree.
+    bool rising = true;
+    for (const Prepared& p : prepared) {
+        if (p.spec.kind != PlotKind::stackedColumn) continue;
+        const std::size_t n = std::min(p.series.x.size(), p.series.y.size());
+        for (std::size_t i = 0; i < n && rising; ++i) {
+            const double k = key(p.series.x[i]);
+            rising = std::isfinite(k) && (i == 0 || k > key(p.series.x[i - 1]));
+        }
+    }
+    struct Stack {
+        double key = 0;
+        double up = 0;    // running total of the non-negative parts
+        double down = 0;  // of the negative parts
+    };
+    std::vector<Stack> table, merged;
     std::map<double, double> up, down;
     for (Prepared& p : prepared) {
         if (p.spec.kind != PlotKind::stackedColumn) continue;
@@ -154,14 +173,31 @@ void PlotRenderer::stack(std::vector<Prepared>& prepared) {
         const std::size_t n = std::min(s.x.size(), s.y.size());
         std::vector<double> bases;
         bases.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double key = std::round(s.x[i] * 1e9) / 1e9;
-            std::map<double, double>& table = s.y[i] >= 0 ? up : down;
-            auto it = table.try_emplace(key, 0.0).first;
-            const double base = it->second;
-            bases.push_back(base);
-            s.y[i] = base + s.y[i];
-            it->second = s.y[i];
+        if (rising) {
+            merged.clear();
+            merged.reserve(table.size() + n);
+            std::size_t t = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double k = key(s.x[i]);
+                while (t < table.size() && table[t].key < k) merged.push_back(table[t++]);
+                Stack entry = t < table.size() && table[t].key == k ? table[t++] : Stack{k, 0, 0};
+                double& total = s.y[i] >= 0 ? entry.up : entry.down;
+                bases.push_back(total);
+                s.y[i] = total + s.y[i];
+                total = s.y[i];
+                merged.push_back(entry);
+            }
+            merged.insert(merged.end(), table.begin() + static_cast<std::ptrdiff_t>(t), table.end());
+            table.swap(merged);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::map<double, double>& totals = s.y[i] >= 0 ? up : down;
+                auto it = totals.try_emplace(key(s.x[i]), 0.0).first;
+                const double base = it->second;
+                bases.push_back(base);
+                s.y[i] = base + s.y[i];
+                it->second = s.y[i];
+            }
         }
         p.stackBase = std::move(bases);
     }

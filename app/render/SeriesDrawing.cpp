@@ -190,18 +190,21 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const double fillAlpha = spec.color.a * 0.85, outline = 0.5;
                 ctx.saveGState();
                 if (group) {
-                    // On a screen, what later bars of a dense plot cover is left out.
-                    const std::vector<std::optional<Rect>> shown =
-                        std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)
-                                                  : std::vector<std::optional<Rect>>();
-                    for (std::size_t i = 0; i < group->rects.size(); ++i) {
-                        if (!shown.empty() && !shown[i]) continue;
-                        const Rect& bar = shown.empty() ? group->rects[i] : *shown[i];
+                    auto draw = [&](const Rect& bar) {
                         ctx.setFillColor(color.withAlpha(fillAlpha));
                         ctx.fill(bar);
                         ctx.setStrokeColor(Color::black());
                         ctx.setLineWidth(outline);
                         ctx.stroke(bar);
+                    };
+                    // On a screen, what later bars of a dense plot cover is left out.
+                    const std::optional<std::vector<BarCover::Shown>> shown =
+                        std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)
+                                                  : std::nullopt;
+                    if (shown) {
+                        for (const BarCover::Shown& bar : *shown) draw(bar.rect);
+                    } else {
+                        for (const Rect& bar : group->rects) draw(bar);
                     }
                 }
                 ctx.restoreGState();
@@ -434,9 +437,13 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     std::vector<double> size(n, 0);
     for (std::size_t k = 0; k < n; ++k)
         if (page.indices[k] < sizes.size()) size[k] = sizes[page.indices[k]];
-    // The largest first, so that small bubbles stay visible on top.
-    const std::vector<std::size_t> order =
-        stableOrder(n, [&](std::size_t a, std::size_t b) { return size[a] > size[b]; });
+    // The largest first, so that small bubbles stay visible on top; equal sizes in their order
+    // (sorted as pairs with the index, which keeps memory access in order for long lists).
+    std::vector<std::pair<double, std::size_t>> keyed(n);
+    for (std::size_t k = 0; k < n; ++k) keyed[k] = {-size[k], k};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
     constexpr double fillAlpha = 0.45, lineWidth = 0.6;
     auto diameter = [&](std::size_t k) {
         return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size[k] / largest));
@@ -455,13 +462,34 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
 
     ctx.saveGState();
     ctx.setLineWidth(lineWidth);
-    for (std::size_t j = 0; j < n; ++j) {
-        if (!leftOut.empty() && leftOut[j]) continue;
-        const std::size_t k = order[j];
+    auto draw = [&](Point at, double d) {
         ctx.setFillColor(color.withAlpha(fillAlpha));
         ctx.setStrokeColor(color);
-        ctx.addPath(circle(page.points[k], diameter(k)));
+        ctx.addPath(circle(at, d));
         ctx.drawPath(PathDrawingMode::fillStroke);
+    };
+    if (leftOut.empty()) {
+        for (std::size_t k : order) draw(page.points[k], diameter(k));
+    } else {
+        // The bubbles kept are stamped, those of one size together: their diameters and centres
+        // rounded to a quarter of a device pixel, so that a few stamps serve each size. The
+        // order of sizes stays; within one colour the order of painting does not show.
+        const double quarter = 4 * grid;
+        std::vector<std::pair<double, std::vector<Point>>> sizes;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (leftOut[j]) continue;
+            const std::size_t k = order[j];
+            const double d = std::round(diameter(k) * quarter) / quarter;
+            if (sizes.empty() || sizes.back().first != d) sizes.push_back({d, {}});
+            const Point p = page.points[k];
+            sizes.back().second.push_back({std::round(p.x * quarter) / quarter, std::round(p.y * quarter) / quarter});
+        }
+        for (const auto& [d, centres] : sizes) {
+            if (ctx.drawMarks(circle({0, 0}, d), centres, PathDrawingMode::fillStroke, color.withAlpha(fillAlpha), color,
+                              lineWidth))
+                continue;
+            for (const Point& at : centres) draw(at, d);
+        }
     }
     ctx.restoreGState();
 }
