@@ -109,8 +109,8 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
             out.push_back({b, bar});
             continue;
         }
-        if (coveredFrom - bar.minX() <= 0.5 * pixel) {
-            // The later bars' left edges stand within half a pixel of this one's.
+        if (coveredFrom - bar.minX() <= 0.25 * pixel) {
+            // The later bars' left edges stand within a quarter pixel of this one's.
             reduced = true;
             continue;
         }

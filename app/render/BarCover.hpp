@@ -3,7 +3,7 @@
 // later bar lies over the right-hand part of the earlier ones it overlaps. Where enough later
 // bars cover a bar's whole height, so many that what shows through their fills is under half a
 // level of 255, nothing of it to the right can be seen: it is drawn only up to there, or left out
-// when that leaves less than half a device pixel, where the later bars' own edges stand.
+// when that leaves less than a quarter of a device pixel, where the later bars' own edges stand.
 #pragma once
 
 #include <optional>

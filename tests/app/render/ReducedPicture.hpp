@@ -18,12 +18,23 @@
 
 namespace lumetrax::testing {
 
-// The cairo context counting the paint operations it is asked for: fills, strokes and paths,
-// and a set of marks stamped at once as one.
+// The cairo context counting the work it is asked for: each fill, stroke and path painted, each
+// point of a path, and a set of marks stamped at once as one.
 class CountingCairo : public CairoContext {
 public:
     using CairoContext::CairoContext;
     std::size_t paints = 0;
+
+    void move(Point to) override { ++paints, CairoContext::move(to); }
+    void addLine(Point to) override { ++paints, CairoContext::addLine(to); }
+    void addLines(const std::vector<Point>& points) override {
+        paints += points.size();
+        CairoContext::addLines(points);
+    }
+    void addPath(const Path& path) override {
+        paints += path.elements().size();
+        CairoContext::addPath(path);
+    }
 
     void strokePath() override { ++paints, CairoContext::strokePath(); }
     void drawPath(PathDrawingMode mode) override { ++paints, CairoContext::drawPath(mode); }

@@ -150,10 +150,10 @@ struct DensePage {
 };
 
 // A page of dense marks over n rows with X rising: `kind` column, stacked column (two plots on
-// one stack), scatter with Y and X error bars, or bubbles sized by a column; shaped by `shape`:
-// "noise" (a wave under noise), "negative" (values either side of zero), "log" (values over
-// three decades on a logarithmic Y axis), "gaps" (missing values, a stretch of them), "masked"
-// (masked rows).
+// one stack, or alone: "single"), scatter with Y and X error bars, or bubbles sized by a column;
+// shaped by `shape`: "noise" (a wave under noise), "negative" (values either side of zero), "log"
+// (values over three decades on a logarithmic Y axis), "gaps" (missing values, a stretch of
+// them), "masked" (masked rows).
 struct DenseMarks {
     Graph graph = Graph::placeholder();
     Project project;
@@ -202,7 +202,7 @@ struct DenseMarks {
         if (kind == PlotKind::bubble) plot.sizeColumnID = size;
         graph.id = Uuid::random();
         graph.plots = {plot};
-        if (kind == PlotKind::stackedColumn) {
+        if (kind == PlotKind::stackedColumn && shape != "single") {
             PlotSpec second = plot;
             second.id = Uuid::random();
             second.yColumnID = y2;
@@ -959,33 +959,39 @@ private slots:
         QTest::addColumn<QString>("shape");
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("rows");
-        QTest::newRow("columns") << "noise" << int(PlotKind::column) << 100000;
-        QTest::newRow("columns either side of zero") << "negative" << int(PlotKind::column) << 100000;
-        QTest::newRow("columns on a logarithmic axis") << "log" << int(PlotKind::column) << 100000;
-        QTest::newRow("columns with gaps") << "gaps" << int(PlotKind::column) << 100000;
-        QTest::newRow("columns with masked rows") << "masked" << int(PlotKind::column) << 100000;
-        QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 100000;
-        QTest::newRow("stacked columns either side of zero") << "negative" << int(PlotKind::stackedColumn) << 100000;
-        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 100000;
-        QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 100000;
-        QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 100000;
-        QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 50000;
-        QTest::newRow("bubbles either side of zero") << "negative" << int(PlotKind::bubble) << 50000;
-        QTest::newRow("bubbles on a logarithmic axis") << "log" << int(PlotKind::bubble) << 50000;
-        QTest::newRow("bubbles with masked rows") << "masked" << int(PlotKind::bubble) << 50000;
+        // How many times less the screen draws, at least.
+        QTest::addColumn<int>("less");
+        QTest::newRow("columns") << "noise" << int(PlotKind::column) << 100000 << 4;
+        QTest::newRow("columns either side of zero") << "negative" << int(PlotKind::column) << 100000 << 4;
+        QTest::newRow("columns on a logarithmic axis") << "log" << int(PlotKind::column) << 100000 << 4;
+        QTest::newRow("columns with gaps") << "gaps" << int(PlotKind::column) << 100000 << 4;
+        QTest::newRow("columns with masked rows") << "masked" << int(PlotKind::column) << 100000 << 4;
+        QTest::newRow("stacked columns of one plot") << "single" << int(PlotKind::stackedColumn) << 100000 << 4;
+        // The upper segments of two stacks end at heights of their own: fewer lie wholly under others.
+        QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 100000 << 2;
+        QTest::newRow("stacked columns either side of zero") << "negative" << int(PlotKind::stackedColumn) << 100000
+                                                              << 2;
+        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 100000 << 4;
+        QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 100000 << 4;
+        QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 100000 << 4;
+        QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 50000 << 4;
+        QTest::newRow("bubbles either side of zero") << "negative" << int(PlotKind::bubble) << 50000 << 4;
+        QTest::newRow("bubbles on a logarithmic axis") << "log" << int(PlotKind::bubble) << 50000 << 4;
+        QTest::newRow("bubbles with masked rows") << "masked" << int(PlotKind::bubble) << 50000 << 4;
     }
     void screenMatchesExactForMarks() {
         QFETCH(QString, shape);
         QFETCH(int, kind);
         QFETCH(int, rows);
+        QFETCH(int, less);
         const DenseMarks page(shape, static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
         const PagePicture exact = pagePicture(page.graph, page.project, false);
         const PagePicture reduced = pagePicture(page.graph, page.project, true);
         const Stray s = stray(exact.image, reduced.image);
         QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
         QVERIFY2(s.small(), qPrintable(s.text()));
-        // Something was left out, and much of it.
-        QVERIFY2(reduced.paints * 4 < exact.paints,
+        // Much was left out.
+        QVERIFY2(reduced.paints * static_cast<std::size_t>(less) < exact.paints,
                  qPrintable(QString("%1 paints on the screen, %2 exact").arg(reduced.paints).arg(exact.paints)));
     }
 

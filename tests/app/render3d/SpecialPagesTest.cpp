@@ -398,7 +398,8 @@ private slots:
     }
 
     // Labels, legend and hit map of a pie of many slices are the same on the screen as exported:
-    // every label point, the legend's rectangle and every legend row that lies on the page.
+    // every label point, the legend's rectangle and every legend row that shows on the page (a
+    // text as high as its size with these metrics).
     void manySlicesKeepLabelsAndLegend() {
         const ManySlices pie(20000, true);
         PlotRenderer r(pie.graph, pie.project);
@@ -413,7 +414,7 @@ private slots:
         auto onPage = [](const RC& ctx) {
             std::vector<std::pair<std::string, Point>> rows;
             for (const Placed& t : placedTexts(ctx))
-                if (t.at.y > -20 && t.at.y < pageSize.height + 20) rows.push_back({t.text, t.at});
+                if (t.at.y + t.size > 0 && t.at.y < pageSize.height) rows.push_back({t.text, t.at});
             return rows;
         };
         const auto shownRows = onPage(screen), exportedRows = onPage(exact);
