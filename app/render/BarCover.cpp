@@ -17,6 +17,8 @@ constexpr std::size_t fewestBars = 2000;
 constexpr std::size_t mostLooks = 256;
 // How many bars after a bar are looked at one by one before the tree is asked.
 constexpr std::size_t nearby = 32;
+// How many tree nodes a bar's search may visit in all before the bar is drawn whole.
+constexpr std::size_t mostVisits = 2048;
 
 // The bars' vertical extents, to find the next bar that reaches at least as high and as low as a
 // given one: each node holds the highest top and the lowest bottom of its stretch of bars.
@@ -37,19 +39,25 @@ public:
         }
     }
     // The first index in [from, to) of a bar whose top is at most `top` and whose bottom is at
-    // least `bottom`; `to` when there is none.
-    std::size_t firstReaching(std::size_t from, std::size_t to, double top, double bottom) const {
-        return find(1, 0, size_, from, to, top, bottom);
+    // least `bottom`; `to` when there is none or when more than `visits` nodes would have to be
+    // looked at to find it. A node may pass on both ends through different bars, none passing
+    // both, so an unbounded search could walk the whole stretch: stacked segments of random
+    // heights hold many such stretches.
+    std::size_t firstReaching(std::size_t from, std::size_t to, double top, double bottom,
+                              std::size_t& visits) const {
+        return find(1, 0, size_, from, to, top, bottom, visits);
     }
 
 private:
     std::size_t find(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to, double top,
-                     double bottom) const {
+                     double bottom, std::size_t& visits) const {
+        if (visits == 0) return to;
+        --visits;
         if (hi <= from || lo >= to || top_[node] > top || bottom_[node] < bottom) return to;
         if (hi - lo == 1) return lo;
         const std::size_t mid = (lo + hi) / 2;
-        const std::size_t left = find(2 * node, lo, mid, from, to, top, bottom);
-        return left != to ? left : find(2 * node + 1, mid, hi, from, to, top, bottom);
+        const std::size_t left = find(2 * node, lo, mid, from, to, top, bottom, visits);
+        return left != to || visits == 0 ? left : find(2 * node + 1, mid, hi, from, to, top, bottom, visits);
     }
 
     std::size_t size_ = 1;
@@ -98,8 +106,9 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
         double coveredFrom = bar.maxX();
         for (; j < end && j < b + 1 + nearby && found < enough; ++j)
             if (covers(bars[j], bar) && ++found == enough) coveredFrom = bars[j].minX();
+        std::size_t visits = mostVisits;
         while (found < enough && looks < mostLooks) {
-            j = reach.firstReaching(j, end, bar.minY(), bar.maxY());
+            j = reach.firstReaching(j, end, bar.minY(), bar.maxY(), visits);
             if (j == end) break;
             ++looks;
             if (covers(bars[j], bar) && ++found == enough) coveredFrom = bars[j].minX();

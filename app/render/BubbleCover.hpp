@@ -14,10 +14,10 @@ namespace lumetrax::BubbleCover {
 
 // For bubbles of the given centres and diameters, in drawing order, drawn at `perUnit` device
 // pixels per unit with fill alpha `fillAlpha` and outlines `lineWidth` wide: whether each may be
-// left out. A bubble is left out when every place it paints, within `area`, lies in tiles of
-// 4 × 4 device pixels that enough bubbles kept before it cover whole, so many that what shows
-// through them is under half a level of 255; places outside `area` are never covered (the
-// drawing is clipped there).
+// left out. A bubble is left out when every place it paints, within `area`, lies in cells (a
+// device pixel, or a few on a large bitmap) that enough bubbles kept before it cover whole, so
+// many that what shows through them is under half a level of 255; places outside `area` are
+// never covered (the drawing is clipped there).
 std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
                           double perUnit, double fillAlpha, double lineWidth);
 
