@@ -64,6 +64,42 @@ private:
     std::vector<double> top_, bottom_;
 };
 
+// Bars out of order, as X running over the same range again and again gives: only a bar with
+// enough later ones standing exactly where it stands (the same X) and covering its height is left
+// out, found among the next few such bars.
+template <class Covers>
+std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars, std::size_t enough,
+                                                     const Covers& covers) {
+    const std::size_t n = bars.size();
+    std::vector<std::size_t> order;
+    order.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::isfinite(bars[i].minX()) && std::isfinite(bars[i].minY()) && std::isfinite(bars[i].maxY()))
+            order.push_back(i);
+    // Stable: among bars at one place, drawing order.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return bars[a].minX() < bars[b].minX(); });
+    std::vector<bool> hidden(n, false);
+    bool reduced = false;
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t last = first + 1;
+        while (last < order.size() && bars[order[last]].minX() == bars[order[first]].minX()) ++last;
+        for (std::size_t k = first; k + enough < last; ++k) {
+            const Rect& bar = bars[order[k]];
+            std::size_t found = 0;
+            for (std::size_t m = k + 1; m < last && m <= k + mostLooks && found < enough; ++m)
+                if (covers(bars[order[m]], bar)) ++found;
+            if (found == enough) hidden[order[k]] = reduced = true;
+        }
+        first = last;
+    }
+    if (!reduced) return std::nullopt;
+    std::vector<Shown> out;
+    for (std::size_t b = 0; b < n; ++b)
+        if (!hidden[b]) out.push_back({b, bars[b]});
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUnit, double fillAlpha,
@@ -71,8 +107,11 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
     const std::size_t n = bars.size();
     const double through = 1 - std::clamp(fillAlpha, 0.0, 1.0);
     if (n < fewestBars || !(perUnit > 0) || !std::isfinite(perUnit) || !(through < 1)) return std::nullopt;
-    for (std::size_t i = 1; i < n; ++i)
-        if (!(bars[i].minX() >= bars[i - 1].minX()) || bars[i].width != bars[0].width) return std::nullopt;
+    bool ordered = true;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (bars[i].width != bars[0].width) return std::nullopt;
+        if (!(bars[i].minX() >= bars[i - 1].minX())) ordered = false;
+    }
     // Later fills until what shows through them is under half a level.
     const std::size_t enough =
         through <= 0 ? 1 : static_cast<std::size_t>(std::max(1.0, std::ceil(std::log(0.5 / 255) / std::log(through))));
@@ -80,13 +119,15 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
     // A bar's outline and its smoothing reach this far beyond its rectangle.
     const double margin = lineWidth / 2 + pixel;
 
-    const ReachTree reach(bars);
     // A later bar covers all the height this one paints when it reaches beyond it at both ends,
     // or ends exactly where it does (both draw the same edge there, as bars on one baseline do).
     auto covers = [&](const Rect& later, const Rect& bar) {
         return (later.minY() == bar.minY() || later.minY() <= bar.minY() - margin) &&
                (later.maxY() == bar.maxY() || later.maxY() >= bar.maxY() + margin);
     };
+    if (!ordered) return shownWhereRepeated(bars, enough, covers);
+
+    const ReachTree reach(bars);
 
     std::vector<Shown> out;
     bool reduced = false;

@@ -23,8 +23,9 @@ struct Shown {
 
 // For bars in drawing order, drawn at `perUnit` device pixels per unit, filled with alpha
 // `fillAlpha` and outlined `lineWidth` wide: the bars to draw, in order; the others are left out.
-// None (draw every bar as it is) for bars that are not equally wide and ordered by their left
-// edges, for few bars, and when nothing would be taken out.
+// Bars not ordered by their left edges lose only what later bars at the very same place cover.
+// None (draw every bar as it is) for bars that are not equally wide, for few bars, and when
+// nothing would be taken out.
 std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUnit, double fillAlpha,
                                         double lineWidth);
 

@@ -153,7 +153,7 @@ struct DensePage {
 // one stack, or alone: "single"), scatter with Y and X error bars, or bubbles sized by a column;
 // shaped by `shape`: "noise" (a wave under noise), "negative" (values either side of zero), "log"
 // (values over three decades on a logarithmic Y axis), "gaps" (missing values, a stretch of
-// them), "masked" (masked rows).
+// them), "masked" (masked rows), "sweeps" (X running over the same 200 values again and again).
 struct DenseMarks {
     Graph graph = Graph::placeholder();
     Project project;
@@ -164,7 +164,7 @@ struct DenseMarks {
         std::normal_distribution<double> noise(0, 1);
         for (std::size_t i = 0; i < n; ++i) {
             const double t = static_cast<double>(i) / static_cast<double>(n);
-            xs[i] = 100 * t;
+            xs[i] = shape == "sweeps" ? static_cast<double>(i % 200) / 2 : 100 * t;
             double y = 3 + std::sin(12 * t) + 0.5 * noise(random);
             double y2 = 1 + 0.5 * std::abs(noise(random));
             if (shape == "negative") y = std::sin(12 * t) + 0.8 * noise(random), y2 = 0.6 * noise(random);
@@ -971,13 +971,16 @@ private slots:
         QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 100000 << 2;
         QTest::newRow("stacked columns either side of zero") << "negative" << int(PlotKind::stackedColumn) << 100000
                                                               << 2;
+        QTest::newRow("columns over repeated sweeps") << "sweeps" << int(PlotKind::column) << 100000 << 4;
         QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 100000 << 4;
         QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 100000 << 4;
         QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 100000 << 4;
+        QTest::newRow("error bars over repeated sweeps") << "sweeps" << int(PlotKind::scatter) << 100000 << 4;
         QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 50000 << 4;
         QTest::newRow("bubbles either side of zero") << "negative" << int(PlotKind::bubble) << 50000 << 4;
         QTest::newRow("bubbles on a logarithmic axis") << "log" << int(PlotKind::bubble) << 50000 << 4;
         QTest::newRow("bubbles with masked rows") << "masked" << int(PlotKind::bubble) << 50000 << 4;
+        QTest::newRow("bubbles over repeated sweeps") << "sweeps" << int(PlotKind::bubble) << 50000 << 4;
     }
     void screenMatchesExactForMarks() {
         QFETCH(QString, shape);
