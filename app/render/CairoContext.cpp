@@ -460,7 +460,7 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
     const double strokeRGBA[4] = {channel(stroke.r), channel(stroke.g), channel(stroke.b), channel(stroke.a)};
     std::copy(fillRGBA, fillRGBA + 4, paint.fillRGBA);
     std::copy(strokeRGBA, strokeRGBA + 4, paint.strokeRGBA);
-    paint.oncePerPixel = forScreen_;
+    paint.thinPerPixel = forScreen_;
     // The line as the loop would set it: this width (as setLineWidth takes it), solid.
     cairo_save(cr_);
     setLineWidth(lineWidth);
