@@ -18,7 +18,8 @@
 //
 // Environment: LUMETRAX_KINDS_ROWS (row counts, e.g. "1000000"; default "100000,1000000"),
 // LUMETRAX_KINDS_LIMIT (seconds per case and row count, default 60), LUMETRAX_KINDS_CANVAS (the
-// canvas size, default "800x600").
+// canvas size, default "800x600"), LUMETRAX_KINDS_KEEP (a folder where the canvas's picture and
+// the exported files are kept, to be looked at).
 //
 // Counters: seconds (at `rows`; the limit when over it), rows, over_limit, measured_rows and
 // measured_s (the largest count that finished in time), cpu_s (the processor time of all the
@@ -70,6 +71,8 @@ namespace {
 // The data. bench/peers/plotkinds_peer.py makes the same numbers; change both together.
 
 enum class Shape { steady, sweeps };
+enum class Measure { paint, png, pdf, svg };
+constexpr const char* measureNames[] = {"paint", "png", "pdf", "svg"};
 
 constexpr std::size_t sweepPoints = 1000;
 // 2π / 1000, as Python writes the double: one period of the signal over the X range.
@@ -127,6 +130,7 @@ Cells cellsOf(std::vector<double>::const_iterator first, std::vector<double>::co
 // - "Matrix": the first 1,000 X values and one column per 1,000 rows of Y (a sweep each), for the
 //   heat map.
 struct Source {
+    std::string shapeName;
     std::size_t rows = 0;
     std::string digest;
     Worksheet data, errors, matrix;
@@ -138,6 +142,7 @@ struct Source {
 Source source(Shape shape, std::size_t n) {
     const DataSet d = generate(shape, n);
     Source s;
+    s.shapeName = shape == Shape::steady ? "steady" : "sweeps";
     s.rows = n;
     s.digest = digest(d);
     const Cells x = cellsOf(d.x.begin(), d.x.end()), y = cellsOf(d.y.begin(), d.y.end());
@@ -204,9 +209,6 @@ const std::vector<KindCase>& kindCases() {
     };
     return cases;
 }
-
-enum class Measure { paint, png, pdf, svg };
-constexpr const char* measureNames[] = {"paint", "png", "pdf", "svg"};
 
 // ---------------------------------------------------------------------------------------------
 // Settings from the environment.
@@ -308,9 +310,20 @@ Page makePage(const KindCase& c, const Source& s) {
     return page;
 }
 
+// Where a drawing is kept to be looked at, when LUMETRAX_KINDS_KEEP names a folder:
+// <kind>-<data>-<rows>-<measure>.<extension>.
+QString keptPath(const KindCase& c, const Source& s, Measure m, std::string_view extension) {
+    const QString folder = qEnvironmentVariable("LUMETRAX_KINDS_KEEP");
+    if (folder.isEmpty()) return {};
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(
+        QString::fromStdString(std::string(c.name) + "-" + s.shapeName + "-" + std::to_string(s.rows) + "-" +
+                               measureNames[static_cast<int>(m)] + "." + std::string(extension)));
+}
+
 // Times the step; `started` is called just before the clock starts.
 template <class Started>
-Measured measure(const KindCase& c, const Source& s, Measure m, Started&& started) {
+Measured measure(const KindCase& c, const Source& s, Measure m, bool keep, Started&& started) {
     Page page = makePage(c, s);
     Measured result;
     const Project& project = page.state->project();
@@ -336,6 +349,8 @@ Measured measure(const KindCase& c, const Source& s, Measure m, Started&& starte
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         result.cpuSeconds = processCPUSeconds() - cpu0;
         result.growthMiB = peakResidentMiB() - resident;
+        if (const QString kept = keep ? keptPath(c, s, m, "png") : QString(); !kept.isEmpty())
+            canvas.pageImage().save(kept);
         if (canvas.renderCount() == before) std::snprintf(result.error, sizeof result.error, "the canvas drew nothing");
     } else {
         const ExportFormat format = m == Measure::png   ? ExportFormat::png
@@ -355,6 +370,10 @@ Measured measure(const KindCase& c, const Source& s, Measure m, Started&& starte
         result.cpuSeconds = processCPUSeconds() - cpu0;
         result.growthMiB = peakResidentMiB() - resident;
         result.bytes = static_cast<double>(QFileInfo(path).size());
+        if (const QString kept = keep ? keptPath(c, s, m, fileExtension(format)) : QString(); !kept.isEmpty()) {
+            QFile::remove(kept);
+            QFile::rename(path, kept);
+        }
         QFile::remove(path);
         if (const auto& message = page.state->message())
             std::snprintf(result.error, sizeof result.error, "%s", message->toUtf8().constData());
@@ -371,8 +390,8 @@ Measured measure(const KindCase& c, const Source& s, Measure m, Started&& starte
     Measured result;
     try {
         bench::ensureApplication<QApplication>();
-        measure(c, warm, m, [] {});
-        result = measure(c, s, m, [pipe] {
+        measure(c, warm, m, false, [] {});
+        result = measure(c, s, m, true, [pipe] {
             const char mark = 'S';
             (void)!write(pipe, &mark, 1);
         });
@@ -382,6 +401,9 @@ Measured measure(const KindCase& c, const Source& s, Measure m, Started&& starte
     const char mark = 'R';
     (void)!write(pipe, &mark, 1);
     (void)!write(pipe, &result, sizeof result);
+    // The application's temporary user folder: _exit() runs no destructor that would remove it.
+    if (const QString home = qEnvironmentVariable("XDG_DATA_HOME"); home.startsWith(QDir::tempPath()))
+        QDir(home).removeRecursively();
     _exit(0);
 }
 
