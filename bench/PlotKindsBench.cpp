@@ -332,7 +332,7 @@ Measured measure(const KindCase& c, const Source& s, Measure m, bool keep, Start
     if (m == Measure::paint) {
         // As the detail area has it: pages of many rows draw on a worker while the window goes on.
         GraphCanvas canvas;
-        canvas.setBackgroundRows(largePageRows);
+        canvas.setBackgroundRows(PageDrawing::largePageRows);
         canvas.resize(canvasSize());
         showExposed(canvas);
         GraphCanvasView view;
