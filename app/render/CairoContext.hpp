@@ -60,6 +60,9 @@ public:
     // Exact unless the owner draws a screen picture and says so.
     bool drawsForScreen() const override { return forScreen_; }
     void setDrawsForScreen(bool forScreen) { forScreen_ = forScreen; }
+    // A bitmap export thins dense data as a screen does, drawing everything else exactly.
+    bool thinsDenseData() const override { return forScreen_ || thins_; }
+    void setThinsDenseData(bool thins) { thins_ = thins; }
 
     cairo_t* cairo() const { return cr_; }
 
@@ -83,6 +86,7 @@ private:
     PangoContext* pango_ = nullptr;
     PangoLayout* layout_ = nullptr;
     bool forScreen_ = false;
+    bool thins_ = false;
 };
 
 }  // namespace lumetrax
