@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -499,6 +501,97 @@ bool thinLevels(std::size_t count, At at, double half, double cellsPerUnit, cons
     return true;
 }
 
+// The device pixels of a bitmap that opaque strokes paint whole, for asking whether a later
+// stroke of the same opaque colour could change any pixel: where every pixel it touches is whole
+// already, it paints them over with what they hold.
+class WholePixels {
+public:
+    WholePixels(const Rect& window, double cellsPerUnit)
+        : left_(window.minX()),
+          top_(window.minY()),
+          perUnit_(cellsPerUnit),
+          columns_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.width) * cellsPerUnit))),
+          rows_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.height) * cellsPerUnit))),
+          whole_(static_cast<std::size_t>(columns_ * rows_), 0) {}
+
+    // Whether the grid is of a size worth making.
+    static bool fits(const Rect& window, double cellsPerUnit) {
+        const double cells = std::ceil(std::abs(window.width) * cellsPerUnit) * std::ceil(std::abs(window.height) * cellsPerUnit);
+        return cells >= 1 && cells <= 1 << 24;
+    }
+
+    // A horizontal bar from x0 to x1 at y, `half` to either side.
+    void bar(double x0, double x1, double y, double half) {
+        const auto [i0, i1] = inside(x0, x1, columns_, left_);
+        const auto [j0, j1] = inside(y - half, y + half, rows_, top_);
+        for (std::ptrdiff_t j = j0; j <= j1; ++j)
+            for (std::ptrdiff_t i = i0; i <= i1; ++i) whole_[static_cast<std::size_t>(j * columns_ + i)] = 1;
+    }
+
+    // Counts of pixels not whole over boxes from the corner: made once every bar is in.
+    void finish() {
+        sums_.assign(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0);
+        for (std::ptrdiff_t j = 0; j < rows_; ++j) {
+            std::uint32_t row = 0;
+            for (std::ptrdiff_t i = 0; i < columns_; ++i) {
+                row += whole_[static_cast<std::size_t>(j * columns_ + i)] ? 0 : 1;
+                sum(i + 1, j + 1) = sum(i + 1, j) + row;
+            }
+        }
+    }
+
+    // Whether every pixel that the stroke of a → b, `half` to either side, can touch is whole.
+    bool covers(Point a, Point b, double half) const {
+        // In pixels, with a pixel more for what anti-aliasing reaches.
+        const double ax = (a.x - left_) * perUnit_, ay = (a.y - top_) * perUnit_;
+        const double bx = (b.x - left_) * perUnit_, by = (b.y - top_) * perUnit_;
+        // A pixel is touched where the stroke meets its square: within the half width across x,
+        // and within it over the segment's slant along y.
+        const double slope = bx != ax ? (by - ay) / (bx - ax) : 0;
+        const double across = half * perUnit_;
+        const double reach = bx != ax ? across * std::sqrt(1 + slope * slope) : across;
+        const double x0 = std::min(ax, bx) - across, x1 = std::max(ax, bx) + across;
+        const double y0 = std::min(ay, by) - across - (bx != ax ? reach : 0), y1 = std::max(ay, by) + across + (bx != ax ? reach : 0);
+        if (!(x0 >= 0 && y0 >= 0 && x1 < static_cast<double>(columns_) && y1 < static_cast<double>(rows_))) return false;
+        const auto i0 = static_cast<std::ptrdiff_t>(x0), i1 = static_cast<std::ptrdiff_t>(x1);
+        if (none(i0, i1, static_cast<std::ptrdiff_t>(y0), static_cast<std::ptrdiff_t>(y1))) return true;
+        // Column by column: the heights the segment takes over the column, widened by the reach.
+        for (std::ptrdiff_t i = i0; i <= i1; ++i) {
+            double lo = y0, hi = y1;
+            if (bx != ax) {
+                const double from = std::clamp(static_cast<double>(i) - across, std::min(ax, bx), std::max(ax, bx));
+                const double to = std::clamp(static_cast<double>(i + 1) + across, std::min(ax, bx), std::max(ax, bx));
+                const double ya = ay + (from - ax) * slope, yb = ay + (to - ax) * slope;
+                lo = std::min(ya, yb) - reach, hi = std::max(ya, yb) + reach;
+            }
+            if (!none(i, i, static_cast<std::ptrdiff_t>(lo), static_cast<std::ptrdiff_t>(hi))) return false;
+        }
+        return true;
+    }
+
+private:
+    // The cells lying wholly within [lo, hi] along an axis of `count` cells from `origin`.
+    std::pair<std::ptrdiff_t, std::ptrdiff_t> inside(double lo, double hi, std::ptrdiff_t count, double origin) const {
+        const double a = std::max(std::ceil((lo - origin) * perUnit_), 0.0);
+        const double b = std::min(std::floor((hi - origin) * perUnit_) - 1, static_cast<double>(count - 1));
+        if (!(a <= b)) return {0, -1};
+        return {static_cast<std::ptrdiff_t>(a), static_cast<std::ptrdiff_t>(b)};
+    }
+    std::uint32_t& sum(std::ptrdiff_t i, std::ptrdiff_t j) { return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)]; }
+    std::uint32_t sum(std::ptrdiff_t i, std::ptrdiff_t j) const {
+        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
+    }
+    // Whether the pixels [i0, i1] × [j0, j1] are all whole.
+    bool none(std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t j0, std::ptrdiff_t j1) const {
+        return sum(i1 + 1, j1 + 1) + sum(i0, j0) == sum(i0, j1 + 1) + sum(i1 + 1, j0);
+    }
+
+    double left_, top_, perUnit_;
+    std::ptrdiff_t columns_, rows_;
+    std::vector<char> whole_;
+    std::vector<std::uint32_t> sums_;
+};
+
 }  // namespace
 
 void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& points, const Rect& plotRect,
@@ -542,11 +635,17 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     ctx.setLineCap(LineCap::butt);
     ctx.setLineWidth(1.8 * spec.lineWidth);
     std::vector<std::array<Point, 2>> bars;
+    // Where the colour is opaque, a connector lying on pixels the levels paint whole is left out:
+    // it would paint them over with the same colour.
+    std::optional<WholePixels> whole;
     if (thinLevels(ordered.size(), at, half, resolution, window, bars)) {
+        if (color.a >= 1 && WholePixels::fits(window, resolution)) whole.emplace(window, resolution);
         for (const std::array<Point, 2>& bar : bars) {
             ctx.move(bar[0]);
             ctx.addLine(bar[1]);
+            if (whole) whole->bar(bar[0].x, bar[1].x, bar[0].y, 0.9 * spec.lineWidth);
         }
+        if (whole) whole->finish();
     } else {
         for (std::size_t k = 0; k < ordered.size(); ++k) {
             const Point p = at(k);
@@ -559,10 +658,21 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         const double width = std::max(0.5, 0.7 * spec.lineWidth);
         ctx.setLineWidth(width);
         ctx.setLineDash(0, {3, 2});
-        draw({width, LineCap::butt, LineJoin::round, {3, 2}}, ordered.size() - 1, [&](std::size_t k) {
+        std::vector<std::size_t> shown;
+        if (whole) {
+            for (std::size_t k = 0; k + 1 < ordered.size(); ++k)
+                if (!whole->covers({at(k).x + half, at(k).y}, {at(k + 1).x - half, at(k + 1).y}, width / 2))
+                    shown.push_back(k);
+        }
+        auto connector = [&](std::size_t k) {
             const Point a = at(k), b = at(k + 1);
             return std::array<Point, 2>{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
-        });
+        };
+        if (whole)
+            draw({width, LineCap::butt, LineJoin::round, {3, 2}}, shown.size(),
+                 [&](std::size_t k) { return connector(shown[k]); });
+        else
+            draw({width, LineCap::butt, LineJoin::round, {3, 2}}, ordered.size() - 1, connector);
         ctx.strokePath();
     }
     ctx.restoreGState();

@@ -908,6 +908,7 @@ private slots:
         QTest::newRow("sweeps at 300 dpi") << "sweeps" << line << 30000 << 1.0 << solid << false << false << 300 / 72.0;
         QTest::newRow("levels") << "wave" << step << 20000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("levels of sweeps") << "sweeps" << step << 20000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("levels, translucent") << "wave" << step << 20000 << 0.6 << solid << false << false << 1.5;
         QTest::newRow("levels either side of zero") << "negative" << step << 20000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("sticks") << "wave" << stick << 100000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("sticks either side of zero") << "negative" << stick << 100000 << 1.0 << solid << false << false << 1.5;
