@@ -7,7 +7,8 @@
 // - a scatter of 10^6 points with value labels, against the same scatter without them, in
 //   interleaved rounds (target: under 2×);
 // - whole pages of 10^6 rows as the canvas (2 pixels a point) and a PNG export at 300 dpi draw
-//   them, reduced to what the bitmap shows: lines, energy levels, sticks and areas of a steady
+//   them, reduced to what the bitmap shows: lines, energy levels, sticks, areas, polar curves (X
+//   read as degrees) and radar charts (a row an axis) of a steady
 //   noisy series (X rising) and of 1,000 sweeps of 1,000 rows over the same X range. Each round
 //   times the kind and the line of the same rows in turn; counters give the medians and the
 //   ratio to the line (target: at most the matplotlib peer's time where it has the kind, else 3×
@@ -332,7 +333,7 @@ static void BM_DensePage(benchmark::State& state) {
     state.counters["line_cpu_ms"] = median(lineProcessor) * 1e3;
 }
 static void denseArguments(benchmark::internal::Benchmark* b) {
-    for (PlotKind kind : {PlotKind::line, PlotKind::step, PlotKind::stick, PlotKind::area})
+    for (PlotKind kind : {PlotKind::line, PlotKind::step, PlotKind::stick, PlotKind::area, PlotKind::polar, PlotKind::radar})
         for (int sweeps : {0, 1})
             for (int perPoint : {200, 417}) b->Args({static_cast<int>(kind), sweeps, perPoint});
 }
