@@ -1,5 +1,6 @@
 // Analysis-of-variance and normality benchmarks: one-way ANOVA with Tukey comparisons over 30
-// groups of 1000 values, two-way 10 × 10 with interaction on 10^4 rows, Shapiro–Wilk on 5000
+// groups of 1000 values, one-way ANOVA of three groups of 10^6 values (sums of squares and Levene's
+// medians dominate), two-way 10 × 10 with interaction on 10^4 and 10^6 rows, Shapiro–Wilk on 5000
 // values (targets: under 1 s each), against a baseline of one sort of the same values.
 #include <benchmark/benchmark.h>
 
@@ -44,8 +45,22 @@ static void BM_OneWayAnovaTukey(benchmark::State& state) {
 }
 BENCHMARK(BM_OneWayAnovaTukey)->Arg(1000)->Arg(100)->Unit(benchmark::kMillisecond);
 
+static void BM_OneWayAnovaLarge(benchmark::State& state) {
+    std::vector<std::vector<double>> groups;
+    for (std::uint64_t g = 0; g < 3; ++g) {
+        auto values = sample(1'000'000, g + 1);
+        for (double& x : values) x += 1e6 + 0.01 * static_cast<double>(g);
+        groups.push_back(std::move(values));
+    }
+    for (auto _ : state) {
+        auto result = Stats::oneWayAnova(groups);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_OneWayAnovaLarge)->Unit(benchmark::kMillisecond);
+
 static void BM_TwoWayAnovaInteraction(benchmark::State& state) {
-    const std::vector<double> noise = sample(10'000, 42);
+    const std::vector<double> noise = sample(static_cast<std::size_t>(state.range(0)), 42);
     std::vector<std::string> a, b;
     std::vector<double> y;
     for (std::size_t r = 0; r < noise.size(); ++r) {
@@ -59,7 +74,7 @@ static void BM_TwoWayAnovaInteraction(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_TwoWayAnovaInteraction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoWayAnovaInteraction)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 static void BM_ShapiroWilk(benchmark::State& state) {
     const std::vector<double> values = sample(5000, 7);

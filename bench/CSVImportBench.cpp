@@ -1,17 +1,25 @@
 // The delimited-text import of a file on disk, from reading the bytes to the finished worksheet,
 // on two large numeric files: 10^6 rows x 3 columns with semicolons and decimal commas (about
 // 30 MB), and 10^6 rows x 10 columns with commas (10^7 cells, about 100 MB). Each is measured
-// beside the previous importer (a zero-filled read, a copy by decode, a list of lines and fields
-// copied before reading) in the same run, and beside a bare std::from_chars pass over the bytes.
+// beside a bare std::from_chars pass over the bytes in the same run.
 // Peak memory is the resident high-water mark of one import in a child process, as a ratio to
 // the file size, with the worksheet's cells (16 bytes each) taken off (target: at most 2).
 // bench/peers/peers.py times pandas on byte-identical files for BM_Import_Semicolon3/Comma10.
+//
+// BM_Import_OneLongLine: 200 MB of comma-separated numbers on one line (the worksheet keeps its
+// first 1000), beside the same numbers in lines of ten, imported in turn in every round: the time
+// and the peak memory of the long line as ratios to those of the ordinary file (target: time and
+// memory in proportion to the file, the peak at most 3x the file besides the worksheet), and how
+// long a cancelled import of either runs on after the Cancel, cancelled at moments spread over
+// the import (target: at most 0.2 s).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +28,12 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "CSVImportPrevious.hpp"
 #include "core/import/CSVParser.hpp"
-#include "core/model/AtomicFile.hpp"
 #include "core/model/CFormat.hpp"
+#include "core/model/TaskControl.hpp"
 
 using namespace lumetrax;
 
@@ -86,11 +95,6 @@ Worksheet importNow(const Workload& w) {
     return CSVParser::importFile(w.path, "bench", {Delimiter::auto_, false});
 }
 
-Worksheet importPrevious(const Workload& w) {
-    std::string bytes = AtomicFile::read(w.path);
-    return PreviousCSVImport::parse(CSVParser::decode(bytes), "bench", {Delimiter::auto_, false});
-}
-
 std::size_t statusKiB(const char* key) {
     std::FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return 0;
@@ -112,16 +116,9 @@ struct Peak {
 // shows as new resident pages.
 [[maybe_unused]] const bool measuringChild = [] {
     const char* path = std::getenv("LUMETRAX_CSV_PEAK_FILE");
-    const char* previous = std::getenv("LUMETRAX_CSV_PEAK_PREVIOUS");
     if (!path) return false;
     double before = static_cast<double>(statusKiB("VmRSS:"));
-    Worksheet sheet;
-    if (previous && previous[0] == '1') {
-        std::string bytes = AtomicFile::read(path);
-        sheet = PreviousCSVImport::parse(CSVParser::decode(bytes), "bench", {Delimiter::auto_, false});
-    } else {
-        sheet = CSVParser::importFile(path, "bench", {Delimiter::auto_, false});
-    }
+    const Worksheet sheet = CSVParser::importFile(path, "bench", {Delimiter::auto_, false});
     Peak peak;
     peak.bytes = (static_cast<double>(statusKiB("VmHWM:")) - before) * 1024;
     for (const auto& c : sheet.columns) peak.worksheet += static_cast<double>(c.values.size()) * 16;
@@ -130,10 +127,8 @@ struct Peak {
     _exit(0);
 }();
 
-Peak peakOf(const Workload& w, bool previous) {
-    std::string command = "LUMETRAX_CSV_PEAK_FILE='" + w.path.string() +
-                          "' LUMETRAX_CSV_PEAK_PREVIOUS=" + (previous ? "1" : "0") + " /proc/" +
-                          std::to_string(getpid()) + "/exe";
+Peak peakOf(const std::filesystem::path& path) {
+    std::string command = "LUMETRAX_CSV_PEAK_FILE='" + path.string() + "' /proc/" + std::to_string(getpid()) + "/exe";
     Peak peak;
     if (std::FILE* child = popen(command.c_str(), "r")) {
         if (std::fscanf(child, "%lf %lf", &peak.bytes, &peak.worksheet) != 2) peak = {};
@@ -150,8 +145,8 @@ void reportMemory(benchmark::State& state, const Workload& w, const Peak& peak) 
     state.counters["peak_minus_worksheet_per_file"] = (peak.bytes - peak.worksheet) / file;
 }
 
-void importPass(benchmark::State& state, const Workload& w, bool previous, const std::function<Worksheet()>& import) {
-    const Peak peak = peakOf(w, previous);
+void importPass(benchmark::State& state, const Workload& w, const std::function<Worksheet()>& import) {
+    const Peak peak = peakOf(w.path);
     for (auto _ : state) {
         Worksheet sheet = import();
         benchmark::DoNotOptimize(sheet);
@@ -179,30 +174,143 @@ void fromCharsPass(benchmark::State& state, const std::string& text, char separa
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// ---- one very long line --------------------------------------------------------------------------
+
+// 200 MB of numbers as instruments write them, comma-separated, written straight to disk: on one
+// line, or ten to a line.
+struct LongLineFile {
+    std::filesystem::path path;
+    std::size_t bytes = 0;
+
+    LongLineFile(const char* name, bool oneLine)
+        : path(std::filesystem::temp_directory_path() /
+               ("lumetrax-csv-bench-" + std::to_string(getpid()) + "-" + name + ".csv")) {
+        constexpr std::size_t target = 200'000'000;
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<double> u(-1000, 1000);
+        std::ofstream out(path, std::ios::binary);
+        std::string chunk;
+        for (std::size_t k = 0; bytes + chunk.size() < target; ++k) {
+            if (k > 0) chunk += oneLine || k % 10 != 0 ? ',' : '\n';
+            chunk += CFormat::f(u(rng), 4);
+            if (chunk.size() >= (1 << 20)) {
+                out << chunk;
+                bytes += chunk.size();
+                chunk.clear();
+            }
+        }
+        chunk += '\n';
+        out << chunk;
+        bytes += chunk.size();
+    }
+    ~LongLineFile() { std::filesystem::remove(path); }
+};
+
+const LongLineFile& oneLongLine() {
+    static const LongLineFile file("one-line", true);
+    return file;
+}
+
+const LongLineFile& linesOfTen() {
+    static const LongLineFile file("lines-of-ten", false);
+    return file;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Seconds from the Cancel to the end of an import cancelled `after` seconds in, on a worker as the
+// application runs it.
+double runOnAfterCancel(const std::filesystem::path& path, double after) {
+    TaskControl::State control;
+    std::thread worker([&] {
+        TaskControl::Scope scope(control);
+        try {
+            Worksheet sheet = CSVParser::importFile(path, "bench", ImportOptions{});
+            benchmark::DoNotOptimize(sheet);
+        } catch (const TaskControl::Cancelled&) {
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::duration<double>(after));
+    const auto cancelled = Clock::now();
+    control.cancel();
+    worker.join();
+    return secondsSince(cancelled);
+}
+
+void longLinePass(benchmark::State& state) {
+    const LongLineFile& longFile = oneLongLine();
+    const LongLineFile& ordinaryFile = linesOfTen();
+    std::vector<double> longTimes, ordinaryTimes;
+    std::size_t longCells = 0;
+    for (auto _ : state) {
+        for (const bool isLong : {true, false}) {
+            const auto start = Clock::now();
+            Worksheet sheet = CSVParser::importFile((isLong ? longFile : ordinaryFile).path, "bench", ImportOptions{});
+            (isLong ? longTimes : ordinaryTimes).push_back(secondsSince(start));
+            if (isLong) {
+                longCells = 0;
+                for (const Column& c : sheet.columns) longCells += c.values.size();
+            }
+            benchmark::DoNotOptimize(sheet);
+        }
+        state.SetIterationTime(longTimes.back());
+    }
+    const Peak longPeak = peakOf(longFile.path), ordinaryPeak = peakOf(ordinaryFile.path);
+    // Cancels spread over the length of an import, the two files in turn.
+    std::vector<double> longRunOn, ordinaryRunOn;
+    constexpr int cancels = 12;
+    for (int k = 0; k < cancels; ++k) {
+        longRunOn.push_back(runOnAfterCancel(longFile.path, median(longTimes) * k / cancels));
+        ordinaryRunOn.push_back(runOnAfterCancel(ordinaryFile.path, median(ordinaryTimes) * k / cancels));
+    }
+    const double file = static_cast<double>(longFile.bytes);
+    state.counters["file_MB"] = file / 1e6;
+    state.counters["long_cells"] = static_cast<double>(longCells);
+    state.counters["long_ms"] = median(longTimes) * 1e3;
+    state.counters["ordinary_ms"] = median(ordinaryTimes) * 1e3;
+    state.counters["time_ratio"] = median(longTimes) / median(ordinaryTimes);
+    state.counters["long_peak_MB"] = longPeak.bytes / 1e6;
+    state.counters["ordinary_peak_MB"] = ordinaryPeak.bytes / 1e6;
+    state.counters["peak_ratio"] = longPeak.bytes / ordinaryPeak.bytes;
+    state.counters["long_peak_minus_worksheet_per_file"] = (longPeak.bytes - longPeak.worksheet) / file;
+    state.counters["ordinary_peak_minus_worksheet_per_file"] =
+        (ordinaryPeak.bytes - ordinaryPeak.worksheet) / static_cast<double>(ordinaryFile.bytes);
+    state.counters["long_cancel_run_on_max_ms"] = *std::max_element(longRunOn.begin(), longRunOn.end()) * 1e3;
+    state.counters["ordinary_cancel_run_on_max_ms"] =
+        *std::max_element(ordinaryRunOn.begin(), ordinaryRunOn.end()) * 1e3;
+}
+
 }  // namespace
 
 static void BM_FromChars_Semicolon3(benchmark::State& state) {
     fromCharsPass(state, semicolon3().text, ';');
 }
 static void BM_Import_Semicolon3(benchmark::State& state) {
-    importPass(state, semicolon3(), false, [] { return importNow(semicolon3()); });
-}
-static void BM_PreviousImport_Semicolon3(benchmark::State& state) {
-    importPass(state, semicolon3(), true, [] { return importPrevious(semicolon3()); });
+    importPass(state, semicolon3(), [] { return importNow(semicolon3()); });
 }
 static void BM_FromChars_Comma10(benchmark::State& state) {
     fromCharsPass(state, comma10().text, ',');
 }
 static void BM_Import_Comma10(benchmark::State& state) {
-    importPass(state, comma10(), false, [] { return importNow(comma10()); });
-}
-static void BM_PreviousImport_Comma10(benchmark::State& state) {
-    importPass(state, comma10(), true, [] { return importPrevious(comma10()); });
+    importPass(state, comma10(), [] { return importNow(comma10()); });
 }
 
 BENCHMARK(BM_FromChars_Semicolon3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Import_Semicolon3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PreviousImport_Semicolon3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FromChars_Comma10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Import_Comma10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PreviousImport_Comma10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+static void BM_Import_OneLongLine(benchmark::State& state) {
+    longLinePass(state);
+}
+BENCHMARK(BM_Import_OneLongLine)->Iterations(7)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -1,14 +1,11 @@
 // Triangulation of 10^4, 10^5 and 10^6 uniformly random points, and of a sheared lattice (nearly
 // cocircular quadruples everywhere, where the exact stage of the predicates does most of the
-// work). The baseline is the previous tolerance-based triangulation on the same points, so the
-// ratio of the two rows is the cost of exactness; near n log n growth shows as a roughly constant
-// time per point (the perPoint counter).
+// work). Near n log n growth shows as a roughly constant time per point (the perPoint counter).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 
-#include "bench/legacy/LegacyDelaunay.hpp"
 #include "core/analysis/Delaunay.hpp"
 
 using namespace lumetrax;
@@ -61,19 +58,8 @@ BENCHMARK(triangulate<Delaunay, uniform>)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(triangulate<legacy::Delaunay, uniform>)
-    ->Name("BM_TriangulateBaseline")
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond);
 BENCHMARK(triangulate<Delaunay, shearedLattice>)
     ->Name("BM_TriangulateShearedLattice")
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(triangulate<legacy::Delaunay, shearedLattice>)
-    ->Name("BM_TriangulateShearedLatticeBaseline")
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);

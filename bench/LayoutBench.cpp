@@ -7,13 +7,29 @@
 // - one drag step on a free page of 4 items of 10^5 points each through AppState back on screen:
 //   drag event, frame written through updateLayoutItem, view rebuilt and repainted (target:
 //   under 100 ms).
+// - the main loop's longest pause while the main window shows a layout page holding a step plot
+//   of 10^6 rows of a noisy time series (target: at most 50 ms): action 0 selects the layout and
+//   waits until its picture is on screen, action 1 changes the layout's font size while it shows;
+//   "pause_ms" is the longest gap between the ticks of a 1 ms timer from just before the action
+//   until 0.3 s after the picture landed, "busy_ms" the most processor time the main thread spent
+//   within one gap (the pause without the time a loaded machine made the thread wait for a
+//   processor), "total_ms" the time until the picture landed, "drawings" the pictures drawn per
+//   action. With "worker" 0 the canvas draws in the paint, as it did before large pages went to a
+//   worker: the baseline of the same run; with "graph" 0 the layout's panel is empty: what showing
+//   or editing the layout costs the window without the graph. The process shows a layout once
+//   before, so that what the first layout of a process pays once is not counted.
 // Baseline in the same run: one panel of the grid drawn alone at the cell's size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
+
+#include <limits>
+#include <random>
 
 #include "app/canvas/LayoutCanvas.hpp"
 #include "app/canvas/PageFitting.hpp"
@@ -22,21 +38,18 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/LayoutRenderer.hpp"
 #include "app/render/PlotRenderer.hpp"
+#include "app/shell/MainWindow.hpp"
+#include "app/shell/ShellServices.hpp"
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
+#include "bench/LongWorkMeasure.hpp"
 
 using namespace lumetrax;
 
 namespace {
 
 void ensureApp() {
-    static int argc = 1;
-    static char name[] = "LayoutBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
+    bench::ensureApplication<QApplication>();
 }
 
 Column column(std::vector<std::optional<double>> values) {
@@ -219,5 +232,167 @@ void BM_DragStepThroughAppState_4x1e5(benchmark::State& state) {
     state.counters["renders"] = benchmark::Counter(canvas.renderCount() - before, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DragStepThroughAppState_4x1e5)->Unit(benchmark::kMillisecond);
+
+// A worksheet of 10^6 rows of a noisy time series, X rising steadily, drawn as a step plot on
+// a graph that a 1 × 1 layout holds.
+Project stepPage() {
+    constexpr std::size_t n = 1'000'000;
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> noise(0, 0.2);
+    std::vector<std::optional<double>> xs(n), ys(n);
+    double level = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = 0.001 * static_cast<double>(i);
+        level += noise(random) * 0.05;
+        ys[i] = level + std::sin(0.002 * static_cast<double>(i)) + noise(random);
+    }
+    Project project;
+    Worksheet sheet;
+    sheet.id = Uuid::random();
+    sheet.name = "Book1";
+    Column x = column(std::move(xs));
+    x.role = ColumnRole::x;
+    Column y = column(std::move(ys));
+    sheet.columns = {x, y};
+    Graph g;
+    g.id = Uuid::random();
+    g.name = "Graph1";
+    PlotSpec p;
+    p.id = Uuid::random();
+    p.worksheetID = sheet.id;
+    p.xColumnID = x.id;
+    p.yColumnID = y.id;
+    p.kind = PlotKind::step;
+    g.plots.push_back(p);
+    FigureLayout l(Uuid::random(), "Figure1", 1, 1, {g.id}, 17.8, 13, 8, PanelLabelStyle::parenLower, 0.2);
+    project.worksheets.push_back(std::move(sheet));
+    project.graphs.push_back(std::move(g));
+    project.layouts = std::vector<FigureLayout>{l};
+    return project;
+}
+
+const Project& stepProject() {
+    static const Project project = stepPage();
+    return project;
+}
+
+// Runs the main loop until `done`, asleep between events as the application's own loop is.
+// processEvents() with a time limit returns at once when nothing is pending: a loop of it spins,
+// and the main thread measured then competes for a processor as a busy thread does.
+template <class Done>
+void runUntil(Done&& done) {
+    QTimer wake;
+    wake.start(5);
+    while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The main window made, shown and given a layout to show once in the process, so that what the
+// first layout a process shows pays once (the inspector's icons, the widgets' fonts) is not
+// counted for the page measured.
+void warmUp() {
+    static const bool once = [] {
+        AppState state;
+        Project project;
+        project.layouts = std::vector<FigureLayout>{
+            FigureLayout(Uuid::random(), "Figure1", 1, 1, {}, 17.8, 13, 8, PanelLabelStyle::parenLower, 0.2)};
+        state.setProject(project);
+        MainWindow window(state, ShellServices::standard(), nullptr);
+        window.resize(1200, 800);
+        window.show();
+        QApplication::processEvents();
+        state.setSelection(sidebar::Layout{project.layouts->front().id});
+        QElapsedTimer clock;
+        clock.start();
+        runUntil([&] { return clock.elapsed() >= 300; });
+        return true;
+    }();
+    (void)once;
+}
+
+void BM_LayoutPagePause_Step(benchmark::State& bench) {
+    ensureApp();
+    warmUp();
+    const bool edit = bench.range(0) != 0;
+    const bool worker = bench.range(1) != 0;
+    Project project = stepProject();
+    // Without the graph: what showing or editing the layout costs the main thread besides it.
+    if (bench.range(2) == 0) project.layouts->front().panels = {std::nullopt};
+    const Uuid layoutID = project.layouts->front().id;
+    double pause = 0, busy = 0, total = 0;
+    int drawings = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto state = std::make_unique<AppState>();
+        state->setProject(project);
+        auto window = std::make_unique<MainWindow>(*state, ShellServices::standard(), nullptr);
+        window->resize(1200, 800);
+        window->show();
+        QApplication::processEvents();
+        LayoutCanvas* canvas = nullptr;
+        // The canvas the detail area made for the layout, set to draw in place for the baseline.
+        const auto layoutCanvas = [&] {
+            if (!canvas) {
+                canvas = window->findChild<LayoutCanvas*>("layoutCanvas");
+                if (canvas && !worker) canvas->setBackgroundRows(std::numeric_limits<std::size_t>::max());
+            }
+            return canvas;
+        };
+        // Until a picture drawn after `since` drawings is on screen and nothing more is drawing.
+        const auto landed = [&](int since) {
+            runUntil([&] { return layoutCanvas() && canvas->renderCount() > since && !canvas->isDrawing(); });
+        };
+        const auto select = [&] {
+            state->setSelection(sidebar::Layout{layoutID});
+            layoutCanvas();
+        };
+        if (edit) {
+            select();
+            landed(0);
+        }
+        const int before = canvas ? canvas->renderCount() : 0;
+        bench.ResumeTiming();
+        const bench::Pauses measured = bench::pauses(
+            [&] {
+                if (edit) {
+                    const EditingBinding<FigureLayout> binding = state->layoutBinding(layoutID);
+                    FigureLayout changed = binding.get();
+                    changed.fontSize += 1;
+                    binding.set(changed);
+                } else {
+                    select();
+                }
+                landed(before);
+            },
+            300);
+        bench.PauseTiming();
+        drawings += canvas->renderCount() - before;
+        pause = std::max(pause, measured.longest);
+        busy = std::max(busy, measured.busy);
+        total += measured.whole;
+        window.reset();
+        state.reset();
+        QApplication::processEvents();
+        bench.ResumeTiming();
+    }
+    const auto n = static_cast<double>(bench.iterations());
+    bench.counters["pause_ms"] = pause;
+    bench.counters["busy_ms"] = busy;
+    bench.counters["total_ms"] = total / n;
+    // Drawings of the page per action: 1 unless the page was drawn again meanwhile.
+    bench.counters["drawings"] = drawings / n;
+}
+// Interleaved: each action on the worker, then in place as the baseline; the same with the panel
+// empty, for what showing or editing a layout costs the main thread without the graph.
+BENCHMARK(BM_LayoutPagePause_Step)
+    ->ArgNames({"edit", "worker", "graph"})
+    ->Args({0, 1, 1})
+    ->Args({0, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 0, 1})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -87,8 +87,11 @@ Pauses pauses(Run&& run, int settleMs) {
     lastRun = mainThreadRunNs();
     run();
     p.whole = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // Asleep between events, as the application's loop is (the tick wakes it): processEvents()
+    // with a time limit returns at once when nothing is pending, and a loop of it would keep the
+    // main thread busy, competing for a processor with the work measured.
     while (clock.nsecsElapsed() / 1'000'000 < static_cast<qint64>(p.whole) + settleMs)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     gap(clock.nsecsElapsed());
     return p;
 }

@@ -2,19 +2,34 @@
 // (plain axes and a broken X axis), and the grid, raster and ten contour levels of a heat map of
 // 2000 rows × 300 columns drawn into a 1000 × 750 cairo image.
 // Baselines: mapping every point of the curve once; reading every cell of the table once.
+// Whole graph pages of 10^6 rows of a noisy series with X rising, drawn as the canvas first
+// paints them (a 12 × 9 cm page at 800 pixels across, prepared from the worksheet, nothing
+// remembered): columns, stacked columns, scatter with error bars, bubbles, box, violin and a pie
+// of 10^6 slices, beside the line of the same rows. Targets: at most matplotlib's time for the
+// same figure drawn by matplotlib's Agg canvas where it has the kind (bar, errorbar, scatter with
+// sizes, boxplot, violinplot), at most 3 times the line's where it has not (stacked columns,
+// pie). Arg 1 draws the page exactly, as an export draws it (one round: it takes seconds), and
+// Arg 2 draws the box and violin pages with their summaries remembered from the round before.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 
 #include <cmath>
+#include <random>
 
+#include "app/render/BoxSummaries.hpp"
 #include "app/render/CairoContext.hpp"
+#include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PlotRendererPass.hpp"
+#include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;
 
 namespace {
+
+// As the application's start does, before any benchmark allocates.
+[[maybe_unused]] const bool heapPolicyApplied = (HeapPolicy::apply(), true);
 
 struct Curve {
     std::vector<double> x, y;
@@ -125,3 +140,114 @@ static void BM_HeatGridBaselineReadCells2000x300(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeatGridBaselineReadCells2000x300)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// 10^6 rows: X = row / 1000, Y a slow wave under unit noise, a Y error and a bubble size.
+struct Series1M {
+    Project project;
+    Uuid sheet, x, y, error, size;
+
+    Series1M() {
+        const std::size_t n = 1'000'000;
+        std::mt19937_64 random(5);
+        std::normal_distribution<double> noise(0, 1);
+        std::vector<std::optional<double>> xs(n), ys(n), es(n), ss(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) * 1e-3;
+            xs[i] = t;
+            ys[i] = 10 * std::sin(t * 2 * 3.141592653589793 / 250) + noise(random);
+            es[i] = 0.2 + 0.1 * std::abs(noise(random));
+            ss[i] = 1 + std::abs(noise(random));
+        }
+        Worksheet w;
+        w.id = sheet = Uuid::random();
+        w.name = "Series";
+        auto add = [&](std::vector<std::optional<double>> cells, ColumnRole role, const char* name) {
+            Column c(Uuid::random(), name, "", "", "", role, Cells(std::move(cells)));
+            w.columns.push_back(c);
+            return c.id;
+        };
+        x = add(xs, ColumnRole::x, "X");
+        y = add(ys, ColumnRole::y, "Y");
+        error = add(es, ColumnRole::yError, "E");
+        size = add(ss, ColumnRole::y, "S");
+        project.worksheets.push_back(std::move(w));
+    }
+
+    // The graph of one plot of the kind over the rows, set up as plot making sets it up.
+    Graph graph(PlotKind kind) const {
+        PlotSpec plot;
+        plot.id = Uuid::random();
+        plot.worksheetID = sheet;
+        plot.xColumnID = x;
+        plot.yColumnID = y;
+        plot.kind = kind;
+        plot.color = {0.12, 0.47, 0.71, 1};
+        if (kind == PlotKind::scatter) plot.errorColumnID = error;
+        if (kind == PlotKind::bubble) plot.sizeColumnID = size;
+        if (kind == PlotKind::box || kind == PlotKind::violin) plot.boxColumns = std::vector<Uuid>{y};
+        Graph g = Graph::placeholder();
+        g.id = Uuid::random();
+        g.plots = {plot};
+        g.legend.visible = kind == PlotKind::pie;
+        return g;
+    }
+};
+
+const Series1M& series1M() {
+    static const Series1M* s = new Series1M;
+    return *s;
+}
+
+// Arg 0: the screen's first paint; 1: exact, as an export draws it; 2: the screen's paint with the
+// box and violin summaries remembered from the paint before.
+void kindPage(benchmark::State& state, PlotKind kind) {
+    const Series1M& data = series1M();
+    const PlotRenderer renderer(data.graph(kind), data.project);
+    const Size page{renderer.graph.widthCM / 2.54 * 72, renderer.graph.heightCM / 2.54 * 72};
+    const double scale = 800 / page.width;
+    const int w = 800, h = static_cast<int>(std::ceil(page.height * scale));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    std::size_t marks = 0;
+    for (auto _ : state) {
+        if (state.range(0) != 2) BoxSummaries::forget();
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        {
+            CairoContext ctx(cr);
+            ctx.setDrawsForScreen(state.range(0) != 1);
+            const HitMap hit = renderer.render(ctx, page);
+            marks = hit.curves.empty() ? 0 : hit.curves.front().points.size();
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+    state.counters["hitMapPoints"] = static_cast<double>(marks);
+    cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+static void BM_KindPage1M_Line(benchmark::State& state) { kindPage(state, PlotKind::line); }
+static void BM_KindPage1M_Column(benchmark::State& state) { kindPage(state, PlotKind::column); }
+static void BM_KindPage1M_StackedColumn(benchmark::State& state) { kindPage(state, PlotKind::stackedColumn); }
+static void BM_KindPage1M_ErrorBars(benchmark::State& state) { kindPage(state, PlotKind::scatter); }
+static void BM_KindPage1M_Bubble(benchmark::State& state) { kindPage(state, PlotKind::bubble); }
+static void BM_KindPage1M_Box(benchmark::State& state) { kindPage(state, PlotKind::box); }
+static void BM_KindPage1M_Violin(benchmark::State& state) { kindPage(state, PlotKind::violin); }
+static void BM_KindPage1M_Pie(benchmark::State& state) { kindPage(state, PlotKind::pie); }
+// The screen's first paint, then the exact drawing once.
+#define KIND_PAGE(name) \
+    BENCHMARK(name)->Arg(0)->Unit(benchmark::kMillisecond); \
+    BENCHMARK(name)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)
+KIND_PAGE(BM_KindPage1M_Line);
+KIND_PAGE(BM_KindPage1M_Column);
+KIND_PAGE(BM_KindPage1M_StackedColumn);
+KIND_PAGE(BM_KindPage1M_ErrorBars);
+KIND_PAGE(BM_KindPage1M_Bubble);
+KIND_PAGE(BM_KindPage1M_Box);
+KIND_PAGE(BM_KindPage1M_Violin);
+KIND_PAGE(BM_KindPage1M_Pie);
+BENCHMARK(BM_KindPage1M_Box)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KindPage1M_Violin)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,15 @@
 # Small helpers shared by the CMake files of the tree.
 
+# Unity builds: a target's sources are compiled in batches of a few files each, so that the
+# headers they share (Qt's above all) are read and their inline code instantiated once per batch
+# instead of once per file. Sources are sorted by path, so a batch holds neighbours of one folder.
+option(LUMETRAX_UNITY "Compile the sources of each target in batches (unity build)" ON)
+function(lumetrax_unity target batch)
+  if(LUMETRAX_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
+endfunction()
+
 # Every .cpp file below the given folders (relative to the current source dir).
 function(lumetrax_sources out)
   set(all "")
@@ -38,18 +48,37 @@ function(lumetrax_qtest_settings name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 endfunction()
 
-# One QtTest program from one source file, run on the offscreen platform.
-function(lumetrax_qtest name src)
+# One QtTest program from every *Test.cpp file of a test folder. Each class registers itself
+# (tests/support/QtTestMain.hpp) and is one ctest test named after it, run as
+# `<program> <Class>` (lumetrax_qtest_case) on the offscreen platform.
+function(lumetrax_qtest_program name dir)
   if(NOT TARGET lumetrax_qtest_pch)
     add_library(lumetrax_qtest_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/QtTestPrecompiled.cpp)
     lumetrax_qtest_settings(lumetrax_qtest_pch)
     target_precompile_headers(lumetrax_qtest_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestPrecompiled.hpp)
   endif()
-  add_executable(${name} ${src})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*Test.cpp")
+  if(NOT srcs)
+    return()
+  endif()
+  list(SORT srcs)
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
   lumetrax_qtest_settings(${name})
   target_link_libraries(${name} PRIVATE ${ARGN})
   target_precompile_headers(${name} REUSE_FROM lumetrax_qtest_pch)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  lumetrax_unity(${name} 8)
+  set(classes "")
+  foreach(src IN LISTS srcs)
+    get_filename_component(stem ${src} NAME_WE)
+    list(APPEND classes ${stem})
+  endforeach()
+  set(${name}_classes ${classes} PARENT_SCOPE)
+endfunction()
+
+# Registers one class of a QtTest program as a ctest test; further arguments are more settings of
+# its environment (VAR=value).
+function(lumetrax_qtest_case program class test_name)
+  add_test(NAME ${test_name} COMMAND ${program} ${class})
+  set(env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data ${ARGN})
+  set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${env}")
 endfunction()

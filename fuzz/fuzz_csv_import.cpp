@@ -1,14 +1,17 @@
 // Arbitrary bytes through the delimited-text importer: decoding, then the worksheet builder with
 // detection and with each fixed delimiter. Never crash, never lose the 1000-column cap, always
 // give valid UTF-8 text; the column reader under a small cell limit either refuses or stays
-// within it.
+// within it; a line's first fields, kept alone, are those of its whole split.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/import/CSVColumnReader.hpp"
+#include "core/import/CSVFields.hpp"
 #include "core/import/CSVParser.hpp"
 #include "core/model/UnicodeText.hpp"
 
@@ -42,5 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cells += column.isText() ? column.extent : column.values.size();
     }
     if (read.tooManyCells ? !read.columns.empty() : cells > 64 || read.columns.size() > 1000) std::abort();
+
+    // The first fields of a line, where only they are kept, are the whole split's first ones.
+    CSVParser::detail::FieldSplitter splitter;
+    const std::size_t keep = 1 + pick % 7;
+    for (std::string_view line : CSVParser::splitLines(text)) {
+        const std::vector<std::string> whole = CSVParser::split(line, fixed);
+        const auto& first = splitter.split(line, fixed, keep);
+        if (first.size() != std::min(keep, whole.size())) std::abort();
+        for (std::size_t k = 0; k < first.size(); ++k)
+            if (first[k] != whole[k]) std::abort();
+    }
     return 0;
 }

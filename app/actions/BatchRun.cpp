@@ -162,7 +162,11 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
         }
         const std::vector<Uuid> ids = importFiles({url}, false);
         if (ids.empty()) {
-            log << noData;
+            // The import's own words for what went wrong (no data, changed while read, too large),
+            // on one line.
+            log << (lastAnalysisError_ ? QStringLiteral("\u2717 ") + base + QStringLiteral(": ") +
+                                             QString(*lastAnalysisError_).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                                       : noData);
             continue;
         }
 

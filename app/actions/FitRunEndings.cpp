@@ -7,12 +7,6 @@
 
 namespace lumetrax::FitRunEndings {
 
-namespace {
-
-constexpr int reportDelayMs = 350;
-
-}  // namespace
-
 void tellFailure(AppState& state, const std::exception& error, bool interactive) {
     const Lang lang = state.language().resolved();
     const QString text =
@@ -31,7 +25,7 @@ void finish(AppState& state, const Uuid& graphID, const QString& titleKey, const
     if (!interactive) return;
     // The state is the timer's context: a state that is gone by then opens nothing.
     ReportItem item{Uuid::random(), L10n::text(titleKey, state.language().resolved()), {table}};
-    QTimer::singleShot(reportDelayMs, &state, [&state, item = std::move(item)] { state.setReport(item); });
+    QTimer::singleShot(kReportDelayMs, &state, [&state, item = std::move(item)] { state.setReport(item); });
 }
 
 }  // namespace lumetrax::FitRunEndings

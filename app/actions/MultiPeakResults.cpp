@@ -11,10 +11,6 @@
 namespace lumetrax {
 namespace {
 
-Cells outputColumn(const AnalysisOutput& output, std::size_t k) {
-    return k < output.columns.size() ? Cells(output.columns[k]) : Cells();
-}
-
 // Peak curves take the next palette colours, skipping black and pure red: those belong to the
 // data and to the cumulative fit.
 RGBAColor peakColor(std::size_t plotsBefore, std::size_t index) {
@@ -40,21 +36,21 @@ std::optional<AnalysisRun> AppState::placeMultiPeak(const DataSource& source, co
     sheet.folderID = sourceSheet ? sourceSheet->folderID : std::nullopt;
     std::vector<Uuid> ids;
     ids.push_back(sheet.appendColumn(ColumnRole::x, xColumn ? xColumn->displayName() : std::string("X"),
-                                     xColumn ? xColumn->units : std::string(), outputColumn(output, 0)));
+                                     xColumn ? xColumn->units : std::string(), output.cells(0)));
     ids.push_back(sheet.appendColumn(
         ColumnRole::y, L10n::text(QStringLiteral("Fit of"), lang).toStdString() + " " + column.displayName(),
-        column.units, outputColumn(output, 1)));
+        column.units, output.cells(1)));
     const QString peakPattern = L10n::text(QStringLiteral("Peak %d"), lang);
     std::vector<std::string> peakNames;
     for (std::size_t k = 0; k < multi.peaks.size(); ++k) {
         peakNames.push_back(L10n::format(peakPattern, {static_cast<long long>(k + 1)}).toStdString());
-        ids.push_back(sheet.appendColumn(ColumnRole::y, peakNames.back(), column.units, outputColumn(output, k + 2)));
+        ids.push_back(sheet.appendColumn(ColumnRole::y, peakNames.back(), column.units, output.cells(k + 2)));
     }
     const std::string baselineName = L10n::text(QStringLiteral("Baseline"), lang).toStdString();
     std::optional<Uuid> baselineID;
     const std::size_t baselineIndex = multi.peaks.size() + 2;
     if (multi.baseline != PeakFitBaseline::none && output.columns.size() > baselineIndex) {
-        baselineID = sheet.appendColumn(ColumnRole::y, baselineName, column.units, outputColumn(output, baselineIndex));
+        baselineID = sheet.appendColumn(ColumnRole::y, baselineName, column.units, output.cells(baselineIndex));
         ids.push_back(*baselineID);
     }
     const Uuid sheetID = sheet.id;

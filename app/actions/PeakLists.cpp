@@ -11,13 +11,6 @@
 #include "core/numerics/StatsFormat.hpp"
 
 namespace lumetrax {
-namespace {
-
-Cells outputColumn(const AnalysisOutput& output, std::size_t k) {
-    return k < output.columns.size() ? Cells(output.columns[k]) : Cells();
-}
-
-}  // namespace
 
 std::optional<AnalysisRun> AppState::placePeaks(const DataSource& source, const AnalysisOutput& output,
                                                 const AnalysisParameters& params, const Column& column,
@@ -37,13 +30,13 @@ std::optional<AnalysisRun> AppState::placePeaks(const DataSource& source, const 
     const std::string xUnits = xColumn ? xColumn->units : std::string();
     std::vector<Uuid> ids;
     ids.push_back(sheet.appendColumn(ColumnRole::x, xColumn ? xColumn->displayName() : std::string("X"), xUnits,
-                                     outputColumn(output, 0)));
-    ids.push_back(sheet.appendColumn(ColumnRole::y, column.displayName(), column.units, outputColumn(output, 1)));
+                                     output.cells(0)));
+    ids.push_back(sheet.appendColumn(ColumnRole::y, column.displayName(), column.units, output.cells(1)));
     ids.push_back(sheet.appendColumn(ColumnRole::disregard,
                                      L10n::text(QStringLiteral("Prominence"), lang).toStdString(), column.units,
-                                     outputColumn(output, 2)));
+                                     output.cells(2)));
     ids.push_back(sheet.appendColumn(ColumnRole::disregard, L10n::text(QStringLiteral("FWHM"), lang).toStdString(),
-                                     xUnits, outputColumn(output, 3)));
+                                     xUnits, output.cells(3)));
     const Uuid sheetID = sheet.id;
     const QString sheetName = QString::fromStdString(sheet.name);
     updateProject([&](Project& p) { p.worksheets.push_back(std::move(sheet)); });

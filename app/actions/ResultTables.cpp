@@ -14,9 +14,6 @@ namespace lumetrax {
 
 namespace {
 
-// The report opens this long after the worksheet was added.
-constexpr int reportDelayMs = 350;
-
 using TextRow = std::vector<std::string>;
 
 // The first table gives its rows and notes only (its header names the columns); every later one
@@ -100,7 +97,7 @@ Uuid AppState::publishTables(const std::vector<StatTable>& tables, const std::st
 
     if (interactive) {
         // The state is the timer's context: a state that is gone by then opens nothing.
-        QTimer::singleShot(reportDelayMs, this,
+        QTimer::singleShot(kReportDelayMs, this,
                            [this, item = ReportItem{Uuid::random(), title, tables}] { setReport(item); });
     }
     return id;

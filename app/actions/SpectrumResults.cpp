@@ -10,10 +10,6 @@
 namespace lumetrax {
 namespace {
 
-Cells outputColumn(const AnalysisOutput& output, std::size_t k) {
-    return k < output.columns.size() ? Cells(output.columns[k]) : Cells();
-}
-
 const char* spectrumKey(FFTOutput kind) {
     switch (kind) {
         case FFTOutput::amplitude:
@@ -61,8 +57,8 @@ std::optional<AnalysisRun> AppState::placeSpectrum(AnalysisOp op, const DataSour
     Worksheet sheet(Uuid::random(), project_.uniqueWorksheetName(spectrum ? "FFT" : "Interp"),
                     output.notes.value_or(output.note), {});
     sheet.folderID = sourceSheet ? sourceSheet->folderID : std::nullopt;
-    const Uuid xID = sheet.appendColumn(ColumnRole::x, xName, xUnits, outputColumn(output, 0));
-    const Uuid yID = sheet.appendColumn(ColumnRole::y, yName, yUnits, outputColumn(output, 1));
+    const Uuid xID = sheet.appendColumn(ColumnRole::x, xName, xUnits, output.cells(0));
+    const Uuid yID = sheet.appendColumn(ColumnRole::y, yName, yUnits, output.cells(1));
     const Column xResult = sheet.columns[0];
     const Column yResult = sheet.columns[1];
     const Uuid sheetID = sheet.id;

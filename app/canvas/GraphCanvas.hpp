@@ -111,9 +111,6 @@ public:
     void setBackgroundRows(std::size_t rows) { backgroundRows_ = rows; }
     // Whether a drawing on a worker is still to replace what is shown.
     bool isDrawing() const { return cache_.isPending(); }
-    // What the detail area draws on a worker: some 10^5 rows draw in about the time of a frame
-    // or two; beyond that a drawing would hold up the window noticeably.
-    static constexpr std::size_t largePageRows = 100'000;
 
     // The pinch step with a magnification (the change since the previous step of the gesture)
     // at a view point; Ctrl + wheel and the trackpad's zoom gesture both come here.

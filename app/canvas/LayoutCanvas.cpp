@@ -1,6 +1,6 @@
-// The layout canvas: the cached page image drawn by the layout renderer, the dashed outlines of
-// empty cells and free items with the selection over it, and the mouse: picking a cell or item,
-// double clicks, and moving and resizing free items in snapped centimetres.
+// The layout canvas: the cached page image drawn by the layout renderer (in place or on a worker),
+// the dashed outlines of empty cells and free items with the selection over it, and the mouse:
+// picking a cell or item, double clicks, and moving and resizing free items in snapped centimetres.
 #include "app/canvas/LayoutCanvas.hpp"
 
 #include <QMouseEvent>
@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "app/canvas/CanvasPens.hpp"
-#include "app/canvas/RenderCache.hpp"
 #include "app/render/LayoutRenderer.hpp"
 
 namespace lumetrax {
@@ -30,6 +29,27 @@ double snapped(double cm) {
     return std::round(cm * 10) / 10;
 }
 
+// The cell or item of `to` that is cell or item `index` of `from`: the grid cell of the same
+// number, the free item of the same id; none when `to` has no such cell or item or another
+// arrangement. While a page draws on a worker the picture, and so every click and outline, is of
+// the layout before an edit, and the document goes by the layout now given.
+std::optional<std::size_t> sameCell(const FigureLayout& from, std::size_t index, const FigureLayout& to) {
+    if (from.isFreeform() != to.isFreeform()) return std::nullopt;
+    if (!from.isFreeform()) {
+        const auto cells = std::clamp<std::int64_t>(to.rows, 0, FigureLayout::maxGridSize) *
+                           std::clamp<std::int64_t>(to.columns, 0, FigureLayout::maxGridSize);
+        if (index < static_cast<std::size_t>(cells)) return index;
+        return std::nullopt;
+    }
+    if (!from.items || index >= from.items->size() || !to.items) return std::nullopt;
+    const Uuid& id = (*from.items)[index].id;
+    const std::vector<LayoutItem>& items = *to.items;
+    if (index < items.size() && items[index].id == id) return index;
+    for (std::size_t n = 0; n < items.size(); ++n)
+        if (items[n].id == id) return n;
+    return std::nullopt;
+}
+
 }  // namespace
 
 LayoutCanvas::LayoutCanvas(QWidget* parent) : QWidget(parent) {
@@ -46,45 +66,75 @@ void LayoutCanvas::setView(LayoutCanvasView view) {
     update();
 }
 
-void LayoutCanvas::ensureRendered() {
-    const QSize viewSize = size();
-    const double ratio = devicePixelRatioF();
-    if (valid_ && viewSize == drawnSize_ && ratio == drawnRatio_ && view_.layout == drawnLayout_ &&
-        (view_.project == drawnProject_ || RenderCache::sameDrawingSource(*view_.project, *drawnProject_))) {
-        drawnProject_ = view_.project;  // the same drawing: the older snapshot can go
-        return;
-    }
-    valid_ = true;
-    drawnLayout_ = view_.layout;
-    drawnProject_ = view_.project;
-    drawnSize_ = viewSize;
-    drawnRatio_ = ratio;
+bool LayoutPage::sameDrawing(const Inputs& a, const Inputs& b) {
+    return a.viewSize == b.viewSize && a.pixelRatio == b.pixelRatio && a.layout == b.layout &&
+           (a.project == b.project || PageDrawing::sameDrawingSource(*a.project, *b.project));
+}
 
-    const Size bounds{static_cast<double>(viewSize.width()), static_cast<double>(viewSize.height())};
-    fit_ = PageFitting::fit(bounds, view_.layout.widthCM, view_.layout.heightCM);
-    image_ = PageFitting::pageImage(fit_, bounds, ratio, [&](DrawingContext& context) {
-        cells_ = LayoutRenderer(view_.layout, drawnProject_).render(context, fit_.page);
+std::size_t LayoutPage::rows(const Inputs& inputs) {
+    std::size_t rows = 0;
+    for (const Uuid& id : inputs.layout.graphIDs())
+        if (const auto index = inputs.project->graphIndex(id))
+            rows += PageDrawing::plottedRows(inputs.project->graphs[*index], *inputs.project);
+    return rows;
+}
+
+PageFit LayoutPage::fit(const Inputs& inputs) {
+    const Size bounds{static_cast<double>(inputs.viewSize.width()), static_cast<double>(inputs.viewSize.height())};
+    return PageFitting::fit(bounds, inputs.layout.widthCM, inputs.layout.heightCM);
+}
+
+LayoutPage::Drawing LayoutPage::draw(const Inputs& inputs, Memo&) {
+    Drawing drawing;
+    const Size bounds{static_cast<double>(inputs.viewSize.width()), static_cast<double>(inputs.viewSize.height())};
+    drawing.fit = fit(inputs);
+    drawing.image = PageFitting::pageImage(drawing.fit, bounds, inputs.pixelRatio, [&](DrawingContext& context) {
+        drawing.cells = LayoutRenderer(inputs.layout, inputs.project).render(context, drawing.fit.page);
     });
-    ++renders_;
+    return drawing;
+}
+
+LayoutPage::Inputs LayoutCanvas::inputs() const {
+    return {view_.layout, view_.project, size(), devicePixelRatioF()};
+}
+
+void LayoutCanvas::ensureRendered() {
+    picture_.update(inputs());
+}
+
+void LayoutCanvas::drawingArrived() {
+    if (picture_.collect()) update();
 }
 
 Point LayoutCanvas::pagePoint(QPointF viewPoint) const {
-    return fit_.toPage({viewPoint.x(), viewPoint.y()});
+    return fit().toPage({viewPoint.x(), viewPoint.y()});
 }
 
 QRectF LayoutCanvas::viewRect(const Rect& page) const {
-    const Point a = fit_.toView({page.minX(), page.minY()});
-    const Point b = fit_.toView({page.maxX(), page.maxY()});
+    const Point a = fit().toView({page.minX(), page.minY()});
+    const Point b = fit().toView({page.maxX(), page.maxY()});
     return QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y));
 }
 
 void LayoutCanvas::paintEvent(QPaintEvent*) {
-    ensureRendered();
+    if (backgroundRows_ == std::numeric_limits<std::size_t>::max()) {
+        ensureRendered();
+    } else {
+        // Called on the worker's thread while this canvas lives (the picture forgets the call
+        // before it goes); the drawing is taken up on this thread.
+        picture_.request(inputs(), backgroundRows_, [this] {
+            QMetaObject::invokeMethod(this, [this] { drawingArrived(); }, Qt::QueuedConnection);
+        });
+    }
     QPainter painter(this);
-    PageFitting::drawBackdrop(painter, QRectF(rect()), fit_);
-    painter.drawImage(image_.viewRect, image_.image);
+    PageFitting::drawBackdrop(painter, QRectF(rect()), fit());
+    if (picture_.hasPicture()) painter.drawImage(picture_.drawing().image.viewRect, picture_.drawing().image.image);
     painter.setRenderHint(QPainter::Antialiasing);
     drawOutlines(painter);
+}
+
+const FigureLayout& LayoutCanvas::shownLayout() const {
+    return picture_.shown() ? picture_.shown()->layout : view_.layout;
 }
 
 // Drawn in view points over the page image: a 1-point line dashed 4 on, 3 off at any zoom.
@@ -92,13 +142,17 @@ void LayoutCanvas::drawOutlines(QPainter& painter) const {
     using namespace CanvasPens;
     painter.setBrush(Qt::NoBrush);
     const QPen outline = dashedPen(tertiaryLabelColor(), 1, {4, 3});
-    const auto& selected = view_.selectedCell;
-    if (view_.layout.isFreeform()) {
-        for (std::size_t i = 0; i < cells_.size(); ++i) {
-            const QRectF r = viewRect(cells_[i]);
+    const FigureLayout& shown = shownLayout();
+    const std::vector<Rect>& cells = this->cells();
+    std::optional<std::size_t> selected;
+    if (view_.selectedCell && *view_.selectedCell >= 0)
+        selected = sameCell(view_.layout, static_cast<std::size_t>(*view_.selectedCell), shown);
+    if (shown.isFreeform()) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const QRectF r = viewRect(cells[i]);
             painter.setPen(outline);
             painter.drawRect(r);
-            if (selected && *selected == static_cast<std::int64_t>(i)) {
+            if (selected == i) {
                 painter.setPen(solidPen(accentColor(), 1.5));
                 painter.drawRect(r);
                 painter.fillRect(QRectF(r.right() - handleSize, r.bottom() - handleSize, handleSize, handleSize),
@@ -107,14 +161,14 @@ void LayoutCanvas::drawOutlines(QPainter& painter) const {
         }
         return;
     }
-    const std::vector<std::optional<Uuid>>& panels = view_.layout.panels;
-    for (std::size_t i = 0; i < cells_.size() && i < panels.size(); ++i) {
-        const Rect& cell = cells_[i];
+    const std::vector<std::optional<Uuid>>& panels = shown.panels;
+    for (std::size_t i = 0; i < cells.size() && i < panels.size(); ++i) {
+        const Rect& cell = cells[i];
         if (!panels[i]) {
             painter.setPen(outline);
             painter.drawRect(viewRect({cell.x + 2, cell.y + 2, cell.width - 4, cell.height - 4}));
         }
-        if (selected && *selected == static_cast<std::int64_t>(i)) {
+        if (selected == i) {
             painter.setPen(dashedPen(accentColor(), 1.5, {4, 3}));
             painter.drawRect(viewRect({cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 2}));
         }
@@ -124,14 +178,19 @@ void LayoutCanvas::drawOutlines(QPainter& painter) const {
 void LayoutCanvas::press(Point q, int clickCount) {
     drag_.reset();
     const bool doubleClick = clickCount > 1;
-    if (view_.layout.isFreeform()) {
+    const FigureLayout& shown = shownLayout();
+    const std::vector<Rect>& cells = this->cells();
+    if (shown.isFreeform()) {
         // The item drawn last lies on top and wins.
-        for (std::size_t n = cells_.size(); n-- > 0;) {
-            const Rect& r = cells_[n];
+        for (std::size_t n = cells.size(); n-- > 0;) {
+            const Rect& r = cells[n];
             if (!contains(r, q)) continue;
-            const double grip = handleGrip / fit_.scale;
+            // An item removed since the picture was drawn is not picked.
+            const auto item = sameCell(shown, n, view_.layout);
+            if (!item) return;
+            const double grip = handleGrip / fit().scale;
             const DragMode mode = q.x >= r.maxX() - grip && q.y >= r.maxY() - grip ? DragMode::resize : DragMode::move;
-            const auto index = static_cast<std::int64_t>(n);
+            const auto index = static_cast<std::int64_t>(*item);
             drag_ = Drag{mode, index, q, r};
             if (view_.onSelectCell) view_.onSelectCell(index, doubleClick);
             return;
@@ -139,9 +198,10 @@ void LayoutCanvas::press(Point q, int clickCount) {
         if (view_.onSelectCell) view_.onSelectCell(std::nullopt, false);
         return;
     }
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        if (!contains(cells_[i], q)) continue;
-        if (view_.onSelectCell) view_.onSelectCell(static_cast<std::int64_t>(i), doubleClick);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (!contains(cells[i], q)) continue;
+        const auto cell = sameCell(shown, i, view_.layout);
+        if (cell && view_.onSelectCell) view_.onSelectCell(static_cast<std::int64_t>(*cell), doubleClick);
         return;
     }
     // The gaps between cells and the page outside the grid select nothing.

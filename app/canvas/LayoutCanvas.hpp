@@ -4,12 +4,17 @@
 //
 // The page is fitted into the view and drawn by the layout renderer into a cached image, redone
 // only when the layout, the project's drawing or the view size change; the outlines of empty
-// cells and free items and the selection are painted over it at screen sizes. The canvas never
-// edits the document: every click and drag leaves through a callback.
+// cells and free items and the selection are painted over it at screen sizes. A page whose graphs
+// read many rows may be drawn on a worker (setBackgroundRows, PagePicture): the picture before
+// stays until the new one is done, and the outlines, clicks and drags keep to the cells of the
+// picture shown. The canvas never edits the document: every click and drag leaves through a
+// callback.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +25,7 @@
 #include <QWidget>
 
 #include "app/canvas/PageFitting.hpp"
+#include "app/canvas/PagePicture.hpp"
 #include "app/render/Geometry.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "core/model/FigureLayout.hpp"
@@ -40,6 +46,33 @@ struct LayoutCanvasView {
     std::function<void(std::int64_t index, const QRectF& frameCM)> onItemFrame;
 };
 
+// The layout page as PagePicture draws it.
+struct LayoutPage {
+    struct Inputs {
+        FigureLayout layout;
+        std::shared_ptr<const Project> project;
+        QSize viewSize;
+        double pixelRatio = 1;
+    };
+    struct Drawing {
+        PageFit fit;
+        PageFitting::PageImage image;
+        // What the layout renderer returned: every grid cell or free item, in page points.
+        std::vector<Rect> cells;
+    };
+    // The panels' graphs are laid out anew for each drawing: nothing carries over.
+    struct Memo {};
+
+    static bool sameDrawing(const Inputs& a, const Inputs& b);
+    static bool samePage(const Inputs& a, const Inputs& b) { return a.layout.id == b.layout.id; }
+    // Each panel draws its graph in full, so a graph shown twice counts twice.
+    static std::size_t rows(const Inputs& inputs);
+    static PageFit fit(const Inputs& inputs);
+    static Drawing draw(const Inputs& inputs, Memo& memo);
+    static void keepMemo(Memo&, const Inputs*, const Inputs&) {}
+    static void recycle(Memo&, Drawing&) {}
+};
+
 class LayoutCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -55,16 +88,24 @@ public:
 
     // Results of the last render: the cell or item rectangles in page points, the page's view
     // origin and the scale (view points per page point).
-    const std::vector<Rect>& cells() const { return cells_; }
-    Point pageOrigin() const { return fit_.origin; }
-    double scale() const { return fit_.scale; }
+    const std::vector<Rect>& cells() const { return picture_.drawing().cells; }
+    Point pageOrigin() const { return picture_.drawing().fit.origin; }
+    double scale() const { return picture_.drawing().fit.scale; }
     // How many times the layout renderer ran (for tests and benchmarks).
-    int renderCount() const { return renders_; }
+    int renderCount() const { return picture_.renderCount(); }
     // The screen image of the page's visible part, as last drawn.
-    const QImage& pageImage() const { return image_.image; }
+    const QImage& pageImage() const { return picture_.drawing().image.image; }
 
-    // Renders now if the page image is out of date (normally done by the next paint).
+    // Renders now if the page image is out of date (normally done by the next paint); a drawing
+    // on a worker is waited for.
     void ensureRendered();
+
+    // Pages whose graphs read at least this many rows in all are drawn on a worker: a paint shows
+    // the picture before (or, for another layout, the empty page) and the canvas repaints once the
+    // worker is done. None by default: every page is drawn in the paint that needs it.
+    void setBackgroundRows(std::size_t rows) { backgroundRows_ = rows; }
+    // Whether a drawing on a worker is still to replace what is shown.
+    bool isDrawing() const { return picture_.isPending(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -82,24 +123,22 @@ private:
         Rect frame;   // the item's rectangle at the press, page points
     };
 
+    LayoutPage::Inputs inputs() const;
+    // The layout of the picture shown, which clicks and outlines go by.
+    const FigureLayout& shownLayout() const;
+    const PageFit& fit() const { return picture_.drawing().fit; }
     Point pagePoint(QPointF viewPoint) const;
     QRectF viewRect(const Rect& page) const;
     void press(Point q, int clickCount);
     void drawOutlines(QPainter& painter) const;
+    // The worker's drawing is done: show it, when still wanted.
+    void drawingArrived();
 
     LayoutCanvasView view_;
     std::optional<Drag> drag_;
-
+    std::size_t backgroundRows_ = std::numeric_limits<std::size_t>::max();
     // The page as last drawn and what it was drawn from: the layout and the snapshot it read.
-    bool valid_ = false;
-    FigureLayout drawnLayout_;
-    std::shared_ptr<const Project> drawnProject_;
-    QSize drawnSize_;
-    double drawnRatio_ = 1;
-    PageFitting::PageImage image_;
-    PageFit fit_;
-    std::vector<Rect> cells_;
-    int renders_ = 0;
+    PagePicture<LayoutPage> picture_;
 };
 
 }  // namespace lumetrax

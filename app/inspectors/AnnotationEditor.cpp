@@ -19,16 +19,6 @@
 
 namespace lumetrax {
 
-namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
-
-}  // namespace
-
 AnnotationEditor::AnnotationEditor(AppState& state, Uuid graphID, Uuid annotationID, QWidget* parent)
     : BoundPane(state, parent), graphID_(graphID), annotationID_(annotationID) {
     setObjectName(QStringLiteral("annotationEditor"));

@@ -41,8 +41,12 @@ std::optional<double> NumberField::read(const QString& text, const QLocale& loca
 
 QString NumberField::written(double value, const QLocale& locale) {
     // Ten significant digits: a length that came out of arithmetic (6.6000000000000005) reads as
-    // the decimal it stands for.
-    return locale.toString(value, 'g', 10);
+    // the decimal it stands for. No group separators: a field shows what it reads back, and
+    // "1,207.86" beside "845.63" in one dialog reads as two kinds of number (or, copied elsewhere,
+    // as two numbers).
+    QLocale ungrouped = locale;
+    ungrouped.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return ungrouped.toString(value, 'g', 10);
 }
 
 void NumberField::setValue(double value) {

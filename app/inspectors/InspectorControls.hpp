@@ -32,6 +32,13 @@ class QLayout;
 
 namespace lumetrax {
 
+// w with the object name by which tests and the pane's own code find it; returns w.
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromUtf8(name));
+    return w;
+}
+
 class NumberField : public QLineEdit {
     Q_OBJECT
 public:

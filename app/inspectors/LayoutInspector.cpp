@@ -27,18 +27,6 @@
 
 namespace lumetrax {
 
-namespace {
-
-QString localized(const char* english, Lang lang) {
-    return L10n::text(QString::fromUtf8(english), lang);
-}
-
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
-
 LayoutInspector::LayoutInspector(AppState& state, Uuid layoutID, QWidget* parent)
     : QScrollArea(parent), state_(state), layoutID_(layoutID) {
     setObjectName(QStringLiteral("layoutInspector"));
@@ -127,28 +115,28 @@ void LayoutInspector::setGridCount(bool rows, double value) {
 }
 
 void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& layout, bool freeform, Lang lang) {
-    auto* box = new QGroupBox(localized("Multi-Panel Figure", lang));
+    auto* box = new QGroupBox(L10n::text("Multi-Panel Figure", lang));
     box->setObjectName(QStringLiteral("figureSection"));
     auto* rows = new QFormLayout(box);
     rows->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->addWidget(box);
 
     // 1. Name, written as typed.
-    auto* name = new QLineEdit(fromStd(layout.name));
+    auto* name = new QLineEdit(QString::fromStdString(layout.name));
     name->setObjectName(QStringLiteral("name"));
     connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
         ScopedFlag typing(typingName_);
         change([&](FigureLayout& l) { l.name = text.toStdString(); });
     });
-    rows->addRow(localized("Name", lang), name);
+    rows->addRow(L10n::text("Name", lang), name);
 
     // 2. Arrangement, through the conversion actions.
     auto* arrangement = new QWidget;
     auto* segments = new WrapRow(arrangement);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
-    auto* grid = new QPushButton(localized("Grid", lang));
-    auto* freeButton = new QPushButton(localized("Free (any size and position)", lang));
+    auto* grid = new QPushButton(L10n::text("Grid", lang));
+    auto* freeButton = new QPushButton(L10n::text("Free (any size and position)", lang));
     grid->setObjectName(QStringLiteral("arrangementGrid"));
     freeButton->setObjectName(QStringLiteral("arrangementFree"));
     auto* group = new QButtonGroup(arrangement);
@@ -164,17 +152,17 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
     connect(freeButton, &QPushButton::clicked, this, [this, freeform] {
         if (!freeform) state_.convertLayoutToFreeform(layoutID_);
     });
-    rows->addRow(localized("Arrangement", lang), arrangement);
+    rows->addRow(L10n::text("Arrangement", lang), arrangement);
 
     // 3, 4. Rows and columns (grid pages).
     if (!freeform) {
         const std::int64_t r = shownCount(layout.rows), c = shownCount(layout.columns);
-        auto* rowStepper = new Stepper(localized("Rows", lang) + ": " + QString::number(r), static_cast<double>(r), 1,
+        auto* rowStepper = new Stepper(L10n::text("Rows", lang) + ": " + QString::number(r), static_cast<double>(r), 1,
                                        6, 1, [this](double v) { setGridCount(true, v); });
         rowStepper->setObjectName(QStringLiteral("rows"));
         rows->addRow(rowStepper);
         auto* columnStepper =
-            new Stepper(localized("Columns", lang) + ": " + QString::number(c), static_cast<double>(c), 1, 6, 1,
+            new Stepper(L10n::text("Columns", lang) + ": " + QString::number(c), static_cast<double>(c), 1, 6, 1,
                         [this](double v) { setGridCount(false, v); });
         columnStepper->setObjectName(QStringLiteral("columns"));
         rows->addRow(columnStepper);
@@ -199,20 +187,20 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
         line->addWidget(field, 1);
         return holder;
     };
-    sizeRow->addWidget(pair(new QLabel(localized("Width (cm)", lang)), width));
-    sizeRow->addWidget(pair(new QLabel(localized("Height (cm)", lang)), height));
+    sizeRow->addWidget(pair(new QLabel(L10n::text("Width (cm)", lang)), width));
+    sizeRow->addWidget(pair(new QLabel(L10n::text("Height (cm)", lang)), height));
     rows->addRow(size);
 
     // 6. Journal width.
     auto* journal = new QToolButton;
     journal->setObjectName(QStringLiteral("journalWidth"));
-    journal->setText(localized("Journal Width", lang));
+    journal->setText(L10n::text("Journal Width", lang));
     journal->setPopupMode(QToolButton::InstantPopup);
     auto* journalMenu = new QMenu(journal);
     for (const JournalPreset& preset : JournalPreset::all()) {
-        const QString title = fromStd(preset.publisher) + QStringLiteral(" · ") +
-                              L10n::text(fromStd(preset.columnKey), lang) + QStringLiteral(" · ") +
-                              fromStd(CFormat::format("%g", preset.widthCM)) + QStringLiteral(" cm");
+        const QString title = QString::fromStdString(preset.publisher) + QStringLiteral(" · ") +
+                              L10n::text(QString::fromStdString(preset.columnKey), lang) + QStringLiteral(" · ") +
+                              QString::fromStdString(CFormat::format("%g", preset.widthCM)) + QStringLiteral(" cm");
         const double presetWidth = preset.widthCM;
         journalMenu->addAction(title, this, [this, presetWidth] { write(withJournalWidth(current(), presetWidth)); });
     }
@@ -220,15 +208,15 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
     rows->addRow(journal);
 
     // 7. Font size of every panel.
-    auto* font = new Stepper(localized("Font size (all panels)", lang) + ": " +
-                                 fromStd(CFormat::format("%.1f", layout.fontSize)) + QStringLiteral(" pt"),
-                             layout.fontSize, 5, 24, 0.5,
-                             [this](double v) { change([v](FigureLayout& l) { l.fontSize = v; }); });
+    auto* font = new Stepper(
+        L10n::text("Font size (all panels)", lang) + ": " +
+            QString::fromStdString(CFormat::format("%.1f", layout.fontSize)) + QStringLiteral(" pt"),
+        layout.fontSize, 5, 24, 0.5, [this](double v) { change([v](FigureLayout& l) { l.fontSize = v; }); });
     font->setObjectName(QStringLiteral("fontSize"));
     rows->addRow(font);
 
     // 8. Linked X axes; off is stored as no value, so the file leaves the key out.
-    auto* link = new QCheckBox(localized("Link X axes (stacked panels)", lang));
+    auto* link = new QCheckBox(L10n::text("Link X axes (stacked panels)", lang));
     link->setObjectName(QStringLiteral("linkX"));
     link->setChecked(layout.linkX.value_or(false));
     connect(link, &QCheckBox::toggled, this, [this](bool on) {
@@ -243,10 +231,10 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
 
     // 9. Spacing (grid pages).
     if (!freeform) {
-        auto* spacing = new Stepper(localized("Spacing", lang) + ": " +
-                                        fromStd(CFormat::format("%.1f", layout.spacingCM)) + QStringLiteral(" cm"),
-                                    layout.spacingCM, 0, 3, 0.1,
-                                    [this](double v) { change([v](FigureLayout& l) { l.spacingCM = v; }); });
+        auto* spacing = new Stepper(
+            L10n::text("Spacing", lang) + ": " + QString::fromStdString(CFormat::format("%.1f", layout.spacingCM)) +
+                QStringLiteral(" cm"),
+            layout.spacingCM, 0, 3, 0.1, [this](double v) { change([v](FigureLayout& l) { l.spacingCM = v; }); });
         spacing->setObjectName(QStringLiteral("spacing"));
         rows->addRow(spacing);
     }
@@ -256,10 +244,10 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
     labels->setObjectName(QStringLiteral("panelLabels"));
     for (PanelLabelStyle style :
          {PanelLabelStyle::parenLower, PanelLabelStyle::lower, PanelLabelStyle::upper, PanelLabelStyle::none}) {
-        const QString title =
-            style == PanelLabelStyle::none
-                ? localized("None", lang)
-                : fromStd(panelLabel(style, 0) + " " + panelLabel(style, 1) + " " + panelLabel(style, 2));
+        const QString title = style == PanelLabelStyle::none
+                                  ? L10n::text("None", lang)
+                                  : QString::fromStdString(panelLabel(style, 0) + " " + panelLabel(style, 1) + " " +
+                                                           panelLabel(style, 2));
         labels->addItem(title, static_cast<int>(style));
     }
     labels->setCurrentIndex(labels->findData(static_cast<int>(layout.labelStyle)));
@@ -267,11 +255,11 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
         const auto style = static_cast<PanelLabelStyle>(labels->itemData(index).toInt());
         change([style](FigureLayout& l) { l.labelStyle = style; });
     });
-    rows->addRow(localized("Panel Labels", lang), labels);
+    rows->addRow(L10n::text("Panel Labels", lang), labels);
 }
 
 void LayoutInspector::addPanelsSection(QVBoxLayout* form, const FigureLayout& layout, Lang lang) {
-    auto* box = new QGroupBox(localized("Panels", lang));
+    auto* box = new QGroupBox(L10n::text("Panels", lang));
     box->setObjectName(QStringLiteral("panelsSection"));
     auto* rows = new QFormLayout(box);
     rows->setRowWrapPolicy(QFormLayout::WrapLongRows);
@@ -286,9 +274,9 @@ void LayoutInspector::addPanelsSection(QVBoxLayout* form, const FigureLayout& la
         const auto cell = static_cast<std::int64_t>(i);
         auto* picker = makePicker();
         picker->setObjectName(QStringLiteral("cell%1").arg(i));
-        picker->addItem(localized("(empty)", lang), QString());
+        picker->addItem(L10n::text("(empty)", lang), QString());
         for (const Graph& graph : project.graphs)
-            picker->addItem(pickerText(fromStd(graph.name)), QString::fromStdString(graph.id.string()));
+            picker->addItem(pickerText(QString::fromStdString(graph.name)), QString::fromStdString(graph.id.string()));
         const auto& panel = layout.panels[i];
         // A graph no longer in the project shows no option until one is chosen.
         picker->setCurrentIndex(panel ? picker->findData(QString::fromStdString(panel->string())) : 0);
@@ -301,10 +289,10 @@ void LayoutInspector::addPanelsSection(QVBoxLayout* form, const FigureLayout& la
             });
         });
         const QString label =
-            L10n::format(localized("Row %d, Column %d", lang), {cell / columns + 1, cell % columns + 1});
+            L10n::format(L10n::text("Row %d, Column %d", lang), {cell / columns + 1, cell % columns + 1});
         rows->addRow(label, picker);
     }
-    auto* caption = new QLabel(localized(
+    auto* caption = new QLabel(L10n::text(
         "Double-click a panel to edit that graph. Panels use one font size so the figure looks consistent.", lang));
     caption->setObjectName(QStringLiteral("panelsCaption"));
     caption->setWordWrap(true);

@@ -22,10 +22,6 @@ namespace lumetrax {
 
 namespace {
 
-QString localized(const char* english, Lang lang) {
-    return L10n::text(QString::fromUtf8(english), lang);
-}
-
 QString graphName(const Project& project, const Uuid& id) {
     const auto index = project.graphIndex(id);
     return index ? QString::fromStdString(project.graphs[*index].name) : QStringLiteral("?");
@@ -61,7 +57,7 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
     const std::optional<std::int64_t> selected = state_.selectedLayoutCell();
 
     // 1. The items on the page.
-    auto* onPage = new QGroupBox(localized("Graphs on the Page", lang));
+    auto* onPage = new QGroupBox(L10n::text("Graphs on the Page", lang));
     onPage->setObjectName(QStringLiteral("itemsSection"));
     auto* list = new QVBoxLayout(onPage);
     form->addWidget(onPage);
@@ -77,7 +73,7 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
     }
     auto* add = new QToolButton;
     add->setObjectName(QStringLiteral("addGraph"));
-    add->setText(localized("Add Graph", lang));
+    add->setText(L10n::text("Add Graph", lang));
     add->setPopupMode(QToolButton::InstantPopup);
     auto* addMenu = new QMenu(add);
     for (const Graph& graph : project.graphs) {
@@ -88,9 +84,9 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
     add->setMenu(addMenu);
     list->addWidget(add);
     auto* hint =
-        new QLabel(localized("Drag a graph to move it; drag the blue corner to resize. Positions snap to 0.1 cm "
-                             "(hold Option for free movement).",
-                             lang));
+        new QLabel(L10n::text("Drag a graph to move it; drag the blue corner to resize. Positions snap to 0.1 cm "
+                              "(hold Option for free movement).",
+                              lang));
     hint->setObjectName(QStringLiteral("itemsCaption"));
     hint->setWordWrap(true);
     hint->setForegroundRole(QPalette::PlaceholderText);
@@ -100,7 +96,7 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
     if (!selected || *selected < 0 || static_cast<std::size_t>(*selected) >= items.size()) return;
     const std::int64_t k = *selected;
     const LayoutItem& item = items[static_cast<std::size_t>(k)];
-    auto* box = new QGroupBox(localized("Selected Graph", lang));
+    auto* box = new QGroupBox(L10n::text("Selected Graph", lang));
     box->setObjectName(QStringLiteral("selectedSection"));
     auto* rows = new QFormLayout(box);
     rows->setRowWrapPolicy(QFormLayout::WrapLongRows);
@@ -119,7 +115,7 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
         const auto id = Uuid::parse(graph->itemData(index).toString().toStdString());
         if (id) editItem([&](LayoutItem& it) { it.graphID = *id; });
     });
-    rows->addRow(localized("Graph", lang), graph);
+    rows->addRow(L10n::text("Graph", lang), graph);
 
     auto fieldRow = [&](const char* firstLabel, double first, const char* firstName, auto firstSet,
                         const char* secondLabel, double second, const char* secondName, auto secondSet) {
@@ -132,9 +128,9 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
             second, [editItem, secondSet](double v) { editItem([&](LayoutItem& it) { secondSet(it, v); }); });
         a->setObjectName(QString::fromUtf8(firstName));
         b->setObjectName(QString::fromUtf8(secondName));
-        line->addWidget(new QLabel(localized(firstLabel, lang)));
+        line->addWidget(new QLabel(L10n::text(firstLabel, lang)));
         line->addWidget(a);
-        line->addWidget(new QLabel(localized(secondLabel, lang)));
+        line->addWidget(new QLabel(L10n::text(secondLabel, lang)));
         line->addWidget(b);
         rows->addRow(pair);
     };
@@ -148,8 +144,8 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
     auto* order = new QWidget;
     auto* orderLine = new QHBoxLayout(order);
     orderLine->setContentsMargins(0, 0, 0, 0);
-    auto* front = new QPushButton(localized("Bring to Front", lang));
-    auto* back = new QPushButton(localized("Send to Back", lang));
+    auto* front = new QPushButton(L10n::text("Bring to Front", lang));
+    auto* back = new QPushButton(L10n::text("Send to Back", lang));
     front->setObjectName(QStringLiteral("bringToFront"));
     back->setObjectName(QStringLiteral("sendToBack"));
     connect(front, &QPushButton::clicked, this, [this, k] { state_.reorderLayoutItem(layoutID_, k, true); });
@@ -160,7 +156,7 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
 
     auto* align = new QToolButton;
     align->setObjectName(QStringLiteral("alignOthers"));
-    align->setText(localized("Align Others to This Graph", lang));
+    align->setText(L10n::text("Align Others to This Graph", lang));
     align->setPopupMode(QToolButton::InstantPopup);
     auto* alignMenu = new QMenu(align);
     const std::pair<const char*, LayoutAlign> modes[] = {{"Left edges", LayoutAlign::leftEdges},
@@ -170,12 +166,12 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
                                                          {"Same size", LayoutAlign::sameSize}};
     for (const auto& [title, mode] : modes) {
         const LayoutAlign m = mode;
-        alignMenu->addAction(localized(title, lang), this, [this, k, m] { state_.alignLayoutItems(layoutID_, k, m); });
+        alignMenu->addAction(L10n::text(title, lang), this, [this, k, m] { state_.alignLayoutItems(layoutID_, k, m); });
     }
     align->setMenu(alignMenu);
     rows->addRow(align);
 
-    auto* remove = new QPushButton(localized("Remove from Page", lang));
+    auto* remove = new QPushButton(L10n::text("Remove from Page", lang));
     remove->setObjectName(QStringLiteral("removeFromPage"));
     // The destructive role.
     QPalette red = remove->palette();

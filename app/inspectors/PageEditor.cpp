@@ -26,16 +26,6 @@ namespace lumetrax {
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
-
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // A row of widgets without margins, continued on the next line in a narrow column.
 QWidget* row(std::initializer_list<QWidget*> widgets) {
     return WrapRow::of(widgets);
@@ -96,8 +86,9 @@ const std::array<const char*, 8>& PageEditor::fontNames() {
 }
 
 QString PageEditor::presetLabel(const JournalPreset& preset, Lang lang) {
-    return fromStd(preset.publisher) + QStringLiteral(" · ") + L10n::text(fromStd(preset.columnKey), lang) +
-           QStringLiteral(" · ") + fromStd(CFormat::format("%g cm", preset.widthCM));
+    return QString::fromStdString(preset.publisher) + QStringLiteral(" · ") +
+           L10n::text(QString::fromStdString(preset.columnKey), lang) + QStringLiteral(" · ") +
+           QString::fromStdString(CFormat::format("%g cm", preset.widthCM));
 }
 
 QString PageEditor::sizeLabel(const QString& word, double size) {
@@ -163,7 +154,7 @@ QString PageEditor::shape() const {
     QString s = has3DPlot(graph) ? QStringLiteral("3d") : QStringLiteral("2d");
     s += graph.topAxis ? QStringLiteral("|top") : QStringLiteral("|");
     if (graph.insets)
-        for (const Inset& inset : *graph.insets) s += QStringLiteral("|") + fromStd(inset.id.string());
+        for (const Inset& inset : *graph.insets) s += QStringLiteral("|") + QString::fromStdString(inset.id.string());
     return s;
 }
 
@@ -182,7 +173,7 @@ void PageEditor::addPageSection(QVBoxLayout* column) {
     QFormLayout* form = nullptr;
     column->addWidget(makeSection(loc("Page"), &form));
     form->addRow(loc("Name"),
-                 named(fields_.text([this] { return fromStd(current().name); },
+                 named(fields_.text([this] { return QString::fromStdString(current().name); },
                                     [this](const QString& t) { change([&t](Graph& g) { g.name = t.toStdString(); }); }),
                        "name"));
     auto* width = named(fields_.number([this] { return current().widthCM; },
@@ -196,7 +187,7 @@ void PageEditor::addPageSection(QVBoxLayout* column) {
     auto* presets = menuButton(loc("Journal Preset"), "journalPreset");
     for (const JournalPreset& preset : JournalPreset::all()) {
         QAction* item = presets->menu()->addAction(presetLabel(preset, lang()));
-        item->setData(fromStd(preset.id));
+        item->setData(QString::fromStdString(preset.id));
         connect(item, &QAction::triggered, this, [this, preset] { applyPreset(preset); });
     }
     form->addRow(presets);
@@ -249,7 +240,7 @@ void PageEditor::addTemplateSection(QVBoxLayout* column) {
             return;
         }
         for (const GraphTemplate& t : all) {
-            QAction* item = templates->addAction(fromStd(t.name));
+            QAction* item = templates->addAction(QString::fromStdString(t.name));
             const Uuid id = t.id;
             connect(item, &QAction::triggered, this, [this, id] { applyTemplate(id); });
         }
@@ -312,7 +303,8 @@ void PageEditor::addAxesSection(QVBoxLayout* column, const Graph& graph) {
     form->addRow(loc("Top axis title"), named(fields_.text(
                                                   [this] {
                                                       const Graph g = current();
-                                                      return g.topAxis ? fromStd(g.topAxis->title) : QString();
+                                                      return g.topAxis ? QString::fromStdString(g.topAxis->title)
+                                                                       : QString();
                                                   },
                                                   [this](const QString& t) {
                                                       const auto binding = state_.graphBinding(graphID_);
@@ -342,8 +334,8 @@ void PageEditor::addInsetsSection(QVBoxLayout* column, const Graph& graph) {
         graphs->clear();
         for (const Graph& g : state_.project().graphs) {
             if (g.id == graphID_) continue;
-            QAction* item = graphs->addAction(fromStd(g.name));
-            item->setData(fromStd(g.id.string()));
+            QAction* item = graphs->addAction(QString::fromStdString(g.name));
+            item->setData(QString::fromStdString(g.id.string()));
             const Uuid id = g.id;
             connect(item, &QAction::triggered, this, [this, id] { addInset(id); });
         }
@@ -366,8 +358,8 @@ void PageEditor::addAnnotationsSection(QVBoxLayout* column) {
     h->setContentsMargins(0, 0, 0, 0);
     for (const auto& [key, kind] : kinds) {
         auto* button = new QPushButton(loc(key));
-        button->setObjectName(QStringLiteral("add-") +
-                              fromStd(std::string(EnumStrings<AnnotationKind>::names[std::size_t(kind)])));
+        button->setObjectName(QStringLiteral("add-") + QString::fromStdString(std::string(
+                                                           EnumStrings<AnnotationKind>::names[std::size_t(kind)])));
         const AnnotationKind k = kind;
         connect(button, &QPushButton::clicked, this, [this, k] { state_.addAnnotation(k); });
         h->addWidget(button);

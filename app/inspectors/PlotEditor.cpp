@@ -24,12 +24,6 @@ namespace lumetrax {
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
-
 bool among(PlotKind kind, std::initializer_list<PlotKind> kinds) {
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }

@@ -10,7 +10,7 @@ namespace lumetrax {
 
 namespace {
 
-LibraryFile::Messages messages() {
+LibraryFile::Messages fitFunctionMessages() {
     return {
         QStringLiteral("Your fit functions could not be read from “%@”, so the list of your fit functions starts "
                        "empty. The file is kept: before the list is next saved, it is copied beside it under a "
@@ -29,7 +29,7 @@ bool contains(const std::vector<std::string>& list, const std::string& text) {
 }  // namespace
 
 FitFunctionLibrary::FitFunctionLibrary(QObject* parent)
-    : QObject(parent), file_(QString::fromLatin1(fileName), messages()) {
+    : QObject(parent), file_(QString::fromLatin1(fileName), fitFunctionMessages()) {
     userFunctions_ = file_.load<CustomFitFunction>();
 }
 

@@ -12,7 +12,7 @@ namespace lumetrax {
 
 namespace {
 
-LibraryFile::Messages messages() {
+LibraryFile::Messages templateMessages() {
     return {
         QStringLiteral("Your graph templates could not be read from “%@”, so the list of templates starts empty. "
                        "The file is kept: before the list is next saved, it is copied beside it under a name "
@@ -26,7 +26,8 @@ LibraryFile::Messages messages() {
 
 }  // namespace
 
-TemplateLibrary::TemplateLibrary(QObject* parent) : QObject(parent), file_(QString::fromLatin1(fileName), messages()) {
+TemplateLibrary::TemplateLibrary(QObject* parent)
+    : QObject(parent), file_(QString::fromLatin1(fileName), templateMessages()) {
     templates_ = file_.load<GraphTemplate>();
 
     QSettings settings;

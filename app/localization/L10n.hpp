@@ -22,6 +22,9 @@ namespace L10n {
 // otherwise the first table holding exactly this key (case and typographic characters
 // included) decides, and a key no table holds is returned unchanged.
 QString text(const QString& key, Lang lang);
+inline QString text(const char* key, Lang lang) {
+    return text(QString::fromUtf8(key), lang);
+}
 
 // One value for a placeholder: "%d" takes an integer, "%@" a text. Doubles are formatted by
 // the caller (CFormat) and passed as text, so no locale can touch them here.

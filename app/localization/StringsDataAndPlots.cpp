@@ -10,7 +10,7 @@ namespace lumetrax::StringsDataAndPlots {
 namespace {
 
 // clang-format off
-constexpr L10nRow kRows[] = {
+constexpr L10nRow kDataAndPlotsRows[] = {
     // The product name
     {"Lumetrax", "Lumetrax", "Lumetrax"},
 
@@ -50,6 +50,8 @@ constexpr L10nRow kRows[] = {
     {"Choose data files (CSV, TXT, Excel .xlsx, JCAMP-DX…)", "选择数据文件（CSV、TXT、Excel .xlsx、JCAMP-DX…）", "データファイルを選択（CSV、TXT、Excel .xlsx、JCAMP-DX…）"},
     {"Open Example Data", "打开示例数据", "サンプルデータを開く"},
     {"No numeric data could be read from:", "以下文件中没有读到数值数据：", "次のファイルから数値データを読み取れませんでした："},
+    {"These files changed while they were read:", "以下文件在读取过程中被更改：", "次のファイルは読み取り中に変更されました："},
+    {"These files are too large to import:", "以下文件太大，无法导入：", "次のファイルは大きすぎてインポートできません："},
     {"Paste Data from Clipboard", "从剪贴板粘贴数据", "クリップボードからデータを貼り付け"},
     {"The clipboard has no text data.", "剪贴板里没有文本数据。", "クリップボードにテキストデータがありません。"},
     {"No numeric data found in the clipboard.", "剪贴板里没有找到数值数据。", "クリップボードに数値データが見つかりません。"},
@@ -437,7 +439,7 @@ constexpr L10nRow kRows[] = {
 }  // namespace
 
 std::span<const L10nRow> rows() {
-    return kRows;
+    return kDataAndPlotsRows;
 }
 
 }  // namespace lumetrax::StringsDataAndPlots

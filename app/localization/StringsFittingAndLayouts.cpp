@@ -10,7 +10,7 @@ namespace lumetrax::StringsFittingAndLayouts {
 namespace {
 
 // clang-format off
-constexpr L10nRow kRows[] = {
+constexpr L10nRow kFittingAndLayoutsRows[] = {
     // Common words
     {"Apply", "应用", "適用"},
     {"Auto", "自动", "自動"},
@@ -223,7 +223,7 @@ constexpr L10nRow kRows[] = {
 }  // namespace
 
 std::span<const L10nRow> rows() {
-    return kRows;
+    return kFittingAndLayoutsRows;
 }
 
 }  // namespace lumetrax::StringsFittingAndLayouts

@@ -11,7 +11,7 @@ namespace lumetrax::StringsStatisticsAndTools {
 namespace {
 
 // clang-format off
-constexpr L10nRow kRows[] = {
+constexpr L10nRow kStatisticsAndToolsRows[] = {
     // Graph tools, masks and baseline anchors
     {"Graph Tool", "图工具", "グラフツール"},
     {"Select (click) and edit (double-click)", "选择（单击）和编辑（双击）", "選択（クリック）と編集（ダブルクリック）"},
@@ -227,7 +227,7 @@ constexpr L10nRow kRows[] = {
 }  // namespace
 
 std::span<const L10nRow> rows() {
-    return kRows;
+    return kStatisticsAndToolsRows;
 }
 
 }  // namespace lumetrax::StringsStatisticsAndTools

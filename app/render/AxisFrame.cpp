@@ -12,10 +12,10 @@ constexpr double minorShare = 0.55;
 
 // Horizontal ticks at the page y of each value along the vertical edge at x, `direction` × length long.
 void addYTicks(const std::vector<double>& values, const PlotRenderer::Mapper& my, const Rect& rect, double x,
-               double length, DeviceSlots& slots, DrawingContext& ctx) {
+               double length, DeviceSlots& takenSlots, DrawingContext& ctx) {
     for (double v : values) {
         const std::optional<double> py = my.map(v);
-        if (!py || !withinFrame(*py, rect.minY(), rect.maxY()) || !slots.take(*py)) continue;
+        if (!py || !withinFrame(*py, rect.minY(), rect.maxY()) || !takenSlots.take(*py)) continue;
         ctx.move({x, *py});
         ctx.addLine({x + length, *py});
     }

@@ -24,20 +24,20 @@ void PlotRenderer::drawGrid(const Pass& pass, DrawingContext& ctx) const {
     ctx.setLineWidth(0.5);
     ctx.setLineDash(0, {2, 2});
     if (graph.xAxis.showGrid) {
-        DeviceSlots slots(ctx.resolution());
+        DeviceSlots takenSlots(ctx.resolution());
         for (double v : pass.axes.x.major) {
             const std::optional<double> px = mx.map(v);
-            if (!px || !clearOfFrame(*px, rect.minX(), rect.maxX()) || !slots.take(*px)) continue;
+            if (!px || !clearOfFrame(*px, rect.minX(), rect.maxX()) || !takenSlots.take(*px)) continue;
             ctx.move({*px, rect.minY()});
             ctx.addLine({*px, rect.maxY()});
         }
     }
     // The right Y axis has no grid.
     if (graph.yAxis.showGrid) {
-        DeviceSlots slots(ctx.resolution());
+        DeviceSlots takenSlots(ctx.resolution());
         for (double v : pass.axes.y.major) {
             const std::optional<double> py = my.map(v);
-            if (!py || !clearOfFrame(*py, rect.minY(), rect.maxY()) || !slots.take(*py)) continue;
+            if (!py || !clearOfFrame(*py, rect.minY(), rect.maxY()) || !takenSlots.take(*py)) continue;
             ctx.move({rect.minX(), *py});
             ctx.addLine({rect.maxX(), *py});
         }

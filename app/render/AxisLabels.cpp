@@ -19,10 +19,10 @@ template <typename Anchor>
 void drawTickLabels(const std::vector<double>& major, const std::vector<Text>& labels, const PlotRenderer::Mapper& m,
                     double lo, double hi, Point offset, Anchor anchor, DrawingContext& ctx) {
     const std::size_t n = std::min(major.size(), labels.size());
-    DeviceSlots slots(ctx.resolution());
+    DeviceSlots takenSlots(ctx.resolution());
     for (std::size_t i = 0; i < n; ++i) {
         const std::optional<double> p = m.map(major[i]);
-        if (!p || !withinFrame(*p, lo, hi) || !slots.take(*p)) continue;
+        if (!p || !withinFrame(*p, lo, hi) || !takenSlots.take(*p)) continue;
         PlotRenderer::placeText(labels[i].text, labels[i].size, anchor(*p), offset, ctx);
     }
 }

@@ -3,11 +3,14 @@
 // outliers; a violin the Gaussian kernel density of the values between their smallest and
 // largest (bandwidth by Silverman's rule of thumb, B. W. Silverman, Density Estimation, 1986,
 // eq. 3.31) with the interquartile bar and the median. Data points jitter by a fixed function of
-// their index, so the same data always draw the same way.
+// their index, so the same data always draw the same way. Where the picture may be reduced, many
+// outliers or points go to the context as one set of marks, which a bitmap stamps and a screen
+// thins per device pixel.
 #include <algorithm>
 #include <cmath>
 
 #include "app/render/PlotRenderer.hpp"
+#include "app/render/ScreenOutput.hpp"
 
 namespace lumetrax {
 
@@ -15,14 +18,64 @@ namespace {
 
 constexpr double sqrtTwoPi = 2.5066282746310002;
 constexpr int densityPoints = 81;
-
-Path circle(Point centre, double diameter) {
-    return Path::Builder().addEllipse({centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter}).build();
-}
+// Up to this many values the density is summed term by term; beyond, from a table of the kernel.
+constexpr std::size_t exactDensityLimit = 10000;
+// The table's steps per bandwidth, and how far it reaches: at 9 bandwidths the kernel has fallen
+// to 2.6e-18 of its peak, below what a sum of doubles keeps.
+constexpr int kernelSteps = 128;
+constexpr int kernelReach = 9;
+// From this many marks on, a context that may reduce its picture gets them as one set.
+constexpr std::size_t manyMarks = 10000;
 
 // A fixed spread in −0.5 … 0.5 by index: 0, 41, 82, 22, 63 … hundredths, less a half.
 double jitter(std::size_t index) {
     return static_cast<double>((index * 7919) % 101) / 100 - 0.5;
+}
+
+// Draws equal marks at the points as one set where the output may leave out what cannot be seen
+// and there are enough of them for that to matter; false, having drawn nothing, otherwise: the
+// caller then draws them one by one as always, so that exports keep their marks and small
+// graphs draw exactly as they did.
+bool drawnAsSet(const Path& mark, const std::vector<Point>& at, PathDrawingMode mode, const Color& fill,
+                const Color& stroke, double lineWidth, DrawingContext& ctx) {
+    if (at.size() < manyMarks || !std::isfinite(thinningGrid(ctx))) return false;
+    return ctx.drawMarks(mark, at, mode, fill, stroke, lineWidth);
+}
+
+// Filled circles of one diameter at the points, translucent in the fill colour already set.
+void fillCircles(const std::vector<Point>& at, double diameter, const Color& fill, DrawingContext& ctx) {
+    if (drawnAsSet(Path::circle({0, 0}, diameter), at, PathDrawingMode::fill, fill, fill, 1, ctx)) return;
+    for (const Point& p : at) {
+        ctx.addPath(Path::circle(p, diameter));
+        ctx.drawPath(PathDrawingMode::fill);
+    }
+}
+
+// The sum of the Gaussian kernel over the values at each of the points, each term read from a
+// table of the kernel at steps of h / kernelSteps by linear interpolation: the interpolation
+// strays from the kernel by at most (1 / kernelSteps)² / 8 of its peak, far below what the
+// drawn outline can show, and no value costs more than the few points within its reach.
+void tabulatedKernelSums(std::span<const double> values, double lo, double hi, double h, double* sums) {
+    constexpr int half = kernelSteps * kernelReach;
+    std::vector<double> table(2 * half + 2);
+    for (int k = 0; k <= 2 * half + 1; ++k) {
+        const double z = static_cast<double>(k - half) / kernelSteps;
+        table[static_cast<std::size_t>(k)] = std::exp(-0.5 * z * z);
+    }
+    const double spacing = (hi - lo) / (densityPoints - 1), reach = kernelReach * h, perStep = kernelSteps / h;
+    std::fill(sums, sums + densityPoints, 0.0);
+    for (double value : values) {
+        const int first = std::max(0, static_cast<int>(std::ceil((value - reach - lo) / spacing)));
+        const int last = std::min(densityPoints - 1, static_cast<int>(std::floor((value + reach - lo) / spacing)));
+        for (int j = first; j <= last; ++j) {
+            const double y = lo + (hi - lo) * j / (densityPoints - 1);
+            const double t = (y - value) * perStep + half;
+            if (!(t >= 0 && t <= 2 * half)) continue;
+            const auto k = static_cast<std::size_t>(t);
+            const double f = t - static_cast<double>(k);
+            sums[j] += table[k] + f * (table[k + 1] - table[k]);
+        }
+    }
 }
 
 }  // namespace
@@ -82,24 +135,68 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
             ctx.fill(square);
             ctx.stroke(square);
         }
-        for (double value : st.outliers) {
-            if (const std::optional<double> y = my.map(value)) {
-                ctx.addPath(circle({x, *y}, 5));
+        std::vector<Point> at;
+        for (double value : st.outliers)
+            if (const std::optional<double> y = my.map(value)) at.push_back({x, *y});
+        if (!drawnAsSet(Path::circle({0, 0}, 5), at, PathDrawingMode::stroke, color, color, lineWidth, ctx)) {
+            for (const Point& p : at) {
+                ctx.addPath(Path::circle(p, 5));
                 ctx.strokePath();
             }
         }
         if (showPoints) {
-            ctx.setFillColor(color.withAlpha(0.6));
+            const Color fill = color.withAlpha(0.6);
+            ctx.setFillColor(fill);
             const std::vector<double>& data = boxes[k].data;
-            for (std::size_t j = 0; j < data.size(); ++j) {
-                if (const std::optional<double> y = my.map(data[j])) {
-                    ctx.addPath(circle({x + w * jitter(j) * 0.7, *y}, 3.2));
-                    ctx.drawPath(PathDrawingMode::fill);
-                }
-            }
+            at.clear();
+            for (std::size_t j = 0; j < data.size(); ++j)
+                if (const std::optional<double> y = my.map(data[j])) at.push_back({x + w * jitter(j) * 0.7, *y});
+            fillCircles(at, 3.2, fill, ctx);
         }
     }
     ctx.restoreGState();
+}
+
+std::vector<double> PlotRenderer::violinDensity(std::span<const double> data, const BoxStats& st) {
+    std::vector<double> v;
+    v.reserve(data.size());
+    for (double value : data)
+        if (std::isfinite(value)) v.push_back(value);
+    const std::size_t n = v.size();
+    if (n < 2) return {};
+    const auto [lowest, highest] = std::minmax_element(v.begin(), v.end());
+    const double lo = *lowest, hi = *highest;
+    if (lo == hi) return {};
+
+    const double count = static_cast<double>(n);
+    double sum = 0;
+    for (double value : v) sum += value;
+    const double mean = sum / count;
+    double squares = 0;
+    for (double value : v) squares += (value - mean) * (value - mean);
+    const double s = std::sqrt(squares / (count - 1));
+    const double iqr = st.q3 - st.q1;
+    const double a = iqr > 0 ? iqr / 1.34 : s;
+    double h = std::min(a, s) * 0.9 * std::pow(count, -0.2);
+    if (!(h > 0)) h = (hi - lo) / 10;
+
+    // The density only between the smallest and the largest value: no tails beyond the data.
+    std::vector<double> density(densityPoints);
+    if (n <= exactDensityLimit) {
+        for (int j = 0; j < densityPoints; ++j) {
+            const double y = lo + (hi - lo) * j / (densityPoints - 1);
+            double d = 0;
+            for (double value : v) {
+                const double z = (y - value) / h;
+                d += std::exp(-0.5 * z * z);
+            }
+            density[static_cast<std::size_t>(j)] = d;
+        }
+    } else {
+        tabulatedKernelSums(v, lo, hi, h, density.data());
+    }
+    for (double& d : density) d /= count * h * sqrtTwoPi;
+    return density;
 }
 
 void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
@@ -109,42 +206,15 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
         const std::optional<double> xc = mx.map(static_cast<double>(k + 1));
         if (!xc) continue;
         const double x = *xc;
-        std::vector<double> v;
-        v.reserve(boxes[k].data.size());
-        for (double value : boxes[k].data)
-            if (std::isfinite(value)) v.push_back(value);
-        const std::size_t n = v.size();
-        if (n < 2) continue;
-        const auto [lowest, highest] = std::minmax_element(v.begin(), v.end());
-        const double lo = *lowest, hi = *highest;
-        if (lo == hi) continue;
-
-        const double count = static_cast<double>(n);
-        double sum = 0;
-        for (double value : v) sum += value;
-        const double mean = sum / count;
-        double squares = 0;
-        for (double value : v) squares += (value - mean) * (value - mean);
-        const double s = std::sqrt(squares / (count - 1));
         const BoxStats& st = boxes[k].stats;
-        const double iqr = st.q3 - st.q1;
-        const double a = iqr > 0 ? iqr / 1.34 : s;
-        double h = std::min(a, s) * 0.9 * std::pow(count, -0.2);
-        if (!(h > 0)) h = (hi - lo) / 10;
+        const std::vector<double> computed = boxes[k].density ? std::vector<double>() : violinDensity(boxes[k].data, st);
+        const std::vector<double>& density = boxes[k].density ? *boxes[k].density : computed;
+        if (density.size() != densityPoints) continue;
+        double lo = INFINITY, hi = -INFINITY;
+        for (double value : boxes[k].data)
+            if (std::isfinite(value)) lo = std::min(lo, value), hi = std::max(hi, value);
 
-        // The density only between the smallest and the largest value: no tails beyond the data.
-        double density[densityPoints];
-        double dmax = 0;
-        for (int j = 0; j < densityPoints; ++j) {
-            const double y = lo + (hi - lo) * j / (densityPoints - 1);
-            double d = 0;
-            for (double value : v) {
-                const double z = (y - value) / h;
-                d += std::exp(-0.5 * z * z);
-            }
-            density[j] = d / (count * h * sqrtTwoPi);
-            dmax = std::max(dmax, density[j]);
-        }
+        double dmax = *std::max_element(density.begin(), density.end());
         if (dmax <= 1e-300) dmax = 1e-300;
         std::vector<Point> right, left;
         for (int j = 0; j < densityPoints; ++j) {
@@ -174,17 +244,21 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
             ctx.strokePath();
             ctx.setLineWidth(std::max(plot.lineWidth, 0.75));
             ctx.setFillColor(Color::white());
-            ctx.addPath(circle({x, *median}, 5));
+            ctx.addPath(Path::circle({x, *median}, 5));
             ctx.drawPath(PathDrawingMode::fillStroke);
         }
         if (showPoints) {
-            ctx.setFillColor(color.withAlpha(0.6));
-            for (std::size_t j = 0; j < n; ++j) {
-                if (const std::optional<double> y = my.map(v[j])) {
-                    ctx.addPath(circle({x + jitter(j) * w * 0.25, *y}, 2.8));
-                    ctx.drawPath(PathDrawingMode::fill);
-                }
+            const Color fill = color.withAlpha(0.6);
+            ctx.setFillColor(fill);
+            // The jitter counts the finite values only.
+            std::vector<Point> at;
+            std::size_t j = 0;
+            for (double value : boxes[k].data) {
+                if (!std::isfinite(value)) continue;
+                if (const std::optional<double> y = my.map(value)) at.push_back({x + jitter(j) * w * 0.25, *y});
+                ++j;
             }
+            fillCircles(at, 2.8, fill, ctx);
         }
     }
 }

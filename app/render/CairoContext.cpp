@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "app/render/BandedStroke.hpp"
 #include "app/render/MarkStamps.hpp"
 #include "app/render/PangoText.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -41,6 +44,107 @@ private:
     cairo_t* cr_;
     cairo_path_t* path_ = nullptr;
 };
+
+// Whether marks drawn in `mode` paint as one filled shape in one colour: filled alone, or filled
+// and stroked alike and opaque (a filled marker, the default). Translucent, the loop's stroke
+// darkens where it lies over the fill, which a viewer drawing the mark as one shape (as poppler
+// draws a glyph) would not show; marks only stroked (crosses, hollow marks without fill) poppler
+// draws visibly bolder as glyphs than as paths.
+bool oneColour(PathDrawingMode mode, const Color& fill, const Color& stroke) {
+    const bool filled = mode != PathDrawingMode::stroke;
+    const bool stroked =
+        mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke || mode == PathDrawingMode::eoFillStroke;
+    if (!filled) return false;
+    if (!stroked) return true;
+    return channel(fill.r) == channel(stroke.r) && channel(fill.g) == channel(stroke.g) &&
+           channel(fill.b) == channel(stroke.b) && channel(fill.a) == 1 && channel(stroke.a) == 1;
+}
+
+// The bounds of a mark around its origin with room for its stroke (a miter join reaches furthest,
+// up to the miter limit times half the line width), as x, y, width, height; nothing for a mark
+// without finite points.
+std::optional<cairo_rectangle_t> markExtents(cairo_t* cr, const Path& mark, double lineWidth) {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Path::Element& e : mark.elements())
+        for (int i = 0; i < e.pointCount(); ++i) {
+            x0 = std::min(x0, e.points[i].x), x1 = std::max(x1, e.points[i].x);
+            y0 = std::min(y0, e.points[i].y), y1 = std::max(y1, e.points[i].y);
+        }
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return std::nullopt;
+    const double width = std::isfinite(lineWidth) && lineWidth > 0 ? lineWidth : 0;
+    const double joins =
+        std::max(cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER ? cairo_get_miter_limit(cr) : 1.0, std::sqrt(2.0));
+    const double pad = 1 + 0.5 * width * joins;
+    return cairo_rectangle_t{x0 - pad, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad};
+}
+
+// A point placed to a thousandth of a device unit (of a point, on a PDF page), as the SVG writer
+// writes every coordinate: cairo then writes three decimals where it would write six.
+Point placedPoint(cairo_t* cr, Point p) {
+    double x = p.x, y = p.y;
+    cairo_user_to_device(cr, &x, &y);
+    x = std::round(x * 1000) / 1000;
+    y = std::round(y * 1000) / 1000;
+    cairo_device_to_user(cr, &x, &y);
+    return {x, y};
+}
+
+// About what a mark takes of a compressed PDF page: a placement of a form ("q 1 0 0 1 x y cm /x5
+// Do Q"), a glyph shown ("dx dy Td <00>Tj"). Measured on scatters of 10^6 points: 15.5 and 3.4 bytes
+// with x rising, about twice as much with x at random.
+constexpr double placementBytes = 16;
+constexpr double glyphBytes = 5;
+
+// A mark as the only glyph of a font of its own: what drawing the glyph needs, owned by the font
+// face, which cairo keeps until it writes the font at the end of the document.
+struct GlyphMark {
+    Path mark;
+    PathDrawingMode mode = PathDrawingMode::fill;
+    double lineWidth = 0;
+    cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
+    cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
+    double miterLimit = 10;
+    cairo_text_extents_t extents{};
+};
+const cairo_user_data_key_t glyphMarkKey{};
+
+// The glyph is the mark drawn by the calls the loop makes for each, at the origin, in font units
+// that are the page's user units (the font's size is 1). Its colours do not count: cairo writes a
+// glyph of a user font without colours of its own (a PDF Type 3 glyph begun with d1), painted in
+// the colour of the text that places it.
+cairo_status_t renderGlyphMark(cairo_scaled_font_t* font, unsigned long, cairo_t* cr, cairo_text_extents_t* extents) {
+    const auto* glyph = static_cast<const GlyphMark*>(
+        cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &glyphMarkKey));
+    if (!glyph) return CAIRO_STATUS_USER_FONT_ERROR;
+    cairo_set_line_cap(cr, glyph->cap);
+    cairo_set_line_join(cr, glyph->join);
+    cairo_set_miter_limit(cr, glyph->miterLimit);
+    {
+        CairoContext once(cr);
+        once.setLineWidth(glyph->lineWidth);
+        once.addPath(glyph->mark);
+        once.drawPath(glyph->mode);
+    }
+    // Given rather than measured: cairo would measure the ink of the fill alone.
+    *extents = glyph->extents;
+    return cairo_status(cr);
+}
+
+// cairo bounds a run of glyphs by their positions padded by the font's largest advance or height,
+// and clips what it writes of the run to those bounds: both reach as far as the mark does.
+cairo_status_t initGlyphMarkFont(cairo_scaled_font_t* font, cairo_t*, cairo_font_extents_t* extents) {
+    const auto* glyph = static_cast<const GlyphMark*>(
+        cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &glyphMarkKey));
+    if (!glyph) return CAIRO_STATUS_USER_FONT_ERROR;
+    const cairo_text_extents_t& e = glyph->extents;
+    const double reach = std::max({-e.x_bearing, -e.y_bearing, e.x_bearing + e.width, e.y_bearing + e.height});
+    extents->ascent = -e.y_bearing;
+    extents->descent = e.y_bearing + e.height;
+    extents->height = reach;
+    extents->max_x_advance = reach;
+    extents->max_y_advance = 0;
+    return CAIRO_STATUS_SUCCESS;
+}
 
 bool invertible(const cairo_matrix_t& m) {
     double det = m.xx * m.yy - m.yx * m.xy;
@@ -335,7 +439,18 @@ void CairoContext::drawText(const StyledText& text, Point at) {
 
 bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                              const Color& stroke, double lineWidth) {
-    if (state_.singular) return false;
+    if (state_.singular || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
+    switch (cairo_surface_get_type(cairo_get_target(cr_))) {
+        case CAIRO_SURFACE_TYPE_PDF:
+        case CAIRO_SURFACE_TYPE_PS:
+            if (oneColour(mode, fill, stroke)) return showMarks(mark, at, mode, fill, lineWidth);
+            return placeMarks(mark, at, mode, fill, stroke, lineWidth);
+        case CAIRO_SURFACE_TYPE_SVG:
+        case CAIRO_SURFACE_TYPE_RECORDING:
+            return placeMarks(mark, at, mode, fill, stroke, lineWidth);
+        default:
+            break;
+    }
     MarkStamps::Paint paint;
     paint.fill = mode != PathDrawingMode::stroke;
     paint.evenOdd = mode == PathDrawingMode::eoFill || mode == PathDrawingMode::eoFillStroke;
@@ -345,7 +460,7 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
     const double strokeRGBA[4] = {channel(stroke.r), channel(stroke.g), channel(stroke.b), channel(stroke.a)};
     std::copy(fillRGBA, fillRGBA + 4, paint.fillRGBA);
     std::copy(strokeRGBA, strokeRGBA + 4, paint.strokeRGBA);
-    paint.oncePerPixel = forScreen_;
+    paint.thinPerPixel = forScreen_;
     // The line as the loop would set it: this width (as setLineWidth takes it), solid.
     cairo_save(cr_);
     setLineWidth(lineWidth);
@@ -353,6 +468,146 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
     const bool drawn = MarkStamps::paint(cr_, mark, at, paint);
     cairo_restore(cr_);
     return drawn;
+}
+
+bool CairoContext::placeMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                              const Color& stroke, double lineWidth) {
+    if (at.size() < markDefinitionMinimum || mark.empty()) return false;
+    for (const Point& p : at)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+
+    const std::optional<cairo_rectangle_t> bounds = markExtents(cr_, mark, lineWidth);
+    if (!bounds) return false;
+    const cairo_rectangle_t extents = *bounds;
+
+    // The mark drawn once, by the same calls the loop makes for each, into a recording. cairo
+    // writes a recording used as a source as one form XObject, however often it is painted, and
+    // each paint of it as a placement of that object.
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    if (cairo_surface_status(recording) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(recording);
+        return false;
+    }
+    cairo_t* mc = cairo_create(recording);
+    cairo_set_line_cap(mc, cairo_get_line_cap(cr_));
+    cairo_set_line_join(mc, cairo_get_line_join(cr_));
+    cairo_set_miter_limit(mc, cairo_get_miter_limit(cr_));
+    {
+        CairoContext once(mc, *text_);
+        once.setFillColor(fill);
+        once.setStrokeColor(stroke);
+        once.setLineWidth(lineWidth);
+        once.addPath(mark);
+        once.drawPath(mode);
+    }
+    const bool made = cairo_status(mc) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(mc);
+    if (!made) {
+        cairo_surface_destroy(recording);
+        return false;
+    }
+
+    cairo_pattern_t* source = cairo_pattern_create_for_surface(recording);
+    cairo_surface_destroy(recording);
+    PathAside aside(cr_);
+    cairo_save(cr_);
+    const auto count = static_cast<std::int64_t>(at.size());
+    try {
+        for (std::int64_t i = 0; i < count; ++i) {
+            if ((i & 0x3FF) == 0x3FF) {
+                TaskControl::check();
+                TaskControl::report(i, count);
+            }
+            const Point p = placedPoint(cr_, at[static_cast<std::size_t>(i)]);
+            cairo_matrix_t placed;
+            cairo_matrix_init_translate(&placed, -p.x, -p.y);
+            cairo_pattern_set_matrix(source, &placed);
+            cairo_set_source(cr_, source);
+            cairo_paint(cr_);
+        }
+    } catch (...) {
+        cairo_restore(cr_);
+        cairo_pattern_destroy(source);
+        throw;
+    }
+    cairo_restore(cr_);
+    cairo_pattern_destroy(source);
+    TaskControl::report(count, count);
+    marksPlaced_ += count;
+    markBytes_ += placementBytes * static_cast<double>(count);
+    return true;
+}
+
+bool CairoContext::showMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                             double lineWidth) {
+    if (at.size() < markDefinitionMinimum || mark.empty()) return false;
+    for (const Point& p : at)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    const std::optional<cairo_rectangle_t> bounds = markExtents(cr_, mark, lineWidth);
+    if (!bounds) return false;
+
+    auto glyph = std::make_unique<GlyphMark>();
+    glyph->mark = mark;
+    glyph->mode = mode;
+    glyph->lineWidth = lineWidth;
+    glyph->cap = cairo_get_line_cap(cr_);
+    glyph->join = cairo_get_line_join(cr_);
+    glyph->miterLimit = cairo_get_miter_limit(cr_);
+    // No advance: every glyph is placed where its mark goes.
+    glyph->extents = {bounds->x, bounds->y, bounds->width, bounds->height, 0, 0};
+    cairo_font_face_t* face = cairo_user_font_face_create();
+    cairo_user_font_face_set_init_func(face, initGlyphMarkFont);
+    cairo_user_font_face_set_render_glyph_func(face, renderGlyphMark);
+    if (cairo_font_face_set_user_data(face, &glyphMarkKey, glyph.get(), [](void* data) {
+            delete static_cast<GlyphMark*>(data);
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(face);
+        return false;
+    }
+    glyph.release();
+
+    PathAside aside(cr_);
+    cairo_save(cr_);
+    cairo_set_font_face(cr_, face);
+    cairo_font_face_destroy(face);
+    cairo_set_font_size(cr_, 1);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr_, options);
+    cairo_font_options_destroy(options);
+    setSource(fill);
+
+    // In runs: each run is one command that cairo holds until it writes the page (a copy of the
+    // run's glyphs, 24 bytes a mark), where a placement of a form is one of 336 bytes.
+    constexpr std::size_t runLength = 4096;
+    const std::size_t count = at.size();
+    std::vector<cairo_glyph_t> run(std::min(count, runLength));
+    try {
+        for (std::size_t first = 0; first < count; first += runLength) {
+            TaskControl::check();
+            TaskControl::report(static_cast<std::int64_t>(first), static_cast<std::int64_t>(count));
+            const std::size_t n = std::min(runLength, count - first);
+            for (std::size_t i = 0; i < n; ++i) {
+                const Point p = placedPoint(cr_, at[first + i]);
+                run[i] = {0, p.x, p.y};
+            }
+            // Marks are no text: the run stands for none (an empty ActualText in PDF), so that
+            // copying from the page or searching it finds nothing of them. Shown with their text,
+            // glyphs are also kept however far outside the clip (cairo leaves out of a run of bare
+            // glyphs those more than 10 font units outside, where a large mark still reaches in).
+            const cairo_text_cluster_t none{0, static_cast<int>(n)};
+            cairo_show_text_glyphs(cr_, "", 0, run.data(), static_cast<int>(n), &none, 1, cairo_text_cluster_flags_t{});
+        }
+    } catch (...) {
+        cairo_restore(cr_);
+        throw;
+    }
+    cairo_restore(cr_);
+    TaskControl::report(static_cast<std::int64_t>(count), static_cast<std::int64_t>(count));
+    marksPlaced_ += static_cast<std::int64_t>(count);
+    markBytes_ += glyphBytes * static_cast<double>(count);
+    return true;
 }
 
 double CairoContext::resolution() const {

@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "app/render/DrawingContext.hpp"
@@ -53,6 +54,10 @@ public:
     void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override;
     void drawText(const StyledText& text, Point at) override;
     // On an image surface, stamps: each mark rasterised once per sub-pixel offset and composited.
+    // On a vector surface, from markDefinitionMinimum marks, the mark defined once and placed at
+    // every point: on PDF and PostScript pages a mark of one colour is the one glyph of a font of
+    // its own and the marks are text (a Type 3 font); otherwise the mark is recorded once and
+    // painted from that recording (a form XObject).
     bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                    const Color& stroke, double lineWidth) override;
     // Device pixels per user unit on image surfaces; tenths of a device unit on the others.
@@ -65,6 +70,11 @@ public:
     void setThinsDenseData(bool thins) { thins_ = thins; }
 
     cairo_t* cairo() const { return cr_; }
+    // How many marks drawMarks has placed from one definition so far, and about how many bytes of
+    // a compressed PDF page they take (an estimate, by which the exporter tells how far cairo has
+    // come in writing them).
+    std::int64_t marksPlaced() const { return marksPlaced_; }
+    double markBytesExpected() const { return markBytes_; }
 
 private:
     // The parts of the state cairo does not keep for us: two colours where cairo has one source,
@@ -76,6 +86,10 @@ private:
     };
 
     void concat(const cairo_matrix_t& m);
+    bool placeMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                    const Color& stroke, double lineWidth);
+    bool showMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                   double lineWidth);
     void setSource(const Color& c);
     Point userPoint(Point p) const;
 
@@ -87,6 +101,8 @@ private:
     PangoLayout* layout_ = nullptr;
     bool forScreen_ = false;
     bool thins_ = false;
+    std::int64_t marksPlaced_ = 0;
+    double markBytes_ = 0;
 };
 
 }  // namespace lumetrax

@@ -30,10 +30,10 @@ void PlotRenderer::drawColorBar(const Pass& pass, DrawingContext& ctx) const {
     const double range = a.hi - a.lo;
     if (range > 0) {
         // One tick and label per device unit.
-        DeviceSlots slots(ctx.resolution());
+        DeviceSlots takenSlots(ctx.resolution());
         for (std::size_t i = 0; i < a.major.size(); ++i) {
             const double y = bar.maxY() - (a.major[i] - a.lo) / range * bar.height;
-            if (y < rect.minY() - 0.5 || y > rect.maxY() + 0.5 || !slots.take(y)) continue;
+            if (y < rect.minY() - 0.5 || y > rect.maxY() + 0.5 || !takenSlots.take(y)) continue;
             ctx.move({bar.maxX(), y});
             ctx.addLine({bar.maxX() + 0.6 * tickLen, y});
             if (i >= record.labels.size()) continue;

@@ -51,7 +51,8 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
         std::vector<double> xs;
         xs.reserve(centres.points.size());
         for (const Point& c : centres.points) xs.push_back(c.x);
-        std::sort(xs.begin(), xs.end());
+        // Data with rising X come in order already.
+        if (!std::is_sorted(xs.begin(), xs.end())) std::sort(xs.begin(), xs.end());
         double slot = 0.25 * plot.width;
         for (std::size_t k = 1; k < xs.size(); ++k) {
             const double d = xs[k] - xs[k - 1];
@@ -71,6 +72,8 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
         group.offset = w * (static_cast<double>(j) - (n - 1) / 2);
 
         const double base = baselineY(my, plot);
+        group.rects.reserve(centres.points.size());
+        group.footprint.reserve(centres.points.size());
         for (std::size_t k = 0; k < centres.points.size(); ++k) {
             const Point c = centres.points[k];
             const std::size_t i = centres.indices[k];

@@ -9,6 +9,7 @@
 // baseline lying the line's largest ascent below. Images are drawn upright.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -63,13 +64,19 @@ public:
     // before the next, as this loop would: save the state; set the fill and stroke colours,
     // `lineWidth` and a solid line; add the outline moved to the point; draw it by `mode`;
     // restore. Called with no path pending. Returns false, having drawn nothing, where this
-    // output knows no quicker way than that loop, which the caller then runs; vector outputs
-    // decline, so that every mark stays a path of its own.
+    // output knows no quicker way than that loop, which the caller then runs. Bitmaps stamp the
+    // mark; vector outputs given at least markDefinitionMinimum points write the mark once and
+    // place it at every point (so each mark is still in the file), checking for cancelling and
+    // reporting the marks written (of `at.size()`) as they go; fewer they decline, so that those
+    // stay paths of their own, exactly as before.
     virtual bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                            const Color& stroke, double lineWidth) {
         (void)mark, (void)at, (void)mode, (void)fill, (void)stroke, (void)lineWidth;
         return false;
     }
+    // Below this many equal marks a vector file gains little from one definition, and editors
+    // show each mark as a path of its own, as files written before the definitions did.
+    static constexpr std::size_t markDefinitionMinimum = 1000;
 
     // Grid columns per user unit along x, as finely as this output can show detail under the
     // current transform: device pixels on a bitmap, tenths of a point on vector output. Drawers

@@ -1,13 +1,89 @@
 // Error bars of the plot being drawn: vertical bars with caps from the Y errors, horizontal ones
-// from the X errors, and the page points of a series they stand on.
+// from the X errors, and the page points of a series they stand on. All of a plot's bars and caps
+// are one stroke, so where they overlap they draw as their union; where the picture may be
+// reduced and many of them share a quarter of a device pixel across their direction, they are
+// stroked as that union, one line per stretch they cover there.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 #include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
+#include "app/render/ScreenOutput.hpp"
 
 namespace lumetrax {
+
+namespace {
+
+// Fewer lines than this are drawn as they are, whatever the output.
+constexpr std::size_t fewestJoined = 3000;
+
+// A straight line at a fixed coordinate, spanning from ≤ to along the other, with the quarter
+// device pixel its fixed coordinate falls into.
+struct Span {
+    double at = 0;
+    double from = 0;
+    double to = 0;
+    double quarter = 0;
+};
+
+// The lines of one direction, those whose fixed coordinate falls into one quarter of a device
+// pixel (`perUnit` device pixels per unit) joined where their spans overlap or lie closer than
+// that quarter: each joined stretch becomes one line at the middle of their fixed coordinates.
+// The stroke of the joined lines covers what theirs cover, less at most a quarter pixel at the
+// sides.
+void join(std::vector<Span>& spans, double perUnit, bool vertical, std::vector<std::pair<Point, Point>>& out) {
+    const double quarters = 4 * perUnit, slack = 0.25 / perUnit;
+    for (Span& s : spans) s.quarter = std::floor(s.at * quarters);
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.quarter != b.quarter ? a.quarter < b.quarter : a.from < b.from;
+    });
+    auto emit = [&](const Span& run, double low, double high) {
+        const double at = (low + high) / 2;
+        if (vertical)
+            out.push_back({{at, run.from}, {at, run.to}});
+        else
+            out.push_back({{run.from, at}, {run.to, at}});
+    };
+    std::size_t i = 0;
+    while (i < spans.size()) {
+        Span run = spans[i];
+        double low = run.at, high = run.at;
+        for (++i; i < spans.size() && spans[i].quarter == run.quarter; ++i) {
+            const Span& s = spans[i];
+            if (s.from > run.to + slack) {
+                emit(run, low, high);
+                run = s;
+                low = high = s.at;
+                continue;
+            }
+            run.to = std::max(run.to, s.to);
+            low = std::min(low, s.at), high = std::max(high, s.at);
+        }
+        emit(run, low, high);
+    }
+}
+
+// The union of many bars and caps (lines across or along the page) as fewer lines, into `out`;
+// false, leaving `out` empty, when joining would leave most of them as they are.
+bool joinedLines(const std::vector<std::pair<Point, Point>>& lines, double perUnit,
+                 std::vector<std::pair<Point, Point>>& out) {
+    std::vector<Span> across, along;  // vertical lines, horizontal lines
+    for (const auto& [a, b] : lines) {
+        if (a.x == b.x)
+            across.push_back({a.x, std::min(a.y, b.y), std::max(a.y, b.y)});
+        else
+            along.push_back({a.y, std::min(a.x, b.x), std::max(a.x, b.x)});
+    }
+    join(across, perUnit, true, out);
+    join(along, perUnit, false, out);
+    if (out.size() * 4 <= lines.size() * 3) return true;
+    out.clear();
+    return false;
+}
+
+}  // namespace
 
 PlotRenderer::PagePoints PlotRenderer::PagePoints::of(const Series& series, const Mapper& mx, const Mapper& my,
                                                       PassMemo* memo) {
@@ -40,10 +116,9 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
     // Column bars carry black bars with longer caps, so that they read against the filled bar.
     const bool column = spec.kind == PlotKind::column;
     const double cap = column ? std::max(4.0, 0.8 * spec.symbolSize) : std::max(2.0, 0.5 * spec.symbolSize);
-    ctx.saveGState();
-    ctx.setStrokeColor(column ? Color::black() : Color::fromRGBA(spec.color));
-    ctx.setLineWidth(column ? std::max(0.8, 0.7 * spec.lineWidth) : std::max(0.5, 0.7 * spec.lineWidth));
 
+    // Every bar and cap as a line from its first point to its second, in drawing order.
+    std::vector<std::pair<Point, Point>> lines;
     const std::size_t count = std::min(points.points.size(), points.indices.size());
     if (s.error) {
         const std::vector<double>& error = *s.error;
@@ -56,12 +131,9 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
             // to the bottom of the plot.
             const double bottom = my.map(s.y[i] - error[i]).value_or(plotRect.maxY());
             const double x = points.points[k].x + shift;
-            ctx.move({x, *top});
-            ctx.addLine({x, bottom});
-            ctx.move({x - cap, *top});
-            ctx.addLine({x + cap, *top});
-            ctx.move({x - cap, bottom});
-            ctx.addLine({x + cap, bottom});
+            lines.push_back({{x, *top}, {x, bottom}});
+            lines.push_back({{x - cap, *top}, {x + cap, *top}});
+            lines.push_back({{x - cap, bottom}, {x + cap, bottom}});
         }
     }
     if (s.xError) {
@@ -73,13 +145,21 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
             std::optional<double> right = mx.map(s.x[i] + xError[i]);
             if (!left || !right) continue;
             const double y = points.points[k].y;
-            ctx.move({*left, y});
-            ctx.addLine({*right, y});
-            ctx.move({*left, y - cap});
-            ctx.addLine({*left, y + cap});
-            ctx.move({*right, y - cap});
-            ctx.addLine({*right, y + cap});
+            lines.push_back({{*left, y}, {*right, y}});
+            lines.push_back({{*left, y - cap}, {*left, y + cap}});
+            lines.push_back({{*right, y - cap}, {*right, y + cap}});
         }
+    }
+
+    ctx.saveGState();
+    ctx.setStrokeColor(column ? Color::black() : Color::fromRGBA(spec.color));
+    ctx.setLineWidth(column ? std::max(0.8, 0.7 * spec.lineWidth) : std::max(0.5, 0.7 * spec.lineWidth));
+    const double grid = lines.size() >= fewestJoined ? thinningGrid(ctx) : INFINITY;
+    std::vector<std::pair<Point, Point>> union_;
+    if (std::isfinite(grid) && joinedLines(lines, grid, union_)) lines.swap(union_);
+    for (const auto& [from, to] : lines) {
+        ctx.move(from);
+        ctx.addLine(to);
     }
     ctx.strokePath();
     ctx.restoreGState();

@@ -28,15 +28,32 @@ namespace {
 // cairo refuses image surfaces with a side above this (pixman's coordinate range).
 constexpr int maxImageSide = 32767;
 
+// The document as cairo writes it, and how far it has come in marks.
+struct PDFOutput {
+    std::vector<std::uint8_t> bytes;
+    // While cairo writes the page: the marks placed from definitions, and the bytes they are
+    // expected to take (cairo says nothing while it writes a page; its bytes are all there is).
+    std::int64_t marks = 0;
+    double markBytes = 0;
+};
+
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
     // cairo writes the whole PDF while finishing the surface; an export cancelled meanwhile ends
     // the document here (a failed write), which the caller then drops.
     if (TaskControl::cancelled()) return CAIRO_STATUS_WRITE_ERROR;
-    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+    auto* out = static_cast<PDFOutput*>(closure);
     try {
-        out->insert(out->end(), data, data + length);
+        out->bytes.insert(out->bytes.end(), data, data + length);
     } catch (const std::bad_alloc&) {
         return CAIRO_STATUS_WRITE_ERROR;
+    }
+    if (out->marks > 0 && out->markBytes > 0) {
+        // Marks written, as far as the bytes tell: the content stream is written in the order
+        // the marks were placed and makes up nearly all of the file. Held short of the whole
+        // until cairo is done, since the estimate can be low.
+        const double written =
+            static_cast<double>(out->bytes.size()) / out->markBytes * static_cast<double>(out->marks);
+        TaskControl::report(std::min(static_cast<std::int64_t>(written), out->marks - 1), out->marks);
     }
     return CAIRO_STATUS_SUCCESS;
 }
@@ -97,7 +114,7 @@ double effectiveDPI(double dpi) {
 
 std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project) {
     const Size size = page.size();
-    std::vector<std::uint8_t> out;
+    PDFOutput out;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &out, size.width, size.height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -113,6 +130,8 @@ std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project
     try {
         CairoContext ctx(cr);
         page.draw(ctx, size, project);
+        out.marks = ctx.marksPlaced();
+        out.markBytes = ctx.markBytesExpected();
     } catch (...) {
         // A cancelled drawing: the surface's last writes are refused at once (appendBytes).
         cairo_destroy(cr);
@@ -121,23 +140,24 @@ std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project
     }
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
-    // cairo writes the whole document now, for as long as the drawing took or longer, and cannot
-    // say how far it is: the progress shows work going on instead of standing at the last mark.
-    TaskControl::report(0, 0);
+    // cairo writes the whole page now, from what the drawing recorded. Of many marks the
+    // progress counts those written as the bytes come; else it shows work going on instead of
+    // standing at the last mark drawn.
+    TaskControl::report(0, out.marks);
     cairo_surface_finish(surface);  // writes the page and the trailer
     const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     // A document cut short by a failed write must not pass for a good one.
     if (!drawn || !written) return {};
-    return out;
+    if (out.marks > 0) TaskControl::report(out.marks, out.marks);
+    return std::move(out.bytes);
 }
 
 std::vector<std::uint8_t> svgData(const ExportPage& page, const Project& project) {
     const Size size = page.size();
     SVGContext ctx(size);
     page.draw(ctx, size, project);
-    const std::string document = ctx.document(creatorText());
-    return {document.begin(), document.end()};
+    return ctx.documentBytes(creatorText());
 }
 
 std::optional<Bitmap> bitmap(const ExportPage& page, const Project& project, double dpi) {

@@ -4,6 +4,7 @@
 
 #include "app/render/PlotRenderer.hpp"
 #include "core/model/RichText.hpp"
+#include "core/model/UnicodeText.hpp"
 
 namespace lumetrax {
 
@@ -25,12 +26,6 @@ std::size_t prefixBytes(const std::string& text, std::size_t count) {
     return i;
 }
 
-std::size_t codePoints(const std::string& text) {
-    std::size_t n = 0;
-    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 }  // namespace
 
 StyledText PlotRenderer::attributed(std::string_view text, const Font& font, const Color& color,
@@ -39,7 +34,7 @@ StyledText PlotRenderer::attributed(std::string_view text, const Font& font, con
     std::size_t left = maxDrawnCharacters;
     for (RichRun& run : RichText::parse(text)) {
         if (left == 0) break;
-        if (const std::size_t n = codePoints(run.text); n <= left) {
+        if (const std::size_t n = UnicodeText::codePointCount(run.text); n <= left) {
             left -= n;
         } else {
             run.text.resize(prefixBytes(run.text, left));

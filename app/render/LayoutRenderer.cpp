@@ -10,6 +10,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "core/model/AxisScale.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -158,6 +159,9 @@ Graph LayoutRenderer::panelGraph(const Graph& stored, const std::optional<AxisSp
 }
 
 void LayoutRenderer::drawPanel(Graph graph, const Rect& frame, DrawingContext& ctx) const {
+    // A drawing nobody waits for any more (a canvas's page replaced, an export cancelled) stops
+    // between panels; on the main thread this asks nothing.
+    TaskControl::check();
     // A cell lower than the letter band has no room for a graph; it stays blank. So does a frame
     // off any finite position (an edited file), which would spoil the context's transform.
     if (!(frame.height > 0) || !(frame.width > 0) || !std::isfinite(frame.x) || !std::isfinite(frame.y) ||

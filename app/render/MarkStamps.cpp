@@ -68,6 +68,17 @@ void paintPath(cairo_t* cr, const Paint& p) {
     cairo_new_path(cr);
 }
 
+// How many marks on one place hide what lies under them: enough that what shows through all of
+// them is under half a level of 255. The inside of a mark is its fill, or its stroke when it has
+// none; an opaque one hides everything alone.
+std::uint8_t marksThatHide(const Paint& p) {
+    const double alpha = std::clamp(p.fill ? p.fillRGBA[3] : p.strokeRGBA[3], 0.0, 1.0);
+    const double through = 1 - alpha;
+    if (through <= 0.5 / 255) return 1;
+    if (!(through < 1)) return 255;
+    return static_cast<std::uint8_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
+}
+
 // Premultiplied source OVER destination, rounded as pixman rounds it: each channel
 // d·(255 − αs)/255 to nearest, then added with saturation.
 inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
@@ -290,22 +301,23 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
     // Far beyond the surface a mark cannot show; this also keeps the arithmetic in range.
     const double far = 1e7;
 
-    // Marks hidden under a later one on the same pixel, found walking back from the last mark
-    // with one bit per pixel of the surface.
+    // Marks hidden under later ones on the same pixel, found walking back from the last mark
+    // with a count per pixel of the surface.
     std::vector<bool> hidden;
-    if (paint.oncePerPixel) {
+    if (paint.thinPerPixel) {
+        const std::uint8_t enough = marksThatHide(paint);
         hidden.assign(at.size(), false);
-        std::vector<bool> taken(static_cast<std::size_t>(width * height), false);
+        std::vector<std::uint8_t> taken(static_cast<std::size_t>(width * height), 0);
         for (std::size_t i = at.size(); i-- > 0;) {
             const Point d = toPixels(at[i].x, at[i].y);
             if (!(d.x >= 0 && d.y >= 0 && d.x < static_cast<double>(width) && d.y < static_cast<double>(height)))
                 continue;
             const std::size_t pixel =
                 static_cast<std::size_t>(static_cast<long long>(d.y) * width + static_cast<long long>(d.x));
-            if (taken[pixel])
+            if (taken[pixel] == enough)
                 hidden[i] = true;
             else
-                taken[pixel] = true;
+                ++taken[pixel];
         }
     }
 

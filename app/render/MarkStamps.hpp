@@ -23,10 +23,12 @@ struct Paint {
     bool stroke = false;
     double fillRGBA[4] = {0, 0, 0, 1};
     double strokeRGBA[4] = {0, 0, 0, 1};
-    // On a screen: of the marks whose origins fall on one device pixel only the last is
-    // stamped. It lies over the others and within a pixel of them, so the picture differs from
-    // stamping all of them only by anti-aliasing at the edges.
-    bool oncePerPixel = false;
+    // On a screen: of the marks whose origins fall on one device pixel only the last few are
+    // stamped, as many as it takes to hide what lies under them: the last alone when the paint
+    // is opaque, more when it lets the marks below show through (1 − alpha of them each). They
+    // lie within a pixel of the others, so the picture differs from stamping all of them only by
+    // anti-aliasing at the edges.
+    bool thinPerPixel = false;
 };
 
 // Paints `mark` (an outline around (0, 0) in user units) translated to each point of `at` in

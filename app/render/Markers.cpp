@@ -63,8 +63,8 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
     if (ctx.drawMarks(mark, at, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke,
                       plot.symbolFilled ? color : Color::white(), color, std::max(0.12 * plot.symbolSize, 0.6)))
         return;
-    // One path per mark: long on vector pages, where an export on a worker stops when cancelled
-    // and says how far it is.
+    // One path per mark, as in recordings and on vector pages of too few marks to share one
+    // definition: an export on a worker stops here when cancelled and says how far it is.
     const auto count = static_cast<std::int64_t>(at.size());
     for (std::int64_t i = 0; i < count; ++i) {
         if ((i & 0x3FF) == 0x3FF) {

@@ -56,6 +56,10 @@ Path::Builder& Path::Builder::addRect(const Rect& r) {
     return closeSubpath();
 }
 
+Path Path::circle(Point centre, double diameter) {
+    return Builder().addEllipse({centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter}).build();
+}
+
 Path::Builder& Path::Builder::addEllipse(const Rect& r) {
     // Four cubic quarter arcs; 0.5523 is the usual control-point factor 4(√2 − 1)/3.
     constexpr double k = 0.55228474983079334;

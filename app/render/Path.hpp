@@ -41,6 +41,9 @@ public:
 
     Path() = default;
 
+    // A circle of the given diameter about centre.
+    static Path circle(Point centre, double diameter);
+
     const std::vector<Element>& elements() const;
     bool empty() const { return !elements_ || elements_->empty(); }
 

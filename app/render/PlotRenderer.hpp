@@ -127,8 +127,9 @@ public:
     // `font` is the page's tick font, `base` the graph's font; each drawer adds its curves and
     // legend rectangle to `hit`.
     static const std::array<Color, 10> sliceColors;  // slice i takes entry i mod 10
+    // `page`, when given, is the page the area lies on, beyond which nothing shows.
     void drawPie(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, DrawingContext& ctx,
-                 HitMap& hit) const;
+                 HitMap& hit, Size page = {}) const;
     void drawPolar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font& base,
                    DrawingContext& ctx, HitMap& hit) const;
     void drawRadar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, DrawingContext& ctx,
@@ -166,7 +167,8 @@ public:
     // A hollow marker is filled white so that it hides what lies under it.
     static void drawSymbol(const PlotSpec& plot, Point at, const Color& color, DrawingContext& ctx);
     // The plot's marker at each point (moved by `shift`) in turn, as drawSymbol draws them one by
-    // one; on a bitmap much sooner than that (see DrawingContext::drawMarks).
+    // one; on a bitmap much sooner than that, and into PDF and SVG as one definition placed per
+    // point when there are many (see DrawingContext::drawMarks).
     static void drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx,
                             Point shift = {0, 0});
     static void applyDash(LineStyle style, double width, DrawingContext& ctx);
@@ -203,6 +205,10 @@ public:
                           const Mapper& mx, const Mapper& my, const Rect& plotRect, DrawingContext& ctx);
     static void drawViolins(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
                             const Mapper& mx, const Mapper& my, double width, DrawingContext& ctx);
+    // A violin's Gaussian kernel density of the finite values at its 81 points from their smallest
+    // to their largest value, not yet scaled to its widest point; empty when the violin draws
+    // nothing (fewer than two values, or all equal).
+    static std::vector<double> violinDensity(std::span<const double> values, const BoxStats& stats);
 
     // ---- Page layout and series ----
     struct Layout;  // defined in PageLayout.hpp
@@ -219,7 +225,9 @@ public:
     // Nothing beyond `window` (the clip) is seen.
     static void drawLevels(const PlotSpec& plot, const std::vector<Point>& points, const Rect& plotRect,
                            const Color& color, DrawingContext& ctx, const Rect& window);
-    static void drawBubbles(const Prepared& plot, const PagePoints& points, const Color& color, DrawingContext& ctx);
+    // On a screen, leaves out the bubbles others bury (see BubbleCover), within the plot's clip.
+    static void drawBubbles(const Prepared& plot, const PagePoints& points, const Rect& plotRect, const Color& color,
+                            DrawingContext& ctx);
     // The legend layer of the page, when the legend is visible and a plot was prepared.
     void drawPageLegend(Pass& pass, DrawingContext& ctx) const;
 

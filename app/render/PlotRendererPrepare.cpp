@@ -1,9 +1,10 @@
 // The first phases of a drawing pass: every plot made ready to draw (boxes with their
-// statistics, heat maps with their grid, other kinds with their shifted series, bubble sizes and
+// statistics, remembered from earlier drawings of the same cells, heat maps with their grid, other kinds with their shifted series, bubble sizes and
 // lower fill curves), the hand-over of 3D and special graphs, and the stacking of stacked columns.
 #include <cmath>
 #include <map>
 
+#include "app/render/BoxSummaries.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "core/model/RichText.hpp"
 
@@ -32,11 +33,17 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
     for (const Uuid& id : ids) {
         const Column* column = sheet->column(id);
         if (!column) continue;
+        // Read chunk by chunk: an edited column is not joined into one block for this.
+        const Cells& cells = column->values;
         std::vector<double> values;
-        for (const std::optional<double>& cell : column->values)
-            if (cell && std::isfinite(*cell)) values.push_back(*cell);
-        std::optional<BoxStats> stats = BoxStats::make(values);
-        if (!stats) continue;
+        values.reserve(cells.size());
+        for (std::size_t c = 0; c < cells.chunkCount(); ++c)
+            for (const std::optional<double>& cell : cells.chunk(c))
+                if (cell && std::isfinite(*cell)) values.push_back(*cell);
+        const std::shared_ptr<const BoxSummaries::Summary> summary =
+            BoxSummaries::of(cells, values, spec.kind == PlotKind::violin);
+        if (!summary->stats) continue;
+        const BoxStats* stats = &*summary->stats;
         const double k = static_cast<double>(boxes.size() + 1);
         auto add = [&](double y) {
             p.series.x.push_back(k);
@@ -48,7 +55,7 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
         if (spec.showPoints.value_or(false))
             for (double v : values) add(v);
         names.push_back(RichText::plain(column->legendText()));
-        boxes.push_back({std::move(*stats), std::move(values)});
+        boxes.push_back({*stats, std::move(values), summary->density});
     }
     if (boxes.empty()) return std::nullopt;
     p.series.categories = std::move(names);
@@ -140,6 +147,25 @@ PlotRenderer::Route PlotRenderer::dispatch(const std::vector<Prepared>& prepared
 void PlotRenderer::stack(std::vector<Prepared>& prepared) {
     // Positive parts stack upwards and negative parts downwards, each in plot order; x values
     // equal to nine decimals share a stack.
+    auto key = [](double x) { return std::round(x * 1e9) / 1e9; };
+    // Plots whose keys all rise, as data with rising X give them, stack by merging each plot's
+    // keys into one sorted table; a million points take one pass each instead of a million
+    // look-ups in a tree. Others stack through the tree.
+    bool rising = true;
+    for (const Prepared& p : prepared) {
+        if (p.spec.kind != PlotKind::stackedColumn) continue;
+        const std::size_t n = std::min(p.series.x.size(), p.series.y.size());
+        for (std::size_t i = 0; i < n && rising; ++i) {
+            const double k = key(p.series.x[i]);
+            rising = std::isfinite(k) && (i == 0 || k > key(p.series.x[i - 1]));
+        }
+    }
+    struct Stack {
+        double key = 0;
+        double up = 0;    // running total of the non-negative parts
+        double down = 0;  // of the negative parts
+    };
+    std::vector<Stack> table, merged;
     std::map<double, double> up, down;
     for (Prepared& p : prepared) {
         if (p.spec.kind != PlotKind::stackedColumn) continue;
@@ -147,14 +173,31 @@ void PlotRenderer::stack(std::vector<Prepared>& prepared) {
         const std::size_t n = std::min(s.x.size(), s.y.size());
         std::vector<double> bases;
         bases.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double key = std::round(s.x[i] * 1e9) / 1e9;
-            std::map<double, double>& table = s.y[i] >= 0 ? up : down;
-            auto it = table.try_emplace(key, 0.0).first;
-            const double base = it->second;
-            bases.push_back(base);
-            s.y[i] = base + s.y[i];
-            it->second = s.y[i];
+        if (rising) {
+            merged.clear();
+            merged.reserve(table.size() + n);
+            std::size_t t = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double k = key(s.x[i]);
+                while (t < table.size() && table[t].key < k) merged.push_back(table[t++]);
+                Stack entry = t < table.size() && table[t].key == k ? table[t++] : Stack{k, 0, 0};
+                double& total = s.y[i] >= 0 ? entry.up : entry.down;
+                bases.push_back(total);
+                s.y[i] = total + s.y[i];
+                total = s.y[i];
+                merged.push_back(entry);
+            }
+            merged.insert(merged.end(), table.begin() + static_cast<std::ptrdiff_t>(t), table.end());
+            table.swap(merged);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::map<double, double>& totals = s.y[i] >= 0 ? up : down;
+                auto it = totals.try_emplace(key(s.x[i]), 0.0).first;
+                const double base = it->second;
+                bases.push_back(base);
+                s.y[i] = base + s.y[i];
+                it->second = s.y[i];
+            }
         }
         p.stackBase = std::move(bases);
     }

@@ -14,10 +14,12 @@
 namespace lumetrax {
 
 struct PreparedPlot {
-    // One box of a box or violin plot: its statistics and the finite values they summarise.
+    // One box of a box or violin plot: its statistics and the finite values they summarise, and
+    // for a violin the density drawn (PlotRenderer::violinDensity), when worked out beforehand.
     struct Box {
         BoxStats stats;
         std::vector<double> data;
+        std::optional<std::vector<double>> density = std::nullopt;
 
         friend bool operator==(const Box&, const Box&) = default;
     };

@@ -8,6 +8,7 @@
 
 #include "app/render/PNGEncoder.hpp"
 #include "core/model/CFormat.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -318,18 +319,7 @@ std::string SVGContext::rectPath(const Rect& rect) const {
     return d;
 }
 
-void SVGContext::emitPath(std::string data, bool fill, bool stroke) {
-    std::size_t first = 0, last = data.size();
-    while (first < last && isBlank(data[first])) ++first;
-    while (last > first && isBlank(data[last - 1])) --last;
-    if (first == last) return;
-
-    // The element is made around the path data in its own buffer: a long curve is moved within
-    // it once, not copied into a new one.
-    std::string element = std::move(data);
-    element.resize(last);
-    element.replace(0, first, "<path d=\"");
-    element += '"';
+void SVGContext::paintAttributes(std::string& element, bool fill, bool stroke) const {
     if (fill) {
         attribute(element, "fill", color(state_.fill));
         if (state_.fill.a < 0.999) attribute(element, "fill-opacity", num(state_.fill.a));
@@ -355,6 +345,21 @@ void SVGContext::emitPath(std::string data, bool fill, bool stroke) {
         if (state_.cap == LineCap::round) attribute(element, "stroke-linecap", "round");
         if (state_.cap == LineCap::square) attribute(element, "stroke-linecap", "square");
     }
+}
+
+void SVGContext::emitPath(std::string data, bool fill, bool stroke) {
+    std::size_t first = 0, last = data.size();
+    while (first < last && isBlank(data[first])) ++first;
+    while (last > first && isBlank(data[last - 1])) --last;
+    if (first == last) return;
+
+    // The element is made around the path data in its own buffer: a long curve is moved within
+    // it once, not copied into a new one.
+    std::string element = std::move(data);
+    element.resize(last);
+    element.replace(0, first, "<path d=\"");
+    element += '"';
+    paintAttributes(element, fill, stroke);
     if (state_.clipID) attribute(element, "clip-path", clipReference(*state_.clipID));
     element += "/>";
     body_.push_back(std::move(element));
@@ -379,6 +384,79 @@ void SVGContext::fill(const Rect& rect) {
 
 void SVGContext::stroke(const Rect& rect) {
     emitPath(rectPath(rect), false, true);
+}
+
+bool SVGContext::drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                           const Color& stroke, double lineWidth) {
+    if (at.size() < markDefinitionMinimum) return false;
+    // A coordinate that is not finite is written 0 point by point, which a placement cannot copy.
+    for (const Point& p : at)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    const bool filled = mode != PathDrawingMode::stroke;
+    const bool stroked =
+        mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke || mode == PathDrawingMode::eoFillStroke;
+
+    // The definition: the outline through the transform without its translation, painted as the
+    // loop paints each mark; each placement then adds its point's page position.
+    const GState outer = state_;
+    std::string pending = std::move(path_);
+    path_.clear();
+    state_.fill = fill;
+    state_.stroke = stroke;
+    state_.lineWidth = lineWidth;
+    state_.dash.clear();
+    state_.dashPhase = 0;
+    state_.ctm.tx = 0;
+    state_.ctm.ty = 0;
+    addPath(mark);
+    std::string_view outline = path_;
+    while (!outline.empty() && isBlank(outline.front())) outline.remove_prefix(1);
+    while (!outline.empty() && isBlank(outline.back())) outline.remove_suffix(1);
+    std::string id;
+    if (!outline.empty()) {
+        id = "mark" + std::to_string(++markCount_);
+        std::string definition = "<symbol";
+        attribute(definition, "id", id);
+        // A symbol clips to its viewport by default, and the mark lies around the origin.
+        attribute(definition, "overflow", "visible");
+        definition += "><path";
+        attribute(definition, "d", outline);
+        paintAttributes(definition, filled, stroked);
+        definition += "/></symbol>";
+        defs_.push_back(std::move(definition));
+    }
+    state_ = outer;
+    path_ = std::move(pending);
+    // An empty outline draws nothing, as each path of the loop would.
+    if (id.empty()) return true;
+
+    // The placements, one line each, in one group that carries the clip.
+    const auto count = static_cast<std::int64_t>(at.size());
+    const std::string head = "<use xlink:href=\"#" + id + "\" x=\"";
+    std::string uses;
+    uses.reserve(at.size() * (head.size() + 28) + 64);
+    if (state_.clipID) {
+        uses += "<g";
+        attribute(uses, "clip-path", clipReference(*state_.clipID));
+        uses += ">\n";
+    }
+    for (std::int64_t i = 0; i < count; ++i) {
+        if ((i & 0x3FF) == 0x3FF) {
+            TaskControl::check();
+            TaskControl::report(i, count);
+        }
+        const Point q = state_.ctm.apply(at[static_cast<std::size_t>(i)]);
+        if (i > 0) uses += '\n';
+        uses += head;
+        appendNumber(uses, q.x);
+        uses += "\" y=\"";
+        appendNumber(uses, q.y);
+        uses += "\"/>";
+    }
+    if (state_.clipID) uses += "\n</g>";
+    body_.push_back(std::move(uses));
+    TaskControl::report(count, count);
+    return true;
 }
 
 void SVGContext::drawImage(const RGBAImage& image, const Rect& rect, bool smooth) {
@@ -439,13 +517,8 @@ void SVGContext::drawText(const StyledText& text, Point at) {
     body_.push_back(std::move(element));
 }
 
-std::string SVGContext::document(const std::optional<std::string>& metadata) const {
-    std::size_t total = 1024;
-    for (const std::string& d : defs_) total += d.size() + 1;
-    for (const std::string& b : body_) total += b.size() + 1;
+std::string SVGContext::head(const std::optional<std::string>& metadata) const {
     std::string out;
-    out.reserve(total + (metadata ? 2 * metadata->size() + 64 : 0));
-
     out += "<?xml";
     attribute(out, "version", "1.0");
     attribute(out, "encoding", "UTF-8");
@@ -476,11 +549,34 @@ std::string SVGContext::document(const std::optional<std::string>& metadata) con
         }
         out += "\n</defs>\n";
     }
+    return out;
+}
+
+template <typename Buffer>
+void SVGContext::assemble(Buffer& out, const std::optional<std::string>& metadata) const {
+    const std::string start = head(metadata);
+    constexpr std::string_view end = "\n</svg>\n";
+    std::size_t total = start.size() + end.size();
+    for (const std::string& b : body_) total += b.size() + 1;
+    out.reserve(total);
+    auto put = [&out](std::string_view text) { out.insert(out.end(), text.begin(), text.end()); };
+    put(start);
     for (std::size_t i = 0; i < body_.size(); ++i) {
-        if (i > 0) out += '\n';
-        out += body_[i];
+        if (i > 0) put("\n");
+        put(body_[i]);
     }
-    out += "\n</svg>\n";
+    put(end);
+}
+
+std::string SVGContext::document(const std::optional<std::string>& metadata) const {
+    std::string out;
+    assemble(out, metadata);
+    return out;
+}
+
+std::vector<std::uint8_t> SVGContext::documentBytes(const std::optional<std::string>& metadata) const {
+    std::vector<std::uint8_t> out;
+    assemble(out, metadata);
     return out;
 }
 

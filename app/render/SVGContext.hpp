@@ -1,8 +1,10 @@
 // SVGContext: the drawing context that writes SVG 1.1. Every call becomes an element in page
 // coordinates (transforms applied here, never written, except one group transform per text),
-// clips become clip-path definitions, images embedded PNGs; document() assembles one page.
+// clips become clip-path definitions, images embedded PNGs, many equal marks one symbol placed
+// per point; document() assembles one page.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,9 +41,15 @@ public:
     void stroke(const Rect& rect) override;
     void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override;
     void drawText(const StyledText& text, Point at) override;
+    // From markDefinitionMinimum marks: one <symbol> in the definitions and a <use> per point.
+    bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                   const Color& stroke, double lineWidth) override;
 
     // The whole document; the metadata, when given, goes into a comment and a metadata element.
     std::string document(const std::optional<std::string>& metadata = std::nullopt) const;
+    // The same in UTF-8 bytes, made straight into the buffer an export hands on: a page of many
+    // marks is not held a third time as text on its way there.
+    std::vector<std::uint8_t> documentBytes(const std::optional<std::string>& metadata = std::nullopt) const;
 
     // "%.3f" without trailing zeros or point, "-0" as "0", anything not finite as "0".
     static std::string num(double value);
@@ -65,10 +73,16 @@ private:
         std::optional<std::string> clipID;
     };
 
+    // Everything before the body: declaration, comment, root tag, metadata and definitions.
+    std::string head(const std::optional<std::string>& metadata) const;
+    template <typename Buffer>
+    void assemble(Buffer& out, const std::optional<std::string>& metadata) const;
     void appendPoint(Point p);
     std::string rectPath(const Rect& rect) const;
     // The single writer of path elements (not named emit: Qt defines that as a macro).
     void emitPath(std::string data, bool fill, bool stroke);
+    // fill, stroke and the stroke's attributes of the current state, as a painted path has them.
+    void paintAttributes(std::string& element, bool fill, bool stroke) const;
 
     Size size_;
     GState state_;
@@ -77,6 +91,7 @@ private:
     std::vector<std::string> body_;
     std::vector<std::string> defs_;
     int clipCount_ = 0;
+    int markCount_ = 0;
     const TextService* text_;
 };
 

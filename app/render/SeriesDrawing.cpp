@@ -3,7 +3,7 @@
 // map. Lines, line-and-symbol, scatter with value labels, columns, areas (to the baseline or to a
 // lower curve), sticks, energy levels and bubbles are drawn here; heat maps, boxes and violins
 // are handed to their drawers. On a screen, polylines denser than its pixel grid are thinned
-// first; exports draw every point.
+// first, and bars and bubbles that others bury are left out; exports draw every point.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,6 +13,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/render/BarCover.hpp"
+#include "app/render/BubbleCover.hpp"
 #include "app/render/DenseFill.hpp"
 #include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
@@ -30,6 +32,9 @@ using Mapper = PlotRenderer::Mapper;
 
 // The ring around a masked point: the system red.
 constexpr Color maskRed{1.0, 0x3B / 255.0, 0x30 / 255.0, 1.0};
+
+// Fewer bubbles than this are all drawn, whatever the output.
+constexpr std::size_t fewestBubblesLeftOut = 2000;
 
 using StrokeCover::Polylines;
 
@@ -128,10 +133,6 @@ std::vector<Point> mapped(const Series& s, const Mapper& mx, const Mapper& my) {
         points.push_back({*u, *v});
     }
     return points;
-}
-
-Path circle(Point centre, double diameter) {
-    return Path::Builder().addEllipse({centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter}).build();
 }
 
 // Indices 0 … n−1 ordered by a key, equal keys keeping their order.
@@ -237,14 +238,24 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
             case PlotKind::stackedColumn: {
                 auto found = l.bars.find(spec.id);
                 const BarGroup* group = found == l.bars.end() ? nullptr : &found->second;
+                const double fillAlpha = spec.color.a * 0.85, outline = 0.5;
                 ctx.saveGState();
                 if (group) {
-                    for (const Rect& bar : group->rects) {
-                        ctx.setFillColor(color.withAlpha(spec.color.a * 0.85));
+                    auto draw = [&](const Rect& bar) {
+                        ctx.setFillColor(color.withAlpha(fillAlpha));
                         ctx.fill(bar);
                         ctx.setStrokeColor(Color::black());
-                        ctx.setLineWidth(0.5);
+                        ctx.setLineWidth(outline);
                         ctx.stroke(bar);
+                    };
+                    // On a screen, what later bars of a dense plot cover is left out.
+                    const std::optional<std::vector<BarCover::Shown>> shown =
+                        std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)
+                                                  : std::nullopt;
+                    if (shown) {
+                        for (const BarCover::Shown& bar : *shown) draw(bar.rect);
+                    } else {
+                        for (const Rect& bar : group->rects) draw(bar);
                     }
                 }
                 ctx.restoreGState();
@@ -336,7 +347,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 if (p.boxes) drawBoxes(*p.boxes, spec, color, mx, my, plotRect, ctx);
                 break;
             case PlotKind::bubble:
-                drawBubbles(p, page, color, ctx);
+                drawBubbles(p, page, plotRect, color, ctx);
                 break;
             default:
                 break;
@@ -678,7 +689,8 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     ctx.restoreGState();
 }
 
-void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, const Color& color, DrawingContext& ctx) {
+void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, const Rect& plotRect, const Color& color,
+                               DrawingContext& ctx) {
     const std::vector<double> none;
     const std::vector<double>& sizes = plot.sizes ? *plot.sizes : none;
     double m = 1;
@@ -688,17 +700,59 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     std::vector<double> size(n, 0);
     for (std::size_t k = 0; k < n; ++k)
         if (page.indices[k] < sizes.size()) size[k] = sizes[page.indices[k]];
-    // The largest first, so that small bubbles stay visible on top.
-    const std::vector<std::size_t> order =
-        stableOrder(n, [&](std::size_t a, std::size_t b) { return size[a] > size[b]; });
+    // The largest first, so that small bubbles stay visible on top; equal sizes in their order
+    // (sorted as pairs with the index, which keeps memory access in order for long lists).
+    std::vector<std::pair<double, std::size_t>> keyed(n);
+    for (std::size_t k = 0; k < n; ++k) keyed[k] = {-size[k], k};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
+    constexpr double fillAlpha = 0.45, lineWidth = 0.6;
+    auto diameter = [&](std::size_t k) {
+        return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size[k] / largest));
+    };
+
+    // On a screen, bubbles buried under enough others are left out (drawn inside the plot's clip,
+    // a point wider than the plot).
+    std::vector<bool> leftOut;
+    const double grid = thinningGrid(ctx);
+    if (std::isfinite(grid) && n >= fewestBubblesLeftOut) {
+        std::vector<Point> centres(n);
+        std::vector<double> diameters(n);
+        for (std::size_t j = 0; j < n; ++j) centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
+        leftOut = BubbleCover::leftOut(centres, diameters, plotRect.insetBy(-1, -1), grid, fillAlpha, lineWidth);
+    }
+
     ctx.saveGState();
-    ctx.setLineWidth(0.6);
-    for (std::size_t k : order) {
-        const double d = std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size[k] / largest));
-        ctx.setFillColor(color.withAlpha(0.45));
+    ctx.setLineWidth(lineWidth);
+    auto draw = [&](Point at, double d) {
+        ctx.setFillColor(color.withAlpha(fillAlpha));
         ctx.setStrokeColor(color);
-        ctx.addPath(circle(page.points[k], d));
+        ctx.addPath(Path::circle(at, d));
         ctx.drawPath(PathDrawingMode::fillStroke);
+    };
+    if (leftOut.empty()) {
+        for (std::size_t k : order) draw(page.points[k], diameter(k));
+    } else {
+        // The bubbles kept are stamped, those of one size together: their diameters and centres
+        // rounded to a quarter of a device pixel, so that a few stamps serve each size. The
+        // order of sizes stays; within one colour the order of painting does not show.
+        const double quarter = 4 * grid;
+        std::vector<std::pair<double, std::vector<Point>>> sizes;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (leftOut[j]) continue;
+            const std::size_t k = order[j];
+            const double d = std::round(diameter(k) * quarter) / quarter;
+            if (sizes.empty() || sizes.back().first != d) sizes.push_back({d, {}});
+            const Point p = page.points[k];
+            sizes.back().second.push_back({std::round(p.x * quarter) / quarter, std::round(p.y * quarter) / quarter});
+        }
+        for (const auto& [d, centres] : sizes) {
+            if (ctx.drawMarks(Path::circle({0, 0}, d), centres, PathDrawingMode::fillStroke, color.withAlpha(fillAlpha), color,
+                              lineWidth))
+                continue;
+            for (const Point& at : centres) draw(at, d);
+        }
     }
     ctx.restoreGState();
 }

@@ -17,6 +17,7 @@
 
 #include "app/render/PangoText.hpp"
 #include "core/model/CFormat.hpp"
+#include "core/model/UnicodeText.hpp"
 
 namespace lumetrax {
 
@@ -79,13 +80,6 @@ std::vector<std::string> splitFamilies(const std::string& list) {
         start = comma + 1;
     }
     return names;
-}
-
-std::size_t codePoints(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 // The family names (all of them: fonts carry localised ones too) of the best font fontconfig has
@@ -177,7 +171,7 @@ TextService::FontMetrics FixedTextService::metrics(const Font& font) const {
 
 double FixedTextService::width(std::string_view text, const Font& font) const {
     if (!usableSize(font.size)) return 0;
-    return static_cast<double>(codePoints(text)) * font.size * (font.bold ? 0.6 : 0.5);
+    return static_cast<double>(UnicodeText::codePointCount(text)) * font.size * (font.bold ? 0.6 : 0.5);
 }
 
 bool FixedTextService::hasFamily(std::string_view family) const {

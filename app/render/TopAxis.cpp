@@ -50,21 +50,21 @@ void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title,
     };
 
     // One tick, and one label, per device unit.
-    DeviceSlots slots(ctx.resolution());
+    DeviceSlots takenSlots(ctx.resolution());
     std::vector<bool> labelled(ticks->major.size(), false);
     ctx.saveGState();
     ctx.setStrokeColor(Color::black());
     ctx.setLineWidth(1);
     for (std::size_t i = 0; i < ticks->major.size(); ++i) {
         const std::optional<double> x = pageX(ticks->major[i]);
-        if (x && slots.take(*x)) {
+        if (x && takenSlots.take(*x)) {
             labelled[i] = true;
             ctx.move({*x, plot.minY()});
             ctx.addLine({*x, plot.minY() + d * tickLen});
         }
     }
     for (double p : ticks->minor) {
-        if (const std::optional<double> x = pageX(p); x && slots.take(*x)) {
+        if (const std::optional<double> x = pageX(p); x && takenSlots.take(*x)) {
             ctx.move({*x, plot.minY()});
             ctx.addLine({*x, plot.minY() + d * tickLen * 0.55});
         }

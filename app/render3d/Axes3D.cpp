@@ -114,9 +114,9 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
     const double alignX = alignment(outward.x), alignY = alignment(outward.y);
     // How far the widest label reaches out from its anchor, along the outward direction.
     double reach = 0;
-    DeviceSlots slots(std::hypot(p1.x - p0.x, p1.y - p0.y) * ctx.resolution(), 0, 1);
+    DeviceSlots takenSlots(std::hypot(p1.x - p0.x, p1.y - p0.y) * ctx.resolution(), 0, 1);
     for (const Axis3D::Tick& tick : ticks) {
-        if (!slots.take(tick.position)) continue;
+        if (!takenSlots.take(tick.position)) continue;
         const Point q{p0.x + (p1.x - p0.x) * tick.position, p0.y + (p1.y - p0.y) * tick.position};
         ctx.move(q);
         ctx.addLine({q.x + outward.x * tickLength, q.y + outward.y * tickLength});

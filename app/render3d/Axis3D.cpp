@@ -57,15 +57,15 @@ std::string PlotRenderer::Axis3D::label(std::size_t index) const {
 
 std::vector<PlotRenderer::Axis3D::Tick> PlotRenderer::Axis3D::ticks(double units) const {
     std::vector<Tick> list;
-    std::optional<DeviceSlots> slots;
-    if (units > 0) slots.emplace(units, 0.0, 1.0);
+    std::optional<DeviceSlots> takenSlots;
+    if (units > 0) takenSlots.emplace(units, 0.0, 1.0);
     const std::size_t n = labelled();
     for (std::size_t i = 0; i < n; ++i) {
         const std::optional<double> t = norm(resolved.major[i]);
         // A tick a rounding error beyond an end stays, at that end.
         if (!t || !inside(*t)) continue;
         const double position = std::clamp(*t, 0.0, 1.0);
-        if (slots && !slots->take(position)) continue;
+        if (takenSlots && !takenSlots->take(position)) continue;
         list.push_back({position, label(i)});
     }
     return list;

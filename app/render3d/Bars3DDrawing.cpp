@@ -12,7 +12,7 @@ namespace lumetrax {
 namespace {
 
 // Every step-th index below n; the last index is not forced.
-std::vector<std::size_t> keptIndices(std::size_t n, std::size_t step) {
+std::vector<std::size_t> everyStepIndices(std::size_t n, std::size_t step) {
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < n; i += step) kept.push_back(i);
     return kept;
@@ -59,8 +59,8 @@ std::vector<Point> drawBars3D(const HeatGrid& grid, const PlotSpec& spec, const 
     const std::size_t nx = grid.x.size(), ny = grid.y.size();
     if (nx == 0 || ny == 0) return {};
 
-    const std::vector<std::size_t> keptX = keptIndices(nx, std::max<std::size_t>(1, (nx + 29) / 30));
-    const std::vector<std::size_t> keptY = keptIndices(ny, std::max<std::size_t>(1, (ny + 29) / 30));
+    const std::vector<std::size_t> keptX = everyStepIndices(nx, std::max<std::size_t>(1, (nx + 29) / 30));
+    const std::vector<std::size_t> keptY = everyStepIndices(ny, std::max<std::size_t>(1, (ny + 29) / 30));
     const double hx = halfWidth(grid.x, keptX, ax), hy = halfWidth(grid.y, keptY, ay);
 
     // Columns grow from zero when the Z range spans it, else from the low end of the range.

@@ -20,9 +20,9 @@ constexpr Color grey(double white) {
 // unit along the axis (`units` of them over the whole axis).
 std::vector<double> gridCoordinates(const PlotRenderer::Axis3D& axis, double units) {
     std::vector<double> list;
-    DeviceSlots slots(units, 0, 1);
+    DeviceSlots takenSlots(units, 0, 1);
     for (double value : axis.resolved.major)
-        if (std::optional<double> t = axis.norm(value); t && PlotRenderer::Axis3D::inside(*t) && slots.take(*t))
+        if (std::optional<double> t = axis.norm(value); t && PlotRenderer::Axis3D::inside(*t) && takenSlots.take(*t))
             list.push_back(*t);
     return list;
 }

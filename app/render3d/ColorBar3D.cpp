@@ -22,12 +22,12 @@ void Scene3D::drawColorBar(DrawingContext& ctx) const {
     const ResolvedAxis& z = az.resolved;
     const double span = std::max(z.hi - z.lo, 1e-300);
     // One tick and label per device unit.
-    DeviceSlots slots(ctx.resolution());
+    DeviceSlots takenSlots(ctx.resolution());
     for (std::size_t i = 0; i < az.labelled(); ++i) {
         const double t = (z.major[i] - z.lo) / span;
         if (!Axis3D::inside(t)) continue;
         const double y = bar.maxY() - t * bar.height;
-        if (!slots.take(y)) continue;
+        if (!takenSlots.take(y)) continue;
         ctx.move({bar.maxX(), y});
         ctx.addLine({bar.maxX() + 0.25 * fs, y});
         const StyledText label = PlotRenderer::attributed(az.label(i), tickFont, Color::black(), texts);

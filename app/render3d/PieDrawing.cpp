@@ -1,12 +1,16 @@
 // The pie chart: the first pie plot's values as slices of a disc or ring, clockwise from twelve
 // o'clock, each slice's share of the total written inside it from 4 % up, and, when the graph's
-// legend is visible, a column of names and percentages at the right of the area.
+// legend is visible, a column of names and percentages at the right of the area. A screen draws
+// a pie of many slices from what can show: runs of slices hidden under their own outlines as one
+// white slice, and only the legend rows on the page.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
+#include "app/render/ScreenOutput.hpp"
+#include "app/render/TextWidths.hpp"
 #include "app/render3d/ArcPath.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
@@ -28,6 +32,14 @@ const std::array<Color, 10> PlotRenderer::sliceColors{{
 
 namespace {
 
+// The white outline of every slice.
+constexpr double sliceOutline = 1;
+// From this many slices on, a screen draws runs of thin slices as one and leaves out the legend
+// rows off the page.
+constexpr std::size_t fewestSlicesMerged = 1000;
+// A closed path's corner of a smaller angle than this is bevelled (cairo's miter limit, 10).
+constexpr double widestThinRun = 10 * std::numbers::pi / 180;
+
 // Each value's share of the sum of all. Values whose sum overflows are scaled down by the largest
 // first, so the shares stay right instead of all becoming 0.
 std::vector<double> sharesOf(const std::vector<double>& values, double total) {
@@ -47,7 +59,7 @@ std::vector<double> sharesOf(const std::vector<double>& values, double total) {
 }  // namespace
 
 void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& area, const Font& font,
-                           DrawingContext& ctx, HitMap& hit) const {
+                           DrawingContext& ctx, HitMap& hit, Size page) const {
     if (prepared.empty()) return;
     // Further pie plots of the graph are not drawn.
     const Prepared& plot = prepared.front();
@@ -72,14 +84,18 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     }
     const std::size_t legendCount = std::min(names.size(), values.size());
     const TextService& service = texts();
-    std::vector<StyledText> legendTexts;
-    std::vector<Size> legendSizes;
+    std::vector<std::string> legendStrings(legendCount);
+    for (std::size_t i = 0; i < legendCount; ++i)
+        legendStrings[i] = names[i] + "  " + CFormat::f(100 * shares[i], 1) + "%";
+    // A row's text, styled, when it is drawn.
+    auto legendText = [&](std::size_t k) { return attributed(legendStrings[k], font, Color::black(), service); };
+    auto rowWidth = [&](std::size_t k) { return service.size(legendText(k)).width; };
     double widest = 0;
-    for (std::size_t i = 0; i < legendCount; ++i) {
-        legendTexts.push_back(
-            attributed(names[i] + "  " + CFormat::f(100 * shares[i], 1) + "%", font, Color::black(), service));
-        legendSizes.push_back(service.size(legendTexts.back()));
-        widest = std::max(widest, legendSizes.back().width);
+    if (legendCount >= fewestSlicesMerged) {
+        // Rows of numbers are plain text: the widest of many is found without measuring each.
+        widest = TextWidths::widest(legendStrings, font, service, rowWidth);
+    } else {
+        for (std::size_t k = 0; k < legendCount; ++k) widest = std::max(widest, rowWidth(k));
     }
     const double legendWidth = widest + 2.2 * p;
 
@@ -92,27 +108,54 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     const double r = R * hole;
     const double rho = r > 0 ? (R + r) * 0.5 : R * 0.62;
 
-    std::vector<Point> labelPoints;
-    labelPoints.reserve(values.size());
-    double a0 = -std::numbers::pi / 2;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const double sweep = shares[i] * 2 * std::numbers::pi;
-        const double a1 = a0 + sweep;
+    // The slice between two angles, filled and outlined in white.
+    auto slice = [&](double from, double to, const Color& fill) {
         Path::Builder b;
-        ArcPath::add(b, c, R, a0, a1, false);
+        ArcPath::add(b, c, R, from, to, false);
         if (r > 0)
-            ArcPath::add(b, c, r, a1, a0, true);
+            ArcPath::add(b, c, r, to, from, true);
         else
             b.addLine(c);
         b.closeSubpath();
-
         ctx.saveGState();
-        ctx.setFillColor(sliceColors[i % sliceColors.size()]);
+        ctx.setFillColor(fill);
         ctx.setStrokeColor(Color::white());
-        ctx.setLineWidth(1);
+        ctx.setLineWidth(sliceOutline);
         ctx.addPath(b.build());
         ctx.drawPath(PathDrawingMode::fillStroke);
         ctx.restoreGState();
+    };
+    // On a screen, a run of slices each narrower at the rim than the outline around it shows as
+    // nothing but the white of those outlines: it is drawn as one white slice. Runs stay narrower
+    // than the angle below which the outline's corner at the centre is bevelled, as each thin
+    // slice's is.
+    const bool mergeThin = values.size() >= fewestSlicesMerged && std::isfinite(thinningGrid(ctx));
+    auto thin = [&](std::size_t i) {
+        return shares[i] < 0.04 && shares[i] * 2 * std::numbers::pi * R < sliceOutline;
+    };
+
+    std::vector<Point> labelPoints;
+    labelPoints.reserve(values.size());
+    double a0 = -std::numbers::pi / 2;
+    std::size_t i = 0;
+    while (i < values.size()) {
+        if (mergeThin && i + 1 < values.size() && thin(i) && thin(i + 1)) {
+            const double from = a0;
+            std::size_t j = i;
+            for (; j < values.size() && thin(j); ++j) {
+                const double sweep = shares[j] * 2 * std::numbers::pi;
+                if (j > i && a0 + sweep - from > widestThinRun) break;
+                const double mid = a0 + sweep / 2;
+                labelPoints.push_back({c.x + rho * std::cos(mid), c.y + rho * std::sin(mid)});
+                a0 = a0 + sweep;
+            }
+            slice(from, a0, Color::white());
+            i = j;
+            continue;
+        }
+        const double sweep = shares[i] * 2 * std::numbers::pi;
+        const double a1 = a0 + sweep;
+        slice(a0, a1, sliceColors[i % sliceColors.size()]);
 
         const double mid = a0 + sweep / 2;
         const Point label{c.x + rho * std::cos(mid), c.y + rho * std::sin(mid)};
@@ -120,20 +163,29 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
         if (shares[i] >= 0.04)
             SpecialText::draw(*this, CFormat::f(100 * shares[i], 0) + "%", font, Color::white(), label, 0.5, 0.5, ctx);
         a0 = a1;
+        ++i;
     }
     hit.curves.push_back({plot.spec.id, std::move(labelPoints)});
 
     if (!legend) return;
     const double g = 1.5 * p;
-    const double G = g * static_cast<double>(legendTexts.size());
+    const double G = g * static_cast<double>(legendCount);
     const double x0 = pie.maxX() + p;
     double y = c.y - 0.5 * G;
-    for (std::size_t k = 0; k < legendTexts.size(); ++k) {
+    // On a screen, rows wholly off the page are not drawn: nothing of them can show.
+    const bool onPageOnly =
+        legendCount >= fewestSlicesMerged && page.width > 0 && page.height > 0 && std::isfinite(thinningGrid(ctx));
+    for (std::size_t k = 0; k < legendCount; ++k) {
+        if (onPageOnly && (y + g + p < 0 || y - p > page.height)) {
+            y += g;
+            continue;
+        }
         ctx.setFillColor(sliceColors[k % sliceColors.size()]);
         ctx.fill({x0, y + 0.5 * g - 0.4 * p, 1.2 * p, 0.8 * p});
+        const StyledText text = legendText(k);
         ctx.saveGState();
         ctx.translateBy(x0 + 1.6 * p, y + 0.5 * g);
-        ctx.drawText(legendTexts[k], {0, -0.5 * legendSizes[k].height});
+        ctx.drawText(text, {0, -0.5 * service.size(text).height});
         ctx.restoreGState();
         y += g;
     }

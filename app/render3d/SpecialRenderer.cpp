@@ -44,7 +44,7 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, const std::vector<Prepared>& p
 
     switch (kind) {
         case PlotKind::pie:
-            drawPie(prepared, area, tickFont, ctx, hit);
+            drawPie(prepared, area, tickFont, ctx, hit, size);
             break;
         case PlotKind::polar:
             drawPolar(prepared, area, tickFont, base, ctx, hit);

@@ -13,7 +13,7 @@ namespace lumetrax {
 namespace {
 
 // The kept indices of one direction: every step-th below n, then n − 1 when the steps miss it.
-std::vector<std::size_t> keptIndices(std::size_t n, std::size_t step) {
+std::vector<std::size_t> stepIndicesWithLast(std::size_t n, std::size_t step) {
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < n; i += step) kept.push_back(i);
     if (!kept.empty() && kept.back() != n - 1) kept.push_back(n - 1);
@@ -59,7 +59,7 @@ std::vector<Point> drawSurface(const HeatGrid& grid, const PlotSpec& spec, const
     const std::size_t rows = (ny - 1) / yStep;
     const std::size_t budget = rows <= 40 ? 600 : 24000 / rows;
     const std::size_t xStep = std::max<std::size_t>(1, (nx - 1 + budget - 1) / budget);
-    const std::vector<std::size_t> keptX = keptIndices(nx, xStep), keptY = keptIndices(ny, yStep);
+    const std::vector<std::size_t> keptX = stepIndicesWithLast(nx, xStep), keptY = stepIndicesWithLast(ny, yStep);
     const std::vector<std::optional<double>> bx = lineCoordinates(grid.x, keptX, ax);
     const std::vector<std::optional<double>> by = lineCoordinates(grid.y, keptY, ay);
 

@@ -21,6 +21,7 @@
 #include "app/state/DataSource.hpp"
 #include "app/state/StatsKind.hpp"
 #include "app/state/StatsOptions.hpp"
+#include "core/model/UnicodeText.hpp"
 #include "core/numerics/StatTable.hpp"
 
 namespace lumetrax::NativeGroups {
@@ -33,10 +34,6 @@ namespace Read = ScriptOptionReaders;
 
 // Statistics over this many cells in all run as long work.
 constexpr std::size_t longStatsCells = 200'000;
-
-std::string lowerCased(const std::string& text) {
-    return QString::fromStdString(text).toLower().toStdString();
-}
 
 // The "graph" option: whether to draw, and the graph (and its plot of the column) a text names.
 bool applyGraphOption(DataSource& source, const ScriptDict& options, const Project& project) {
@@ -107,7 +104,7 @@ Result stats(const Args& args, AppState& state) {
 
     const ScriptDict o = ScriptArguments::dict(args, 3);
     StatsOptions options;
-    const std::string test = lowerCased(Read::text(o, "test").value_or(""));
+    const std::string test = UnicodeText::lowercased(Read::text(o, "test").value_or(""));
     if (test == "one" || test == "onesample")
         options.tMode = StatsOptions::TTestMode::oneSample;
     else if (test == "paired")
@@ -117,7 +114,7 @@ Result stats(const Args& args, AppState& state) {
             columnIDs.size() == 1 ? StatsOptions::TTestMode::oneSample : StatsOptions::TTestMode::twoSample;
     options.mu0 = Read::number(o, "mu").value_or(0);
     options.equalVariance = Read::boolean(o, "equalVariance").value_or(false);
-    options.spearman = lowerCased(Read::text(o, "method").value_or("")) == "spearman";
+    options.spearman = UnicodeText::lowercased(Read::text(o, "method").value_or("")) == "spearman";
     if (*kind == StatsKind::twoWayAnova) {
         if (columnIDs.size() < 3) throw ScriptError("twoWayAnova needs [factorA, factorB, response]");
         options.factorA = columnIDs[0];

@@ -15,6 +15,7 @@
 #include "app/scripting/ScriptResolvers.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/PlotKind.hpp"
+#include "core/model/UnicodeText.hpp"
 
 namespace lumetrax::NativeGroups {
 
@@ -23,10 +24,6 @@ namespace {
 using Args = NativeArguments;
 using Result = std::optional<ScriptValue>;
 namespace Read = ScriptOptionReaders;
-
-std::string lowerCased(const std::string& text) {
-    return QString::fromStdString(text).toLower().toStdString();
-}
 
 // The kind names scripts use, already lower-cased; other names fall back to the stored names.
 std::optional<PlotKind> plotKind(const std::string& lowered) {
@@ -58,10 +55,6 @@ std::optional<PlotKind> plotKind(const std::string& lowered) {
     return enumFromString<PlotKind>(lowered);
 }
 
-const Graph& graphAt(const AppState& state, const std::optional<ScriptValue>& value) {
-    return state.project().graphs[ScriptResolvers::graphIndex(value, state)];
-}
-
 Result plot(const Args& args, AppState& state) {
     const Worksheet sheet = state.project().worksheets[ScriptResolvers::sheetIndex(arg(args, 0), state)];
     std::vector<Uuid> columnIDs;
@@ -69,13 +62,13 @@ Result plot(const Args& args, AppState& state) {
         columnIDs.push_back(sheet.columns[ScriptResolvers::columnIndex(sheet, ref)].id);
     if (columnIDs.empty()) throw ScriptError("plot needs at least one Y column");
 
-    const std::string kindName = lowerCased(ScriptArguments::str(args, 2).value_or("line"));
+    const std::string kindName = UnicodeText::lowercased(ScriptArguments::str(args, 2).value_or("line"));
     const auto kind = plotKind(kindName);
     if (!kind) throw ScriptError("Unknown plot type “" + kindName + "”");
 
     const ScriptDict options = ScriptArguments::dict(args, 3);
     std::optional<Uuid> target;
-    if (const auto add = Read::text(options, "add")) target = graphAt(state, ScriptValue(*add)).id;
+    if (const auto add = Read::text(options, "add")) target = ScriptResolvers::graphAt(state, ScriptValue(*add)).id;
     std::optional<GraphTemplate> chosen;
     if (const auto name = Read::text(options, "template")) {
         chosen = state.templates().templateNamed(*name);
@@ -189,7 +182,9 @@ std::vector<ScriptEngine::Native> plotting() {
     return {
         {"plot", plot},
         {"findGraph",
-         [](const Args& args, AppState& state) -> Result { return graphAt(state, arg(args, 0)).id.string(); }},
+         [](const Args& args, AppState& state) -> Result {
+             return ScriptResolvers::graphAt(state, arg(args, 0)).id.string();
+         }},
         {"graphs",
          [](const Args&, AppState& state) -> Result {
              ScriptList list;
@@ -199,7 +194,7 @@ std::vector<ScriptEngine::Native> plotting() {
          }},
         {"graphInfo",
          [](const Args& args, AppState& state) -> Result {
-             const Graph& graph = graphAt(state, arg(args, 0));
+             const Graph& graph = ScriptResolvers::graphAt(state, arg(args, 0));
              return ScriptDict{{"id", graph.id.string()},
                                {"name", graph.name},
                                {"width", graph.widthCM},
@@ -209,7 +204,7 @@ std::vector<ScriptEngine::Native> plotting() {
         {"graphSet", graphSet},
         {"rescale",
          [](const Args& args, AppState& state) -> Result {
-             state.rescale(graphAt(state, arg(args, 0)).id);
+             state.rescale(ScriptResolvers::graphAt(state, arg(args, 0)).id);
              return std::nullopt;
          }},
     };

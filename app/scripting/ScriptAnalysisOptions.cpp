@@ -14,16 +14,13 @@
 #include "app/state/AnalysisRun.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/CFormat.hpp"
+#include "core/model/UnicodeText.hpp"
 
 namespace lumetrax::ScriptAnalysisOptions {
 
 namespace {
 
 namespace Read = ScriptOptionReaders;
-
-std::string lowerCased(const std::string& text) {
-    return QString::fromStdString(text).toLower().toStdString();
-}
 
 bool startsWith(const std::string& text, std::string_view prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -67,7 +64,7 @@ void readCommon(AnalysisParameters& p, const ScriptDict& o) {
 }
 
 void readBaseline(AnalysisParameters& p, const ScriptDict& o) {
-    const std::string method = lowerCased(Read::text(o, "method").value_or(""));
+    const std::string method = UnicodeText::lowercased(Read::text(o, "method").value_or(""));
     if (method == "poly" || method == "polynomial" || method == "iterativepolynomial" || method == "modpoly")
         p.baselineMethod = BaselineMethod::iterativePolynomial;
     else if (method == "endpoints" || method == "linear" || method == "ends")
@@ -143,7 +140,7 @@ std::optional<FitModelKind> builtInModel(const std::string& lowered) {
 
 void readModel(AnalysisOp& op, AnalysisParameters& p, const ScriptDict& o, AppState& state) {
     const std::string model = Read::text(o, "model").value_or("linear");
-    if (const auto kind = builtInModel(lowerCased(model))) {
+    if (const auto kind = builtInModel(UnicodeText::lowercased(model))) {
         p.fitModel = *kind;
         op = AnalysisOp::fit;
         if (const auto v = Read::integer(o, "order")) p.polyOrder = *v;
@@ -172,23 +169,23 @@ void readOperation(AnalysisOp& op, AnalysisParameters& p, const ScriptDict& o, A
     case AnalysisOp::smooth:
         if (const auto method = Read::text(o, "method"))
             p.smoothMethod =
-                startsWith(lowerCased(*method), "a") ? SmoothMethod::adjacentAveraging : SmoothMethod::savitzkyGolay;
+                startsWith(UnicodeText::lowercased(*method), "a") ? SmoothMethod::adjacentAveraging : SmoothMethod::savitzkyGolay;
         if (const auto v = Read::integer(o, "order")) p.sgOrder = *v;
         break;
     case AnalysisOp::normalize:
         if (const auto mode = Read::text(o, "mode"))
-            p.normalizeMode = lowerCased(*mode).find("min") != std::string::npos ? NormalizeMode::minMax
+            p.normalizeMode = UnicodeText::lowercased(*mode).find("min") != std::string::npos ? NormalizeMode::minMax
                                                                                    : NormalizeMode::maximum;
         break;
     case AnalysisOp::baseline:
         readBaseline(p, o);
         break;
     case AnalysisOp::multiPeakFit: {
-        const std::string shape = lowerCased(Read::text(o, "shape").value_or(""));
+        const std::string shape = UnicodeText::lowercased(Read::text(o, "shape").value_or(""));
         p.peakShape = shape == "lorentzian" || shape == "lorentz" ? PeakShape::lorentzian
                       : shape == "voigt" || shape == "pseudovoigt" || shape == "psdvoigt" ? PeakShape::pseudoVoigt
                                                                                            : PeakShape::gaussian;
-        const std::string base = lowerCased(Read::text(o, "baselineType").value_or(""));
+        const std::string base = UnicodeText::lowercased(Read::text(o, "baselineType").value_or(""));
         p.peakBaseline = base == "none"       ? PeakFitBaseline::none
                          : base == "constant" ? PeakFitBaseline::constant
                                               : PeakFitBaseline::linear;
@@ -200,7 +197,7 @@ void readOperation(AnalysisOp& op, AnalysisParameters& p, const ScriptDict& o, A
         break;
     case AnalysisOp::fft:
         if (const auto output = Read::text(o, "output")) {
-            const std::string lowered = lowerCased(*output);
+            const std::string lowered = UnicodeText::lowercased(*output);
             p.fftOutput = lowered == "phase"            ? FFTOutput::phase
                           : startsWith(lowered, "p") ? FFTOutput::power
                                                      : FFTOutput::amplitude;
@@ -208,7 +205,7 @@ void readOperation(AnalysisOp& op, AnalysisParameters& p, const ScriptDict& o, A
         if (const auto window = Read::text(o, "window")) p.fftWindow = fftWindow(*window);
         break;
     case AnalysisOp::fftFilter: {
-        const std::string type = lowerCased(Read::text(o, "type").value_or(""));
+        const std::string type = UnicodeText::lowercased(Read::text(o, "type").value_or(""));
         p.filterType = type == "highpass" || type == "high"   ? FilterType::highPass
                        : type == "bandpass" || type == "band" ? FilterType::bandPass
                        : type == "bandstop" || type == "notch" ? FilterType::bandStop
@@ -218,7 +215,7 @@ void readOperation(AnalysisOp& op, AnalysisParameters& p, const ScriptDict& o, A
         break;
     }
     case AnalysisOp::interpolate: {
-        const std::string method = lowerCased(Read::text(o, "method").value_or(""));
+        const std::string method = UnicodeText::lowercased(Read::text(o, "method").value_or(""));
         p.interpolation = method == "linear" ? InterpolationMethod::linear
                           : method == "pchip" ? InterpolationMethod::pchip
                                               : InterpolationMethod::cubicSpline;

@@ -1,5 +1,6 @@
 // ScriptEngine: the worker thread with its JavaScriptCore context, the native calls' round trip
-// to the main thread, runs and their reports, and the watchdog that ends a stopped script.
+// to the main thread, runs and their reports, and the watchdog that ends a stopped script or one
+// that holds more memory than its budget.
 #include "app/scripting/ScriptEngine.hpp"
 
 #include <cmath>
@@ -21,10 +22,15 @@
 
 #include "app/scripting/ExecutionTimeLimit.hpp"
 #include "app/scripting/NumberBlocks.hpp"
+#include "app/scripting/ScriptMemoryBudget.hpp"
 #include "app/scripting/ScriptNatives.hpp"
 #include "app/scripting/ScriptPrelude.hpp"
 #include "app/scripting/ScriptValueConversion.hpp"
 #include "app/state/AppState.hpp"
+
+// Exported by the engine's library but left out of its public headers: the frames of the running
+// JavaScript, innermost first, one per line ("#1 name() at source:line").
+extern "C" JS_EXPORT JSStringRef JSContextCreateBacktrace(JSContextRef ctx, unsigned maxStackSize);
 
 namespace lumetrax {
 
@@ -37,6 +43,8 @@ struct Worker;
 struct ScriptEngine::Shared {
     // Written on the main thread, read on the worker at every native call and watchdog check.
     std::atomic<bool> cancelled{false};
+    // Written on the main thread, read on the worker when a run starts.
+    std::atomic<std::uint64_t> memoryLimit{ScriptMemoryBudget::defaultLimit()};
     // Fixed before the worker starts.
     std::vector<Native> natives;
     std::string prelude;
@@ -98,10 +106,17 @@ struct Worker {
     bool settingUp = true;
     bool terminated = false;  // the watchdog ended the current evaluation
     bool everTerminated = false;  // the watchdog ended an evaluation of this worker
+    ScriptMemoryBudget memory;  // watches the current run
+    bool outOfMemory = false;  // the current evaluation was ended by its memory budget
+    std::optional<std::string> outOfMemoryLine;  // the script's line it had reached then
 
     void setUp();
     void tearDown();
+    void makeContext();
+    void releaseContext();
+    std::optional<std::string> run(const QString& code);
     std::optional<std::string> evaluate(const QString& code);
+    std::string endOutOfMemory();
     std::optional<std::string> propertyText(JSObjectRef object, const char* name);
     std::optional<ScriptValue> callOnMain(std::size_t index, NativeArguments args);
 };
@@ -153,11 +168,40 @@ std::optional<std::string> scriptLineIn(const std::string& stack) {
 // The worker of the thread that runs the callback; each engine has a thread of its own.
 thread_local Worker* currentWorker = nullptr;
 
+// The line of the innermost script frame of an engine backtrace, whose frames read
+// "#n name() at source:line"; none when no frame is the script's.
+std::optional<std::string> scriptLineOfBacktrace(JSContextRef ctx) {
+    JSStringRef trace = JSContextCreateBacktrace(ctx, 32);
+    if (!trace) return std::nullopt;
+    conv::StringHandle held(trace);
+    const std::string text = conv::toUTF8(trace);
+    const std::string marker = std::string(" at ") + scriptURL + ":";
+    std::size_t at = text.find(marker);
+    if (at == std::string::npos) return std::nullopt;
+    at += marker.size();
+    std::size_t end = at;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == at) return std::nullopt;
+    return text.substr(at, end - at);
+}
+
 // Called by the watchdog on the script thread. The library does not start another period when
 // the script may go on, so the limit is set again each time.
-bool shouldTerminate(JSContextRef, void* data) {
+bool shouldTerminate(JSContextRef ctx, void* data) {
     auto* worker = static_cast<Worker*>(data);
+    // A prelude cut short would leave a context without its definitions.
+    if (worker->settingUp) {
+        JSContextGroupSetExecutionTimeLimit(worker->group, ScriptEngine::watchdogPeriod, &shouldTerminate, worker);
+        return false;
+    }
     if (worker->shared->cancelled.load(std::memory_order_relaxed)) {
+        worker->terminated = true;
+        worker->everTerminated = true;
+        return true;
+    }
+    if (worker->memory.exceeded(ctx)) {
+        worker->outOfMemoryLine = scriptLineOfBacktrace(ctx);
+        worker->outOfMemory = true;
         worker->terminated = true;
         worker->everTerminated = true;
         return true;
@@ -203,12 +247,18 @@ JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_
 
 void Worker::setUp() {
     group = GroupPool::shared().take();
+    JSContextGroupSetExecutionTimeLimit(group, ScriptEngine::watchdogPeriod, &shouldTerminate, this);
+    makeContext();
+}
+
+// The context with `__lx`, its natives and the prelude's definitions, in the worker's group.
+void Worker::makeContext() {
+    settingUp = true;
     context = JSGlobalContextCreateInGroup(group, nullptr);
     {
         conv::StringHandle name("Lumetrax");
         JSGlobalContextSetName(context, name.get());
     }
-    JSContextGroupSetExecutionTimeLimit(group, ScriptEngine::watchdogPeriod, &shouldTerminate, this);
 
     native = JSObjectMake(context, nullptr, nullptr);
     JSValueProtect(context, native);
@@ -240,13 +290,20 @@ void Worker::setUp() {
     settingUp = false;
 }
 
-void Worker::tearDown() {
+// Lets the collector have the context and everything reachable from its globals.
+void Worker::releaseContext() {
     for (const auto& entry : functions) JSValueUnprotect(context, entry.first);
     functions.clear();
     JSValueUnprotect(context, native);
+    native = nullptr;
     if (numberBlocks) numberBlocks->release();
     numberBlocks.reset();
     JSGlobalContextRelease(context);
+    context = nullptr;
+}
+
+void Worker::tearDown() {
+    releaseContext();
     JSContextGroupClearExecutionTimeLimit(group);
     // A machine whose evaluation was ended by the watchdog may still hold that termination, and
     // the library's interrupting of the thread that ran it: on another engine's thread it ended
@@ -257,6 +314,13 @@ void Worker::tearDown() {
 
 std::optional<std::string> Worker::evaluate(const QString& code) {
     terminated = false;
+    outOfMemory = false;
+    outOfMemoryLine.reset();
+    memory.start(shared->memoryLimit.load());
+    struct EndWatch {
+        ScriptMemoryBudget& memory;
+        ~EndWatch() { memory.stop(); }
+    } endWatch{memory};
     // The opening text shares the script's first line, so reported lines are the script's own;
     // the closing text starts a new line, so a last-line comment cannot swallow it.
     const QString wrapped = QStringLiteral("(function () { ") + code + QStringLiteral("\n})();");
@@ -281,6 +345,36 @@ std::optional<std::string> Worker::evaluate(const QString& code) {
     }
     // The watchdog may also have ended a toString or getter of the exception.
     if (terminated) return std::string(ScriptEngine::stoppedText);
+    return message;
+}
+
+// One run: the end's message, or nothing when the script succeeded.
+std::optional<std::string> Worker::run(const QString& code) {
+    std::optional<std::string> message = evaluate(code);
+    // Here and not within evaluate(): the collector takes what lies in the frames of the thread's
+    // stack for references, and evaluate's frame holds the script's values (the context whose
+    // globals are to go, among them).
+    if (outOfMemory) return endOutOfMemory();
+    // The next run's growth is counted from the memory the process holds when it starts; what
+    // this run left for the collector would be room it could take unseen.
+    if (memory.growth() > memory.limit() / 4) ScriptMemoryBudget::collect(context);
+    return message;
+}
+
+// After a run ended by its memory budget: gives back what it held, and the message of its end.
+std::string Worker::endOutOfMemory() {
+    // What the run kept in its own variables is garbage now.
+    ScriptMemoryBudget::collect(context);
+    std::string message = ScriptEngine::outOfMemoryText + ScriptMemoryBudget::sizeText(memory.limit());
+    // What is still held hangs from the global scope, where it would stay taken from the system
+    // for as long as the window lives.
+    if (memory.growth() > memory.limit() / 2) {
+        releaseContext();
+        makeContext();
+        ScriptMemoryBudget::collect(context);
+        message += ScriptEngine::globalsClearedText;
+    }
+    if (outOfMemoryLine) message += "  (line " + *outOfMemoryLine + ")";
     return message;
 }
 
@@ -448,7 +542,7 @@ void ScriptEngine::run(const QString& code) {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->tasks.push_back([code](Worker& worker) {
-            const std::optional<std::string> message = worker.evaluate(code);
+            const std::optional<std::string> message = worker.run(code);
             worker.shared->postToMain([shared = worker.shared, message] {
                 if (ScriptEngine* engine = shared->engine) engine->finish(message);
             });
@@ -475,6 +569,14 @@ void ScriptEngine::setOutputBacklog(std::size_t characters) {
 
 bool ScriptEngine::cancelled() const {
     return shared_->cancelled.load();
+}
+
+void ScriptEngine::setMemoryLimit(std::uint64_t bytes) {
+    shared_->memoryLimit = bytes;
+}
+
+std::uint64_t ScriptEngine::memoryLimit() const {
+    return shared_->memoryLimit.load();
 }
 
 void ScriptEngine::finish(const std::optional<std::string>& message) {

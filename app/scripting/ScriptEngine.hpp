@@ -8,6 +8,12 @@
 // group's watchdog, which looks at the flag a few dozen times a second while JavaScript runs,
 // ends a script that calls no native at all, uncatchably.
 //
+// The same watchdog holds each run to a memory budget (ScriptMemoryBudget): a run that still holds
+// more than it after a full collection ends, uncatchably, with an out-of-memory message and the
+// line it had reached. What the run left in global variables is then given back as well: when
+// that is more than half the budget, the context is made anew (the prelude again, the earlier
+// runs' globals gone), so that the next run starts with its whole budget.
+//
 // An error raised inside the prelude (a native's failure, a bad argument) is reported with the
 // line of the script that called the prelude, not the prelude's own line.
 //
@@ -19,6 +25,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +93,10 @@ public:
     // The texts of the two failures every native call can meet before its body runs.
     static constexpr const char* stoppedText = "Stopped";
     static constexpr const char* unavailableText = "Lumetrax is not available";
+    // The beginning of the message of a run that passed its memory budget; the budget follows.
+    static constexpr const char* outOfMemoryText = "Out of memory: the script used more than its memory limit of ";
+    // Added to it when the global variables were cleared to give the memory back.
+    static constexpr const char* globalsClearedText = "; its global variables were cleared to give the memory back";
     // Processor time after which the watchdog looks at the stop flag again, in seconds.
     static constexpr double watchdogPeriod = 0.02;
     // Printed texts the script thread may queue before it waits for the main thread.
@@ -118,6 +129,10 @@ public:
     // The stop request. Cleared by every accepted run.
     void setCancelled(bool value);
     bool cancelled() const;
+    // The memory a run may take, in bytes; ScriptMemoryBudget::defaultLimit() until set. A new
+    // value holds from the next run on.
+    void setMemoryLimit(std::uint64_t bytes);
+    std::uint64_t memoryLimit() const;
     // From an accepted run until its end has been reported on the main thread.
     bool isRunning() const { return isRunning_; }
 

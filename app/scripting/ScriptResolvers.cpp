@@ -93,4 +93,8 @@ std::size_t graphIndex(const std::optional<ScriptValue>& value, const AppState& 
     throw ScriptError("There is no graph");
 }
 
+const Graph& graphAt(const AppState& state, const std::optional<ScriptValue>& value) {
+    return state.project().graphs[graphIndex(value, state)];
+}
+
 }  // namespace lumetrax::ScriptResolvers

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/scripting/ScriptValue.hpp"
+#include "core/model/Graph.hpp"
 #include "core/model/Worksheet.hpp"
 
 namespace lumetrax {
@@ -27,5 +28,7 @@ std::size_t columnIndex(const Worksheet& worksheet, const std::optional<ScriptVa
 // A text: the graph with that UUID, else the first whose name matches in any case. Anything else:
 // the active graph.
 std::size_t graphIndex(const std::optional<ScriptValue>& value, const AppState& state);
+// The graph graphIndex finds.
+const Graph& graphAt(const AppState& state, const std::optional<ScriptValue>& value);
 
 }  // namespace lumetrax::ScriptResolvers

@@ -30,10 +30,6 @@ namespace Read = ScriptOptionReaders;
 // The resolution bitmaps are exported at when the script names none.
 constexpr double defaultDPI = 600;
 
-const Graph& graphAt(const AppState& state, const std::optional<ScriptValue>& value) {
-    return state.project().graphs[ScriptResolvers::graphIndex(value, state)];
-}
-
 std::vector<std::uint8_t> exportData(const Graph& graph, const Project& project, const QString& format, double dpi) {
     const ExportPage page = ExportPage::graph(graph);
     if (format == QLatin1String("svg")) return GraphExporter::svgData(page, project);
@@ -47,7 +43,7 @@ std::vector<std::uint8_t> exportData(const Graph& graph, const Project& project,
 }
 
 Result exportGraph(const Args& args, AppState& state) {
-    const Graph& graph = graphAt(state, arg(args, 0));
+    const Graph& graph = ScriptResolvers::graphAt(state, arg(args, 0));
     const auto given = ScriptArguments::str(args, 1);
     if (!given) throw ScriptError("exportGraph needs a file path");
     const ScriptDict options = ScriptArguments::dict(args, 2);
@@ -114,7 +110,7 @@ std::vector<ScriptEngine::Native> templateExportLayout() {
     return {
         {"applyTemplate",
          [](const Args& args, AppState& state) -> Result {
-             const Uuid id = graphAt(state, arg(args, 0)).id;
+             const Uuid id = ScriptResolvers::graphAt(state, arg(args, 0)).id;
              const std::string name = ScriptArguments::str(args, 1).value_or("");
              const auto found = ScriptArguments::str(args, 1) ? state.templates().templateNamed(name) : std::nullopt;
              if (!found) throw ScriptError("No template “" + name + "”");
@@ -123,7 +119,7 @@ std::vector<ScriptEngine::Native> templateExportLayout() {
          }},
         {"saveTemplate",
          [](const Args& args, AppState& state) -> Result {
-             const Graph& graph = graphAt(state, arg(args, 0));
+             const Graph& graph = ScriptResolvers::graphAt(state, arg(args, 0));
              const std::string name = ScriptArguments::str(args, 1).value_or(graph.name);
              state.saveTemplate(QString::fromStdString(name), graph.id);
              return std::nullopt;

@@ -122,13 +122,16 @@ void DetailView::replacePage(Page page) {
         toolBar_ = new GraphToolBar(state_, stack);
         toolBar_->setActions({services_.rescale, services_.unmaskAll});
         canvas_ = new GraphCanvas(stack);
-        canvas_->setBackgroundRows(GraphCanvas::largePageRows);
+        canvas_->setBackgroundRows(PageDrawing::largePageRows);
         column->addWidget(toolBar_);  // the full width: the tools stay put as the controls after them change
         column->addWidget(canvas_, 1);
         hosted_ = stack;
         break;
     }
-    case Page::layout: hosted_ = layoutCanvas_ = new LayoutCanvas(this); break;
+    case Page::layout:
+        hosted_ = layoutCanvas_ = new LayoutCanvas(this);
+        layoutCanvas_->setBackgroundRows(PageDrawing::largePageRows);
+        break;
     case Page::folder: hosted_ = folder_ = new FolderOverview(state_, this); break;
     }
     addWidget(hosted_);

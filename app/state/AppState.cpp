@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include <QFileInfo>
 #include <QTimer>
 
 #include "app/localization/L10n.hpp"
+#include "app/state/FileBaseName.hpp"
 
 namespace lumetrax {
 
@@ -58,21 +58,9 @@ std::optional<Uuid> AppState::activeGraphID() const {
     return std::nullopt;
 }
 
-namespace {
-
-// The last path component without its extension. A name whose only dot leads it (".lumetrax")
-// has no extension and is kept whole.
-QString baseName(const QUrl& url) {
-    const QString name = QFileInfo(url.path()).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
-}  // namespace
-
 QString AppState::windowTitle() const {
     const Lang lang = language_.resolved();
-    QString title = fileURL_ ? baseName(*fileURL_) : L10n::text(QStringLiteral("Untitled"), lang);
+    QString title = fileURL_ ? fileBaseName(*fileURL_) : L10n::text(QStringLiteral("Untitled"), lang);
     if (isDirty_) title += QStringLiteral(" \u2014 ") + L10n::text(QStringLiteral("Edited"), lang);
     return title;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/FileBaseName.hpp"
 #include "app/state/LongTask.hpp"
 #include "core/import/CSVParser.hpp"
 #include "core/import/FileText.hpp"
@@ -22,6 +24,7 @@
 #include "core/import/XLSXReader.hpp"
 #include "core/model/ProjectFile.hpp"
 #include "core/model/TaskControl.hpp"
+#include "core/model/WholeFile.hpp"
 
 namespace lumetrax {
 
@@ -36,13 +39,6 @@ QString lowerExtension(const QUrl& url) {
     const QString name = url.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.mid(dot + 1).toLower() : QString();
-}
-
-// The file name without its extension: "run 12.csv" gives "run 12".
-QString baseName(const QUrl& url) {
-    const QString name = url.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
 }
 
 // JCAMP-DX by extension or, for any other text, by its first labelled line; delimited text
@@ -67,12 +63,30 @@ Worksheet importFileText(FileText& file, std::string name, const QString& extens
 // The units of progress of one file.
 constexpr std::int64_t progressPerFile = 1'000'000;
 
-// The worksheets one file gives; none when it gives no data. Touches nothing but the file, so
-// that it may run on a worker.
-std::vector<Worksheet> readFile(const QUrl& url) {
+// Why a file gave no worksheet; each is listed under its own heading, so that a file that holds data
+// is never said to hold none.
+enum class Failure {
+    noData,   // no numbers in it, or it could not be read at all
+    changed,  // another program changed it while it was read
+    tooLarge  // beyond the cells of one import, or beyond the memory
+};
+
+struct FileRead {
+    std::vector<Worksheet> sheets;  // none when the file gives no data
+    Failure failure = Failure::noData;
+};
+
+// A refusal of the delimited-text reader: an empty worksheet whose note says why.
+bool refusedAsTooLarge(const Worksheet& sheet) {
+    return sheet.notes == CSVParser::tooManyCellsMessage || sheet.notes == CSVParser::outOfMemoryMessage;
+}
+
+// The worksheets one file gives, or why it gives none. Touches nothing but the file, so that it may
+// run on a worker.
+FileRead readFile(const QUrl& url) {
     const QString extension = lowerExtension(url);
-    const std::string base = baseName(url).toStdString();
-    std::vector<Worksheet> sheets;
+    const std::string base = fileBaseName(url).toStdString();
+    FileRead read;
     // Reading a file from the system's cache is about three times as fast as parsing it: the bytes
     // fill the first quarter of the file's progress, the parse the rest.
     constexpr std::int64_t quarter = progressPerFile / 4;
@@ -84,27 +98,44 @@ std::vector<Worksheet> readFile(const QUrl& url) {
         }();
         TaskControl::Stage parsing(quarter, progressPerFile, progressPerFile);
         if (extension == QLatin1StringView(workbookExtension)) {
+            // A workbook keeps its directory at its end: one that is still being written cannot be
+            // read in part.
+            if (file.grew()) {
+                read.failure = Failure::changed;
+                return read;
+            }
             const std::string_view bytes = file.bytes();
             try {
-                sheets = XLSXReader::worksheets(
+                read.sheets = XLSXReader::worksheets(
                     std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), base);
             } catch (const XLSXReader::XLSXError&) {
                 // A workbook the reader refuses is listed like one without data.
             }
         } else {
             Worksheet sheet = importFileText(file, base, extension);
-            if (!sheet.isEmpty()) sheets.push_back(std::move(sheet));
+            if (!sheet.isEmpty())
+                read.sheets.push_back(std::move(sheet));
+            else if (refusedAsTooLarge(sheet))
+                read.failure = Failure::tooLarge;
         }
+    } catch (const WholeFile::ChangedError&) {
+        read.sheets.clear();
+        read.failure = Failure::changed;
+    } catch (const std::bad_alloc&) {
+        read.sheets.clear();
+        read.failure = Failure::tooLarge;
     } catch (const std::exception&) {
-        // Unreadable, or too large for memory: listed, and the import goes on.
-        sheets.clear();
+        // Unreadable (missing, a folder, a FIFO): listed with the files without data, and the
+        // import goes on.
+        read.sheets.clear();
+        read.failure = Failure::noData;
     }
-    return sheets;
+    return read;
 }
 
 // Every file's worksheets, in order; each file fills its share of the progress as it is read.
-std::vector<std::vector<Worksheet>> readFiles(const std::vector<QUrl>& urls) {
-    std::vector<std::vector<Worksheet>> read;
+std::vector<FileRead> readFiles(const std::vector<QUrl>& urls) {
+    std::vector<FileRead> read;
     read.reserve(urls.size());
     const auto count = static_cast<std::int64_t>(urls.size());
     for (const QUrl& url : urls) {
@@ -139,7 +170,7 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
 
     // The user's import reads on a worker while the window keeps painting; a cancelled one
     // changes nothing. Scripts and batch runs read in place.
-    std::vector<std::vector<Worksheet>> read;
+    std::vector<FileRead> read;
     if (interactive) {
         const QString doing =
             urls.size() == 1
@@ -147,8 +178,7 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
                       .arg(urls.front().fileName())
                 : L10n::text(QString::fromUtf8("Importing %1 files\u2026"), language_.resolved())
                       .arg(static_cast<qsizetype>(urls.size()));
-        std::optional<std::vector<std::vector<Worksheet>>> done =
-            LongTask::run(*this, doing, [urls] { return readFiles(urls); });
+        std::optional<std::vector<FileRead>> done = LongTask::run(*this, doing, [urls] { return readFiles(urls); });
         if (!done) return {};
         read = std::move(*done);
     } else {
@@ -167,13 +197,14 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
         activeFolderID_ && edited.folderIndex(*activeFolderID_) ? activeFolderID_ : std::nullopt;
 
     std::vector<Uuid> added;
-    QStringList failed;
+    // The files that gave nothing, by what went wrong, in the order of Failure.
+    std::array<QStringList, 3> failed;
     for (std::size_t i = 0; i < urls.size(); ++i) {
         const QUrl& url = urls[i];
-        const std::string base = baseName(url).toStdString();
-        std::vector<Worksheet>& sheets = read[i];
+        const std::string base = fileBaseName(url).toStdString();
+        std::vector<Worksheet>& sheets = read[i].sheets;
         if (sheets.empty()) {
-            failed << url.fileName();
+            failed[static_cast<std::size_t>(read[i].failure)] << url.fileName();
             continue;
         }
         std::optional<Uuid> folder;
@@ -192,9 +223,16 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
         if (interactive) setSelection(sidebar::Worksheet{added.back()});
         setIsDirty(true);
     }
-    if (!failed.isEmpty()) {
-        const QString text = L10n::text(QStringLiteral("No numeric data could be read from:"), language_.resolved()) +
-                             QLatin1Char('\n') + failed.join(QLatin1Char('\n'));
+    static constexpr std::array<const char*, 3> headings{
+        "No numeric data could be read from:", "These files changed while they were read:",
+        "These files are too large to import:"};
+    QStringList sections;
+    for (std::size_t k = 0; k < failed.size(); ++k)
+        if (!failed[k].isEmpty())
+            sections << L10n::text(QString::fromUtf8(headings[k]), language_.resolved()) + QLatin1Char('\n') +
+                            failed[k].join(QLatin1Char('\n'));
+    if (!sections.isEmpty()) {
+        const QString text = sections.join(QStringLiteral("\n\n"));
         if (interactive)
             showMessage(text);
         else

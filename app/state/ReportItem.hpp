@@ -11,6 +11,9 @@
 
 namespace lumetrax {
 
+// A report opens this long after the results it describes were added, so that the user sees them land first.
+inline constexpr int kReportDelayMs = 350;
+
 struct ReportItem {
     Uuid id = Uuid::random();
     QString title;

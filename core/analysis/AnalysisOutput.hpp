@@ -2,10 +2,12 @@
 // analysis sets only its own fields; the rest keep the empty values below. Never stored.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/model/Column.hpp"
 #include "core/numerics/FitResult.hpp"
 #include "core/numerics/MultiPeakFit.hpp"
 #include "core/numerics/Peaks.hpp"
@@ -24,6 +26,9 @@ struct AnalysisOutput {
     std::optional<MultiPeakResult> multi;
     std::vector<Peak> peaks;
     std::optional<double> total;  // area under the curve, "integrate" only
+
+    // Result column k as worksheet cells; empty where the analysis gave fewer columns.
+    Cells cells(std::size_t k) const { return k < columns.size() ? Cells(columns[k]) : Cells(); }
 };
 
 }  // namespace lumetrax

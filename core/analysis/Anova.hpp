@@ -46,10 +46,12 @@ std::optional<Anova> oneWayAnova(const std::vector<std::vector<double>>& groups)
 // is not a number sorts last and stays NaN.
 std::vector<double> holmAdjusted(std::span<const double> p);
 
-// The Tukey–Kramer comparison of group i (mean, size) with group j, against an error mean square
-// with dfError degrees of freedom, among `groups` groups whose 0.95 studentized-range quantile is
-// qCritical. The t p-value is unadjusted; bonferroni and holm are left NaN.
-PairComparison tukeyKramer(std::int64_t i, double meanI, double nI, std::int64_t j, double meanJ, double nJ,
-                           double msError, double dfError, double groups, double qCritical);
+// The Tukey–Kramer comparison of group i (of nI values) with group j (of nJ values) whose means
+// differ by `difference` (mean i − mean j, formed by the caller without rounding either mean first),
+// against an error mean square with dfError degrees of freedom, among `groups` groups whose 0.95
+// studentized-range quantile is criticalQ. The t p-value is unadjusted; bonferroni and holm are
+// left NaN.
+PairComparison tukeyKramer(std::int64_t i, double nI, std::int64_t j, double nJ, double difference, double msError,
+                           double dfError, double groups, double criticalQ);
 
 }  // namespace lumetrax::Stats

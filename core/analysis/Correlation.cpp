@@ -3,10 +3,12 @@
 #include "core/analysis/Correlation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
 #include "core/model/TaskControl.hpp"
+#include "core/numerics/Moments.hpp"
 #include "core/numerics/StudentT.hpp"
 
 namespace lumetrax::Stats {
@@ -47,16 +49,17 @@ std::optional<Correlation> correlation(std::span<const std::optional<double>> x,
         ys = ranks(ys);
     }
 
+    // Sums about doubles near the means (their shifts), corrected to the exact means: the
+    // deviations of values with a large common part are exact, and so no digit is lost to it.
     double count = static_cast<double>(n);
-    double mx = std::accumulate(xs.begin(), xs.end(), 0.0) / count;
-    double my = std::accumulate(ys.begin(), ys.end(), 0.0) / count;
-    double sxx = 0, syy = 0, sxy = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        double dx = xs[i] - mx, dy = ys[i] - my;
-        sxx += dx * dx;
-        syy += dy * dy;
-        sxy += dx * dy;
-    }
+    const double mx = Moments::nearMean(xs), my = Moments::nearMean(ys);
+    const auto s = Moments::pairwiseSums<5>(n, [&](std::size_t i) {
+        const double dx = xs[i] - mx, dy = ys[i] - my;
+        return std::array<double, 5>{dx, dy, dx * dx, dy * dy, dx * dy};
+    });
+    const double sxx = std::max(s[2] - s[0] * (s[0] / count), 0.0);
+    const double syy = std::max(s[3] - s[1] * (s[1] / count), 0.0);
+    const double sxy = s[4] - s[0] * (s[1] / count);
     if (!(sxx > 0) || !(syy > 0)) return std::nullopt;
 
     Correlation result;

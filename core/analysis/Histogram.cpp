@@ -9,6 +9,7 @@
 
 #include "core/model/AxisScale.hpp"
 #include "core/model/TaskControl.hpp"
+#include "core/numerics/Moments.hpp"
 
 namespace lumetrax::Histogram {
 
@@ -23,21 +24,6 @@ std::vector<double> finiteValues(std::span<const double> values) {
     for (double v : values)
         if (std::isfinite(v)) out.push_back(v);
     return out;
-}
-
-// Sample standard deviation (n − 1), 0 for fewer than two values.
-double sampleSD(const std::vector<double>& v, double mean) {
-    if (v.size() < 2) return 0;
-    double ss = 0;
-    for (double x : v) ss += (x - mean) * (x - mean);
-    return std::sqrt(ss / static_cast<double>(v.size() - 1));
-}
-
-double meanOf(const std::vector<double>& v) {
-    if (v.empty()) return 0;
-    double sum = 0;
-    for (double x : v) sum += x;
-    return sum / static_cast<double>(v.size());
 }
 
 // The gap between neighbouring doubles at magnitude m (m ≥ 0; beyond the largest double, there).
@@ -255,13 +241,16 @@ DistributionFit fit(std::span<const double> values) {
     const std::vector<double> v = finiteValues(values);
     DistributionFit f;
     f.n = static_cast<std::int64_t>(v.size());
-    f.mean = meanOf(v);
-    f.sd = sampleSD(v, f.mean);
+    // An estimate that cannot be formed (no value; fewer than two for a spread) is 0.
+    const auto estimate = [](const Moments& m, double& mean, double& sd) {
+        mean = m.count > 0 ? m.mean() : 0;
+        sd = m.count > 1 ? std::sqrt(m.variance()) : 0;
+    };
+    estimate(Moments::of(v), f.mean, f.sd);
     std::vector<double> logs;
     for (double x : v)
         if (x > 0) logs.push_back(std::log(x));
-    f.mu = meanOf(logs);
-    f.sigma = sampleSD(logs, f.mu);
+    estimate(Moments::of(logs), f.mu, f.sigma);
     return f;
 }
 

@@ -11,6 +11,7 @@
 #include "core/analysis/Statistics.hpp"
 #include "core/model/TaskControl.hpp"
 #include "core/numerics/Distributions.hpp"
+#include "core/numerics/Moments.hpp"
 
 namespace lumetrax::Stats {
 
@@ -74,14 +75,16 @@ std::optional<Normality> shapiroWilk(std::span<const double> values) {
 
     std::vector<double> a = coefficients(n);
     // W does not change with location and scale; centring and dividing by the range keeps the
-    // squares clear of underflow and overflow for values of any magnitude.
-    double xMean = mean(x), range = x.back() - x.front();
-    double numerator = 0, ss = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        double z = (x[i] - xMean) / range;
-        numerator += a[i] * z;
-        ss += z * z;
-    }
+    // squares clear of underflow and overflow for values of any magnitude. The centre is a double
+    // near the mean, from which the deviations of values with a large common part are exact; the
+    // sum of squares is corrected to the exact mean, and the numerator needs no correction, its
+    // coefficients summing to 0.
+    const double centre = Moments::nearMean(x), range = x.back() - x.front();
+    const auto sums = Moments::pairwiseSums<3>(n, [&](std::size_t i) {
+        const double z = (x[i] - centre) / range;
+        return std::array<double, 3>{a[i] * z, z, z * z};
+    });
+    const double numerator = sums[0], ss = sums[2] - sums[1] * (sums[1] / static_cast<double>(n));
     Normality result;
     result.w = std::min(numerator * numerator / ss, 1.0);
 

@@ -1,4 +1,5 @@
-// Descriptive statistics, t tests and the F test of two variances.
+// Descriptive statistics, t tests and the F test of two variances. Means, differences of means
+// and central sums come from Moments, so that values with a large common part keep their digits.
 // Adjusted skewness and excess kurtosis: the G1 and G2 estimators of Joanes & Gill (1998).
 #include "core/analysis/Statistics.hpp"
 
@@ -9,14 +10,14 @@
 #include "core/analysis/Histogram.hpp"
 #include "core/model/TaskControl.hpp"
 #include "core/numerics/Distributions.hpp"
+#include "core/numerics/Moments.hpp"
+#include "core/numerics/NotANumber.hpp"
 #include "core/numerics/StatsFormat.hpp"
 #include "core/numerics/StudentT.hpp"
 
 namespace lumetrax::Stats {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double tStar(double dof) {
     return StudentT::quantile(0.975, dof);
@@ -38,18 +39,11 @@ TTest tResult(double difference, double se, double dof) {
 }  // namespace
 
 double mean(std::span<const double> values) {
-    if (values.empty()) return kNaN;
-    double sum = 0;
-    for (double v : values) sum += v;
-    return sum / static_cast<double>(values.size());
+    return Moments::of(values).mean();
 }
 
 double variance(std::span<const double> values) {
-    if (values.size() < 2) return kNaN;
-    const double m = mean(values);
-    double ss = 0;
-    for (double v : values) ss += (v - m) * (v - m);
-    return ss / static_cast<double>(values.size() - 1);
+    return Moments::of(values).variance();
 }
 
 std::vector<double> clean(std::span<const double> values) {
@@ -80,11 +74,11 @@ Descriptive describe(std::span<const std::optional<double>> values) {
         return d;
     }
     const double n = static_cast<double>(v.size());
-    double sum = 0;
-    for (double x : v) sum += x;
-    d.sum = sum;
-    d.mean = sum / n;
-    d.variance = variance(v);
+    TaskControl::check();
+    const Moments moments = Moments::of(v, true);
+    d.sum = moments.sum();
+    d.mean = moments.mean();
+    d.variance = moments.variance();
     d.sd = std::sqrt(d.variance);
     d.se = d.sd / std::sqrt(n);
     if (v.size() >= 2) {
@@ -101,20 +95,11 @@ Descriptive describe(std::span<const std::optional<double>> values) {
     d.max = *hi;
     d.range = d.max - d.min;
 
-    TaskControl::check();
     d.skewness = d.kurtosis = kNaN;
     if (v.size() >= 3) {
-        double s2 = 0, s3 = 0, s4 = 0;
-        for (double x : v) {
-            const double e = x - d.mean, e2 = e * e;
-            s2 += e2;
-            s3 += e2 * e;
-            s4 += e2 * e2;
-        }
-        const double m2 = s2 / n;
-        // Equal values leave rounding noise in the deviations when the mean is inexact; their
-        // shape is undefined, not whatever that noise gives.
-        if (m2 > 0 && d.min < d.max) {
+        const double m2 = moments.squares / n, s3 = moments.cubes, s4 = moments.fourthPowers;
+        // Equal values have no spread at all (their central sums are exactly 0): no shape.
+        if (m2 > 0) {
             d.skewness = (s3 / n) / std::pow(m2, 1.5) * std::sqrt(n * (n - 1)) / (n - 2);
             if (v.size() >= 4) d.kurtosis = (n - 1) * ((n + 1) * ((s4 / n) / (m2 * m2) - 3) + 6) / ((n - 2) * (n - 3));
         }
@@ -174,16 +159,18 @@ std::optional<TTest> oneSampleT(std::span<const double> values, double mu) {
     const std::vector<double> v = clean(values);
     if (v.size() < 2) return std::nullopt;
     const double n = static_cast<double>(v.size());
-    const double se = std::sqrt(variance(v) / n);
-    return tResult(mean(v) - mu, se, n - 1);
+    const Moments moments = Moments::of(v);
+    const double se = std::sqrt(moments.variance() / n);
+    return tResult(moments.meanMinus(mu), se, n - 1);
 }
 
 std::optional<TTest> twoSampleT(std::span<const double> a, std::span<const double> b, bool equalVariance) {
     const std::vector<double> x = clean(a), y = clean(b);
     if (x.size() < 2 || y.size() < 2) return std::nullopt;
     const double n1 = static_cast<double>(x.size()), n2 = static_cast<double>(y.size());
-    const double s1 = variance(x), s2 = variance(y);
-    const double difference = mean(x) - mean(y);
+    const Moments mx = Moments::of(x), my = Moments::of(y);
+    const double s1 = mx.variance(), s2 = my.variance();
+    const double difference = mx.meanMinus(my);
     if (equalVariance) {
         const double pooled = ((n1 - 1) * s1 + (n2 - 1) * s2) / (n1 + n2 - 2);
         return tResult(difference, std::sqrt((1 / n1 + 1 / n2) * pooled), n1 + n2 - 2);

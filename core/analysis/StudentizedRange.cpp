@@ -10,12 +10,12 @@
 #include <limits>
 
 #include "core/numerics/Distributions.hpp"
+#include "core/numerics/NotANumber.hpp"
 
 namespace lumetrax::StudentizedRange {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSqrt2Pi = 2.5066282746310002;
 
 // Positive Gauss–Legendre nodes, largest first, with their weights.

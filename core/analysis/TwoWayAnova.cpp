@@ -9,16 +9,15 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "core/analysis/Statistics.hpp"
 #include "core/analysis/StudentizedRange.hpp"
 #include "core/numerics/Distributions.hpp"
+#include "core/numerics/Moments.hpp"
+#include "core/numerics/NotANumber.hpp"
 #include "core/numerics/Numerics.hpp"
 
 namespace lumetrax::Stats {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The coding vector of level `index` among `levels`: a unit vector, or all −1 for the last level.
 std::vector<double> code(std::size_t index, std::size_t levels) {
@@ -39,17 +38,16 @@ std::size_t levelIndex(const std::string& label, std::vector<std::string>& level
     return it->second;
 }
 
-std::vector<PairComparison> tukey(const std::vector<std::vector<double>>& groups, double msError, double dfError) {
+std::vector<PairComparison> tukey(const std::vector<Moments>& groups, double msError, double dfError) {
     double k = static_cast<double>(groups.size());
-    double qCritical = groups.size() > 1 ? StudentizedRange::quantile(0.95, k, dfError) : kNaN;
+    double criticalQ = groups.size() > 1 ? StudentizedRange::quantile(0.95, k, dfError) : kNaN;
     std::vector<PairComparison> pairs;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         for (std::size_t j = i + 1; j < groups.size(); ++j) {
-            if (groups[i].empty() || groups[j].empty()) continue;
-            pairs.push_back(tukeyKramer(static_cast<std::int64_t>(i), mean(groups[i]),
-                                        static_cast<double>(groups[i].size()), static_cast<std::int64_t>(j),
-                                        mean(groups[j]), static_cast<double>(groups[j].size()), msError, dfError, k,
-                                        qCritical));
+            if (groups[i].count == 0 || groups[j].count == 0) continue;
+            pairs.push_back(tukeyKramer(static_cast<std::int64_t>(i), groups[i].count, static_cast<std::int64_t>(j),
+                                        groups[j].count, groups[i].meanMinus(groups[j]), msError, dfError, k,
+                                        criticalQ));
         }
     }
     return pairs;
@@ -93,12 +91,19 @@ std::optional<TwoWayAnova> twoWayAnova(std::span<const std::string> a, std::span
     if (columnCount >= n) return std::nullopt;
     result.dfError = static_cast<double>(n - columnCount);
 
-    // Every observation of a cell shares one design row, so the normal equations are accumulated
-    // per cell: the cost follows the number of cells, not of rows. The response is centred on its
-    // mean, which only moves the constant's coefficient, to keep large offsets from eating digits.
-    double yMean = 0;
-    for (const auto& o : observations) yMean += o.y;
-    yMean /= static_cast<double>(n);
+    // Every observation of a cell shares one design row, so the response enters the normal
+    // equations and the residual sums only through each cell's count, mean and sum of squares about
+    // that mean: the cost follows the number of cells, not of rows. Each cell mean enters as its
+    // distance from the grand mean, which only moves the constant's coefficient and is formed
+    // without rounding either mean (Moments), so a large common offset of the response keeps its
+    // digits.
+    std::vector<Moments> cellMoments(kA * kB);
+    for (std::size_t cell = 0; cell < kA * kB; ++cell)
+        cellMoments[cell] = Moments::of(cellValues[cell / kB][cell % kB]);
+    const Moments pooled = Moments::pooled(cellMoments);
+    std::vector<double> distance(kA * kB, 0.0);
+    for (std::size_t cell = 0; cell < kA * kB; ++cell)
+        if (cellMoments[cell].count > 0) distance[cell] = cellMoments[cell].meanMinus(pooled);
 
     // Only the occupied cells are visited; their design rows are formed on the way, not stored.
     std::vector<std::size_t> occupied;
@@ -120,10 +125,8 @@ std::optional<TwoWayAnova> twoWayAnova(std::span<const std::string> a, std::span
     Numerics::Matrix xtx(columnCount, std::vector<double>(columnCount, 0.0));
     std::vector<double> xty(columnCount, 0.0);
     for (std::size_t cell : occupied) {
-        const auto& values = cellValues[cell / kB][cell % kB];
-        double count = static_cast<double>(values.size());
-        double sum = 0;
-        for (double v : values) sum += v - yMean;
+        const double count = cellMoments[cell].count;
+        const double sum = count * distance[cell];
         const auto& row = designRow(cell);
         for (std::size_t r = 0; r < columnCount; ++r) {
             xty[r] += row[r] * sum;
@@ -131,7 +134,9 @@ std::optional<TwoWayAnova> twoWayAnova(std::span<const std::string> a, std::span
         }
     }
 
-    auto rss = [&](const std::vector<std::size_t>& columns) -> std::optional<double> {
+    // The fitted value of every occupied cell's mean (as a distance from the grand mean) by the
+    // model of the given columns; none when its normal equations are singular.
+    auto fit = [&](const std::vector<std::size_t>& columns) -> std::optional<std::vector<double>> {
         std::size_t m = columns.size();
         Numerics::Matrix sub(m, std::vector<double>(m));
         std::vector<double> rhs(m);
@@ -141,24 +146,28 @@ std::optional<TwoWayAnova> twoWayAnova(std::span<const std::string> a, std::span
         }
         auto beta = Numerics::solve(sub, rhs);
         if (!beta) return std::nullopt;
-        double sum = 0;
+        std::vector<double> fitted;
+        fitted.reserve(occupied.size());
         for (std::size_t cell : occupied) {
             const auto& row = designRow(cell);
-            double fitted = 0;
-            for (std::size_t r = 0; r < m; ++r) fitted += row[columns[r]] * (*beta)[r];
-            for (double v : cellValues[cell / kB][cell % kB]) {
-                double e = v - yMean - fitted;
-                sum += e * e;
-            }
+            double value = 0;
+            for (std::size_t r = 0; r < m; ++r) value += row[columns[r]] * (*beta)[r];
+            fitted.push_back(value);
         }
-        return sum;
+        return fitted;
     };
 
     std::vector<std::size_t> all(columnCount);
     std::iota(all.begin(), all.end(), std::size_t{0});
-    auto full = rss(all);
+    const auto full = fit(all);
     if (!full) return std::nullopt;
-    result.ssError = *full;
+    // Σ(y − ȳ − fitted)² over a cell is its own sum of squares plus count × the square of its
+    // mean's residual.
+    for (std::size_t c = 0; c < occupied.size(); ++c) {
+        const Moments& m = cellMoments[occupied[c]];
+        const double residual = distance[occupied[c]] - (*full)[c];
+        result.ssError += m.squares + m.count * residual * residual;
+    }
     result.msError = result.ssError / result.dfError;
 
     struct TermColumns {
@@ -171,36 +180,49 @@ std::optional<TwoWayAnova> twoWayAnova(std::span<const std::string> a, std::span
         std::vector<std::size_t> reduced;
         for (std::size_t c : all)
             if (c < tc.first || c >= tc.first + tc.count) reduced.push_back(c);
-        auto without = rss(reduced);
+        const auto without = fit(reduced);
         if (!without) return std::nullopt;
         TwoWayAnova::Term term;
         term.name = tc.name;
         term.df = static_cast<double>(tc.count);
-        term.ss = std::max(*without - result.ssError, 0.0);
+        // The rise of the residual sum of squares when the term leaves the model. The full model's
+        // residuals are orthogonal to every column of the reduced one, so the rise is the sum of
+        // squares of the change in the fitted values: formed so, it keeps its digits when it is
+        // small beside the residual sum, where the difference of the two sums would not.
+        for (std::size_t c = 0; c < occupied.size(); ++c) {
+            const double change = (*full)[c] - (*without)[c];
+            term.ss += cellMoments[occupied[c]].count * change * change;
+        }
         term.ms = term.ss / term.df;
         term.f = term.ms / result.msError;
         term.p = Distributions::fUpper(term.f, term.df, result.dfError);
         result.terms.push_back(std::move(term));
     }
 
-    for (const auto& o : observations) result.ssTotal += (o.y - yMean) * (o.y - yMean);
+    result.ssTotal = pooled.squares;
     result.dfTotal = static_cast<double>(n) - 1;
 
+    // The marginal group of a level joins the cells of its row (or column): its moments pool theirs.
     result.cells.assign(kA, std::vector<TwoWayAnova::Cell>(kB));
-    std::vector<std::vector<double>> marginalA(kA), marginalB(kB);
+    std::vector<Moments> marginalA(kA), marginalB(kB);
+    std::vector<Moments> line;
     for (std::size_t i = 0; i < kA; ++i) {
+        line.clear();
         for (std::size_t j = 0; j < kB; ++j) {
-            const auto& values = cellValues[i][j];
+            const Moments& m = cellMoments[i * kB + j];
             auto& cell = result.cells[i][j];
-            cell.n = static_cast<std::int64_t>(values.size());
-            cell.mean = mean(values);
-            cell.sd = std::sqrt(variance(values));
-            marginalA[i].insert(marginalA[i].end(), values.begin(), values.end());
+            cell.n = static_cast<std::int64_t>(m.count);
+            cell.mean = m.mean();
+            cell.sd = std::sqrt(m.variance());
+            line.push_back(m);
         }
+        marginalA[i] = Moments::pooled(line);
     }
-    for (std::size_t j = 0; j < kB; ++j)
-        for (std::size_t i = 0; i < kA; ++i)
-            marginalB[j].insert(marginalB[j].end(), cellValues[i][j].begin(), cellValues[i][j].end());
+    for (std::size_t j = 0; j < kB; ++j) {
+        line.clear();
+        for (std::size_t i = 0; i < kA; ++i) line.push_back(cellMoments[i * kB + j]);
+        marginalB[j] = Moments::pooled(line);
+    }
     result.tukeyA = tukey(marginalA, result.msError, result.dfError);
     result.tukeyB = tukey(marginalB, result.msError, result.dfError);
     return result;

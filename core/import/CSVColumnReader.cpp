@@ -58,6 +58,32 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Rows between two looks at whether the work was cancelled, and the bytes of a long line's rest
+// passed over between two.
+constexpr std::size_t rowsBetweenChecks = 1024;
+constexpr std::size_t skipStep = std::size_t{1} << 20;
+
+// The end of the line that runs from `p`: the first CR or LF, or `end`.
+const char* lineEndFrom(const char* p, const char* end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* until = lf ? static_cast<const char*>(lf) : end;
+    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(until - p));
+    return cr ? static_cast<const char*>(cr) : until;
+}
+
+bool isAsciiText(std::string_view text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
 // Powers of ten that a double holds exactly.
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -253,13 +279,13 @@ public:
         const char* kept = p;  // the text from here on is not given back yet
         for (row_ = 0;; ++row_) {
             if (budget_.exceeded.load(std::memory_order_relaxed)) return;
+            if ((row_ & (rowsBetweenChecks - 1)) == 0) TaskControl::check();
             const char* lineStart = p;
             std::size_t fields = 0;
             bool plain =
                 separator_ == '\0' ? readPlainWhitespaceLine(p, end, fields) : readPlainSeparatedLine(p, end, fields);
             if (!plain) {
-                p = lineStart;
-                while (p < end && !isLineEnd(*p)) ++p;
+                p = lineEndFrom(lineStart, end);
                 fields = readGeneralLine(std::string_view(lineStart, static_cast<std::size_t>(p - lineStart)));
             }
             maxFields = std::max(maxFields, fields);
@@ -381,9 +407,17 @@ private:
     }
 
     // The rest of a line beyond the last column: ignored, as long as it needs no general split.
+    // Looked at in steps, so that a line of hundreds of megabytes is passed over quickly and stops
+    // soon when the work is cancelled.
     static bool skipToLineEnd(const char*& p, const char* end) {
-        for (; p < end && !isLineEnd(*p); ++p)
-            if (*p == '"' || static_cast<unsigned char>(*p) >= 0x80) return false;
+        const char* lineEnd = lineEndFrom(p, end);
+        while (p < lineEnd) {
+            TaskControl::check();
+            const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(lineEnd - p), skipStep);
+            const std::string_view part(p, step);
+            if (part.find('"') != std::string_view::npos || !isAsciiText(part)) return false;
+            p += step;
+        }
         return true;
     }
 
@@ -461,8 +495,8 @@ private:
     }
 
     std::size_t readGeneralLine(std::string_view line) {
-        const auto& fields = splitter_.split(line, delimiter_);
-        const std::size_t m = std::min(fields.size(), maxColumns);
+        const auto& fields = splitter_.split(line, delimiter_, maxColumns);
+        const std::size_t m = fields.size();
         for (std::size_t j = 0; j < m; ++j) {
             if (trim(fields[j]).empty()) continue;
             if (auto number = CSVParser::number(fields[j], decimalComma_))
@@ -512,7 +546,13 @@ std::size_t countLineFeeds(std::string_view text) {
 // The lines of a piece as read() walks them: CR LF, a lone CR and LF each end one, and the piece
 // ends the last.
 std::size_t countRows(std::string_view text) {
-    std::size_t ends = countLineFeeds(text);
+    // In steps, so that a piece of one long line stops soon when the work is cancelled.
+    constexpr std::size_t step = std::size_t{16} << 20;
+    std::size_t ends = 0;
+    for (std::size_t at = 0; at < text.size(); at += step) {
+        TaskControl::check();
+        ends += countLineFeeds(text.substr(at, step));
+    }
     for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
         if (at + 1 == text.size() || text[at + 1] != '\n') ++ends;
     return ends + 1;
@@ -524,10 +564,11 @@ std::size_t countRows(std::string_view text) {
 // ("1,"), the cells reserved never outnumber half the text's bytes, nor `maxCells`.
 std::vector<bool> directColumns(std::string_view data, std::size_t rows, Delimiter delimiter, bool decimalComma,
                                 std::size_t maxCells) {
-    const std::size_t lineEnd = data.find_first_of("\r\n");
+    const std::size_t lineEnd =
+        static_cast<std::size_t>(lineEndFrom(data.data(), data.data() + data.size()) - data.data());
     FieldSplitter splitter;
-    const auto& fields = splitter.split(data.substr(0, lineEnd), delimiter);
-    std::vector<bool> direct(std::min(fields.size(), maxColumns), false);
+    const auto& fields = splitter.split(data.substr(0, lineEnd), delimiter, maxColumns);
+    std::vector<bool> direct(fields.size(), false);
     std::size_t count = 0;
     for (std::size_t j = 0; j < direct.size(); ++j) {
         direct[j] = !trim(fields[j]).empty() && CSVParser::number(fields[j], decimalComma).has_value();
@@ -561,7 +602,10 @@ template <class Work>
 void runParallel(std::size_t count, std::size_t threads, Work work) {
     threads = std::min(threads, count);
     if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i) work(i);
+        for (std::size_t i = 0; i < count; ++i) {
+            TaskControl::check();
+            work(i);
+        }
         return;
     }
     std::atomic<std::size_t> next{0};
@@ -569,17 +613,31 @@ void runParallel(std::size_t count, std::size_t threads, Work work) {
     std::atomic<bool> failed{false};
     auto loop = [&] {
         try {
-            for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < count;) work(i);
+            // A cancelled helper stops before it takes an item, never between taking one and doing
+            // it: the pieces wait for the ones before them to have begun.
+            while (!failed.load()) {
+                TaskControl::check();
+                const std::size_t i = next.fetch_add(1);
+                if (i >= count) break;
+                work(i);
+            }
         } catch (...) {
             if (!failed.exchange(true)) failure = std::current_exception();
         }
+    };
+    // The helpers stop when the work is cancelled, as the calling thread does.
+    TaskControl::State* const control = TaskControl::current();
+    auto helper = [&] {
+        if (!control) return loop();
+        TaskControl::Scope scope(*control, false);
+        loop();
     };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
     for (std::size_t t = 1; t < threads; ++t) {
         // Without another thread the calling one does the rest of the work.
         try {
-            pool.emplace_back(loop);
+            pool.emplace_back(helper);
         } catch (const std::system_error&) {
             break;
         }
@@ -716,6 +774,7 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
         }
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (j >= pieces[i].columns.size()) continue;
+            TaskControl::check();
             for (Run& run : pieces[i].columns[j].runs) {
                 if (!text) {
                     column.values.resize(offsets[i] + run.first);

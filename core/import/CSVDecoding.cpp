@@ -10,8 +10,10 @@
 #include "core/import/CSVParser.hpp"
 
 #include "core/import/CSVFields.hpp"
+#include "core/model/TaskControl.hpp"
 
 #include <iconv.h>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -45,13 +47,19 @@ std::size_t utf8BoundOfUtf16(std::string_view bytes, bool bigEndian) {
 std::optional<std::string> convert(std::string_view bytes, const char* from, std::size_t bound) {
     iconv_t cd = iconv_open("UTF-8", from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    struct Closer {
+        iconv_t cd;
+        ~Closer() { iconv_close(cd); }
+    } closer{cd};
     std::string out;
     out.reserve(bound);
     char buffer[1 << 16];
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     bool ok = true;
-    while (true) {
+    for (std::size_t round = 1;; ++round) {
+        // A large file looks now and then whether the work was cancelled.
+        if (round % 64 == 0) TaskControl::check();
         char* to = buffer;
         std::size_t toLeft = sizeof buffer;
         // After the input, one call without input flushes any pending state.
@@ -70,7 +78,6 @@ std::optional<std::string> convert(std::string_view bytes, const char* from, std
             break;
         }
     }
-    iconv_close(cd);
     if (!ok) return std::nullopt;
     return out;
 }
@@ -79,9 +86,16 @@ std::optional<std::string> convert(std::string_view bytes, const char* from, std
 bool isValidUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
+    // A large text looks now and then whether the work was cancelled.
+    constexpr std::ptrdiff_t checkBytes = std::ptrdiff_t{16} << 20;
+    const unsigned char* checkAt = p;
     while (p < end) {
+        if (p >= checkAt) {
+            TaskControl::check();
+            checkAt = p + std::min(checkBytes, end - p);
+        }
         // Eight ASCII bytes at a time: data files are mostly ASCII.
-        while (end - p >= 8) {
+        while (checkAt - p >= 8) {
             std::uint64_t word;
             __builtin_memcpy(&word, p, 8);
             if (word & 0x8080808080808080ull) break;

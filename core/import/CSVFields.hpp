@@ -3,6 +3,8 @@
 // numeric-row test on its fields.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,18 +50,54 @@ using lumetrax::adviseHugePages;
 // clean(_:) as a view: the cleaned field is always a piece of the field.
 std::string_view cleanView(std::string_view field);
 
+// Lines longer than this are looked at only so far where a guess about the file is made from them
+// (the delimiter, the decimal comma, the start of the data, the header): a line of a data file is
+// far shorter, and a file of one long line costs no more to guess about than an ordinary one.
+inline constexpr std::size_t maxInspectedBytes = std::size_t{1} << 20;
+
+// The part of a line that guesses look at: all of it up to maxInspectedBytes, else a part of about
+// that length that ends between two ASCII characters (a character boundary), or failing that at a
+// code point.
+std::string_view inspectedPart(std::string_view line);
+
 // Splits lines into cleaned fields as views. The views of one call stay valid until the next
 // call and as long as the line does; reusing one splitter for many lines allocates only while
-// its buffers grow.
+// its buffers grow. A long line costs only the fields it keeps, and a long line with bytes above
+// ASCII is walked without a list of its characters.
 class FieldSplitter {
 public:
-    const std::vector<std::string_view>& split(std::string_view line, Delimiter delimiter);
-    const std::vector<std::string_view>& splitQuoted(std::string_view line, char separator);
+    static constexpr std::size_t allFields = static_cast<std::size_t>(-1);
+
+    // The fields of split(_:_:) and splitQuoted(_:_:), or only the first `keep` of them: then they
+    // are exactly split's first fields, as many as it gives up to `keep`, and the walk stops at the
+    // first field beyond them that is not empty.
+    const std::vector<std::string_view>& split(std::string_view line, Delimiter delimiter,
+                                               std::size_t keep = allFields);
+    const std::vector<std::string_view>& splitQuoted(std::string_view line, char separator,
+                                                     std::size_t keep = allFields);
+
+    // The fields of the first maxInspectedBytes of a line, for guesses: the same as split for a line
+    // no longer, and for a longer one its whole fields within that part (the field that the part
+    // cuts is left out, and so are no trailing empty fields, as the line goes on).
+    const std::vector<std::string_view>& splitInspected(std::string_view line, Delimiter delimiter);
+    const std::vector<std::string_view>& splitQuotedInspected(std::string_view line, char separator);
+
+    // Calls `visit(field)` for each field split() gives, in order, without keeping them: for
+    // lines of any length. The view lives only for the call.
+    void forEach(std::string_view line, Delimiter delimiter, const std::function<void(std::string_view)>& visit);
 
 private:
-    void splitAtWhitespace(std::string_view line);
+    // Walks the cleaned fields of a line as splitQuoted cuts them, before trailing empty fields
+    // are removed, and hands each to `take(field, inScratch)`, which answers whether to go on.
+    template <class Take>
+    void walkQuoted(std::string_view line, char separator, Take take);
+    template <class Take>
+    void walkWhitespace(std::string_view trimmed, Take take);
+    void splitQuotedInto(std::string_view line, char separator, std::size_t keep, bool lineGoesOn);
+    void splitAtWhitespace(std::string_view trimmed, std::size_t keep, bool lineGoesOn);
 
     std::vector<std::string_view> fields_;
+    std::vector<std::ptrdiff_t> scratchOffsets_;  // per field: where it starts in scratch_, or -1
     std::string scratch_;           // the fields of a line with quotes, the quotes removed
     std::vector<char> wholeBytes_;  // per byte of a non-ASCII line: an ASCII character on its own
 };

@@ -16,6 +16,7 @@
 #include "core/import/CSVFields.hpp"
 #include "core/import/FileText.hpp"
 #include "core/model/RichText.hpp"
+#include "core/model/TaskControl.hpp"
 #include "core/model/UnicodeText.hpp"
 
 namespace lumetrax::CSVParser {
@@ -23,6 +24,9 @@ namespace lumetrax::CSVParser {
 namespace {
 
 constexpr std::size_t maxNoteLines = 40;
+
+// Lines walked between two looks at whether the work was cancelled; a long line looks itself.
+constexpr std::size_t linesBetweenChecks = 1024;
 
 constexpr std::array<std::string_view, 7> xErrorNames{"xerr", "xerror", "errorx", "sdx", "xsd", "stdx", "xstd"};
 
@@ -86,14 +90,17 @@ class Lines {
 public:
     explicit Lines(std::string_view text) : text_(text) {}
 
-    // Calls `visit(index, line)` for each line in order until it returns false.
+    // Calls `visit(index, line)` for each line in order until it returns false; stops with
+    // TaskControl::Cancelled soon after the work is cancelled.
     template <class Visit>
     void each(Visit visit) const {
         if (text_.empty()) return;
         detail::LineCursor cursor(text_);
         std::string_view line;
-        for (std::size_t i = 0; cursor.next(line); ++i)
+        for (std::size_t i = 0; cursor.next(line); ++i) {
+            if (i % linesBetweenChecks == 0) TaskControl::check();
             if (!visit(i, line)) return;
+        }
     }
 
 private:
@@ -158,7 +165,7 @@ public:
         // Text columns are rare: their texts are read in a second pass, only when there are any.
         if (anyText) {
             Lines(data).each([&](std::size_t, std::string_view line) {
-                const auto& fields = splitter_.split(line, delimiter_);
+                const auto& fields = splitter_.split(line, delimiter_, columns_.size());
                 for (std::size_t j = 0; j < columns_.size(); ++j) {
                     auto& texts = columns_[j].texts;
                     if (!texts || texts->size() == columns_[j].extent) continue;
@@ -188,7 +195,7 @@ public:
         std::optional<std::string_view> lastWithFields;
         std::size_t lastWithFieldsCount = 0;
         Lines(header_).each([&](std::size_t i, std::string_view line) {
-            const auto& fields = splitter_.split(line, delimiter_);
+            const auto& fields = splitter_.splitInspected(line, delimiter_);
             if (!fields.empty()) {
                 lastWithFields = line;
                 lastWithFieldsCount = fields.size();
@@ -258,12 +265,14 @@ public:
         std::size_t taken = 0;
         Lines(header_).each([&](std::size_t i, std::string_view text) {
             if (std::find(used_.begin(), used_.end(), i) != used_.end()) return true;
+            // Joined as they are split, without a list of them: a long line costs only its note.
             std::string line;
-            const auto& fields = splitter_.split(text, delimiter_);
-            for (std::size_t k = 0; k < fields.size(); ++k) {
-                if (k > 0) line += "  ";
-                line += fields[k];
-            }
+            bool first = true;
+            splitter_.forEach(text, delimiter_, [&](std::string_view field) {
+                if (!first) line += "  ";
+                line += field;
+                first = false;
+            });
             if (line.empty()) return true;
             if (taken > 0) notes += '\n';
             notes += line;
@@ -306,12 +315,13 @@ public:
     }
 
 private:
+    // Whether the data may begin here, judged by the first part of a long line.
     bool isNumeric(std::string_view line) {
-        return detail::isNumericRow(splitter_.split(line, delimiter_), decimalComma_);
+        return detail::isNumericRow(splitter_.splitInspected(line, delimiter_), decimalComma_);
     }
 
     std::vector<std::string> rowFields(std::string_view line) {
-        const auto& fields = splitter_.split(line, delimiter_);
+        const auto& fields = splitter_.splitInspected(line, delimiter_);
         return {fields.begin(), fields.end()};
     }
 

@@ -60,10 +60,12 @@ std::vector<std::string> split(std::string_view line, Delimiter delimiter);
 bool isNumericRow(const std::vector<std::string>& fields, bool decimalComma);
 
 // Tab, semicolon or comma when that separator gives numeric rows on at least half of the last
-// 200 non-blank lines (tried in that order), else whitespace.
+// 200 non-blank lines (tried in that order), else whitespace. A line longer than a MiB is judged
+// by the whole fields of its first MiB.
 Delimiter detectDelimiter(const std::vector<std::string_view>& lines);
 
-// True when the last 100 lines hold a number with a decimal comma and none with a decimal point.
+// True when the last 100 lines hold a number with a decimal comma and none with a decimal point;
+// of a line longer than a MiB, the whole fields of its first MiB.
 bool detectDecimalComma(const std::vector<std::string_view>& lines, Delimiter delimiter);
 
 // The most cells one import fills: the sum over the columns of the rows up to each column's last

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include <unicode/uchar.h>
 
 #include "core/import/CSVFields.hpp"
+#include "core/model/TaskControl.hpp"
 #include "core/model/UnicodeText.hpp"
 
 namespace lumetrax::CSVParser {
@@ -63,77 +65,244 @@ std::string_view cleanView(std::string_view field) {
     return t.substr(1, t.size() - 2);
 }
 
-const std::vector<std::string_view>& FieldSplitter::splitQuoted(std::string_view line, char separator) {
-    fields_.clear();
-    const bool ascii = isAscii(line);
-    if (!ascii) markWholeBytes(line, wholeBytes_);
-    auto whole = [&](std::size_t i) { return ascii || wholeBytes_[i] != 0; };
+namespace {
 
+// Lines with bytes above ASCII up to this length have their whole bytes marked in one list made from
+// the list of their characters; a longer one is walked character by character instead, as that
+// list costs sixteen bytes per character (and the walker's making is lost in a line this long).
+constexpr std::size_t markedLineBytes = std::size_t{64} << 10;
+
+// Whether each byte of a line forms a character on its own, asked front to back.
+class WholeBytes {
+public:
+    WholeBytes(std::string_view line, std::vector<char>& marks) : ascii_(isAscii(line)) {
+        if (ascii_) return;
+        if (line.size() <= markedLineBytes) {
+            markWholeBytes(line, marks);
+            marks_ = marks.data();
+        } else {
+            cursor_.emplace(line);
+        }
+    }
+
+    // `at` never goes back from one call to the next.
+    bool operator()(std::size_t at) {
+        if (ascii_) return true;
+        if (marks_) return marks_[at] != 0;
+        while (end_ <= at) {
+            start_ = end_;
+            if (!cursor_->next(end_)) return false;
+        }
+        return start_ == at && end_ == at + 1;
+    }
+
+private:
+    bool ascii_;
+    const char* marks_ = nullptr;
+    std::optional<UnicodeText::CharacterCursor> cursor_;
+    std::size_t start_ = 0, end_ = 0;
+};
+
+// Bytes of a line walked between two looks at whether the work was cancelled.
+constexpr std::size_t checkBytes = std::size_t{1} << 20;
+
+// What a walk over fields does after handing one on.
+enum class Next {
+    keep,  // the field stays where it is (in the scratch)
+    drop,  // the field is not needed any more: its bytes in the scratch are used again
+    stop   // the walk ends
+};
+
+}  // namespace
+
+std::string_view inspectedPart(std::string_view line) {
+    if (line.size() <= maxInspectedBytes) return line;
+    const auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(line[i]) < 0x80; };
+    std::size_t end = maxInspectedBytes;
+    for (std::size_t e = end; e > 0 && end - e < 256; --e)
+        if (ascii(e - 1) && ascii(e)) return line.substr(0, e);
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+    return line.substr(0, end);
+}
+
+template <class Take>
+void FieldSplitter::walkQuoted(std::string_view line, char separator, Take take) {
+    WholeBytes whole(line, wholeBytes_);
     if (line.find('"') == std::string_view::npos) {
         std::size_t start = 0;
         for (std::size_t i = 0; i < line.size(); ++i) {
+            if ((i & (checkBytes - 1)) == checkBytes - 1) TaskControl::check();
             if (line[i] == separator && whole(i)) {
-                fields_.push_back(cleanView(line.substr(start, i - start)));
+                if (take(cleanView(line.substr(start, i - start)), false) == Next::stop) return;
                 start = i + 1;
             }
         }
-        fields_.push_back(cleanView(line.substr(start)));
-    } else {
-        // The fields without their quotes are never longer than the line: reserving that much
-        // keeps the views into the buffer valid while it fills.
-        scratch_.clear();
-        scratch_.reserve(line.size());
-        std::size_t start = 0;
-        bool inQuotes = false;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            char c = line[i];
-            if (c == '"' && whole(i)) {
-                inQuotes = !inQuotes;
-            } else if (c == separator && !inQuotes && whole(i)) {
-                fields_.push_back(cleanView(std::string_view(scratch_.data() + start, scratch_.size() - start)));
-                start = scratch_.size();
-            } else {
-                scratch_.push_back(c);
-            }
-        }
-        fields_.push_back(cleanView(std::string_view(scratch_.data() + start, scratch_.size() - start)));
+        take(cleanView(line.substr(start)), false);
+        return;
     }
-    while (fields_.size() > 1 && fields_.back().empty()) fields_.pop_back();
+    // The fields without their quotes are built in the scratch, one after the other.
+    scratch_.clear();
+    std::size_t start = 0;
+    bool inQuotes = false;
+    const auto hand = [&] {
+        const Next next = take(cleanView(std::string_view(scratch_.data() + start, scratch_.size() - start)), true);
+        if (next == Next::drop) scratch_.resize(start);
+        start = scratch_.size();
+        return next;
+    };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if ((i & (checkBytes - 1)) == checkBytes - 1) TaskControl::check();
+        const char c = line[i];
+        if (c == '"' && whole(i)) {
+            inQuotes = !inQuotes;
+        } else if (c == separator && !inQuotes && whole(i)) {
+            if (hand() == Next::stop) return;
+        } else {
+            scratch_.push_back(c);
+        }
+    }
+    hand();
+}
+
+template <class Take>
+void FieldSplitter::walkWhitespace(std::string_view trimmed, Take take) {
+    WholeBytes whole(trimmed, wholeBytes_);
+    const auto isSeparator = [&](std::size_t i) { return (trimmed[i] == ' ' || trimmed[i] == '\t') && whole(i); };
+    std::size_t nextCheck = checkBytes;
+    std::size_t i = 0;
+    while (i < trimmed.size()) {
+        // A long line looks between its fields whether the work was cancelled.
+        if (i >= nextCheck) {
+            TaskControl::check();
+            nextCheck = i + checkBytes;
+        }
+        while (i < trimmed.size() && isSeparator(i)) ++i;
+        const std::size_t start = i;
+        while (i < trimmed.size() && !isSeparator(i)) ++i;
+        if (i > start && take(cleanView(trimmed.substr(start, i - start)), false) == Next::stop) return;
+    }
+}
+
+void FieldSplitter::splitQuotedInto(std::string_view line, char separator, std::size_t keep, bool lineGoesOn) {
+    fields_.clear();
+    scratchOffsets_.clear();
+    bool more = false;  // a field beyond the kept ones is not empty
+    walkQuoted(line, separator, [&](std::string_view field, bool inScratch) {
+        if (fields_.size() < keep) {
+            const bool offset = inScratch && !field.empty();
+            fields_.push_back(field.empty() ? std::string_view() : field);
+            scratchOffsets_.push_back(offset ? field.data() - scratch_.data() : -1);
+            return Next::keep;
+        }
+        if (field.empty()) return Next::drop;
+        more = true;
+        return Next::stop;
+    });
+    // The scratch may have moved as it grew.
+    for (std::size_t k = 0; k < fields_.size(); ++k)
+        if (scratchOffsets_[k] >= 0)
+            fields_[k] = std::string_view(scratch_.data() + scratchOffsets_[k], fields_[k].size());
+    if (lineGoesOn) {
+        // The last field runs on beyond the part; what follows may fill any empty field before it.
+        if (fields_.size() > 1) fields_.pop_back();
+        return;
+    }
+    if (!more)
+        while (fields_.size() > 1 && fields_.back().empty()) fields_.pop_back();
+}
+
+void FieldSplitter::splitAtWhitespace(std::string_view trimmed, std::size_t keep, bool lineGoesOn) {
+    walkWhitespace(trimmed, [&](std::string_view field, bool) {
+        if (fields_.size() == keep) return Next::stop;
+        fields_.push_back(field);
+        return Next::keep;
+    });
+    if (lineGoesOn && fields_.size() > 1) fields_.pop_back();
+}
+
+const std::vector<std::string_view>& FieldSplitter::splitQuoted(std::string_view line, char separator,
+                                                                std::size_t keep) {
+    splitQuotedInto(line, separator, keep, false);
     return fields_;
 }
 
-void FieldSplitter::splitAtWhitespace(std::string_view line) {
-    const bool ascii = isAscii(line);
-    if (!ascii) markWholeBytes(line, wholeBytes_);
-    auto isSeparator = [&](std::size_t i) {
-        return (line[i] == ' ' || line[i] == '\t') && (ascii || wholeBytes_[i] != 0);
-    };
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && isSeparator(i)) ++i;
-        std::size_t start = i;
-        while (i < line.size() && !isSeparator(i)) ++i;
-        if (i > start) fields_.push_back(cleanView(line.substr(start, i - start)));
-    }
+const std::vector<std::string_view>& FieldSplitter::splitQuotedInspected(std::string_view line, char separator) {
+    const std::string_view part = inspectedPart(line);
+    splitQuotedInto(part, separator, allFields, part.size() < line.size());
+    return fields_;
 }
 
-const std::vector<std::string_view>& FieldSplitter::split(std::string_view line, Delimiter delimiter) {
-    fields_.clear();
-    std::string_view trimmed = trim(line);
-    if (trimmed.empty()) return fields_;
+namespace {
+
+char separatorOf(Delimiter delimiter) {
     switch (delimiter) {
         case Delimiter::comma:
-            return splitQuoted(line, ',');
+            return ',';
         case Delimiter::tab:
-            return splitQuoted(line, '\t');
+            return '\t';
         case Delimiter::semicolon:
-            return splitQuoted(line, ';');
+            return ';';
         case Delimiter::auto_:
         case Delimiter::whitespace:
-            splitAtWhitespace(trimmed);
             break;
     }
+    return '\0';
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& FieldSplitter::split(std::string_view line, Delimiter delimiter,
+                                                          std::size_t keep) {
+    fields_.clear();
+    const std::string_view trimmed = trim(line);
+    if (trimmed.empty()) return fields_;
+    if (const char separator = separatorOf(delimiter))
+        splitQuotedInto(line, separator, keep, false);
+    else
+        splitAtWhitespace(trimmed, keep, false);
     return fields_;
+}
+
+const std::vector<std::string_view>& FieldSplitter::splitInspected(std::string_view line, Delimiter delimiter) {
+    fields_.clear();
+    const std::string_view part = inspectedPart(line);
+    const bool goesOn = part.size() < line.size();
+    const std::string_view trimmed = trim(part);
+    if (trimmed.empty()) return fields_;
+    if (const char separator = separatorOf(delimiter))
+        splitQuotedInto(part, separator, allFields, goesOn);
+    else
+        splitAtWhitespace(trimmed, allFields, goesOn);
+    return fields_;
+}
+
+void FieldSplitter::forEach(std::string_view line, Delimiter delimiter,
+                            const std::function<void(std::string_view)>& visit) {
+    const std::string_view trimmed = trim(line);
+    if (trimmed.empty()) return;
+    const char separator = separatorOf(delimiter);
+    if (!separator) {
+        walkWhitespace(trimmed, [&](std::string_view field, bool) {
+            visit(field);
+            return Next::drop;
+        });
+        return;
+    }
+    // Empty fields are handed on once a field that is not empty follows them: trailing ones are
+    // dropped, as split drops them, but a line of nothing but empty fields has one.
+    std::size_t pendingEmpty = 0;
+    bool any = false;
+    walkQuoted(line, separator, [&](std::string_view field, bool) {
+        if (field.empty()) {
+            ++pendingEmpty;
+        } else {
+            for (; pendingEmpty > 0; --pendingEmpty) visit(std::string_view());
+            visit(field);
+            any = true;
+        }
+        return Next::drop;
+    });
+    if (!any) visit(std::string_view());
 }
 
 bool LineCursor::next(std::string_view& line) {
@@ -161,14 +330,12 @@ bool LineCursor::next(std::string_view& line) {
 
 namespace {
 
-bool isLineEnd(char c) {
-    return c == '\n' || c == '\r';
-}
-
-// The start of the line that ends at `end`.
+// The start of the line that ends at `end`: after the last CR or LF before it.
 std::size_t lineStart(std::string_view text, std::size_t end) {
-    while (end > 0 && !isLineEnd(text[end - 1])) --end;
-    return end;
+    const void* lf = ::memrchr(text.data(), '\n', end);
+    const std::size_t from = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1 : 0;
+    const void* cr = ::memrchr(text.data() + from, '\r', end - from);
+    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()) + 1 : from;
 }
 
 // The end of the line before the one that starts at `start` (> 0); CR LF is one line end.
@@ -181,7 +348,8 @@ std::size_t previousLineEnd(std::string_view text, std::size_t start) {
 
 std::size_t endOfLastNonBlankLine(std::string_view text) {
     std::size_t end = text.size();
-    while (true) {
+    for (std::size_t lines = 0;; ++lines) {
+        if (lines % 1024 == 0) TaskControl::check();
         std::size_t start = lineStart(text, end);
         if (!trim(text.substr(start, end - start)).empty()) return end;
         if (start == 0) return 0;
@@ -194,6 +362,7 @@ std::vector<std::string_view> lastLines(std::string_view text, std::size_t lines
     std::size_t nonBlankSeen = 0;
     std::size_t end = text.size();
     while (true) {
+        if (tail.size() % 1024 == 0) TaskControl::check();
         std::size_t start = lineStart(text, end);
         std::string_view line = text.substr(start, end - start);
         tail.push_back(line);
@@ -295,8 +464,10 @@ Delimiter detectDelimiter(const std::vector<std::string_view>& lines) {
     for (const auto& candidate : candidates) {
         std::size_t hits = 0;
         for (std::string_view line : kept) {
-            if (line.find(candidate.separator) == std::string_view::npos) continue;
-            const auto& fields = splitter.splitQuoted(line, candidate.separator);
+            TaskControl::check();
+            // A long line counts by its first part (a field needs a separator within it).
+            if (detail::inspectedPart(line).find(candidate.separator) == std::string_view::npos) continue;
+            const auto& fields = splitter.splitQuotedInspected(line, candidate.separator);
             if (fields.size() >= 2 && detail::isNumericRow(fields, candidate.decimalComma)) ++hits;
         }
         if (2 * hits >= kept.size()) return candidate.delimiter;
@@ -309,7 +480,8 @@ bool detectDecimalComma(const std::vector<std::string_view>& lines, Delimiter de
     bool sawComma = false;
     detail::FieldSplitter splitter;
     for (std::size_t i = first; i < lines.size(); ++i) {
-        for (std::string_view field : splitter.split(lines[i], delimiter)) {
+        TaskControl::check();
+        for (std::string_view field : splitter.splitInspected(lines[i], delimiter)) {
             field = detail::trim(field);
             if (field.find('.') != std::string_view::npos && matchesDecimalNumber(field, '.')) return false;
             if (!sawComma && field.find(',') != std::string_view::npos && matchesDecimalNumber(field, ',')) {

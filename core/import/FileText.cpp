@@ -2,60 +2,58 @@
 // when the bytes are UTF-8.
 #include "core/import/FileText.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "core/import/CSVFields.hpp"
 #include "core/import/CSVParser.hpp"
-#include "core/model/AtomicFile.hpp"
 #include "core/model/TaskControl.hpp"
+#include "core/model/WholeFile.hpp"
 
 namespace lumetrax {
 
 namespace {
 
-[[noreturn]] void cannotRead(const std::filesystem::path& path, int error) {
-    throw FileError("Could not read \"" + path.string() + "\": " + std::strerror(error));
+bool isLineEnd(char c) {
+    return c == '\n' || c == '\r';
 }
 
-class OpenFile {
-public:
-    explicit OpenFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
+// The length of `bytes` up to and with the last line end, or none when there is no line end. UTF-16
+// with a byte-order mark ends its lines with a whole code unit; in every other encoding the import
+// reads, the bytes of CR and LF stand for nothing else.
+std::optional<std::size_t> wholeLines(std::string_view bytes) {
+    const bool littleEndian = bytes.starts_with("\xFF\xFE"), bigEndian = bytes.starts_with("\xFE\xFF");
+    if (littleEndian || bigEndian) {
+        for (std::size_t end = bytes.size() & ~std::size_t{1}; end >= 4; end -= 2) {
+            const char unit = bytes[end - (littleEndian ? 2 : 1)], zero = bytes[end - (littleEndian ? 1 : 2)];
+            if (zero == '\0' && isLineEnd(unit)) return end;
+        }
+        return std::nullopt;
     }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
+    const void* lf = ::memrchr(bytes.data(), '\n', bytes.size());
+    const std::size_t from = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1 : 0;
+    if (const void* cr = ::memrchr(bytes.data() + from, '\r', bytes.size() - from))
+        return static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) + 1;
+    if (lf) return from;
+    return std::nullopt;
+}
 
 }  // namespace
 
 FileText FileText::read(const std::filesystem::path& path, std::size_t ownPagesFrom) {
-    OpenFile file(path);
-    if (file.fd() < 0) cannotRead(path, errno);
-    struct stat info {};
-    if (::fstat(file.fd(), &info) != 0) cannotRead(path, errno);
-    // Regular files only: a FIFO without a writer would block the import, a device never ends.
-    if (S_ISDIR(info.st_mode)) cannotRead(path, EISDIR);
-    if (!S_ISREG(info.st_mode)) throw FileError("Could not read \"" + path.string() + "\": It is not a regular file.");
+    return read(WholeFile(path), ownPagesFrom);
+}
+
+FileText FileText::read(WholeFile&& file, std::size_t ownPagesFrom) {
     FileText out;
-    out.path_ = path;
-    std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 4096;
+    out.path_ = file.path();
     // A large file is read into pages of its own, which an import gives back as it reads its rows;
     // a smaller one into memory the allocator reuses.
-    const bool large = capacity >= ownPagesFrom;
+    const bool large = file.size() >= ownPagesFrom;
+    std::size_t capacity = 0;
     // Room for `bytes`, keeping what is read so far.
-    const auto reserve = [&out, large](std::size_t bytes) {
+    const auto reserve = [&out, &capacity, large](std::size_t bytes) {
         if (large) {
             out.pageBytes_.resize(bytes);
             out.data_ = out.pageBytes_.data();
@@ -67,28 +65,27 @@ FileText FileText::read(const std::filesystem::path& path, std::size_t ownPagesF
             out.data_ = grown;
             CSVParser::detail::adviseHugePages(grown, bytes);
         }
+        capacity = bytes;
     };
-    reserve(capacity + 1);
-    // One byte more than the size the file had shows whether it has grown since; one that has is
-    // read to its end. Read in pieces, so that a reader on a worker says how far it is and stops
-    // soon when cancelled.
-    constexpr std::size_t pieceBytes = std::size_t{4} << 20;
+    // One byte more than the file's size shows whether it has grown since it was opened.
+    reserve(file.size() + 1);
     std::size_t size = 0;
     while (true) {
+        // A reader on a worker stops soon when cancelled.
         TaskControl::check();
-        TaskControl::report(static_cast<std::int64_t>(size), static_cast<std::int64_t>(capacity));
-        if (size == capacity + 1) {
-            std::size_t larger = capacity * 2;
-            reserve(larger + 1);
-            capacity = larger;
-        }
-        ssize_t got = ::read(file.fd(), out.data_ + size, std::min(pieceBytes, capacity + 1 - size));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            cannotRead(path, errno);
-        }
+        if (capacity < file.size() + 1) reserve(file.size() + 1);
+        const std::size_t got = file.read(out.data_ + size, capacity - size);
         if (got == 0) break;
-        size += static_cast<std::size_t>(got);
+        size += got;
+    }
+    if (file.grew()) {
+        // Another program is writing the file: its last line may be unfinished, and an unfinished
+        // number would be read as a different one. The text ends with the last whole line; without
+        // one there is nothing whole to give.
+        const std::optional<std::size_t> whole = wholeLines(std::string_view(out.data_, size));
+        if (!whole) throw WholeFile::ChangedError(file.path());
+        size = *whole;
+        out.grew_ = true;
     }
     out.size_ = size;
     return out;

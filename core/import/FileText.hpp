@@ -16,13 +16,20 @@
 
 namespace lumetrax {
 
+class WholeFile;
+
 class FileText {
 public:
     // The whole regular file; one of `ownPagesFrom` bytes or more is read into pages of its own,
-    // which release() can give back. Throws FileError (core/model/AtomicFile.hpp) when it cannot be
-    // read or is no regular file (a folder, a FIFO, a device), and std::bad_alloc when it does not
-    // fit.
+    // which release() can give back. A file that another program appends to meanwhile is read as
+    // WholeFile reads it (to its size when it was opened, or to its size when it was found to grow)
+    // and ends with its last whole line, so that a line still being written is not read in part.
+    // Throws FileError (core/model/AtomicFile.hpp) when it cannot be read or is no regular file (a
+    // folder, a FIFO, a device), WholeFile::ChangedError when it became shorter while it was read or
+    // grew without a whole line, and std::bad_alloc when it does not fit.
     static FileText read(const std::filesystem::path& path, std::size_t ownPagesFrom = HeapPolicy::largeBlockBytes);
+    // read() of a file that is open and not read yet.
+    static FileText read(WholeFile&& file, std::size_t ownPagesFrom = HeapPolicy::largeBlockBytes);
 
     // The bytes as read; empty once text() has decoded them.
     std::string_view bytes() const { return {data_, size_}; }
@@ -45,6 +52,10 @@ public:
     // The file that was read.
     const std::filesystem::path& path() const { return path_; }
 
+    // Whether another program was writing the file while it was read (it grew meanwhile): the bytes
+    // end with its last whole line then.
+    bool grew() const { return grew_; }
+
 private:
     struct Free {
         void operator()(char* p) const { std::free(p); }
@@ -56,6 +67,7 @@ private:
     PageBuffer pageBytes_;
     char* data_ = nullptr;
     std::size_t size_ = 0;
+    bool grew_ = false;
     // Which of the two the text is, once text() has looked; kept as a state rather than a view so that
     // a moved FileText still answers with its own text.
     enum class Text { unknown, bytes, decoded } state_ = Text::unknown;

@@ -146,7 +146,8 @@ bool looksLikeJCAMP(std::string_view text) {
         if (line.empty()) return true;
         ++examined;
         if (startsWith(line, "##")) {
-            std::string upper = UnicodeText::uppercased(line);
+            // The label's start is all that counts: a long line is not copied whole.
+            std::string upper = UnicodeText::uppercased(line.substr(0, 32));
             result = startsWith(upper, "##TITLE") || startsWith(upper, "##JCAMP");
             return false;
         }

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "core/model/TaskControl.hpp"
+#include "core/model/WholeFile.hpp"
 
 namespace lumetrax::AtomicFile {
 
@@ -29,10 +32,38 @@ namespace {
 // from anything else in the folder.
 constexpr std::string_view temporaryMark = ".saving-";
 constexpr std::size_t temporaryRandomLength = 6;  // what mkstemp puts in place of "XXXXXX"
+// Where the folder's file system does not say how long a name may be.
+constexpr std::size_t defaultNameLimit = 255;
+// How many bytes of a name's FNV-1a hash stand in for the part of a long name that is cut.
+constexpr std::size_t nameHashLength = 8;
 
+std::size_t nameLimit(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : defaultNameLimit;
+}
+
+// The target's name with the temporary marks must itself be a name the folder accepts, or a
+// name of the last 15 bytes before the limit could never be saved. A name too long for that keeps
+// its beginning (cut at a character boundary) and gains a hash of the whole name, so that the
+// temporary files of two long names that begin alike still belong to their own targets.
 std::string temporaryPrefix(const std::filesystem::path& target) {
+    const std::string name = target.filename().string();
+    const std::size_t limit = nameLimit(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."));
+    const std::size_t marks = 1 + temporaryMark.size() + temporaryRandomLength;
+    std::string kept = name;
+    if (name.size() + marks > limit) {
+        std::uint32_t hash = 2166136261u;
+        for (const unsigned char c : name) hash = (hash ^ c) * 16777619u;
+        char hex[nameHashLength + 1];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+        std::size_t room = limit > marks + 1 + nameHashLength ? limit - marks - 1 - nameHashLength : 0;
+        room = std::min(room, name.size());
+        // Never cut a UTF-8 sequence: back up over continuation bytes.
+        while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80) --room;
+        kept = name.substr(0, room) + "~" + hex;
+    }
     std::string prefix = ".";
-    prefix += target.filename().string();
+    prefix += kept;
     prefix += temporaryMark;
     return prefix;
 }
@@ -194,38 +225,14 @@ void write(const std::filesystem::path& path, const std::function<void(const Byt
 }
 
 std::string read(const std::filesystem::path& path) {
-    // Non-blocking, so that opening a FIFO without a writer returns at once and is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) failWith("Could not read", path, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) failWith("Could not read", path, errno);
-    if (S_ISDIR(st.st_mode)) failWith("Could not read", path, EISDIR);
-    if (!S_ISREG(st.st_mode)) throw FileError("Could not read \"" + path.string() + "\": It is not a regular file.");
-
-    // Read in pieces, so that a reader on a worker says how far it is (a cancelled reader's bytes
-    // are dropped by its caller). The text is reserved at the file's size rather than resized to it: zeroing some hundred
-    // megabytes first would cost as long as reading them. A file that grew since fstat is read to
-    // its end all the same.
-    const auto expected = static_cast<std::size_t>(st.st_size);
+    WholeFile file(path);
+    // The text is reserved at the file's size rather than resized to it: zeroing some hundred
+    // megabytes first would cost as long as reading them.
     std::string bytes;
-    bytes.reserve(expected);
+    bytes.reserve(file.size());
     constexpr std::size_t pieceSize = std::size_t{1} << 20;
     const std::unique_ptr<char[]> piece(new char[pieceSize]);
-    while (true) {
-        TaskControl::report(static_cast<std::int64_t>(bytes.size()),
-                            static_cast<std::int64_t>(std::max(expected, bytes.size())));
-        const ssize_t n = ::read(fd, piece.get(), pieceSize);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failWith("Could not read", path, errno);
-        }
-        if (n == 0) break;
-        bytes.append(piece.get(), static_cast<std::size_t>(n));
-    }
+    while (const std::size_t got = file.read(piece.get(), pieceSize)) bytes.append(piece.get(), got);
     return bytes;
 }
 

@@ -29,8 +29,9 @@ void write(const std::filesystem::path& path, std::string_view bytes);
 // temporary file is removed, the previous file stays as it was and the exception goes on.
 void write(const std::filesystem::path& path, const std::function<void(const ByteSink&)>& produce);
 
-// The whole file; throws FileError when it cannot be read or is no regular file (a folder, a
-// FIFO, a device), at once rather than blocking or reading without end.
+// The whole file, as WholeFile reads it: throws FileError when it cannot be read or is no regular
+// file (a folder, a FIFO, a device), at once rather than blocking or reading without end, and
+// WholeFile::ChangedError when it became shorter while it was read.
 std::string read(const std::filesystem::path& path);
 
 }  // namespace AtomicFile

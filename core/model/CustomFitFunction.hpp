@@ -29,6 +29,13 @@ struct FitParameter {
     static FitParameter fromJSON(const Json& json);
     Json toJSON() const;
 
+    // v moved inside the bounds, where it lies outside them.
+    double clamped(double v) const {
+        if (lower && v < *lower) v = *lower;
+        if (upper && v > *upper) v = *upper;
+        return v;
+    }
+
     friend bool operator==(const FitParameter&, const FitParameter&) = default;
 };
 

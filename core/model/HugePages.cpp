@@ -36,6 +36,19 @@ std::size_t mappedSize(std::size_t bytes) {
     return bytes == 0 ? pageSize : bytes;
 }
 
+// The advice covers every page of the mapping, its last part-filled one included: advice over
+// only some of its pages would split the mapping in two, and mremap refuses (EFAULT) to move a
+// range that spans two mappings, so that the buffer could never grow.
+void adviseWholeMapping(char* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    if (bytes >= (std::size_t{4} << 20))
+        ::madvise(data, (mappedSize(bytes) + pageSize - 1) & ~(pageSize - 1), MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 }  // namespace
 
 PageBuffer::PageBuffer(std::size_t bytes) {
@@ -43,7 +56,7 @@ PageBuffer::PageBuffer(std::size_t bytes) {
     if (p == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char*>(p);
     size_ = bytes;
-    adviseHugePages(data_, size_);
+    adviseWholeMapping(data_, size_);
 }
 
 PageBuffer::~PageBuffer() {
@@ -71,7 +84,7 @@ void PageBuffer::resize(std::size_t bytes) {
     if (p == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char*>(p);
     size_ = bytes;
-    adviseHugePages(data_, size_);
+    adviseWholeMapping(data_, size_);
 }
 
 bool PageBuffer::release(const char* begin, std::size_t length) {

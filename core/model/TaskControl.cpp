@@ -7,7 +7,8 @@ namespace lumetrax::TaskControl {
 
 namespace {
 
-thread_local State* current = nullptr;
+thread_local State* installed = nullptr;
+thread_local bool reporting = true;
 thread_local Stage* stage = nullptr;
 
 }  // namespace
@@ -30,11 +31,23 @@ void State::report(std::int64_t done, std::int64_t total) noexcept {
     done_.store(done, std::memory_order_relaxed);
 }
 
-Scope::Scope(State& state) noexcept : previous_(current) { current = &state; }
+Scope::Scope(State& state, bool reports) noexcept : previous_(installed), previousReports_(reporting) {
+    installed = &state;
+    reporting = reports;
+}
 
-Scope::~Scope() { current = previous_; }
+Scope::~Scope() {
+    installed = previous_;
+    reporting = previousReports_;
+}
 
-bool cancelled() noexcept { return current && current->cancelled(); }
+State* current() noexcept {
+    return installed;
+}
+
+bool cancelled() noexcept {
+    return installed && installed->cancelled();
+}
 
 void check() {
     if (cancelled()) throw Cancelled{};
@@ -48,18 +61,18 @@ Stage::Stage(std::int64_t from, std::int64_t to, std::int64_t total) noexcept
 Stage::~Stage() { stage = outer_; }
 
 void report(std::int64_t done, std::int64_t total) noexcept {
-    if (!current) return;
+    if (!installed || !reporting) return;
     for (const Stage* s = stage; s; s = s->outer_) {
         // A part that cannot say how far it is counts as not begun.
         const double part = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 0.0;
         done = s->from_ + static_cast<std::int64_t>(part * static_cast<double>(s->to_ - s->from_));
         total = s->total_;
     }
-    current->report(done, total);
+    installed->report(done, total);
 }
 
 void commit() {
-    if (current && !current->commit()) throw Cancelled{};
+    if (installed && !installed->commit()) throw Cancelled{};
 }
 
 }  // namespace lumetrax::TaskControl

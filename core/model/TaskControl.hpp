@@ -38,17 +38,23 @@ private:
     std::atomic<std::int64_t> total_{0};
 };
 
-// Makes `state` the one the current thread's work answers to, for the scope's lifetime.
+// Makes `state` the one the current thread's work answers to, for the scope's lifetime. A helper
+// thread that does a part of the work installs it without `reports`: it stops when the work is
+// cancelled, and leaves saying how far the work is to the work's own thread, whose stages map it.
 class Scope {
 public:
-    explicit Scope(State& state) noexcept;
+    explicit Scope(State& state, bool reports = true) noexcept;
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
 private:
     State* previous_;
+    bool previousReports_;
 };
+
+// The state the current thread's work answers to, for its helper threads; null where none is.
+State* current() noexcept;
 
 // A part of the work that reports its own progress from 0 to its own total (reading a file's
 // bytes, then parsing them): while the stage lives, such reports fill [from, to] of `total` units

@@ -153,6 +153,49 @@ std::size_t characterCount(std::string_view text) {
     return count;
 }
 
+struct CharacterCursor::Iteration {
+    std::unique_ptr<icu::BreakIterator> iterator;
+    UText* text = nullptr;
+    ~Iteration() {
+        // The iterator keeps its own shallow copy of the text: it goes first.
+        iterator.reset();
+        if (text) utext_close(text);
+    }
+};
+
+CharacterCursor::CharacterCursor(std::string_view text) : text_(text) {
+    // An iterator of its own: characters() may be called while the cursor walks.
+    if (isAscii(text) || text.size() >= 0x7fffffff) return;
+    UErrorCode status = U_ZERO_ERROR;
+    auto iteration = std::make_unique<Iteration>();
+    iteration->iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !iteration->iterator) return;
+    iteration->text = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status) || !iteration->text) return;
+    iteration->iterator->setText(iteration->text, status);
+    if (U_FAILURE(status)) return;
+    iteration->iterator->first();
+    iteration_ = std::move(iteration);
+}
+
+CharacterCursor::~CharacterCursor() = default;
+
+bool CharacterCursor::next(std::size_t& end) {
+    if (at_ >= text_.size()) return false;
+    if (iteration_) {
+        const int32_t boundary = iteration_->iterator->next();
+        at_ = boundary == icu::BreakIterator::DONE ? text_.size() : static_cast<std::size_t>(boundary);
+    } else if (text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') {
+        at_ += 2;
+    } else if (static_cast<unsigned char>(text_[at_]) < 0x80) {
+        ++at_;
+    } else {
+        decodeUtf8(text_, at_);
+    }
+    end = at_;
+    return true;
+}
+
 std::vector<std::string_view> characters(std::string_view text) {
     std::vector<std::string_view> out;
     if (isAscii(text)) {

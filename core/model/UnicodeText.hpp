@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,12 +28,38 @@ std::size_t characterCount(std::string_view text);
 // stay in place and form characters of their own.
 std::vector<std::string_view> characters(std::string_view text);
 
+// The user-perceived characters of a text one after the other, as characters() gives them,
+// without a list of them: for a text so long that the list would cost many times the text.
+class CharacterCursor {
+public:
+    explicit CharacterCursor(std::string_view text);
+    ~CharacterCursor();
+    CharacterCursor(const CharacterCursor&) = delete;
+    CharacterCursor& operator=(const CharacterCursor&) = delete;
+
+    // The end (a byte offset) of the next character; false after the last one.
+    bool next(std::size_t& end);
+
+private:
+    struct Iteration;
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::unique_ptr<Iteration> iteration_;  // none: code points of their own (no ICU iterator)
+};
+
 // Canonical composition (NFC); invalid UTF-8 is replaced by U+FFFD.
 std::string nfc(std::string_view text);
 // Exact, case-sensitive, canonically equivalent texts being equal.
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
 std::string lowercased(std::string_view text);
+
+// The number of code points in UTF-8 text (bytes that do not continue a sequence).
+inline std::size_t codePointCount(std::string_view text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
 std::string uppercased(std::string_view text);
 
 // The order a file browser shows names in: case-insensitive, digit runs compared by value.

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <limits>
 
+#include "core/numerics/NotANumber.hpp"
 #include "core/numerics/StudentT.hpp"
 
 namespace lumetrax::Distributions {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kSqrt2 = 1.4142135623730951;
 constexpr double kSqrt2Pi = 2.5066282746310002;

@@ -17,13 +17,7 @@ namespace lumetrax {
 
 namespace {
 
-constexpr int kMaxIterations = 400;
-
-double clamp(double v, const FitParameter& parameter) {
-    if (parameter.lower && v < *parameter.lower) v = *parameter.lower;
-    if (parameter.upper && v > *parameter.upper) v = *parameter.upper;
-    return v;
-}
+constexpr int kMaxGlobalFitIterations = 400;
 
 // Where each parameter's value comes from in the adjusted vector.
 struct Layout {
@@ -38,8 +32,8 @@ struct Layout {
               std::span<double> full) const {
         const std::size_t s = sharedFree.size();
         const std::size_t l = localFree.size();
-        for (std::size_t j = 0; j < s; ++j) full[sharedFree[j]] = clamp(q[j], parameters[sharedFree[j]]);
-        for (std::size_t j = 0; j < l; ++j) full[localFree[j]] = clamp(q[s + d * l + j], parameters[localFree[j]]);
+        for (std::size_t j = 0; j < s; ++j) full[sharedFree[j]] = parameters[sharedFree[j]].clamped(q[j]);
+        for (std::size_t j = 0; j < l; ++j) full[localFree[j]] = parameters[localFree[j]].clamped(q[s + d * l + j]);
     }
 };
 
@@ -197,7 +191,7 @@ GlobalFitResult fit(const CustomFitFunction& function, const std::vector<Dataset
     std::vector<double> abscissae(n);
     for (std::size_t i = 0; i < n; ++i) abscissae[i] = static_cast<double>(i);
     const Fitter::LeastSquaresSolution solution =
-        Fitter::levenbergMarquardt(abscissae, pooledY, q0, model, kMaxIterations);
+        Fitter::levenbergMarquardt(abscissae, pooledY, q0, model, kMaxGlobalFitIterations);
     const double reducedChiSquare = solution.residualSum / static_cast<double>(n - adjusted);
     const std::vector<double> adjustedErrors = FitResult::standardErrors(solution.inverseNormal, reducedChiSquare);
 

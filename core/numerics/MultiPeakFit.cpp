@@ -21,7 +21,7 @@ namespace lumetrax {
 
 namespace {
 
-constexpr int kMaxIterations = 600;
+constexpr int kMaxPeakFitIterations = 600;
 
 std::size_t baselineCount(PeakFitBaseline baseline) {
     switch (baseline) {
@@ -193,12 +193,12 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
 
     Fitter::LeastSquaresSolution solution;
     if (shape != PeakShape::pseudoVoigt) {
-        solution = Fitter::levenbergMarquardt(xs, ys, start, packedModel(shape, baseline, xMid), kMaxIterations);
+        solution = Fitter::levenbergMarquardt(xs, ys, start, packedModel(shape, baseline, xMid), kMaxPeakFitIterations);
     } else {
         std::vector<double> prefit = start;
         try {
             prefit = Fitter::levenbergMarquardt(xs, ys, start, packedModel(PeakShape::gaussian, baseline, xMid),
-                                                kMaxIterations)
+                                                kMaxPeakFitIterations)
                          .parameters;
         } catch (const FitError&) {
         }
@@ -211,7 +211,7 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
                 p0.insert(p0.end(), {prefit[o], prefit[o + 1], prefit[o + 2], std::atanh(2 * eta0 - 1)});
             }
             try {
-                auto run = Fitter::levenbergMarquardt(xs, ys, p0, model, kMaxIterations);
+                auto run = Fitter::levenbergMarquardt(xs, ys, p0, model, kMaxPeakFitIterations);
                 if (!best || run.residualSum < best->residualSum) best = std::move(run);
             } catch (const FitError&) {
             }

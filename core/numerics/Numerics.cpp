@@ -9,12 +9,11 @@
 #include <utility>
 
 #include "core/model/UnicodeText.hpp"
+#include "core/numerics/NotANumber.hpp"
 
 namespace lumetrax::Numerics {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double largestMagnitude(const Matrix& a) {
     double scale = 0;

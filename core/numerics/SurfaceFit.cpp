@@ -16,7 +16,7 @@ namespace lumetrax {
 
 namespace {
 
-constexpr int kMaxIterations = 400;
+constexpr int kMaxSurfaceFitIterations = 400;
 
 struct Points {
     std::vector<double> x, y, z;
@@ -52,12 +52,6 @@ std::vector<double> surfaceStats(const Points& p) {
             mean(p.y), mean(p.z), *xmax - *xmin, *ymax - *ymin, *zmax - *zmin, p.x[peak], p.y[peak]};
 }
 
-double clamp(double v, const FitParameter& parameter) {
-    if (parameter.lower && v < *parameter.lower) v = *parameter.lower;
-    if (parameter.upper && v > *parameter.upper) v = *parameter.upper;
-    return v;
-}
-
 std::vector<double> startingValues(const SurfaceFunction& function, const std::vector<double>& stats) {
     std::vector<double> p0;
     p0.reserve(function.parameters.size());
@@ -69,7 +63,7 @@ std::vector<double> startingValues(const SurfaceFunction& function, const std::v
             throw CustomFitError::badInitial(parameter.name);
         }
         if (!std::isfinite(v)) throw CustomFitError::badInitial(parameter.name);
-        p0.push_back(clamp(v, parameter));
+        p0.push_back(parameter.clamped(v));
     }
     return p0;
 }
@@ -136,7 +130,7 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
         return expr.evaluate(variables);
     };
     auto setFree = [&](std::span<const double> q) {
-        for (std::size_t j = 0; j < k; ++j) variables[2 + free[j]] = clamp(q[j], function.parameters[free[j]]);
+        for (std::size_t j = 0; j < k; ++j) variables[2 + free[j]] = function.parameters[free[j]].clamped(q[j]);
     };
 
     std::vector<double> fitted = p0;
@@ -158,9 +152,9 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
             return at(static_cast<std::size_t>(index));
         };
         const Fitter::LeastSquaresSolution solution =
-            Fitter::levenbergMarquardt(indices, points.z, q0, model, kMaxIterations);
+            Fitter::levenbergMarquardt(indices, points.z, q0, model, kMaxSurfaceFitIterations);
         for (std::size_t j = 0; j < k; ++j)
-            fitted[free[j]] = clamp(solution.parameters[j], function.parameters[free[j]]);
+            fitted[free[j]] = function.parameters[free[j]].clamped(solution.parameters[j]);
         residualSum = solution.residualSum;
         converged = solution.converged;
         const double reducedChiSquare = residualSum / static_cast<double>(n - k);

@@ -25,20 +25,16 @@ namespace {
 constexpr int columnGap = 18;
 constexpr int rowGap = 6;
 
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 }  // namespace
 
 QString FitReportView::formatR2(double value) {
     if (!std::isfinite(value)) return QStringLiteral("—");
-    if (1 - value < 0.0001) return fromStd(CFormat::g(value, 10));
-    return fromStd(CFormat::f(value, 6));
+    if (1 - value < 0.0001) return QString::fromStdString(CFormat::g(value, 10));
+    return QString::fromStdString(CFormat::f(value, 6));
 }
 
 QString FitReportView::formatValue(double value) {
-    return fromStd(CFormat::g(value, 6));
+    return QString::fromStdString(CFormat::g(value, 6));
 }
 
 FitReportView::FitReportView(AppState& state, FitReport report, QWidget* parent)
@@ -48,13 +44,13 @@ FitReportView::FitReportView(AppState& state, FitReport report, QWidget* parent)
     content()->setSpacing(partSpacing);
     const FitResult& fit = report_.result;
 
-    auto* source = new QLabel(fromStd(RichText::plain(report_.sourceLabel.toStdString())), this);
+    auto* source = new QLabel(QString::fromStdString(RichText::plain(report_.sourceLabel.toStdString())), this);
     source->setObjectName(QStringLiteral("sourceLabel"));
     useSecondaryColour(source);
     source->setWordWrap(true);
     content()->addWidget(source);
 
-    auto* formula = new QLabel(fromStd(fit.formula), this);
+    auto* formula = new QLabel(QString::fromStdString(fit.formula), this);
     formula->setObjectName(QStringLiteral("formula"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(formula->font().pointSizeF());
@@ -97,14 +93,14 @@ FitReportView::FitReportView(AppState& state, FitReport report, QWidget* parent)
     // that all three lists hold, never reading past the end of one.
     const std::size_t parameters = std::min({fit.parameterNames.size(), fit.values.size(), fit.errors.size()});
     for (std::size_t i = 0; i < parameters; ++i, ++row) {
-        cell(row, 0, fromStd(fit.parameterNames[i]), false);
+        cell(row, 0, QString::fromStdString(fit.parameterNames[i]), false);
         cell(row, 1, formatValue(fit.values[i]), true);
         cell(row, 2, formatValue(fit.errors[i]), true);
     }
     if (!fit.derived.empty()) {
         divider();
         for (const NamedValue& derived : fit.derived) {
-            cell(row, 0, fromStd(derived.name), false);
+            cell(row, 0, QString::fromStdString(derived.name), false);
             cell(row, 1, formatValue(derived.value), true);
             ++row;
         }
@@ -161,7 +157,7 @@ int FitReportView::gridRowCount() const {
 void FitReportView::copyResults() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(fromStd(report_.result.tableText()));
+    clipboard->setText(QString::fromStdString(report_.result.tableText()));
 }
 
 }  // namespace lumetrax

@@ -10,12 +10,8 @@ namespace lumetrax {
 
 namespace {
 
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QString nameOrShort(const Column& column) {
-    return fromStd(column.displayName());
+    return QString::fromStdString(column.displayName());
 }
 
 const Worksheet* candidate(const Project& project, const std::optional<Uuid>& id) {
@@ -97,7 +93,7 @@ void PlotSetupModel::setChecked(const Uuid& columnID, bool on) {
 std::vector<PlotSetupModel::WorksheetEntry> PlotSetupModel::candidates() const {
     std::vector<WorksheetEntry> entries;
     for (const Worksheet& sheet : state_.project().worksheets)
-        if (!sheet.isEmpty()) entries.push_back({sheet.id, fromStd(sheet.name)});
+        if (!sheet.isEmpty()) entries.push_back({sheet.id, QString::fromStdString(sheet.name)});
     return entries;
 }
 
@@ -112,11 +108,12 @@ std::vector<PlotSetupModel::ColumnEntry> PlotSetupModel::listedColumns() const {
     for (std::size_t i = 0; i < sheet->columns.size(); ++i) {
         const Column& column = sheet->columns[i];
         if (column.role != ColumnRole::y || column.isEmpty()) continue;
-        ColumnEntry entry{column.id, fromStd(column.shortName) + QStringLiteral("(Y)  ") + nameOrShort(column), {}};
+        ColumnEntry entry{
+            column.id, QString::fromStdString(column.shortName) + QStringLiteral("(Y)  ") + nameOrShort(column), {}};
         if (const auto x = sheet->xColumnIndex(i)) {
             const Column& xColumn = sheet->columns[*x];
-            entry.xLine =
-                QStringLiteral("X = ") + fromStd(xColumn.shortName) + QStringLiteral("  ") + nameOrShort(xColumn);
+            entry.xLine = QStringLiteral("X = ") + QString::fromStdString(xColumn.shortName) + QStringLiteral("  ") +
+                          nameOrShort(xColumn);
         } else {
             entry.xLine = text(QStringLiteral("X = row number"));
         }
@@ -137,10 +134,11 @@ std::vector<PlotSetupModel::TemplateEntry> PlotSetupModel::templateEntries() con
     std::vector<TemplateEntry> entries;
     if (const auto starred = state_.templates().defaultTemplate())
         entries.push_back({std::nullopt, text(QStringLiteral("Default")) + QStringLiteral(" (") +
-                                             fromStd(starred->name) + QStringLiteral(")")});
+                                             QString::fromStdString(starred->name) + QStringLiteral(")")});
     else
         entries.push_back({std::nullopt, text(QStringLiteral("None"))});
-    for (const GraphTemplate& t : state_.templates().templates()) entries.push_back({t.id, fromStd(t.name)});
+    for (const GraphTemplate& t : state_.templates().templates())
+        entries.push_back({t.id, QString::fromStdString(t.name)});
     return entries;
 }
 

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/dialogs/analysis/SheetPickers.hpp"
 #include "app/inspectors/InspectorControls.hpp"
 #include "app/localization/Titles.hpp"
 #include "app/state/AppState.hpp"
@@ -19,14 +20,8 @@ namespace lumetrax {
 
 namespace {
 
-QVariant idValue(const std::optional<Uuid>& id) {
-    return id ? QVariant(QString::fromStdString(id->string())) : QVariant();
-}
-
-std::optional<Uuid> idOf(const QVariant& value) {
-    if (!value.isValid()) return std::nullopt;
-    return Uuid::parse(value.toString().toStdString());
-}
+using SheetPickers::idOf;
+using SheetPickers::idValue;
 
 }  // namespace
 

@@ -29,10 +29,6 @@ namespace {
 constexpr int formulaHeight = 60;
 constexpr int derivedNameWidth = 140;
 
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // The formula editor's frame: a rounded rectangle (4 pt corners) stroked 1 pt wide in the
 // secondary colour at 30 % opacity.
 class FramedTextEdit final : public QPlainTextEdit {
@@ -74,7 +70,7 @@ FunctionEditorView::FunctionEditorView(AppState& state, CustomFitFunction origin
     QScrollArea* scroll = FitDialogParts::topAlignedScroll(this, panel);
     content()->addWidget(scroll, 1);
 
-    nameField_ = new QLineEdit(fromStd(f.name), panel);
+    nameField_ = new QLineEdit(QString::fromStdString(f.name), panel);
     nameField_->setObjectName(QStringLiteral("functionName"));
     form->addRow(text(QStringLiteral("Function name")), nameField_);
 
@@ -95,7 +91,7 @@ FunctionEditorView::FunctionEditorView(AppState& state, CustomFitFunction origin
     formulaEditor_->setFont(FitDialogParts::monospaced(font()));
     formulaEditor_->setFixedHeight(formulaHeight);
     formulaEditor_->setFrameShape(QFrame::NoFrame);
-    formulaEditor_->setPlainText(fromStd(f.formula));
+    formulaEditor_->setPlainText(QString::fromStdString(f.formula));
     formulaColumn->addWidget(formulaEditor_);
     formulaColumn->addWidget(
         caption(text(QStringLiteral(
@@ -137,7 +133,7 @@ FunctionEditorView::FunctionEditorView(AppState& state, CustomFitFunction origin
 
     notesField_ = new QPlainTextEdit(panel);
     notesField_->setObjectName(QStringLiteral("notesField"));
-    notesField_->setPlainText(fromStd(f.notes));
+    notesField_->setPlainText(QString::fromStdString(f.notes));
     notesField_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     form->addRow(text(QStringLiteral("Notes")), notesField_);
     fitNotesHeight();
@@ -185,12 +181,12 @@ void FunctionEditorView::buildCategoryPicker() {
     categoryPicker_->clear();
     const auto builtIn = CustomFitFunction::categories();
     for (const std::string& category : model_.categoryOptions()) {
-        const QString name = fromStd(category);
+        const QString name = QString::fromStdString(category);
         const bool known = std::find(builtIn.begin(), builtIn.end(), category) != builtIn.end();
         // The built-in categories show translated; a category of the user's own as it is.
         categoryPicker_->addItem(known ? text(name) : name, name);
     }
-    categoryPicker_->setCurrentIndex(categoryPicker_->findData(fromStd(model_.function().category)));
+    categoryPicker_->setCurrentIndex(categoryPicker_->findData(QString::fromStdString(model_.function().category)));
 }
 
 void FunctionEditorView::detect() {
@@ -212,10 +208,10 @@ void FunctionEditorView::rebuildDerivedRows() {
         auto* row = new QWidget(derivedList_->parentWidget());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* name = new QLineEdit(fromStd(derived[i].name), row);
+        auto* name = new QLineEdit(QString::fromStdString(derived[i].name), row);
         name->setPlaceholderText(text(QStringLiteral("Name")));
         name->setFixedWidth(derivedNameWidth);
-        auto* expression = new QLineEdit(fromStd(derived[i].expression), row);
+        auto* expression = new QLineEdit(QString::fromStdString(derived[i].expression), row);
         expression->setPlaceholderText(text(QStringLiteral("Expression of the parameters")));
         expression->setFont(FitDialogParts::monospaced(font()));
         QToolButton* remove = minusButton(row);
@@ -251,7 +247,7 @@ void FunctionEditorView::fitNotesHeight() {
 }
 void FunctionEditorView::refresh() {
     const auto message = model_.validationMessage();
-    setValidationMessage(message ? text(fromStd(*message)) : QString());
+    setValidationMessage(message ? text(QString::fromStdString(*message)) : QString());
     confirmButton()->setEnabled(model_.canSave());
 }
 

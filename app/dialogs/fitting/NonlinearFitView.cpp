@@ -31,10 +31,6 @@ namespace {
 constexpr int browserSpacing = 6;
 constexpr int functionIDRole = Qt::UserRole;
 
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QToolButton* iconButton(const char* theme, const QString& fallback, const QString& help, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
@@ -74,7 +70,8 @@ NonlinearFitView::NonlinearFitView(AppState& state, QWidget* parent)
     model_.open();
     dataPicker_->clear();
     for (const DataSource& source : model_.sources())
-        dataPicker_->addItem(pickerText(fromStd(RichText::plain(source.label.toStdString()))), source.id());
+        dataPicker_->addItem(pickerText(QString::fromStdString(RichText::plain(source.label.toStdString()))),
+                             source.id());
     dataPicker_->setCurrentIndex(dataPicker_->findData(model_.sourceID()));
     refreshBrowser();
     refreshFunction();
@@ -250,14 +247,14 @@ void NonlinearFitView::refreshBrowser() {
     browser_->clear();
     QTreeWidgetItem* selected = nullptr;
     for (const NonlinearFitModel::Section& section : model_.sections()) {
-        auto* heading = new QTreeWidgetItem(browser_, {text(fromStd(section.category))});
+        auto* heading = new QTreeWidgetItem(browser_, {text(QString::fromStdString(section.category))});
         heading->setFlags(Qt::ItemIsEnabled);
         QFont bold = heading->font(0);
         bold.setBold(true);
         heading->setFont(0, bold);
         for (const CustomFitFunction& function : section.functions) {
-            auto* row = new QTreeWidgetItem(heading, {fromStd(function.name)});
-            row->setData(0, functionIDRole, fromStd(function.id));
+            auto* row = new QTreeWidgetItem(heading, {QString::fromStdString(function.name)});
+            row->setData(0, functionIDRole, QString::fromStdString(function.id));
             if (!selected && function.id == model_.selectedID()) selected = row;
         }
         heading->setExpanded(true);
@@ -269,9 +266,9 @@ void NonlinearFitView::refreshBrowser() {
 
 void NonlinearFitView::refreshFunction() {
     const CustomFitFunction& fn = model_.function();
-    functionHeading_->setText(fromStd(fn.name));
-    formulaLine_->setText(QStringLiteral("y = ") + customFitterBody(fromStd(fn.formula)));
-    notesLabel_->setText(fn.notes.empty() ? QString() : text(fromStd(fn.notes)));
+    functionHeading_->setText(QString::fromStdString(fn.name));
+    formulaLine_->setText(QStringLiteral("y = ") + customFitterBody(QString::fromStdString(fn.formula)));
+    notesLabel_->setText(fn.notes.empty() ? QString() : text(QString::fromStdString(fn.notes)));
     form_->setRowVisible(notesLabel_, !fn.notes.empty());
     parameterTable_->setParameters(fn.parameters);
     deleteButton_->setEnabled(model_.canDelete());
@@ -295,7 +292,7 @@ void NonlinearFitView::refreshOptions() {
 void NonlinearFitView::refreshPreview() {
     parameterTable_->setPreview(model_.previewValues());
     const auto message = model_.validationMessage();
-    setValidationMessage(message ? text(fromStd(*message)) : QString());
+    setValidationMessage(message ? text(QString::fromStdString(*message)) : QString());
     confirmButton()->setEnabled(model_.canFit());
 }
 

@@ -17,14 +17,6 @@
 
 namespace lumetrax {
 
-namespace {
-
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
-
 ParameterTable::ParameterTable(AppState& state, bool editableNames, QWidget* parent)
     : QWidget(parent), state_(state), editableNames_(editableNames) {
     setObjectName(QStringLiteral("parameterTable"));
@@ -57,7 +49,7 @@ void ParameterTable::setPreview(std::vector<std::optional<double>> preview) {
 
 QString ParameterTable::boundText(std::optional<double> bound) {
     if (!bound) return {};
-    return fromStd(CFormat::g(*bound, 6));
+    return QString::fromStdString(CFormat::g(*bound, 6));
 }
 
 std::optional<double> ParameterTable::boundFromText(const QString& text) {
@@ -68,7 +60,7 @@ std::optional<double> ParameterTable::boundFromText(const QString& text) {
 
 QString ParameterTable::previewText(std::optional<double> value) {
     if (!value) return QStringLiteral("\u2014");
-    return fromStd(CFormat::g(*value, 4));
+    return QString::fromStdString(CFormat::g(*value, 4));
 }
 
 void ParameterTable::rebuild() {
@@ -201,9 +193,9 @@ void ParameterTable::refreshRows() {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const Row& row = rows_[i];
         const FitParameter& parameter = parameters_[i];
-        if (row.nameField) showText(row.nameField, fromStd(parameter.name));
-        if (row.nameLabel) row.nameLabel->setText(fromStd(parameter.name));
-        showText(row.initialField, fromStd(parameter.initial));
+        if (row.nameField) showText(row.nameField, QString::fromStdString(parameter.name));
+        if (row.nameLabel) row.nameLabel->setText(QString::fromStdString(parameter.name));
+        showText(row.initialField, QString::fromStdString(parameter.initial));
         if (row.fixedBox->isChecked() != parameter.fixed) row.fixedBox->setChecked(parameter.fixed);
         // A field being typed in keeps its text while it reads as the stored bound ("1e3" for 1000).
         for (auto [field, bound] :

@@ -23,10 +23,6 @@ constexpr int partSpacing = 6;
 constexpr int cellColumnSpacing = 14;
 constexpr int cellRowSpacing = 4;
 
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 }  // namespace
 
 ReportView::ReportView(AppState& state, ReportItem item, QWidget* parent)
@@ -69,7 +65,7 @@ QWidget* ReportView::tableBlock(const StatTable& table, QWidget* parent) const {
     auto* parts = new QVBoxLayout(block);
     parts->setContentsMargins(0, 0, 0, 0);
     parts->setSpacing(partSpacing);
-    QLabel* title = headline(fromStd(table.title), block);
+    QLabel* title = headline(QString::fromStdString(table.title), block);
     title->setTextFormat(Qt::PlainText);
     parts->addWidget(title);
 
@@ -80,7 +76,7 @@ QWidget* ReportView::tableBlock(const StatTable& table, QWidget* parent) const {
     std::size_t width = table.header.size();
     for (const auto& row : table.rows) width = std::max(width, row.size());
     for (std::size_t c = 0; c < table.header.size(); ++c) {
-        auto* cell = new QLabel(fromStd(table.header[c]), block);
+        auto* cell = new QLabel(QString::fromStdString(table.header[c]), block);
         cell->setTextFormat(Qt::PlainText);
         QFont bold = cell->font();
         bold.setBold(true);
@@ -101,7 +97,7 @@ QWidget* ReportView::tableBlock(const StatTable& table, QWidget* parent) const {
     mono.setPointSizeF(block->font().pointSizeF());
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
-            auto* cell = new QLabel(fromStd(table.rows[r][c]), block);
+            auto* cell = new QLabel(QString::fromStdString(table.rows[r][c]), block);
             cell->setObjectName(QStringLiteral("cell"));
             cell->setFont(mono);
             cell->setTextFormat(Qt::PlainText);
@@ -112,7 +108,7 @@ QWidget* ReportView::tableBlock(const StatTable& table, QWidget* parent) const {
     parts->addLayout(grid);
 
     for (const std::string& line : table.notes) {
-        QLabel* note = caption(fromStd(line), block);
+        QLabel* note = caption(QString::fromStdString(line), block);
         note->setObjectName(QStringLiteral("note"));
         note->setTextFormat(Qt::PlainText);
         parts->addWidget(note);
@@ -122,7 +118,7 @@ QWidget* ReportView::tableBlock(const StatTable& table, QWidget* parent) const {
 
 QString ReportView::copyText(const std::vector<StatTable>& tables) {
     QStringList texts;
-    for (const StatTable& table : tables) texts << fromStd(table.text());
+    for (const StatTable& table : tables) texts << QString::fromStdString(table.text());
     return texts.join(QStringLiteral("\n\n"));
 }
 

@@ -54,8 +54,11 @@ QWidget* segmentedPicker(QButtonGroup*& group, const QStringList& labels, int ch
     return row;
 }
 
+// Without group separators, as every editable number field writes its value.
 QString formatted(double value) {
-    return QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
 }  // namespace

@@ -27,11 +27,14 @@
 #include "core/model/CFormat.hpp"
 #include "core/numerics/Numerics.hpp"
 #include "core/numerics/StatsFormat.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace analysis_run_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(lumetrax::AnalysisOp)
 
 namespace {
 
@@ -791,5 +794,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnalysisRunTest)
+LUMETRAX_TEST_MAIN(AnalysisRunTest)
+
+}  // namespace analysis_run_test
+
 #include "AnalysisRunTest.moc"

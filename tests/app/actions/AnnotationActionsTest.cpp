@@ -6,6 +6,10 @@
 
 #include "ActionsFixture.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace annotation_actions_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -45,7 +49,6 @@ struct Placement {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(AnnotationKind)
 
 class AnnotationActionsTest : public QObject {
     Q_OBJECT
@@ -242,5 +245,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnnotationActionsTest)
+LUMETRAX_TEST_MAIN(AnnotationActionsTest)
+
+}  // namespace annotation_actions_test
+
 #include "AnnotationActionsTest.moc"

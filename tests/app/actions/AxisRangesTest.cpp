@@ -9,6 +9,9 @@
 
 #include "ActionsFixture.hpp"
 #include "core/model/Coding.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace axis_ranges_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -48,7 +51,9 @@ void checkAxis(const AxisSpec& axis, const AxisExpect& want) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Range)
+}  // namespace axis_ranges_test
+Q_DECLARE_METATYPE(axis_ranges_test::Range)
+namespace axis_ranges_test {
 
 class AxisRangesTest : public QObject {
     Q_OBJECT
@@ -290,5 +295,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AxisRangesTest)
+LUMETRAX_TEST_MAIN(AxisRangesTest)
+
+}  // namespace axis_ranges_test
+
 #include "AxisRangesTest.moc"

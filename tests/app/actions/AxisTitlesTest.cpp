@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include "ActionsFixture.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace axis_titles_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -185,5 +188,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AxisTitlesTest)
+LUMETRAX_TEST_MAIN(AxisTitlesTest)
+
+}  // namespace axis_titles_test
+
 #include "AxisTitlesTest.moc"

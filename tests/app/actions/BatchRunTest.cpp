@@ -14,6 +14,9 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/BatchSummary.hpp"
 #include "support/ZipWriter.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace batch_run_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -533,5 +536,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(BatchRunTest)
+LUMETRAX_TEST_MAIN(BatchRunTest)
+
+}  // namespace batch_run_test
+
 #include "BatchRunTest.moc"

@@ -5,6 +5,9 @@
 
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace data_sources_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -149,5 +152,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(DataSourcesTest)
+LUMETRAX_TEST_MAIN(DataSourcesTest)
+
+}  // namespace data_sources_test
+
 #include "DataSourcesTest.moc"

@@ -5,6 +5,9 @@
 
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace default_factories_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -134,5 +137,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(DefaultFactoriesTest)
+LUMETRAX_TEST_MAIN(DefaultFactoriesTest)
+
+}  // namespace default_factories_test
+
 #include "DefaultFactoriesTest.moc"

@@ -6,6 +6,9 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace fit_results_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -568,5 +571,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(FitResultsTest)
+LUMETRAX_TEST_MAIN(FitResultsTest)
+
+}  // namespace fit_results_test
+
 #include "FitResultsTest.moc"

@@ -8,6 +8,9 @@
 #include <cmath>
 
 #include "ActionsFixture.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace global_fit_run_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -224,5 +227,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(GlobalFitRunTest)
+LUMETRAX_TEST_MAIN(GlobalFitRunTest)
+
+}  // namespace global_fit_run_test
+
 #include "GlobalFitRunTest.moc"

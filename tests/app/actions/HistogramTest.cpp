@@ -8,6 +8,9 @@
 
 #include "ActionsFixture.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace histogram_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -246,5 +249,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(HistogramTest)
+LUMETRAX_TEST_MAIN(HistogramTest)
+
+}  // namespace histogram_test
+
 #include "HistogramTest.moc"

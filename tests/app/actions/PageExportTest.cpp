@@ -27,6 +27,9 @@
 #include "app/shell/ShellServices.hpp"
 #include "app/state/LongTask.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace page_export_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -439,5 +442,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageExportTest)
+LUMETRAX_TEST_MAIN(PageExportTest)
+
+}  // namespace page_export_test
+
 #include "PageExportTest.moc"

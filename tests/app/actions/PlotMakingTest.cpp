@@ -9,6 +9,10 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace plot_making_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -173,7 +177,6 @@ constexpr const char* scatter3DMessage = "A 3D scatter plot needs an X column an
 
 }  // namespace
 
-Q_DECLARE_METATYPE(lumetrax::PlotKind)
 
 class PlotMakingTest : public QObject {
     Q_OBJECT
@@ -646,5 +649,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlotMakingTest)
+LUMETRAX_TEST_MAIN(PlotMakingTest)
+
+}  // namespace plot_making_test
+
 #include "PlotMakingTest.moc"

@@ -9,6 +9,10 @@
 #include <QtTest>
 
 #include "ActionsFixture.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace point_masks_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -52,7 +56,6 @@ Masks masksOf(const AppState& state, char letter) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Masks)
 
 class PointMasksTest : public QObject {
     Q_OBJECT
@@ -231,5 +234,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(PointMasksTest)
+LUMETRAX_TEST_MAIN(PointMasksTest)
+
+}  // namespace point_masks_test
+
 #include "PointMasksTest.moc"

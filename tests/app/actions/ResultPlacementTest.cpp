@@ -6,6 +6,9 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace result_placement_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -546,5 +549,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ResultPlacementTest)
+LUMETRAX_TEST_MAIN(ResultPlacementTest)
+
+}  // namespace result_placement_test
+
 #include "ResultPlacementTest.moc"

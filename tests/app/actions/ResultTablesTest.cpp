@@ -7,6 +7,9 @@
 
 #include "ActionsFixture.hpp"
 #include "core/model/ProjectFile.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace result_tables_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -263,5 +266,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ResultTablesTest)
+LUMETRAX_TEST_MAIN(ResultTablesTest)
+
+}  // namespace result_tables_test
+
 #include "ResultTablesTest.moc"

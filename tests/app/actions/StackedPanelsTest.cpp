@@ -9,6 +9,9 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "core/model/GraphTemplate.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace stacked_panels_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -167,5 +170,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(StackedPanelsTest)
+LUMETRAX_TEST_MAIN(StackedPanelsTest)
+
+}  // namespace stacked_panels_test
+
 #include "StackedPanelsTest.moc"

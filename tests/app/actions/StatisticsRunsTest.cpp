@@ -14,6 +14,9 @@
 #include "core/analysis/Correlation.hpp"
 #include "core/model/CParse.hpp"
 #include "core/numerics/StatsFormat.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace statistics_runs_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -719,5 +722,8 @@ private:
     AppLanguage language = AppLanguage::en;
 };
 
-QTEST_MAIN(StatisticsRunsTest)
+LUMETRAX_TEST_MAIN(StatisticsRunsTest)
+
+}  // namespace statistics_runs_test
+
 #include "StatisticsRunsTest.moc"

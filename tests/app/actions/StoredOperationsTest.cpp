@@ -5,6 +5,9 @@
 
 #include "ActionsFixture.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace stored_operations_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -281,5 +284,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(StoredOperationsTest)
+LUMETRAX_TEST_MAIN(StoredOperationsTest)
+
+}  // namespace stored_operations_test
+
 #include "StoredOperationsTest.moc"

@@ -8,6 +8,9 @@
 #include <cmath>
 
 #include "ActionsFixture.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace surface_fit_run_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -226,5 +229,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SurfaceFitRunTest)
+LUMETRAX_TEST_MAIN(SurfaceFitRunTest)
+
+}  // namespace surface_fit_run_test
+
 #include "SurfaceFitRunTest.moc"

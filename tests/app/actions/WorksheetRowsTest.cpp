@@ -7,6 +7,10 @@
 
 #include "ActionsFixture.hpp"
 #include "core/model/ColumnFormula.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace worksheet_rows_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -43,7 +47,6 @@ std::string parseErrorText(const Worksheet& sheet, const std::string& condition)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Masks)
 
 class WorksheetRowsTest : public QObject {
     Q_OBJECT
@@ -216,5 +219,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(WorksheetRowsTest)
+LUMETRAX_TEST_MAIN(WorksheetRowsTest)
+
+}  // namespace worksheet_rows_test
+
 #include "WorksheetRowsTest.moc"

@@ -9,6 +9,9 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "core/model/GraphTemplate.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace xyz_matrix_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -170,5 +173,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(XYZMatrixTest)
+LUMETRAX_TEST_MAIN(XYZMatrixTest)
+
+}  // namespace xyz_matrix_test
+
 #include "XYZMatrixTest.moc"

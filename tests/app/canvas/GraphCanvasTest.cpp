@@ -11,12 +11,17 @@
 #include "app/canvas/GraphCanvas.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/RichText.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace graph_canvas_test {
 
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
 
+}  // namespace graph_canvas_test
 Q_DECLARE_METATYPE(lumetrax::canvastest::AxisKind)
-Q_DECLARE_METATYPE(lumetrax::PlotKind)
+namespace graph_canvas_test {
 
 namespace {
 
@@ -752,5 +757,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(GraphCanvasTest)
+LUMETRAX_TEST_MAIN(GraphCanvasTest)
+
+}  // namespace graph_canvas_test
+
 #include "GraphCanvasTest.moc"

@@ -1,16 +1,22 @@
 // The layout canvas under real mouse events: clicks and double clicks on grid cells, gaps and
 // free items (the topmost wins), moving and resizing free items with the 0.1 cm snap and without
 // it under Alt, the 1 cm minimum and negative positions, the cursors of a drag, the page image
-// cache, and what grab() shows of the outlines, the selection and the resize handle.
+// cache, what grab() shows of the outlines, the selection and the resize handle, and large pages
+// drawn on a worker: the picture before stays, with the clicks, drags and outlines that go by it,
+// until the new one lands, and what lands is what a drawing in place shows.
 #include <QDir>
 #include <QtTest>
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "app/canvas/CanvasFixtures.hpp"
 #include "app/canvas/LayoutCanvas.hpp"
 #include "app/render/LayoutRenderer.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace layout_canvas_test {
 
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
@@ -53,6 +59,22 @@ bool near(double a, double b, double tolerance = 1e-9) {
     return std::abs(a - b) <= tolerance;
 }
 
+// The fixture's graph as a step plot over `rows` rows of a wavy series, scaled to its data.
+void lengthen(Document& d, int rows) {
+    std::vector<std::optional<double>> xs, ys;
+    for (int i = 0; i < rows; ++i) {
+        xs.push_back(i);
+        ys.push_back(2 + std::sin(i * 0.01) + 0.3 * std::sin(i * 0.37));
+    }
+    Worksheet& sheet = d.project.worksheets[0];
+    sheet.columns[0].values = Cells(xs);
+    sheet.columns[1].values = Cells(ys);
+    sheet.columns[2].values = Cells(ys);
+    d.graph.plots[0].kind = PlotKind::step;
+    d.graph.xAxis.autoScale = d.graph.yAxis.autoScale = true;
+    d.project.graphs = {d.graph};
+}
+
 }  // namespace
 
 class LayoutCanvasTest : public QObject {
@@ -72,6 +94,30 @@ class LayoutCanvasTest : public QObject {
         view.onItemFrame = [this](std::int64_t i, const QRectF& f) { report.frames.emplace_back(i, f); };
         canvas->setView(std::move(view));
         canvas->ensureRendered();
+    }
+    // The view as the detail area makes it, without drawing it.
+    LayoutCanvasView viewOf(FigureLayout layout, const Project& project,
+                            std::optional<std::int64_t> selected = std::nullopt) {
+        LayoutCanvasView view;
+        view.layout = std::move(layout);
+        view.project = std::make_shared<const Project>(project);
+        view.selectedCell = selected;
+        view.onSelectCell = [this](std::optional<std::int64_t> i, bool d) { report.selections.emplace_back(i, d); };
+        view.onItemFrame = [this](std::int64_t i, const QRectF& f) { report.frames.emplace_back(i, f); };
+        return view;
+    }
+    // Once the worker is done: the picture, cells and fit are those a canvas drawing in place shows.
+    void showsAsInPlace(const LayoutCanvasView& view, const char* step) {
+        QTRY_VERIFY2(!canvas->isDrawing(), step);
+        LayoutCanvas inPlace;
+        inPlace.resize(canvas->size());
+        inPlace.setView(view);
+        inPlace.ensureRendered();
+        QVERIFY2(!canvas->pageImage().isNull(), step);
+        QVERIFY2(canvas->pageImage() == inPlace.pageImage(), step);
+        QVERIFY2(canvas->cells() == inPlace.cells(), step);
+        QCOMPARE(canvas->scale(), inPlace.scale());
+        QCOMPARE(canvas->pageOrigin(), inPlace.pageOrigin());
     }
     // The view point of a page point.
     QPointF at(double x, double y) const {
@@ -357,7 +403,208 @@ private slots:
         QVERIFY(!accent(QColor(free.pixel(pixel(corner - QPointF(12, 12))))));
         QVERIFY(countAlong(free, at(item.x, item.y + 20), at(item.x, item.maxY() - 20), accent) > 90);
     }
+
+    // A page whose graphs read the background rows or more is drawn on a worker: a paint shows the
+    // empty page of a new layout, then the picture before, until the worker is done, and what
+    // then shows is what a drawing in place shows; inputs that follow each other faster than the
+    // worker draws land the newest, and only that of the waiting ones is drawn; ensureRendered()
+    // waits; a page below the rows, and a change back to the picture shown, draw at once.
+    void largePageDrawsOnAWorker() {
+        canvas->show();  // a hidden widget does not paint
+        QVERIFY(QTest::qWaitForWindowExposed(canvas.get()));
+        constexpr int rows = 3000;
+        lengthen(doc, rows);
+        canvas->setBackgroundRows(rows);
+        const FigureLayout grid = page(false, doc.graph.id);
+
+        const int first = canvas->renderCount();
+        canvas->setView(viewOf(grid, doc.project));
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        QVERIFY(canvas->pageImage().isNull());
+        QVERIFY(canvas->cells().empty());
+        // The empty page already sits where the page will be.
+        QCOMPARE(canvas->scale(), 2.0);
+        showsAsInPlace(viewOf(grid, doc.project), "first picture");
+        QCOMPARE(canvas->renderCount(), first + 1);
+
+        // The letters go and the spacing grows: the picture before and its cells stay until the
+        // worker is done; a paint meanwhile shows them as before.
+        const QImage before = canvas->pageImage();
+        const std::vector<Rect> cellsBefore = canvas->cells();
+        const QImage screenBefore = canvas->grab().toImage();
+        FigureLayout edited = grid;
+        edited.labelStyle = PanelLabelStyle::none;
+        edited.spacingCM = 2;
+        canvas->setView(viewOf(edited, doc.project));
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        QVERIFY(canvas->pageImage() == before);
+        QVERIFY(canvas->cells() == cellsBefore);
+        QVERIFY(canvas->grab().toImage() == screenBefore);
+        showsAsInPlace(viewOf(edited, doc.project), "edited layout");
+        QVERIFY(canvas->cells() != cellsBefore);
+
+        // Three edits at once: the first is drawn, the second gives way to the third.
+        const int beforeSteps = canvas->renderCount();
+        FigureLayout step = edited;
+        for (double spacing : {0.5, 1.0, 1.5}) {
+            step.spacingCM = spacing;
+            canvas->setView(viewOf(step, doc.project));
+            canvas->repaint();
+        }
+        showsAsInPlace(viewOf(step, doc.project), "edits in a row");
+        QVERIFY(canvas->renderCount() - beforeSteps <= 2);
+
+        // New data in the same layout: a new snapshot is drawn, on the worker too.
+        Document changed = doc;
+        std::vector<std::optional<double>> flat(rows, 1.0);
+        changed.project.worksheets[0].columns[1].values = Cells(flat);
+        canvas->setView(viewOf(step, changed.project));
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        showsAsInPlace(viewOf(step, changed.project), "new data");
+
+        // Asked for at once: waited for.
+        canvas->setView(viewOf(edited, changed.project));
+        canvas->repaint();
+        canvas->ensureRendered();
+        QVERIFY(!canvas->isDrawing());
+        showsAsInPlace(viewOf(edited, changed.project), "asked for at once");
+
+        // Back to the picture shown while another draws: nothing waits, nothing more is drawn.
+        const int shown = canvas->renderCount();
+        canvas->setView(viewOf(grid, changed.project));
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        canvas->setView(viewOf(edited, changed.project));
+        canvas->repaint();
+        QVERIFY(!canvas->isDrawing());
+        QCOMPARE(canvas->renderCount(), shown);
+        QTest::qWait(50);
+        QCOMPARE(canvas->renderCount(), shown);
+        showsAsInPlace(viewOf(edited, changed.project), "back to the picture shown");
+
+        // Below the rows: drawn in the paint itself.
+        FigureLayout small = edited;
+        small.panels = {std::nullopt, std::nullopt};
+        canvas->setView(viewOf(small, changed.project));
+        canvas->repaint();
+        QVERIFY(!canvas->isDrawing());
+        showsAsInPlace(viewOf(small, changed.project), "small page");
+
+        // Another layout: nothing of the one before shows meanwhile.
+        FigureLayout other = grid;
+        other.id = Uuid::random();
+        canvas->setView(viewOf(other, changed.project));
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        QVERIFY(canvas->pageImage().isNull());
+        QVERIFY(canvas->cells().empty());
+        click(canvas.get(), at(10, 10));
+        QVERIFY(report.selections.empty());
+        showsAsInPlace(viewOf(other, changed.project), "another layout");
+        click(canvas.get(), at(10, 10));
+        QCOMPARE(report.selections.size(), std::size_t(1));
+    }
+
+    // While a free page draws on a worker, clicks, drags and outlines go by the picture shown
+    // (its items where they were drawn) and report the items as the layout now given numbers
+    // them: an item moved is picked where the picture shows it, an item removed is not picked, an
+    // item whose index changed is reported by its new index, and the selection and its handle
+    // are drawn on the item as shown. Once the new picture lands, they go by it.
+    void toolsGoByThePictureShown() {
+        canvas->show();  // a hidden widget does not paint
+        QVERIFY(QTest::qWaitForWindowExposed(canvas.get()));
+        constexpr int rows = 3000;
+        lengthen(doc, rows);
+        canvas->setBackgroundRows(rows);
+        const FigureLayout shown = page(true, doc.graph.id);
+        canvas->setView(viewOf(shown, doc.project));
+        canvas->repaint();
+        showsAsInPlace(viewOf(shown, doc.project), "first picture");
+        const std::vector<Rect> drawn = canvas->cells();
+
+        // Item 1 moved to the lower right: while that draws, a click where the picture shows it
+        // picks it, and one where it will be picks nothing.
+        FigureLayout moved = shown;
+        (*moved.items)[1].x = 5.5;
+        (*moved.items)[1].y = 1.5;
+        canvas->setView(viewOf(moved, doc.project));
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        QVERIFY(canvas->cells() == drawn);
+        report = Report{};
+        click(canvas.get(), at(6 * k, 1 * k));
+        click(canvas.get(), at(9 * k, 4.2 * k));
+        QCOMPARE(report.selections.size(), std::size_t(2));
+        QCOMPARE(report.selections[0].first, std::optional<std::int64_t>(1));
+        QCOMPARE(report.selections[1].first, std::optional<std::int64_t>());
+
+        // A drag of item 0 meanwhile reports from the frame shown at the press, also after the
+        // new picture lands in the middle of it.
+        report = Report{};
+        press(canvas.get(), at(1.5 * k, 2 * k));
+        moveHeld(canvas.get(), at(2.5 * k, 2.5 * k));
+        QTRY_VERIFY(!canvas->isDrawing());
+        moveHeld(canvas.get(), at(3.5 * k, 3 * k));
+        release(canvas.get(), at(3.5 * k, 3 * k));
+        QCOMPARE(report.frames.size(), std::size_t(2));
+        QCOMPARE(report.frames[0], (std::pair<std::int64_t, QRectF>{0, QRectF(2, 1.5, 4, 3)}));
+        QCOMPARE(report.frames[1], (std::pair<std::int64_t, QRectF>{0, QRectF(3, 2, 4, 3)}));
+        showsAsInPlace(viewOf(moved, doc.project), "moved item");
+        report = Report{};
+        click(canvas.get(), at(9 * k, 4.2 * k));
+        QCOMPARE(report.selections.size(), std::size_t(1));
+        QCOMPARE(report.selections[0].first, std::optional<std::int64_t>(1));
+
+        // Item 0 removed and the other selected (index 0 now): while that draws, item 0's place in
+        // the picture picks nothing, the other is reported by its new index, and the selection's
+        // outline and handle are on the other as shown.
+        const std::vector<Rect> before = canvas->cells();
+        FigureLayout removed = moved;
+        removed.items->erase(removed.items->begin());
+        canvas->setView(viewOf(removed, doc.project, 0));
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        const QImage screen = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(canvas->isDrawing());
+        auto accent = [](const QColor& c) { return c.blue() > 200 && c.red() < 180 && c.blue() - c.red() > 60; };
+        const auto cornerOf = [&](const Rect& r) { return pixel(at(r.maxX(), r.maxY()) - QPointF(4.5, 4.5)); };
+        QVERIFY(accent(QColor(screen.pixel(cornerOf(before[1])))));
+        QVERIFY(!accent(QColor(screen.pixel(cornerOf(before[0])))));
+        report = Report{};
+        click(canvas.get(), at(1.5 * k, 2 * k));
+        QVERIFY(report.selections.empty());
+        QVERIFY(report.frames.empty());
+        click(canvas.get(), at(9 * k, 4.2 * k));
+        QCOMPARE(report.selections.size(), std::size_t(1));
+        QCOMPARE(report.selections[0].first, std::optional<std::int64_t>(0));
+        showsAsInPlace(viewOf(removed, doc.project, 0), "removed item");
+        QCOMPARE(canvas->cells().size(), std::size_t(1));
+        report = Report{};
+        click(canvas.get(), at(1.5 * k, 2 * k));
+        QCOMPARE(report.selections.size(), std::size_t(1));
+        QCOMPARE(report.selections[0].first, std::optional<std::int64_t>());
+
+        // Turned into a grid: until its picture lands, the free picture's clicks pick nothing.
+        FigureLayout asGrid = page(false, doc.graph.id);
+        asGrid.id = shown.id;
+        canvas->setView(viewOf(asGrid, doc.project));
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        report = Report{};
+        click(canvas.get(), at(9 * k, 4.2 * k));
+        QVERIFY(report.selections.empty());
+        showsAsInPlace(viewOf(asGrid, doc.project), "grid");
+        click(canvas.get(), at(9 * k, 4.2 * k));
+        QCOMPARE(report.selections.size(), std::size_t(1));
+        QCOMPARE(report.selections[0].first, std::optional<std::int64_t>(1));
+    }
 };
 
-QTEST_MAIN(LayoutCanvasTest)
+LUMETRAX_TEST_MAIN(LayoutCanvasTest)
+
+}  // namespace layout_canvas_test
+
 #include "LayoutCanvasTest.moc"

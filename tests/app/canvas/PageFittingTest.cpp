@@ -7,6 +7,9 @@
 #include "app/canvas/PageFitting.hpp"
 #include "app/render/Color.hpp"
 #include "app/render/DrawingContext.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace page_fitting_test {
 
 using namespace lumetrax;
 
@@ -128,5 +131,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageFittingTest)
+LUMETRAX_TEST_MAIN(PageFittingTest)
+
+}  // namespace page_fitting_test
+
 #include "PageFittingTest.moc"

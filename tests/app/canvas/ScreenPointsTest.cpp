@@ -8,6 +8,9 @@
 #include "app/canvas/CanvasFixtures.hpp"
 #include "app/canvas/ScreenPoints.hpp"
 #include "app/render/HitMap.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace screen_points_test {
 
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
@@ -119,5 +122,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ScreenPointsTest)
+LUMETRAX_TEST_MAIN(ScreenPointsTest)
+
+}  // namespace screen_points_test
+
 #include "ScreenPointsTest.moc"

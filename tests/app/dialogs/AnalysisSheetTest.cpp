@@ -22,11 +22,14 @@
 #include "app/dialogs/analysis/FitReportView.hpp"
 #include "app/inspectors/InspectorControls.hpp"
 #include "app/shell/GraphToolBar.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace analysis_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(lumetrax::AnalysisOp)
 
 namespace {
 
@@ -786,6 +789,39 @@ private slots:
         QVERIFY2(std::abs(reported - area(a, b)) < 1e-4 * area(a, b), qPrintable(*fx->message()));
     }
 
+    // Both ends of a range picked on the graph show in one form, the form the fields read back:
+    // no group separator in the end past a thousand, in the user's own decimal sign.
+    void integrateRangeFieldsShowOneForm() {
+        std::vector<double> x, y;
+        for (int i = 0; i <= 400; ++i) {
+            x.push_back(800 + i);
+            y.push_back(std::sin(i / 40.0));
+        }
+        Project p;
+        p.worksheets = {sheetOf("Spectrum", {valuesColumn("A", "Wavenumber", "", ColumnRole::x, x),
+                                             valuesColumn("B", "Absorbance", "", ColumnRole::y, y)})};
+        SheetFixture fx(p);
+        fx->makePlotsCore(p.worksheets[0].id, {p.worksheets[0].columns[1].id}, PlotKind::line, false, std::nullopt);
+        const Graph graph = fx->project().graphs.at(0);
+        fx->setSelection(sidebar::Graph{graph.id});
+        fx->setGraphTool(GraphTool::range);
+        fx->setRangeSelection(RangeSelection{graph.id, 845.6302987, 1207.861971});
+        endTurn();
+        GraphToolBar bar(*fx);
+        bar.setGraph(graph);
+        for (QAction* item : bar.findChild<QToolButton*>("analyzeRange")->menu()->actions())
+            if (item->text() == QStringLiteral("Integrate")) item->trigger();
+        QTRY_VERIFY(fx.sheet<AnalysisView>());
+        AnalysisView* sheet = fx.sheet<AnalysisView>();
+        const QChar point = QLocale().decimalPoint().at(0);
+        const QString from = part<QLineEdit>(sheet, "rangeMin")->text(), to = part<QLineEdit>(sheet, "rangeMax")->text();
+        QCOMPARE(from, QString("845.6302987").replace('.', point));
+        QCOMPARE(to, QString("1207.861971").replace('.', point));
+        // Typed back unchanged, each reads as the value it shows.
+        QCOMPARE(NumberField::read(to, QLocale()), std::optional<double>(1207.861971));
+        QCOMPARE(NumberField::read(from, QLocale()), std::optional<double>(845.6302987));
+    }
+
     void withoutDataOkIsDisabled() {
         Project p;
         p.worksheets = {Worksheet::empty("Blank")};
@@ -836,5 +872,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnalysisSheetTest)
+LUMETRAX_TEST_MAIN(AnalysisSheetTest)
+
+}  // namespace analysis_sheet_test
+
 #include "AnalysisSheetTest.moc"

@@ -26,6 +26,9 @@
 #include "app/libraries/FitFunctionLibrary.hpp"
 #include "app/shell/HeadElidedLabel.hpp"
 #include "core/model/CustomFitFunction.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace batch_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -531,5 +534,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(BatchSheetTest)
+LUMETRAX_TEST_MAIN(BatchSheetTest)
+
+}  // namespace batch_sheet_test
+
 #include "BatchSheetTest.moc"

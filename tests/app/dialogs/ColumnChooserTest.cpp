@@ -16,6 +16,9 @@
 #include "app/dialogs/statistics/DialogFrame.hpp"
 #include "app/dialogs/statistics/WorksheetChoices.hpp"
 #include "app/dialogs/statistics/WorksheetPicker.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace column_chooser_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -346,5 +349,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ColumnChooserTest)
+LUMETRAX_TEST_MAIN(ColumnChooserTest)
+
+}  // namespace column_chooser_test
+
 #include "ColumnChooserTest.moc"

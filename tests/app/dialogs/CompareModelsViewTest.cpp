@@ -11,6 +11,9 @@
 
 #include "FitSheetFixture.hpp"
 #include "app/dialogs/fitting/CompareModelsView.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace compare_models_view_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -281,5 +284,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(CompareModelsViewTest)
+LUMETRAX_TEST_MAIN(CompareModelsViewTest)
+
+}  // namespace compare_models_view_test
+
 #include "CompareModelsViewTest.moc"

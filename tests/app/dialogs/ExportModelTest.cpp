@@ -8,6 +8,9 @@
 
 #include "SheetFixture.hpp"
 #include "app/dialogs/analysis/ExportModel.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace export_model_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -251,5 +254,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ExportModelTest)
+LUMETRAX_TEST_MAIN(ExportModelTest)
+
+}  // namespace export_model_test
+
 #include "ExportModelTest.moc"

@@ -17,6 +17,9 @@
 #include "SheetFixture.hpp"
 #include "app/dialogs/analysis/ExportView.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace export_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -279,5 +282,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ExportSheetTest)
+LUMETRAX_TEST_MAIN(ExportSheetTest)
+
+}  // namespace export_sheet_test
+
 #include "ExportSheetTest.moc"

@@ -15,6 +15,9 @@
 
 #include "SheetFixture.hpp"
 #include "app/dialogs/analysis/FitReportView.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace fit_report_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -235,5 +238,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(FitReportSheetTest)
+LUMETRAX_TEST_MAIN(FitReportSheetTest)
+
+}  // namespace fit_report_sheet_test
+
 #include "FitReportSheetTest.moc"

@@ -13,6 +13,9 @@
 #include "app/dialogs/fitting/FunctionEditorView.hpp"
 #include "app/dialogs/fitting/ParameterTable.hpp"
 #include "app/state/StateTestSupport.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace function_editor_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -243,5 +246,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(FunctionEditorSheetTest)
+LUMETRAX_TEST_MAIN(FunctionEditorSheetTest)
+
+}  // namespace function_editor_sheet_test
+
 #include "FunctionEditorSheetTest.moc"

@@ -21,6 +21,9 @@
 #include "app/dialogs/fitting/FormulaBody.hpp"
 #include "app/dialogs/fitting/GlobalFitView.hpp"
 #include "app/dialogs/fitting/SurfaceFitView.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace global_fit_view_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -412,5 +415,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(GlobalFitViewTest)
+LUMETRAX_TEST_MAIN(GlobalFitViewTest)
+
+}  // namespace global_fit_view_test
+
 #include "GlobalFitViewTest.moc"

@@ -13,6 +13,9 @@
 #include "SheetParts.hpp"
 #include "app/dialogs/analysis/HistogramView.hpp"
 #include "app/inspectors/InspectorControls.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace histogram_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -287,5 +290,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(HistogramSheetTest)
+LUMETRAX_TEST_MAIN(HistogramSheetTest)
+
+}  // namespace histogram_sheet_test
+
 #include "HistogramSheetTest.moc"

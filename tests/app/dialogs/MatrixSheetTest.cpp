@@ -17,6 +17,9 @@
 #include "StandardSheets.hpp"
 #include "app/dialogs/statistics/ColumnPicker.hpp"
 #include "app/dialogs/worksheet/MatrixView.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace matrix_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -254,5 +257,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(MatrixSheetTest)
+LUMETRAX_TEST_MAIN(MatrixSheetTest)
+
+}  // namespace matrix_sheet_test
+
 #include "MatrixSheetTest.moc"

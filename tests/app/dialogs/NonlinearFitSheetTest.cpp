@@ -26,6 +26,9 @@
 #include "app/dialogs/fitting/ParameterTable.hpp"
 #include "app/inspectors/InspectorControls.hpp"
 #include "app/libraries/UserFiles.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace nonlinear_fit_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -598,5 +601,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(NonlinearFitSheetTest)
+LUMETRAX_TEST_MAIN(NonlinearFitSheetTest)
+
+}  // namespace nonlinear_fit_sheet_test
+
 #include "NonlinearFitSheetTest.moc"

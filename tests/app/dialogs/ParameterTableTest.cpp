@@ -13,11 +13,16 @@
 #include "app/dialogs/fitting/ParameterTable.hpp"
 #include "app/state/StateTestSupport.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace parameter_table_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace parameter_table_test
 Q_DECLARE_METATYPE(std::optional<double>)
+namespace parameter_table_test {
 
 namespace {
 
@@ -237,5 +242,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ParameterTableTest)
+LUMETRAX_TEST_MAIN(ParameterTableTest)
+
+}  // namespace parameter_table_test
+
 #include "ParameterTableTest.moc"

@@ -6,11 +6,16 @@
 
 #include "SheetFixture.hpp"
 #include "app/dialogs/analysis/PlotSetupModel.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace plot_setup_model_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace plot_setup_model_test
 Q_DECLARE_METATYPE(std::string)
+namespace plot_setup_model_test {
 
 namespace {
 
@@ -403,5 +408,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlotSetupModelTest)
+LUMETRAX_TEST_MAIN(PlotSetupModelTest)
+
+}  // namespace plot_setup_model_test
+
 #include "PlotSetupModelTest.moc"

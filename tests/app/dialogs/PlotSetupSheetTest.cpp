@@ -10,6 +10,9 @@
 
 #include "SheetFixture.hpp"
 #include "app/dialogs/analysis/PlotSetupView.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace plot_setup_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -245,5 +248,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlotSetupSheetTest)
+LUMETRAX_TEST_MAIN(PlotSetupSheetTest)
+
+}  // namespace plot_setup_sheet_test
+
 #include "PlotSetupSheetTest.moc"

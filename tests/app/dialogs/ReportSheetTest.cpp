@@ -15,6 +15,9 @@
 
 #include "SheetFixture.hpp"
 #include "app/dialogs/statistics/ReportView.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace report_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -164,5 +167,8 @@ private:
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 };
 
-QTEST_MAIN(ReportSheetTest)
+LUMETRAX_TEST_MAIN(ReportSheetTest)
+
+}  // namespace report_sheet_test
+
 #include "ReportSheetTest.moc"

@@ -16,6 +16,9 @@
 #include "app/dialogs/analysis/SetColumnValuesView.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "core/model/FormulaPreset.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace set_column_values_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -376,5 +379,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SetColumnValuesSheetTest)
+LUMETRAX_TEST_MAIN(SetColumnValuesSheetTest)
+
+}  // namespace set_column_values_sheet_test
+
 #include "SetColumnValuesSheetTest.moc"

@@ -12,6 +12,9 @@
 #include "SheetParts.hpp"
 #include "StandardSheets.hpp"
 #include "app/dialogs/worksheet/SortFilterView.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace sort_filter_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -257,5 +260,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SortFilterSheetTest)
+LUMETRAX_TEST_MAIN(SortFilterSheetTest)
+
+}  // namespace sort_filter_sheet_test
+
 #include "SortFilterSheetTest.moc"

@@ -11,6 +11,9 @@
 #include "StandardSheets.hpp"
 #include "app/dialogs/statistics/ColumnChooser.hpp"
 #include "app/dialogs/worksheet/StackedView.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace stacked_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -119,5 +122,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(StackedSheetTest)
+LUMETRAX_TEST_MAIN(StackedSheetTest)
+
+}  // namespace stacked_sheet_test
+
 #include "StackedSheetTest.moc"

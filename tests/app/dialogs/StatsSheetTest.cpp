@@ -19,12 +19,17 @@
 #include "app/dialogs/statistics/StatsView.hpp"
 #include "app/dialogs/statistics/WorksheetPicker.hpp"
 #include "core/model/CParse.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace stats_sheet_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace stats_sheet_test
 Q_DECLARE_METATYPE(lumetrax::StatsKind)
 Q_DECLARE_METATYPE(lumetrax::StatsOptions::TTestMode)
+namespace stats_sheet_test {
 
 namespace {
 
@@ -538,5 +543,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(StatsSheetTest)
+LUMETRAX_TEST_MAIN(StatsSheetTest)
+
+}  // namespace stats_sheet_test
+
 #include "StatsSheetTest.moc"

@@ -18,6 +18,9 @@
 #include "app/dialogs/fitting/SurfaceFitView.hpp"
 #include "app/dialogs/statistics/ColumnPicker.hpp"
 #include "app/dialogs/statistics/WorksheetPicker.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace surface_fit_view_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -311,5 +314,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SurfaceFitViewTest)
+LUMETRAX_TEST_MAIN(SurfaceFitViewTest)
+
+}  // namespace surface_fit_view_test
+
 #include "SurfaceFitViewTest.moc"

@@ -17,6 +17,9 @@
 #include "app/dialogs/templates/TemplateManagerView.hpp"
 #include "app/dialogs/templates/TemplateSheetsModel.hpp"
 #include "app/libraries/UserFiles.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace template_sheets_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -316,5 +319,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TemplateSheetsTest)
+LUMETRAX_TEST_MAIN(TemplateSheetsTest)
+
+}  // namespace template_sheets_test
+
 #include "TemplateSheetsTest.moc"

@@ -11,6 +11,9 @@
 #include "app/inspectors/AnnotationEditor.hpp"
 #include "app/inspectors/RichTextHint.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace annotation_editor_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -209,5 +212,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnnotationEditorTest)
+LUMETRAX_TEST_MAIN(AnnotationEditorTest)
+
+}  // namespace annotation_editor_test
+
 #include "AnnotationEditorTest.moc"

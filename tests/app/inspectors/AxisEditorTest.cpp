@@ -22,6 +22,9 @@
 #include "app/state/EditingFixture.hpp"
 #include "core/model/AxisScale.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace axis_editor_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -119,7 +122,9 @@ AxisSpec axisIn(const Project& project, const QString& axis) {
 
 }  // namespace
 
+}  // namespace axis_editor_test
 Q_DECLARE_METATYPE(lumetrax::AxisEditor::Axis)
+namespace axis_editor_test {
 
 class AxisEditorTest : public QObject {
     Q_OBJECT
@@ -335,6 +340,38 @@ private slots:
         QVERIFY(yOf(f).reversed && yOf(f).logScale);
     }
 
+    // The range fields write their ends as they read them back: the user's decimal sign and no
+    // group separator, whatever the size of the number.
+    void rangeFieldsShowOneForm_data() {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<QString>("fromText");
+        QTest::addColumn<QString>("toText");
+        QTest::newRow("fractions") << 845.6302987 << 1207.861971 << "845.6302987" << "1207.861971";
+        QTest::newRow("whole thousands") << 0.0 << 4000.0 << "0" << "4000";
+        QTest::newRow("negative millions") << -2500000.0 << -1250.5 << "-2500000" << "-1250.5";
+    }
+    void rangeFieldsShowOneForm() {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(QString, fromText);
+        QFETCH(QString, toText);
+        AxisSpec y = AxisSpec::standard();
+        y.autoScale = false;
+        y.min = from;
+        y.max = to;
+        EditingFixture f(graphProject(y));
+        AxisEditor editor(*f, graphOf(f), AxisEditor::Axis::y, "Y Axis", std::nullopt, true);
+        const QChar point = QLocale().decimalPoint().at(0);
+        QLineEdit* fromField = control<QLineEdit>(editor, "from");
+        QLineEdit* toField = control<QLineEdit>(editor, "to");
+        QCOMPARE(fromField->text(), fromText.replace('.', point));
+        QCOMPARE(toField->text(), toText.replace('.', point));
+        // Committing the shown text unchanged keeps the stored value exactly.
+        typeInto(toField, toField->text());
+        QCOMPARE(yOf(f).max, to);
+    }
+
     void minorTicksStayWithinRange() {
         EditingFixture f(graphProject());
         AxisEditor editor(*f, graphOf(f), AxisEditor::Axis::y, "Y Axis", std::nullopt, true);
@@ -383,5 +420,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AxisEditorTest)
+LUMETRAX_TEST_MAIN(AxisEditorTest)
+
+}  // namespace axis_editor_test
+
 #include "AxisEditorTest.moc"

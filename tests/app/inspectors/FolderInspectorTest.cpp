@@ -9,6 +9,9 @@
 #include "app/inspectors/FolderInspector.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace folder_inspector_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -121,5 +124,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(FolderInspectorTest)
+LUMETRAX_TEST_MAIN(FolderInspectorTest)
+
+}  // namespace folder_inspector_test
+
 #include "FolderInspectorTest.moc"

@@ -20,6 +20,9 @@
 #include "app/inspectors/PlotEditor.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace graph_inspector_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -308,5 +311,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(GraphInspectorTest)
+LUMETRAX_TEST_MAIN(GraphInspectorTest)
+
+}  // namespace graph_inspector_test
+
 #include "GraphInspectorTest.moc"

@@ -13,6 +13,9 @@
 #include "InspectorTestSupport.hpp"
 #include "app/inspectors/RichTextHint.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace inspector_controls_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -154,5 +157,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(InspectorControlsTest)
+LUMETRAX_TEST_MAIN(InspectorControlsTest)
+
+}  // namespace inspector_controls_test
+
 #include "InspectorControlsTest.moc"

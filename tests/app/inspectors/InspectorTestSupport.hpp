@@ -34,8 +34,11 @@ inline void typeInto(QLineEdit* field, const QString& text) {
 }
 
 // A number as the user types it in the current locale.
+// What a number field shows: the user's decimal sign, no group separators.
 inline QString localNumber(double value) {
-    return QLocale().toString(value, 'g', 10);
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 10);
 }
 
 inline void chooseTag(QComboBox* box, int tag) {

@@ -16,6 +16,9 @@
 #include "app/shell/CachedScrollBar.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace inspector_view_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -160,5 +163,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(InspectorViewTest)
+LUMETRAX_TEST_MAIN(InspectorViewTest)
+
+}  // namespace inspector_view_test
+
 #include "InspectorViewTest.moc"

@@ -23,11 +23,14 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace inspector_width_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(lumetrax::GraphTarget)
 
 namespace {
 
@@ -408,5 +411,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(InspectorWidthTest)
+LUMETRAX_TEST_MAIN(InspectorWidthTest)
+
+}  // namespace inspector_width_test
+
 #include "InspectorWidthTest.moc"

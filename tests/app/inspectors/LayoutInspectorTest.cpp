@@ -20,6 +20,9 @@
 #include "app/inspectors/InspectorView.hpp"
 #include "app/inspectors/LayoutInspector.hpp"
 #include "app/state/EditingFixture.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace layout_inspector_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -236,6 +239,11 @@ private slots:
         QCOMPARE(NumberField::written(6.4 + 0.2, QLocale::c()), QString("6.6"));
         QCOMPARE(NumberField::written(17.78, QLocale(QLocale::German)), QString("17,78"));
         QCOMPARE(NumberField::written(-7.5, QLocale::c()), QString("-7.5"));
+        // No group separators: a field shows what it reads back.
+        QCOMPARE(NumberField::written(4000, QLocale(QLocale::English)), QString("4000"));
+        QCOMPARE(NumberField::written(1207.861971, QLocale(QLocale::English)), QString("1207.861971"));
+        QCOMPARE(NumberField::written(1207.861971, QLocale(QLocale::German)), QString("1207,861971"));
+        QCOMPARE(NumberField::written(-12345678, QLocale(QLocale::French)), QString("-12345678"));
     }
 
     // Journal width: the width of the preset, the height in the page's proportion to 0.1 cm, items
@@ -547,5 +555,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(LayoutInspectorTest)
+LUMETRAX_TEST_MAIN(LayoutInspectorTest)
+
+}  // namespace layout_inspector_test
+
 #include "LayoutInspectorTest.moc"

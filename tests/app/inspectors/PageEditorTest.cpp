@@ -18,6 +18,9 @@
 #include "app/inspectors/View3DEditor.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace page_editor_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -378,5 +381,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageEditorTest)
+LUMETRAX_TEST_MAIN(PageEditorTest)
+
+}  // namespace page_editor_test
+
 #include "PageEditorTest.moc"

@@ -13,8 +13,11 @@
 #include "app/localization/Titles.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
 
-Q_DECLARE_METATYPE(lumetrax::PlotKind)
+namespace plot_editor_test {
+
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -383,5 +386,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlotEditorTest)
+LUMETRAX_TEST_MAIN(PlotEditorTest)
+
+}  // namespace plot_editor_test
+
 #include "PlotEditorTest.moc"

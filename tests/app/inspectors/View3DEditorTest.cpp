@@ -11,6 +11,9 @@
 #include "app/inspectors/View3DEditor.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace view3d_editor_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -158,5 +161,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(View3DEditorTest)
+LUMETRAX_TEST_MAIN(View3DEditorTest)
+
+}  // namespace view3d_editor_test
+
 #include "View3DEditorTest.moc"

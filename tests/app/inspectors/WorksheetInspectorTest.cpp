@@ -16,6 +16,9 @@
 #include "app/inspectors/WorksheetInspector.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace worksheet_inspector_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -238,5 +241,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(WorksheetInspectorTest)
+LUMETRAX_TEST_MAIN(WorksheetInspectorTest)
+
+}  // namespace worksheet_inspector_test
+
 #include "WorksheetInspectorTest.moc"

@@ -9,6 +9,9 @@
 #include "UserFolderFixture.hpp"
 #include "app/libraries/FitFunctionLibrary.hpp"
 #include "core/model/Uuid.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace fit_function_library_test {
 
 using namespace lumetrax;
 
@@ -253,5 +256,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(FitFunctionLibraryTest)
+LUMETRAX_TEST_GUILESS_MAIN(FitFunctionLibraryTest)
+
+}  // namespace fit_function_library_test
+
 #include "FitFunctionLibraryTest.moc"

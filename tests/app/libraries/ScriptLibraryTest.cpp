@@ -5,6 +5,9 @@
 
 #include "UserFolderFixture.hpp"
 #include "app/libraries/ScriptLibrary.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace script_library_test {
 
 using namespace lumetrax;
 
@@ -95,5 +98,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ScriptLibraryTest)
+LUMETRAX_TEST_GUILESS_MAIN(ScriptLibraryTest)
+
+}  // namespace script_library_test
+
 #include "ScriptLibraryTest.moc"

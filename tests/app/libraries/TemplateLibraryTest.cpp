@@ -10,6 +10,9 @@
 
 #include "UserFolderFixture.hpp"
 #include "app/libraries/TemplateLibrary.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace template_library_test {
 
 using namespace lumetrax;
 
@@ -329,5 +332,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TemplateLibraryTest)
+LUMETRAX_TEST_GUILESS_MAIN(TemplateLibraryTest)
+
+}  // namespace template_library_test
+
 #include "TemplateLibraryTest.moc"

@@ -9,6 +9,9 @@
 #include "app/libraries/LibraryFile.hpp"
 #include "app/libraries/UserFiles.hpp"
 #include "core/model/CustomFitFunction.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace user_files_test {
 
 using namespace lumetrax;
 
@@ -185,5 +188,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(UserFilesTest)
+LUMETRAX_TEST_GUILESS_MAIN(UserFilesTest)
+
+}  // namespace user_files_test
+
 #include "UserFilesTest.moc"

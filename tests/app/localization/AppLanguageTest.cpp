@@ -5,11 +5,16 @@
 #include <QtTest>
 
 #include "app/localization/AppLanguage.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace app_language_test {
 
 using namespace lumetrax;
 
+}  // namespace app_language_test
 Q_DECLARE_METATYPE(lumetrax::Lang)
-Q_DECLARE_METATYPE(lumetrax::AppLanguage)
+namespace app_language_test {
 
 class AppLanguageTest : public QObject {
     Q_OBJECT
@@ -180,5 +185,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AppLanguageTest)
+LUMETRAX_TEST_GUILESS_MAIN(AppLanguageTest)
+
+}  // namespace app_language_test
+
 #include "AppLanguageTest.moc"

@@ -5,10 +5,13 @@
 
 #include "app/localization/AppLanguage.hpp"
 #include "app/localization/DialogTranslations.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace dialog_translations_test {
 
 using namespace lumetrax;
 
-Q_DECLARE_METATYPE(lumetrax::AppLanguage)
 
 class DialogTranslationsTest : public QObject {
     Q_OBJECT
@@ -60,5 +63,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DialogTranslationsTest)
+LUMETRAX_TEST_GUILESS_MAIN(DialogTranslationsTest)
+
+}  // namespace dialog_translations_test
+
 #include "DialogTranslationsTest.moc"

@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace l10n_test {
 
 using namespace lumetrax;
 
@@ -18,7 +21,7 @@ struct NamedTable {
 };
 
 const NamedTable allTables[] = {
-    {"table", L10n::Table::first, 379},
+    {"table", L10n::Table::first, 381},
     {"table2", L10n::Table::second, 185},
     {"table3", L10n::Table::third, 184},
 };
@@ -175,7 +178,7 @@ private slots:
                 seen.insert(key);
             }
         }
-        QCOMPARE(seen.size(), 748);
+        QCOMPARE(seen.size(), 750);
     }
 
     // Every row is reached through the look-up, and a switch of language changes its text.
@@ -213,7 +216,7 @@ private slots:
                 }
             }
         }
-        QCOMPARE(checked, 2 * 748);
+        QCOMPARE(checked, 2 * 750);
     }
 
     // The checker itself catches each kind of fault.
@@ -270,5 +273,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(L10nTest)
+LUMETRAX_TEST_GUILESS_MAIN(L10nTest)
+
+}  // namespace l10n_test
+
 #include "L10nTest.moc"

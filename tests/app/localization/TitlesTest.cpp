@@ -4,12 +4,16 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/localization/Titles.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace titles_test {
 
 using namespace lumetrax;
 
-Q_DECLARE_METATYPE(lumetrax::AnalysisOp)
-Q_DECLARE_METATYPE(lumetrax::PlotKind)
+}  // namespace titles_test
 Q_DECLARE_METATYPE(lumetrax::FitModelKind)
+namespace titles_test {
 
 namespace {
 
@@ -201,5 +205,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TitlesTest)
+LUMETRAX_TEST_GUILESS_MAIN(TitlesTest)
+
+}  // namespace titles_test
+
 #include "TitlesTest.moc"

@@ -9,6 +9,9 @@
 
 #include "app/menus/KeyMap.hpp"
 #include "app/menus/MenuFixture.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace menu_bar_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -555,5 +558,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(MenuBarTest)
+LUMETRAX_TEST_MAIN(MenuBarTest)
+
+}  // namespace menu_bar_test
+
 #include "MenuBarTest.moc"

@@ -9,6 +9,9 @@
 #include "app/menus/KeyMap.hpp"
 #include "app/menus/MenuFixture.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace menu_language_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -239,5 +242,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(MenuLanguageTest)
+LUMETRAX_TEST_MAIN(MenuLanguageTest)
+
+}  // namespace menu_language_test
+
 #include "MenuLanguageTest.moc"

@@ -8,6 +8,9 @@
 
 #include "app/menus/MenuFramework.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace system_menu_localizer_test {
 
 using namespace lumetrax;
 
@@ -182,5 +185,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SystemMenuLocalizerTest)
+LUMETRAX_TEST_MAIN(SystemMenuLocalizerTest)
+
+}  // namespace system_menu_localizer_test
+
 #include "SystemMenuLocalizerTest.moc"

@@ -7,6 +7,9 @@
 #include <numbers>
 
 #include "app/render/HandPass.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace axes_drawing_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -403,5 +406,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AxesDrawingTest)
+LUMETRAX_TEST_GUILESS_MAIN(AxesDrawingTest)
+
+}  // namespace axes_drawing_test
+
 #include "AxesDrawingTest.moc"

@@ -21,6 +21,9 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PolylineReduction.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace banded_stroke_test {
 
 using namespace lumetrax;
 
@@ -345,5 +348,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(BandedStrokeTest)
+LUMETRAX_TEST_GUILESS_MAIN(BandedStrokeTest)
+
+}  // namespace banded_stroke_test
+
 #include "BandedStrokeTest.moc"

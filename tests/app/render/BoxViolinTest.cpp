@@ -2,13 +2,23 @@
 // and its clamps, box, median, whiskers and caps, the mean square, hollow outliers, the fixed
 // jitter of points, categories that cannot be mapped; violins against a kernel density computed
 // here independently (rule-of-thumb bandwidth, 81 points between the smallest and largest value),
-// the inner bar and median dot, and the state left as it was.
+// the inner bar and median dot, and the state left as it was; the density of many values from the
+// kernel's table against the term-by-term sum, dense boxes and violins with their points on the
+// screen against the exact picture, small ones drawn as exported, and summaries worked out once
+// while a column's cells stay the same.
 #include <QtTest>
 
 #include <numeric>
 
+#include <random>
+
+#include "app/render/BoxSummaries.hpp"
 #include "app/render/PageFixtures.hpp"
+#include "app/render/ReducedPicture.hpp"
 #include "core/analysis/BoxStats.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace box_violin_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -70,6 +80,32 @@ std::vector<double> referenceDensity(Values v) {
     }
     return d;
 }
+
+// A page of one box or violin plot with its points over n values of a column: a skewed cloud
+// with a long tail of outliers, or values over decades on a logarithmic Y axis.
+struct DenseBoxPage {
+    Graph graph = Graph::placeholder();
+    Project project;
+
+    DenseBoxPage(PlotKind kind, std::size_t n, bool log) {
+        std::mt19937 random(3);
+        std::normal_distribution<double> noise(0, 1);
+        std::vector<std::optional<double>> v(n), w(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            v[i] = log ? std::pow(10.0, 1 + 0.6 * noise(random)) : std::exp(0.7 * noise(random)) * 10;
+            w[i] = 20 + 3 * noise(random);
+        }
+        SheetBuilder sheet;
+        const Uuid a = sheet.add(v, "A"), b = sheet.add(w, "B");
+        PlotSpec p = plotOf(kind, sheet.sheet, std::nullopt, a);
+        p.boxColumns = std::vector<Uuid>{a, b};
+        p.showPoints = true;
+        p.color = {0.2, 0.45, 0.75, 1};
+        graph = graphOf({p});
+        graph.yAxis.logScale = log;
+        project.worksheets.push_back(sheet.sheet);
+    }
+};
 
 }  // namespace
 
@@ -318,6 +354,107 @@ private slots:
         QVERIFY(ctx.calls() == expected);
     }
 
+    // Past ten thousand values the density comes from a table of the kernel; it stays within a
+    // five-thousandth of the peak of the sum taken term by term, also with a far outlier that
+    // leaves most points without values near them.
+    void denseViolinDensity_data() {
+        QTest::addColumn<bool>("outlier");
+        QTest::newRow("normal") << false;
+        QTest::newRow("with a far outlier") << true;
+    }
+    void denseViolinDensity() {
+        QFETCH(bool, outlier);
+        std::mt19937 random(11);
+        std::normal_distribution<double> noise(0, 1);
+        Values v(30000);
+        for (double& x : v) x = 50 + 10 * noise(random) + (noise(random) > 1.5 ? 25 : 0);
+        if (outlier) v[123] = 5000;
+        const std::vector<double> d = PlotRenderer::violinDensity(v, *BoxStats::make(v));
+        const std::vector<double> reference = referenceDensity(v);
+        QCOMPARE(d.size(), reference.size());
+        const double peak = *std::max_element(reference.begin(), reference.end());
+        for (std::size_t j = 0; j < d.size(); ++j)
+            QVERIFY2(std::abs(d[j] - reference[j]) <= 2e-4 * peak,
+                     qPrintable(QString("%1: %2 vs %3").arg(j).arg(d[j]).arg(reference[j])));
+    }
+
+    // Dense boxes and violins with their points and outliers, on the screen (points stamped and
+    // thinned per device pixel) against the exact picture, on linear and logarithmic axes.
+    void denseOnTheScreen_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("log");
+        QTest::newRow("boxes") << int(PlotKind::box) << false;
+        QTest::newRow("boxes on a logarithmic axis") << int(PlotKind::box) << true;
+        QTest::newRow("violins") << int(PlotKind::violin) << false;
+        QTest::newRow("violins on a logarithmic axis") << int(PlotKind::violin) << true;
+    }
+    void denseOnTheScreen() {
+        QFETCH(int, kind);
+        QFETCH(bool, log);
+        const DenseBoxPage page(static_cast<PlotKind>(kind), 100000, log);
+        const PagePicture exact = pagePicture(page.graph, page.project, false);
+        const PagePicture reduced = pagePicture(page.graph, page.project, true);
+        const Stray s = stray(exact.image, reduced.image);
+        QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
+        QVERIFY2(reduced.paints * 4 < exact.paints,
+                 qPrintable(QString("%1 paints on the screen, %2 exact").arg(reduced.paints).arg(exact.paints)));
+    }
+
+    // A box or violin plot of a few hundred values draws on a screen exactly as an export does.
+    void smallDrawnAsExported() {
+        for (PlotKind kind : {PlotKind::box, PlotKind::violin}) {
+            const DenseBoxPage page(kind, 400, false);
+            const PagePicture exact = pagePicture(page.graph, page.project, false);
+            const PagePicture screen = pagePicture(page.graph, page.project, true);
+            QCOMPARE(screen.paints, exact.paints);
+            QVERIFY(screen.image == exact.image);
+        }
+    }
+
+    // The statistics and the violin's density of a column are worked out once while its cells
+    // stay the same: not again for another drawing, another colour, a copy of the document or
+    // another size; again once a cell changes.
+    void summariesWorkedOutOnce() {
+        BoxSummaries::forget();
+        DenseBoxPage page(PlotKind::violin, 20000, false);
+        auto draw = [&](const Graph& graph, const Project& project, Size size = {340, 255}) {
+            PlotRenderer r(graph, project);
+            r.textService = &pageMetrics();
+            RecordingContext ctx;
+            return r.render(ctx, size);
+        };
+        const std::size_t before = BoxSummaries::workedOut();
+        const HitMap first = draw(page.graph, page.project);
+        QCOMPARE(BoxSummaries::workedOut(), before + 2);  // two columns
+        Graph recoloured = page.graph;
+        recoloured.plots[0].color = {0.8, 0.1, 0.1, 1};
+        const Project copy = page.project;
+        draw(recoloured, copy, {500, 400});
+        const HitMap again = draw(page.graph, page.project);
+        QCOMPARE(BoxSummaries::workedOut(), before + 2);
+        QCOMPARE(again.curves.at(0).points, first.curves.at(0).points);
+        // A box plot of the same columns needs no density: what the violin left serves it.
+        Graph boxes = page.graph;
+        boxes.plots[0].kind = PlotKind::box;
+        draw(boxes, page.project);
+        QCOMPARE(BoxSummaries::workedOut(), before + 2);
+
+        Project edited = page.project;
+        edited.worksheets[0].columns[0].values.set(7, 1e6);
+        const HitMap changed = draw(page.graph, edited);
+        QCOMPARE(BoxSummaries::workedOut(), before + 3);  // the edited column alone
+        QVERIFY(changed.curves.at(0).points != first.curves.at(0).points);
+        // The prepared statistics are those of the edited cells.
+        PlotRenderer r(page.graph, edited);
+        const auto prepared = r.prepare();
+        std::vector<double> values;
+        for (const std::optional<double>& c : edited.worksheets[0].columns[0].values)
+            if (c) values.push_back(*c);
+        QCOMPARE(prepared.at(0).boxes->at(0).stats, *BoxStats::make(values));
+        QCOMPARE(*prepared.at(0).boxes->at(0).density, PlotRenderer::violinDensity(values, *BoxStats::make(values)));
+    }
+
     // Through the whole renderer: boxes and violins prepared from worksheet columns, for a reviewer.
     void referencePages() {
         SheetBuilder sheet;
@@ -350,5 +487,8 @@ private:
     using Calls = std::vector<RC::Call>;
 };
 
-QTEST_MAIN(BoxViolinTest)
+LUMETRAX_TEST_MAIN(BoxViolinTest)
+
+}  // namespace box_violin_test
+
 #include "BoxViolinTest.moc"

@@ -1,9 +1,10 @@
 // The cairo drawing context: the traps cairo sets (unmatched restore, invalid dashes, collapsed
 // transforms), paths across restores, transforms taken when points are added, dashes in user
 // units, upright images, text placement, and the same drawing sequences rendered like librsvg
-// renders their SVG.
+// renders their SVG; many equal marks on a PDF page as one form XObject placed per point.
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,9 +13,17 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <random>
+
 #include "app/render/CairoContext.hpp"
 #include "app/render/DrawingCases.hpp"
+#include "app/render/PDFContent.hpp"
+#include "app/render/PlotRenderer.hpp"
 #include "app/render/SVGContext.hpp"
+#include "core/model/TaskControl.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace cairo_context_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -167,7 +176,66 @@ std::vector<DrawingCase> scenes() {
                    },
                    std::nullopt,
                    ""});
+    // Enough equal marks to be one definition in vector output and stamps on a bitmap: hollow
+    // circles that overlap (each hides the ones before it), translucent triangles on a turned
+    // transform, crosses; partly outside the clip. Before the plot-like page, which stays last.
+    all.insert(all.end() - 1, DrawingCase{"many equal marks",
+                   {220, 160},
+                   [](DrawingContext& c) {
+                       c.setFillColor(Color::white());
+                       c.fill({0, 0, 220, 160});
+                       std::mt19937 random(3);
+                       std::uniform_real_distribution<double> x(0, 220), y(0, 160);
+                       auto points = [&](std::size_t n) {
+                           std::vector<Point> p(n);
+                           for (Point& q : p) q = {x(random), y(random)};
+                           return p;
+                       };
+                       const std::size_t n = DrawingContext::markDefinitionMinimum;
+                       c.saveGState();
+                       c.clip({10, 10, 200, 140});
+                       PlotSpec circles;
+                       circles.symbol = SymbolShape::circle;
+                       circles.symbolSize = 7;
+                       circles.symbolFilled = false;
+                       PlotRenderer::drawSymbols(circles, points(n), {0.8, 0.1, 0.1, 1}, c);
+                       c.saveGState();
+                       c.translateBy(110, 80);
+                       c.rotate(0.4);
+                       c.translateBy(-110, -80);
+                       PlotSpec triangles;
+                       triangles.symbol = SymbolShape::triangleUp;
+                       triangles.symbolSize = 6;
+                       PlotRenderer::drawSymbols(triangles, points(n + 200), {0.1, 0.3, 0.8, 0.6}, c);
+                       c.restoreGState();
+                       PlotSpec crosses;
+                       crosses.symbol = SymbolShape::cross;
+                       crosses.symbolSize = 5;
+                       PlotRenderer::drawSymbols(crosses, points(n), {0, 0.5, 0, 1}, c);
+                       c.restoreGState();
+                   },
+                   std::nullopt,
+                   ""});
     return all;
+}
+
+// A PDF page drawn by `draw` through a CairoContext, as bytes.
+std::string pdfPage(Size size, const std::function<void(CairoContext&)>& draw) {
+    std::string pdf;
+    auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &pdf, size.width, size.height);
+    cairo_t* cr = cairo_create(surface);
+    {
+        CairoContext context(cr);
+        draw(context);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pdf;
 }
 
 }  // namespace
@@ -354,6 +422,239 @@ private slots:
         QVERIFY(pdf.size() > 1000);
     }
 
+    // On a PDF page many equal marks are one form XObject holding the mark, and one placement of
+    // it per point, in order, at the point (to a thousandth of a point); the progress counts them.
+    // Fewer marks are declined, and drawn as paths by the caller as before. Marks wholly outside
+    // the clip are dropped by cairo, as their paths were.
+    void marksOnPDFAreOneFormXObject_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("clipped");
+        const int least = static_cast<int>(DrawingContext::markDefinitionMinimum);
+        QTest::newRow("one short") << least - 1 << false;
+        QTest::newRow("the least") << least << false;
+        QTest::newRow("clipped, moved") << 3000 << true;
+    }
+    void marksOnPDFAreOneFormXObject() {
+        QFETCH(int, count);
+        QFETCH(bool, clipped);
+        const Rect clip{20, 10, 300, 200};
+        const Point shift{12.5, -3.25};
+        std::mt19937 random(9);
+        // Inside the clip or across its edges, and ten far outside it.
+        std::uniform_real_distribution<double> x(clip.minX() - shift.x - 2, clip.maxX() - shift.x + 2),
+            y(clip.minY() - shift.y - 2, clip.maxY() - shift.y + 2);
+        std::vector<Point> points(static_cast<std::size_t>(count));
+        for (Point& p : points) p = {x(random), y(random)};
+        const int outside = clipped ? 10 : 0;
+        for (int i = 0; i < outside; ++i) points[static_cast<std::size_t>(i * 97)] = {-200, 40.0 * i};
+        TaskControl::State task;
+        bool placed = false;
+        const std::string pdf = pdfPage({340, 250}, [&](CairoContext& c) {
+            c.setFillColor(Color::white());
+            c.fill({0, 0, 340, 250});
+            c.saveGState();
+            if (clipped) c.clip(clip);
+            c.translateBy(shift.x, shift.y);
+            TaskControl::Scope scope(task);
+            placed = c.drawMarks(PlotRenderer::symbolPath(SymbolShape::circle, {0, 0}, 5), points,
+                                 PathDrawingMode::fillStroke, {0.1, 0.3, 0.8, 1}, Color::black(), 0.6);
+            c.restoreGState();
+        });
+        const std::vector<PDFStream> streams = pdfStreams(pdf);
+        const std::vector<PDFStream> forms = formXObjects(streams);
+        if (count < static_cast<int>(DrawingContext::markDefinitionMinimum)) {
+            QVERIFY(!placed);
+            QVERIFY(forms.empty());
+            return;
+        }
+        QVERIFY(placed);
+        QCOMPARE(task.done(), std::int64_t(count));
+        QCOMPARE(task.total(), std::int64_t(count));
+
+        // The mark once: filled and stroked in one operation with its colours and width.
+        QCOMPARE(forms.size(), std::size_t(1));
+        const std::string& mark = forms.front().content;
+        QVERIFY2(mark.find("0.1 0.3 0.8 rg") != std::string::npos, mark.c_str());
+        QVERIFY2(mark.find("0 0 0 RG") != std::string::npos, mark.c_str());
+        QVERIFY2(mark.find("0.6 w") != std::string::npos, mark.c_str());
+        QVERIFY2(mark.find(" c") != std::string::npos && mark.find("B") != std::string::npos, mark.c_str());
+
+        // The page: one placement of that object per point left inside the clip, in order.
+        std::vector<PDFPlacement> placedMarks;
+        for (const PDFStream& s : streams) {
+            const std::vector<PDFPlacement> here = placements(s.content);
+            if (!here.empty()) placedMarks = here;
+        }
+        QCOMPARE(placedMarks.size(), std::size_t(count - outside));
+        std::size_t k = 0;
+        double worst = 0;
+        for (int i = 0; i < count; ++i) {
+            const Point& p = points[static_cast<std::size_t>(i)];
+            if (p.x == -200) continue;
+            const PDFPlacement& m = placedMarks[k++];
+            QCOMPARE(m.name, placedMarks.front().name);
+            QCOMPARE(m.matrix[0], 1.0);
+            QCOMPARE(m.matrix[1], 0.0);
+            QCOMPARE(m.matrix[2], 0.0);
+            QCOMPARE(m.matrix[3], 1.0);
+            const double ex = std::round((p.x + shift.x) * 1000) / 1000, ey = std::round((p.y + shift.y) * 1000) / 1000;
+            worst = std::max({worst, std::abs(m.matrix[4] - ex), std::abs(m.matrix[5] - ey)});
+        }
+        QVERIFY2(worst < 1e-9, qPrintable(QString::number(worst)));
+        QCOMPARE(xobjectNamed(pdf, placedMarks.front().name), std::optional<int>(forms.front().object));
+    }
+
+    // On a PDF page many equal filled marks of one colour (stroked alike, or not stroked) are
+    // the one glyph of a Type 3 font of their own, drawn once without colours, and shown once
+    // per point, in order, at the point (to a thousandth of a point) in the marks' colour, under
+    // the clip and a turned transform, as no text; the progress counts them. Every mark is
+    // written, also those outside the clip, and large ones reaching into it from outside.
+    void marksOfOneColourOnPDFAreOneGlyph_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<double>("turn");
+        QTest::addColumn<QString>("painting");  // the operator the glyph paints with
+        QTest::addColumn<double>("size");
+        QTest::addColumn<bool>("nearClip");  // ten marks just outside the clip but reaching into it
+        QTest::newRow("filled and stroked alike")
+            << int(PathDrawingMode::fillStroke) << 1.0 << 0.0 << "S" << 6.0 << false;
+        QTest::newRow("filled by even-odd, turned")
+            << int(PathDrawingMode::eoFill) << 1.0 << 0.5 << "f*" << 6.0 << false;
+        QTest::newRow("filled, translucent, turned")
+            << int(PathDrawingMode::fill) << 0.4 << -1.2 << "f" << 6.0 << false;
+        QTest::newRow("large, reaching in from outside")
+            << int(PathDrawingMode::fillStroke) << 1.0 << 0.0 << "S" << 40.0 << true;
+    }
+    void marksOfOneColourOnPDFAreOneGlyph() {
+        QFETCH(int, mode);
+        QFETCH(double, alpha);
+        QFETCH(double, turn);
+        QFETCH(QString, painting);
+        QFETCH(double, size);
+        QFETCH(bool, nearClip);
+        const Size page{340, 250};
+        const Rect clip{20, 10, 300, 200};
+        const int count = 3000, outside = 10;
+        const Color colour{0.1, 0.3, 0.8, alpha};
+        // Where the loop would put each mark's origin on the page: about the page's centre,
+        // turned by `turn`.
+        cairo_matrix_t ctm;
+        cairo_matrix_init_translate(&ctm, 170, 125);
+        cairo_matrix_rotate(&ctm, turn);
+        cairo_matrix_translate(&ctm, -170, -125);
+        cairo_matrix_t inverse = ctm;
+        cairo_matrix_invert(&inverse);
+        // On the page inside the clip or across its edges; ten far out of sight, or 15 points
+        // left of the clip, where a mark 40 across still reaches into it.
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> x(clip.minX() - 2, clip.maxX() + 2), y(clip.minY() - 2, clip.maxY() + 2);
+        std::vector<Point> points(count);
+        for (int i = 0; i < count; ++i) {
+            double px = x(random), py = y(random);
+            if (i % 101 == 0 && i / 101 < outside) {
+                px = nearClip ? clip.minX() - 15 : -400;
+                py = nearClip ? 20.0 + 15 * (i / 101) : 30.0 * (i / 101);
+            }
+            cairo_matrix_transform_point(&inverse, &px, &py);
+            points[static_cast<std::size_t>(i)] = {px, py};
+        }
+        TaskControl::State task;
+        bool placed = false;
+        const std::string pdf = pdfPage(page, [&](CairoContext& c) {
+            c.saveGState();
+            c.clip(clip);
+            c.translateBy(170, 125);
+            c.rotate(turn);
+            c.translateBy(-170, -125);
+            TaskControl::Scope scope(task);
+            placed = c.drawMarks(PlotRenderer::symbolPath(SymbolShape::diamond, {0, 0}, size), points,
+                                 PathDrawingMode(mode), colour, colour, 0.6);
+            c.restoreGState();
+        });
+        QVERIFY(placed);
+        QCOMPARE(task.done(), std::int64_t(count));
+        QCOMPARE(task.total(), std::int64_t(count));
+
+        // The mark once, with no colour of its own.
+        const std::vector<PDFStream> streams = pdfStreams(pdf);
+        const std::vector<PDFStream> glyphs = type3Glyphs(pdf, streams);
+        QCOMPARE(glyphs.size(), std::size_t(1));
+        QVERIFY(formXObjects(streams).empty());
+        const std::string& mark = glyphs.front().content;
+        QVERIFY2(mark.find(" d1") != std::string::npos, mark.c_str());
+        QVERIFY2(mark.find("rg") == std::string::npos && mark.find("RG") == std::string::npos, mark.c_str());
+        const QStringList operators = QString::fromStdString(mark).split(QRegularExpression("\\s+"));
+        QVERIFY2(operators.contains(painting), mark.c_str());
+        QCOMPARE(operators.contains("w"), PathDrawingMode(mode) == PathDrawingMode::fillStroke);
+
+        // Shown once per point left in sight, in order, in the marks' colour.
+        std::vector<PDFGlyph> shown;
+        for (const PDFStream& s : streams) {
+            std::vector<PDFGlyph> here = glyphPlacements(s.content);
+            if (!here.empty()) shown = std::move(here);
+        }
+        QCOMPARE(shown.size(), std::size_t(count));
+        std::size_t k = 0;
+        double worst = 0;
+        for (int i = 0; i < count; ++i) {
+            double ex = points[static_cast<std::size_t>(i)].x, ey = points[static_cast<std::size_t>(i)].y;
+            cairo_matrix_transform_point(&ctm, &ex, &ey);
+            const PDFGlyph& g = shown[k++];
+            QCOMPARE(g.font, shown.front().font);
+            QCOMPARE(g.code, shown.front().code);
+            for (int c = 0; c < 3; ++c) QVERIFY(std::abs(g.fill[c] - (c == 0 ? 0.1 : c == 1 ? 0.3 : 0.8)) < 1e-9);
+            // The page's default space has y up.
+            worst = std::max({worst, std::abs(g.x - ex), std::abs(page.height - g.y - ey)});
+        }
+        QVERIFY2(worst <= 0.0015, qPrintable(QString::number(worst)));
+        if (alpha < 1) QVERIFY(pdf.find("/ca 0.4") != std::string::npos);
+        // The marks are no text: their run (of up to 4096) stands for an empty string.
+        std::string content;
+        for (const PDFStream& s : streams)
+            if (!glyphPlacements(s.content).empty()) content = s.content;
+        const std::size_t span = content.find("/ActualText <feff> >> BDC");
+        QVERIFY(span != std::string::npos);
+        QVERIFY(content.find("/ActualText", span + 1) == std::string::npos);
+    }
+
+    // The same drawing calls into a PDF page, rendered by poppler, and onto a bitmap agree but
+    // for edge pixels: marks defined once, as glyphs or forms, are where and as their paths were.
+    void pdfMatchesBitmap_data() { matchesLibrsvg_data(); }
+    void pdfMatchesBitmap() {
+        QFETCH(int, index);
+        DrawingCase scene = scenes()[index];
+        const QString tool = QStandardPaths::findExecutable("pdftoppm");
+        if (tool.isEmpty()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        const double scale = 4;
+        QImage ours(renderCairo(scene.size, scale, scene.draw).size(), QImage::Format_ARGB32_Premultiplied);
+        ours.fill(Qt::white);
+        {
+            QPainter painter(&ours);
+            painter.drawImage(0, 0, renderCairo(scene.size, scale, scene.draw));
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath("page.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(pdfPage(scene.size, [&](CairoContext& c) { scene.draw(c); })));
+        file.close();
+        QProcess poppler;
+        poppler.start(tool, {"-r", "288", "-png", "-singlefile", dir.filePath("page.pdf"), dir.filePath("page")});
+        QVERIFY(poppler.waitForFinished(60000));
+        QCOMPARE(poppler.exitCode(), 0);
+        QImage theirs(dir.filePath("page.png"));
+        QVERIFY(!theirs.isNull());
+        // poppler rounds the page's size in pixels its own way.
+        QVERIFY(std::abs(theirs.width() - ours.width()) <= 1 && std::abs(theirs.height() - ours.height()) <= 1);
+        const QRect common(0, 0, std::min(theirs.width(), ours.width()), std::min(theirs.height(), ours.height()));
+        ours = ours.copy(common);
+        theirs = theirs.copy(common);
+        keep(ours, QString("bitmap-%1").arg(index));
+        keep(theirs, QString("poppler-%1").arg(index));
+        double share = std::max(unmatchedShare(ours, theirs, 48), unmatchedShare(theirs, ours, 48));
+        QVERIFY2(share <= 0.005, qPrintable(QString("%1% of the pixels differ").arg(share * 100)));
+    }
+
     // The same drawing calls rendered by cairo and, as SVG, by librsvg agree but for edge pixels.
     void matchesLibrsvg_data() {
         QTest::addColumn<int>("index");
@@ -393,5 +694,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(CairoContextTest)
+LUMETRAX_TEST_MAIN(CairoContextTest)
+
+}  // namespace cairo_context_test
+
 #include "CairoContextTest.moc"

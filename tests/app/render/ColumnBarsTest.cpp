@@ -1,15 +1,20 @@
 // Column bars: slot width from the closest positions, side-by-side positions of column plots
 // with the stacked columns last, bar width fractions, baselines on linear and logarithmic axes,
-// stack bases, footprints up to the error bars cut to the plot, and unmappable points.
+// stack bases, footprints up to the error bars cut to the plot, unmappable points, and the bars a
+// screen leaves out where X runs over the same places again and again.
 #include <QtTest>
 
 #include <cairo.h>
 
 #include <cmath>
 
+#include "app/render/BarCover.hpp"
 #include "app/render/CairoContext.hpp"
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRendererPass.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace column_bars_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -256,7 +261,46 @@ private slots:
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
+
+    // Bars out of X order (three places visited in turn, heights rising 1 … 50 and starting again
+    // at each) on one baseline: a bar is left out exactly when at least 4 later bars at its own
+    // place (85 % fills: 0.15^4 lets under half a level through) end at its height or beyond it by
+    // half the outline and a pixel; what stands at other places, or overlaps it from elsewhere,
+    // never counts. Bars with a missing edge and bars alone at their place are kept.
+    void repeatedPlacesLeaveOutCoveredBars() {
+        std::vector<Rect> rects;
+        for (int i = 0; i < 3000; ++i) {
+            const double h = 1 + (i / 3) % 50;
+            rects.push_back({10.0 * (i % 3), 100 - h, 4, h});
+        }
+        rects[1500].y = NAN;                // a missing edge
+        rects.push_back({5, 100 - 1, 4, 1});  // alone, under the taller bars to either side
+        rects.push_back({0, 0, 4, 100});      // over everything at x = 0, once: not enough alone
+        const double margin = 0.5 / 2 + 1;
+        const auto shown = BarCover::shown(rects, 1, 0.85, 0.5);
+        QVERIFY(shown);
+        std::vector<bool> kept(rects.size(), false);
+        for (const BarCover::Shown& s : *shown) {
+            QVERIFY(s.index < rects.size() && !kept[s.index]);
+            kept[s.index] = true;
+            QVERIFY(s.rect.x == rects[s.index].x && s.rect.width == rects[s.index].width);
+        }
+        std::size_t left = 0;
+        for (std::size_t b = 0; b < rects.size(); ++b) {
+            std::size_t covering = 0;
+            for (std::size_t j = b + 1; j < rects.size(); ++j)
+                if (rects[j].x == rects[b].x && (rects[j].y == rects[b].y || rects[j].y <= rects[b].y - margin))
+                    ++covering;
+            const bool expected = std::isnan(rects[b].y) || covering < 4;
+            QVERIFY2(kept[b] == expected, qPrintable(QString("bar %1").arg(b)));
+            left += !kept[b];
+        }
+        QVERIFY(left > 2000);
+    }
 };
 
-QTEST_GUILESS_MAIN(ColumnBarsTest)
+LUMETRAX_TEST_GUILESS_MAIN(ColumnBarsTest)
+
+}  // namespace column_bars_test
+
 #include "ColumnBarsTest.moc"

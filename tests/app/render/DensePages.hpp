@@ -19,6 +19,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "app/render/ReducedPicture.hpp"
 #include "core/model/Project.hpp"
 
 namespace lumetrax::testing {
@@ -144,37 +145,5 @@ public:
 private:
     double pixelsPerPoint_;
 };
-
-// How far the reduced picture strays from the exact one, channel by channel: an edge moved by less
-// than a pixel changes the anti-aliased pixels along it a little, and the thinnest features (a
-// one-pixel spike of noise) a lot, but only at a few pixels.
-struct Stray {
-    std::size_t painted = 0;    // pixels the exact picture paints
-    std::size_t far = 0;        // pixels more than a quarter of the range off
-    double meanDifference = 0;  // per painted pixel, in levels of 255
-
-    // Within anti-aliasing: at most 5 levels on average, at most 2 % of the painted pixels far off.
-    bool same() const { return meanDifference <= 5 && far * 50 <= painted; }
-};
-
-inline Stray stray(const QImage& exact, const QImage& reduced) {
-    Stray s;
-    double total = 0;
-    for (int y = 0; y < exact.height(); ++y) {
-        const auto* e = reinterpret_cast<const QRgb*>(exact.constScanLine(y));
-        const auto* r = reinterpret_cast<const QRgb*>(reduced.constScanLine(y));
-        for (int x = 0; x < exact.width(); ++x) {
-            if (e[x] != 0xffffffffu) ++s.painted;
-            int largest = 0;
-            for (int shift : {0, 8, 16})
-                largest = std::max(largest, std::abs(static_cast<int>((e[x] >> shift) & 0xff) -
-                                                     static_cast<int>((r[x] >> shift) & 0xff)));
-            total += largest;
-            if (largest > 64) ++s.far;
-        }
-    }
-    s.meanDifference = s.painted ? total / static_cast<double>(s.painted) : 0;
-    return s;
-}
 
 }  // namespace lumetrax::testing

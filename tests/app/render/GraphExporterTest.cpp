@@ -1,6 +1,7 @@
 // Page export: page and pixel sizes, the PDF's page box and document information, PNG and TIFF
 // read back with libpng and libtiff (resolution, software, description, LZW), well-formed SVG,
-// an upright bitmap, layout pages in every format, and the refusal of oversized bitmaps. The
+// an upright bitmap, layout pages in every format, and the refusal of oversized bitmaps; many equal
+// markers written once and placed per point in PDF and SVG, small pages written as before. The
 // exported files of the titled graph and the layouts are kept in "export-review" beside the test
 // program for a reviewer to open.
 #include <QCoreApplication>
@@ -11,9 +12,11 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <cairo-pdf.h>
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csetjmp>
@@ -24,8 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "app/render/CairoContext.hpp"
 #include "app/render/GraphExporter.hpp"
+#include "app/render/PDFContent.hpp"
 #include "app/render/PlotFixtures.hpp"
+#include "app/render/SVGContext.hpp"
+#include "core/model/TaskControl.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace graph_exporter_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -62,6 +72,86 @@ Document sineDocument(double widthCM = 12, double heightCM = 9, std::string titl
     }
     d.project.graphs.push_back(d.graph);
     return d;
+}
+
+// Scatter plots of noisy sine curves, one per count, each with its own marker; the first, third …
+// with error bars, which are drawn between their markers.
+Document scatterDocument(std::vector<int> counts) {
+    SheetBuilder b;
+    std::vector<PlotSpec> plots;
+    const SymbolShape shapes[] = {SymbolShape::circle, SymbolShape::square, SymbolShape::triangleDown,
+                                  SymbolShape::plus};
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        Cells_ xs, ys;
+        for (int i = 0; i < counts[k]; ++i) {
+            xs.push_back(i * 10.0 / counts[k]);
+            ys.push_back(std::sin(i * 10.0 / counts[k]) + 0.3 * std::sin(i * 7.31) + 0.5 * double(k));
+        }
+        const Uuid x = b.add(xs, "x");
+        const Uuid y = b.add(ys, "y");
+        PlotSpec plot = plotOf(k % 2 == 0 ? PlotKind::scatter : PlotKind::lineSymbol, b.sheet, x, y);
+        if (k % 2 == 0) {
+            Cells_ errors;
+            for (int i = 0; i < counts[k]; ++i) errors.push_back(0.05 + 0.04 * std::cos(i * 3.7));
+            plot.errorColumnID = b.add(errors, "error");
+        }
+        plot.symbol = shapes[k % 4];
+        plot.symbolFilled = k % 2 == 0;
+        plot.symbolSize = 4 + double(k);
+        plot.color = RGBAColor{0.2 * double(k), 0.3, 0.8, 1};
+        plots.push_back(plot);
+    }
+    Document d;
+    d.project.worksheets.push_back(b.sheet);
+    d.graph = graphOf(plots);
+    d.project.graphs.push_back(d.graph);
+    return d;
+}
+
+// An SVG writer that leaves every mark to the loop of paths, as every earlier file was written.
+class PathsOnlySVG final : public SVGContext {
+public:
+    using SVGContext::SVGContext;
+    bool drawMarks(const Path&, std::span<const Point>, PathDrawingMode, const Color&, const Color&,
+                   double) override {
+        return false;
+    }
+};
+
+class PathsOnlyCairo final : public CairoContext {
+public:
+    using CairoContext::CairoContext;
+    bool drawMarks(const Path&, std::span<const Point>, PathDrawingMode, const Color&, const Color&,
+                   double) override {
+        return false;
+    }
+};
+
+// The page as a PDF whose every mark is a path of its own, as before the definitions: for a
+// reviewer to set beside the export.
+Bytes pathsOnlyPDF(const ExportPage& page, const Project& project) {
+    Bytes out;
+    auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<Bytes*>(closure)->insert(static_cast<Bytes*>(closure)->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    const Size size = page.size();
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &out, size.width, size.height);
+    cairo_t* cr = cairo_create(surface);
+    {
+        PathsOnlyCairo ctx(cr);
+        page.draw(ctx, size, project);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 // --- PNG read back through libpng ---
@@ -394,6 +484,92 @@ private slots:
         QVERIFY(QString::fromUtf8(reinterpret_cast<const char*>(svg.data()), qsizetype(svg.size())).isValidUtf16());
     }
 
+    // A page of many equal markers writes every mark, each plot's marker defined once and placed
+    // at each of its points: a symbol and a use per point in SVG; in PDF a glyph shown per point
+    // for a marker of one colour, a form XObject placed per point for one of two. The SVG export
+    // counts the marks it writes up to the plot's number, the PDF export all of them.
+    void manyMarkersArePlacedFromOneDefinition_data() {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("SVG") << false;
+        QTest::newRow("PDF") << true;
+    }
+    void manyMarkersArePlacedFromOneDefinition() {
+        QFETCH(bool, pdf);
+        const Document d = scatterDocument({2500, 1200});
+        const ExportPage page = ExportPage::graph(d.graph);
+        TaskControl::State task;
+        Bytes bytes;
+        {
+            TaskControl::Scope scope(task);
+            bytes = pdf ? GraphExporter::pdfData(page, d.project) : GraphExporter::svgData(page, d.project);
+        }
+        const std::string file = text(bytes);
+        if (pdf) {
+            keepForReview("many-markers.pdf", bytes);
+            keepForReview("many-markers-as-paths.pdf", pathsOnlyPDF(page, d.project));
+        } else {
+            keepForReview("many-markers.svg", bytes);
+            PathsOnlySVG loop(page.size());
+            page.draw(loop, page.size(), d.project);
+            const std::string paths = loop.document(GraphExporter::creatorText());
+            keepForReview("many-markers-as-paths.svg", Bytes(paths.begin(), paths.end()));
+        }
+        if (!pdf) {
+            QCOMPARE(occurrences(file, "<symbol"), std::size_t(2));
+            QCOMPARE(occurrences(file, "<use xlink:href=\"#mark1\""), std::size_t(2500));
+            QCOMPARE(occurrences(file, "<use xlink:href=\"#mark2\""), std::size_t(1200));
+            // The last plot drawn told its count as it went.
+            QCOMPARE(task.done(), std::int64_t(1200));
+            QCOMPARE(task.total(), std::int64_t(1200));
+            return;
+        }
+        // The filled marks, of one colour, are one glyph shown 2500 times; the hollow ones, white
+        // inside a coloured outline, one form placed 1200 times.
+        const std::vector<PDFStream> streams = pdfStreams(file);
+        QCOMPARE(type3Glyphs(file, streams).size(), std::size_t(1));
+        // The axis labels are text of their own font.
+        std::map<std::string, int> perFont;
+        for (const PDFStream& s : streams)
+            for (const PDFGlyph& g : glyphPlacements(s.content)) ++perFont[g.font];
+        QVERIFY(std::any_of(perFont.begin(), perFont.end(), [](const auto& f) { return f.second == 2500; }));
+        std::map<std::string, int> perName;
+        for (const PDFStream& s : streams)
+            for (const PDFPlacement& p : placements(s.content)) ++perName[p.name];
+        QCOMPARE(perName.size(), std::size_t(1));
+        QCOMPARE(perName.begin()->second, 1200);
+        const std::optional<int> object = xobjectNamed(file, perName.begin()->first);
+        QVERIFY(object);
+        bool form = false;
+        for (const PDFStream& s : formXObjects(streams)) form = form || s.object == *object;
+        QVERIFY(form);
+        // The progress ends counting every mark placed, once cairo has written them.
+        QCOMPARE(task.done(), std::int64_t(3700));
+        QCOMPARE(task.total(), std::int64_t(3700));
+    }
+
+    // A page whose markers are fewer than the definitions start at is written exactly as before:
+    // the SVG byte for byte what the loop of one path per mark writes, the PDF with no form
+    // XObjects placed.
+    void smallPagesAreWrittenAsBefore() {
+        QCoreApplication::setApplicationVersion("2.0");
+        const Document d = scatterDocument({999, 300, 40, 700});
+        const ExportPage page = ExportPage::graph(d.graph);
+        PathsOnlySVG loop(page.size());
+        page.draw(loop, page.size(), d.project);
+        const std::string before = loop.document(GraphExporter::creatorText());
+        const std::string now = text(GraphExporter::svgData(page, d.project));
+        QCOMPARE(now.size(), before.size());
+        QVERIFY(now == before);
+        QVERIFY(now.find("<use") == std::string::npos);
+        QVERIFY(occurrences(now, "<path") > 999 + 300 + 40 + 700);
+
+        const std::string pdf = text(GraphExporter::pdfData(page, d.project));
+        const std::vector<PDFStream> streams = pdfStreams(pdf);
+        QVERIFY(!streams.empty());
+        QVERIFY(formXObjects(streams).empty());
+        for (const PDFStream& s : streams) QVERIFY(placements(s.content).empty());
+    }
+
     // PNG: pHYs in pixels per metre of the effective resolution, Software and Description tags.
     void pngTags_data() {
         QTest::addColumn<double>("widthCM");
@@ -537,5 +713,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(GraphExporterTest)
+LUMETRAX_TEST_GUILESS_MAIN(GraphExporterTest)
+
+}  // namespace graph_exporter_test
+
 #include "GraphExporterTest.moc"

@@ -15,6 +15,9 @@
 #include "app/render/HandPass.hpp"
 #include "app/render/SVGContext.hpp"
 #include "core/model/RichText.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace graph_pages_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -438,5 +441,8 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(GraphPagesTest)
+LUMETRAX_TEST_GUILESS_MAIN(GraphPagesTest)
+
+}  // namespace graph_pages_test
+
 #include "GraphPagesTest.moc"

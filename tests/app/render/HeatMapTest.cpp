@@ -13,6 +13,9 @@
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/RecordingContext.hpp"
 #include "core/analysis/Contour.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace heat_map_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -506,5 +509,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(HeatMapTest)
+LUMETRAX_TEST_GUILESS_MAIN(HeatMapTest)
+
+}  // namespace heat_map_test
+
 #include "HeatMapTest.moc"

@@ -4,11 +4,13 @@
 #include <QtTest>
 
 #include "app/render/HitMap.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace hit_map_test {
 
 using namespace lumetrax;
 
-Q_DECLARE_METATYPE(lumetrax::GraphTarget)
-Q_DECLARE_METATYPE(lumetrax::Rect)
 
 namespace {
 
@@ -168,5 +170,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(HitMapTest)
+LUMETRAX_TEST_GUILESS_MAIN(HitMapTest)
+
+}  // namespace hit_map_test
+
 #include "HitMapTest.moc"

@@ -3,6 +3,9 @@
 #include <QtTest>
 
 #include "app/render/PlotRenderer.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace label_text_test {
 
 using namespace lumetrax;
 
@@ -35,7 +38,9 @@ Graph graphWithFont(const std::string& name, double size) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(std::vector<ExpectedRun>)
+}  // namespace label_text_test
+Q_DECLARE_METATYPE(std::vector<label_text_test::ExpectedRun>)
+namespace label_text_test {
 
 class LabelTextTest : public QObject {
     Q_OBJECT
@@ -157,5 +162,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(LabelTextTest)
+LUMETRAX_TEST_GUILESS_MAIN(LabelTextTest)
+
+}  // namespace label_text_test
+
 #include "LabelTextTest.moc"

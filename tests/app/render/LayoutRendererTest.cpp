@@ -1,7 +1,7 @@
 // Layout pages: the grid cells (spacing, no outer margin, the 10-point minimum, damaged counts),
 // free item frames, the white page, each graph drawn in its frame at the layout's font size
-// below the letter band, panel letters over grid and free pages, linked X axes, and pages
-// exported to PDF, SVG and PNG.
+// below the letter band, panel letters over grid and free pages, linked X axes, a cancelled
+// drawing stopping between panels, and pages exported to PDF, SVG and PNG.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -17,13 +17,19 @@
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/RecordingContext.hpp"
 #include "core/model/AxisScale.hpp"
+#include "core/model/TaskControl.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace layout_renderer_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(std::vector<Rect>)
+}  // namespace layout_renderer_test
+Q_DECLARE_METATYPE(std::vector<lumetrax::Rect>)
 Q_DECLARE_METATYPE(std::vector<int>)
 Q_DECLARE_METATYPE(lumetrax::PanelLabelStyle)
+namespace layout_renderer_test {
 
 namespace {
 
@@ -248,6 +254,30 @@ private slots:
         QCOMPARE(frames.size(), std::size_t(2));
         QVERIFY(near(frames[0], rects[0]));
         QVERIFY(near(frames[1], {5 * k, 5 * k, 4 * k, 10}));
+    }
+
+    // Work nobody waits for any more stops before its next panel: a worker's drawing of a canvas
+    // page that was replaced, an export that was cancelled. Without a cancelled task every panel
+    // is drawn.
+    void cancelledDrawingStopsBeforeTheNextPanel() {
+        const Fixture f = oneGraph();
+        FigureLayout l(Uuid::random(), "Figure1", 1, 2, {f.graph.id, f.graph.id}, 10, 8, 8, PanelLabelStyle::none, 0);
+        RecordingContext drawn;
+        LayoutRenderer(l, f.project).render(drawn, {10 * k, 8 * k});
+        QCOMPARE(panelFrames(drawn).size(), std::size_t(2));
+
+        TaskControl::State task;
+        task.cancel();
+        const TaskControl::Scope scope(task);
+        RecordingContext stopped;
+        bool cancelled = false;
+        try {
+            LayoutRenderer(l, f.project).render(stopped, {10 * k, 8 * k});
+        } catch (const TaskControl::Cancelled&) {
+            cancelled = true;
+        }
+        QVERIFY(cancelled);
+        QVERIFY(panelFrames(stopped).empty());
     }
 
     // Every panel's save has its restore: the page's state is as the caller left it.
@@ -655,5 +685,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(LayoutRendererTest)
+LUMETRAX_TEST_GUILESS_MAIN(LayoutRendererTest)
+
+}  // namespace layout_renderer_test
+
 #include "LayoutRendererTest.moc"

@@ -6,15 +6,19 @@
 
 #include "app/render/Legend.hpp"
 #include "app/render/PageFixtures.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace legend_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
 using Calls = std::vector<RecordingContext::Call>;
 using Points = std::vector<Point>;
-Q_DECLARE_METATYPE(Points)
-Q_DECLARE_METATYPE(Rect)
-Q_DECLARE_METATYPE(Point)
+}  // namespace legend_test
+Q_DECLARE_METATYPE(legend_test::Points)
+namespace legend_test {
 
 namespace {
 
@@ -428,5 +432,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(LegendTest)
+LUMETRAX_TEST_MAIN(LegendTest)
+
+}  // namespace legend_test
+
 #include "LegendTest.moc"

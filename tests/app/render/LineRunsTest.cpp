@@ -5,15 +5,19 @@
 #include <cmath>
 
 #include "app/render/PlotFixtures.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace line_runs_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
 using Runs = std::vector<std::vector<Point>>;
 using Values = std::vector<double>;
-Q_DECLARE_METATYPE(Runs)
-Q_DECLARE_METATYPE(Values)
-Q_DECLARE_METATYPE(PlotRenderer::Mapper)
+}  // namespace line_runs_test
+Q_DECLARE_METATYPE(line_runs_test::Runs)
+namespace line_runs_test {
 
 namespace {
 
@@ -149,5 +153,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(LineRunsTest)
+LUMETRAX_TEST_GUILESS_MAIN(LineRunsTest)
+
+}  // namespace line_runs_test
+
 #include "LineRunsTest.moc"

@@ -19,10 +19,13 @@
 #include "app/render/MarkStamps.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace mark_stamps_test {
 
 using namespace lumetrax;
 
-Q_DECLARE_METATYPE(SymbolShape)
 
 namespace {
 
@@ -313,5 +316,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(MarkStampsTest)
+LUMETRAX_TEST_GUILESS_MAIN(MarkStampsTest)
+
+}  // namespace mark_stamps_test
+
 #include "MarkStampsTest.moc"

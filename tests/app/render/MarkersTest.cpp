@@ -11,6 +11,10 @@
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace markers_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -18,12 +22,11 @@ using namespace lumetrax::testing;
 using Elements = std::vector<std::pair<Path::Kind, std::vector<Point>>>;
 using Lengths = std::vector<double>;
 using Segments = std::vector<std::pair<Point, Point>>;
-Q_DECLARE_METATYPE(SymbolShape)
-Q_DECLARE_METATYPE(LineStyle)
-Q_DECLARE_METATYPE(Elements)
-Q_DECLARE_METATYPE(Lengths)
-Q_DECLARE_METATYPE(Segments)
-Q_DECLARE_METATYPE(PlotKind)
+}  // namespace markers_test
+Q_DECLARE_METATYPE(lumetrax::LineStyle)
+Q_DECLARE_METATYPE(markers_test::Elements)
+Q_DECLARE_METATYPE(markers_test::Segments)
+namespace markers_test {
 
 namespace {
 
@@ -369,5 +372,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(MarkersTest)
+LUMETRAX_TEST_GUILESS_MAIN(MarkersTest)
+
+}  // namespace markers_test
+
 #include "MarkersTest.moc"

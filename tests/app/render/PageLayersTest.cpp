@@ -6,13 +6,14 @@
 #include <cmath>
 
 #include "app/render/HandPass.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace page_layers_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(lumetrax::AnnotationKind)
-Q_DECLARE_METATYPE(lumetrax::Rect)
-Q_DECLARE_METATYPE(lumetrax::Point)
 
 namespace {
 
@@ -414,5 +415,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PageLayersTest)
+LUMETRAX_TEST_GUILESS_MAIN(PageLayersTest)
+
+}  // namespace page_layers_test
+
 #include "PageLayersTest.moc"

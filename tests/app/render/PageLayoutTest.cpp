@@ -5,6 +5,9 @@
 #include <QtTest>
 
 #include "app/render/PageFixtures.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace page_layout_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -376,5 +379,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageLayoutTest)
+LUMETRAX_TEST_MAIN(PageLayoutTest)
+
+}  // namespace page_layout_test
+
 #include "PageLayoutTest.moc"

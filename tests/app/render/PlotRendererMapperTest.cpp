@@ -7,11 +7,14 @@
 #include <limits>
 
 #include "app/render/PlotRenderer.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace plot_renderer_mapper_test {
 
 using namespace lumetrax;
 using Mapper = PlotRenderer::Mapper;
 
-Q_DECLARE_METATYPE(lumetrax::PlotRenderer::Mapper)
 
 namespace {
 
@@ -194,5 +197,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PlotRendererMapperTest)
+LUMETRAX_TEST_GUILESS_MAIN(PlotRendererMapperTest)
+
+}  // namespace plot_renderer_mapper_test
+
 #include "PlotRendererMapperTest.moc"

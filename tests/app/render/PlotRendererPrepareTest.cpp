@@ -9,15 +9,20 @@
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace plot_renderer_prepare_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
 using Values = std::vector<double>;
 using Kinds = std::vector<PlotKind>;
-Q_DECLARE_METATYPE(Kinds)
-Q_DECLARE_METATYPE(PlotKind)
-Q_DECLARE_METATYPE(PlotRenderer::Route::Kind)
+}  // namespace plot_renderer_prepare_test
+Q_DECLARE_METATYPE(plot_renderer_prepare_test::Kinds)
+Q_DECLARE_METATYPE(lumetrax::PlotRenderer::Route::Kind)
+namespace plot_renderer_prepare_test {
 
 namespace {
 
@@ -667,5 +672,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PlotRendererPrepareTest)
+LUMETRAX_TEST_GUILESS_MAIN(PlotRendererPrepareTest)
+
+}  // namespace plot_renderer_prepare_test
+
 #include "PlotRendererPrepareTest.moc"

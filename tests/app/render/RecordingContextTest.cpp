@@ -5,6 +5,9 @@
 #include "app/render/DrawingCases.hpp"
 #include "app/render/RecordingContext.hpp"
 #include "app/render/SVGContext.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace recording_context_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -51,5 +54,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(RecordingContextTest)
+LUMETRAX_TEST_GUILESS_MAIN(RecordingContextTest)
+
+}  // namespace recording_context_test
+
 #include "RecordingContextTest.moc"

@@ -1,6 +1,6 @@
 // The SVG writer: whole documents for drawing sequences (clips, scaling, alpha, metadata, text),
 // also under a decimal-comma locale once the application has started; number, colour and family
-// texts; embedded images.
+// texts; embedded images; many equal marks as one symbol placed per point.
 #include <QImage>
 #include <QtTest>
 
@@ -8,10 +8,16 @@
 #include <clocale>
 #include <cstdio>
 #include <random>
+#include <regex>
 
 #include "app/render/DrawingCases.hpp"
+#include "app/render/PlotRenderer.hpp"
 #include "app/render/SVGContext.hpp"
 #include "core/model/CFormat.hpp"
+#include "core/model/TaskControl.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace svg_context_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -35,6 +41,31 @@ std::string between(const std::string& text, const std::string& from, const std:
     a += from.size();
     auto b = text.find(to, a);
     return b == std::string::npos ? std::string() : text.substr(a, b - a);
+}
+
+// The numbers of a path's data, in order, and the data with each number replaced by "#".
+std::vector<double> numbersOf(const std::string& data, std::string* shape = nullptr) {
+    static const std::regex number("-?[0-9]+(\\.[0-9]+)?");
+    std::vector<double> out;
+    for (auto it = std::sregex_iterator(data.begin(), data.end(), number); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stod(it->str()));
+    if (shape) *shape = std::regex_replace(data, number, "#");
+    return out;
+}
+
+// Every match of the pattern's first group, in order.
+std::vector<std::string> allOf(const std::string& text, const std::string& pattern) {
+    const std::regex re(pattern);
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1].str());
+    return out;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 }  // namespace
@@ -263,6 +294,146 @@ private slots:
                         "style=\"font-family:Helvetica, sans-serif;font-size:10px\" fill=\"#000000\">z</text></g>"));
     }
 
+    // Many equal marks: one symbol among the definitions and one placement per point, in order,
+    // each mark where the loop of paths puts it (within the writer's rounding), painted as that
+    // loop paints it, under the clip; fewer marks are that loop exactly.
+    void manyEqualMarksAreOneSymbol_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<bool>("clipped");
+        QTest::addColumn<bool>("turned");
+        const int least = static_cast<int>(DrawingContext::markDefinitionMinimum);
+        const int fillStroke = static_cast<int>(PathDrawingMode::fillStroke);
+        QTest::newRow("one short: paths") << least - 1 << fillStroke << int(SymbolShape::circle) << true << false;
+        QTest::newRow("the least, filled circles") << least << fillStroke << int(SymbolShape::circle) << false
+                                                   << false;
+        QTest::newRow("crosses, stroked, clipped")
+            << 2500 << int(PathDrawingMode::stroke) << int(SymbolShape::cross) << true << false;
+        QTest::newRow("triangles, turned and scaled, clipped")
+            << 1500 << int(PathDrawingMode::eoFillStroke) << int(SymbolShape::triangleUp) << true << true;
+    }
+    void manyEqualMarksAreOneSymbol() {
+        QFETCH(int, count);
+        QFETCH(int, mode);
+        QFETCH(int, shape);
+        QFETCH(bool, clipped);
+        QFETCH(bool, turned);
+        const auto drawing = static_cast<PathDrawingMode>(mode);
+        const auto symbol = static_cast<SymbolShape>(shape);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> x(-5, 345), y(-5, 255);
+        std::vector<Point> points(static_cast<std::size_t>(count));
+        for (Point& p : points) p = {x(random), y(random)};
+        const Color fill{0.9, 0.5, 0.1, 0.5}, stroke{0.1, 0.2, 0.7, 1};
+        // Through drawMarks where it takes them, else the loop it stands for.
+        auto draw = [&](DrawingContext& c, bool marks) {
+            c.saveGState();
+            if (clipped) c.clip({20, 10, 300, 200});
+            if (turned) {
+                c.translateBy(30, 40);
+                c.rotate(0.3);
+                c.scaleBy(1.5, 0.75);
+            }
+            c.setLineJoin(LineJoin::round);
+            c.setLineDash(0, {3, 1});  // the marks are solid whatever the state says
+            bool placed = marks && c.drawMarks(PlotRenderer::symbolPath(symbol, {0, 0}, 6), points, drawing, fill,
+                                               stroke, 0.8);
+            if (!placed)
+                for (const Point& p : points) {
+                    c.saveGState();
+                    c.setFillColor(fill);
+                    c.setStrokeColor(stroke);
+                    c.setLineWidth(0.8);
+                    c.setLineDash(0, {});
+                    c.addPath(PlotRenderer::symbolPath(symbol, p, 6));
+                    c.drawPath(drawing);
+                    c.restoreGState();
+                }
+            c.restoreGState();
+            return placed;
+        };
+        SVGContext loop({340, 250});
+        draw(loop, false);
+        const std::string paths = loop.document();
+        SVGContext svg({340, 250});
+        TaskControl::State task;
+        bool placed = false;
+        {
+            TaskControl::Scope scope(task);
+            placed = draw(svg, true);
+        }
+        const std::string doc = svg.document();
+        QCOMPARE(placed, count >= static_cast<int>(DrawingContext::markDefinitionMinimum));
+        if (!placed) {
+            QCOMPARE(doc, paths);
+            return;
+        }
+        QCOMPARE(task.done(), std::int64_t(count));
+        QCOMPARE(task.total(), std::int64_t(count));
+
+        QCOMPARE(occurrences(doc, "<symbol"), std::size_t(1));
+        QCOMPARE(occurrences(doc, "<use "), std::size_t(count));
+        QCOMPARE(occurrences(doc, "<path"), std::size_t(1));
+        const std::string definition = between(doc, "<symbol id=\"mark1\" overflow=\"visible\"><path d=\"", "/>");
+        QVERIFY2(!definition.empty(), doc.substr(0, 600).c_str());
+        // The loop's elements: the same painting attributes, each with the clip where there is one.
+        const std::string outline = definition.substr(0, definition.find('"'));
+        const std::string paint = definition.substr(definition.find('"'));
+        const std::vector<std::string> loopPaths = allOf(paths, "<path d=\"([^\"]*)\"");
+        QCOMPARE(loopPaths.size(), std::size_t(count));
+        const std::string loopPaint =
+            between(paths, loopPaths.front() + "\"", clipped ? " clip-path=\"url(#clip1)\"/>" : "/>");
+        QCOMPARE(paint, "\"" + loopPaint);
+        QVERIFY(paint.find("stroke-dasharray") == std::string::npos);
+        QVERIFY(paint.find("stroke-linejoin=\"round\"") != std::string::npos);
+        if (clipped) {
+            QVERIFY(doc.find("<g clip-path=\"url(#clip1)\">\n<use xlink:href=\"#mark1\"") != std::string::npos);
+            QVERIFY(doc.find("\"/>\n</g>\n</svg>\n") != std::string::npos);
+        } else {
+            QVERIFY(doc.find("<g") == std::string::npos);
+        }
+
+        // Each placement plus the symbol's outline is the loop's path of that mark.
+        std::string shape0;
+        const std::vector<double> relative = numbersOf(outline, &shape0);
+        const std::vector<std::string> xs = allOf(doc, "<use xlink:href=\"#mark1\" x=\"([^\"]*)\""),
+                                       ys = allOf(doc, "<use xlink:href=\"#mark1\" x=\"[^\"]*\" y=\"([^\"]*)\"");
+        QCOMPARE(xs.size(), std::size_t(count));
+        QCOMPARE(ys.size(), std::size_t(count));
+        double worst = 0;
+        for (int i = 0; i < count; ++i) {
+            std::string shape;
+            const std::vector<double> absolute = numbersOf(loopPaths[static_cast<std::size_t>(i)], &shape);
+            QCOMPARE(shape, shape0);
+            QCOMPARE(absolute.size(), relative.size());
+            const double ux = std::stod(xs[static_cast<std::size_t>(i)]), uy = std::stod(ys[static_cast<std::size_t>(i)]);
+            for (std::size_t k = 0; k < absolute.size(); k += 2) {
+                worst = std::max(worst, std::abs(ux + relative[k] - absolute[k]));
+                worst = std::max(worst, std::abs(uy + relative[k + 1] - absolute[k + 1]));
+            }
+        }
+        // Three roundings to a thousandth: the placement, the outline and the loop's point.
+        QVERIFY2(worst <= 0.0015 + 1e-9, qPrintable(QString::number(worst)));
+    }
+
+    // A cancelled export stops among the marks.
+    void cancelledMarksStop() {
+        std::vector<Point> points(5000, Point{10, 10});
+        SVGContext svg({100, 100});
+        TaskControl::State task;
+        task.cancel();
+        TaskControl::Scope scope(task);
+        bool stopped = false;
+        try {
+            svg.drawMarks(PlotRenderer::symbolPath(SymbolShape::square, {0, 0}, 5), points,
+                          PathDrawingMode::fillStroke, Color::black(), Color::black(), 0.6);
+        } catch (const TaskControl::Cancelled&) {
+            stopped = true;
+        }
+        QVERIFY(stopped);
+    }
+
     // A long curve is written once: the document holds every point and its size grows in
     // proportion to the number of points.
     void longPathsAreComplete() {
@@ -278,5 +449,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SVGContextTest)
+LUMETRAX_TEST_MAIN(SVGContextTest)
+
+}  // namespace svg_context_test
+
 #include "SVGContextTest.moc"

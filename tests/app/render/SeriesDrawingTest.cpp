@@ -3,8 +3,9 @@
 // formatter, stacking), column opacity, area baselines and fills to a lower curve, sticks,
 // energy levels, bubble order and size; dense polylines thinned per output column without
 // changing what they cover, the hit map keeping every point, and the screen's reduced page
-// against the exact one; label stacking through the grid
-// index against a plain pairwise scan.
+// against the exact one; dense columns, stacked columns, error bars and bubbles on the screen
+// against the exact picture, small ones drawn as exported, exports keeping every mark; label
+// stacking through the grid index against a plain pairwise scan.
 #include <QtTest>
 
 #include <clocale>
@@ -12,11 +13,15 @@
 #include <random>
 
 #include "app/render/DensePages.hpp"
-#include "app/render/PageFixtures.hpp"
 #include "app/render/GraphExporter.hpp"
+#include "app/render/PageFixtures.hpp"
 #include "app/render/PolylineReduction.hpp"
+#include "app/render/ReducedPicture.hpp"
 #include "app/render/StrokeCover.hpp"
 #include "app/render/ValueLabels.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace series_drawing_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -97,6 +102,72 @@ bool keepsEndsAndOrder(const std::vector<Point>& reduced, const std::vector<Poin
         if (k < reduced.size() && p == reduced[k]) ++k;
     return k == reduced.size();
 }
+
+// A page of dense marks over n rows with X rising: `kind` column, stacked column (two plots on
+// one stack, or alone: "single"), scatter with Y and X error bars, or bubbles sized by a column;
+// shaped by `shape`: "noise" (a wave under noise), "negative" (values either side of zero), "log"
+// (values over three decades on a logarithmic Y axis), "gaps" (missing values, a stretch of
+// them), "masked" (masked rows), "sweeps" (X running over the same 200 values again and again).
+struct DenseMarks {
+    Graph graph = Graph::placeholder();
+    Project project;
+
+    DenseMarks(const QString& shape, PlotKind kind, std::size_t n) {
+        std::vector<std::optional<double>> xs(n), ys(n), more(n), errors(n), xErrors(n), sizes(n);
+        std::mt19937 random(7);
+        std::normal_distribution<double> noise(0, 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / static_cast<double>(n);
+            xs[i] = shape == "sweeps" ? static_cast<double>(i % 200) / 2 : 100 * t;
+            double y = 3 + std::sin(12 * t) + 0.5 * noise(random);
+            double y2 = 1 + 0.5 * std::abs(noise(random));
+            if (shape == "negative") y = std::sin(12 * t) + 0.8 * noise(random), y2 = 0.6 * noise(random);
+            if (shape == "log") y = std::pow(10.0, 1 + std::sin(6 * t) + 0.3 * noise(random));
+            ys[i] = y;
+            more[i] = y2;
+            if (shape == "gaps" && (i % 997 == 5 || (i > n / 3 && i < n / 3 + n / 40))) ys[i] = std::nullopt;
+            errors[i] = (shape == "log" ? 0.2 * y : 0.1) + 0.1 * std::abs(noise(random));
+            xErrors[i] = 0.05 + 0.05 * std::abs(noise(random));
+            sizes[i] = 1 + std::abs(noise(random));
+        }
+        Worksheet sheet;
+        sheet.id = Uuid::random();
+        sheet.name = "Book1";
+        auto add = [&](std::vector<std::optional<double>>& cells, ColumnRole role) {
+            sheet.columns.push_back(Column(Uuid::random(), "C", "", "", "", role, Cells(cells)));
+            return sheet.columns.back().id;
+        };
+        const Uuid x = add(xs, ColumnRole::x), y = add(ys, ColumnRole::y), y2 = add(more, ColumnRole::y);
+        const Uuid e = add(errors, ColumnRole::yError), xe = add(xErrors, ColumnRole::xError);
+        const Uuid size = add(sizes, ColumnRole::y);
+        if (shape == "masked") {
+            std::vector<std::int64_t> rows;
+            for (std::size_t i = 13; i < n; i += 1777) rows.push_back(static_cast<std::int64_t>(i));
+            sheet.columns[1].masked = rows;
+        }
+        PlotSpec plot;
+        plot.id = Uuid::random();
+        plot.worksheetID = sheet.id;
+        plot.xColumnID = x;
+        plot.yColumnID = y;
+        plot.kind = kind;
+        plot.color = {0.2, 0.4, 0.8, 1};
+        if (kind == PlotKind::scatter) plot.errorColumnID = e, plot.xErrorColumnID = xe;
+        if (kind == PlotKind::bubble) plot.sizeColumnID = size;
+        graph.id = Uuid::random();
+        graph.plots = {plot};
+        if (kind == PlotKind::stackedColumn && shape != "single") {
+            PlotSpec second = plot;
+            second.id = Uuid::random();
+            second.yColumnID = y2;
+            second.color = {0.9, 0.5, 0.1, 1};
+            graph.plots.push_back(second);
+        }
+        graph.yAxis.logScale = shape == "log";
+        project.worksheets = {sheet};
+        project.graphs = {graph};
+    }
+};
 
 }  // namespace
 
@@ -835,6 +906,88 @@ private slots:
                                 .arg(s.painted)));
     }
 
+    // The screen leaves out what dense columns, error bars and bubbles bury, keeping the picture
+    // the exact one within anti-aliasing, on both sides of zero, on a logarithmic axis, over gaps
+    // and masked rows.
+    void screenMatchesExactForMarks_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        // How many times less the screen draws, at least.
+        QTest::addColumn<int>("less");
+        QTest::newRow("columns") << "noise" << int(PlotKind::column) << 100000 << 4;
+        QTest::newRow("columns either side of zero") << "negative" << int(PlotKind::column) << 100000 << 4;
+        QTest::newRow("columns on a logarithmic axis") << "log" << int(PlotKind::column) << 100000 << 4;
+        QTest::newRow("columns with gaps") << "gaps" << int(PlotKind::column) << 100000 << 4;
+        QTest::newRow("columns with masked rows") << "masked" << int(PlotKind::column) << 100000 << 4;
+        QTest::newRow("stacked columns of one plot") << "single" << int(PlotKind::stackedColumn) << 100000 << 4;
+        // The upper segments of two stacks end at heights of their own: fewer lie wholly under others.
+        QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 100000 << 2;
+        QTest::newRow("stacked columns either side of zero") << "negative" << int(PlotKind::stackedColumn) << 100000
+                                                              << 2;
+        QTest::newRow("columns over repeated sweeps") << "sweeps" << int(PlotKind::column) << 100000 << 4;
+        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 100000 << 4;
+        QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 100000 << 4;
+        QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 100000 << 4;
+        QTest::newRow("error bars over repeated sweeps") << "sweeps" << int(PlotKind::scatter) << 100000 << 4;
+        QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 50000 << 4;
+        QTest::newRow("bubbles either side of zero") << "negative" << int(PlotKind::bubble) << 50000 << 4;
+        QTest::newRow("bubbles on a logarithmic axis") << "log" << int(PlotKind::bubble) << 50000 << 4;
+        QTest::newRow("bubbles with masked rows") << "masked" << int(PlotKind::bubble) << 50000 << 4;
+        QTest::newRow("bubbles over repeated sweeps") << "sweeps" << int(PlotKind::bubble) << 50000 << 4;
+    }
+    void screenMatchesExactForMarks() {
+        QFETCH(QString, shape);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        QFETCH(int, less);
+        const DenseMarks page(shape, static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
+        const PagePicture exact = pagePicture(page.graph, page.project, false);
+        const PagePicture reduced = pagePicture(page.graph, page.project, true);
+        const Stray s = stray(exact.image, reduced.image);
+        QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
+        // Much was left out.
+        QVERIFY2(reduced.paints * static_cast<std::size_t>(less) < exact.paints,
+                 qPrintable(QString("%1 paints on the screen, %2 exact").arg(reduced.paints).arg(exact.paints)));
+    }
+
+    // Small graphs draw on a screen exactly as an export draws them: the reductions only act where
+    // they take something out.
+    void smallMarksDrawnAsExported_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("columns") << int(PlotKind::column);
+        QTest::newRow("stacked columns") << int(PlotKind::stackedColumn);
+        QTest::newRow("error bars") << int(PlotKind::scatter);
+        QTest::newRow("bubbles") << int(PlotKind::bubble);
+    }
+    void smallMarksDrawnAsExported() {
+        QFETCH(int, kind);
+        const DenseMarks page("noise", static_cast<PlotKind>(kind), 300);
+        const PagePicture exact = pagePicture(page.graph, page.project, false);
+        const PagePicture screen = pagePicture(page.graph, page.project, true);
+        QCOMPARE(screen.paints, exact.paints);
+        QVERIFY(screen.image == exact.image);
+    }
+
+    // Exports of dense marks keep every bar, error bar and bubble.
+    void exactOutputKeepsEveryMark() {
+        for (PlotKind kind : {PlotKind::column, PlotKind::scatter, PlotKind::bubble}) {
+            const DenseMarks page("noise", kind, 20000);
+            PlotRenderer renderer(page.graph, page.project);
+            renderer.textService = &fixedMetrics;
+            RecordingContext exact;
+            exact.setDrawsForScreen(false);
+            renderer.render(exact, {340, 255});
+            // Every bar filled and outlined, every bar and cap of the Y and X errors, every
+            // bubble (and every marker of the scatter).
+            if (kind == PlotKind::column) QVERIFY(exact.callsOf<RC::Fill>().size() >= 20000);
+            if (kind == PlotKind::column) QVERIFY(exact.callsOf<RC::Stroke>().size() >= 20000);
+            if (kind == PlotKind::scatter) QVERIFY(exact.callsOf<RC::Move>().size() >= 6 * 20000);
+            if (kind != PlotKind::column) QVERIFY(exact.callsOf<RC::DrawPath>().size() >= 20000);
+        }
+    }
+
     // Exact output (an export) gets every point of a dense line; the screen gets it thinned.
     void exactOutputKeepsEveryPoint() {
         Scene s;
@@ -940,7 +1093,7 @@ private slots:
         const QImage exact = page.picture(false), reduced = page.picture(true);
         const Stray s = stray(exact, reduced);
         QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
-        QVERIFY2(s.same(), qPrintable(QString("mean difference %1, %2 of %3 painted pixels more than 64 levels off")
+        QVERIFY2(s.small(), qPrintable(QString("mean difference %1, %2 of %3 painted pixels more than 64 levels off")
                                           .arg(s.meanDifference)
                                           .arg(s.far)
                                           .arg(s.painted)));
@@ -1164,5 +1317,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SeriesDrawingTest)
+LUMETRAX_TEST_MAIN(SeriesDrawingTest)
+
+}  // namespace series_drawing_test
+
 #include "SeriesDrawingTest.moc"

@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include "app/render/TextService.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace text_service_test {
 
 using namespace lumetrax;
 
@@ -109,5 +112,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TextServiceTest)
+LUMETRAX_TEST_GUILESS_MAIN(TextServiceTest)
+
+}  // namespace text_service_test
+
 #include "TextServiceTest.moc"

@@ -5,11 +5,16 @@
 #include <QtTest>
 
 #include "app/render/HandPass.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace top_axis_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace top_axis_test
 Q_DECLARE_METATYPE(lumetrax::AxisTransform)
+namespace top_axis_test {
 
 namespace {
 
@@ -166,5 +171,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TopAxisTest)
+LUMETRAX_TEST_GUILESS_MAIN(TopAxisTest)
+
+}  // namespace top_axis_test
+
 #include "TopAxisTest.moc"

@@ -18,6 +18,9 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/RecordingContext.hpp"
 #include "app/render3d/Drawers3D.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace drawers3d_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -728,5 +731,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(Drawers3DTest)
+LUMETRAX_TEST_MAIN(Drawers3DTest)
+
+}  // namespace drawers3d_test
+
 #include "Drawers3DTest.moc"

@@ -12,6 +12,9 @@
 #include "app/render/GraphExporter.hpp"
 #include "app/render/PageFixtures.hpp"
 #include "app/render3d/Scene3D.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace plot3d_renderer_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -1153,5 +1156,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(Plot3DRendererTest)
+LUMETRAX_TEST_GUILESS_MAIN(Plot3DRendererTest)
+
+}  // namespace plot3d_renderer_test
+
 #include "Plot3DRendererTest.moc"

@@ -4,6 +4,8 @@
 // labels, polar rings, points and the reversed sense, radar vertices, rings and the legend strip,
 // ternary corners, grid and compositions against barycentric positions computed independently.
 // The pie's sense of rotation is proven on pixels, and every kind is exported as PNG, PDF and SVG.
+// A pie of many slices on the screen against the exact picture, with its labels, legend and hit
+// map unchanged, and a small one drawn as exported.
 #include <QtTest>
 
 #include <clocale>
@@ -11,12 +13,17 @@
 #include <fstream>
 #include <limits>
 #include <numbers>
+#include <random>
 
 #include "app/render/DensePages.hpp"
 #include "app/render/GraphExporter.hpp"
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "app/render/ReducedPicture.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace special_pages_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -157,6 +164,26 @@ Point lastPoint(const Path::Element& e) {
 Point polarOf(Point c, double r, double a) {
     return {c.x + r * std::cos(a), c.y + r * std::sin(a)};
 }
+
+// A pie of n slices with its legend: a few wide slices among many thin ones, or all thin.
+struct ManySlices {
+    SheetBuilder sheet;
+    Graph graph;
+    Project project;
+
+    ManySlices(std::size_t n, bool someWide) {
+        std::mt19937 random(9);
+        std::uniform_real_distribution<double> share(0.5, 1.5);
+        Cells_ cells;
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool wide = someWide && i % (n / 6) == n / 12;
+            cells.push_back((wide ? 0.08 * static_cast<double>(n) : share(random)) * (i % 3 == 0 ? -1 : 1));
+        }
+        const Uuid y = sheet.add(cells);
+        graph = graphWith({plotOf(PlotKind::pie, sheet.sheet, std::nullopt, y)}, true);
+        project.worksheets.push_back(sheet.sheet);
+    }
+};
 
 }  // namespace
 
@@ -351,6 +378,63 @@ private slots:
         const auto fills = d.ctx.callsOf<RC::Fill>();
         const Rect swatch{area.maxX() - L, c.y - G / 2 + 0.5 * g - 0.4 * tick, 1.2 * tick, 0.8 * tick};
         QCOMPARE(std::count_if(fills.begin(), fills.end(), [&](const RC::Fill& f) { return near(f.rect, swatch); }), 1);
+    }
+
+    // The screen draws runs of slices hidden under their own outlines as one white slice and only
+    // the legend rows on the page; the picture stays the exact one within anti-aliasing.
+    void manySlicesOnTheScreen_data() {
+        QTest::addColumn<int>("slices");
+        QTest::addColumn<bool>("someWide");
+        QTest::newRow("thin slices") << 100000 << false;
+        QTest::newRow("six wide slices among thin ones") << 60000 << true;
+    }
+    void manySlicesOnTheScreen() {
+        QFETCH(int, slices);
+        QFETCH(bool, someWide);
+        const ManySlices pie(static_cast<std::size_t>(slices), someWide);
+        const PagePicture exact = pagePicture(pie.graph, pie.project, false);
+        const PagePicture reduced = pagePicture(pie.graph, pie.project, true);
+        const Stray s = stray(exact.image, reduced.image);
+        QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
+        QVERIFY2(reduced.paints * 4 < exact.paints,
+                 qPrintable(QString("%1 paints on the screen, %2 exact").arg(reduced.paints).arg(exact.paints)));
+    }
+
+    // Labels, legend and hit map of a pie of many slices are the same on the screen as exported:
+    // every label point, the legend's rectangle and every legend row that shows on the page (a
+    // text as high as its size with these metrics).
+    void manySlicesKeepLabelsAndLegend() {
+        const ManySlices pie(20000, true);
+        PlotRenderer r(pie.graph, pie.project);
+        r.textService = &metrics;
+        RC exact, screen;
+        exact.setDrawsForScreen(false);
+        const HitMap e = r.render(exact, pageSize), d = r.render(screen, pageSize);
+        QCOMPARE(d.curves.at(0).points, e.curves.at(0).points);
+        QCOMPARE(d.curves.at(0).points.size(), std::size_t(20000));
+        QVERIFY(e.legend && d.legend);
+        QCOMPARE_RECT(*d.legend, *e.legend);
+        auto onPage = [](const RC& ctx) {
+            std::vector<std::pair<std::string, Point>> rows;
+            for (const Placed& t : placedTexts(ctx))
+                if (t.at.y + t.size > 0 && t.at.y < pageSize.height) rows.push_back({t.text, t.at});
+            return rows;
+        };
+        const auto shownRows = onPage(screen), exportedRows = onPage(exact);
+        QVERIFY(shownRows.size() > 10);
+        QVERIFY(shownRows == exportedRows);
+        // Far fewer texts go to the screen than the 20000 rows and the labels.
+        QVERIFY(screen.callsOf<RC::DrawText>().size() * 100 < exact.callsOf<RC::DrawText>().size());
+    }
+
+    // A pie of a few hundred slices draws on a screen exactly as an export does.
+    void fewSlicesDrawnAsExported() {
+        const ManySlices pie(300, true);
+        const PagePicture exact = pagePicture(pie.graph, pie.project, false);
+        const PagePicture screen = pagePicture(pie.graph, pie.project, true);
+        QCOMPARE(screen.paints, exact.paints);
+        QVERIFY(screen.image == exact.image);
     }
 
     void pieLabelThreshold_data() {
@@ -959,7 +1043,7 @@ private slots:
         const QImage exact = page.picture(false), reduced = page.picture(true);
         const Stray s = stray(exact, reduced);
         QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
-        QVERIFY2(s.same(), qPrintable(QString("mean difference %1, %2 of %3 painted pixels more than 64 levels off")
+        QVERIFY2(s.small(), qPrintable(QString("mean difference %1, %2 of %3 painted pixels more than 64 levels off")
                                           .arg(s.meanDifference)
                                           .arg(s.far)
                                           .arg(s.painted)));
@@ -983,5 +1067,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SpecialPagesTest)
+LUMETRAX_TEST_MAIN(SpecialPagesTest)
+
+}  // namespace special_pages_test
+
 #include "SpecialPagesTest.moc"

@@ -15,6 +15,9 @@
 #include "app/actions/StatisticsRuns.hpp"
 #include "app/libraries/FitFunctionLibrary.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace analysis_natives_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -460,5 +463,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnalysisNativesTest)
+LUMETRAX_TEST_MAIN(AnalysisNativesTest)
+
+}  // namespace analysis_natives_test
+
 #include "AnalysisNativesTest.moc"

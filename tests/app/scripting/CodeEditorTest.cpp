@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include "app/scripting/CodeEditor.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace code_editor_test {
 
 using namespace lumetrax;
 
@@ -79,5 +82,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(CodeEditorTest)
+LUMETRAX_TEST_MAIN(CodeEditorTest)
+
+}  // namespace code_editor_test
+
 #include "CodeEditorTest.moc"

@@ -11,6 +11,9 @@
 #include "NativeScriptRunner.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
 #include "app/scripting/ScriptPaths.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace file_natives_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -220,5 +223,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(FileNativesTest)
+LUMETRAX_TEST_MAIN(FileNativesTest)
+
+}  // namespace file_natives_test
+
 #include "FileNativesTest.moc"

@@ -14,6 +14,9 @@
 #include "NativeScriptRunner.hpp"
 #include "app/libraries/TemplateLibrary.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace plot_natives_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -466,5 +469,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlotNativesTest)
+LUMETRAX_TEST_MAIN(PlotNativesTest)
+
+}  // namespace plot_natives_test
+
 #include "PlotNativesTest.moc"

@@ -9,6 +9,9 @@
 #include "NativeScriptRunner.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
 #include "core/model/ProjectFile.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace row_and_folder_natives_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -406,5 +409,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(RowAndFolderNativesTest)
+LUMETRAX_TEST_MAIN(RowAndFolderNativesTest)
+
+}  // namespace row_and_folder_natives_test
+
 #include "RowAndFolderNativesTest.moc"

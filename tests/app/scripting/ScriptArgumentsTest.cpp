@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include "app/scripting/ScriptArguments.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace script_arguments_test {
 
 using namespace lumetrax;
 
@@ -178,5 +181,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ScriptArgumentsTest)
+LUMETRAX_TEST_GUILESS_MAIN(ScriptArgumentsTest)
+
+}  // namespace script_arguments_test
+
 #include "ScriptArgumentsTest.moc"

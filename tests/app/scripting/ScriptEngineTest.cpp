@@ -1,21 +1,36 @@
 // The script engine: output and end-of-run order, error messages with the script's own line
 // numbers, globals kept between runs, dropped second runs, argument and result conversion, stop
 // requests (native loops, pure JavaScript loops, scripts that catch "Stopped"), an event loop that
-// keeps running while a script spins, and engines or states that go away in the middle of a run.
+// keeps running while a script spins, engines or states that go away in the middle of a run, and
+// the memory budget: runaway scripts end out of memory near it and give the memory back, ordinary
+// ones run, and the budget follows the machine's (or its control group's) memory.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include "app/libraries/UserFolderFixture.hpp"
 #include "app/scripting/ScriptEngine.hpp"
+#include "app/scripting/ScriptMemoryBudget.hpp"
 #include "app/scripting/ScriptNatives.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/UndoHistory.hpp"
+#include "support/PeakMemory.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace script_engine_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -46,6 +61,33 @@ struct Recorder {
 
 NativeArguments args(std::initializer_list<std::optional<ScriptValue>> list) {
     return NativeArguments(list);
+}
+
+constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
+// The budget the memory tests set: small enough to reach in seconds, far above what the engine
+// and an ordinary script hold.
+constexpr std::uint64_t testBudget = 192 * mebibyte;
+
+// The runaways of the memory tests: one keeps large arrays, one small objects, one typed arrays'
+// contents (which live outside the engine's own heap). Each allocates on its third line.
+const char* const largeArrays = "let a = [];\nlet i = 0;\nwhile (true) { a.push(new Array(1000000).fill(i++ + 0.5)); }";
+const char* const smallObjects = "let a = [];\n\nwhile (true) a.push({x: Math.random()});";
+const char* const typedArrays = "const a = [];\n\nfor (;;) a.push(new Float64Array(1000000).fill(1.5));";
+
+QString outOfMemoryMessage(std::uint64_t budget, bool globalsCleared, int line) {
+    return QString::fromUtf8(ScriptEngine::outOfMemoryText) +
+           QString::fromStdString(ScriptMemoryBudget::sizeText(budget)) +
+           (globalsCleared ? QString::fromUtf8(ScriptEngine::globalsClearedText) : QString()) + "  (line " +
+           QString::number(line) + ")";
+}
+
+// A file's text, written below root; its folders are made.
+void writeFile(const QString& root, const QString& path, const QByteArray& text) {
+    const QString full = root + path;
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile file(full);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
 }
 
 }  // namespace
@@ -121,6 +163,27 @@ class ScriptEngineTest : public QObject {
         const int before = recorder.finishes;
         engine->run(code);
         return QTest::qWaitFor([&] { return recorder.finishes > before; }, timeoutMs);
+    }
+
+    // Runs a script that should end by its memory budget and waits for its end. One that grows
+    // past twice the budget instead is stopped, so that a failing test cannot take the machine's
+    // memory, and the result is false as it is for a script that does not end in time.
+    static bool runRunawayToEnd(ScriptEngine& e, Recorder& r, const QString& code) {
+        const int before = r.finishes;
+        const std::uint64_t resident = ScriptMemoryBudget::residentBytes();
+        bool runaway = false;
+        e.run(code);
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                if (!runaway && ScriptMemoryBudget::residentBytes() > resident + 2 * e.memoryLimit()) {
+                    runaway = true;
+                    e.setCancelled(true);
+                }
+                return r.finishes > before;
+            },
+            180000);
+        if (!ended) e.setCancelled(true);
+        return ended && !runaway;
     }
 
 private slots:
@@ -521,6 +584,192 @@ private slots:
         QCOMPARE(recorder.finishes, 0);
     }
 
+    // Each runaway ends with the out-of-memory message and the line it had reached, once the
+    // process has grown by the budget (the watch looks only then) and before it has grown by a
+    // third more (the collection that decides needs room of its own, about a fifth of a heap of
+    // small objects); the memory is back when the end is reported (but for the engine's compiled
+    // code and kept blocks), and the globals of earlier runs are kept.
+    void runawayScriptsEndOutOfMemory_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("large arrays") << largeArrays;
+        QTest::newRow("small objects") << smallObjects;
+        QTest::newRow("typed arrays") << typedArrays;
+    }
+    void runawayScriptsEndOutOfMemory() {
+        QFETCH(QString, code);
+        QVERIFY(runToEnd("kept = 5"));
+        engine->setMemoryLimit(testBudget);
+        QCOMPARE(engine->memoryLimit(), testBudget);
+        testsupport::PeakMemory peak;
+        QVERIFY(peak.available());
+        const std::uint64_t before = ScriptMemoryBudget::residentBytes();
+        QVERIFY(runRunawayToEnd(*engine, recorder, code));
+        const auto grown = static_cast<std::uint64_t>(peak.growth());
+        QCOMPARE(recorder.message.value_or("-"), outOfMemoryMessage(testBudget, false, 3));
+        QVERIFY2(grown > testBudget, qPrintable(QString::number(grown / mebibyte)));
+        QVERIFY2(grown < testBudget + testBudget / 3, qPrintable(QString::number(grown / mebibyte)));
+        const std::uint64_t after = ScriptMemoryBudget::residentBytes();
+        QVERIFY2(after < before + testBudget / 3, qPrintable(QString::number((after - before) / mebibyte)));
+
+        QVERIFY(runToEnd("__lx.print(typeof a, kept)"));
+        QCOMPARE(recorder.message.value_or("-"), QString("-"));
+        QCOMPARE(recorder.outputs(), QStringList{"undefined 5"});
+    }
+
+    // A run counts its growth from where the process stands when it starts; the garbage of a large
+    // run before it (three quarters of the budget) is not room the next one may take unseen.
+    void runawayAfterALargeRunStaysWithinItsBudget() {
+        engine->setMemoryLimit(testBudget);
+        testsupport::PeakMemory peak;
+        QVERIFY(runToEnd("const t = [];\nfor (let k = 0; k < 18; ++k) t.push(new Array(1000000).fill(k));\n"
+                         "__lx.print(t.length)",
+                         60000));
+        QCOMPARE(recorder.outputs(), QStringList{"18"});
+        QVERIFY(runRunawayToEnd(*engine, recorder, largeArrays));
+        QCOMPARE(recorder.message.value_or("-"), outOfMemoryMessage(testBudget, false, 3));
+        const auto grown = static_cast<std::uint64_t>(peak.growth());
+        QVERIFY2(grown < testBudget + testBudget / 3, qPrintable(QString::number(grown / mebibyte)));
+    }
+
+    // A runaway that keeps what it allocates in a global: the memory can only come back with the
+    // global scope, which is made anew with the prelude's definitions; the message says so. The
+    // project and its undo history are as before, and the next runs work.
+    void runawayHeldByAGlobalClearsTheGlobals() {
+        ScriptEngine real(state.get());
+        Recorder r;
+        r.attach(real);
+        real.run("newSheet('Kept'); kept = 5;");
+        QVERIFY(QTest::qWaitFor([&] { return r.finishes == 1; }, 10000));
+        QCOMPARE(r.message.value_or("-"), QString("-"));
+        const Project project = state->project();
+        const std::size_t undoSteps = state->history().undoStack().size();
+        const bool dirty = state->isDirty();
+
+        real.setMemoryLimit(testBudget);
+        const std::uint64_t before = ScriptMemoryBudget::residentBytes();
+        QVERIFY(runRunawayToEnd(real, r, "held = [];\n\nwhile (true) held.push(new Array(1000000).fill(0.5));"));
+        QCOMPARE(r.message.value_or("-"), outOfMemoryMessage(testBudget, true, 3));
+        const std::uint64_t after = ScriptMemoryBudget::residentBytes();
+        QVERIFY2(after < before + testBudget / 3, qPrintable(QString::number((after - before) / mebibyte)));
+        QVERIFY(UndoHistory::sameContent(project, state->project()));
+        QCOMPARE(state->history().undoStack().size(), undoSteps);
+        QCOMPARE(state->isDirty(), dirty);
+
+        real.run("print(typeof held, typeof kept, typeof wks, wks('Kept').name)");
+        QVERIFY(QTest::qWaitFor([&] { return r.finishes == 3; }, 10000));
+        QCOMPARE(r.message.value_or("-"), QString("-"));
+        QCOMPARE(r.outputs(), QStringList{"undefined undefined function Kept"});
+    }
+
+    // Scripts that allocate far more than the budget in all but hold much less of it at a time:
+    // the engine's own collections, or the watch's, keep them going.
+    void ordinaryLargeArraysRun_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("one array at a time")
+            << "let s = 0;\nfor (let k = 0; k < 60; ++k) { const b = new Array(1000000).fill(k); s += b[999999]; }\n"
+               "__lx.print(s)"
+            << "1770";
+        // Held and uncollected together pass the budget: the watch's collections let it go on.
+        QTest::newRow("half the budget kept")
+            << "const keep = [];\nfor (let k = 0; k < 12; ++k) keep.push(new Array(1000000).fill(k));\n"
+               "let s = 0;\nfor (let k = 0; k < 60; ++k) s += new Array(1000000).fill(k)[5];\n"
+               "__lx.print(s + keep[11][999999], keep.length)"
+            << "1781 12";
+        QTest::newRow("numbers through a native")
+            << "for (let k = 0; k < 10; ++k) __lx.args(Array.from({length: 1000000}, (_, i) => i + k));\n"
+               "__lx.print('done')"
+            << "done";
+    }
+    void ordinaryLargeArraysRun() {
+        QFETCH(QString, code);
+        QFETCH(QString, output);
+        engine->setMemoryLimit(testBudget);
+        QVERIFY(runToEnd(code, 180000));
+        QCOMPARE(recorder.message.value_or("-"), QString("-"));
+        QCOMPARE(recorder.outputs(), QStringList{output});
+    }
+
+    void sizeTexts_data() {
+        QTest::addColumn<quint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("4 GiB") << quint64{4} * 1024 * mebibyte << "4 GB";
+        QTest::newRow("1.5 GiB") << quint64{3} * 512 * mebibyte << "1.5 GB";
+        QTest::newRow("a quarter of 23.4 GiB") << quint64{23962} * mebibyte / 4 << "5.9 GB";
+        QTest::newRow("1 GiB") << quint64{1024} * mebibyte << "1 GB";
+        QTest::newRow("192 MiB") << quint64{192} * mebibyte << "192 MB";
+        QTest::newRow("just under 1 GiB") << quint64{1023} * mebibyte << "1023 MB";
+    }
+    void sizeTexts() {
+        QFETCH(quint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(ScriptMemoryBudget::sizeText(bytes)), text);
+    }
+
+    // The machine's memory is the physical memory, or the smallest limit of the process's control
+    // group or any group above it, in either version of the control group file systems.
+    void machineMemoryFollowsTheControlGroup_data() {
+        QTest::addColumn<QString>("cgroupList");  // /proc/self/cgroup
+        QTest::addColumn<QStringList>("files");   // path=text below the mount folder
+        QTest::addColumn<quint64>("memory");
+        const quint64 physical = quint64{16} << 30;
+        QTest::newRow("no control group") << "" << QStringList{} << physical;
+        QTest::newRow("version 2 without a limit") << "0::/user.slice/app.scope\n"
+                                                   << QStringList{"/user.slice/app.scope/memory.max=max\n"} << physical;
+        QTest::newRow("version 2, own limit")
+            << "0::/a/b\n"
+            << QStringList{"/a/b/memory.max=3221225472\n", "/a/memory.max=max\n"} << (quint64{3} << 30);
+        QTest::newRow("version 2, a parent's limit")
+            << "0::/a/b\n"
+            << QStringList{"/a/b/memory.max=max\n", "/a/memory.max=2147483648\n"} << (quint64{2} << 30);
+        QTest::newRow("version 2 in a container") << "0::/\n"
+                                                  << QStringList{"/memory.max=1073741824\n"} << (quint64{1} << 30);
+        QTest::newRow("version 2 beside version 1")
+            << "1:name=systemd:/\n0::/x\n"
+            << QStringList{"/unified/x/memory.max=3221225472\n"} << (quint64{3} << 30);
+        QTest::newRow("version 1, own limit")
+            << "5:cpuacct,cpu:/\n4:memory:/job\n"
+            << QStringList{"/memory/job/memory.limit_in_bytes=3221225472\n"} << (quint64{3} << 30);
+        QTest::newRow("version 1 without a limit")
+            << "4:memory:/job\n"
+            << QStringList{"/memory/job/memory.limit_in_bytes=9223372036854771712\n"} << physical;
+        QTest::newRow("version 1, the group not visible")
+            << "4:memory:/host/path\n"
+            << QStringList{"/memory/memory.limit_in_bytes=2147483648\n"} << (quint64{2} << 30);
+        QTest::newRow("a limit above the physical memory") << "0::/a\n"
+                                                           << QStringList{"/a/memory.max=34359738368\n"} << physical;
+        QTest::newRow("a memory controller of another name")
+            << "4:memory_x:/job\n"
+            << QStringList{"/memory/job/memory.limit_in_bytes=1073741824\n"} << physical;
+    }
+    void machineMemoryFollowsTheControlGroup() {
+        QFETCH(QString, cgroupList);
+        QFETCH(QStringList, files);
+        QFETCH(quint64, memory);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        for (const QString& file : files) {
+            const qsizetype equals = file.indexOf('=');
+            writeFile(root.path(), file.left(equals), file.mid(equals + 1).toUtf8());
+        }
+        QCOMPARE(
+            ScriptMemoryBudget::machineMemory(cgroupList.toStdString(), root.path().toStdString(), quint64{16} << 30),
+            memory);
+    }
+
+    void defaultBudgetIsAQuarterOfTheMachineAtMostFourGiB() {
+        std::ifstream meminfo("/proc/meminfo");
+        std::string key;
+        std::uint64_t totalKiB = 0;
+        while (meminfo >> key && key != "MemTotal:") meminfo.ignore(1 << 10, '\n');
+        meminfo >> totalKiB;
+        QVERIFY(totalKiB > 0);
+        QVERIFY(ScriptMemoryBudget::machineMemory() <= totalKiB * 1024);
+        QCOMPARE(ScriptMemoryBudget::defaultLimit(),
+                 std::min(ScriptMemoryBudget::machineMemory() / 4, std::uint64_t{4} << 30));
+        QCOMPARE(engine->memoryLimit(), ScriptMemoryBudget::defaultLimit());
+    }
+
     void engineDestroyedFromTheFinishCallback() {
         engine->setOnFinish([this](const std::optional<QString>&) { engine.reset(); });
         engine->run("__lx.count()");
@@ -529,5 +778,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ScriptEngineTest)
+LUMETRAX_TEST_GUILESS_MAIN(ScriptEngineTest)
+
+}  // namespace script_engine_test
+
 #include "ScriptEngineTest.moc"

@@ -13,6 +13,9 @@
 #include "app/libraries/UserFolderFixture.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/scripting/ScriptReference.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace script_examples_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -295,5 +298,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ScriptExamplesTest)
+LUMETRAX_TEST_MAIN(ScriptExamplesTest)
+
+}  // namespace script_examples_test
+
 #include "ScriptExamplesTest.moc"

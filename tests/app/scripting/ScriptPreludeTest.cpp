@@ -14,6 +14,9 @@
 #include "app/libraries/UserFolderFixture.hpp"
 #include "app/scripting/ScriptNatives.hpp"
 #include "app/scripting/ScriptPrelude.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace script_prelude_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -348,5 +351,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ScriptPreludeTest)
+LUMETRAX_TEST_MAIN(ScriptPreludeTest)
+
+}  // namespace script_prelude_test
+
 #include "ScriptPreludeTest.moc"

@@ -10,6 +10,9 @@
 #include "app/scripting/ScriptResolvers.hpp"
 #include "app/state/StateTestSupport.hpp"
 #include "core/model/UnicodeText.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace script_resolvers_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -34,7 +37,9 @@ std::optional<ScriptValue> text(const std::string& t) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Arrange)
+}  // namespace script_resolvers_test
+Q_DECLARE_METATYPE(script_resolvers_test::Arrange)
+namespace script_resolvers_test {
 
 class ScriptResolversTest : public QObject {
     Q_OBJECT
@@ -191,5 +196,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ScriptResolversTest)
+LUMETRAX_TEST_GUILESS_MAIN(ScriptResolversTest)
+
+}  // namespace script_resolvers_test
+
 #include "ScriptResolversTest.moc"

@@ -26,6 +26,9 @@
 #include "app/scripting/ScriptReference.hpp"
 #include "app/scripting/ScriptWindowView.hpp"
 #include "app/state/AppState.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace script_window_view_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -474,5 +477,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ScriptWindowViewTest)
+LUMETRAX_TEST_MAIN(ScriptWindowViewTest)
+
+}  // namespace script_window_view_test
+
 #include "ScriptWindowViewTest.moc"

@@ -5,6 +5,9 @@
 #include "NativeScriptRunner.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
 #include "core/model/Project.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace worksheet_natives_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -315,5 +318,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(WorksheetNativesTest)
+LUMETRAX_TEST_MAIN(WorksheetNativesTest)
+
+}  // namespace worksheet_natives_test
+
 #include "WorksheetNativesTest.moc"

@@ -9,6 +9,9 @@
 
 #include "app/shell/BatchProgressDialog.hpp"
 #include "app/state/AppState.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace batch_progress_dialog_test {
 
 using namespace lumetrax;
 
@@ -42,5 +45,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(BatchProgressDialogTest)
+LUMETRAX_TEST_MAIN(BatchProgressDialogTest)
+
+}  // namespace batch_progress_dialog_test
+
 #include "BatchProgressDialogTest.moc"

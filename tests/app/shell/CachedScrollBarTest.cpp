@@ -12,6 +12,9 @@
 #include "app/shell/CachedScrollBar.hpp"
 #include "app/shell/CachedToolBar.hpp"
 #include "app/shell/WorksheetGrid.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace cached_scroll_bar_test {
 
 using namespace lumetrax;
 
@@ -156,5 +159,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(CachedScrollBarTest)
+LUMETRAX_TEST_MAIN(CachedScrollBarTest)
+
+}  // namespace cached_scroll_bar_test
+
 #include "CachedScrollBarTest.moc"

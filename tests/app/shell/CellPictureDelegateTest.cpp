@@ -10,6 +10,9 @@
 
 #include "app/shell/CellPictureDelegate.hpp"
 #include "app/shell/WorksheetGrid.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace cell_picture_delegate_test {
 
 using namespace lumetrax;
 
@@ -96,5 +99,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(CellPictureDelegateTest)
+LUMETRAX_TEST_MAIN(CellPictureDelegateTest)
+
+}  // namespace cell_picture_delegate_test
+
 #include "CellPictureDelegateTest.moc"

@@ -1,8 +1,13 @@
 // The detail area: routing with its fallbacks, hosted views kept while the kind stays, the inputs
-// handed to the grid and the canvases, and every callback turned into its one AppState change.
+// handed to the grid and the canvases, every callback turned into its one AppState change, and a
+// layout page of a large graph drawn on a worker while the document is edited, clicked, dragged
+// and closed.
 #include <QToolButton>
 #include <QtTest>
 
+#include <cmath>
+
+#include "app/canvas/CanvasFixtures.hpp"
 #include "app/canvas/GraphCanvas.hpp"
 #include "app/canvas/LayoutCanvas.hpp"
 #include "app/shell/DetailView.hpp"
@@ -12,11 +17,16 @@
 #include "app/shell/WelcomeView.hpp"
 #include "app/shell/WorksheetGrid.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace detail_view_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace detail_view_test
 Q_DECLARE_METATYPE(lumetrax::DetailView::Page)
+namespace detail_view_test {
 
 namespace {
 
@@ -31,6 +41,39 @@ Graph graphNamed(std::string name, std::optional<PlotKind> plotKind = std::nullo
         graph.plots.push_back(plot);
     }
     return graph;
+}
+
+// A worksheet of `rows` rows of a wavy series, X rising, and a line graph over it.
+std::pair<Worksheet, Graph> largeGraph(std::size_t rows) {
+    std::vector<std::optional<double>> xs(rows), ys(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        xs[i] = static_cast<double>(i);
+        ys[i] = 2 + std::sin(static_cast<double>(i) * 0.001) + 0.3 * std::sin(static_cast<double>(i) * 0.37);
+    }
+    const Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(xs));
+    const Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(ys));
+    Worksheet sheet(Uuid::random(), "Large", "", {x, y});
+    Graph graph = graphNamed("Large", PlotKind::line);
+    graph.plots[0].worksheetID = sheet.id;
+    graph.plots[0].xColumnID = x.id;
+    graph.plots[0].yColumnID = y.id;
+    graph.xAxis.autoScale = graph.yAxis.autoScale = true;
+    return {std::move(sheet), std::move(graph)};
+}
+
+// The view point of a page point of what the canvas shows.
+QPointF viewPoint(const LayoutCanvas& canvas, double x, double y) {
+    return QPointF(canvas.pageOrigin().x + x * canvas.scale(), canvas.pageOrigin().y + y * canvas.scale());
+}
+
+// Whether the canvas shows what a canvas drawing its view in the paint shows.
+bool showsAsInPlace(const LayoutCanvas& canvas) {
+    LayoutCanvas inPlace;
+    inPlace.resize(canvas.size());
+    inPlace.setView(canvas.view());
+    inPlace.ensureRendered();
+    return !canvas.pageImage().isNull() && canvas.pageImage() == inPlace.pageImage() &&
+           canvas.cells() == inPlace.cells() && canvas.scale() == inPlace.scale();
 }
 
 }  // namespace
@@ -378,7 +421,122 @@ private slots:
         QCOMPARE(kept.y, 0.5 - 4);
         QCOMPARE(detail->layoutCanvas()->view().layout.items->at(0).x, 17.8 - 0.5);
     }
+
+    // A layout page whose graphs read the large-page rows is drawn on a worker: the empty page
+    // shows first, then, while an edit draws, the picture before, whose cells a click still
+    // picks and whose items a drag still moves; every edit made meanwhile reaches the document,
+    // and the picture that lands is that of the last. Leaving the page, and closing the detail
+    // area, or ending the program, while a drawing runs leaves the worker nothing of the canvas to
+    // reach.
+    void largeLayoutPageDrawsOnAWorker() {
+        const double cm = 72 / 2.54;
+        auto [sheet, large] = largeGraph(PageDrawing::largePageRows);
+        FigureLayout page(Uuid::random(), "Figure3", 1, 2, {large.id, std::nullopt}, 17.8, 13, 8,
+                          PanelLabelStyle::parenLower, 0.2);
+        FigureLayout free(Uuid::random(), "Figure4", 1, 1, {std::nullopt}, 17.8, 13, 8, PanelLabelStyle::none, 0.2);
+        free.freeform = true;
+        free.items = std::vector<LayoutItem>{{Uuid::random(), large.id, 1, 1, 6, 4},
+                                             {Uuid::random(), graph2D.id, 8, 1, 6, 4}};
+        const FigureLayout nine(Uuid::random(), "Figure5", 3, 3, std::vector<std::optional<Uuid>>(9, large.id), 17.8,
+                                13, 8, PanelLabelStyle::parenLower, 0.2);
+        state->setProject([&] {
+            Project p;
+            p.worksheets = {sheetA, sheet};
+            p.graphs = {graph2D, large};
+            p.setFigureLayouts({page, free, nine});
+            return p;
+        }());
+        QCoreApplication::processEvents();
+        const auto stored = [&](const Uuid& id) {
+            for (const FigureLayout& l : state->project().figureLayouts())
+                if (l.id == id) return l;
+            return FigureLayout();
+        };
+        const auto edit = [&](const Uuid& id, const std::function<void(FigureLayout&)>& change) {
+            const EditingBinding<FigureLayout> binding = state->layoutBinding(id);
+            FigureLayout l = binding.get();
+            change(l);
+            binding.set(l);
+        };
+
+        state->setSelection(sidebar::Layout{page.id});
+        LayoutCanvas* canvas = detail->layoutCanvas();
+        QVERIFY(canvas);
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        QVERIFY(canvas->pageImage().isNull());
+        QVERIFY(canvas->cells().empty());
+        QTRY_VERIFY(!canvas->isDrawing());
+        QVERIFY(showsAsInPlace(*canvas));
+
+        // Two edits while the first draws: the picture before stays, and a click on its empty
+        // cell selects that cell.
+        const QImage before = canvas->pageImage();
+        const std::vector<Rect> cells = canvas->cells();
+        edit(page.id, [](FigureLayout& l) { l.fontSize = 12; });
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        QVERIFY(canvas->pageImage() == before);
+        QVERIFY(canvas->cells() == cells);
+        canvastest::click(canvas, viewPoint(*canvas, cells[1].midX(), cells[1].midY()));
+        QCOMPARE(state->selectedLayoutCell(), std::optional<std::int64_t>(1));
+        edit(page.id, [](FigureLayout& l) {
+            l.labelStyle = PanelLabelStyle::none;
+            l.spacingCM = 1;
+        });
+        canvas->repaint();
+        QVERIFY(canvas->pageImage() == before);
+        QCOMPARE(stored(page.id).fontSize, 12.0);
+        QCOMPARE(stored(page.id).labelStyle, PanelLabelStyle::none);
+        QTRY_VERIFY(!canvas->isDrawing());
+        QVERIFY(canvas->view().layout == stored(page.id));
+        QVERIFY(showsAsInPlace(*canvas));
+        QVERIFY(canvas->cells() != cells);
+        QCOMPARE(state->selectedLayoutCell(), std::optional<std::int64_t>(1));
+
+        // A free page: while an edit draws, an item is dragged where the picture shows it, and
+        // the drag and the edit both land.
+        state->setSelection(sidebar::Layout{free.id});
+        QCOMPARE(detail->layoutCanvas(), canvas);
+        canvas->repaint();
+        QTRY_VERIFY(!canvas->isDrawing());
+        QVERIFY(showsAsInPlace(*canvas));
+        edit(free.id, [](FigureLayout& l) { l.fontSize = 10; });
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        canvastest::drag(canvas, viewPoint(*canvas, 11 * cm, 3 * cm), viewPoint(*canvas, 12 * cm, 4 * cm));
+        const LayoutItem moved = stored(free.id).items->at(1);
+        QCOMPARE(moved.id, free.items->at(1).id);
+        QVERIFY(std::abs(moved.x - 9) < 1e-9 && std::abs(moved.y - 2) < 1e-9);
+        QCOMPARE(stored(free.id).fontSize, 10.0);
+        QTRY_VERIFY(!canvas->isDrawing());
+        QVERIFY(canvas->view().layout == stored(free.id));
+        QVERIFY(showsAsInPlace(*canvas));
+
+        // Another page while a drawing runs: the layout canvas goes with it.
+        edit(free.id, [](FigureLayout& l) { l.fontSize = 9; });
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        const QPointer<LayoutCanvas> gone = canvas;
+        state->setSelection(sidebar::Graph{graph2D.id});
+        QTRY_VERIFY(!gone);
+        QTest::qWait(300);
+
+        // The detail area closed while a page of nine such panels draws. Declared last, this test
+        // ends the program while that drawing stops: the program waits for it as it ends.
+        state->setSelection(sidebar::Layout{nine.id});
+        canvas = detail->layoutCanvas();
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        host.reset();
+        detail.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(stored(free.id).fontSize, 9.0);
+    }
 };
 
-QTEST_MAIN(DetailViewTest)
+LUMETRAX_TEST_MAIN(DetailViewTest)
+
+}  // namespace detail_view_test
+
 #include "DetailViewTest.moc"

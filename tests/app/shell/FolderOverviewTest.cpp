@@ -10,6 +10,9 @@
 #include "app/shell/WelcomeView.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/PaneHost.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace folder_overview_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -226,5 +229,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(FolderOverviewTest)
+LUMETRAX_TEST_MAIN(FolderOverviewTest)
+
+}  // namespace folder_overview_test
+
 #include "FolderOverviewTest.moc"

@@ -11,6 +11,9 @@
 #include "app/localization/L10n.hpp"
 #include "app/shell/GraphToolBar.hpp"
 #include "app/state/AppState.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace graph_tool_bar_test {
 
 using namespace lumetrax;
 using namespace lumetrax::canvastest;
@@ -196,5 +199,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(GraphToolBarTest)
+LUMETRAX_TEST_MAIN(GraphToolBarTest)
+
+}  // namespace graph_tool_bar_test
+
 #include "GraphToolBarTest.moc"

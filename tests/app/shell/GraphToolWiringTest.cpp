@@ -18,11 +18,14 @@
 #include "app/shell/MainWindow.hpp"
 #include "support/PaneHost.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
+
+namespace graph_tool_wiring_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(lumetrax::AppLanguage)
 
 class GraphToolWiringTest : public QObject {
     Q_OBJECT
@@ -255,5 +258,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(GraphToolWiringTest)
+LUMETRAX_TEST_MAIN(GraphToolWiringTest)
+
+}  // namespace graph_tool_wiring_test
+
 #include "GraphToolWiringTest.moc"

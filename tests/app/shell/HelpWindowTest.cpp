@@ -34,6 +34,9 @@
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/PaneHost.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace help_window_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -525,5 +528,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(HelpWindowTest)
+LUMETRAX_TEST_MAIN(HelpWindowTest)
+
+}  // namespace help_window_test
+
 #include "HelpWindowTest.moc"

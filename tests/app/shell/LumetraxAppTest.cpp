@@ -15,6 +15,9 @@
 #include "app/shell/WindowManager.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace lumetrax_app_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -306,5 +309,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(LumetraxAppTest)
+LUMETRAX_TEST_MAIN(LumetraxAppTest)
+
+}  // namespace lumetrax_app_test
+
 #include "LumetraxAppTest.moc"

@@ -34,6 +34,9 @@
 #include "support/ExtremeProjects.hpp"
 #include "support/PeakMemory.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace main_window_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -470,5 +473,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+LUMETRAX_TEST_MAIN(MainWindowTest)
+
+}  // namespace main_window_test
+
 #include "MainWindowTest.moc"

@@ -6,11 +6,16 @@
 
 #include "app/shell/RequestPresenter.hpp"
 #include "app/shell/ShellTestSupport.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace request_presenter_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace request_presenter_test
 Q_DECLARE_METATYPE(lumetrax::SheetKind)
+namespace request_presenter_test {
 
 namespace {
 
@@ -189,5 +194,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(RequestPresenterTest)
+LUMETRAX_TEST_MAIN(RequestPresenterTest)
+
+}  // namespace request_presenter_test
+
 #include "RequestPresenterTest.moc"

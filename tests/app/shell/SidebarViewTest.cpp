@@ -23,6 +23,9 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/PlatformNotices.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace sidebar_view_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -634,5 +637,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SidebarViewTest)
+LUMETRAX_TEST_MAIN(SidebarViewTest)
+
+}  // namespace sidebar_view_test
+
 #include "SidebarViewTest.moc"

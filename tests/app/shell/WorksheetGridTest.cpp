@@ -14,6 +14,9 @@
 #include "app/shell/WorksheetGrid.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/StateTestSupport.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace worksheet_grid_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -470,5 +473,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(WorksheetGridTest)
+LUMETRAX_TEST_MAIN(WorksheetGridTest)
+
+}  // namespace worksheet_grid_test
+
 #include "WorksheetGridTest.moc"

@@ -9,6 +9,9 @@
 
 #include "StateTestSupport.hpp"
 #include "core/model/PlotSpec.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace app_state_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -435,5 +438,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AppStateTest)
+LUMETRAX_TEST_MAIN(AppStateTest)
+
+}  // namespace app_state_test
+
 #include "AppStateTest.moc"

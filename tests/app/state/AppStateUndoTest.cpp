@@ -10,11 +10,16 @@
 #include <QtTest>
 
 #include "StateTestSupport.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace app_state_undo_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+}  // namespace app_state_undo_test
 Q_DECLARE_METATYPE(std::optional<std::string>)
+namespace app_state_undo_test {
 
 class AppStateUndoTest : public QObject {
     Q_OBJECT
@@ -351,5 +356,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(AppStateUndoTest)
+LUMETRAX_TEST_MAIN(AppStateUndoTest)
+
+}  // namespace app_state_undo_test
+
 #include "AppStateUndoTest.moc"

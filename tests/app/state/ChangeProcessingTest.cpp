@@ -8,6 +8,9 @@
 #include "app/state/ChangeProcessing.hpp"
 #include "app/state/LongTask.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace change_processing_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -386,5 +389,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ChangeProcessingTest)
+LUMETRAX_TEST_MAIN(ChangeProcessingTest)
+
+}  // namespace change_processing_test
+
 #include "ChangeProcessingTest.moc"

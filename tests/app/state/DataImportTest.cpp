@@ -2,9 +2,12 @@
 // undo, files that give nothing (listed later, or in lastAnalysisError), mixed lists, workbooks
 // with their folders (reused; under an active folder that is gone, at the top level), JCAMP-DX by
 // extension or content, upper-case extensions, text files in every encoding read as their decoded
-// text, project files in interactive and scripted use,
-// the import dialog, and pasting into a selected empty worksheet or beside the others.
+// text, a file cut short while it is read (said to have changed, not to hold no numbers), project
+// files in interactive and scripted use, the import dialog, and pasting into a selected empty
+// worksheet or beside the others.
 #include <sys/stat.h>
+
+#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +20,11 @@
 #include "core/import/CSVParser.hpp"
 #include "core/import/JCAMPParser.hpp"
 #include "core/model/ProjectFile.hpp"
+#include "core/model/TaskControl.hpp"
 #include "support/ZipWriter.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace data_import_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -526,6 +533,46 @@ private slots:
         QCOMPARE(s->history().undoStack().size(), depth + 1);
     }
 
+    // A log cut short by another program while it is imported is said to have changed, apart from
+    // the files without numbers, and gives no worksheet; it is never said to hold no numbers. The
+    // cut comes once the first piece of the log has been read (the import says how far it is); when
+    // it comes only after the whole log was read, the log is imported whole, and the case is tried
+    // again.
+    void fileChangedWhileReadIsSaidToHaveChanged() {
+        QByteArray log = "index,value\n";
+        for (int r = 0; log.size() < 64 * 1024 * 1024; ++r)
+            log += QByteArray::number(r) + ',' + QByteArray::number(2 * r) + ".5\n";
+        const QUrl words = file("words.txt", emptyBytes);
+        const QString changed =
+            "No numeric data could be read from:\nwords.txt\n\n"
+            "These files changed while they were read:\nlog.csv";
+        bool seen = false;
+        for (int attempt = 0; attempt < 10 && !seen; ++attempt) {
+            ImportState s;
+            const QUrl logURL = file("log.csv", log);
+            TaskControl::State control;
+            std::thread cutter([&] {
+                while (control.done() == 0) std::this_thread::yield();
+                QFile::resize(logURL.toLocalFile(), 1024 * 1024);
+            });
+            std::vector<Uuid> added;
+            {
+                TaskControl::Scope scope(control);
+                added = s->importFiles({logURL, words}, false);
+            }
+            cutter.join();
+            if (added.empty()) {
+                seen = true;
+                QCOMPARE(s->lastAnalysisError(), std::optional<QString>(changed));
+                QCOMPARE(names(s->project()), std::vector<std::string>{"Book1"});
+            } else {
+                QCOMPARE(s->lastAnalysisError(), std::optional<QString>(noDataMessage({"words.txt"})));
+                QCOMPARE(s->project().worksheets.back().rowCount(), std::size_t(log.count('\n') - 1));
+            }
+        }
+        QVERIFY(seen);
+    }
+
     // The import of one large text file says how far it is: its bytes, then its rows, rising
     // steadily; the sheet it gives is the whole file.
     void importProgressRisesSteadily() {
@@ -547,5 +594,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(DataImportTest)
+LUMETRAX_TEST_MAIN(DataImportTest)
+
+}  // namespace data_import_test
+
 #include "DataImportTest.moc"

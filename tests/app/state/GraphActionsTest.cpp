@@ -10,6 +10,9 @@
 #include "app/state/JournalPreset.hpp"
 #include "core/model/Annotation.hpp"
 #include "core/model/Inset.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace graph_actions_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -475,5 +478,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(GraphActionsTest)
+LUMETRAX_TEST_MAIN(GraphActionsTest)
+
+}  // namespace graph_actions_test
+
 #include "GraphActionsTest.moc"

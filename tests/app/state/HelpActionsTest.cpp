@@ -19,8 +19,11 @@
 #include "app/state/HelpResources.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "app/state/StateTestSupport.hpp"
+#include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
 
-Q_DECLARE_METATYPE(lumetrax::AppLanguage)
+namespace help_actions_test {
+
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -331,5 +334,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(HelpActionsTest)
+LUMETRAX_TEST_MAIN(HelpActionsTest)
+
+}  // namespace help_actions_test
+
 #include "HelpActionsTest.moc"

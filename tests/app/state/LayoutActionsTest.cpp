@@ -10,11 +10,16 @@
 
 #include "EditingFixture.hpp"
 #include "app/localization/L10n.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace layout_actions_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(LayoutAlign)
+}  // namespace layout_actions_test
+Q_DECLARE_METATYPE(lumetrax::LayoutAlign)
+namespace layout_actions_test {
 
 namespace {
 
@@ -634,5 +639,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(LayoutActionsTest)
+LUMETRAX_TEST_MAIN(LayoutActionsTest)
+
+}  // namespace layout_actions_test
+
 #include "LayoutActionsTest.moc"

@@ -31,6 +31,9 @@
 #include "core/model/PlotSpec.hpp"
 #include "core/model/ProjectFile.hpp"
 #include "core/model/TaskControl.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace project_documents_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -721,5 +724,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProjectDocumentsTest)
+LUMETRAX_TEST_MAIN(ProjectDocumentsTest)
+
+}  // namespace project_documents_test
+
 #include "ProjectDocumentsTest.moc"

@@ -17,6 +17,9 @@
 #include "app/state/RangeSelection.hpp"
 #include "app/state/SidebarItem.hpp"
 #include "app/state/StatsKind.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace state_value_types_test {
 
 using namespace lumetrax;
 
@@ -182,5 +185,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(StateValueTypesTest)
+LUMETRAX_TEST_MAIN(StateValueTypesTest)
+
+}  // namespace state_value_types_test
+
 #include "StateValueTypesTest.moc"

@@ -9,11 +9,16 @@
 #include "EditingFixture.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/state/DragPayload.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace tree_actions_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
-Q_DECLARE_METATYPE(SidebarItem)
+}  // namespace tree_actions_test
+Q_DECLARE_METATYPE(lumetrax::SidebarItem)
+namespace tree_actions_test {
 
 namespace {
 
@@ -488,5 +493,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TreeActionsTest)
+LUMETRAX_TEST_MAIN(TreeActionsTest)
+
+}  // namespace tree_actions_test
+
 #include "TreeActionsTest.moc"

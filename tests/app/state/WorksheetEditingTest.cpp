@@ -11,6 +11,9 @@
 #include "app/state/LongTask.hpp"
 #include "core/model/AnalysisOperation.hpp"
 #include "core/model/PlotSpec.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace worksheet_editing_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
@@ -680,5 +683,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(WorksheetEditingTest)
+LUMETRAX_TEST_MAIN(WorksheetEditingTest)
+
+}  // namespace worksheet_editing_test
+
 #include "WorksheetEditingTest.moc"

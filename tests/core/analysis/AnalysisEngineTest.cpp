@@ -18,6 +18,8 @@
 #include "core/numerics/Signal.hpp"
 #include "core/numerics/StatsFormat.hpp"
 
+namespace analysis_engine_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -1042,3 +1044,5 @@ TEST(AnalysisEngine, InterpolationNeedsAnXSpan) {
     p.rangeMax = 30;
     EXPECT_EQ(errorOf([&] { s.run(AnalysisOp::interpolate, p); }), AnalysisError::notEnoughPoints());
 }
+
+}  // namespace analysis_engine_test

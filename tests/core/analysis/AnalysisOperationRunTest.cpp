@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace analysis_operation_run_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -122,3 +124,5 @@ TEST(AnalysisOperationWrite, NonFiniteResultsBecomeEmptyCellsSoTheProjectStillSa
     // Writing the same output again changes nothing.
     EXPECT_TRUE(write(f.operation, out, f.project).empty());
 }
+
+}  // namespace analysis_operation_run_test

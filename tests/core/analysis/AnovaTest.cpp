@@ -11,6 +11,8 @@
 
 #include "support/RelativelyNear.hpp"
 
+namespace anova_test {
+
 using namespace lumetrax;
 using lumetrax::testsupport::relativelyNear;
 
@@ -186,3 +188,5 @@ TEST(OneWayAnova, HolmTakesTheRunningMaximumInTheOrderOfThePValues) {
     EXPECT_TRUE(std::isnan(holm[3]));
     EXPECT_TRUE(Stats::holmAdjusted({}).empty());
 }
+
+}  // namespace anova_test

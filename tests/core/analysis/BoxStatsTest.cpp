@@ -1,11 +1,19 @@
-// Box-plot statistics: quartiles, fences, whiskers, outliers and mean.
+// Box-plot statistics: quartiles, fences, whiskers, outliers and mean; large lists with ties,
+// tails and gaps against the rules read off a sorted copy; the mean of values with a large
+// constant part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "core/analysis/BoxStats.hpp"
+#include "core/analysis/Histogram.hpp"
+
+namespace box_stats_test {
 
 using namespace lumetrax;
 
@@ -63,3 +71,87 @@ TEST(BoxStats, ValuesOnTheFencesAreWhiskerEnds) {
     EXPECT_EQ(b->outliers, (std::vector<double>{-5, 13}));
     EXPECT_EQ(b->n, 10);
 }
+
+// 2^43 + k/64 are exact doubles, and their mean is 2^43 + Σk/(64n); a running sum of them reaches
+// 1.8·10^16, where doubles lie 2 apart, and misses it by about 0.014, seven times the spacing of
+// the values.
+TEST(BoxStats, MeanOfValuesWithALargeCommonPart) {
+    std::vector<double> values;
+    std::int64_t sum = 0;
+    std::uint64_t state = 7;
+    for (int i = 0; i < 2001; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const auto k = static_cast<std::int64_t>((state >> 33) % 640);
+        values.push_back(0x1p43 + static_cast<double>(k) / 64);
+        sum += k;
+    }
+    const auto b = BoxStats::make(values);
+    ASSERT_TRUE(b);
+    EXPECT_NEAR(b->mean, 0x1p43 + static_cast<double>(sum) / (64 * 2001.0), 0x1p-9);
+}
+
+// The statistics of large unsorted lists, against the same rules read off a sorted copy: the
+// quartiles exactly as the shared quantile gives them, the whiskers as the first values inside the
+// fences scanning in from each end, every outlier in order.
+class BoxStatsAgainstSorted : public ::testing::TestWithParam<std::tuple<std::size_t, int>> {};
+
+TEST_P(BoxStatsAgainstSorted, SameAsFromTheSortedValues) {
+    const auto [n, shape] = GetParam();
+    std::mt19937_64 random(n * 31 + static_cast<std::size_t>(shape));
+    std::normal_distribution<double> normal(0, 1);
+    std::vector<double> values(n);
+    for (double& v : values) {
+        v = normal(random);
+        if (shape == 1) v = std::round(v * 3);                 // many ties
+        if (shape == 2) v = std::exp(2 * v);                   // a long tail of outliers
+        if (shape == 3 && random() % 10 == 0) v = kNaN;        // gaps
+    }
+    std::vector<double> sorted;
+    for (double v : values)
+        if (std::isfinite(v)) sorted.push_back(v);
+    std::sort(sorted.begin(), sorted.end());
+
+    const auto b = BoxStats::make(values);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->n, static_cast<std::int64_t>(sorted.size()));
+    EXPECT_EQ(b->q1, Histogram::quantile(sorted, 0.25));
+    EXPECT_EQ(b->median, Histogram::quantile(sorted, 0.5));
+    EXPECT_EQ(b->q3, Histogram::quantile(sorted, 0.75));
+    const double iqr = b->q3 - b->q1, low = b->q1 - 1.5 * iqr, high = b->q3 + 1.5 * iqr;
+    const auto inLow = std::find_if(sorted.begin(), sorted.end(), [&](double v) { return v >= low; });
+    const auto inHigh = std::find_if(sorted.rbegin(), sorted.rend(), [&](double v) { return v <= high; });
+    EXPECT_EQ(b->whiskerLow, *inLow);
+    EXPECT_EQ(b->whiskerHigh, *inHigh);
+    std::vector<double> outliers;
+    for (double v : sorted)
+        if (v < low || v > high) outliers.push_back(v);
+    EXPECT_EQ(b->outliers, outliers);
+    long double sum = 0;
+    for (double v : sorted) sum += v;
+    EXPECT_NEAR(b->mean, static_cast<double>(sum / sorted.size()), 1e-12 * (1 + std::abs(b->mean)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, BoxStatsAgainstSorted,
+                         ::testing::Combine(::testing::Values(std::size_t{2}, std::size_t{3}, std::size_t{4},
+                                                              std::size_t{5}, std::size_t{17}, std::size_t{1000},
+                                                              std::size_t{100001}),
+                                            ::testing::Values(0, 1, 2, 3)));
+
+// Values with a large constant part keep the digits of their spread in the mean.
+TEST(BoxStats, MeanOfLargeConstantPart) {
+    const std::size_t n = 1'000'000;
+    std::vector<double> values(n);
+    double spreadSum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double spread = static_cast<double>((i * 7919) % 1000) / 1000;
+        spreadSum += spread;
+        values[i] = 1e12 + spread;
+    }
+    const auto b = BoxStats::make(values);
+    ASSERT_TRUE(b);
+    // The mean of the spread is 0.4995; 1e12 is exact, and its neighbours lie 1.2e-4 apart.
+    EXPECT_NEAR(b->mean - 1e12, spreadSum / static_cast<double>(n), 2.5e-4);
+    EXPECT_NEAR(b->median - 1e12, 0.4995, 2.5e-4);
+}
+
+}  // namespace box_stats_test

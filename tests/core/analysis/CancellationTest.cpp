@@ -22,7 +22,10 @@
 #include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/StartingValues.hpp"
 
-namespace lumetrax {
+namespace cancellation_test {
+
+using namespace lumetrax;
+
 namespace {
 
 constexpr std::size_t points = 10'000;
@@ -134,4 +137,5 @@ TEST(CancellationTest, cancelledKernelsStopAndRunningOnesFinish) {
 }
 
 }  // namespace
-}  // namespace lumetrax
+
+}  // namespace cancellation_test

@@ -5,6 +5,8 @@
 
 #include "core/analysis/Contour.hpp"
 
+namespace contour_test {
+
 using namespace lumetrax;
 using Contour::Segment;
 
@@ -105,3 +107,5 @@ TEST(ContourSegments, MalformedGridsGiveNothing) {
     EXPECT_TRUE(Contour::segments({0, 1}, {0}, {{1}, {0}}, 0.5).empty());                     // one y
     EXPECT_TRUE(Contour::segments({0, 1}, {0, 1, 2}, {{1, 0, 0}, {0, 0}}, 0.5).size() == 1);  // short row
 }
+
+}  // namespace contour_test

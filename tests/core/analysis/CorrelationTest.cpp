@@ -11,6 +11,8 @@
 
 #include "support/RelativelyNear.hpp"
 
+namespace correlation_test {
+
 using namespace lumetrax;
 using lumetrax::testsupport::relativelyNear;
 
@@ -103,3 +105,5 @@ TEST(Correlation, TooFewRowsOrNoSpreadGiveNoResult) {
     EXPECT_FALSE(Stats::correlation(column({7, 7, 7, 7}), column({1, 2, 3, 4}), true));
     EXPECT_FALSE(Stats::correlation(Column{}, Column{}, false));
 }
+
+}  // namespace correlation_test

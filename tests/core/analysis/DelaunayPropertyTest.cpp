@@ -20,6 +20,8 @@
 #include "core/analysis/GeometricPredicates.hpp"
 #include "core/analysis/Gridding.hpp"
 
+namespace delaunay_property_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -519,3 +521,5 @@ TEST(DelaunayProperties, GriddingAShearedLatticeFollowsASmoothSurface) {
         }
     EXPECT_GT(checked, 400);
 }
+
+}  // namespace delaunay_property_test

@@ -14,6 +14,8 @@
 #include "core/analysis/Delaunay.hpp"
 #include "core/model/CFormat.hpp"
 
+namespace delaunay_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -441,3 +443,5 @@ TEST_P(DelaunayHard, TilesTheHull) {
 INSTANTIATE_TEST_SUITE_P(Cases, DelaunayHard,
                          ::testing::Values(jitteredLattice(), rotatedLattice(), polarRings(), manyRepeats()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace delaunay_test

@@ -8,6 +8,8 @@
 
 #include "core/analysis/Gridding.hpp"
 
+namespace gridding_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -368,3 +370,5 @@ TEST(GridderWorksheet, ManyColumnsTakeTheSheetsLetterNames) {
     EXPECT_EQ(w.columns[26].shortName, "AA");
     EXPECT_EQ(w.columns[60].shortName, "BI");
 }
+
+}  // namespace gridding_test

@@ -10,6 +10,8 @@
 
 #include "core/analysis/Histogram.hpp"
 
+namespace histogram_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -209,6 +211,26 @@ TEST(HistogramFit, DegenerateEstimates) {
     EXPECT_EQ(Histogram::fit({}), Histogram::DistributionFit{});
 }
 
+// 2^43 + k/64 are exact doubles: their mean is 2^43 + Σk/(64n) and their variance
+// (nΣk² − (Σk)²)/(64²·n(n − 1)), which the large common part must not disturb.
+TEST(HistogramFit, LargeCommonPartKeepsMeanAndSD) {
+    std::vector<double> values;
+    std::int64_t s1 = 0, s2 = 0;
+    std::uint64_t state = 9;
+    const std::int64_t n = 2001;
+    for (std::int64_t i = 0; i < n; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const auto k = static_cast<std::int64_t>((state >> 33) % 640);
+        values.push_back(0x1p43 + static_cast<double>(k) / 64);
+        s1 += k;
+        s2 += k * k;
+    }
+    const auto f = Histogram::fit(values);
+    EXPECT_NEAR(f.mean, 0x1p43 + static_cast<double>(s1) / (64.0 * n), 0x1p-9);
+    const double sd = std::sqrt(static_cast<double>(n * s2 - s1 * s1) / static_cast<double>(n * (n - 1))) / 64;
+    EXPECT_NEAR(f.sd, sd, 1e-13 * sd);
+}
+
 TEST(HistogramQuantileBySelection, AgreesWithTheSortedRule) {
     std::vector<double> v;
     for (int i = 0; i < 37; ++i) v.push_back(((i * 17) % 11) * 0.5 - 2);  // repeats, unsorted
@@ -270,3 +292,5 @@ TEST(HistogramAutoCount, AgreesWithAFullSortOnAwkwardData) {
         ASSERT_EQ(Histogram::autoBinCount(v), sortedAutoCount(v)) << "trial " << trial;
     }
 }
+
+}  // namespace histogram_test

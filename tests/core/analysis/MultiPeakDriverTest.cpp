@@ -8,6 +8,8 @@
 
 #include "core/analysis/AnalysisEngine.hpp"
 
+namespace multi_peak_driver_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -213,3 +215,5 @@ TEST(MultiPeakDriver, RangeLimitRestrictsTheGrid) {
     EXPECT_EQ(out.columns[0].front(), 40.0);
     EXPECT_EQ(out.columns[0].back(), 60.0);
 }
+
+}  // namespace multi_peak_driver_test

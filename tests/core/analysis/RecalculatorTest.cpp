@@ -4,6 +4,8 @@
 
 #include "core/analysis/Recalculator.hpp"
 
+namespace recalculator_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -304,3 +306,5 @@ TEST(Recalculator, WorkPastTheLimitIsNotBegun) {
         }
     }
 }
+
+}  // namespace recalculator_test

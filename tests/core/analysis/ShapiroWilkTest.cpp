@@ -12,6 +12,8 @@
 
 #include "support/RelativelyNear.hpp"
 
+namespace shapiro_wilk_test {
+
 using namespace lumetrax;
 using lumetrax::testsupport::relativelyNear;
 
@@ -128,6 +130,23 @@ TEST(ShapiroWilk, ResultDoesNotDependOnOrderLocationOrScale) {
     EXPECT_NEAR(c->p, a->p, 1e-10);
 }
 
+// k/64 and 2^43 + k/64 are both exact doubles: W must not see the difference. A mean rounded at
+// 2^43 would move every deviation by up to a spacing of the doubles there, 2^-9.
+TEST(ShapiroWilk, LargeCommonPartLeavesWUnchanged) {
+    std::vector<double> plain, shifted;
+    std::uint64_t state = 5;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double x = static_cast<double>((state >> 33) % 640) / 64;
+        plain.push_back(x);
+        shifted.push_back(0x1p43 + x);
+    }
+    const auto a = Stats::shapiroWilk(plain), b = Stats::shapiroWilk(shifted);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(relativelyNear(b->w, a->w, 1e-14));
+    EXPECT_TRUE(relativelyNear(b->p, a->p, 1e-10));
+}
+
 TEST(ShapiroWilk, ValuesThatAreNotFiniteAreDropped) {
     auto a = Stats::shapiroWilk(std::vector<double>{4.2, kNaN, 4.8, 5.1, kInf, 5.5, 6.9, -kInf});
     ASSERT_TRUE(a);
@@ -142,3 +161,5 @@ TEST(ShapiroWilk, NoResultOutsideItsRange) {
     EXPECT_FALSE(Stats::shapiroWilk(uniforms(5001, 1)));
     EXPECT_TRUE(Stats::shapiroWilk(uniforms(5000, 1)));
 }
+
+}  // namespace shapiro_wilk_test

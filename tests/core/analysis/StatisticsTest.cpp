@@ -9,6 +9,8 @@
 
 #include "core/analysis/Statistics.hpp"
 
+namespace statistics_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(StatsFTest, DegenerateVariances) {
     EXPECT_EQ(zero->f, 0);
     EXPECT_EQ(zero->p, 0);
 }
+
+}  // namespace statistics_test

@@ -9,6 +9,8 @@
 #include "core/analysis/StudentizedRange.hpp"
 #include "core/numerics/Distributions.hpp"
 
+namespace studentized_range_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -98,3 +100,5 @@ TEST(StudentizedRange, CdfRisesWithQ) {
         previous = p;
     }
 }
+
+}  // namespace studentized_range_test

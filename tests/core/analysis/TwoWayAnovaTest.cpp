@@ -12,6 +12,8 @@
 
 #include "support/RelativelyNear.hpp"
 
+namespace two_way_anova_test {
+
 using namespace lumetrax;
 using lumetrax::testsupport::relativelyNear;
 
@@ -273,3 +275,5 @@ TEST(TwoWayAnova, LargeOffsetKeepsTheSums) {
     EXPECT_TRUE(relativelyNear(r->terms[0].ss, 35.74153846153846, 1e-7));
     EXPECT_TRUE(relativelyNear(r->terms[2].ss, 3.4160666666666666, 1e-6));
 }
+
+}  // namespace two_way_anova_test

@@ -28,6 +28,8 @@
 #include "core/import/FileText.hpp"
 #include "core/model/AtomicFile.hpp"
 
+namespace csv_import_scale_test {
+
 using namespace lumetrax;
 using Values = std::vector<std::optional<double>>;
 using namespace std::string_literals;
@@ -186,6 +188,30 @@ TEST(CSVImportMemory, NumericFileAtMostTwiceTheFilePlusTheWorksheet) {
     EXPECT_LT(peak, 2 * text.size() + worksheet) << peak / MB << " MB for a " << text.size() / MB << " MB file";
 }
 
+// A file of one long line costs at most three times the file, whatever holds the line: plain
+// numbers (read as they are walked), or quoted numbers and texts with bytes above ASCII (split
+// field by field and character by character). It was ten times the file and more.
+TEST(CSVImportMemory, OneLongLineAtMostThreeTimesTheFile) {
+    for (const bool quoted : {false, true}) {
+        std::string line;
+        for (std::size_t k = 0; line.size() < 40 * MB; ++k)
+            line += (k ? "," : "") + (!quoted ? std::to_string(k) + ".5"
+                                      : k % 2 ? std::string("\"\u00b5V\"")
+                                              : "\"" + std::to_string(k) + ".5\"");
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("lumetrax-csv-" + std::to_string(getpid()) + (quoted ? "-quoted" : "-plain") + ".csv");
+        std::ofstream(path, std::ios::binary) << line << "\n";
+        const std::size_t bytes = line.size() + 1;
+        line = std::string();
+        std::size_t peak = peakMemoryOf([&] {
+            Worksheet sheet = CSVParser::importFile(path, "Sheet", {Delimiter::auto_, false});
+            if (sheet.columns.size() != 1000) std::abort();
+        });
+        std::filesystem::remove(path);
+        EXPECT_LT(peak, 3 * bytes) << peak / MB << " MB for a " << bytes / MB << " MB line, quoted " << quoted;
+    }
+}
+
 // Decoding Windows-1252 fills one string: about the text itself (below twice the file, sanitizer
 // overhead included), where it was five times the file.
 TEST(CSVImportMemory, DecodingCostsAboutTheText) {
@@ -289,7 +315,9 @@ TEST_F(CSVImportFromDisk, FileGivingBackItsTextGivesWhatParsingItsTextGives) {
             EXPECT_EQ(a.role, b.role) << withTexts << j;
             EXPECT_EQ(a.values.vector(), b.values.vector()) << withTexts << j;
             EXPECT_EQ(a.texts.has_value(), b.texts.has_value()) << withTexts << j;
-            if (a.texts && b.texts) EXPECT_EQ(a.texts->vector(), b.texts->vector()) << withTexts << j;
+            if (a.texts && b.texts) {
+                EXPECT_EQ(a.texts->vector(), b.texts->vector()) << withTexts << j;
+            }
         }
         EXPECT_EQ(fromDisk.columns[2].texts.has_value(), withTexts);
         EXPECT_EQ(fromDisk.columns[1].values.size(), 300'000u);
@@ -507,3 +535,5 @@ TEST(CSVImportPlainLines, OddBytesGiveWhatLineByLineReadingGives) {
     };
     for (const auto& [text, delimiter] : cases) expectSameAsLineByLine(text, delimiter, false, text.c_str());
 }
+
+}  // namespace csv_import_scale_test

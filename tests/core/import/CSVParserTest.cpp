@@ -9,6 +9,8 @@
 
 #include "core/import/CSVParser.hpp"
 
+namespace csv_parser_test {
+
 using namespace lumetrax;
 using Values = std::vector<std::optional<double>>;
 using Texts = std::vector<std::optional<std::string>>;
@@ -392,3 +394,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorNameCase{"SD X", true}, ErrorNameCase{"", false}, ErrorNameCase{"   ", false},
                       ErrorNameCase{"terror", false}, ErrorNameCase{"s", false}, ErrorNameCase{"y", false},
                       ErrorNameCase{"y err", false}, ErrorNameCase{"sds", false}));
+
+}  // namespace csv_parser_test

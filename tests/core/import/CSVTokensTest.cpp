@@ -6,6 +6,8 @@
 
 #include "core/import/CSVParser.hpp"
 
+namespace csv_tokens_test {
+
 using namespace lumetrax;
 using Fields = std::vector<std::string>;
 using Lines = std::vector<std::string_view>;
@@ -360,3 +362,5 @@ TEST(CSVDelimiterStrings, AreTheCaseNames) {
     EXPECT_FALSE(enumFromString<Delimiter>("Comma"));
     EXPECT_EQ(allCases<Delimiter>().size(), 5u);
 }
+
+}  // namespace csv_tokens_test

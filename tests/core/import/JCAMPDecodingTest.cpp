@@ -10,6 +10,8 @@
 
 #include "core/import/JCAMPParser.hpp"
 
+namespace jcamp_decoding_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -180,3 +182,5 @@ TEST(CharTables, HoldTheAsdfSets) {
 }
 
 }  // namespace
+
+}  // namespace jcamp_decoding_test

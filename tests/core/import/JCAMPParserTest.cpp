@@ -16,6 +16,8 @@
 #include "core/import/JCAMPParser.hpp"
 #include "core/model/Coding.hpp"
 
+namespace jcamp_parser_test {
+
 using namespace lumetrax;
 using Values = std::vector<std::optional<double>>;
 constexpr auto none = std::nullopt;
@@ -120,6 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Recognition{"a\n\n\nb\r\nc\rd\ne\n##TITLE= x\n", true}, Recognition{"", false},
                       Recognition{"x,y\n1,2\n", false}, Recognition{"# TITLE= x", false},
                       Recognition{"a\xE2\x80\xA8##TITLE=x", true}));
+
+// A first labelled line of many megabytes is told by its start alone.
+TEST(JCAMPRecognition, LongFirstLabelLine) {
+    const std::string rest(std::size_t{8} << 20, 'x');
+    EXPECT_TRUE(JCAMPParser::looksLikeJCAMP("##title= " + rest));
+    EXPECT_FALSE(JCAMPParser::looksLikeJCAMP("##OWNER= " + rest + "\n##TITLE= x\n"));
+}
 
 // ---- labels and blocks ----------------------------------------------------------------------
 
@@ -390,3 +399,5 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"\u00C9THANOL", "\u00C9thanol"}, TitleCase{"2-BUTANONE", "2-butanone"},
                       TitleCase{"\u0391\u039B\u03A6\u0391", "\u0391\u03BB\u03C6\u03B1"},
                       TitleCase{"pH 7 BUFFER", "pH 7 BUFFER"}, TitleCase{"\u6C34 WATER", "\u6C34 water"}));
+
+}  // namespace jcamp_parser_test

@@ -14,6 +14,8 @@
 #include "support/PeakMemory.hpp"
 #include "support/ZipWriter.hpp"
 
+namespace xlsx_reader_test {
+
 using namespace lumetrax;
 using namespace lumetrax::XLSXReader;
 using lumetrax::testsupport::ZipWriter;
@@ -517,3 +519,5 @@ TEST(XLSXReader, CellsShowingOneSharedStringShareItsText) {
     }();
     EXPECT_EQ(sheetText(copy), "a long label of this workbook\tother\t12.5\na long label of this workbook\town\tTRUE");
 }
+
+}  // namespace xlsx_reader_test

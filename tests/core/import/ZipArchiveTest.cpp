@@ -8,6 +8,8 @@
 
 #include "support/ZipWriter.hpp"
 
+namespace zip_archive_test {
+
 using namespace lumetrax;
 using lumetrax::testsupport::ZipWriter;
 using lumetrax::XLSXReader::XLSXError;
@@ -293,3 +295,5 @@ TEST(ZipArchive, CaseInsensitiveFallbackBeyondASCII) {
     ZipArchive copy = archive;  // the look-up survives copying
     EXPECT_EQ(text(copy.entry("xl/ÄRGER.xml")), "umlaut");
 }
+
+}  // namespace zip_archive_test

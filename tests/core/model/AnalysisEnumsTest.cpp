@@ -8,6 +8,8 @@
 #include "core/model/AnalysisEnums.hpp"
 #include "core/model/ColorMap.hpp"
 
+namespace analysis_enums_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -120,3 +122,5 @@ TEST(ColorMap, InterpolatesBetweenNeighbouringStops) {
 }
 
 }  // namespace
+
+}  // namespace analysis_enums_test

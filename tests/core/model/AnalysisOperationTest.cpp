@@ -6,6 +6,8 @@
 #include "core/model/AnalysisOperation.hpp"
 #include "core/model/ColumnKey.hpp"
 
+namespace analysis_operation_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -140,3 +142,5 @@ TEST(ColumnKey, SwappedIdsAreDifferentKeys) {
 }
 
 }  // namespace
+
+}  // namespace analysis_operation_test

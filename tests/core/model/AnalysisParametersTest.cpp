@@ -10,6 +10,8 @@
 #include "core/model/AnalysisOp.hpp"
 #include "core/model/AnalysisParameters.hpp"
 
+namespace analysis_parameters_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -220,3 +222,5 @@ INSTANTIATE_TEST_SUITE_P(Lists, ParseNumbers,
                                            NumberListCase{"8 \xFF 9", {8, 9}}));
 
 }  // namespace
+
+}  // namespace analysis_parameters_test

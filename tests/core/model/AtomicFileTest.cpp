@@ -21,6 +21,8 @@
 #include "core/model/TaskControl.hpp"
 #include "core/model/Uuid.hpp"
 
+namespace atomic_file_test {
+
 using namespace lumetrax;
 namespace fs = std::filesystem;
 
@@ -285,3 +287,43 @@ TEST_F(AtomicFileTest, ReadsWholeFilesOfAnySize) {
     AtomicFile::write(file, "");
     EXPECT_EQ(AtomicFile::read(file), "");
 }
+
+// Every name the folder accepts can be saved, also one that leaves no room for the temporary
+// file's marks; a killed save of such a name is cleared by the next save of the same name only.
+TEST_F(AtomicFileTest, NamesUpToTheLimitAreSaved) {
+    const std::string cjk = "\xE6\xB8\xAC";  // 測, three bytes
+    std::string cjkName;
+    while (cjkName.size() + cjk.size() <= 246) cjkName += cjk;
+    cjkName += ".lumetrax";  // 246 + 9 = 255 bytes
+    const std::vector<std::string> cases{
+        std::string(255 - 9, 'a') + ".lumetrax",
+        cjkName,
+        std::string(240, 'b'),                     // fits with the marks only just
+        std::string(241, 'c'),                     // the first that does not
+        std::string(230, 'd') + cjk + cjk + cjk + cjk + cjk,  // a cut that would fall inside a character
+    };
+    for (const std::string& name : cases) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        const fs::path file = dir / name;
+        AtomicFile::write(file, "first");
+        AtomicFile::write(file, "second");
+        EXPECT_EQ(AtomicFile::read(file), "second");
+        for (const auto& n : names()) EXPECT_FALSE(n.starts_with(".")) << n;
+    }
+
+    // Two long names that begin alike: the stale temporary of one outlives a save of the other.
+    const fs::path first = dir / (std::string(250, 'x') + "1"), second = dir / (std::string(250, 'x') + "2");
+    killedSave(first);
+    for (const auto& n : names())
+        if (n.starts_with(".")) age(dir / n);
+    AtomicFile::write(second, "other");
+    int stale = 0;
+    for (const auto& n : names()) stale += n.starts_with(".") ? 1 : 0;
+    EXPECT_EQ(stale, 1);
+    AtomicFile::write(first, "own");
+    for (const auto& n : names()) EXPECT_FALSE(n.starts_with(".")) << n;
+    EXPECT_EQ(AtomicFile::read(first), "own");
+}
+
+}  // namespace atomic_file_test

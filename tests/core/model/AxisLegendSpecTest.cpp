@@ -11,6 +11,8 @@
 
 #include "support/RecordKeys.hpp"
 
+namespace axis_legend_spec_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testsupport;
 
@@ -184,3 +186,5 @@ TEST(LegendSpec, ReadingRejectsMissingRequiredKeysAndUnknownPositions) {
 }
 
 }  // namespace
+
+}  // namespace axis_legend_spec_test

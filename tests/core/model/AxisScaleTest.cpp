@@ -13,6 +13,8 @@
 
 #include "core/model/AxisScale.hpp"
 
+namespace axis_scale_test {
+
 using namespace lumetrax;
 using AxisScale::CustomTick;
 
@@ -718,3 +720,5 @@ TEST(ResolveSweep, AlwaysFiniteAndWithinTheCaps) {
     std::printf("log %d, broken %d, with minor ticks %d, only the ends %d, with exponent %d\n", logAxes, broken,
                 withMinor, twoEnds, scaled);
 }
+
+}  // namespace axis_scale_test

@@ -11,6 +11,8 @@
 #include "core/model/CustomFitFunction.hpp"
 #include "core/numerics/DataStats.hpp"
 
+namespace built_in_fit_models_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -250,3 +252,5 @@ TEST(BuiltInFitModels, DerivedQuantities) {
 }
 
 }  // namespace
+
+}  // namespace built_in_fit_models_test

@@ -6,6 +6,8 @@
 
 #include "core/model/CFormat.hpp"
 
+namespace c_format_test {
+
 using namespace lumetrax;
 
 // The reference is the C library itself, asked in the "C" locale through snprintf with a
@@ -48,3 +50,5 @@ TEST(CFormat, ShortHands) {
     EXPECT_EQ(CFormat::shortest(0.1), "0.1");
     EXPECT_EQ(CFormat::shortest(1e300), "1e+300");
 }
+
+}  // namespace c_format_test

@@ -5,6 +5,8 @@
 
 #include "core/model/CSVNumber.hpp"
 
+namespace csv_number_test {
+
 using lumetrax::CSVParser::number;
 
 struct NumberCase {
@@ -58,3 +60,5 @@ TEST(CSVNumberLocale, DecimalCommaLocaleChangesNothing) {
     EXPECT_EQ(number("1e-400"), 0.0);
     std::setlocale(LC_ALL, saved.c_str());
 }
+
+}  // namespace csv_number_test

@@ -4,6 +4,8 @@
 
 #include "core/model/Worksheet.hpp"
 
+namespace coding_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -239,3 +241,5 @@ TEST(Coding, ByteOrderMarkBeforeTheTextIsSkipped) {
     EXPECT_THROW(Coding::parse(" \xEF\xBB\xBF{}"), CodingError);
     EXPECT_THROW(Coding::parse("\xEF\xBB"), CodingError);
 }
+
+}  // namespace coding_test

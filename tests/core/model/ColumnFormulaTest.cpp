@@ -11,6 +11,8 @@
 
 #include "core/model/ColumnFormula.hpp"
 
+namespace column_formula_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -544,3 +546,5 @@ TEST(ColumnFormulaLongTexts, ManyVariablesAndColumnsResolve) {
     const ColumnFormula g(balanced(references, 0, references.size(), "+"), columns);
     EXPECT_EQ(g.referencedColumns().size(), columns.size());
 }
+
+}  // namespace column_formula_test

@@ -11,6 +11,8 @@
 #include "core/model/ChunkPool.hpp"
 #include "core/model/Column.hpp"
 
+namespace cow_vector_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -197,3 +199,5 @@ TEST(CowVector, CopiedChunksComeFromThePool) {
     EXPECT_EQ(ChunkPool::usage().blocksInUse, start.blocksInUse);
     EXPECT_LE(ChunkPool::usage().slabs, start.slabs + 4);
 }
+
+}  // namespace cow_vector_test

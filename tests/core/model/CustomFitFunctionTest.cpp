@@ -10,6 +10,8 @@
 #include "core/model/CustomFitFunction.hpp"
 #include "core/numerics/DataStats.hpp"
 
+namespace custom_fit_function_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -203,3 +205,5 @@ TEST(Validate, ManyParametersAreCheckedByComposedName) {
     f.parameters.emplace_back("e\u03011", "1");
     EXPECT_EQ(f.validate(), "Parameter names must be different");
 }
+
+}  // namespace custom_fit_function_test

@@ -4,6 +4,8 @@
 
 #include "core/model/FigureLayout.hpp"
 
+namespace figure_layout_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -159,3 +161,5 @@ TEST(FigureLayout, PlaceholderAndCoding) {
     plain["labelStyle"] = "ParenLower";
     EXPECT_THROW(Coding::read<FigureLayout>(plain), CodingError);
 }
+
+}  // namespace figure_layout_test

@@ -10,6 +10,8 @@
 #include "core/model/ColumnFormula.hpp"
 #include "core/model/FormulaPreset.hpp"
 
+namespace formula_preset_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -75,3 +77,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PresetCase>& info) { return info.param.id; });
 
 }  // namespace
+
+}  // namespace formula_preset_test

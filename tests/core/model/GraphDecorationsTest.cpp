@@ -14,6 +14,8 @@
 
 #include "support/RecordKeys.hpp"
 
+namespace graph_decorations_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testsupport;
 
@@ -179,3 +181,5 @@ TEST(View3D, CodesItsEightKeysAllRequired) {
 }
 
 }  // namespace
+
+}  // namespace graph_decorations_test

@@ -3,6 +3,8 @@
 
 #include "core/model/GraphStyle.hpp"
 
+namespace graph_style_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -310,3 +312,5 @@ TEST(GraphStyle, View3DRule) {
     source.view3D.reset();
     EXPECT_EQ(GraphStyle::apply(source, titled, true).view3D, titled.view3D);
 }
+
+}  // namespace graph_style_test

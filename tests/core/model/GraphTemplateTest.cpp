@@ -5,6 +5,8 @@
 
 #include "core/model/GraphTemplate.hpp"
 
+namespace graph_template_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -124,3 +126,5 @@ TEST(GraphTemplate, EveryKeyIsRequired) {
     wrong["created"] = "yesterday";
     EXPECT_THROW(GraphTemplate::fromJSON(wrong), CodingError);
 }
+
+}  // namespace graph_template_test

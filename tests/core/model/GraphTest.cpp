@@ -8,6 +8,8 @@
 
 #include "support/RecordKeys.hpp"
 
+namespace graph_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testsupport;
 
@@ -175,3 +177,5 @@ TEST(Graph, ConstructorTakesTheRequiredFieldsAndLeavesTheRestNone) {
 }
 
 }  // namespace
+
+}  // namespace graph_test

@@ -10,6 +10,8 @@
 
 #include "support/RecordKeys.hpp"
 
+namespace plot_spec_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testsupport;
 
@@ -203,3 +205,5 @@ TEST(PlotSpec, PlaceholderIsStableAndHasTheStandardStyle) {
 }
 
 }  // namespace
+
+}  // namespace plot_spec_test

@@ -18,6 +18,8 @@
 
 #include "core/model/TaskControl.hpp"
 
+namespace project_file_test {
+
 using namespace lumetrax;
 namespace fs = std::filesystem;
 
@@ -243,3 +245,5 @@ TEST(ProjectFileReading, ReadIsMeasuredFromReadingThroughParsing) {
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     fs::remove_all(dir);
 }
+
+}  // namespace project_file_test

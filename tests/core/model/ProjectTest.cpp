@@ -7,6 +7,8 @@
 
 #include "core/model/ProjectFile.hpp"
 
+namespace project_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -289,3 +291,5 @@ TEST(ProjectFile, ReadingIsAllOrNothing) {
     }
     expectSameDocument(open, copy);
 }
+
+}  // namespace project_test

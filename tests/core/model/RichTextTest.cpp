@@ -7,6 +7,8 @@
 
 #include "core/model/RichText.hpp"
 
+namespace rich_text_test {
+
 using namespace lumetrax;
 using Script = RichRun::Script;
 
@@ -161,3 +163,5 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"cm-1 x_{2}", "cm-1 x_{2}"}, UnitCase{"a^{2} m2", "a^{2} m2"}, UnitCase{"", ""},
                       UnitCase{"W m-2 K-1", "W m\\+(-2) K\\+(-1)"}, UnitCase{"cm-12", "cm\\+(-12)"},
                       UnitCase{"cm2,5", "cm\\+(2),5"}, UnitCase{"2m2", "2m\\+(2)"}));
+
+}  // namespace rich_text_test

@@ -5,6 +5,8 @@
 
 #include "core/model/Project.hpp"
 
+namespace series_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -218,3 +220,5 @@ TEST(Series, ForPlotUsesItsColumnsAndLeavesMaskedOut) {
     plot.worksheetID = Uuid::random();  // the sheet was deleted
     EXPECT_TRUE(f.project.series(plot).isEmpty());
 }
+
+}  // namespace series_test

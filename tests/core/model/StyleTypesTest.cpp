@@ -13,6 +13,8 @@
 
 #include "support/RecordKeys.hpp"
 
+namespace style_types_test {
+
 using namespace lumetrax;
 using namespace lumetrax::testsupport;
 
@@ -169,3 +171,5 @@ TEST(StyleEnumerations, StoredStringsAreTheCaseNames) {
 }
 
 }  // namespace
+
+}  // namespace style_types_test

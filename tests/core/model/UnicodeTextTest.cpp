@@ -5,6 +5,8 @@
 
 #include "core/model/UnicodeText.hpp"
 
+namespace unicode_text_test {
+
 using namespace lumetrax;
 
 TEST(UnicodeText, TrimBlanksKeepsLineBreaks) {
@@ -62,3 +64,5 @@ TEST(UnicodeText, NumericCharactersOfEveryScript) {
         EXPECT_TRUE(UnicodeText::isNumeric(c)) << static_cast<unsigned>(c);
     for (char32_t c : {U'a', U'.', U'e', U' ', U'\u00E9'}) EXPECT_FALSE(UnicodeText::isNumeric(c));
 }
+
+}  // namespace unicode_text_test

@@ -4,6 +4,8 @@
 #include "core/model/ColumnFormula.hpp"
 #include "core/model/Worksheet.hpp"
 
+namespace worksheet_formula_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -76,3 +78,5 @@ TEST(WorksheetFormula, DependenciesByIdAndNames) {
     EXPECT_TRUE(w.formulaDependencies("col(nothing)").empty());
     EXPECT_TRUE(w.formulaDependencies("(").empty());
 }
+
+}  // namespace worksheet_formula_test

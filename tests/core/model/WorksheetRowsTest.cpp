@@ -9,6 +9,8 @@
 #include "core/model/UnicodeText.hpp"
 #include "core/model/Worksheet.hpp"
 
+namespace worksheet_rows_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -440,3 +442,5 @@ TEST(WorksheetFiltered, NoMatchingRow) {
     EXPECT_EQ(f.notes, "Rows of S where col(A) > 10");
     EXPECT_EQ(f.rowCount(), 0u);
 }
+
+}  // namespace worksheet_rows_test

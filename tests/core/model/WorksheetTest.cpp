@@ -2,6 +2,8 @@
 
 #include "core/model/Worksheet.hpp"
 
+namespace worksheet_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -170,3 +172,5 @@ TEST(Worksheet, InsertColumnClampsIndex) {
     EXPECT_EQ(w.columnIndex(last), 4u);
     EXPECT_FALSE(w.columnIndex(Uuid::random()));
 }
+
+}  // namespace worksheet_test

@@ -12,6 +12,8 @@
 #include "core/numerics/Baseline.hpp"
 #include "core/numerics/Numerics.hpp"
 
+namespace baseline_test {
+
 using namespace lumetrax;
 using V = std::vector<double>;
 
@@ -414,3 +416,5 @@ TEST(Baseline, ArbitraryShortCurvesKeepTheirLength) {
         EXPECT_EQ(Baseline::compute(x, y, o).size(), n);
     }
 }
+
+}  // namespace baseline_test

@@ -13,6 +13,8 @@
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/Fitting.hpp"
 
+namespace custom_fit_test {
+
 using namespace lumetrax;
 using Vec = std::vector<double>;
 
@@ -357,3 +359,5 @@ TEST(CustomFitter, AFitEndedByItsIterationCapIsNotConverged) {
     EXPECT_EQ(full.tableText().find(FitResult::iterationLimitText), std::string::npos);
     EXPECT_EQ(full.tableText().substr(full.tableText().rfind('\n') + 1), "N\t21\t");
 }
+
+}  // namespace custom_fit_test

@@ -8,6 +8,8 @@
 
 #include "core/numerics/DataStats.hpp"
 
+namespace data_stats_test {
+
 using namespace lumetrax;
 using Vec = std::vector<double>;
 
@@ -86,3 +88,5 @@ TEST(DataStats, ValueLooksUpExactNames) {
 }
 
 }  // namespace
+
+}  // namespace data_stats_test

@@ -11,6 +11,8 @@
 
 #include "support/RelativelyNear.hpp"
 
+namespace distributions_test {
+
 using namespace lumetrax;
 using lumetrax::testsupport::relativelyNear;
 
@@ -275,3 +277,5 @@ TEST(NormalCdf, MatchesReference) {
     EXPECT_EQ(Distributions::normalCDF(-kInf), 0);
     EXPECT_EQ(Distributions::normalCDF(kInf), 1);
 }
+
+}  // namespace distributions_test

@@ -11,6 +11,8 @@
 #include "core/numerics/FitResult.hpp"
 #include "core/numerics/Fitting.hpp"
 
+namespace fit_result_test {
+
 using namespace lumetrax;
 using Vec = std::vector<double>;
 
@@ -168,3 +170,5 @@ TEST(FitResult, AFitStoppedAtItsIterationLimitSaysSoOnItsLastLine) {
     EXPECT_EQ(r.tableText(), converged + "\nThe fit stopped at its iteration limit before converging.");
     EXPECT_EQ(FitResult::iterationLimitText, "The fit stopped at its iteration limit before converging.");
 }
+
+}  // namespace fit_result_test

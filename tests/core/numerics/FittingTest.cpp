@@ -15,6 +15,8 @@
 #include "core/numerics/StartingValues.hpp"
 #include "core/numerics/StudentT.hpp"
 
+namespace fitting_test {
+
 using namespace lumetrax;
 using Vec = std::vector<double>;
 
@@ -670,3 +672,5 @@ TEST(Fitter, RunModelsGiveExactlyThePointByPointFit) {
         }
     }
 }
+
+}  // namespace fitting_test

@@ -11,6 +11,8 @@
 #include "core/model/CustomFitError.hpp"
 #include "core/numerics/GlobalFit.hpp"
 
+namespace global_fit_test {
+
 using namespace lumetrax;
 using Vec = std::vector<double>;
 using Row = std::vector<std::string>;
@@ -239,3 +241,5 @@ TEST(GlobalFit, AFitStoppedAtItsIterationLimitGetsALastRowSayingSo) {
               std::vector<std::string>{"The fit stopped at its iteration limit before converging."});
     EXPECT_EQ(stopped.notes, converged.notes);
 }
+
+}  // namespace global_fit_test

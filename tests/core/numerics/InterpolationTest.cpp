@@ -9,6 +9,8 @@
 
 #include "core/numerics/Interpolation.hpp"
 
+namespace interpolation_test {
+
 using namespace lumetrax;
 using V = std::vector<double>;
 
@@ -248,3 +250,5 @@ TEST(Interpolation, EvaluateGivesTheSameInAnyQueryOrder) {
         }
     }
 }
+
+}  // namespace interpolation_test

@@ -11,6 +11,8 @@
 #include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/Numerics.hpp"
 
+namespace levenberg_marquardt_test {
+
 using namespace lumetrax;
 using Vec = std::vector<double>;
 
@@ -271,3 +273,5 @@ TEST(LevenbergMarquardt, AnErrorOfARunModelReachesTheCaller) {
     };
     EXPECT_THROW(Fitter::levenbergMarquardt(x, y, Vec{0}, failing, 400), std::runtime_error);
 }
+
+}  // namespace levenberg_marquardt_test

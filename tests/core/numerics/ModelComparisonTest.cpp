@@ -6,6 +6,8 @@
 
 #include "core/numerics/ModelComparison.hpp"
 
+namespace model_comparison_test {
+
 using namespace lumetrax;
 using Row = std::vector<std::string>;
 
@@ -122,3 +124,5 @@ TEST(ModelComparison, FixedParametersCountOnlyTheFreeOnes) {
     EXPECT_EQ(t.rows[0], (Row{"Free parameters", "1", "1"}));
     EXPECT_EQ(t.rows.size(), 8u);
 }
+
+}  // namespace model_comparison_test

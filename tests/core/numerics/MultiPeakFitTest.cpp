@@ -13,6 +13,8 @@
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/MultiPeakFit.hpp"
 
+namespace multi_peak_fit_test {
+
 using namespace lumetrax;
 using Vec = std::vector<double>;
 using Start = MultiPeakFitter::PeakStart;
@@ -208,3 +210,5 @@ TEST(MultiPeakFitter, PointCountRule) {
 }
 
 }  // namespace
+
+}  // namespace multi_peak_fit_test

@@ -8,6 +8,8 @@
 
 #include "core/numerics/Numerics.hpp"
 
+namespace numerics_test {
+
 using namespace lumetrax;
 using Vec = std::vector<double>;
 
@@ -335,3 +337,5 @@ TEST(Numerics, MedianAgreesWithAFullSort) {
         EXPECT_EQ(Numerics::median(v), expected) << n;
     }
 }
+
+}  // namespace numerics_test

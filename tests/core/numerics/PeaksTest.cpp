@@ -13,6 +13,8 @@
 #include "core/numerics/Peaks.hpp"
 #include "core/numerics/SlidingSavitzkyGolay.hpp"
 
+namespace peaks_test {
+
 using namespace lumetrax;
 using V = std::vector<double>;
 
@@ -304,3 +306,5 @@ TEST(PeakFinder, ArbitraryShortCurvesGiveConsistentPeaks) {
     EXPECT_GT(found, 100);
     EXPECT_GT(shoulders, 0);
 }
+
+}  // namespace peaks_test

@@ -14,6 +14,8 @@
 
 #include "core/numerics/Signal.hpp"
 
+namespace signal_test {
+
 using namespace lumetrax;
 using V = std::vector<double>;
 
@@ -665,3 +667,5 @@ TEST(Signal, SpectrumOfAFlawedLongCurveIsThatOfItsPreparedSamples) {
     const auto s = Signal::spectrum(x, noise(5000, 4), FFTOutput::amplitude, FFTWindow::hamming);
     EXPECT_DOUBLE_EQ(s.frequency[1], 1 / (8192 * ((x.back() - x.front()) / 4999)));
 }
+
+}  // namespace signal_test

@@ -7,6 +7,8 @@
 
 #include "core/numerics/StartingValues.hpp"
 
+namespace starting_values_test {
+
 using namespace lumetrax;
 using Vec = std::vector<double>;
 
@@ -108,3 +110,5 @@ TEST(InitialGuess, AssociationFallbackWithTooFewPoints) {
     EXPECT_EQ(Fitter::initialGuess(FitModelKind::expAssociation, Vec{0, 4}, Vec{1, 3}), (Vec{6, 0.25}));
     EXPECT_EQ(Fitter::initialGuess(FitModelKind::exponentialDecay, Vec{0, 6}, Vec{5, 1}), (Vec{1, 4, 2}));
 }
+
+}  // namespace starting_values_test

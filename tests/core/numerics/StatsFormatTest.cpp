@@ -12,6 +12,8 @@
 #include "core/numerics/StatTable.hpp"
 #include "core/numerics/StatsFormat.hpp"
 
+namespace stats_format_test {
+
 using namespace lumetrax;
 
 namespace {
@@ -128,3 +130,5 @@ TEST(StatTableText, EdgeCases) {
     EXPECT_EQ((StatTable{"T", {"a", "b", "c"}, {{"1"}, {}, {"x\ty", "z\nw"}}, {"n"}}).text(),
               "T\na\tb\tc\n1\n\nx\ty\tz\nw\nn");
 }
+
+}  // namespace stats_format_test

@@ -12,6 +12,8 @@
 #include "core/model/CustomFitError.hpp"
 #include "core/numerics/SurfaceFit.hpp"
 
+namespace surface_fit_test {
+
 using namespace lumetrax;
 using Vec = std::vector<double>;
 using Row = std::vector<std::string>;
@@ -315,3 +317,5 @@ TEST(SurfaceFit, AFitStoppedAtItsIterationLimitGetsALastRowSayingSo) {
     ASSERT_EQ(stopped.rows.size(), converged.rows.size() + 1);
     EXPECT_EQ(stopped.rows.back(), (Row{"The fit stopped at its iteration limit before converging."}));
 }
+
+}  // namespace surface_fit_test

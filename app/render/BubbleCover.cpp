@@ -1,0 +1,208 @@
+// Bubbles left out of a dense plot: per cell of the area, one device pixel wide, how many kept
+// bubbles' fills cover it whole, and a bit per cell once that is enough. A bubble whose every
+// touched cell has its bit set is left out; rows of bits are tested a word at a time.
+#include "app/render/BubbleCover.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace lumetrax::BubbleCover {
+
+namespace {
+
+// Beyond this many cells a side the area is not mapped (a page that large is not on a screen).
+constexpr double mostCells = 16384;
+// The cells are made wider than a device pixel where the area holds more than this many pixels
+// along its longer side (a bitmap export at a high resolution): a bubble's test then looks at as
+// many cells as on a canvas. Each cell's margin grows with it, so a wider cell only keeps more.
+constexpr double cellsAlongLongerSide = 768;
+
+// Per cell, how many kept bubbles cover it whole, counted up to one more than enough, and a bit
+// per cell for each of the two marks: enough, and one to spare.
+class Cover {
+public:
+    Cover(long long columns, long long rows, std::uint8_t enough)
+        : columns_(columns),
+          rows_(rows),
+          words_((columns + 63) / 64),
+          blockColumns_((columns + blockSide - 1) / blockSide),
+          enough_(enough),
+          counts_(static_cast<std::size_t>(columns * rows), 0),
+          full_(static_cast<std::size_t>(words_ * rows), 0),
+          spare_(full_.size(), 0),
+          blockFull_(static_cast<std::size_t>(blockColumns_ * ((rows + blockSide - 1) / blockSide)), 0) {}
+
+    // Whether every cell of the blocks holding the rectangle of cells is covered enough: a quick
+    // answer for places deep inside a dense plot.
+    bool blocksCovered(long long firstColumn, long long lastColumn, long long firstRow, long long lastRow) const {
+        for (long long br = firstRow / blockSide; br <= lastRow / blockSide; ++br)
+            for (long long bc = firstColumn / blockSide; bc <= lastColumn / blockSide; ++bc)
+                if (blockFull_[static_cast<std::size_t>(br * blockColumns_ + bc)] != cellsIn(bc, br)) return false;
+        return true;
+    }
+
+    // Whether every cell of the row from first to last is covered enough (or, spare, by more).
+    bool covered(long long row, long long first, long long last, bool spare = false) const {
+        const std::uint64_t* bits = &(spare ? spare_ : full_)[static_cast<std::size_t>(row * words_)];
+        for (long long c = first; c <= last;) {
+            const long long word = c / 64, offset = c % 64;
+            const long long count = std::min<long long>(64 - offset, last - c + 1);
+            const std::uint64_t mask = (count == 64 ? ~0ULL : ((1ULL << count) - 1)) << offset;
+            if ((bits[word] & mask) != mask) return false;
+            c += count;
+        }
+        return true;
+    }
+
+    // One more (or, with less, one fewer) kept bubble covering the cells. Counts stop at one to
+    // spare, so each is at most the number of kept bubbles covering its cell.
+    void cover(long long row, long long first, long long last, bool less = false) {
+        std::uint64_t* full = &full_[static_cast<std::size_t>(row * words_)];
+        std::uint64_t* spare = &spare_[static_cast<std::size_t>(row * words_)];
+        std::uint8_t* counts = &counts_[static_cast<std::size_t>(row * columns_)];
+        for (long long c = first; c <= last; ++c) {
+            const std::uint64_t bit = 1ULL << (c % 64);
+            std::uint8_t& count = counts[c];
+            if (less) {
+                // A count held at one to spare stands for at least that many: one fewer is still
+                // at most what is there.
+                --count;
+            } else {
+                if (spare[c / 64] & bit) {
+                    if (c % 64 == 0 && spare[c / 64] == ~0ULL) c += 63;
+                    continue;
+                }
+                ++count;
+            }
+            const bool wasFull = full[c / 64] & bit, isFull = count >= enough_;
+            if (wasFull != isFull) {
+                full[c / 64] ^= bit;
+                std::uint16_t& block = blockFull_[static_cast<std::size_t>((row / blockSide) * blockColumns_ + c / blockSide)];
+                block = isFull ? block + 1 : block - 1;
+            }
+            spare[c / 64] = count > enough_ ? spare[c / 64] | bit : spare[c / 64] & ~bit;
+        }
+    }
+
+private:
+    static constexpr long long blockSide = 4;
+
+    // The cells of a block, fewer at the right and bottom edges of the area.
+    std::uint16_t cellsIn(long long bc, long long br) const {
+        const long long w = std::min(blockSide, columns_ - bc * blockSide), h = std::min(blockSide, rows_ - br * blockSide);
+        return static_cast<std::uint16_t>(w * h);
+    }
+
+    long long columns_, rows_, words_, blockColumns_;
+    std::uint8_t enough_;
+    std::vector<std::uint8_t> counts_;
+    std::vector<std::uint64_t> full_, spare_;
+    std::vector<std::uint16_t> blockFull_;  // per block of blockSide² cells, how many are covered enough
+};
+
+}  // namespace
+
+std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
+                          double perUnit, double fillAlpha, double lineWidth) {
+    const std::size_t n = std::min(centres.size(), diameters.size());
+    std::vector<bool> out(n, false);
+    const double through = 1 - std::clamp(fillAlpha, 0.0, 1.0);
+    if (!(perUnit > 0) || !std::isfinite(perUnit) || !(through < 1) || !(area.width > 0) || !(area.height > 0))
+        return out;
+    // Coverings until what shows through is under half a level.
+    const auto enough = static_cast<std::uint8_t>(
+        through <= 0 ? 1 : std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
+    const double cell = std::max(1 / perUnit, std::max(area.width, area.height) / cellsAlongLongerSide);
+    const double columnsD = std::ceil(area.width / cell), rowsD = std::ceil(area.height / cell);
+    if (!(columnsD <= mostCells && rowsD <= mostCells)) return out;
+    const auto columns = static_cast<long long>(columnsD), rows = static_cast<long long>(rowsD);
+    Cover cover(columns, rows, enough);
+    const double x0 = area.minX(), y0 = area.minY();
+
+    // The cells a bubble may paint (the disc, half its outline and a pixel of smoothing), row by
+    // row as visit(row, first, last); false, having stopped, as soon as visit returns false.
+    auto reachRows = [&](Point c, double r, auto&& visit) {
+        const double reach = r + lineWidth / 2 + cell;
+        const long long top = std::max(0LL, static_cast<long long>(std::floor((c.y - reach - y0) / cell)));
+        const long long bottom = std::min(rows - 1, static_cast<long long>(std::floor((c.y + reach - y0) / cell)));
+        for (long long row = top; row <= bottom; ++row) {
+            const double rowTop = y0 + static_cast<double>(row) * cell;
+            // The disc's half width at the row's point nearest to the centre.
+            const double dy = c.y < rowTop ? rowTop - c.y : c.y > rowTop + cell ? c.y - rowTop - cell : 0.0;
+            if (dy >= reach) continue;
+            const double half = std::sqrt(reach * reach - dy * dy);
+            const long long first = std::max(0LL, static_cast<long long>(std::floor((c.x - half - x0) / cell)));
+            const long long last = std::min(columns - 1, static_cast<long long>(std::floor((c.x + half - x0) / cell)));
+            if (first <= last && !visit(row, first, last)) return false;
+        }
+        return true;
+    };
+    // The cells its fill covers with a pixel to spare on every side, so that each device pixel
+    // touching such a cell lies wholly inside the disc.
+    auto innerRows = [&](Point c, double r, auto&& visit) {
+        const double inner = r - cell;
+        if (!(inner > cell)) return;
+        const long long top = std::max(0LL, static_cast<long long>(std::ceil((c.y - inner - y0) / cell)));
+        const long long bottom = std::min(rows - 1, static_cast<long long>(std::floor((c.y + inner - y0) / cell)) - 1);
+        for (long long row = top; row <= bottom; ++row) {
+            const double rowTop = y0 + static_cast<double>(row) * cell;
+            const double dy = std::max(std::abs(rowTop - cell - c.y), std::abs(rowTop + 2 * cell - c.y));
+            if (dy >= r) continue;
+            const double half = std::sqrt(r * r - dy * dy);
+            const long long first = std::max(0LL, static_cast<long long>(std::ceil((c.x - half + cell - x0) / cell)));
+            const long long last =
+                std::min(columns - 1, static_cast<long long>(std::floor((c.x + half - cell - x0) / cell)) - 1);
+            if (first <= last) visit(row, first, last);
+        }
+    };
+    // Whether the blocks around all the bubble may paint are covered enough throughout.
+    auto coveredQuickly = [&](Point c, double r) {
+        const double reach = r + lineWidth / 2 + cell;
+        const long long left = std::max(0LL, static_cast<long long>(std::floor((c.x - reach - x0) / cell)));
+        const long long right = std::min(columns - 1, static_cast<long long>(std::floor((c.x + reach - x0) / cell)));
+        const long long top = std::max(0LL, static_cast<long long>(std::floor((c.y - reach - y0) / cell)));
+        const long long bottom = std::min(rows - 1, static_cast<long long>(std::floor((c.y + reach - y0) / cell)));
+        return left <= right && top <= bottom && cover.blocksCovered(left, right, top, bottom);
+    };
+    auto usable = [&](std::size_t i) {
+        const Point c = centres[i];
+        const double r = diameters[i] / 2;
+        return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(r) && std::abs(c.x - x0) < 1e7 * cell &&
+               std::abs(c.y - y0) < 1e7 * cell && r < 1e7 * cell;
+    };
+
+    // In drawing order, the largest bubbles first: each is left out when the ones kept so far
+    // cover all it may paint, and otherwise kept and counted.
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!usable(i)) continue;
+        const Point c = centres[i];
+        const double r = diameters[i] / 2;
+        if (coveredQuickly(c, r) || reachRows(c, r, [&](long long row, long long first, long long last) {
+                return cover.covered(row, first, last);
+            })) {
+            out[i] = true;
+            continue;
+        }
+        kept.push_back(i);
+        innerRows(c, r, [&](long long row, long long first, long long last) { cover.cover(row, first, last); });
+    }
+    // The bubbles kept first were kept for want of others: those under one more than enough of
+    // the others go too. Every cell they covered keeps enough, so what was left out before stays
+    // covered.
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        const Point c = centres[*it];
+        const double r = diameters[*it] / 2;
+        if (!reachRows(c, r, [&](long long row, long long first, long long last) {
+                return cover.covered(row, first, last, true);
+            }))
+            continue;
+        out[*it] = true;
+        innerRows(c, r, [&](long long row, long long first, long long last) { cover.cover(row, first, last, true); });
+    }
+    return out;
+}
+
+}  // namespace lumetrax::BubbleCover

@@ -1,0 +1,54 @@
+// PageBuffer: a large mapped buffer that grows by moving its pages, keeps its bytes, and gives back
+// the pages a reader has done with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "core/model/HugePages.hpp"
+
+namespace page_buffer_test {
+
+using namespace lumetrax;
+
+namespace {
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+}  // namespace
+
+// Sizes that are no whole number of pages, above the size that is advised to use huge pages: the
+// advice once split such a mapping, and every later growth failed.
+TEST(PageBuffer, GrowsAndShrinksKeepingItsBytes) {
+    const std::vector<std::size_t> sizes = {32 * MiB + 1, 64 * MiB + 4097, 5 * MiB + 3, 200 * MiB + 17, 4096, 1};
+    PageBuffer buffer(sizes.front());
+    std::size_t filled = 0;
+    for (std::size_t size : sizes) {
+        ASSERT_NO_THROW(buffer.resize(size)) << size;
+        ASSERT_EQ(buffer.size(), size);
+        const std::size_t kept = std::min(filled, size);
+        for (std::size_t i = 0; i < kept; i += 4093)
+            ASSERT_EQ(buffer.data()[i], static_cast<char>(i % 251)) << size << " " << i;
+        for (std::size_t i = kept; i < size; ++i) buffer.data()[i] = static_cast<char>(i % 251);
+        filled = size;
+    }
+}
+
+TEST(PageBuffer, GivesBackWholePagesOnly) {
+    PageBuffer buffer(8 * MiB + 5);
+    std::memset(buffer.data(), 'x', buffer.size());
+    ASSERT_TRUE(buffer.release(buffer.data() + 100, 5 * MiB));
+    // The part-page at each end of the range stays.
+    EXPECT_EQ(buffer.data()[100], 'x');
+    EXPECT_EQ(buffer.data()[4096], '\0');
+    EXPECT_EQ(buffer.data()[4 * MiB], '\0');
+    EXPECT_EQ(buffer.data()[5 * MiB + 99], 'x');
+    EXPECT_FALSE(buffer.release(buffer.data() + 10, 100));
+    // And it still grows afterwards.
+    ASSERT_NO_THROW(buffer.resize(40 * MiB + 1));
+    EXPECT_EQ(buffer.data()[8 * MiB + 4], 'x');
+}
+
+}  // namespace page_buffer_test
