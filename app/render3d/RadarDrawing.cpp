@@ -153,41 +153,64 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     const double grid = thinningGrid(ctx);
     const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
     const bool bitmap = std::isfinite(grid);
-    // The direction of every axis, worked out once for the rings, spokes, names and polygons.
+    // The direction of every axis, worked out once for the rings, spokes, names and polygons
+    // (the same arithmetic as `point`).
     std::vector<Point> unit(n);
     for (std::size_t i = 0; i < n; ++i) unit[i] = {std::cos(angle(i)), std::sin(angle(i))};
     auto along = [&](std::size_t i, double v) {
         const double r = rho(v);
         return Point{cx + r * unit[i].x, cy + r * unit[i].y};
     };
+    auto squared = [](Point a, Point b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); };
 
     // The grid's state stays in force until the plots and the legend are drawn.
     ctx.saveGState();
     ctx.setStrokeColor({0.8, 0.8, 0.8, 1});
     ctx.setLineWidth(0.5);
-    std::vector<Point> ring, thinned;
+    std::vector<Point> ring, sectors, thinned;
+    // On a bitmap, a ring of very many corners is drawn through every m-th of them, m as large as
+    // keeps each chord within a sixteenth of a pixel of the corners it passes by (r (1 - cos(θ/2))
+    // for a chord over the angle θ), and eight corners at least.
+    const bool manyAxes = bitmap && n > namesMeasuredOneByOne;
+    auto ringThrough = [&](double t) {
+        const double r = rho(t), sagitta = 0.0625 / grid;
+        const double chord = r > sagitta ? 2 * std::acos(1 - sagitta / r) : 2 * std::numbers::pi;
+        const auto step = static_cast<std::size_t>(chord / (2 * std::numbers::pi) * static_cast<double>(n));
+        const std::size_t m = std::clamp<std::size_t>(step, 1, n / 8);
+        ring.clear();
+        for (std::size_t k = 0; k < n; k += m) ring.push_back(along(k, t));
+        ring.push_back(along(0, t));
+    };
+    // On a bitmap, a spoke whose end lies within half the line width of the last one drawn adds
+    // nothing: the two cover everything between them, out to the rim. Where every two
+    // neighbouring spokes end that close, no point between them lies farther than a quarter of
+    // the line width from both, and together they paint the polygon of their ends whole: it is
+    // filled instead (in the colour they are stroked in), which spares cairo thousands of strokes
+    // meeting at the centre.
+    const double spacing = 0.25;
+    const bool fan = manyAxes && 2 * std::numbers::pi * rho(hi) / static_cast<double>(n) < spacing;
+    if (fan) {
+        ringThrough(hi);
+        ctx.saveGState();
+        ctx.setFillColor({0.8, 0.8, 0.8, 1});
+        ctx.addLines(ring);
+        ctx.drawPath(PathDrawingMode::fill);
+        ctx.restoreGState();
+    }
     for (double t : scale.major) {
         if (!(t > lo + 1e-12)) continue;
-        // On a bitmap, a ring of very many corners is a circle to a few pixels: thinned per pixel
-        // column and row.
-        if (bitmap && n > namesMeasuredOneByOne) {
-            ring.resize(n + 1);
-            for (std::size_t k = 0; k <= n; ++k) ring[k] = along(k % n, t);
-            if (PolylineReduction::reduceBothWays(ring, grid, thinned)) {
-                ctx.addLines(thinned);
-                continue;
-            }
+        if (manyAxes) {
+            ringThrough(t);
+            ctx.addLines(ring);
+            continue;
         }
         ctx.move(point(0, t));
         for (std::size_t k = 1; k <= n; ++k) ctx.addLine(point(k % n, t));
     }
-    // On a bitmap, a spoke whose end lies within half the line width of the last one drawn adds
-    // nothing: the two cover everything between them, out to the rim.
-    const double spacing = 0.25;
     Point last{std::numeric_limits<double>::infinity(), 0};
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n && !fan; ++i) {
         const Point end = along(i, hi);
-        if (bitmap && i + 1 < n && std::hypot(end.x - last.x, end.y - last.y) < spacing) continue;
+        if (bitmap && i + 1 < n && squared(end, last) < spacing * spacing) continue;
         ctx.move({cx, cy});
         ctx.addLine(end);
         last = end;
@@ -216,7 +239,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         const int anchoring = static_cast<int>(2 * ax) * 3 + static_cast<int>(2 * ay);
         const bool next = i + 1 < n;
         if (bitmap && anchoring == lastAnchor && next &&
-            std::hypot(anchor.x - lastName.x, anchor.y - lastName.y) < nameSpacing)
+            squared(anchor, lastName) < nameSpacing * nameSpacing)
             continue;
         SpecialText::draw(*this, names[i], font, Color::black(), anchor, ax, ay, ctx);
         lastName = anchor;
@@ -229,18 +252,23 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         if (y.size() < 2) continue;
         const Color color = Color::fromRGBA(spec.color);
         std::vector<Point> vertices;
-        vertices.reserve(y.size());
-        for (std::size_t k = 0; k < y.size(); ++k) vertices.push_back(point(k, y[k]));
+        vertices.reserve(y.size() + 1);
+        for (std::size_t k = 0; k < y.size(); ++k) vertices.push_back(along(k, y[k]));
 
         ctx.setFillColor(color.withAlpha(spec.fillOpacity.value_or(0.15)));
         ctx.setStrokeColor(color);
         ctx.setLineWidth(spec.lineWidth);
         if (bitmap && vertices.size() > namesMeasuredOneByOne) {
-            // Filled and outlined from the polygon thinned per pixel column and row; the outline
-            // without what it paints over (the join and cap in force, a miter and whatever cap,
-            // taken at their widest). Nothing clips it but the page.
-            ring.assign(vertices.begin(), vertices.end());
-            ring.push_back(vertices.front());
+            // Filled and outlined from the polygon thinned per sector round the centre and per
+            // pixel column and row; the outline without what it paints over (the join and cap in
+            // force, a miter and whatever cap, taken at their widest). Nothing clips it but the
+            // page.
+            vertices.push_back(vertices.front());
+            if (PolylineReduction::reduceAround(vertices, {cx, cy}, grid, sectors))
+                ring.swap(sectors);
+            else
+                ring.assign(vertices.begin(), vertices.end());
+            vertices.pop_back();
             const std::vector<Point>& outline = PolylineReduction::reduceBothWays(ring, grid, thinned) ? thinned : ring;
             ctx.addLines(outline);
             ctx.drawPath(PathDrawingMode::fill);

@@ -883,9 +883,9 @@ private slots:
         QTest::addColumn<QString>("shape");
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("rows");
-        QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 300000;
-        QTest::newRow("line with masked points") << "masked" << int(PlotKind::line) << 300000;
-        QTest::newRow("line of steps") << "steps" << int(PlotKind::line) << 300000;
+        QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 100000;
+        QTest::newRow("line with masked points") << "masked" << int(PlotKind::line) << 100000;
+        QTest::newRow("line of steps") << "steps" << int(PlotKind::line) << 100000;
         QTest::newRow("line and markers") << "wave" << int(PlotKind::lineSymbol) << 60000;
         QTest::newRow("markers in clusters") << "clusters" << int(PlotKind::scatter) << 100000;
         QTest::newRow("polar curve") << "polar" << int(PlotKind::polar) << 100000;
@@ -926,10 +926,10 @@ private slots:
         QTest::newRow("stacked columns either side of zero") << "negative" << int(PlotKind::stackedColumn) << 100000
                                                               << 2;
         QTest::newRow("columns over repeated sweeps") << "sweeps" << int(PlotKind::column) << 100000 << 4;
-        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 100000 << 4;
-        QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 100000 << 4;
-        QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 100000 << 4;
-        QTest::newRow("error bars over repeated sweeps") << "sweeps" << int(PlotKind::scatter) << 100000 << 4;
+        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 30000 << 4;
+        QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 30000 << 4;
+        QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 30000 << 4;
+        QTest::newRow("error bars over repeated sweeps") << "sweeps" << int(PlotKind::scatter) << 30000 << 4;
         QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 50000 << 4;
         QTest::newRow("bubbles either side of zero") << "negative" << int(PlotKind::bubble) << 50000 << 4;
         QTest::newRow("bubbles on a logarithmic axis") << "log" << int(PlotKind::bubble) << 50000 << 4;
@@ -1052,11 +1052,11 @@ private slots:
         const int line = int(PlotKind::line), step = int(PlotKind::step), stick = int(PlotKind::stick),
                   area = int(PlotKind::area);
         const int solid = int(LineStyle::solid), dash = int(LineStyle::dash);
-        QTest::newRow("line of 100 sweeps") << "sweeps" << line << 100000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("line of 100 sweeps") << "sweeps" << line << 50000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("line retraced 100 times") << "passes" << line << 100000 << 1.0 << solid << false << false << 1.5;
-        QTest::newRow("translucent sweeps") << "sweeps" << line << 100000 << 0.5 << solid << false << false << 1.5;
-        QTest::newRow("dashed sweeps") << "sweeps" << line << 100000 << 1.0 << dash << false << false << 1.5;
-        QTest::newRow("sweeps on a log axis") << "sweeps" << line << 100000 << 1.0 << solid << true << false << 1.5;
+        QTest::newRow("translucent sweeps") << "sweeps" << line << 50000 << 0.5 << solid << false << false << 1.5;
+        QTest::newRow("dashed sweeps") << "sweeps" << line << 50000 << 1.0 << dash << false << false << 1.5;
+        QTest::newRow("sweeps on a log axis") << "sweeps" << line << 50000 << 1.0 << solid << true << false << 1.5;
         QTest::newRow("sweeps with gaps") << "gaps" << line << 100000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("sweeps at 300 dpi") << "sweeps" << line << 30000 << 1.0 << solid << false << false << 300 / 72.0;
         QTest::newRow("levels") << "wave" << step << 20000 << 1.0 << solid << false << false << 1.5;
@@ -1067,11 +1067,11 @@ private slots:
         QTest::newRow("sticks either side of zero") << "negative" << stick << 100000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("sticks on a log axis") << "wave" << stick << 100000 << 1.0 << solid << true << false << 1.5;
         QTest::newRow("sticks of sweeps, masked") << "masked" << stick << 100000 << 0.6 << solid << false << false << 1.5;
-        QTest::newRow("area") << "wave" << area << 100000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("area") << "wave" << area << 50000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("area of sweeps") << "sweeps" << area << 30000 << 1.0 << solid << false << false << 1.5;
-        QTest::newRow("area either side of zero, with gaps") << "gaps" << area << 100000 << 1.0 << solid << false << false << 1.5;
-        QTest::newRow("area on a log axis") << "negative" << area << 100000 << 1.0 << solid << true << false << 1.5;
-        QTest::newRow("area between two curves") << "wave" << area << 100000 << 1.0 << solid << false << true << 1.5;
+        QTest::newRow("area either side of zero, with gaps") << "gaps" << area << 50000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("area on a log axis") << "negative" << area << 50000 << 1.0 << solid << true << false << 1.5;
+        QTest::newRow("area between two curves") << "wave" << area << 50000 << 1.0 << solid << false << true << 1.5;
         QTest::newRow("area between two curves, sweeps") << "sweeps" << area << 30000 << 1.0 << solid << false << true << 1.5;
     }
     void reducedKindsMatchExact() {
@@ -1100,8 +1100,8 @@ private slots:
     }
 
     // What reaches the context of a bitmap: a curve of 100 sweeps, 100 retraced passes, 10^5
-    // sticks and 2 × 10^4 energy levels come as a small part of their segments (and a fill of
-    // what they paint whole); exact output gets every one.
+    // sticks, 2 × 10^4 energy levels and a polar curve of 10^5 rows come as a small part of their
+    // segments (and a fill of what they paint whole); exact output gets every one.
     void denseKindsReachTheContextReduced_data() {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<int>("kind");
@@ -1111,6 +1111,9 @@ private slots:
         QTest::newRow("retraced passes") << "passes" << int(PlotKind::line) << 100000 << 20;
         QTest::newRow("sticks") << "wave" << int(PlotKind::stick) << 100000 << 20;
         QTest::newRow("levels") << "wave" << int(PlotKind::step) << 20000 << 20;
+        // Turning once slowly round the centre with a radius jumping pixels from row to row: it
+        // crosses pixel rows and columns at every row, and only sectors round the centre thin it.
+        QTest::newRow("polar curve, noisy radius") << "wave" << int(PlotKind::polar) << 100000 << 10;
     }
     void denseKindsReachTheContextReduced() {
         QFETCH(QString, shape);

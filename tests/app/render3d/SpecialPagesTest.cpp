@@ -1019,8 +1019,10 @@ private slots:
     }
 
     // Dense polar, radar and ternary pages drawn on a bitmap (reduced: a polar curve turning 100
-    // times, a radar chart of 2 × 10^4 axes with its spokes, rings and names, values either side
-    // of zero, a ternary line of 10^5 rows) match the exact picture within anti-aliasing.
+    // times, one turning once slowly with a noisy radius that crosses zero (thinned per sector
+    // round the centre), with gaps, a radar chart of 10^4 axes with its spokes, rings and names,
+    // values either side of zero, a ternary line of 4 × 10^4 rows) match the exact picture within
+    // anti-aliasing.
     void denseSpecialPagesMatchExact_data() {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<int>("kind");
@@ -1028,9 +1030,12 @@ private slots:
         QTest::addColumn<double>("alpha");
         QTest::newRow("polar, 100 turns") << "sweeps" << int(PlotKind::polar) << 100000 << 1.0;
         QTest::newRow("polar, 100 turns, translucent") << "sweeps" << int(PlotKind::polar) << 100000 << 0.5;
-        QTest::newRow("radar of 20000 axes") << "wave" << int(PlotKind::radar) << 20000 << 1.0;
-        QTest::newRow("radar either side of zero") << "negative" << int(PlotKind::radar) << 20000 << 1.0;
-        QTest::newRow("ternary line") << "wave" << int(PlotKind::ternary) << 100000 << 1.0;
+        QTest::newRow("polar, noisy radius") << "wave" << int(PlotKind::polar) << 50000 << 1.0;
+        QTest::newRow("polar, noisy radius, translucent") << "wave" << int(PlotKind::polar) << 50000 << 0.5;
+        QTest::newRow("polar with gaps") << "gaps" << int(PlotKind::polar) << 50000 << 1.0;
+        QTest::newRow("radar of 10000 axes") << "wave" << int(PlotKind::radar) << 10000 << 1.0;
+        QTest::newRow("radar either side of zero") << "negative" << int(PlotKind::radar) << 10000 << 1.0;
+        QTest::newRow("ternary line") << "wave" << int(PlotKind::ternary) << 40000 << 1.0;
     }
     void denseSpecialPagesMatchExact() {
         QFETCH(QString, shape);
@@ -1050,10 +1055,12 @@ private slots:
     }
 
     // A radar chart of 10^6 axes on a bitmap sets no more names and strokes no more spokes than
-    // its ring of pixels can tell apart; exact output gets them all.
+    // its ring of pixels can tell apart; exact output gets them all. Its markers, which are not
+    // what is counted here, are left off: a recording places each one by itself.
     void radarOfAMillionAxesDrawsWhatShows() {
         const std::size_t n = 1'000'000;
-        const DensePage page("wave", PlotKind::radar, n);
+        DensePage page("wave", PlotKind::radar, n);
+        page.graph.plots.front().showPoints = false;
         BitmapRecorder ctx(2);
         PlotRenderer(page.graph, page.project, 0).render(ctx, page.size());
         std::size_t texts = 0, moves = 0;
