@@ -65,7 +65,8 @@ public:
     // Exact unless the owner draws a screen picture and says so.
     bool drawsForScreen() const override { return forScreen_; }
     void setDrawsForScreen(bool forScreen) { forScreen_ = forScreen; }
-    // A bitmap export thins dense data as a screen does, drawing everything else exactly.
+    // A bitmap export thins dense data as a screen does (the marks of very many points stamped
+    // once per device pixel too), drawing everything else exactly.
     bool thinsDenseData() const override { return forScreen_ || thins_; }
     void setThinsDenseData(bool thins) { thins_ = thins; }
 
