@@ -5,7 +5,14 @@
 // - placing 10^4 value labels without drawing them (target: under 20 ms), from measured sizes,
 //   and with their texts formatted and measured through Pango as the drawing does;
 // - a scatter of 10^6 points with value labels, against the same scatter without them, in
-//   interleaved rounds (target: under 2×).
+//   interleaved rounds (target: under 2×);
+// - whole pages of 10^6 rows as the canvas (2 pixels a point) and a PNG export at 300 dpi draw
+//   them, reduced to what the bitmap shows: lines, energy levels, sticks, areas, polar curves (X
+//   read as degrees) and radar charts (a row an axis) of a steady
+//   noisy series (X rising) and of 1,000 sweeps of 1,000 rows over the same X range. Each round
+//   times the kind and the line of the same rows in turn; counters give the medians and the
+//   ratio to the line (target: at most the matplotlib peer's time where it has the kind, else 3×
+//   the line).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -14,6 +21,10 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <utility>
+
+#include <time.h>
 
 #include "app/render/CairoContext.hpp"
 #include "app/render/PlotRendererPass.hpp"
@@ -228,3 +239,106 @@ static void BM_ScatterLabels1MVsNone(benchmark::State& state) {
     state.counters["ratio"] = median(on) / median(off);
 }
 BENCHMARK(BM_ScatterLabels1MVsNone)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A worksheet of 10^6 rows: a noisy wave over X rising steadily, or the same wave swept 1,000
+// times over one X range (the sweeps move on by a fraction of the wave's period, as repeated
+// scans of a drifting sample do). `kind` plots it on a 12 × 9 cm page.
+struct DenseGraph {
+    Project project;
+    Graph graph = Graph::placeholder();
+
+    DenseGraph(PlotKind kind, bool sweeps) {
+        constexpr std::size_t rows = 1'000'000, perSweep = 1000;
+        std::vector<std::optional<double>> xs(rows), ys(rows);
+        std::mt19937 random(7);
+        std::normal_distribution<double> noise(0, 1);
+        for (std::size_t i = 0; i < rows; ++i) {
+            const double t = static_cast<double>(i) / static_cast<double>(rows);
+            const double x = sweeps ? static_cast<double>(i % perSweep) / perSweep : t;
+            xs[i] = 100 * x;
+            ys[i] = std::sin(12 * x + (sweeps ? 0.3 * t : 0)) + 0.15 * noise(random);
+        }
+        Worksheet sheet;
+        sheet.id = Uuid::random();
+        Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(std::move(xs)));
+        Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(std::move(ys)));
+        sheet.columns = {x, y};
+        PlotSpec plot;
+        plot.id = Uuid::random();
+        plot.worksheetID = sheet.id;
+        plot.xColumnID = x.id;
+        plot.yColumnID = y.id;
+        plot.kind = kind;
+        plot.color = {0.12, 0.47, 0.71, 1};
+        graph.id = Uuid::random();
+        graph.plots = {plot};
+        project.worksheets = {sheet};
+        project.graphs = {graph};
+    }
+
+    // Seconds to draw the page into a fresh bitmap of `perPoint` pixels a point, reduced: on the
+    // clock and in the drawing thread's processor time (what a loaded machine does not inflate).
+    std::pair<double, double> draw(double perPoint) const {
+        const Size size{graph.widthCM / 2.54 * 72, graph.heightCM / 2.54 * 72};
+        auto processor = [] {
+            timespec t;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+        };
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = processor();
+        cairo_surface_t* surface = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, static_cast<int>(std::round(size.width * perPoint)),
+            static_cast<int>(std::round(size.height * perPoint)));
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, perPoint, perPoint);
+        {
+            CairoContext ctx(cr);
+            ctx.setDrawsForScreen(true);
+            PlotRenderer(graph, project, 0).render(ctx, size);
+        }
+        cairo_surface_flush(surface);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), processor() - c0};
+    }
+};
+
+double median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+// Arguments: the plot kind, 1 for sweeps (0 for the steady series), pixels per point times 100.
+static void BM_DensePage(benchmark::State& state) {
+    const auto kind = static_cast<PlotKind>(state.range(0));
+    const bool sweeps = state.range(1) != 0;
+    const double perPoint = static_cast<double>(state.range(2)) / 100;
+    const DenseGraph page(kind, sweeps), line(PlotKind::line, sweeps);
+    std::vector<double> own, lines, ownProcessor, lineProcessor;
+    for (auto _ : state) {
+        const auto [ownWall, ownCPU] = page.draw(perPoint);
+        const auto [lineWall, lineCPU] = line.draw(perPoint);
+        own.push_back(ownWall), ownProcessor.push_back(ownCPU);
+        lines.push_back(lineWall), lineProcessor.push_back(lineCPU);
+    }
+    state.counters["kind_ms"] = median(own) * 1e3;
+    state.counters["line_ms"] = median(lines) * 1e3;
+    state.counters["to_line"] = median(own) / median(lines);
+    state.counters["kind_cpu_ms"] = median(ownProcessor) * 1e3;
+    state.counters["line_cpu_ms"] = median(lineProcessor) * 1e3;
+}
+static void denseArguments(benchmark::internal::Benchmark* b) {
+    for (PlotKind kind : {PlotKind::line, PlotKind::step, PlotKind::stick, PlotKind::area, PlotKind::polar, PlotKind::radar})
+        for (int sweeps : {0, 1})
+            for (int perPoint : {200, 417}) b->Args({static_cast<int>(kind), sweeps, perPoint});
+}
+BENCHMARK(BM_DensePage)
+    ->Apply(denseArguments)
+    ->ArgNames({"kind", "sweeps", "px_per_pt_x100"})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);

@@ -95,6 +95,11 @@ Point placedPoint(cairo_t* cr, Point p) {
 constexpr double placementBytes = 16;
 constexpr double glyphBytes = 5;
 
+// A bitmap export stamps marks once per device pixel, as the screen does, from this many marks
+// on: fewer are each stamped, so that the exports of small graphs stay as they were, byte for
+// byte. It is the count from which the canvas draws a page on a worker.
+constexpr std::size_t fewestMarksThinnedInExports = 100'000;
+
 // A mark as the only glyph of a font of its own: what drawing the glyph needs, owned by the font
 // face, which cairo keeps until it writes the font at the end of the document.
 struct GlyphMark {
@@ -460,7 +465,7 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
     const double strokeRGBA[4] = {channel(stroke.r), channel(stroke.g), channel(stroke.b), channel(stroke.a)};
     std::copy(fillRGBA, fillRGBA + 4, paint.fillRGBA);
     std::copy(strokeRGBA, strokeRGBA + 4, paint.strokeRGBA);
-    paint.thinPerPixel = forScreen_;
+    paint.thinPerPixel = forScreen_ || (thins_ && at.size() >= fewestMarksThinnedInExports);
     // The line as the loop would set it: this width (as setLineWidth takes it), solid.
     cairo_save(cr_);
     setLineWidth(lineWidth);

@@ -65,6 +65,10 @@ public:
     // Exact unless the owner draws a screen picture and says so.
     bool drawsForScreen() const override { return forScreen_; }
     void setDrawsForScreen(bool forScreen) { forScreen_ = forScreen; }
+    // A bitmap export thins dense data as a screen does (the marks of very many points stamped
+    // once per device pixel too), drawing everything else exactly.
+    bool thinsDenseData() const override { return forScreen_ || thins_; }
+    void setThinsDenseData(bool thins) { thins_ = thins; }
 
     cairo_t* cairo() const { return cr_; }
     // How many marks drawMarks has placed from one definition so far, and about how many bytes of
@@ -97,6 +101,7 @@ private:
     PangoContext* pango_ = nullptr;
     PangoLayout* layout_ = nullptr;
     bool forScreen_ = false;
+    bool thins_ = false;
     std::int64_t marksPlaced_ = 0;
     double markBytes_ = 0;
 };

@@ -193,8 +193,8 @@ std::optional<Bitmap> bitmap(const ExportPage& page, const Project& project, dou
     cairo_scale(cr, scale, scale);  // one unit a point, y down from the top-left corner
     try {
         CairoContext ctx(cr);
-        // A bitmap shows no more than its pixels: dense data are reduced as on the canvas.
-        ctx.setDrawsForScreen(true);
+        // A bitmap shows no more than its pixels: dense data are thinned as on the canvas.
+        ctx.setThinsDenseData(true);
         page.draw(ctx, size, project);
     } catch (...) {
         cairo_destroy(cr);

@@ -76,24 +76,25 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
     }
 }
 
-void PlotRenderer::applyDash(LineStyle style, double width, DrawingContext& ctx) {
+std::vector<double> PlotRenderer::dashLengths(LineStyle style, double width) {
     const double w = std::max(width, 0.5);
     switch (style) {
         case LineStyle::solid:
-            ctx.setLineDash(0, {});
-            break;
+            return {};
         case LineStyle::dash:
-            ctx.setLineDash(0, {5 * w, 3 * w});
-            break;
+            return {5 * w, 3 * w};
         // Dots are dashes of almost no length; plot lines are stroked with round caps, which turn
         // them into round dots.
         case LineStyle::dot:
-            ctx.setLineDash(0, {0.01, 2.5 * w});
-            break;
+            return {0.01, 2.5 * w};
         case LineStyle::dashDot:
-            ctx.setLineDash(0, {5 * w, 2.5 * w, 0.01, 2.5 * w});
-            break;
+            return {5 * w, 2.5 * w, 0.01, 2.5 * w};
     }
+    return {};
+}
+
+void PlotRenderer::applyDash(LineStyle style, double width, DrawingContext& ctx) {
+    ctx.setLineDash(0, dashLengths(style, width));
 }
 
 }  // namespace lumetrax

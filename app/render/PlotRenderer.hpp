@@ -172,6 +172,8 @@ public:
     static void drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx,
                             Point shift = {0, 0});
     static void applyDash(LineStyle style, double width, DrawingContext& ctx);
+    // The dash lengths applyDash sets (phase 0); empty for a solid line.
+    static std::vector<double> dashLengths(LineStyle style, double width);
     // The Y and X error bars of a plot at its page points; Y bars moved right by `shift`.
     static void drawErrorBars(const Prepared& plot, const PagePoints& points, const Rect& plotRect, const Mapper& mx,
                               const Mapper& my, double shift, DrawingContext& ctx);
@@ -220,8 +222,9 @@ public:
     void drawMaskedRings(const PlotSpec& plot, const Mapper& mx, const Mapper& my, DrawingContext& ctx) const;
     void drawValueLabels(const Prepared& plot, const PagePoints& points, const Rect& plotRect, double xSpan,
                          const Font& tickFont, DrawingContext& ctx) const;
+    // Nothing beyond `window` (the clip) is seen.
     static void drawLevels(const PlotSpec& plot, const std::vector<Point>& points, const Rect& plotRect,
-                           const Color& color, DrawingContext& ctx);
+                           const Color& color, DrawingContext& ctx, const Rect& window);
     // On a screen, leaves out the bubbles others bury (see BubbleCover), within the plot's clip.
     static void drawBubbles(const Prepared& plot, const PagePoints& points, const Rect& plotRect, const Color& color,
                             DrawingContext& ctx);

@@ -1,5 +1,5 @@
-// Polyline thinning per grid column (and row): first, lowest, highest and last point of each
-// stretch of consecutive points within one column.
+// Polyline thinning per grid column (and row, or sector round a centre): first, lowest, highest
+// and last point of each stretch of consecutive points within one column.
 #include "app/render/PolylineReduction.hpp"
 
 #include <algorithm>
@@ -78,6 +78,21 @@ bool reduceBothWays(std::span<const Point> points, double cellsPerUnit, std::vec
     if (reduceAlong(rest, cellsPerUnit, out, yOf, xOf)) return true;
     if (columns) out = std::move(byColumns);
     return columns;
+}
+
+bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUnit, std::vector<Point>& out) {
+    if (points.size() <= 4 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
+    auto squared = [centre](const Point& p) {
+        return (p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y);
+    };
+    double farthest = 0;
+    for (const Point& p : points) farthest = std::max(farthest, squared(p));
+    farthest = std::sqrt(farthest);
+    if (!std::isfinite(farthest) || !(farthest > 0)) return false;
+    // Sectors of 1 / (cellsPerUnit · farthest) radians: a cell wide at the farthest point.
+    return reduceAlong(
+        points, cellsPerUnit * farthest, out, [centre](const Point& p) { return std::atan2(p.y - centre.y, p.x - centre.x); },
+        squared);
 }
 
 }  // namespace lumetrax::PolylineReduction

@@ -23,4 +23,14 @@ bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Po
 // it was, when neither step takes anything out.
 bool reduceBothWays(std::span<const Point> points, double cellsPerUnit, std::vector<Point>& out);
 
+// For a curve drawn round `centre` (polar and radar curves): thinned per sector of angle about
+// the centre, each no wider than a cell where it is widest (at the point farthest from the
+// centre), to the first, nearest, farthest and last point of each stretch within one sector.
+// Such a stretch lies in a wedge less than a cell across, as a stretch within one column does,
+// so the thinned curve covers the same wedges over the same distances. A curve that runs round
+// slowly while jumping in and out (a noisy radius) crosses rows and columns at every point, and
+// only this keeps as few points as the output shows. Returns false, leaving `out` as it was,
+// when no sector holds more than four consecutive points.
+bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUnit, std::vector<Point>& out);
+
 }  // namespace lumetrax::PolylineReduction

@@ -7,7 +7,7 @@ namespace lumetrax {
 
 double thinningGrid(const DrawingContext& ctx) {
     const auto* screen = dynamic_cast<const ScreenOutput*>(&ctx);
-    return screen && screen->drawsForScreen() ? ctx.resolution() : std::numeric_limits<double>::infinity();
+    return screen && screen->thinsDenseData() ? ctx.resolution() : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace lumetrax

@@ -5,17 +5,22 @@
 // are handed to their drawers. On a screen, polylines denser than its pixel grid are thinned
 // first, and bars and bubbles that others bury are left out; exports draw every point.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "app/render/BarCover.hpp"
 #include "app/render/BubbleCover.hpp"
+#include "app/render/DenseFill.hpp"
 #include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/PolylineReduction.hpp"
 #include "app/render/ScreenOutput.hpp"
+#include "app/render/StrokeCover.hpp"
 #include "app/render/ValueLabels.hpp"
 #include "core/model/CFormat.hpp"
 
@@ -31,37 +36,88 @@ constexpr Color maskRed{1.0, 0x3B / 255.0, 0x30 / 255.0, 1.0};
 // Fewer bubbles than this are all drawn, whatever the output.
 constexpr std::size_t fewestBubblesLeftOut = 2000;
 
-// Adds a polyline, thinned first when it is denser than the screen can show.
-void addPolyline(DrawingContext& ctx, const std::vector<Point>& points, double resolution,
-                 std::vector<Point>& scratch) {
-    if (PolylineReduction::reduce(points, resolution, scratch))
-        ctx.addLines(scratch);
+using StrokeCover::Polylines;
+
+// Adds a run of a curve to `out`, thinned first when it is denser than the output can show.
+void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out) {
+    if (PolylineReduction::reduce(run, resolution, scratch))
+        out.add(scratch);
     else
-        ctx.addLines(points);
+        out.add(run);
 }
 
-// Adds the curve of a plot whose axes have no break: its runs are the stretches of consecutive
+// The runs of a curve, thinned. On axes without a break they are the stretches of consecutive
 // data rows among the page points (a row that is missing or cannot be mapped ends a run), which
 // is what lineRuns gives on such axes, without mapping every value a second time.
-void addUnbrokenCurve(DrawingContext& ctx, const PlotRenderer::PagePoints& page, double resolution,
-                      std::vector<Point>& scratch, std::vector<Point>& piece) {
-    const std::vector<Point>& points = page.points;
+Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const Mapper& mx, const Mapper& my,
+                  double resolution, std::vector<Point>& scratch) {
+    Polylines out;
+    if (mx.breakRange || my.breakRange) {
+        for (const std::vector<Point>& run : PlotRenderer::lineRuns(s.x, s.y, mx, my))
+            if (run.size() > 1) addRun(run, resolution, scratch, out);
+        return out;
+    }
+    const std::span<const Point> points = page.points;
     const std::size_t n = std::min(points.size(), page.indices.size());
     std::size_t begin = 0;
     while (begin < n) {
         std::size_t end = begin + 1;
         while (end < n && page.indices[end] == page.indices[end - 1] + 1) ++end;
-        if (end - begin > 1) {
-            if (begin == 0 && end == points.size()) {
-                addPolyline(ctx, points, resolution, scratch);
-            } else {
-                piece.assign(points.begin() + static_cast<std::ptrdiff_t>(begin),
-                             points.begin() + static_cast<std::ptrdiff_t>(end));
-                addPolyline(ctx, piece, resolution, scratch);
-            }
-        }
+        if (end - begin > 1) addRun(points.subspan(begin, end - begin), resolution, scratch, out);
         begin = end;
     }
+    return out;
+}
+
+// The tips of sticks standing on `base`, cut on a bitmap of `columnsPerUnit` columns per unit to
+// those that make each pixel column's extent: the leftmost and rightmost, and the ones reaching
+// highest and lowest (the base counts as a stick's other end). Sticks of one column lie within a
+// pixel of each other, so the kept ones cover the others but for a sliver of anti-aliasing; all
+// lie in one path, which paints their overlaps once, so leaving some out keeps a translucent
+// colour as it was. Returns false, leaving `out` as it was, where no column holds more than four
+// sticks; tips beyond the window (what can be seen) are kept as they are.
+bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUnit, const Rect& window,
+                std::vector<Point>& out) {
+    if (!std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0) || tips.size() <= 4) return false;
+    const double left = window.minX();
+    const double width = std::ceil(std::abs(window.width) * columnsPerUnit) + 1;
+    if (!(width >= 1 && width < 1e7)) return false;
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    struct Column {
+        std::size_t count = 0, first = none, last = none, top = none, bottom = none;
+    };
+    std::vector<Column> columns(static_cast<std::size_t>(width));
+    std::vector<std::size_t> outside;
+    bool crowded = false;
+    for (std::size_t k = 0; k < tips.size(); ++k) {
+        const Point p = tips[k];
+        const double c = std::floor((p.x - left) * columnsPerUnit);
+        if (!(c >= 0 && c < width)) {
+            outside.push_back(k);
+            continue;
+        }
+        Column& column = columns[static_cast<std::size_t>(c)];
+        if (column.count++ == 0) {
+            column.first = column.last = column.top = column.bottom = k;
+            continue;
+        }
+        crowded = crowded || column.count > 4;
+        if (p.x < tips[column.first].x) column.first = k;
+        if (p.x >= tips[column.last].x) column.last = k;
+        if (std::min(p.y, base) < std::min(tips[column.top].y, base)) column.top = k;
+        if (std::max(p.y, base) > std::max(tips[column.bottom].y, base)) column.bottom = k;
+    }
+    if (!crowded) return false;
+    out.clear();
+    for (const Column& column : columns) {
+        if (column.count == 0) continue;
+        std::size_t kept[4] = {column.first, column.top, column.bottom, column.last};
+        std::sort(std::begin(kept), std::end(kept));
+        for (std::size_t i = 0; i < 4; ++i)
+            if (i == 0 || kept[i] != kept[i - 1]) out.push_back(tips[kept[i]]);
+    }
+    for (std::size_t k : outside) out.push_back(tips[k]);
+    return true;
 }
 
 // The points of a series that map on both axes, in order.
@@ -120,7 +176,9 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
     const Mapper& mx = l.maps[0];
     const Rect& plotRect = l.plot;
     const double resolution = thinningGrid(ctx);
-    std::vector<Point> scratch, piece;
+    // The series phase is clipped to the plot grown by a point: nothing beyond is seen.
+    const Rect window = plotRect.insetBy(-2, -2);
+    std::vector<Point> scratch;
 
     for (const Prepared& p : pass.prepared) {
         const PlotSpec& spec = p.spec;
@@ -161,13 +219,10 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setLineWidth(spec.lineWidth);
                 ctx.setLineJoin(LineJoin::round);
                 ctx.setLineCap(LineCap::round);
-                applyDash(spec.lineStyle, spec.lineWidth, ctx);
-                if (!mx.breakRange && !my.breakRange) {
-                    addUnbrokenCurve(ctx, page, resolution, scratch, piece);
-                } else {
-                    for (const std::vector<Point>& run : lineRuns(s.x, s.y, mx, my))
-                        if (run.size() > 1) addPolyline(ctx, run, resolution, scratch);
-                }
+                const StrokeCover::Pen pen{spec.lineWidth, LineCap::round, LineJoin::round,
+                                           dashLengths(spec.lineStyle, spec.lineWidth)};
+                ctx.setLineDash(0, pen.dash);
+                StrokeCover::add(ctx, curveOf(page, s, mx, my, resolution, scratch), pen, color, resolution, window);
                 ctx.strokePath();
                 ctx.restoreGState();
                 if (kind == PlotKind::lineSymbol) drawSymbols(spec, points, color, ctx);
@@ -212,18 +267,28 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const double base = baselineY(my, plotRect);
                 ctx.saveGState();
                 ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
+                // A polygon of very many edges (a curve crossing the plot again and again) is filled
+                // on a bitmap from what it covers, sampled finer than the pixels.
+                auto fill = [&](const std::vector<Point>& polygon) {
+                    Path region;
+                    if (std::isfinite(resolution) && DenseFill::sample(polygon, resolution, window, region))
+                        ctx.addPath(region);
+                    else
+                        ctx.addLines(polygon);
+                    ctx.drawPath(PathDrawingMode::fill);
+                };
                 if (p.lower) {
                     // Between the plot's curve and the lower one, as one polygon.
                     std::vector<Point> upper = mapped(s, mx, my), lower = mapped(*p.lower, mx, my);
                     if (upper.size() >= 2 && lower.size() >= 2) {
                         std::vector<Point> polygon;
+                        // Only the upper edge is thinned: the outline covers it. The lower one shows
+                        // as the fill's own edge, whose anti-aliasing thinning would change.
                         if (PolylineReduction::reduce(upper, resolution, scratch)) upper.swap(scratch);
-                        if (PolylineReduction::reduce(lower, resolution, scratch)) lower.swap(scratch);
                         polygon.reserve(upper.size() + lower.size());
                         polygon.insert(polygon.end(), upper.begin(), upper.end());
                         polygon.insert(polygon.end(), lower.rbegin(), lower.rend());
-                        ctx.addLines(polygon);
-                        ctx.drawPath(PathDrawingMode::fill);
+                        fill(polygon);
                     }
                 } else {
                     for (const std::vector<Point>& run : runs) {
@@ -235,17 +300,21 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                         polygon.push_back({edge->front().x, base});
                         polygon.insert(polygon.end(), edge->begin(), edge->end());
                         polygon.push_back({edge->back().x, base});
-                        ctx.addLines(polygon);
-                        ctx.drawPath(PathDrawingMode::fill);
+                        fill(polygon);
                     }
                 }
-                // The outline follows the plot's own curve only.
+                // The outline follows the plot's own curve only. Its cap is the one in force; square,
+                // the widest, stands for it.
                 ctx.setStrokeColor(color);
                 ctx.setLineWidth(spec.lineWidth);
                 ctx.setLineJoin(LineJoin::round);
-                applyDash(spec.lineStyle, spec.lineWidth, ctx);
+                const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round,
+                                           dashLengths(spec.lineStyle, spec.lineWidth)};
+                ctx.setLineDash(0, pen.dash);
+                Polylines outline;
                 for (const std::vector<Point>& run : runs)
-                    if (run.size() > 1) addPolyline(ctx, run, resolution, scratch);
+                    if (run.size() > 1) addRun(run, resolution, scratch, outline);
+                StrokeCover::add(ctx, outline, pen, color, resolution, window);
                 ctx.strokePath();
                 ctx.restoreGState();
                 break;
@@ -256,7 +325,10 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setStrokeColor(color);
                 ctx.setLineWidth(spec.lineWidth);
                 ctx.setLineCap(LineCap::butt);
-                for (const Point& at : points) {
+                // On a bitmap, the sticks sharing a pixel column come as the few that reach its
+                // extent; they are stroked as one path, so what the others overlap is painted once.
+                const std::vector<Point>& drawn = thinSticks(points, base, resolution, window, scratch) ? scratch : points;
+                for (const Point& at : drawn) {
                     ctx.move({at.x, base});
                     ctx.addLine(at);
                 }
@@ -265,7 +337,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 break;
             }
             case PlotKind::step:
-                drawLevels(spec, points, plotRect, color, ctx);
+                drawLevels(spec, points, plotRect, color, ctx, window);
                 break;
             case PlotKind::heatmap:
                 if (p.heat) drawHeatmap(*p.heat, spec, mx, my, ctx);
@@ -388,35 +460,230 @@ void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page,
     }
 }
 
+namespace {
+
+// Energy levels, bars [x − half, x + half] at heights y given in order of x by `at`, thinned on a
+// bitmap of `cellsPerUnit` rows per unit: the bars whose heights share a pixel row and that
+// overlap one another along x, one after the next, come as one bar across all of them at their
+// lowest and one at their highest height. Those cover what the bars did but for less than a
+// pixel up or down where the row's bars differ in height, which anti-aliasing blurs anyway; all
+// lie in one path, so what overlaps is painted once, translucent or not. Returns false, leaving
+// `out` as it was, where that leaves more than half the bars: then they are drawn as they are.
+// Bars beyond the window (what can be seen) are kept as they are.
+template <class At>
+bool thinLevels(std::size_t count, At at, double half, double cellsPerUnit, const Rect& window,
+                std::vector<std::array<Point, 2>>& out) {
+    if (count < 16 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || !(half >= 0)) return false;
+    const double top = window.minY();
+    const double rows = std::ceil(std::abs(window.height) * cellsPerUnit) + 1;
+    if (!(rows >= 1 && rows < 1e7)) return false;
+    struct Run {
+        double lo = 0, hi = -1, low = 0, high = 0;
+        std::size_t bars = 0;
+    };
+    std::vector<Run> runs(static_cast<std::size_t>(rows));
+    std::vector<std::array<Point, 2>> kept;
+    auto close = [&kept](const Run& run) {
+        if (run.bars == 0) return;
+        kept.push_back({Point{run.lo, run.low}, Point{run.hi, run.low}});
+        if (run.high != run.low) kept.push_back({Point{run.lo, run.high}, Point{run.hi, run.high}});
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const Point p = at(k);
+        const double row = std::floor((p.y - top) * cellsPerUnit);
+        if (!(row >= 0 && row < rows)) {
+            kept.push_back({Point{p.x - half, p.y}, Point{p.x + half, p.y}});
+            continue;
+        }
+        Run& run = runs[static_cast<std::size_t>(row)];
+        if (run.bars > 0 && p.x - half <= run.hi) {
+            run.hi = std::max(run.hi, p.x + half);
+            run.low = std::min(run.low, p.y);
+            run.high = std::max(run.high, p.y);
+            ++run.bars;
+            continue;
+        }
+        close(run);
+        run = {p.x - half, p.x + half, p.y, p.y, 1};
+    }
+    for (const Run& run : runs) close(run);
+    if (kept.size() * 2 > count) return false;
+    out = std::move(kept);
+    return true;
+}
+
+// The device pixels of a bitmap that opaque strokes paint whole, for asking whether a later
+// stroke of the same opaque colour could change any pixel: where every pixel it touches is whole
+// already, it paints them over with what they hold.
+class WholePixels {
+public:
+    WholePixels(const Rect& window, double cellsPerUnit)
+        : left_(window.minX()),
+          top_(window.minY()),
+          perUnit_(cellsPerUnit),
+          columns_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.width) * cellsPerUnit))),
+          rows_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.height) * cellsPerUnit))),
+          whole_(static_cast<std::size_t>(columns_ * rows_), 0) {}
+
+    // Whether the grid is of a size worth making.
+    static bool fits(const Rect& window, double cellsPerUnit) {
+        const double cells = std::ceil(std::abs(window.width) * cellsPerUnit) * std::ceil(std::abs(window.height) * cellsPerUnit);
+        return cells >= 1 && cells <= 1 << 24;
+    }
+
+    // A horizontal bar from x0 to x1 at y, `half` to either side.
+    void bar(double x0, double x1, double y, double half) {
+        const auto [i0, i1] = inside(x0, x1, columns_, left_);
+        const auto [j0, j1] = inside(y - half, y + half, rows_, top_);
+        for (std::ptrdiff_t j = j0; j <= j1; ++j)
+            for (std::ptrdiff_t i = i0; i <= i1; ++i) whole_[static_cast<std::size_t>(j * columns_ + i)] = 1;
+    }
+
+    // Counts of pixels not whole over boxes from the corner: made once every bar is in.
+    void finish() {
+        sums_.assign(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0);
+        for (std::ptrdiff_t j = 0; j < rows_; ++j) {
+            std::uint32_t row = 0;
+            for (std::ptrdiff_t i = 0; i < columns_; ++i) {
+                row += whole_[static_cast<std::size_t>(j * columns_ + i)] ? 0 : 1;
+                sum(i + 1, j + 1) = sum(i + 1, j) + row;
+            }
+        }
+    }
+
+    // Whether every pixel that the stroke of a → b, `half` to either side, can touch is whole.
+    bool covers(Point a, Point b, double half) const {
+        // In pixels, with a pixel more for what anti-aliasing reaches.
+        const double ax = (a.x - left_) * perUnit_, ay = (a.y - top_) * perUnit_;
+        const double bx = (b.x - left_) * perUnit_, by = (b.y - top_) * perUnit_;
+        // A pixel is touched where the stroke meets its square: within the half width across x,
+        // and within it over the segment's slant along y.
+        const double slope = bx != ax ? (by - ay) / (bx - ax) : 0;
+        const double across = half * perUnit_;
+        const double reach = bx != ax ? across * std::sqrt(1 + slope * slope) : across;
+        const double x0 = std::min(ax, bx) - across, x1 = std::max(ax, bx) + across;
+        const double y0 = std::min(ay, by) - across - (bx != ax ? reach : 0), y1 = std::max(ay, by) + across + (bx != ax ? reach : 0);
+        if (!(x0 >= 0 && y0 >= 0 && x1 < static_cast<double>(columns_) && y1 < static_cast<double>(rows_))) return false;
+        const auto i0 = static_cast<std::ptrdiff_t>(x0), i1 = static_cast<std::ptrdiff_t>(x1);
+        if (none(i0, i1, static_cast<std::ptrdiff_t>(y0), static_cast<std::ptrdiff_t>(y1))) return true;
+        // Column by column: the heights the segment takes over the column, widened by the reach.
+        for (std::ptrdiff_t i = i0; i <= i1; ++i) {
+            double lo = y0, hi = y1;
+            if (bx != ax) {
+                const double from = std::clamp(static_cast<double>(i) - across, std::min(ax, bx), std::max(ax, bx));
+                const double to = std::clamp(static_cast<double>(i + 1) + across, std::min(ax, bx), std::max(ax, bx));
+                const double ya = ay + (from - ax) * slope, yb = ay + (to - ax) * slope;
+                lo = std::min(ya, yb) - reach, hi = std::max(ya, yb) + reach;
+            }
+            if (!none(i, i, static_cast<std::ptrdiff_t>(lo), static_cast<std::ptrdiff_t>(hi))) return false;
+        }
+        return true;
+    }
+
+private:
+    // The cells lying wholly within [lo, hi] along an axis of `count` cells from `origin`.
+    std::pair<std::ptrdiff_t, std::ptrdiff_t> inside(double lo, double hi, std::ptrdiff_t count, double origin) const {
+        const double a = std::max(std::ceil((lo - origin) * perUnit_), 0.0);
+        const double b = std::min(std::floor((hi - origin) * perUnit_) - 1, static_cast<double>(count - 1));
+        if (!(a <= b)) return {0, -1};
+        return {static_cast<std::ptrdiff_t>(a), static_cast<std::ptrdiff_t>(b)};
+    }
+    std::uint32_t& sum(std::ptrdiff_t i, std::ptrdiff_t j) { return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)]; }
+    std::uint32_t sum(std::ptrdiff_t i, std::ptrdiff_t j) const {
+        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
+    }
+    // Whether the pixels [i0, i1] × [j0, j1] are all whole.
+    bool none(std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t j0, std::ptrdiff_t j1) const {
+        return sum(i1 + 1, j1 + 1) + sum(i0, j0) == sum(i0, j1 + 1) + sum(i1 + 1, j0);
+    }
+
+    double left_, top_, perUnit_;
+    std::ptrdiff_t columns_, rows_;
+    std::vector<char> whole_;
+    std::vector<std::uint32_t> sums_;
+};
+
+}  // namespace
+
 void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& points, const Rect& plotRect,
-                              const Color& color, DrawingContext& ctx) {
-    const std::vector<std::size_t> order =
-        stableOrder(points.size(), [&](std::size_t a, std::size_t b) { return points[a].x < points[b].x; });
+                              const Color& color, DrawingContext& ctx, const Rect& window) {
+    // The points by x, equal x keeping their order: sorted as (x, index) pairs, which a long
+    // list sorts far sooner than indices compared through the points.
+    std::vector<std::pair<double, std::size_t>> ordered(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) ordered[k] = {points[k].x, k};
+    if (!std::is_sorted(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
+        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto at = [&](std::size_t k) { return points[ordered[k].second]; };
     // Levels take 60 % of the closest spacing on the page; spacings of half a point or less do
     // not count.
     double w = 0.2 * plotRect.width;
-    for (std::size_t k = 1; k < order.size(); ++k) {
-        const double delta = points[order[k]].x - points[order[k - 1]].x;
+    for (std::size_t k = 1; k < ordered.size(); ++k) {
+        const double delta = ordered[k].first - ordered[k - 1].first;
         if (delta > 0.5 && delta < w) w = delta;
     }
     const double half = 0.3 * w;
+    // On a bitmap, connectors that others paint over are left out (they have no joins).
+    const double resolution = thinningGrid(ctx);
+    auto draw = [&](const StrokeCover::Pen& pen, std::size_t count, auto ends) {
+        if (std::isfinite(resolution)) {
+            StrokeCover::Polylines all;
+            all.points.reserve(2 * count);
+            all.starts.reserve(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::array<Point, 2> line = ends(k);
+                all.add(line);
+            }
+            if (StrokeCover::addReduced(ctx, all, pen, color, resolution, window)) return;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::array<Point, 2> line = ends(k);
+            ctx.move(line[0]);
+            ctx.addLine(line[1]);
+        }
+    };
     ctx.saveGState();
     ctx.setStrokeColor(color);
     ctx.setLineCap(LineCap::butt);
     ctx.setLineWidth(1.8 * spec.lineWidth);
-    for (std::size_t k : order) {
-        ctx.move({points[k].x - half, points[k].y});
-        ctx.addLine({points[k].x + half, points[k].y});
+    std::vector<std::array<Point, 2>> bars;
+    // Where the colour is opaque, a connector lying on pixels the levels paint whole is left out:
+    // it would paint them over with the same colour.
+    std::optional<WholePixels> whole;
+    if (thinLevels(ordered.size(), at, half, resolution, window, bars)) {
+        if (color.a >= 1 && WholePixels::fits(window, resolution)) whole.emplace(window, resolution);
+        for (const std::array<Point, 2>& bar : bars) {
+            ctx.move(bar[0]);
+            ctx.addLine(bar[1]);
+            if (whole) whole->bar(bar[0].x, bar[1].x, bar[0].y, 0.9 * spec.lineWidth);
+        }
+        if (whole) whole->finish();
+    } else {
+        for (std::size_t k = 0; k < ordered.size(); ++k) {
+            const Point p = at(k);
+            ctx.move({p.x - half, p.y});
+            ctx.addLine({p.x + half, p.y});
+        }
     }
     ctx.strokePath();
-    if (order.size() >= 2) {
-        ctx.setLineWidth(std::max(0.5, 0.7 * spec.lineWidth));
+    if (ordered.size() >= 2) {
+        const double width = std::max(0.5, 0.7 * spec.lineWidth);
+        ctx.setLineWidth(width);
         ctx.setLineDash(0, {3, 2});
-        for (std::size_t k = 1; k < order.size(); ++k) {
-            const Point a = points[order[k - 1]], b = points[order[k]];
-            ctx.move({a.x + half, a.y});
-            ctx.addLine({b.x - half, b.y});
+        std::vector<std::size_t> shown;
+        if (whole) {
+            for (std::size_t k = 0; k + 1 < ordered.size(); ++k)
+                if (!whole->covers({at(k).x + half, at(k).y}, {at(k + 1).x - half, at(k + 1).y}, width / 2))
+                    shown.push_back(k);
         }
+        auto connector = [&](std::size_t k) {
+            const Point a = at(k), b = at(k + 1);
+            return std::array<Point, 2>{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
+        };
+        if (whole)
+            draw({width, LineCap::butt, LineJoin::round, {3, 2}}, shown.size(),
+                 [&](std::size_t k) { return connector(shown[k]); });
+        else
+            draw({width, LineCap::butt, LineJoin::round, {3, 2}}, ordered.size() - 1, connector);
         ctx.strokePath();
     }
     ctx.restoreGState();

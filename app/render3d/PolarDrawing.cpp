@@ -12,6 +12,7 @@
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PolylineReduction.hpp"
 #include "app/render/ScreenOutput.hpp"
+#include "app/render/StrokeCover.hpp"
 #include "app/render3d/SpecialText.hpp"
 
 namespace lumetrax {
@@ -77,7 +78,10 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
                               ctx);
     }
 
-    std::vector<Point> thinned;
+    std::vector<Point> sectors, thinned;
+    const double grid = thinningGrid(ctx);
+    // The page: the special frame leaves a margin of area.minX() at its left, right and bottom.
+    const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
     for (const Prepared& plot : prepared) {
         const PlotSpec& spec = plot.spec;
         const Color color = Color::fromRGBA(spec.color);
@@ -97,9 +101,19 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         ctx.setLineWidth(spec.lineWidth);
         ctx.setLineJoin(LineJoin::round);
         applyDash(spec.lineStyle, spec.lineWidth, ctx);
-        // Thinned on a screen only, where it draws the same at the screen's resolution; a curve
-        // round a centre runs up and down as much as across, so rows are thinned as well as columns.
-        ctx.addLines(PolylineReduction::reduceBothWays(points, thinningGrid(ctx), thinned) ? thinned : points);
+        // Thinned on a bitmap only, where it draws the same at its resolution: per sector round
+        // the centre (a curve turning slowly with a noisy radius), then, a curve round a centre
+        // running up and down as much as across, per pixel row as well as column. A curve that
+        // goes round again and again is then stroked without what it paints over; nothing clips
+        // it but the page. No cap is set: square, the widest, stands for the one in force.
+        std::span<const Point> kept = points;
+        if (PolylineReduction::reduceAround(kept, c, grid, sectors)) kept = sectors;
+        if (PolylineReduction::reduceBothWays(kept, grid, thinned)) kept = thinned;
+        StrokeCover::Polylines curve;
+        curve.add(kept);
+        StrokeCover::add(ctx, curve,
+                         {spec.lineWidth, LineCap::square, LineJoin::round, dashLengths(spec.lineStyle, spec.lineWidth)},
+                         color, grid, page);
         ctx.strokePath();
         ctx.restoreGState();
 

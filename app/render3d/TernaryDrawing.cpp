@@ -12,6 +12,7 @@
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PolylineReduction.hpp"
 #include "app/render/ScreenOutput.hpp"
+#include "app/render/StrokeCover.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
 
@@ -101,6 +102,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
                       ctx);
 
     std::vector<Point> thinned;
+    // The page: the special frame leaves a margin of area.minX() at its left, right and bottom.
+    const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
     for (const Prepared& plot : prepared) {
         const PlotSpec& spec = plot.spec;
         const Column* xs = columnIn(*sheet, spec.xColumnID);
@@ -123,7 +126,16 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             ctx.setStrokeColor(color);
             ctx.setLineWidth(spec.lineWidth);
             applyDash(spec.lineStyle, spec.lineWidth, ctx);
-            ctx.addLines(PolylineReduction::reduce(points, thinningGrid(ctx), thinned) ? thinned : points);
+            // On a bitmap thinned per pixel column, then without what the line paints over (the
+            // join and cap in force, a miter and whatever cap, taken at their widest).
+            const double grid = thinningGrid(ctx);
+            StrokeCover::Polylines line;
+            line.add(PolylineReduction::reduce(points, grid, thinned) ? std::span<const Point>(thinned)
+                                                                       : std::span<const Point>(points));
+            StrokeCover::add(ctx, line,
+                             {spec.lineWidth, LineCap::square, LineJoin::miter,
+                              dashLengths(spec.lineStyle, spec.lineWidth)},
+                             color, grid, page);
             ctx.strokePath();
             ctx.restoreGState();
         }

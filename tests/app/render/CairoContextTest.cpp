@@ -1,7 +1,8 @@
 // The cairo drawing context: the traps cairo sets (unmatched restore, invalid dashes, collapsed
 // transforms), paths across restores, transforms taken when points are added, dashes in user
 // units, upright images, text placement, and the same drawing sequences rendered like librsvg
-// renders their SVG; many equal marks on a PDF page as one form XObject placed per point.
+// renders their SVG; many equal marks on a PDF page as one form XObject placed per point, and on
+// a bitmap export stamped once per device pixel only when there are very many.
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include "app/render/DrawingCases.hpp"
 #include "app/render/PDFContent.hpp"
 #include "app/render/PlotRenderer.hpp"
+#include "app/render/ReducedPicture.hpp"
 #include "app/render/SVGContext.hpp"
 #include "core/model/TaskControl.hpp"
 #include "support/QtTestMain.hpp"
@@ -619,6 +621,46 @@ private slots:
 
     // The same drawing calls into a PDF page, rendered by poppler, and onto a bitmap agree but
     // for edge pixels: marks defined once, as glyphs or forms, are where and as their paths were.
+    // A bitmap export (which thins dense data) stamps the marks of very many points once per
+    // device pixel, as the screen does, within anti-aliasing of stamping each; fewer marks are
+    // each stamped, pixel for pixel as exact output does.
+    void bitmapExportThinsOnlyManyMarks_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("side");  // of the square the points lie in, some 3 to a pixel
+        QTest::addColumn<bool>("thinned");
+        QTest::newRow("5000 marks") << 5000 << 27.0 << false;
+        QTest::newRow("10^5 marks") << 100000 << 110.0 << true;
+    }
+    void bitmapExportThinsOnlyManyMarks() {
+        QFETCH(int, count);
+        QFETCH(double, side);
+        QFETCH(bool, thinned);
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> x(20, 20 + side), y(20, 20 + side);
+        std::vector<Point> points(static_cast<std::size_t>(count));
+        for (Point& p : points) p = {x(random), y(random)};
+        bool drawn = true;
+        auto picture = [&](bool exporting) {
+            return renderCairo({200, 150}, 1.5, [&](DrawingContext& ctx) {
+                dynamic_cast<CairoContext&>(ctx).setThinsDenseData(exporting);
+                ctx.setFillColor(Color::white());
+                ctx.fill({0, 0, 200, 150});
+                drawn = drawn && ctx.drawMarks(PlotRenderer::symbolPath(SymbolShape::circle, {0, 0}, 5), points,
+                                               PathDrawingMode::fillStroke, {0.1, 0.3, 0.8, 1}, Color::black(), 0.6);
+            });
+        };
+        const QImage exact = picture(false), exported = picture(true);
+        QVERIFY(drawn);
+        if (!thinned) {
+            QVERIFY(exported == exact);
+            return;
+        }
+        QVERIFY2(exported != exact, "nothing was left out");
+        const Stray s = stray(exact, exported);
+        QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
+    }
+
     void pdfMatchesBitmap_data() { matchesLibrsvg_data(); }
     void pdfMatchesBitmap() {
         QFETCH(int, index);

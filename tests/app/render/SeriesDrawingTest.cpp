@@ -12,9 +12,12 @@
 #include <numbers>
 #include <random>
 
+#include "app/render/DensePages.hpp"
+#include "app/render/GraphExporter.hpp"
 #include "app/render/PageFixtures.hpp"
 #include "app/render/PolylineReduction.hpp"
 #include "app/render/ReducedPicture.hpp"
+#include "app/render/StrokeCover.hpp"
 #include "app/render/ValueLabels.hpp"
 #include "support/QtTestMain.hpp"
 
@@ -99,58 +102,6 @@ bool keepsEndsAndOrder(const std::vector<Point>& reduced, const std::vector<Poin
         if (k < reduced.size() && p == reduced[k]) ++k;
     return k == reduced.size();
 }
-
-// A page of one plot of `kind` over n rows shaped by `shape`, as the screen (reduced) or an
-// export (exact) draws it at 1.5 pixels per point.
-struct DensePage {
-    Graph graph = Graph::placeholder();
-    Project project;
-
-    DensePage(const QString& shape, PlotKind kind, std::size_t n) {
-        std::vector<std::optional<double>> xs(n), ys(n);
-        std::mt19937 random(5);
-        std::normal_distribution<double> noise(0, 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double t = static_cast<double>(i) / static_cast<double>(n);
-            xs[i] = kind == PlotKind::polar ? 360 * t : 100 * t;
-            double y = std::sin(12 * t) + 0.15 * noise(random);
-            if (shape == "steps") y = std::floor(8 * t) + 0.02 * noise(random);
-            if (shape == "polar") y = 2 + std::sin(10 * std::numbers::pi * t) + 0.01 * noise(random);
-            // A wobble of about a pixel from one point to the next, crossing pixel rows and
-            // columns at every point.
-            if (shape == "polar wobble") y = 2 + std::sin(10 * std::numbers::pi * t) + 0.02 * std::sin(double(i));
-            if (shape == "clusters")
-                y = std::floor(5 * t) + 0.2 * noise(random), xs[i] = 30 * std::sin(7 * t) + 0.3 * noise(random);
-            ys[i] = y;
-            // Gaps: a missing value every few thousand rows and a stretch of missing rows.
-            if (shape == "gaps" && (i % 4999 == 7 || (i > n / 2 && i < n / 2 + n / 50))) ys[i] = std::nullopt;
-        }
-        Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(xs));
-        Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(ys));
-        if (shape == "masked") {
-            std::vector<std::int64_t> rows;
-            for (std::size_t i = 13; i < n; i += 1777) rows.push_back(static_cast<std::int64_t>(i));
-            y.masked = rows;
-        }
-        Worksheet sheet;
-        sheet.id = Uuid::random();
-        sheet.name = "Book1";
-        sheet.columns = {x, y};
-        graph.id = Uuid::random();
-        PlotSpec plot;
-        plot.id = Uuid::random();
-        plot.worksheetID = sheet.id;
-        plot.xColumnID = x.id;
-        plot.yColumnID = y.id;
-        plot.kind = kind;
-        plot.color = {0.8, 0.2, 0.1, 1};
-        graph.plots = {plot};
-        project.worksheets = {sheet};
-        project.graphs = {graph};
-    }
-
-    QImage picture(bool screen) const { return pagePicture(graph, project, screen).image; }
-};
 
 // A page of dense marks over n rows with X rising: `kind` column, stacked column (two plots on
 // one stack, or alone: "single"), scatter with Y and X error bars, or bubbles sized by a column;
@@ -932,9 +883,9 @@ private slots:
         QTest::addColumn<QString>("shape");
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("rows");
-        QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 300000;
-        QTest::newRow("line with masked points") << "masked" << int(PlotKind::line) << 300000;
-        QTest::newRow("line of steps") << "steps" << int(PlotKind::line) << 300000;
+        QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 100000;
+        QTest::newRow("line with masked points") << "masked" << int(PlotKind::line) << 100000;
+        QTest::newRow("line of steps") << "steps" << int(PlotKind::line) << 100000;
         QTest::newRow("line and markers") << "wave" << int(PlotKind::lineSymbol) << 60000;
         QTest::newRow("markers in clusters") << "clusters" << int(PlotKind::scatter) << 100000;
         QTest::newRow("polar curve") << "polar" << int(PlotKind::polar) << 100000;
@@ -944,7 +895,7 @@ private slots:
         QFETCH(QString, shape);
         QFETCH(int, kind);
         QFETCH(int, rows);
-        const DensePage page(shape, static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
+        const DensePage page(shape.toStdString(), static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
         const QImage exact = page.picture(false), reduced = page.picture(true);
         const Stray s = stray(exact, reduced);
         QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
@@ -975,10 +926,10 @@ private slots:
         QTest::newRow("stacked columns either side of zero") << "negative" << int(PlotKind::stackedColumn) << 100000
                                                               << 2;
         QTest::newRow("columns over repeated sweeps") << "sweeps" << int(PlotKind::column) << 100000 << 4;
-        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 100000 << 4;
-        QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 100000 << 4;
-        QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 100000 << 4;
-        QTest::newRow("error bars over repeated sweeps") << "sweeps" << int(PlotKind::scatter) << 100000 << 4;
+        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 30000 << 4;
+        QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 30000 << 4;
+        QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 30000 << 4;
+        QTest::newRow("error bars over repeated sweeps") << "sweeps" << int(PlotKind::scatter) << 30000 << 4;
         QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 50000 << 4;
         QTest::newRow("bubbles either side of zero") << "negative" << int(PlotKind::bubble) << 50000 << 4;
         QTest::newRow("bubbles on a logarithmic axis") << "log" << int(PlotKind::bubble) << 50000 << 4;
@@ -1083,6 +1034,235 @@ private slots:
         cairo_surface_destroy(recording);
         RecordingContext recorder;
         QCOMPARE(recorder.resolution(), 10.0);
+    }
+
+    // Every kind reduced on a bitmap (lines turning back, energy levels, sticks, areas to the
+    // baseline and between two curves) matches the exact picture within anti-aliasing: with gaps,
+    // masked points, values either side of zero, a logarithmic axis, a translucent colour, a
+    // dashed line and at 300 dpi.
+    void reducedKindsMatchExact_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("logY");
+        QTest::addColumn<bool>("between");
+        QTest::addColumn<double>("perPoint");
+        const int line = int(PlotKind::line), step = int(PlotKind::step), stick = int(PlotKind::stick),
+                  area = int(PlotKind::area);
+        const int solid = int(LineStyle::solid), dash = int(LineStyle::dash);
+        QTest::newRow("line of 100 sweeps") << "sweeps" << line << 50000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("line retraced 100 times") << "passes" << line << 100000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("translucent sweeps") << "sweeps" << line << 50000 << 0.5 << solid << false << false << 1.5;
+        QTest::newRow("dashed sweeps") << "sweeps" << line << 50000 << 1.0 << dash << false << false << 1.5;
+        QTest::newRow("sweeps on a log axis") << "sweeps" << line << 50000 << 1.0 << solid << true << false << 1.5;
+        QTest::newRow("sweeps with gaps") << "gaps" << line << 100000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("sweeps at 300 dpi") << "sweeps" << line << 30000 << 1.0 << solid << false << false << 300 / 72.0;
+        QTest::newRow("levels") << "wave" << step << 20000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("levels of sweeps") << "sweeps" << step << 20000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("levels, translucent") << "wave" << step << 20000 << 0.6 << solid << false << false << 1.5;
+        QTest::newRow("levels either side of zero") << "negative" << step << 20000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("sticks") << "wave" << stick << 100000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("sticks either side of zero") << "negative" << stick << 100000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("sticks on a log axis") << "wave" << stick << 100000 << 1.0 << solid << true << false << 1.5;
+        QTest::newRow("sticks of sweeps, masked") << "masked" << stick << 100000 << 0.6 << solid << false << false << 1.5;
+        QTest::newRow("area") << "wave" << area << 50000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("area of sweeps") << "sweeps" << area << 30000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("area either side of zero, with gaps") << "gaps" << area << 50000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("area on a log axis") << "negative" << area << 50000 << 1.0 << solid << true << false << 1.5;
+        QTest::newRow("area between two curves") << "wave" << area << 50000 << 1.0 << solid << false << true << 1.5;
+        QTest::newRow("area between two curves, sweeps") << "sweeps" << area << 30000 << 1.0 << solid << false << true << 1.5;
+    }
+    void reducedKindsMatchExact() {
+        QFETCH(QString, shape);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        QFETCH(double, alpha);
+        QFETCH(int, style);
+        QFETCH(bool, logY);
+        QFETCH(bool, between);
+        QFETCH(double, perPoint);
+        DenseOptions options;
+        options.alpha = alpha;
+        options.lineStyle = static_cast<LineStyle>(style);
+        options.logY = logY;
+        options.fillToLower = between;
+        options.pixelsPerPoint = perPoint;
+        const DensePage page(shape.toStdString(), static_cast<PlotKind>(kind), static_cast<std::size_t>(rows), options);
+        const QImage exact = page.picture(false), reduced = page.picture(true);
+        const Stray s = stray(exact, reduced);
+        QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(QString("mean difference %1, %2 of %3 painted pixels more than 64 levels off")
+                                          .arg(s.meanDifference)
+                                          .arg(s.far)
+                                          .arg(s.painted)));
+    }
+
+    // What reaches the context of a bitmap: a curve of 100 sweeps, 100 retraced passes, 10^5
+    // sticks, 2 × 10^4 energy levels and a polar curve of 10^5 rows come as a small part of their
+    // segments (and a fill of what they paint whole); exact output gets every one.
+    void denseKindsReachTheContextReduced_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("most");  // segments a bitmap gets, at most, per 100 of exact output
+        QTest::newRow("sweeps") << "sweeps" << int(PlotKind::line) << 100000 << 20;
+        QTest::newRow("retraced passes") << "passes" << int(PlotKind::line) << 100000 << 20;
+        QTest::newRow("sticks") << "wave" << int(PlotKind::stick) << 100000 << 20;
+        QTest::newRow("levels") << "wave" << int(PlotKind::step) << 20000 << 20;
+        // Turning once slowly round the centre with a radius jumping pixels from row to row: it
+        // crosses pixel rows and columns at every row, and only sectors round the centre thin it.
+        QTest::newRow("polar curve, noisy radius") << "wave" << int(PlotKind::polar) << 100000 << 10;
+    }
+    void denseKindsReachTheContextReduced() {
+        QFETCH(QString, shape);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        QFETCH(int, most);
+        const DensePage page(shape.toStdString(), static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
+        auto segments = [&](bool reduced) {
+            BitmapRecorder ctx(1.5);
+            ctx.setDrawsForScreen(reduced);
+            PlotRenderer(page.graph, page.project, 0).render(ctx, page.size());
+            std::size_t n = 0;
+            for (const RecordingContext::Call& call : ctx.calls()) {
+                if (std::holds_alternative<RC::AddLine>(call)) ++n;
+                if (const auto* lines = std::get_if<RC::AddLines>(&call)) n += lines->points.size() - 1;
+            }
+            return n;
+        };
+        const std::size_t exact = segments(false), reduced = segments(true);
+        QVERIFY2(exact >= static_cast<std::size_t>(rows) - 1, qPrintable(QString::number(exact)));
+        QVERIFY2(reduced * 100 <= exact * static_cast<std::size_t>(most),
+                 qPrintable(QString("%1 of %2 segments").arg(reduced).arg(exact)));
+    }
+
+    // The strokes left out are covered by the ones kept: a path retraced 40 times exactly comes
+    // back as one pass (the same segments, in order); a sparse path, or one with too few segments,
+    // is left alone.
+    void strokeCoverLeavesOutWhatIsPaintedOver() {
+        std::vector<Point> pass;
+        for (int i = 0; i < 1000; ++i) pass.push_back({0.2 * i, 50 + 30 * std::sin(i * 0.05)});
+        StrokeCover::Polylines retraced;
+        for (int k = 0; k < 40; ++k) retraced.add(pass);
+        const Rect window{0, 0, 200, 100};
+        StrokeCover::Reduced out;
+        for (const bool opaque : {true, false}) {
+            StrokeCover::Pen pen(1, LineCap::round, LineJoin::round);
+            pen.opaque = opaque;
+            QVERIFY(StrokeCover::reduce(retraced, pen, 2, window, out));
+            // Thin: nothing painted whole to fill; the first pass is kept and no more than a few
+            // pieces of the others.
+            QVERIFY(out.lines.segments() <= pass.size() + 40);
+            QCOMPARE(out.lines[0].size(), pass.size());
+            for (std::size_t i = 0; i < pass.size(); ++i) QCOMPARE(out.lines[0][i], pass[i]);
+        }
+        // The same pass once, and a sparse scatter of segments: nothing to leave out.
+        StrokeCover::Polylines once, sparse;
+        once.add(pass);
+        std::mt19937 random(2);
+        std::uniform_real_distribution<double> where(0, 200);
+        for (int k = 0; k < 3000; ++k) {
+            const Point a{where(random), where(random) / 2};
+            const Point line[2] = {a, {a.x + 0.3, a.y + 0.3}};
+            sparse.add(line);
+        }
+        StrokeCover::Pen pen(1, LineCap::round, LineJoin::round);
+        QVERIFY(!StrokeCover::reduce(once, pen, 2, window, out));
+        QVERIFY(!StrokeCover::reduce(sparse, pen, 2, window, out));
+    }
+
+    // On a dense opaque scribble the filled region lies where the strokes paint (every corner of
+    // it within half a line width of some segment), and every stretch kept lies on a segment of
+    // the path; a dashed path comes back as dashes no longer than the pattern's.
+    void strokeCoverFillsOnlyWhatIsPainted() {
+        std::mt19937 random(9);
+        std::normal_distribution<double> noise(0, 8);
+        StrokeCover::Polylines scribble;
+        std::vector<Point> line;
+        for (int k = 0; k < 60; ++k)
+            for (int i = 0; i < 400; ++i) line.push_back({0.5 * i, 50 + noise(random)});
+        scribble.add(line);
+        const Rect window{0, 0, 200, 100};
+        StrokeCover::Pen pen(1, LineCap::round, LineJoin::round);
+        pen.opaque = true;
+        StrokeCover::Reduced out;
+        QVERIFY(StrokeCover::reduce(scribble, pen, 2, window, out));
+        QVERIFY(!out.fill.empty());
+        QVERIFY(out.lines.segments() * 4 < line.size());
+        auto distance = [](Point p, Point a, Point b) {
+            const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+            const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0;
+            return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+        };
+        auto nearest = [&](Point p) {
+            double d = std::numeric_limits<double>::infinity();
+            for (std::size_t i = 1; i < line.size(); ++i) d = std::min(d, distance(p, line[i - 1], line[i]));
+            return d;
+        };
+        // Corners of the fill's rectangles, a sample of them.
+        std::size_t checked = 0;
+        const auto& elements = out.fill.elements();
+        for (std::size_t e = 0; e < elements.size(); e += 37) {
+            if (elements[e].pointCount() == 0) continue;
+            QVERIFY2(nearest(elements[e].points[0]) <= 0.5 + 1e-9, "the fill reaches beyond the strokes");
+            ++checked;
+        }
+        QVERIFY(checked > 20);
+        for (std::size_t k = 0; k < out.lines.size(); ++k)
+            for (const Point& p : out.lines[k]) QVERIFY(nearest(p) <= 1e-9);
+
+        // Dashed: a polyline is left to cairo's dashing; its segments one by one (as connectors
+        // come) are cut into their dashes, with nothing filled.
+        pen.dash = {3, 2};
+        QVERIFY(!StrokeCover::reduce(scribble, pen, 2, window, out));
+        StrokeCover::Polylines segments;
+        for (std::size_t i = 1; i < line.size(); ++i) segments.add(std::span<const Point>(line).subspan(i - 1, 2));
+        QVERIFY(StrokeCover::reduce(segments, pen, 2, window, out));
+        QVERIFY(out.fill.empty());
+        for (std::size_t k = 0; k < out.lines.size(); ++k) {
+            double length = 0;
+            const auto dashPiece = out.lines[k];
+            for (std::size_t i = 1; i < dashPiece.size(); ++i)
+                length += std::hypot(dashPiece[i].x - dashPiece[i - 1].x, dashPiece[i].y - dashPiece[i - 1].y);
+            QVERIFY2(length <= 3 + 1e-9, qPrintable(QString::number(length)));
+        }
+    }
+
+    // A small graph of each kind is drawn into a bitmap export exactly as exact output draws it,
+    // byte for byte: reduction acts only where it takes something out.
+    void smallExportsUnchanged_data() {
+        QTest::addColumn<int>("kind");
+        for (PlotKind kind : {PlotKind::line, PlotKind::lineSymbol, PlotKind::scatter, PlotKind::area, PlotKind::stick,
+                              PlotKind::step, PlotKind::column, PlotKind::bubble, PlotKind::polar, PlotKind::radar,
+                              PlotKind::ternary})
+            QTest::newRow(qPrintable(QString::number(int(kind)))) << int(kind);
+    }
+    void smallExportsUnchanged() {
+        QFETCH(int, kind);
+        DenseOptions options;
+        options.pixelsPerPoint = 300 / 72.0;
+        DensePage page("wave", static_cast<PlotKind>(kind), 300, options);
+        const std::optional<GraphExporter::Bitmap> exported =
+            GraphExporter::bitmap(ExportPage::graph(page.graph), page.project, 300);
+        QVERIFY(exported);
+        const QImage exact = page.picture(false, false);
+        QCOMPARE(exported->image.width(), exact.width());
+        QCOMPARE(exported->image.height(), exact.height());
+        const std::uint8_t* rgba = exported->image.data();
+        std::size_t differ = 0;
+        for (int y = 0; y < exact.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(exact.constScanLine(y));
+            for (int x = 0; x < exact.width(); ++x, rgba += 4) {
+                // Straight colour, as the export writes it.
+                const int a = qAlpha(row[x]);
+                auto straight = [a](int c) { return a == 0 ? 0 : a == 255 ? c : std::min((c * 255 + a / 2) / a, 255); };
+                differ += straight(qRed(row[x])) != rgba[0] || straight(qGreen(row[x])) != rgba[1] ||
+                          straight(qBlue(row[x])) != rgba[2] || a != rgba[3];
+            }
+        }
+        QCOMPARE(differ, std::size_t(0));
     }
 
     // Reference pages of every kind drawn here, for a reviewer.

@@ -15,6 +15,7 @@
 #include <numbers>
 #include <random>
 
+#include "app/render/DensePages.hpp"
 #include "app/render/GraphExporter.hpp"
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotFixtures.hpp"
@@ -1015,6 +1016,61 @@ private slots:
             std::ofstream(stem + ".pdf", std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()), pdf.size());
             std::ofstream(stem + ".svg", std::ios::binary) << svgText;
         }
+    }
+
+    // Dense polar, radar and ternary pages drawn on a bitmap (reduced: a polar curve turning 100
+    // times, one turning once slowly with a noisy radius that crosses zero (thinned per sector
+    // round the centre), with gaps, a radar chart of 10^4 axes with its spokes, rings and names,
+    // values either side of zero, a ternary line of 4 × 10^4 rows) match the exact picture within
+    // anti-aliasing.
+    void denseSpecialPagesMatchExact_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("alpha");
+        QTest::newRow("polar, 100 turns") << "sweeps" << int(PlotKind::polar) << 100000 << 1.0;
+        QTest::newRow("polar, 100 turns, translucent") << "sweeps" << int(PlotKind::polar) << 100000 << 0.5;
+        QTest::newRow("polar, noisy radius") << "wave" << int(PlotKind::polar) << 50000 << 1.0;
+        QTest::newRow("polar, noisy radius, translucent") << "wave" << int(PlotKind::polar) << 50000 << 0.5;
+        QTest::newRow("polar with gaps") << "gaps" << int(PlotKind::polar) << 50000 << 1.0;
+        QTest::newRow("radar of 10000 axes") << "wave" << int(PlotKind::radar) << 10000 << 1.0;
+        QTest::newRow("radar either side of zero") << "negative" << int(PlotKind::radar) << 10000 << 1.0;
+        QTest::newRow("ternary line") << "wave" << int(PlotKind::ternary) << 40000 << 1.0;
+    }
+    void denseSpecialPagesMatchExact() {
+        QFETCH(QString, shape);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        QFETCH(double, alpha);
+        DenseOptions options;
+        options.alpha = alpha;
+        const DensePage page(shape.toStdString(), static_cast<PlotKind>(kind), static_cast<std::size_t>(rows), options);
+        const QImage exact = page.picture(false), reduced = page.picture(true);
+        const Stray s = stray(exact, reduced);
+        QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(QString("mean difference %1, %2 of %3 painted pixels more than 64 levels off")
+                                          .arg(s.meanDifference)
+                                          .arg(s.far)
+                                          .arg(s.painted)));
+    }
+
+    // A radar chart of 10^6 axes on a bitmap sets no more names and strokes no more spokes than
+    // its ring of pixels can tell apart; exact output gets them all. Its markers, which are not
+    // what is counted here, are left off: a recording places each one by itself.
+    void radarOfAMillionAxesDrawsWhatShows() {
+        const std::size_t n = 1'000'000;
+        DensePage page("wave", PlotKind::radar, n);
+        page.graph.plots.front().showPoints = false;
+        BitmapRecorder ctx(2);
+        PlotRenderer(page.graph, page.project, 0).render(ctx, page.size());
+        std::size_t texts = 0, moves = 0;
+        for (const RC::Call& call : ctx.calls()) {
+            texts += std::holds_alternative<RC::DrawText>(call);
+            moves += std::holds_alternative<RC::Move>(call);
+        }
+        // The ring of names is some 1,500 points round at 2 pixels a point.
+        QVERIFY2(texts < 40000, qPrintable(QString::number(texts)));
+        QVERIFY2(moves < 40000, qPrintable(QString::number(moves)));
     }
 };
 

@@ -1,0 +1,149 @@
+// Pages of dense data drawn twice through cairo, as a bitmap shows them (reduced to what its
+// pixels can show) and as exact output draws them, and how far the two pictures stray from each
+// other: the check that every reduced plot kind stays the same within anti-aliasing.
+#pragma once
+
+#include <QImage>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/render/CairoContext.hpp"
+#include "app/render/HitMap.hpp"
+#include "app/render/PlotRenderer.hpp"
+#include "app/render/RecordingContext.hpp"
+#include "app/render/ReducedPicture.hpp"
+#include "core/model/Project.hpp"
+
+namespace lumetrax::testing {
+
+// How a dense page is made beyond its kind, shape and rows.
+struct DenseOptions {
+    double alpha = 1;                            // of the plot colour
+    LineStyle lineStyle = LineStyle::solid;
+    bool logY = false;                           // a logarithmic Y axis (the shape's values stay positive)
+    bool fillToLower = false;                    // an area filled down to a second curve
+    int sweeps = 100;                            // of the "sweeps" and "passes" shapes
+    double pixelsPerPoint = 1.5;
+};
+
+// A page of one plot of `kind` over n rows shaped by `shape`, as a bitmap (reduced) or an export
+// (exact) draws it.
+struct DensePage {
+    Graph graph = Graph::placeholder();
+    Project project;
+    DenseOptions options;
+
+    DensePage(const std::string& shape, PlotKind kind, std::size_t n, DenseOptions opts = {}) : options(opts) {
+        std::vector<std::optional<double>> xs(n), ys(n), lower(n), third(n), fourth(n);
+        std::mt19937 random(5), other(11);
+        std::normal_distribution<double> noise(0, 1);
+        const std::size_t perSweep = std::max<std::size_t>(n / static_cast<std::size_t>(opts.sweeps), 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / static_cast<double>(n);
+            xs[i] = kind == PlotKind::polar ? 360 * t : 100 * t;
+            double y = std::sin(12 * t) + 0.15 * noise(random);
+            if (shape == "steps") y = std::floor(8 * t) + 0.02 * noise(random);
+            if (shape == "polar") y = 2 + std::sin(10 * std::numbers::pi * t) + 0.01 * noise(random);
+            // A wobble of about a pixel from one point to the next, crossing pixel rows and
+            // columns at every point.
+            if (shape == "polar wobble") y = 2 + std::sin(10 * std::numbers::pi * t) + 0.02 * std::sin(double(i));
+            if (shape == "clusters")
+                y = std::floor(5 * t) + 0.2 * noise(random), xs[i] = 30 * std::sin(7 * t) + 0.3 * noise(random);
+            // The X range swept again and again: a noisy wave drifting a little from sweep to
+            // sweep, or (passes) the same wave with noise well under a pixel, a loop retraced.
+            if (shape == "sweeps" || shape == "passes") {
+                const double u = static_cast<double>(i % perSweep) / static_cast<double>(perSweep);
+                xs[i] = kind == PlotKind::polar ? 360 * u : 100 * u;
+                y = shape == "sweeps" ? std::sin(12 * u + 0.3 * t) + 0.15 * noise(random)
+                                      : std::sin(12 * u) + 0.002 * noise(random);
+                if (kind == PlotKind::polar) y += 2;
+            }
+            // Either side of zero.
+            if (shape == "negative") y = 0.5 * std::sin(12 * t) + 0.4 * noise(random);
+            if (opts.logY) y = std::exp(2 * y);
+            ys[i] = y;
+            lower[i] = y - (opts.logY ? 0.5 * y : 0.5) - 0.2 * std::abs(noise(other));
+            third[i] = 1 + std::abs(noise(other));
+            fourth[i] = 1 + 0.5 * std::cos(0.0007 * static_cast<double>(i)) + 0.1 * noise(other);
+            // Gaps: a missing value every few thousand rows and a stretch of missing rows.
+            if (shape == "gaps" && (i % 4999 == 7 || (i > n / 2 && i < n / 2 + n / 50))) ys[i] = std::nullopt;
+        }
+        // Compositions drifting round the triangle, noisy: three positive components a row.
+        if (kind == PlotKind::ternary)
+            for (std::size_t i = 0; i < n; ++i) xs[i] = 1 + 0.5 * std::sin(0.001 * double(i)) + 0.1 * noise(other);
+        Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(xs));
+        Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(ys));
+        Column low(Uuid::random(), "C", "", "", "", ColumnRole::y, Cells(lower));
+        Column z(Uuid::random(), "D", "", "", "", ColumnRole::y, Cells(third));
+        if (shape == "masked") {
+            std::vector<std::int64_t> rows;
+            for (std::size_t i = 13; i < n; i += 1777) rows.push_back(static_cast<std::int64_t>(i));
+            y.masked = rows;
+        }
+        if (kind == PlotKind::ternary) y.values = Cells(third), z.values = Cells(fourth);
+        Worksheet sheet;
+        sheet.id = Uuid::random();
+        sheet.name = "Book1";
+        sheet.columns = {x, y, low, z};
+        graph.id = Uuid::random();
+        graph.yAxis.logScale = opts.logY;
+        PlotSpec plot;
+        plot.id = Uuid::random();
+        plot.worksheetID = sheet.id;
+        plot.xColumnID = x.id;
+        plot.yColumnID = y.id;
+        plot.ternaryColumnID = z.id;
+        plot.kind = kind;
+        plot.color = {0.8, 0.2, 0.1, opts.alpha};
+        plot.lineStyle = opts.lineStyle;
+        if (kind == PlotKind::ternary) plot.showPoints = false;
+        if (opts.fillToLower) plot.fillToColumnID = low.id;
+        graph.plots = {plot};
+        project.worksheets = {sheet};
+        project.graphs = {graph};
+    }
+
+    Size size() const { return {graph.widthCM / 2.54 * 72, graph.heightCM / 2.54 * 72}; }
+
+    // On white, or on nothing (transparent) as a bitmap export starts.
+    QImage picture(bool reduced, bool onWhite = true) const {
+        const double s = options.pixelsPerPoint;
+        // Rounded as a bitmap export rounds its sides, so that the two can be compared pixel for pixel.
+        const int w = static_cast<int>(std::round(size().width * s)), h = static_cast<int>(std::round(size().height * s));
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(onWhite ? Qt::white : Qt::transparent);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_ARGB32, w, h,
+                                                                       static_cast<int>(image.bytesPerLine()));
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, s, s);
+        {
+            CairoContext context(cr);
+            context.setDrawsForScreen(reduced);
+            PlotRenderer(graph, project, 0).render(context, size());
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return image;
+    }
+};
+
+// A recording of the calls a bitmap of `pixelsPerPoint` would get (a plain recording context
+// stands for vector output, a tenth of a point fine).
+class BitmapRecorder : public RecordingContext {
+public:
+    explicit BitmapRecorder(double pixelsPerPoint) : pixelsPerPoint_(pixelsPerPoint) { setDrawsForScreen(true); }
+    double resolution() const override { return pixelsPerPoint_; }
+
+private:
+    double pixelsPerPoint_;
+};
+
+}  // namespace lumetrax::testing
