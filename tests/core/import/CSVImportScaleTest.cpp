@@ -50,6 +50,13 @@ std::size_t procStatusKiB(const char* key) {
 
 // The peak resident memory `work` adds, in bytes, measured in a child process so that nothing
 // the test program already holds or frees later counts. The peak is reset before the work starts.
+// Only memory the work takes counts, not the pages of code and symbol tables it runs through: the
+// kernel does not copy a file mapping's page tables into a forked child, so the child maps every
+// page of the libraries afresh as it touches it (with its neighbours), and the dynamic linker
+// reads symbol tables on each function's first call. How much that adds depends on how the code
+// is laid out and on what the page cache holds: 4 to 6 MB in the sanitizer build, a megabyte more
+// where the core is compiled in batches, against 11 MB that decoding 8 MB takes. Those pages stay
+// resident until the end, so what they grew by is taken off the peak.
 std::size_t peakMemoryOf(const std::function<void()>& work) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return static_cast<std::size_t>(-1);
@@ -60,10 +67,13 @@ std::size_t peakMemoryOf(const std::function<void()>& work) {
             std::fputs("5", reset);
             std::fclose(reset);
         }
-        std::size_t before = procStatusKiB("VmRSS:");
+        const std::size_t before = procStatusKiB("VmRSS:");
+        const std::size_t filesBefore = procStatusKiB("RssFile:");
         work();
-        std::size_t peak = procStatusKiB("VmHWM:");
-        std::size_t added = peak > before ? (peak - before) * 1024 : 0;
+        const std::size_t peak = procStatusKiB("VmHWM:");
+        const std::size_t filesAfter = procStatusKiB("RssFile:");
+        const std::size_t files = filesAfter > filesBefore ? filesAfter - filesBefore : 0;
+        std::size_t added = peak > before + files ? (peak - before - files) * 1024 : 0;
         ssize_t written = write(pipeEnds[1], &added, sizeof added);
         _exit(written == sizeof added ? 0 : 1);
     }
