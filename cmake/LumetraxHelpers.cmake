@@ -31,6 +31,7 @@ function(lumetrax_gtest name dir)
   target_link_libraries(${name} PRIVATE lumetrax_core GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
   target_compile_options(${name} PRIVATE ${LUMETRAX_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  lumetrax_unity(${name} 16)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;UBSAN_OPTIONS=print_stacktrace=1")

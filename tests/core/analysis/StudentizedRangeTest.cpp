@@ -13,8 +13,6 @@ namespace studentized_range_test {
 
 using namespace lumetrax;
 
-namespace {
-
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -23,8 +21,6 @@ struct CdfCase {
 };
 
 class StudentizedRangeCdf : public ::testing::TestWithParam<CdfCase> {};
-
-}  // namespace
 
 TEST_P(StudentizedRangeCdf, MatchesQuadratureReference) {
     const auto& c = GetParam();

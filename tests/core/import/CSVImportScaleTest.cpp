@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/import/CSVColumnReader.hpp"
@@ -48,22 +50,59 @@ std::size_t procStatusKiB(const char* key) {
     return value;
 }
 
+// Resident KiB of the file pages of the program and its shared libraries: code, read-only data,
+// symbol tables.
+std::size_t programPagesKiB() {
+    char exe[4096];
+    const ssize_t exeLength = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const std::string_view program(exe, exeLength > 0 ? static_cast<std::size_t>(exeLength) : 0);
+    std::FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return 0;
+    char line[4352];
+    bool counting = false;
+    std::size_t total = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        // A mapping's first line starts with its address, in lower-case hexadecimal; its fields
+        // ("Rss:", ...) follow, each starting with a capital.
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && !std::isupper(static_cast<unsigned char>(line[0]))) {
+            const char* slash = std::strchr(line, '/');
+            std::string_view path = slash ? std::string_view(slash) : std::string_view();
+            if (path.ends_with('\n')) path.remove_suffix(1);
+            counting = !path.empty() && (path == program || path.ends_with(".so") || path.find(".so.") != path.npos);
+        } else if (counting && std::strncmp(line, "Rss:", 4) == 0) {
+            total += std::strtoull(line + 4, nullptr, 10);
+        }
+    }
+    std::fclose(f);
+    return total;
+}
+
 // The peak resident memory `work` adds, in bytes, measured in a child process so that nothing
 // the test program already holds or frees later counts. The peak is reset before the work starts.
+// Only memory the work takes counts, not the pages of code and symbol tables it runs through: the
+// kernel does not copy a file mapping's page tables into a forked child, so the child maps every
+// page of the program and its libraries afresh as it touches it (with its neighbours), and the
+// dynamic linker reads symbol tables on each function's first call. How much that adds depends
+// on how the code is laid out and on what the page cache holds: 4 to 6 MB in the sanitizer build,
+// a megabyte more where the core is compiled in batches, against 11 MB that decoding 8 MB takes.
+// Those pages stay resident until the end, so what they grew by is taken off the peak.
 std::size_t peakMemoryOf(const std::function<void()>& work) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return static_cast<std::size_t>(-1);
     pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
+        const std::size_t programBefore = programPagesKiB();
         if (std::FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", reset);
             std::fclose(reset);
         }
-        std::size_t before = procStatusKiB("VmRSS:");
+        const std::size_t before = procStatusKiB("VmRSS:");
         work();
-        std::size_t peak = procStatusKiB("VmHWM:");
-        std::size_t added = peak > before ? (peak - before) * 1024 : 0;
+        const std::size_t peak = procStatusKiB("VmHWM:");
+        const std::size_t programAfter = programPagesKiB();
+        const std::size_t program = programAfter > programBefore ? programAfter - programBefore : 0;
+        std::size_t added = peak > before + program ? (peak - before - program) * 1024 : 0;
         ssize_t written = write(pipeEnds[1], &added, sizeof added);
         _exit(written == sizeof added ? 0 : 1);
     }

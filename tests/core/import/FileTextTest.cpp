@@ -25,8 +25,6 @@ namespace file_text_test {
 using namespace lumetrax;
 namespace fs = std::filesystem;
 
-namespace {
-
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
 // Row r of the log: its index and twice the index, so that a row cut short shows as a wrong pair.
@@ -65,8 +63,6 @@ protected:
 
     fs::path path;
 };
-
-}  // namespace
 
 // A writer appends rows in pieces that end inside a row while a file of 64 MiB (read into pages of
 // its own, which must grow to take what was appended) is imported.

@@ -26,8 +26,6 @@ namespace atomic_file_test {
 using namespace lumetrax;
 namespace fs = std::filesystem;
 
-namespace {
-
 class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -84,8 +82,6 @@ protected:
 std::string permissionDenied() {
     return std::strerror(EACCES);
 }
-
-}  // namespace
 
 TEST_F(AtomicFileTest, ReplacesTheFileAndKeepsItsPermissions) {
     const fs::path file = dir / "a.lumetrax";

@@ -12,8 +12,6 @@ namespace rich_text_test {
 using namespace lumetrax;
 using Script = RichRun::Script;
 
-namespace {
-
 RichRun run(std::string text, Script script = Script::normal, bool bold = false, bool italic = false) {
     return RichRun{std::move(text), script, bold, italic};
 }
@@ -33,8 +31,6 @@ struct ParseCase {
 };
 
 class RichTextParse : public ::testing::TestWithParam<ParseCase> {};
-
-}  // namespace
 
 TEST_P(RichTextParse, GivesMergedRuns) {
     const auto& c = GetParam();

@@ -21,8 +21,6 @@ namespace whole_file_test {
 using namespace lumetrax;
 namespace fs = std::filesystem;
 
-namespace {
-
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
 // Bytes that differ from place to place, so that a piece read twice or left out shows.
@@ -56,8 +54,6 @@ protected:
 
     fs::path path;
 };
-
-}  // namespace
 
 // Ten MiB read in pieces of a few MiB; the change happens after the first piece, while the reader
 // still holds the file open.
