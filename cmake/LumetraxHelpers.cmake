@@ -40,8 +40,9 @@ function(lumetrax_gtest name dir)
     ENVIRONMENT "LC_ALL=de_DE.UTF-8;LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
-# The QtTest programs share one precompiled header of Qt's test and widget headers and the
-# application state, which almost all of them include: it saves about a third of their compile time.
+# The QtTest programs share one precompiled header of Qt's test and widget headers and the core's
+# document model: it saves about a third of their compile time. It leaves out the application
+# state, which changes often: with it, a change there rebuilt every QtTest source.
 function(lumetrax_qtest_settings name)
   target_link_libraries(${name} PRIVATE lumetrax_app Qt6::Test)
   target_compile_options(${name} PRIVATE ${LUMETRAX_WARNINGS})
