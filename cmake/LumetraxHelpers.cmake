@@ -10,6 +10,24 @@ function(lumetrax_unity target batch)
   endif()
 endfunction()
 
+# Puts the sources that include the given header (as `#include "<header>"`) after the others, so
+# that batches hold either only such sources or none: a change to a header many of them include
+# then recompiles only their batches. Read when CMake runs: an include added to a source later
+# only costs speed until the next configure.
+function(lumetrax_sources_apart var header)
+  set(without "")
+  set(with "")
+  foreach(src IN LISTS ${var})
+    file(STRINGS "${src}" hit REGEX "^#include \"${header}\"" LIMIT_COUNT 1)
+    if(hit)
+      list(APPEND with ${src})
+    else()
+      list(APPEND without ${src})
+    endif()
+  endforeach()
+  set(${var} ${without} ${with} PARENT_SCOPE)
+endfunction()
+
 # Every .cpp file below the given folders (relative to the current source dir).
 function(lumetrax_sources out)
   set(all "")
