@@ -10,6 +10,24 @@ function(lumetrax_unity target batch)
   endif()
 endfunction()
 
+# Puts the sources that include the given header (as `#include "<header>"`) after the others, so
+# that batches hold either only such sources or none: a change to a header many of them include
+# then recompiles only their batches. Read when CMake runs: an include added to a source later
+# only costs speed until the next configure.
+function(lumetrax_sources_apart var header)
+  set(without "")
+  set(with "")
+  foreach(src IN LISTS ${var})
+    file(STRINGS "${src}" hit REGEX "^#include \"${header}\"" LIMIT_COUNT 1)
+    if(hit)
+      list(APPEND with ${src})
+    else()
+      list(APPEND without ${src})
+    endif()
+  endforeach()
+  set(${var} ${without} ${with} PARENT_SCOPE)
+endfunction()
+
 # Every .cpp file below the given folders (relative to the current source dir).
 function(lumetrax_sources out)
   set(all "")
@@ -41,8 +59,9 @@ function(lumetrax_gtest name dir)
     ENVIRONMENT "LC_ALL=de_DE.UTF-8;LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
-# The QtTest programs share one precompiled header of Qt's test and widget headers and the
-# application state, which almost all of them include: it saves about a third of their compile time.
+# The QtTest programs share one precompiled header of Qt's test and widget headers and the core's
+# document model: it saves about a third of their compile time. It leaves out the application
+# state, which changes often: with it, a change there rebuilt every QtTest source.
 function(lumetrax_qtest_settings name)
   target_link_libraries(${name} PRIVATE lumetrax_app Qt6::Test)
   target_compile_options(${name} PRIVATE ${LUMETRAX_WARNINGS})

@@ -39,7 +39,7 @@ void join(std::vector<Span>& spans, double perUnit, bool vertical, std::vector<s
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
         return a.quarter != b.quarter ? a.quarter < b.quarter : a.from < b.from;
     });
-    auto emit = [&](const Span& run, double low, double high) {
+    auto addRun = [&](const Span& run, double low, double high) {
         const double at = (low + high) / 2;
         if (vertical)
             out.push_back({{at, run.from}, {at, run.to}});
@@ -53,7 +53,7 @@ void join(std::vector<Span>& spans, double perUnit, bool vertical, std::vector<s
         for (++i; i < spans.size() && spans[i].quarter == run.quarter; ++i) {
             const Span& s = spans[i];
             if (s.from > run.to + slack) {
-                emit(run, low, high);
+                addRun(run, low, high);
                 run = s;
                 low = high = s.at;
                 continue;
@@ -61,7 +61,7 @@ void join(std::vector<Span>& spans, double perUnit, bool vertical, std::vector<s
             run.to = std::max(run.to, s.to);
             low = std::min(low, s.at), high = std::max(high, s.at);
         }
-        emit(run, low, high);
+        addRun(run, low, high);
     }
 }
 

@@ -204,3 +204,7 @@ void AppState::setReport(std::optional<ReportItem> value) {
 }
 
 }  // namespace lumetrax
+
+// The state's meta-object code is compiled here rather than with every other class's: there a
+// change to the state's header recompiled the meta-object code of the whole library.
+#include "moc_AppState.cpp"
