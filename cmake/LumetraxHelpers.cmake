@@ -86,6 +86,10 @@ function(lumetrax_qtest_program name dir)
   lumetrax_qtest_settings(${name})
   target_link_libraries(${name} PRIVATE ${ARGN})
   target_precompile_headers(${name} REUSE_FROM lumetrax_qtest_pch)
+  # The test classes' meta-objects are compiled with their files (each includes its .moc): the
+  # program's shared moc file is empty, and loading the precompiled header into it cost ~30 s.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                              TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   lumetrax_unity(${name} 8)
   set(classes "")
   foreach(src IN LISTS srcs)
