@@ -59,6 +59,7 @@
 #include <vector>
 
 #include "app/canvas/GraphCanvas.hpp"
+#include "app/canvas/PagePicture.hpp"
 #include "app/state/AppState.hpp"
 #include "bench/BenchApplication.hpp"
 #include "bench/LongWorkMeasure.hpp"
@@ -331,7 +332,7 @@ Measured measure(const KindCase& c, const Source& s, Measure m, bool keep, Start
     if (m == Measure::paint) {
         // As the detail area has it: pages of many rows draw on a worker while the window goes on.
         GraphCanvas canvas;
-        canvas.setBackgroundRows(GraphCanvas::largePageRows);
+        canvas.setBackgroundRows(PageDrawing::largePageRows);
         canvas.resize(canvasSize());
         showExposed(canvas);
         GraphCanvasView view;
