@@ -1,68 +1,24 @@
 // The parts of dense column bars that a screen shows: for each bar, the left edge of the later
-// bar that completes enough cover over its height, found among the later bars that overlap it
-// through a tree of how far the bars reach up and down.
+// bar that completes enough cover over its height, found in one sweep over the bars in drawing
+// order that follows the earlier bars still short of their cover.
 #include "app/render/BarCover.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace lumetrax::BarCover {
 
 namespace {
 
 constexpr std::size_t fewestBars = 2000;
-// How many later bars reaching as far a bar looks at for the cover it needs (those within a
-// smoothed edge of its own ends do not count); one that does not find it among them is drawn
-// whole.
+// How many later bars reaching as far a bar looks at for the cover it needs, among bars out of
+// order at one place; one that does not find it among them is drawn whole.
 constexpr std::size_t mostLooks = 256;
-// How many bars after a bar are looked at one by one before the tree is asked.
-constexpr std::size_t nearby = 32;
-// How many tree nodes a bar's search may visit in all before the bar is drawn whole.
-constexpr std::size_t mostVisits = 2048;
-
-// The bars' vertical extents, to find the next bar that reaches at least as high and as low as a
-// given one: each node holds the highest top and the lowest bottom of its stretch of bars.
-class ReachTree {
-public:
-    explicit ReachTree(std::span<const Rect> bars) {
-        while (size_ < bars.size()) size_ *= 2;
-        top_.assign(2 * size_, INFINITY);
-        bottom_.assign(2 * size_, -INFINITY);
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            // A NaN edge reaches nowhere.
-            if (!std::isnan(bars[i].minY())) top_[size_ + i] = bars[i].minY();
-            if (!std::isnan(bars[i].maxY())) bottom_[size_ + i] = bars[i].maxY();
-        }
-        for (std::size_t i = size_ - 1; i > 0; --i) {
-            top_[i] = std::min(top_[2 * i], top_[2 * i + 1]);
-            bottom_[i] = std::max(bottom_[2 * i], bottom_[2 * i + 1]);
-        }
-    }
-    // The first index in [from, to) of a bar whose top is at most `top` and whose bottom is at
-    // least `bottom`; `to` when there is none or when more than `visits` nodes would have to be
-    // looked at to find it. A node may pass on both ends through different bars, none passing
-    // both, so an unbounded search could walk the whole stretch: stacked segments of random
-    // heights hold many such stretches.
-    std::size_t firstReaching(std::size_t from, std::size_t to, double top, double bottom,
-                              std::size_t& visits) const {
-        return find(1, 0, size_, from, to, top, bottom, visits);
-    }
-
-private:
-    std::size_t find(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to, double top,
-                     double bottom, std::size_t& visits) const {
-        if (visits == 0) return to;
-        --visits;
-        if (hi <= from || lo >= to || top_[node] > top || bottom_[node] < bottom) return to;
-        if (hi - lo == 1) return lo;
-        const std::size_t mid = (lo + hi) / 2;
-        const std::size_t left = find(2 * node, lo, mid, from, to, top, bottom, visits);
-        return left != to || visits == 0 ? left : find(2 * node + 1, mid, hi, from, to, top, bottom, visits);
-    }
-
-    std::size_t size_ = 1;
-    std::vector<double> top_, bottom_;
-};
+// How many bars, still short of their cover, the sweep over ordered bars follows at once; the
+// oldest beyond these is drawn whole. Bars that stand higher than all that follow them for long
+// (a falling edge) would otherwise make every bar look at all earlier ones.
+constexpr std::size_t mostOpen = 96;
 
 // Bars out of order, as X running over the same range again and again gives: only a bar with
 // enough later ones standing exactly where it stands (the same X) and covering its height is left
@@ -127,54 +83,71 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
     };
     if (!ordered) return shownWhereRepeated(bars, enough, covers);
 
-    const ReachTree reach(bars);
-
+    // One sweep in drawing order: each bar counts towards the cover of the earlier bars still
+    // short of theirs that it overlaps; the bar completing a bar's cover sets where it is cut. A
+    // bar whose right edge the sweep passes, or that drops out of the bars followed, is drawn
+    // whole. A bar's height is covered in two halves, each by later bars reaching over it and a
+    // smoothed edge beyond the middle: segments of stacks, whose ends differ from bar to bar, are
+    // seldom covered whole by one later segment, but soon by one reaching over the top and another
+    // over the bottom.
+    struct Open {
+        double top, bottom, middle, right;  // the bar's edges, its middle, and its right edge
+        std::size_t index;
+        std::uint32_t upper = 0, lower = 0;  // later bars over its upper and its lower half
+    };
+    std::vector<Open> open;
     std::vector<Shown> out;
     bool reduced = false;
-    // The later bars that overlap a bar end before the first whose left edge lies at or beyond
-    // its right edge: with equal widths, that end only moves on from bar to bar.
-    std::size_t end = 0;
+    auto whole = [&](std::size_t b) { out.push_back({b, bars[b]}); };
     for (std::size_t b = 0; b < n; ++b) {
         const Rect& bar = bars[b];
-        end = std::max(end, b + 1);
-        while (end < n && bars[end].minX() < bar.maxX()) ++end;
-        if (!std::isfinite(bar.minY()) || !std::isfinite(bar.maxY()) || !std::isfinite(bar.minX())) {
-            out.push_back({b, bar});
+        const double left = bar.minX(), top = bar.minY(), bottom = bar.maxY();
+        if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(left)) {
+            whole(b);
             continue;
         }
-        // The covering bars: most lie close after this one, the rest are found through the tree.
-        std::size_t found = 0, looks = 0, j = b + 1;
-        double coveredFrom = bar.maxX();
-        for (; j < end && j < b + 1 + nearby && found < enough; ++j)
-            if (covers(bars[j], bar) && ++found == enough) coveredFrom = bars[j].minX();
-        std::size_t visits = mostVisits;
-        while (found < enough && looks < mostLooks) {
-            j = reach.firstReaching(j, end, bar.minY(), bar.maxY(), visits);
-            if (j == end) break;
-            ++looks;
-            if (covers(bars[j], bar) && ++found == enough) coveredFrom = bars[j].minX();
-            ++j;
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < open.size(); ++k) {
+            Open o = open[k];
+            // Bars stand in the order of their left edges: one left behind by this bar's is whole.
+            if (o.right <= left) {
+                whole(o.index);
+                continue;
+            }
+            const bool overTop = top == o.top || top <= o.top - margin;
+            const bool overBottom = bottom == o.bottom || bottom >= o.bottom + margin;
+            // A bar too short to halve (NaN middle) is covered by bars reaching over both ends.
+            o.upper += overTop && (overBottom || bottom >= o.middle + margin);
+            o.lower += overBottom && (overTop || top <= o.middle - margin);
+            if (o.upper >= enough && o.lower >= enough) {
+                // The part from the covering bar's left edge on lies under its fill and the
+                // others'; the new right edge is drawn there, beyond that bar's edge and its
+                // smoothing. Where the later bars' left edges stand within a quarter pixel of
+                // this one's, it is left out.
+                const Rect& earlier = bars[o.index];
+                const double right = left + lineWidth + 2 * pixel;
+                if (left - earlier.minX() <= 0.25 * pixel) {
+                    reduced = true;
+                } else if (right < o.right) {
+                    reduced = true;
+                    out.push_back({o.index, Rect{earlier.minX(), earlier.minY(), right - earlier.minX(), earlier.height}});
+                } else {
+                    whole(o.index);
+                }
+                continue;
+            }
+            open[kept++] = o;
         }
-        if (found < enough) {
-            out.push_back({b, bar});
-            continue;
-        }
-        if (coveredFrom - bar.minX() <= 0.25 * pixel) {
-            // The later bars' left edges stand within a quarter pixel of this one's.
-            reduced = true;
-            continue;
-        }
-        // The part from the covering bar's left edge on lies under its fill and the others'; the
-        // new right edge is drawn there, beyond that bar's edge and its smoothing.
-        const double right = coveredFrom + lineWidth + 2 * pixel;
-        if (right < bar.maxX()) {
-            out.push_back({b, Rect{bar.minX(), bar.minY(), right - bar.minX(), bar.height}});
-            reduced = true;
-        } else {
-            out.push_back({b, bar});
+        open.resize(kept);
+        open.push_back({top, bottom, bar.height >= 4 * margin ? bar.midY() : NAN, bar.maxX(), b});
+        if (open.size() > mostOpen) {
+            whole(open.front().index);
+            open.erase(open.begin());
         }
     }
     if (!reduced) return std::nullopt;
+    for (const Open& o : open) whole(o.index);
+    std::sort(out.begin(), out.end(), [](const Shown& a, const Shown& b) { return a.index < b.index; });
     return out;
 }
 

@@ -1,9 +1,10 @@
 // BarCover: how much of each bar of a dense column plot a screen needs to draw. The bars of one
 // plot are equally wide and, for data with rising X, stand left to right in drawing order: each
 // later bar lies over the right-hand part of the earlier ones it overlaps. Where enough later
-// bars cover a bar's whole height, so many that what shows through their fills is under half a
-// level of 255, nothing of it to the right can be seen: it is drawn only up to there, or left out
-// when that leaves less than a quarter of a device pixel, where the later bars' own edges stand.
+// bars cover each half of a bar's height, so many that what shows through their fills is under
+// half a level of 255, nothing of it to the right can be seen: it is drawn only up to there, or
+// left out when that leaves less than a quarter of a device pixel, where the later bars' own
+// edges stand.
 #pragma once
 
 #include <optional>

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
+#include "core/model/HugePages.hpp"
 
 namespace lumetrax {
 
@@ -44,18 +46,25 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
         if (p.spec.kind != PlotKind::column && p.spec.kind != PlotKind::stackedColumn) continue;
         const Mapper& my = yMapper(p.spec, maps);
         const Series& s = p.series;
-        const PagePoints centres = PagePoints::of(s, mx, my);
+        // The page points' memory goes back to the pass memo for the series drawing to fill again.
+        PassMemo* const pageMemo = depth == 0 ? memo : nullptr;
+        PagePoints centres = PagePoints::of(s, mx, my, pageMemo);
 
         // Bars are as wide as the closest two positions allow; positions closer than half a
         // point count as one.
+        // Data with rising X come in order already and need no sorted copy.
+        const bool rising = std::is_sorted(centres.points.begin(), centres.points.end(),
+                                           [](const Point& a, const Point& b) { return a.x < b.x; });
         std::vector<double> xs;
-        xs.reserve(centres.points.size());
-        for (const Point& c : centres.points) xs.push_back(c.x);
-        // Data with rising X come in order already.
-        if (!std::is_sorted(xs.begin(), xs.end())) std::sort(xs.begin(), xs.end());
+        if (!rising) {
+            xs.reserve(centres.points.size());
+            for (const Point& c : centres.points) xs.push_back(c.x);
+            std::sort(xs.begin(), xs.end());
+        }
+        auto xAt = [&](std::size_t k) { return rising ? centres.points[k].x : xs[k]; };
         double slot = 0.25 * plot.width;
-        for (std::size_t k = 1; k < xs.size(); ++k) {
-            const double d = xs[k] - xs[k - 1];
+        for (std::size_t k = 1; k < centres.points.size(); ++k) {
+            const double d = xAt(k) - xAt(k - 1);
             if (d > 0.5 && d < slot) slot = d;
         }
 
@@ -72,8 +81,9 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
         group.offset = w * (static_cast<double>(j) - (n - 1) / 2);
 
         const double base = baselineY(my, plot);
-        group.rects.reserve(centres.points.size());
-        group.footprint.reserve(centres.points.size());
+        // Long lists on huge pages: filling fresh memory otherwise costs a page fault per 4 KiB.
+        group.rects = reservedForFilling<Rect>(centres.points.size());
+        group.footprint = reservedForFilling<Rect>(centres.points.size());
         for (std::size_t k = 0; k < centres.points.size(); ++k) {
             const Point c = centres.points[k];
             const std::size_t i = centres.indices[k];
@@ -93,6 +103,10 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
             group.footprint.push_back(intersection(footprint, plot));
         }
         groups[p.spec.id] = std::move(group);
+        if (pageMemo) {
+            pageMemo->points.push_back(std::move(centres.points));
+            pageMemo->indices.push_back(std::move(centres.indices));
+        }
     }
     return groups;
 }

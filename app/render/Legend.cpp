@@ -293,10 +293,24 @@ void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     std::vector<CurvePoints> curves;
     curves.reserve(pass.hitMap.curves.size());
     for (const HitMap::Curve& curve : pass.hitMap.curves) curves.emplace_back(curve.points);
-    std::vector<Rect> bars;
-    for (const auto& [id, group] : pass.layout.bars)
-        bars.insert(bars.end(), group.footprint.begin(), group.footprint.end());
     const Layout& l = pass.layout;
+    // The footprints of one plot of bars are taken as they are. Of several, where the legend
+    // looks for its corner, those that meet a corner's box are gathered: only they count.
+    std::vector<Rect> gathered;
+    std::span<const Rect> bars;
+    if (l.bars.size() == 1) {
+        bars = l.bars.begin()->second.footprint;
+    } else if (graph.legend.position == LegendPosition::automatic && !l.legendAbove && !l.bars.empty()) {
+        const Size size = legendMetrics(l.legendPlots, l.tickFont, std::nullopt).size;
+        std::vector<Rect> corners;
+        for (LegendPosition corner : legendCorners)
+            corners.push_back(legendBox(corner, size, l.plot, l.tickFont.size).insetBy(-4, -4));
+        for (const auto& [id, group] : l.bars)
+            for (const Rect& footprint : group.footprint)
+                if (std::any_of(corners.begin(), corners.end(), [&](const Rect& c) { return intersects(footprint, c); }))
+                    gathered.push_back(footprint);
+        bars = gathered;
+    }
     pass.hitMap.legend = drawLegend(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap);
 }
 

@@ -178,6 +178,8 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
 
     // Bars and the legend's plots.
     bool hasBars = false;
+    std::map<Uuid, BarGroup> provisionalBars;
+    std::optional<Rect> provisionalPlot;
     l.legendPlots.clear();
     for (const Prepared& p : pass.prepared) {
         if (p.spec.kind == PlotKind::column || p.spec.kind == PlotKind::stackedColumn) hasBars = true;
@@ -190,10 +192,10 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     if (graph.legend.visible && graph.legend.position == LegendPosition::automatic && !l.legendPlots.empty()) {
         const Rect r = plotRect(l.top);
         const std::array<Mapper, 3> maps = mappers(axes, r);
-        std::vector<Rect> bars;
-        if (hasBars)
-            for (const auto& [id, group] : columnBars(pass.prepared, axes, r))
-                bars.insert(bars.end(), group.footprint.begin(), group.footprint.end());
+        if (hasBars) {
+            provisionalBars = columnBars(pass.prepared, axes, r);
+            provisionalPlot = r;
+        }
         // Long curves are thinned to between 1500 and 3000 points for the test.
         std::vector<std::vector<Point>> curves;
         for (const Prepared& p : pass.prepared) {
@@ -221,7 +223,11 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
         } else {
             l.legendAbove = true;
             for (LegendPosition corner : legendCorners) {
-                if (occupancy(legendBox(corner, metrics.size, r, l.tickFont.size), views, bars) == 0) {
+                const Rect box = legendBox(corner, metrics.size, r, l.tickFont.size);
+                // Each plot's footprints count where they lie, without gathering them in one list.
+                std::int64_t covered = occupancy(box, views, {});
+                for (const auto& [id, group] : provisionalBars) covered += occupancy(box, {}, group.footprint);
+                if (covered == 0) {
                     l.legendAbove = false;
                     break;
                 }
@@ -250,7 +256,8 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     pass.hitMap.yMap = l.maps[1];
     if (graph.useY2) pass.hitMap.y2Map = l.maps[2];
     l.bars.clear();
-    if (hasBars) l.bars = columnBars(pass.prepared, axes, rect);
+    // The bars of the provisional rectangle stand as they are when the plot kept it.
+    if (hasBars) l.bars = provisionalPlot == rect ? std::move(provisionalBars) : columnBars(pass.prepared, axes, rect);
 }
 
 }  // namespace lumetrax

@@ -127,7 +127,18 @@ PlotRenderer::Extents PlotRenderer::extents(const std::vector<Prepared>& prepare
         std::vector<double>& sorted = barXs;
         sorted.erase(std::remove_if(sorted.begin(), sorted.end(), [](double v) { return !std::isfinite(v); }),
                      sorted.end());
-        std::sort(sorted.begin(), sorted.end());
+        // Plots with rising X come as a few rising runs, merged in turn instead of sorted.
+        std::vector<std::size_t> runs{0};
+        for (std::size_t i = 1; i < sorted.size() && runs.size() <= 8; ++i)
+            if (sorted[i] < sorted[i - 1]) runs.push_back(i);
+        if (runs.size() <= 8) {
+            for (std::size_t r = 1; r < runs.size(); ++r)
+                std::inplace_merge(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                                   r + 1 < runs.size() ? sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 1])
+                                                       : sorted.end());
+        } else {
+            std::sort(sorted.begin(), sorted.end());
+        }
         sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
         double g = std::numeric_limits<double>::infinity();
         for (std::size_t i = 1; i < sorted.size(); ++i) g = std::min(g, sorted[i] - sorted[i - 1]);

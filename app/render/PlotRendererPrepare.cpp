@@ -6,6 +6,7 @@
 
 #include "app/render/BoxSummaries.hpp"
 #include "app/render/PlotRendererPass.hpp"
+#include "core/model/HugePages.hpp"
 #include "core/model/RichText.hpp"
 
 namespace lumetrax {
@@ -171,11 +172,21 @@ void PlotRenderer::stack(std::vector<Prepared>& prepared) {
         if (p.spec.kind != PlotKind::stackedColumn) continue;
         Series& s = p.series;
         const std::size_t n = std::min(s.x.size(), s.y.size());
-        std::vector<double> bases;
-        bases.reserve(n);
-        if (rising) {
+        std::vector<double> bases = reservedForFilling<double>(n);
+        // A plot at the very keys of those before it, as plots of one X column are, adds to the
+        // table in place.
+        bool sameKeys = rising && table.size() == n;
+        for (std::size_t i = 0; i < n && sameKeys; ++i) sameKeys = table[i].key == key(s.x[i]);
+        if (sameKeys) {
+            for (std::size_t i = 0; i < n; ++i) {
+                double& total = s.y[i] >= 0 ? table[i].up : table[i].down;
+                bases.push_back(total);
+                s.y[i] = total + s.y[i];
+                total = s.y[i];
+            }
+        } else if (rising) {
             merged.clear();
-            merged.reserve(table.size() + n);
+            if (merged.capacity() < table.size() + n) merged = reservedForFilling<Stack>(table.size() + n);
             std::size_t t = 0;
             for (std::size_t i = 0; i < n; ++i) {
                 const double k = key(s.x[i]);

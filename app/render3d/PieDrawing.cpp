@@ -75,18 +75,19 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     const std::vector<double> shares = sharesOf(values, total);
 
     const double p = font.size;
-    std::vector<std::string> names;
-    if (series.categories) {
-        names = *series.categories;
-    } else {
-        names.reserve(series.x.size());
-        for (double x : series.x) names.push_back(AxisScale::format(x, 1));
-    }
-    const std::size_t legendCount = std::min(names.size(), values.size());
+    // Each row's name (its category, or its X) and share, made in place: a million rows are a
+    // million strings, not three.
+    const std::size_t names = series.categories ? series.categories->size() : series.x.size();
+    const std::size_t legendCount = std::min(names, values.size());
     const TextService& service = texts();
     std::vector<std::string> legendStrings(legendCount);
-    for (std::size_t i = 0; i < legendCount; ++i)
-        legendStrings[i] = names[i] + "  " + CFormat::f(100 * shares[i], 1) + "%";
+    for (std::size_t i = 0; i < legendCount; ++i) {
+        std::string& row = legendStrings[i];
+        row = series.categories ? (*series.categories)[i] : AxisScale::format(series.x[i], 1);
+        row += "  ";
+        row += CFormat::f(100 * shares[i], 1);
+        row += '%';
+    }
     // A row's text, styled, when it is drawn.
     auto legendText = [&](std::size_t k) { return attributed(legendStrings[k], font, Color::black(), service); };
     auto rowWidth = [&](std::size_t k) { return service.size(legendText(k)).width; };

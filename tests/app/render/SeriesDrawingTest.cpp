@@ -925,6 +925,9 @@ private slots:
         QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 100000 << 2;
         QTest::newRow("stacked columns either side of zero") << "negative" << int(PlotKind::stackedColumn) << 100000
                                                               << 2;
+        // Each half of an upper segment is soon under later segments reaching over that end and
+        // past the middle, though seldom under one reaching over both ends.
+        QTest::newRow("stacked columns covered in halves") << "noise" << int(PlotKind::stackedColumn) << 100000 << 6;
         QTest::newRow("columns over repeated sweeps") << "sweeps" << int(PlotKind::column) << 100000 << 4;
         QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 30000 << 4;
         QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 30000 << 4;
