@@ -11,6 +11,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 #include "core/model/HeapPolicy.hpp"
 #include "core/model/Project.hpp"
@@ -62,6 +65,16 @@ inline Project manySheetsProject(int sheets, int columns, std::size_t rows, Cell
         project.worksheets.push_back(std::move(sheet));
     }
     return project;
+}
+
+// Shows a widget and waits until its window is exposed, so that repaint() really paints.
+inline void showExposed(QWidget& w) {
+    w.show();
+    for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    QApplication::processEvents();
 }
 
 }  // namespace lumetrax::bench

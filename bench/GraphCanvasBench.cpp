@@ -21,6 +21,7 @@
 #include "app/canvas/GraphCanvas.hpp"
 #include "app/state/AppState.hpp"
 #include "core/model/HeapPolicy.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 
@@ -80,16 +81,6 @@ std::pair<Project, Graph> document(std::size_t n, int plots) {
     return {project, g};
 }
 
-// Shows a widget and waits until its window is exposed, so that repaint() really paints.
-void showExposed(QWidget& w) {
-    w.show();
-    for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(1);
-    }
-    QApplication::processEvents();
-}
-
 void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
     QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
                   Qt::NoModifier);
@@ -100,7 +91,7 @@ struct Shown {
     GraphCanvas canvas;
     explicit Shown(const Project& project, const Graph& graph, GraphTool tool) {
         canvas.resize(800, 600);
-        showExposed(canvas);
+        bench::showExposed(canvas);
         GraphCanvasView v;
         v.graph = graph;
         v.project = std::make_shared<const Project>(project);
@@ -119,7 +110,7 @@ void BM_Baseline_PageImage(benchmark::State& state) {
     ensureApp();
     QWidget w;
     w.resize(800, 600);
-    showExposed(w);
+    bench::showExposed(w);
     QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::white);
@@ -192,7 +183,7 @@ void BM_PanStepThroughAppState_1e6(benchmark::State& state) {
     const Uuid graphID = graph.id;
     GraphCanvas canvas;
     canvas.resize(800, 600);
-    showExposed(canvas);
+    bench::showExposed(canvas);
     // What the detail area does: build the view from the state, and turn the pan into axis ranges.
     std::function<void()> showGraph;
     showGraph = [&] {

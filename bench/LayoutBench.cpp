@@ -109,15 +109,6 @@ void intoImage(Size page, double scale, Draw draw) {
     benchmark::DoNotOptimize(PageFitting::pageImage(fit, {page.width * scale, page.height * scale}, 1.0, draw));
 }
 
-void showExposed(QWidget& w) {
-    w.show();
-    for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(1);
-    }
-    QApplication::processEvents();
-}
-
 void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
     QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
                   Qt::NoModifier);
@@ -166,7 +157,7 @@ void BM_SelectionRepaint_6x6Linked_1e4(benchmark::State& state) {
     const FigureLayout l = linkedGrid(project);
     LayoutCanvas canvas;
     canvas.resize(800, 900);
-    showExposed(canvas);
+    bench::showExposed(canvas);
     LayoutCanvasView v;
     v.layout = l;
     v.project = std::make_shared<const Project>(project);
@@ -199,7 +190,7 @@ void BM_DragStepThroughAppState_4x1e5(benchmark::State& state) {
     app.setProject(project);
     LayoutCanvas canvas;
     canvas.resize(800, 600);
-    showExposed(canvas);
+    bench::showExposed(canvas);
     // What the detail area does: build the view from the state, and write each frame through it.
     std::function<void()> showLayout = [&] {
         LayoutCanvasView v;

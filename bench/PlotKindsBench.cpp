@@ -272,15 +272,6 @@ double peakResidentMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void showExposed(QWidget& w) {
-    w.show();
-    for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(1);
-    }
-    QApplication::processEvents();
-}
-
 // The project of one kind: its worksheet and the graph the Plot menu makes of the chosen columns.
 struct Page {
     std::unique_ptr<AppState> state = std::make_unique<AppState>();
@@ -334,7 +325,7 @@ Measured measure(const KindCase& c, const Source& s, Measure m, bool keep, Start
         GraphCanvas canvas;
         canvas.setBackgroundRows(PageDrawing::largePageRows);
         canvas.resize(canvasSize());
-        showExposed(canvas);
+        bench::showExposed(canvas);
         GraphCanvasView view;
         view.graph = graph;
         view.project = std::make_shared<const Project>(project);
