@@ -9,6 +9,7 @@
 // width at the rim, and names whose places lie within a fraction of a pixel of the last one drawn,
 // add nothing to the solid disc and ring of ink they already make.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -277,24 +278,38 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     // ring of ink: one is drawn per that fraction of a pixel along the ring, with every name
     // where the way they are anchored changes.
     const double nameSpacing = bitmap ? 0.125 / grid : 0;
+    const double nameRadius = rho(hi + 0.06 * span);
+    auto anchoringOf = [](Point u) {
+        const double ax = u.x > 0.2 ? 0 : u.x < -0.2 ? 1 : 0.5;
+        const double ay = u.y > 0.2 ? 0 : u.y < -0.2 ? 1 : 0.5;
+        return std::array<double, 2>{ax, ay};
+    };
+    auto code = [](std::array<double, 2> a) { return static_cast<int>(2 * a[0]) * 3 + static_cast<int>(2 * a[1]); };
+    // The names after a drawn one that certainly stand nearer to it than the spacing: their
+    // anchors lie at most the radius times 2π k / n from it along the ring, and no nearer in a
+    // straight line. They are passed over at once where the name at the far end is anchored as
+    // the drawn one: the anchoring changes at angles far apart, not twice within a pixel.
+    const double certainlyNearer =
+        bitmap ? std::floor(0.999 * nameSpacing * static_cast<double>(n) / (2 * std::numbers::pi * nameRadius)) : 0;
+    const std::size_t passed = certainlyNearer >= 2 && certainlyNearer < static_cast<double>(n)
+                                   ? static_cast<std::size_t>(certainlyNearer)
+                                   : 0;
     Point lastName{std::numeric_limits<double>::infinity(), 0};
     int lastAnchor = -1;
     std::string buffer;
     for (std::size_t i = 0; i < n; ++i) {
         const Point u = unit(i);
-        const double cosA = u.x, sinA = u.y;
-        const double ax = cosA > 0.2 ? 0 : cosA < -0.2 ? 1 : 0.5;
-        const double ay = sinA > 0.2 ? 0 : sinA < -0.2 ? 1 : 0.5;
-        const double r = rho(hi + 0.06 * span);
-        const Point anchor{cx + r * u.x, cy + r * u.y};
-        const int anchoring = static_cast<int>(2 * ax) * 3 + static_cast<int>(2 * ay);
+        const std::array<double, 2> a = anchoringOf(u);
+        const Point anchor{cx + nameRadius * u.x, cy + nameRadius * u.y};
+        const int anchoring = code(a);
         const bool next = i + 1 < n;
         if (bitmap && anchoring == lastAnchor && next &&
             squared(anchor, lastName) < nameSpacing * nameSpacing)
             continue;
-        SpecialText::draw(*this, names(i, buffer), font, Color::black(), anchor, ax, ay, ctx);
+        SpecialText::draw(*this, names(i, buffer), font, Color::black(), anchor, a[0], a[1], ctx);
         lastName = anchor;
         lastAnchor = anchoring;
+        if (passed > 0 && i + passed + 1 < n && code(anchoringOf(unit(i + passed))) == anchoring) i += passed;
     }
 
     for (const Prepared& plot : prepared) {
