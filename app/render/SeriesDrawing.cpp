@@ -567,8 +567,9 @@ public:
         const double x0 = std::min(ax, bx) - across, x1 = std::max(ax, bx) + across;
         const double y0 = std::min(ay, by) - across - (bx != ax ? reach : 0), y1 = std::max(ay, by) + across + (bx != ax ? reach : 0);
         if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return false;
-        const double lastColumn = static_cast<double>(columns_ - 1), lastRow = static_cast<double>(rows_ - 1);
-        if (x1 < 0 || y1 < 0 || x0 > lastColumn || y0 > lastRow) return true;
+        const double columns = static_cast<double>(columns_), rows = static_cast<double>(rows_);
+        const double lastColumn = columns - 1, lastRow = rows - 1;
+        if (x1 < 0 || y1 < 0 || x0 >= columns || y0 >= rows) return true;
         auto row = [lastRow](double y) { return static_cast<std::ptrdiff_t>(std::clamp(y, 0.0, lastRow)); };
         const auto i0 = static_cast<std::ptrdiff_t>(std::max(x0, 0.0)),
                    i1 = static_cast<std::ptrdiff_t>(std::min(x1, lastColumn));
@@ -582,7 +583,7 @@ public:
                 const double ya = ay + (from - ax) * slope, yb = ay + (to - ax) * slope;
                 lo = std::min(ya, yb) - reach, hi = std::max(ya, yb) + reach;
             }
-            if (hi < 0 || lo > lastRow) continue;
+            if (hi < 0 || lo >= rows) continue;
             if (!none(i, i, row(lo), row(hi))) return false;
         }
         return true;
