@@ -551,7 +551,10 @@ public:
         }
     }
 
-    // Whether every pixel that the stroke of a → b, `half` to either side, can touch is whole.
+    // Whether every pixel that the stroke of a → b, `half` to either side, can touch is whole or
+    // beyond the window: nothing beyond it is seen, so a connector reaching out past the plot's
+    // edge (the levels at either end of a dense plot are wider than the points are apart) is
+    // judged by what it paints inside.
     bool covers(Point a, Point b, double half) const {
         // In pixels, with a pixel more for what anti-aliasing reaches.
         const double ax = (a.x - left_) * perUnit_, ay = (a.y - top_) * perUnit_;
@@ -563,9 +566,14 @@ public:
         const double reach = bx != ax ? across * std::sqrt(1 + slope * slope) : across;
         const double x0 = std::min(ax, bx) - across, x1 = std::max(ax, bx) + across;
         const double y0 = std::min(ay, by) - across - (bx != ax ? reach : 0), y1 = std::max(ay, by) + across + (bx != ax ? reach : 0);
-        if (!(x0 >= 0 && y0 >= 0 && x1 < static_cast<double>(columns_) && y1 < static_cast<double>(rows_))) return false;
-        const auto i0 = static_cast<std::ptrdiff_t>(x0), i1 = static_cast<std::ptrdiff_t>(x1);
-        if (none(i0, i1, static_cast<std::ptrdiff_t>(y0), static_cast<std::ptrdiff_t>(y1))) return true;
+        if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return false;
+        const double columns = static_cast<double>(columns_), rows = static_cast<double>(rows_);
+        const double lastColumn = columns - 1, lastRow = rows - 1;
+        if (x1 < 0 || y1 < 0 || x0 >= columns || y0 >= rows) return true;
+        auto row = [lastRow](double y) { return static_cast<std::ptrdiff_t>(std::clamp(y, 0.0, lastRow)); };
+        const auto i0 = static_cast<std::ptrdiff_t>(std::max(x0, 0.0)),
+                   i1 = static_cast<std::ptrdiff_t>(std::min(x1, lastColumn));
+        if (none(i0, i1, row(y0), row(y1))) return true;
         // Column by column: the heights the segment takes over the column, widened by the reach.
         for (std::ptrdiff_t i = i0; i <= i1; ++i) {
             double lo = y0, hi = y1;
@@ -575,7 +583,8 @@ public:
                 const double ya = ay + (from - ax) * slope, yb = ay + (to - ax) * slope;
                 lo = std::min(ya, yb) - reach, hi = std::max(ya, yb) + reach;
             }
-            if (!none(i, i, static_cast<std::ptrdiff_t>(lo), static_cast<std::ptrdiff_t>(hi))) return false;
+            if (hi < 0 || lo >= rows) continue;
+            if (!none(i, i, row(lo), row(hi))) return false;
         }
         return true;
     }

@@ -9,7 +9,9 @@
 // width at the rim, and names whose places lie within a fraction of a pixel of the last one drawn,
 // add nothing to the solid disc and ring of ink they already make.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -36,58 +38,107 @@ bool plainASCII(const std::string& name) {
     return true;
 }
 
+// The name of axis i, written into `buffer` where it is made rather than stored: a chart of
+// 10^6 axes would otherwise hold 10^6 strings, whose memory alone costs more than drawing them.
+class AxisNames {
+public:
+    AxisNames(const std::vector<std::string>* categories, std::size_t count) : categories_(categories), count_(count) {}
+
+    std::size_t size() const { return count_; }
+    const std::string& operator()(std::size_t i, std::string& buffer) const {
+        if (categories_ && i < categories_->size()) return (*categories_)[i];
+        buffer = std::to_string(i + 1);
+        return buffer;
+    }
+
+private:
+    const std::vector<std::string>* categories_;
+    std::size_t count_;
+};
+
 // The width of the widest name in `font`. Many names are measured without setting each: a plain
 // ASCII name's width is the sum of its characters' widths and of what each neighbouring pair adds
 // (kerning, a ligature), from one setting of every character and pair that occurs; only the names
 // that could be the widest by that sum are set, and a sample of the others checks that the sums
-// agree with setting. Should one not, every name is set.
-double widestName(const PlotRenderer& renderer, const std::vector<std::string>& names, const Font& font) {
+// agree with setting. Should one not, every name is set. One pass over the names keeps those
+// within reach of the widest sum so far.
+double widestName(const PlotRenderer& renderer, const AxisNames& names, const Font& font) {
     const TextService& service = renderer.texts();
-    double widest = 0;
+    std::string buffer;
     auto exact = [&](const std::string& name) { return SpecialText::measure(renderer, name, font).width; };
-    if (names.size() <= namesMeasuredOneByOne) {
-        for (const std::string& name : names) widest = std::max(widest, exact(name));
-        return widest;
-    }
+    auto everyName = [&] {
+        double w = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) w = std::max(w, exact(names(i, buffer)));
+        return w;
+    };
+    if (names.size() <= namesMeasuredOneByOne) return everyName();
     std::vector<double> single(128, -1), pair(128 * 128, std::numeric_limits<double>::quiet_NaN());
-    auto width = [&](unsigned char c) {
-        if (single[c] < 0) single[c] = service.width(std::string_view(reinterpret_cast<const char*>(&c), 1), font);
-        return single[c];
-    };
-    auto kern = [&](unsigned char a, unsigned char b) {
-        double& k = pair[a * 128 + b];
-        if (std::isnan(k)) {
-            const char both[2] = {static_cast<char>(a), static_cast<char>(b)};
-            k = service.width(std::string_view(both, 2), font) - width(a) - width(b);
+    // The sum for a plain ASCII name, its characters and pairs set the first time they occur;
+    // −1 for any other name.
+    auto estimate = [&](const std::string& name) {
+        if (!plainASCII(name)) return -1.0;
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            const auto c = static_cast<unsigned char>(name[k]);
+            if (single[c] < 0) single[c] = service.width(std::string_view(&name[k], 1), font);
+            if (k == 0) continue;
+            const auto b = static_cast<unsigned char>(name[k - 1]);
+            if (double& kern = pair[b * 128 + c]; std::isnan(kern))
+                kern = service.width(std::string_view(&name[k - 1], 2), font) - single[b] - single[c];
         }
-        return k;
-    };
-    std::vector<double> estimate(names.size(), -1);
-    double largest = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        if (!plainASCII(name)) continue;
         double w = 0;
         for (std::size_t k = 0; k < name.size(); ++k) {
             const auto c = static_cast<unsigned char>(name[k]);
-            w += width(c);
-            if (k > 0) w += kern(static_cast<unsigned char>(name[k - 1]), c);
+            w += single[c];
+            if (k > 0) w += pair[static_cast<unsigned char>(name[k - 1]) * 128 + c];
         }
-        estimate[i] = w;
-        largest = std::max(largest, w);
-    }
+        return w;
+    };
     const double tolerance = 0.25 * font.size;
     const std::size_t stride = names.size() / 64;
+    double widest = 0, largest = 0;
+    // The names of the largest sums, as many as `kept` holds, smallest sum first (a heap), each
+    // within the tolerance of the largest sum at its turn; `passedOver` is the largest sum of
+    // those not kept. Should that come within the tolerance of the largest sum in the end, the
+    // names are gone through again.
+    constexpr std::size_t keptAtMost = 4096;
+    std::vector<std::pair<double, std::size_t>> kept;
+    kept.reserve(keptAtMost);
+    double passedOver = -1;
+    constexpr auto smallestFirst = std::greater<>();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (estimate[i] < 0 || estimate[i] >= largest - tolerance) {
-            widest = std::max(widest, exact(names[i]));
-        } else if (i % stride == 0 && std::abs(exact(names[i]) - estimate[i]) > 0.5 * tolerance) {
-            // The sums do not hold for this font: every name is set.
-            widest = 0;
-            for (const std::string& name : names) widest = std::max(widest, exact(name));
-            return widest;
+        const std::string& name = names(i, buffer);
+        const double e = estimate(name);
+        if (e < 0) {
+            widest = std::max(widest, exact(name));
+            continue;
         }
+        if (i % stride == 0 && std::abs(exact(name) - e) > 0.5 * tolerance) {
+            // The sums do not hold for this font: every name is set.
+            return everyName();
+        }
+        largest = std::max(largest, e);
+        if (e < largest - tolerance) continue;
+        if (kept.size() == keptAtMost) {
+            if (!(e > kept.front().first)) {
+                passedOver = std::max(passedOver, e);
+                continue;
+            }
+            std::pop_heap(kept.begin(), kept.end(), smallestFirst);
+            passedOver = std::max(passedOver, kept.back().first);
+            kept.pop_back();
+        }
+        kept.push_back({e, i});
+        std::push_heap(kept.begin(), kept.end(), smallestFirst);
     }
+    if (passedOver >= largest - tolerance) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string& name = names(i, buffer);
+            if (estimate(name) >= largest - tolerance) widest = std::max(widest, exact(name));
+        }
+        return widest;
+    }
+    for (const auto& [e, i] : kept)
+        if (e >= largest - tolerance) widest = std::max(widest, exact(names(i, buffer)));
     return widest;
 }
 
@@ -100,15 +151,13 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     for (const Prepared& plot : prepared) n = std::max(n, plot.series.y.size());
     if (n < 3) return;
 
-    std::vector<std::string> names(n);
     const std::vector<std::string>* categories = nullptr;
     for (const Prepared& plot : prepared)
         if (plot.series.categories && !plot.series.categories->empty()) {
             categories = &*plot.series.categories;
             break;
         }
-    for (std::size_t i = 0; i < n; ++i)
-        names[i] = (categories && i < categories->size()) ? (*categories)[i] : std::to_string(i + 1);
+    const AxisNames names(categories, n);
 
     std::optional<double> low, high;
     for (const Prepared& plot : prepared)
@@ -153,13 +202,13 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     const double grid = thinningGrid(ctx);
     const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
     const bool bitmap = std::isfinite(grid);
-    // The direction of every axis, worked out once for the rings, spokes, names and polygons
-    // (the same arithmetic as `point`).
-    std::vector<Point> unit(n);
-    for (std::size_t i = 0; i < n; ++i) unit[i] = {std::cos(angle(i)), std::sin(angle(i))};
+    // The direction of an axis (the same arithmetic as `point`), worked out where it is needed:
+    // a list of 10^6 directions costs more to fill than working them out again.
+    auto unit = [&](std::size_t i) { return Point{std::cos(angle(i)), std::sin(angle(i))}; };
     auto along = [&](std::size_t i, double v) {
         const double r = rho(v);
-        return Point{cx + r * unit[i].x, cy + r * unit[i].y};
+        const Point u = unit(i);
+        return Point{cx + r * u.x, cy + r * u.y};
     };
     auto squared = [](Point a, Point b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); };
 
@@ -229,21 +278,38 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     // ring of ink: one is drawn per that fraction of a pixel along the ring, with every name
     // where the way they are anchored changes.
     const double nameSpacing = bitmap ? 0.125 / grid : 0;
+    const double nameRadius = rho(hi + 0.06 * span);
+    auto anchoringOf = [](Point u) {
+        const double ax = u.x > 0.2 ? 0 : u.x < -0.2 ? 1 : 0.5;
+        const double ay = u.y > 0.2 ? 0 : u.y < -0.2 ? 1 : 0.5;
+        return std::array<double, 2>{ax, ay};
+    };
+    auto code = [](std::array<double, 2> a) { return static_cast<int>(2 * a[0]) * 3 + static_cast<int>(2 * a[1]); };
+    // The names after a drawn one that certainly stand nearer to it than the spacing: their
+    // anchors lie at most the radius times 2π k / n from it along the ring, and no nearer in a
+    // straight line. They are passed over at once where the name at the far end is anchored as
+    // the drawn one: the anchoring changes at angles far apart, not twice within a pixel.
+    const double certainlyNearer =
+        bitmap ? std::floor(0.999 * nameSpacing * static_cast<double>(n) / (2 * std::numbers::pi * nameRadius)) : 0;
+    const std::size_t passed = certainlyNearer >= 2 && certainlyNearer < static_cast<double>(n)
+                                   ? static_cast<std::size_t>(certainlyNearer)
+                                   : 0;
     Point lastName{std::numeric_limits<double>::infinity(), 0};
     int lastAnchor = -1;
+    std::string buffer;
     for (std::size_t i = 0; i < n; ++i) {
-        const double cosA = unit[i].x, sinA = unit[i].y;
-        const double ax = cosA > 0.2 ? 0 : cosA < -0.2 ? 1 : 0.5;
-        const double ay = sinA > 0.2 ? 0 : sinA < -0.2 ? 1 : 0.5;
-        const Point anchor = along(i, hi + 0.06 * span);
-        const int anchoring = static_cast<int>(2 * ax) * 3 + static_cast<int>(2 * ay);
+        const Point u = unit(i);
+        const std::array<double, 2> a = anchoringOf(u);
+        const Point anchor{cx + nameRadius * u.x, cy + nameRadius * u.y};
+        const int anchoring = code(a);
         const bool next = i + 1 < n;
         if (bitmap && anchoring == lastAnchor && next &&
             squared(anchor, lastName) < nameSpacing * nameSpacing)
             continue;
-        SpecialText::draw(*this, names[i], font, Color::black(), anchor, ax, ay, ctx);
+        SpecialText::draw(*this, names(i, buffer), font, Color::black(), anchor, a[0], a[1], ctx);
         lastName = anchor;
         lastAnchor = anchoring;
+        if (passed > 0 && i + passed + 1 < n && code(anchoringOf(unit(i + passed))) == anchoring) i += passed;
     }
 
     for (const Prepared& plot : prepared) {

@@ -1066,6 +1066,9 @@ private slots:
         QTest::newRow("levels of sweeps") << "sweeps" << step << 20000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("levels, translucent") << "wave" << step << 20000 << 0.6 << solid << false << false << 1.5;
         QTest::newRow("levels either side of zero") << "negative" << step << 20000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("levels on a log axis") << "wave" << step << 20000 << 1.0 << solid << true << false << 1.5;
+        QTest::newRow("levels with gaps") << "gaps" << step << 20000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("levels at 300 dpi") << "wave" << step << 20000 << 1.0 << solid << false << false << 300 / 72.0;
         QTest::newRow("sticks") << "wave" << stick << 100000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("sticks either side of zero") << "negative" << stick << 100000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("sticks on a log axis") << "wave" << stick << 100000 << 1.0 << solid << true << false << 1.5;
@@ -1114,6 +1117,10 @@ private slots:
         QTest::newRow("retraced passes") << "passes" << int(PlotKind::line) << 100000 << 20;
         QTest::newRow("sticks") << "wave" << int(PlotKind::stick) << 100000 << 20;
         QTest::newRow("levels") << "wave" << int(PlotKind::step) << 20000 << 20;
+        // Levels of dense data are far wider than their points are apart: the connectors of the
+        // levels near either side reach out of the plot, and what they paint inside lies on
+        // pixels the levels paint whole.
+        QTest::newRow("levels reaching past the plot's sides") << "wave" << int(PlotKind::step) << 20000 << 6;
         // Turning once slowly round the centre with a radius jumping pixels from row to row: it
         // crosses pixel rows and columns at every row, and only sectors round the centre thin it.
         QTest::newRow("polar curve, noisy radius") << "wave" << int(PlotKind::polar) << 100000 << 10;

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -767,6 +768,57 @@ private slots:
         QCOMPARE(d.ctx.callsOf<RC::DrawPath>().size(), std::size_t{2 + 5});
         const auto fills = d.ctx.callsOf<RC::SetFillColor>();
         QVERIFY(std::find(fills.begin(), fills.end(), RC::SetFillColor{Color::black().withAlpha(0.4)}) != fills.end());
+    }
+
+    // A chart of more axes than are measured one by one reserves room for its widest name as
+    // setting each would: wherever that name lies, when thousands tie for the widest, when names
+    // a character narrower come first, and when the widest is not plain ASCII.
+    void radarReservesItsWidestName_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("widest");
+        const QString longest = "the widest name of all";
+        QTest::newRow("widest first") << "short" << 0 << longest;
+        QTest::newRow("widest in the middle") << "short" << 2500 << longest;
+        QTest::newRow("widest last") << "short" << 4999 << longest;
+        QTest::newRow("all 5000 of one length") << "equal" << -1 << "axis 0000001";
+        QTest::newRow("4500 a character narrower first") << "narrower first" << -1 << "axis 000004501";
+        QTest::newRow("widest not plain ASCII") << "short" << 2500 << QString::fromUtf8("Größenordnung der Achse");
+    }
+    void radarReservesItsWidestName() {
+        QFETCH(QString, pattern);
+        QFETCH(int, at);
+        QFETCH(QString, widest);
+        const int n = 5000;
+        std::vector<std::optional<std::string>> texts(n);
+        for (int i = 0; i < n; ++i) {
+            char text[32];
+            if (pattern == "short")
+                std::snprintf(text, sizeof text, "a%d", i);
+            else if (pattern == "equal")
+                std::snprintf(text, sizeof text, "axis %07d", i + 1);
+            else
+                std::snprintf(text, sizeof text, i < 4500 ? "axis %08d" : "axis %09d", i + 1);
+            texts[static_cast<std::size_t>(i)] = text;
+        }
+        if (at >= 0) texts[static_cast<std::size_t>(at)] = widest.toStdString();
+        SheetBuilder b;
+        Column names = numberColumn(Cells_(static_cast<std::size_t>(n), std::nullopt));
+        names.role = ColumnRole::x;
+        names.texts = TextCells(std::move(texts));
+        const Uuid x = b.addColumn(names);
+        const Uuid y = b.add(Cells_(static_cast<std::size_t>(n), 10.0), "Score");
+        PlotSpec plot = plotOf(PlotKind::radar, b.sheet, x, y);
+        plot.showPoints = false;
+        const Drawn d = drawPage(graphWith({plot}, true), b.sheet);
+        const double W = textSize("Score", tick).width + 3 * tick;
+        const double L = textSize(widest.toStdString(), tick).width;
+        const Rect P{area.minX(), area.minY(), area.width - W, area.height};
+        // The names are wide enough for the room beside the chart to set its radius.
+        QVERIFY(P.width / 2 - L - 8 < P.height / 2 - 1.6 * tick);
+        const double R = P.width / 2 - L - 8;
+        QCOMPARE(d.hit.curves.size(), std::size_t{1});
+        QCOMPARE_POINT(d.hit.curves[0].points[0], (Point{P.midX(), P.midY() - R}));
     }
 
     void radarWithoutLegendTextUsesTheWholeArea() {
