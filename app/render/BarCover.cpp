@@ -1,6 +1,6 @@
 // The parts of dense column bars that a screen shows: for each bar, the left edge of the later
-// bar that completes enough cover over its height, found in one sweep over the bars in drawing
-// order that follows the earlier bars still short of their cover.
+// bar that completes enough cover over its height, found by looking ahead in drawing order and
+// passing over blocks of bars that reach over neither of its ends.
 #include "app/render/BarCover.hpp"
 
 #include <algorithm>
@@ -15,10 +15,11 @@ constexpr std::size_t fewestBars = 2000;
 // How many later bars reaching as far a bar looks at for the cover it needs, among bars out of
 // order at one place; one that does not find it among them is drawn whole.
 constexpr std::size_t mostLooks = 256;
-// How many bars, still short of their cover, the sweep over ordered bars follows at once; the
-// oldest beyond these is drawn whole. Bars that stand higher than all that follow them for long
-// (a falling edge) would otherwise make every bar look at all earlier ones.
-constexpr std::size_t mostOpen = 96;
+// How many later bars, or blocks of them passed over at once, an ordered bar looks at for its
+// cover before it is drawn whole: bars higher than all that follow them for long (a falling
+// edge) would otherwise each look at all the rest.
+constexpr std::size_t mostAhead = 384;
+constexpr std::size_t blockSize = 32;
 
 // Bars out of order, as X running over the same range again and again gives: only a bar with
 // enough later ones standing exactly where it stands (the same X) and covering its height is left
@@ -83,71 +84,85 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
     };
     if (!ordered) return shownWhereRepeated(bars, enough, covers);
 
-    // One sweep in drawing order: each bar counts towards the cover of the earlier bars still
-    // short of theirs that it overlaps; the bar completing a bar's cover sets where it is cut. A
-    // bar whose right edge the sweep passes, or that drops out of the bars followed, is drawn
-    // whole. A bar's height is covered in two halves, each by later bars reaching over it and a
-    // smoothed edge beyond the middle: segments of stacks, whose ends differ from bar to bar, are
-    // seldom covered whole by one later segment, but soon by one reaching over the top and another
-    // over the bottom.
-    struct Open {
-        double top, bottom, middle, right;  // the bar's edges, its middle, and its right edge
-        std::size_t index;
-        std::uint32_t upper = 0, lower = 0;  // later bars over its upper and its lower half
+    // Each bar looks ahead in drawing order for the later bar that completes its cover; the bars
+    // stand in the order of their left edges, so one whose right edge that look passes first is
+    // drawn whole, as is one that finds no cover within its share of looks. A bar's height is
+    // covered in two halves, each by later bars reaching over it and a smoothed edge beyond the
+    // middle: segments of stacks, whose ends differ from bar to bar, are seldom covered whole by one
+    // later segment, but soon by one reaching over the top and another over the bottom. Blocks of
+    // later bars none of which reaches over either end of a bar are passed over at once: a bar
+    // standing above its neighbours (a peak of noise) finds its cover far ahead at little cost.
+    const std::size_t blocks = (n + blockSize - 1) / blockSize;
+    struct Block {
+        double top = INFINITY, bottom = -INFINITY;  // the highest top and lowest bottom in it
+        double right = -INFINITY;                   // the last left edge in it
     };
-    std::vector<Open> open;
+    std::vector<Block> summary(blocks);
+    auto finite = [&](std::size_t b) {
+        return std::isfinite(bars[b].minX()) && std::isfinite(bars[b].minY()) && std::isfinite(bars[b].maxY());
+    };
+    for (std::size_t b = 0; b < n; ++b) {
+        if (!finite(b)) continue;
+        Block& k = summary[b / blockSize];
+        k.top = std::min(k.top, bars[b].minY());
+        k.bottom = std::max(k.bottom, bars[b].maxY());
+        k.right = std::max(k.right, bars[b].minX());
+    }
     std::vector<Shown> out;
     bool reduced = false;
-    auto whole = [&](std::size_t b) { out.push_back({b, bars[b]}); };
     for (std::size_t b = 0; b < n; ++b) {
         const Rect& bar = bars[b];
-        const double left = bar.minX(), top = bar.minY(), bottom = bar.maxY();
-        if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(left)) {
-            whole(b);
+        if (!finite(b)) {
+            out.push_back({b, bar});
             continue;
         }
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < open.size(); ++k) {
-            Open o = open[k];
-            // Bars stand in the order of their left edges: one left behind by this bar's is whole.
-            if (o.right <= left) {
-                whole(o.index);
-                continue;
-            }
-            const bool overTop = top == o.top || top <= o.top - margin;
-            const bool overBottom = bottom == o.bottom || bottom >= o.bottom + margin;
-            // A bar too short to halve (NaN middle) is covered by bars reaching over both ends.
-            o.upper += overTop && (overBottom || bottom >= o.middle + margin);
-            o.lower += overBottom && (overTop || top <= o.middle - margin);
-            if (o.upper >= enough && o.lower >= enough) {
-                // The part from the covering bar's left edge on lies under its fill and the
-                // others'; the new right edge is drawn there, beyond that bar's edge and its
-                // smoothing. Where the later bars' left edges stand within a quarter pixel of
-                // this one's, it is left out.
-                const Rect& earlier = bars[o.index];
-                const double right = left + lineWidth + 2 * pixel;
-                if (left - earlier.minX() <= 0.25 * pixel) {
-                    reduced = true;
-                } else if (right < o.right) {
-                    reduced = true;
-                    out.push_back({o.index, Rect{earlier.minX(), earlier.minY(), right - earlier.minX(), earlier.height}});
-                } else {
-                    whole(o.index);
+        const double left = bar.minX(), right = bar.maxX(), top = bar.minY(), bottom = bar.maxY();
+        // A bar too short to halve (NaN middle) is covered by bars reaching over both ends.
+        const double middle = bar.height >= 4 * margin ? bar.midY() : NAN;
+        std::size_t upper = 0, lower = 0, budget = mostAhead;
+        std::optional<double> coverFrom;  // the left edge of the bar completing the cover
+        for (std::size_t j = b + 1; j < n && budget > 0; --budget) {
+            if (j % blockSize == 0) {
+                const Block& k = summary[j / blockSize];
+                if (k.right < right && k.top > top && k.bottom < bottom) {
+                    j += blockSize;
+                    continue;
                 }
+            }
+            if (!finite(j)) {
+                ++j;
                 continue;
             }
-            open[kept++] = o;
+            const Rect& later = bars[j++];
+            const double laterLeft = later.minX(), laterTop = later.minY(), laterBottom = later.maxY();
+            if (right <= laterLeft) break;
+            const bool overTop = laterTop == top || laterTop <= top - margin;
+            const bool overBottom = laterBottom == bottom || laterBottom >= bottom + margin;
+            upper += overTop && (overBottom || laterBottom >= middle + margin);
+            lower += overBottom && (overTop || laterTop <= middle - margin);
+            if (upper >= enough && lower >= enough) {
+                coverFrom = laterLeft;
+                break;
+            }
         }
-        open.resize(kept);
-        open.push_back({top, bottom, bar.height >= 4 * margin ? bar.midY() : NAN, bar.maxX(), b});
-        if (open.size() > mostOpen) {
-            whole(open.front().index);
-            open.erase(open.begin());
+        if (!coverFrom) {
+            out.push_back({b, bar});
+            continue;
+        }
+        // The part from the covering bar's left edge on lies under its fill and the others'; the
+        // new right edge is drawn there, beyond that bar's edge and its smoothing. Where the later
+        // bars' left edges stand within a quarter pixel of this one's, it is left out.
+        const double cut = *coverFrom + lineWidth + 2 * pixel;
+        if (*coverFrom - left <= 0.25 * pixel) {
+            reduced = true;
+        } else if (cut < right) {
+            reduced = true;
+            out.push_back({b, Rect{left, top, cut - left, bottom - top}});
+        } else {
+            out.push_back({b, bar});
         }
     }
     if (!reduced) return std::nullopt;
-    for (const Open& o : open) whole(o.index);
-    std::sort(out.begin(), out.end(), [](const Shown& a, const Shown& b) { return a.index < b.index; });
     return out;
 }
 
