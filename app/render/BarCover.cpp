@@ -15,10 +15,11 @@ constexpr std::size_t fewestBars = 2000;
 // How many later bars reaching as far a bar looks at for the cover it needs, among bars out of
 // order at one place; one that does not find it among them is drawn whole.
 constexpr std::size_t mostLooks = 256;
-// How many later bars, or blocks of them passed over at once, an ordered bar looks at for its
-// cover before it is drawn whole: bars higher than all that follow them for long (a falling
+// How many later bars an ordered bar looks at for its cover, and how many blocks of them it
+// passes over at once, before it is drawn whole: bars higher than all that follow them for long (a falling
 // edge) would otherwise each look at all the rest.
-constexpr std::size_t mostAhead = 384;
+constexpr std::size_t mostLooksAhead = 384;
+constexpr std::size_t mostBlocksPassed = 512;
 constexpr std::size_t blockSize = 32;
 
 // Bars out of order, as X running over the same range again and again gives: only a bar with
@@ -95,21 +96,23 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
     const std::size_t blocks = (n + blockSize - 1) / blockSize;
     struct Block {
         double top = INFINITY, bottom = -INFINITY;  // the highest top and lowest bottom in it
-        double right = -INFINITY;                   // the last left edge in it
+        bool finite = true;                         // whether all its bars have both ends
     };
     std::vector<Block> summary(blocks);
-    auto finite = [&](std::size_t b) {
-        return std::isfinite(bars[b].minX()) && std::isfinite(bars[b].minY()) && std::isfinite(bars[b].maxY());
-    };
+    auto finite = [&](std::size_t b) { return std::isfinite(bars[b].minY()) && std::isfinite(bars[b].maxY()); };
     for (std::size_t b = 0; b < n; ++b) {
-        if (!finite(b)) continue;
         Block& k = summary[b / blockSize];
+        if (!finite(b)) {
+            k.finite = false;
+            continue;
+        }
         k.top = std::min(k.top, bars[b].minY());
         k.bottom = std::max(k.bottom, bars[b].maxY());
-        k.right = std::max(k.right, bars[b].minX());
     }
     std::vector<Shown> out;
     bool reduced = false;
+    // The first bar standing wholly right of the current one: bars that far on no longer cover it.
+    std::size_t beyond = 0;
     for (std::size_t b = 0; b < n; ++b) {
         const Rect& bar = bars[b];
         if (!finite(b)) {
@@ -117,32 +120,43 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
             continue;
         }
         const double left = bar.minX(), right = bar.maxX(), top = bar.minY(), bottom = bar.maxY();
+        while (beyond < n && bars[beyond].minX() < right) ++beyond;
         // A bar too short to halve (NaN middle) is covered by bars reaching over both ends.
         const double middle = bar.height >= 4 * margin ? bar.midY() : NAN;
-        std::size_t upper = 0, lower = 0, budget = mostAhead;
+        const double overTopAt = top - margin, overBottomAt = bottom + margin;
+        const double pastMiddleDown = middle + margin, pastMiddleUp = middle - margin;
+        const double upperNeedsBottom = std::isnan(middle) ? bottom : std::min(bottom, pastMiddleDown);
+        const double lowerNeedsTop = std::isnan(middle) ? top : std::max(top, pastMiddleUp);
+        std::size_t upper = 0, lower = 0, looks = mostLooksAhead, passes = mostBlocksPassed;
         std::optional<double> coverFrom;  // the left edge of the bar completing the cover
-        for (std::size_t j = b + 1; j < n && budget > 0; --budget) {
-            if (j % blockSize == 0) {
-                const Block& k = summary[j / blockSize];
-                if (k.right < right && k.top > top && k.bottom < bottom) {
-                    j += blockSize;
-                    continue;
-                }
-            }
-            if (!finite(j)) {
-                ++j;
+        for (std::size_t j = b + 1; j < beyond && looks > 0 && !coverFrom;) {
+            const Block& k = summary[j / blockSize];
+            const std::size_t blockEnd = std::min({(j / blockSize + 1) * blockSize, beyond, j + looks});
+            // A block passed over holds no bar that adds to a half still short of its cover: the
+            // upper half takes a bar reaching over the top and over the bottom or past the middle,
+            // the lower one a bar reaching over the bottom and over the top or past the middle.
+            const bool addsUpper = k.top <= top && k.bottom >= upperNeedsBottom;
+            const bool addsLower = k.bottom >= bottom && k.top <= lowerNeedsTop;
+            if (j % blockSize == 0 && blockEnd == j + blockSize && passes > 0 && (upper >= enough || !addsUpper) &&
+                (lower >= enough || !addsLower)) {
+                j = blockEnd;
+                --passes;
                 continue;
             }
-            const Rect& later = bars[j++];
-            const double laterLeft = later.minX(), laterTop = later.minY(), laterBottom = later.maxY();
-            if (right <= laterLeft) break;
-            const bool overTop = laterTop == top || laterTop <= top - margin;
-            const bool overBottom = laterBottom == bottom || laterBottom >= bottom + margin;
-            upper += overTop && (overBottom || laterBottom >= middle + margin);
-            lower += overBottom && (overTop || laterTop <= middle - margin);
-            if (upper >= enough && lower >= enough) {
-                coverFrom = laterLeft;
-                break;
+            looks -= blockEnd - j;
+            for (; j < blockEnd; ++j) {
+                if (!k.finite && !finite(j)) continue;
+                const Rect& later = bars[j];
+                const double laterTop = later.minY(), laterBottom = later.maxY();
+                // Bitwise, not short-circuit: these depend on the data and mispredict as branches.
+                const bool overTop = (laterTop == top) | (laterTop <= overTopAt);
+                const bool overBottom = (laterBottom == bottom) | (laterBottom >= overBottomAt);
+                upper += overTop & (overBottom | (laterBottom >= pastMiddleDown));
+                lower += overBottom & (overTop | (laterTop <= pastMiddleUp));
+                if ((upper >= enough) & (lower >= enough)) {
+                    coverFrom = later.minX();
+                    break;
+                }
             }
         }
         if (!coverFrom) {

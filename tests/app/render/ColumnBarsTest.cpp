@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <optional>
 
 #include "app/render/BarCover.hpp"
 #include "app/render/CairoContext.hpp"
@@ -260,6 +261,58 @@ private slots:
             cairo_surface_write_to_png(surface, (qgetenv("LUMETRAX_RENDER_OUT") + "/bars.png").constData());
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
+    }
+
+    // Bars in X order on one baseline, each overlapping thousands of later ones: a bar is cut where
+    // the fourth later bar reaching over its top (or ending there) stands, plus the outline and two
+    // pixels, and left out where that bar stands within a quarter pixel of its own left edge, as
+    // a scan of every later bar finds. The rising peaks find their cover 2,000 bars on, past
+    // blocks of lower bars; a bar with a missing edge is kept and covers nothing.
+    void orderedBarsCutWhereCovered() {
+        std::vector<Rect> rects;
+        const double step = 0.01, w = 40;
+        for (int i = 0; i < 20000; ++i) {
+            const double h = i % 500 == 250 ? 40 + i / 500 : 10 + (i * 7919) % 13;
+            rects.push_back({step * i, 100 - h, w, h});
+        }
+        rects[1234].y = NAN;
+        const double lineWidth = 0.5, margin = lineWidth / 2 + 1;
+        const auto shown = BarCover::shown(rects, 1, 0.85, lineWidth);
+        QVERIFY(shown);
+        std::vector<std::optional<Rect>> drawn(rects.size());
+        for (const BarCover::Shown& s : *shown) {
+            QVERIFY(s.index < rects.size() && !drawn[s.index]);
+            drawn[s.index] = s.rect;
+        }
+        std::size_t cut = 0, leftOut = 0;
+        for (std::size_t b = 0; b < rects.size(); ++b) {
+            std::optional<Rect> expected = rects[b];
+            if (!std::isnan(rects[b].y)) {
+                int covering = 0;
+                for (std::size_t j = b + 1; j < rects.size() && rects[j].x < rects[b].x + w; ++j) {
+                    if (std::isnan(rects[j].y) || !(rects[j].y == rects[b].y || rects[j].y <= rects[b].y - margin))
+                        continue;
+                    if (++covering < 4) continue;
+                    const double right = rects[j].x + lineWidth + 2;
+                    if (rects[j].x - rects[b].x <= 0.25)
+                        expected.reset();
+                    else if (right < rects[b].x + w)
+                        expected = Rect{rects[b].x, rects[b].y, right - rects[b].x, rects[b].height};
+                    break;
+                }
+            }
+            QVERIFY2(drawn[b].has_value() == expected.has_value(), qPrintable(QString("bar %1").arg(b)));
+            if (!expected) {
+                ++leftOut;
+                continue;
+            }
+            QVERIFY2(std::abs(drawn[b]->width - expected->width) < 1e-9, qPrintable(QString("bar %1").arg(b)));
+            QCOMPARE(drawn[b]->y, expected->y);
+            cut += expected->width < w;
+        }
+        // Every peak but the last four is cut, and most bars are left out.
+        QVERIFY(cut >= 36);
+        QVERIFY(leftOut > 15000);
     }
 
     // Bars out of X order (three places visited in turn, heights rising 1 … 50 and starting again
