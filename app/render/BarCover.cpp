@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace lumetrax::BarCover {
 
@@ -22,12 +23,15 @@ constexpr std::size_t mostLooksAhead = 384;
 constexpr std::size_t mostBlocksPassed = 512;
 constexpr std::size_t blockSize = 32;
 
-// Bars out of order, as X running over the same range again and again gives: only a bar with
-// enough later ones standing exactly where it stands (the same X) and covering its height is left
-// out, found among the next few such bars.
+// Bars out of order, as X running over the same range again and again gives: only what later bars
+// standing exactly where a bar stands (the same X) cover is taken out, found among the next few
+// such bars. A bar with enough of them covering its height is left out; one with enough covering
+// its lower end up to some height (as later bars on one baseline do) is drawn only above that
+// height, and likewise from its upper end. The outline along the cut, a smoothed edge inside what
+// those later bars cover, is buried under their fills.
 template <class Covers>
-std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars, std::size_t enough,
-                                                     const Covers& covers) {
+std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars, std::size_t enough, double margin,
+                                                     double pixel, const Covers& covers) {
     const std::size_t n = bars.size();
     std::vector<std::size_t> order;
     order.reserve(n);
@@ -38,23 +42,57 @@ std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars,
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return bars[a].minX() < bars[b].minX(); });
     std::vector<bool> hidden(n, false);
+    std::vector<Shown> cut;
+    // The `enough` highest tops of later bars over a bar's lower end, and lowest bottoms of those
+    // over its upper end, each kept in order.
+    std::vector<double> tops, bottoms;
+    auto keep = [&](std::vector<double>& kept, double value, auto before) {
+        if (kept.size() == enough && !before(value, kept.back())) return;
+        if (kept.size() == enough) kept.pop_back();
+        kept.insert(std::upper_bound(kept.begin(), kept.end(), value, before), value);
+    };
     bool reduced = false;
     for (std::size_t first = 0; first < order.size();) {
         std::size_t last = first + 1;
         while (last < order.size() && bars[order[last]].minX() == bars[order[first]].minX()) ++last;
         for (std::size_t k = first; k + enough < last; ++k) {
             const Rect& bar = bars[order[k]];
+            const double top = bar.minY(), bottom = bar.maxY();
             std::size_t found = 0;
-            for (std::size_t m = k + 1; m < last && m <= k + mostLooks && found < enough; ++m)
-                if (covers(bars[order[m]], bar)) ++found;
-            if (found == enough) hidden[order[k]] = reduced = true;
+            tops.clear();
+            bottoms.clear();
+            for (std::size_t m = k + 1; m < last && m <= k + mostLooks && found < enough; ++m) {
+                const Rect& later = bars[order[m]];
+                if (covers(later, bar)) ++found;
+                if (later.maxY() == bottom || later.maxY() >= bottom + margin) keep(tops, later.minY(), std::less<>());
+                if (later.minY() == top || later.minY() <= top - margin) keep(bottoms, later.maxY(), std::greater<>());
+            }
+            if (found == enough) {
+                hidden[order[k]] = reduced = true;
+                continue;
+            }
+            // What lies a smoothed edge beyond where the enough-th later bar ends is under them all.
+            const double keptAbove = tops.size() == enough ? tops.back() + margin : bottom;
+            const double keptBelow = bottoms.size() == enough ? bottoms.back() - margin : top;
+            const double fromBelow = bottom - std::max(keptAbove, top), fromAbove = std::min(keptBelow, bottom) - top;
+            if (std::max(fromBelow, fromAbove) < pixel) continue;
+            hidden[order[k]] = reduced = true;
+            cut.push_back({order[k], fromBelow >= fromAbove
+                                         ? Rect{bar.minX(), top, bar.maxX() - bar.minX(), keptAbove - top}
+                                         : Rect{bar.minX(), keptBelow, bar.maxX() - bar.minX(), bottom - keptBelow}});
         }
         first = last;
     }
     if (!reduced) return std::nullopt;
+    std::sort(cut.begin(), cut.end(), [](const Shown& a, const Shown& b) { return a.index < b.index; });
     std::vector<Shown> out;
-    for (std::size_t b = 0; b < n; ++b)
-        if (!hidden[b]) out.push_back({b, bars[b]});
+    auto c = cut.begin();
+    for (std::size_t b = 0; b < n; ++b) {
+        if (c != cut.end() && c->index == b)
+            out.push_back(*c++);
+        else if (!hidden[b])
+            out.push_back({b, bars[b]});
+    }
     return out;
 }
 
@@ -83,7 +121,7 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
         return (later.minY() == bar.minY() || later.minY() <= bar.minY() - margin) &&
                (later.maxY() == bar.maxY() || later.maxY() >= bar.maxY() + margin);
     };
-    if (!ordered) return shownWhereRepeated(bars, enough, covers);
+    if (!ordered) return shownWhereRepeated(bars, enough, margin, pixel, covers);
 
     // Each bar looks ahead in drawing order for the later bar that completes its cover; the bars
     // stand in the order of their left edges, so one whose right edge that look passes first is

@@ -319,7 +319,8 @@ private slots:
     // at each) on one baseline: a bar is left out exactly when at least 4 later bars at its own
     // place (85 % fills: 0.15^4 lets under half a level through) end at its height or beyond it by
     // half the outline and a pixel; what stands at other places, or overlaps it from elsewhere,
-    // never counts. Bars with a missing edge and bars alone at their place are kept.
+    // never counts. Bars with a missing edge and bars alone at their place are kept; a kept bar
+    // with 4 later ones at its place is cut from below where the fourth tallest of them ends.
     void repeatedPlacesLeaveOutCoveredBars() {
         std::vector<Rect> rects;
         for (int i = 0; i < 3000; ++i) {
@@ -333,11 +334,24 @@ private slots:
         const auto shown = BarCover::shown(rects, 1, 0.85, 0.5);
         QVERIFY(shown);
         std::vector<bool> kept(rects.size(), false);
+        std::size_t cut = 0;
         for (const BarCover::Shown& s : *shown) {
             QVERIFY(s.index < rects.size() && !kept[s.index]);
             kept[s.index] = true;
             QVERIFY(s.rect.x == rects[s.index].x && s.rect.width == rects[s.index].width);
+            // A bar cut from below keeps its top and is drawn down to a smoothed edge below the top
+            // of the fourth later bar at its place, on its baseline; none is cut from above.
+            QCOMPARE(s.rect.y, rects[s.index].y);
+            if (s.rect.height == rects[s.index].height || std::isnan(s.rect.y)) continue;
+            ++cut;
+            std::vector<double> tops;
+            for (std::size_t j = s.index + 1; j < rects.size(); ++j)
+                if (rects[j].x == rects[s.index].x && rects[j].maxY() == rects[s.index].maxY()) tops.push_back(rects[j].y);
+            std::sort(tops.begin(), tops.end());
+            QVERIFY(tops.size() >= 4);
+            QCOMPARE(s.rect.maxY(), tops[3] + margin);
         }
+        QVERIFY(cut >= 10);
         std::size_t left = 0;
         for (std::size_t b = 0; b < rects.size(); ++b) {
             std::size_t covering = 0;
