@@ -12,7 +12,6 @@ namespace lumetrax::BarCover {
 
 namespace {
 
-constexpr std::size_t fewestBars = 2000;
 // How many later bars reaching as far a bar looks at for the cover it needs, among bars out of
 // order at one place; one that does not find it among them is drawn whole.
 constexpr std::size_t mostLooks = 256;
@@ -51,13 +50,28 @@ std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars,
         if (kept.size() == enough) kept.pop_back();
         kept.insert(std::upper_bound(kept.begin(), kept.end(), value, before), value);
     };
+    // Per place, the lowest bottom and highest top of the bars after each: a bar that none of them
+    // reaches over at either end, or far enough past it, needs no look (stacked segments, which
+    // stand on one another, never do).
+    std::vector<double> lowest, highest;
     bool reduced = false;
     for (std::size_t first = 0; first < order.size();) {
         std::size_t last = first + 1;
         while (last < order.size() && bars[order[last]].minX() == bars[order[first]].minX()) ++last;
+        lowest.assign(last - first + 1, -INFINITY);
+        highest.assign(last - first + 1, INFINITY);
+        for (std::size_t k = last; k-- > first;) {
+            lowest[k - first] = std::max(lowest[k - first + 1], bars[order[k]].maxY());
+            highest[k - first] = std::min(highest[k - first + 1], bars[order[k]].minY());
+        }
         for (std::size_t k = first; k + enough < last; ++k) {
             const Rect& bar = bars[order[k]];
             const double top = bar.minY(), bottom = bar.maxY();
+            const double laterLowest = lowest[k - first + 1], laterHighest = highest[k - first + 1];
+            const bool overBottom = laterLowest >= bottom, overTop = laterHighest <= top;
+            if (!(overBottom && overTop) && !(overBottom && laterHighest + margin < bottom - pixel) &&
+                !(overTop && laterLowest - margin > top + pixel))
+                continue;
             std::size_t found = 0;
             tops.clear();
             bottoms.clear();

@@ -15,6 +15,9 @@
 
 namespace lumetrax::BarCover {
 
+// Fewer bars of a plot than this are drawn as they are, on a bitmap as in an export.
+inline constexpr std::size_t fewestBars = 2000;
+
 // A bar to draw: its index among the bars and the rectangle drawn in its place (the bar, or its
 // left, upper or lower part).
 struct Shown {
