@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <functional>
 
 namespace lumetrax::BarCover {
@@ -16,8 +15,8 @@ namespace {
 // order at one place; one that does not find it among them is drawn whole.
 constexpr std::size_t mostLooks = 256;
 // How many later bars an ordered bar looks at for its cover, and how many blocks of them it
-// passes over at once, before it is drawn whole: bars higher than all that follow them for long (a falling
-// edge) would otherwise each look at all the rest.
+// passes over at once, before it is drawn whole: bars higher than all that follow them for long
+// (a falling edge) would otherwise each look at all the rest.
 constexpr std::size_t mostLooksAhead = 384;
 constexpr std::size_t mostBlocksPassed = 512;
 constexpr std::size_t blockSize = 32;

@@ -346,7 +346,8 @@ private slots:
             ++cut;
             std::vector<double> tops;
             for (std::size_t j = s.index + 1; j < rects.size(); ++j)
-                if (rects[j].x == rects[s.index].x && rects[j].maxY() == rects[s.index].maxY()) tops.push_back(rects[j].y);
+                if (rects[j].x == rects[s.index].x && rects[j].maxY() == rects[s.index].maxY())
+                    tops.push_back(rects[j].y);
             std::sort(tops.begin(), tops.end());
             QVERIFY(tops.size() >= 4);
             QCOMPARE(s.rect.maxY(), tops[3] + margin);
