@@ -1,31 +1,35 @@
 // The parts of dense column bars that a screen shows: for each bar, the left edge of the later
-// bar that completes enough cover over its height, found in one sweep over the bars in drawing
-// order that follows the earlier bars still short of their cover.
+// bar that completes enough cover over its height, found by looking ahead in drawing order and
+// passing over blocks of bars that reach over neither of its ends.
 #include "app/render/BarCover.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <functional>
 
 namespace lumetrax::BarCover {
 
 namespace {
 
-constexpr std::size_t fewestBars = 2000;
 // How many later bars reaching as far a bar looks at for the cover it needs, among bars out of
 // order at one place; one that does not find it among them is drawn whole.
 constexpr std::size_t mostLooks = 256;
-// How many bars, still short of their cover, the sweep over ordered bars follows at once; the
-// oldest beyond these is drawn whole. Bars that stand higher than all that follow them for long
-// (a falling edge) would otherwise make every bar look at all earlier ones.
-constexpr std::size_t mostOpen = 96;
+// How many later bars an ordered bar looks at for its cover, and how many blocks of them it
+// passes over at once, before it is drawn whole: bars higher than all that follow them for long
+// (a falling edge) would otherwise each look at all the rest.
+constexpr std::size_t mostLooksAhead = 384;
+constexpr std::size_t mostBlocksPassed = 512;
+constexpr std::size_t blockSize = 32;
 
-// Bars out of order, as X running over the same range again and again gives: only a bar with
-// enough later ones standing exactly where it stands (the same X) and covering its height is left
-// out, found among the next few such bars.
+// Bars out of order, as X running over the same range again and again gives: only what later bars
+// standing exactly where a bar stands (the same X) cover is taken out, found among the next few
+// such bars. A bar with enough of them covering its height is left out; one with enough covering
+// its lower end up to some height (as later bars on one baseline do) is drawn only above that
+// height, and likewise from its upper end. The outline along the cut, a smoothed edge inside what
+// those later bars cover, is buried under their fills.
 template <class Covers>
-std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars, std::size_t enough,
-                                                     const Covers& covers) {
+std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars, std::size_t enough, double margin,
+                                                     double pixel, const Covers& covers) {
     const std::size_t n = bars.size();
     std::vector<std::size_t> order;
     order.reserve(n);
@@ -36,23 +40,72 @@ std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars,
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return bars[a].minX() < bars[b].minX(); });
     std::vector<bool> hidden(n, false);
+    std::vector<Shown> cut;
+    // The `enough` highest tops of later bars over a bar's lower end, and lowest bottoms of those
+    // over its upper end, each kept in order.
+    std::vector<double> tops, bottoms;
+    auto keep = [&](std::vector<double>& kept, double value, auto before) {
+        if (kept.size() == enough && !before(value, kept.back())) return;
+        if (kept.size() == enough) kept.pop_back();
+        kept.insert(std::upper_bound(kept.begin(), kept.end(), value, before), value);
+    };
+    // Per place, the lowest bottom and highest top of the bars after each: a bar that none of them
+    // reaches over at either end, or far enough past it, needs no look (stacked segments, which
+    // stand on one another, never do).
+    std::vector<double> lowest, highest;
     bool reduced = false;
     for (std::size_t first = 0; first < order.size();) {
         std::size_t last = first + 1;
         while (last < order.size() && bars[order[last]].minX() == bars[order[first]].minX()) ++last;
+        lowest.assign(last - first + 1, -INFINITY);
+        highest.assign(last - first + 1, INFINITY);
+        for (std::size_t k = last; k-- > first;) {
+            lowest[k - first] = std::max(lowest[k - first + 1], bars[order[k]].maxY());
+            highest[k - first] = std::min(highest[k - first + 1], bars[order[k]].minY());
+        }
         for (std::size_t k = first; k + enough < last; ++k) {
             const Rect& bar = bars[order[k]];
+            const double top = bar.minY(), bottom = bar.maxY();
+            const double laterLowest = lowest[k - first + 1], laterHighest = highest[k - first + 1];
+            const bool overBottom = laterLowest >= bottom, overTop = laterHighest <= top;
+            if (!(overBottom && overTop) && !(overBottom && laterHighest + margin < bottom - pixel) &&
+                !(overTop && laterLowest - margin > top + pixel))
+                continue;
             std::size_t found = 0;
-            for (std::size_t m = k + 1; m < last && m <= k + mostLooks && found < enough; ++m)
-                if (covers(bars[order[m]], bar)) ++found;
-            if (found == enough) hidden[order[k]] = reduced = true;
+            tops.clear();
+            bottoms.clear();
+            for (std::size_t m = k + 1; m < last && m <= k + mostLooks && found < enough; ++m) {
+                const Rect& later = bars[order[m]];
+                if (covers(later, bar)) ++found;
+                if (later.maxY() == bottom || later.maxY() >= bottom + margin) keep(tops, later.minY(), std::less<>());
+                if (later.minY() == top || later.minY() <= top - margin) keep(bottoms, later.maxY(), std::greater<>());
+            }
+            if (found == enough) {
+                hidden[order[k]] = reduced = true;
+                continue;
+            }
+            // What lies a smoothed edge beyond where the enough-th later bar ends is under them all.
+            const double keptAbove = tops.size() == enough ? tops.back() + margin : bottom;
+            const double keptBelow = bottoms.size() == enough ? bottoms.back() - margin : top;
+            const double fromBelow = bottom - std::max(keptAbove, top), fromAbove = std::min(keptBelow, bottom) - top;
+            if (std::max(fromBelow, fromAbove) < pixel) continue;
+            hidden[order[k]] = reduced = true;
+            cut.push_back({order[k], fromBelow >= fromAbove
+                                         ? Rect{bar.minX(), top, bar.maxX() - bar.minX(), keptAbove - top}
+                                         : Rect{bar.minX(), keptBelow, bar.maxX() - bar.minX(), bottom - keptBelow}});
         }
         first = last;
     }
     if (!reduced) return std::nullopt;
+    std::sort(cut.begin(), cut.end(), [](const Shown& a, const Shown& b) { return a.index < b.index; });
     std::vector<Shown> out;
-    for (std::size_t b = 0; b < n; ++b)
-        if (!hidden[b]) out.push_back({b, bars[b]});
+    auto c = cut.begin();
+    for (std::size_t b = 0; b < n; ++b) {
+        if (c != cut.end() && c->index == b)
+            out.push_back(*c++);
+        else if (!hidden[b])
+            out.push_back({b, bars[b]});
+    }
     return out;
 }
 
@@ -81,73 +134,100 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
         return (later.minY() == bar.minY() || later.minY() <= bar.minY() - margin) &&
                (later.maxY() == bar.maxY() || later.maxY() >= bar.maxY() + margin);
     };
-    if (!ordered) return shownWhereRepeated(bars, enough, covers);
+    if (!ordered) return shownWhereRepeated(bars, enough, margin, pixel, covers);
 
-    // One sweep in drawing order: each bar counts towards the cover of the earlier bars still
-    // short of theirs that it overlaps; the bar completing a bar's cover sets where it is cut. A
-    // bar whose right edge the sweep passes, or that drops out of the bars followed, is drawn
-    // whole. A bar's height is covered in two halves, each by later bars reaching over it and a
-    // smoothed edge beyond the middle: segments of stacks, whose ends differ from bar to bar, are
-    // seldom covered whole by one later segment, but soon by one reaching over the top and another
-    // over the bottom.
-    struct Open {
-        double top, bottom, middle, right;  // the bar's edges, its middle, and its right edge
-        std::size_t index;
-        std::uint32_t upper = 0, lower = 0;  // later bars over its upper and its lower half
+    // Each bar looks ahead in drawing order for the later bar that completes its cover; the bars
+    // stand in the order of their left edges, so one whose right edge that look passes first is
+    // drawn whole, as is one that finds no cover within its share of looks. A bar's height is
+    // covered in two halves, each by later bars reaching over it and a smoothed edge beyond the
+    // middle: segments of stacks, whose ends differ from bar to bar, are seldom covered whole by one
+    // later segment, but soon by one reaching over the top and another over the bottom. Blocks of
+    // later bars none of which reaches over either end of a bar are passed over at once: a bar
+    // standing above its neighbours (a peak of noise) finds its cover far ahead at little cost.
+    const std::size_t blocks = (n + blockSize - 1) / blockSize;
+    struct Block {
+        double top = INFINITY, bottom = -INFINITY;  // the highest top and lowest bottom in it
+        bool finite = true;                         // whether all its bars have both ends
     };
-    std::vector<Open> open;
-    std::vector<Shown> out;
-    bool reduced = false;
-    auto whole = [&](std::size_t b) { out.push_back({b, bars[b]}); };
+    std::vector<Block> summary(blocks);
+    auto finite = [&](std::size_t b) { return std::isfinite(bars[b].minY()) && std::isfinite(bars[b].maxY()); };
     for (std::size_t b = 0; b < n; ++b) {
-        const Rect& bar = bars[b];
-        const double left = bar.minX(), top = bar.minY(), bottom = bar.maxY();
-        if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(left)) {
-            whole(b);
+        Block& k = summary[b / blockSize];
+        if (!finite(b)) {
+            k.finite = false;
             continue;
         }
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < open.size(); ++k) {
-            Open o = open[k];
-            // Bars stand in the order of their left edges: one left behind by this bar's is whole.
-            if (o.right <= left) {
-                whole(o.index);
-                continue;
-            }
-            const bool overTop = top == o.top || top <= o.top - margin;
-            const bool overBottom = bottom == o.bottom || bottom >= o.bottom + margin;
-            // A bar too short to halve (NaN middle) is covered by bars reaching over both ends.
-            o.upper += overTop && (overBottom || bottom >= o.middle + margin);
-            o.lower += overBottom && (overTop || top <= o.middle - margin);
-            if (o.upper >= enough && o.lower >= enough) {
-                // The part from the covering bar's left edge on lies under its fill and the
-                // others'; the new right edge is drawn there, beyond that bar's edge and its
-                // smoothing. Where the later bars' left edges stand within a quarter pixel of
-                // this one's, it is left out.
-                const Rect& earlier = bars[o.index];
-                const double right = left + lineWidth + 2 * pixel;
-                if (left - earlier.minX() <= 0.25 * pixel) {
-                    reduced = true;
-                } else if (right < o.right) {
-                    reduced = true;
-                    out.push_back({o.index, Rect{earlier.minX(), earlier.minY(), right - earlier.minX(), earlier.height}});
-                } else {
-                    whole(o.index);
-                }
-                continue;
-            }
-            open[kept++] = o;
+        k.top = std::min(k.top, bars[b].minY());
+        k.bottom = std::max(k.bottom, bars[b].maxY());
+    }
+    std::vector<Shown> out;
+    bool reduced = false;
+    // The first bar standing wholly right of the current one: bars that far on no longer cover it.
+    std::size_t beyond = 0;
+    for (std::size_t b = 0; b < n; ++b) {
+        const Rect& bar = bars[b];
+        if (!finite(b)) {
+            out.push_back({b, bar});
+            continue;
         }
-        open.resize(kept);
-        open.push_back({top, bottom, bar.height >= 4 * margin ? bar.midY() : NAN, bar.maxX(), b});
-        if (open.size() > mostOpen) {
-            whole(open.front().index);
-            open.erase(open.begin());
+        const double left = bar.minX(), right = bar.maxX(), top = bar.minY(), bottom = bar.maxY();
+        while (beyond < n && bars[beyond].minX() < right) ++beyond;
+        // A bar too short to halve (NaN middle) is covered by bars reaching over both ends.
+        const double middle = bar.height >= 4 * margin ? bar.midY() : NAN;
+        const double overTopAt = top - margin, overBottomAt = bottom + margin;
+        const double pastMiddleDown = middle + margin, pastMiddleUp = middle - margin;
+        const double upperNeedsBottom = std::isnan(middle) ? bottom : std::min(bottom, pastMiddleDown);
+        const double lowerNeedsTop = std::isnan(middle) ? top : std::max(top, pastMiddleUp);
+        std::size_t upper = 0, lower = 0, looks = mostLooksAhead, passes = mostBlocksPassed;
+        std::optional<double> coverFrom;  // the left edge of the bar completing the cover
+        for (std::size_t j = b + 1; j < beyond && looks > 0 && !coverFrom;) {
+            const Block& k = summary[j / blockSize];
+            const std::size_t blockEnd = std::min({(j / blockSize + 1) * blockSize, beyond, j + looks});
+            // A block passed over holds no bar that adds to a half still short of its cover: the
+            // upper half takes a bar reaching over the top and over the bottom or past the middle,
+            // the lower one a bar reaching over the bottom and over the top or past the middle.
+            const bool addsUpper = k.top <= top && k.bottom >= upperNeedsBottom;
+            const bool addsLower = k.bottom >= bottom && k.top <= lowerNeedsTop;
+            if (j % blockSize == 0 && blockEnd == j + blockSize && passes > 0 && (upper >= enough || !addsUpper) &&
+                (lower >= enough || !addsLower)) {
+                j = blockEnd;
+                --passes;
+                continue;
+            }
+            looks -= blockEnd - j;
+            for (; j < blockEnd; ++j) {
+                if (!k.finite && !finite(j)) continue;
+                const Rect& later = bars[j];
+                const double laterTop = later.minY(), laterBottom = later.maxY();
+                // Bitwise, not short-circuit: these depend on the data and mispredict as branches.
+                const bool overTop = (laterTop == top) | (laterTop <= overTopAt);
+                const bool overBottom = (laterBottom == bottom) | (laterBottom >= overBottomAt);
+                upper += overTop & (overBottom | (laterBottom >= pastMiddleDown));
+                lower += overBottom & (overTop | (laterTop <= pastMiddleUp));
+                if ((upper >= enough) & (lower >= enough)) {
+                    coverFrom = later.minX();
+                    break;
+                }
+            }
+        }
+        if (!coverFrom) {
+            out.push_back({b, bar});
+            continue;
+        }
+        // The part from the covering bar's left edge on lies under its fill and the others'; the
+        // new right edge is drawn there, beyond that bar's edge and its smoothing. Where the later
+        // bars' left edges stand within a quarter pixel of this one's, it is left out.
+        const double cut = *coverFrom + lineWidth + 2 * pixel;
+        if (*coverFrom - left <= 0.25 * pixel) {
+            reduced = true;
+        } else if (cut < right) {
+            reduced = true;
+            out.push_back({b, Rect{left, top, cut - left, bottom - top}});
+        } else {
+            out.push_back({b, bar});
         }
     }
     if (!reduced) return std::nullopt;
-    for (const Open& o : open) whole(o.index);
-    std::sort(out.begin(), out.end(), [](const Shown& a, const Shown& b) { return a.index < b.index; });
     return out;
 }
 

@@ -15,8 +15,11 @@
 
 namespace lumetrax::BarCover {
 
+// Fewer bars of a plot than this are drawn as they are, on a bitmap as in an export.
+inline constexpr std::size_t fewestBars = 2000;
+
 // A bar to draw: its index among the bars and the rectangle drawn in its place (the bar, or its
-// left part).
+// left, upper or lower part).
 struct Shown {
     std::size_t index = 0;
     Rect rect;
@@ -24,7 +27,8 @@ struct Shown {
 
 // For bars in drawing order, drawn at `perUnit` device pixels per unit, filled with alpha
 // `fillAlpha` and outlined `lineWidth` wide: the bars to draw, in order; the others are left out.
-// Bars not ordered by their left edges lose only what later bars at the very same place cover.
+// Bars not ordered by their left edges lose only what later bars at the very same place cover,
+// cut from below or from above.
 // None (draw every bar as it is) for bars that are not equally wide, for few bars, and when
 // nothing would be taken out.
 std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUnit, double fillAlpha,

@@ -143,9 +143,9 @@ std::int64_t PlotRenderer::occupancy(const Rect& box, std::span<const CurvePoint
     return score;
 }
 
-Rect PlotRenderer::drawLegend(const std::vector<PlotSpec>& plots, const Rect& P, const Font& font, DrawingContext& ctx,
-                              std::span<const CurvePoints> curves, std::span<const Rect> bars, bool above,
-                              double gap) const {
+Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& P, const Font& font,
+                                    DrawingContext& ctx, std::span<const CurvePoints> curves,
+                                    std::span<const std::span<const Rect>> bars, bool above, double gap) const {
     const LegendMetrics metrics = legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt);
     const double w = metrics.size.width, h = metrics.size.height;
     Rect box;
@@ -156,7 +156,8 @@ Rect PlotRenderer::drawLegend(const std::vector<PlotSpec>& plots, const Rect& P,
         std::optional<std::int64_t> best;
         for (LegendPosition corner : legendCorners) {
             const Rect candidate = legendBox(corner, metrics.size, P, font.size);
-            const std::int64_t score = occupancy(candidate, curves, bars);
+            std::int64_t score = occupancy(candidate, curves, {});
+            for (std::span<const Rect> footprints : bars) score += occupancy(candidate, {}, footprints);
             if (!best || score < *best) {
                 best = score;
                 box = candidate;
@@ -294,24 +295,10 @@ void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     curves.reserve(pass.hitMap.curves.size());
     for (const HitMap::Curve& curve : pass.hitMap.curves) curves.emplace_back(curve.points);
     const Layout& l = pass.layout;
-    // The footprints of one plot of bars are taken as they are. Of several, where the legend
-    // looks for its corner, those that meet a corner's box are gathered: only they count.
-    std::vector<Rect> gathered;
-    std::span<const Rect> bars;
-    if (l.bars.size() == 1) {
-        bars = l.bars.begin()->second.footprint;
-    } else if (graph.legend.position == LegendPosition::automatic && !l.legendAbove && !l.bars.empty()) {
-        const Size size = legendMetrics(l.legendPlots, l.tickFont, std::nullopt).size;
-        std::vector<Rect> corners;
-        for (LegendPosition corner : legendCorners)
-            corners.push_back(legendBox(corner, size, l.plot, l.tickFont.size).insetBy(-4, -4));
-        for (const auto& [id, group] : l.bars)
-            for (const Rect& footprint : group.footprint)
-                if (std::any_of(corners.begin(), corners.end(), [&](const Rect& c) { return intersects(footprint, c); }))
-                    gathered.push_back(footprint);
-        bars = gathered;
-    }
-    pass.hitMap.legend = drawLegend(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap);
+    // Each plot's footprints count where they lie, without gathering them in one list.
+    std::vector<std::span<const Rect>> bars;
+    for (const auto& [id, group] : l.bars) bars.emplace_back(group.footprint);
+    pass.hitMap.legend = drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap);
 }
 
 }  // namespace lumetrax

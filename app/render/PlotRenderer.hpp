@@ -197,7 +197,14 @@ public:
     static bool segmentIntersects(Point a, Point b, const Rect& rect);
     // Draws the legend of the plots and returns its rectangle.
     Rect drawLegend(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
-                    std::span<const CurvePoints> curves, std::span<const Rect> bars, bool above, double gap) const;
+                    std::span<const CurvePoints> curves, std::span<const Rect> bars, bool above, double gap) const {
+        return drawLegendBeside(plots, plot, font, ctx, curves, std::span<const std::span<const Rect>>(&bars, 1), above,
+                                gap);
+    }
+    // The same, `bars` holding the bar footprints of each plot of bars.
+    Rect drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
+                          std::span<const CurvePoints> curves, std::span<const std::span<const Rect>> bars, bool above,
+                          double gap) const;
 
     // ---- Box and violin plots ----
     // Box k of the list is centred on x = k + 1; its width comes from the spacing of x = 1 and 2.

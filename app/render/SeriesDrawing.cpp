@@ -241,9 +241,18 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const double fillAlpha = spec.color.a * 0.85, outline = 0.5;
                 ctx.saveGState();
                 if (group) {
+                    const bool dense = std::isfinite(resolution) && group->rects.size() >= BarCover::fewestBars;
                     auto draw = [&](const Rect& bar) {
                         ctx.setFillColor(color.withAlpha(fillAlpha));
                         ctx.fill(bar);
+                        // On a bitmap, the outline of a dense plot's bar no wider or taller than
+                        // the outline (mitred corners) covers just the bar grown by half its
+                        // width: filled so, it rasterises alike at half the cost of a stroke.
+                        if (dense && std::min(std::abs(bar.width), std::abs(bar.height)) <= outline) {
+                            ctx.setFillColor(Color::black());
+                            ctx.fill(bar.insetBy(-outline / 2, -outline / 2));
+                            return;
+                        }
                         ctx.setStrokeColor(Color::black());
                         ctx.setLineWidth(outline);
                         ctx.stroke(bar);

@@ -14,6 +14,7 @@
 #include "app/render3d/ArcPath.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
+#include "core/model/HugePages.hpp"
 
 namespace lumetrax {
 
@@ -40,19 +41,20 @@ constexpr std::size_t fewestSlicesMerged = 1000;
 // A closed path's corner of a smaller angle than this is bevelled (cairo's miter limit, 10).
 constexpr double widestThinRun = 10 * std::numbers::pi / 180;
 
-// Each value's share of the sum of all. Values whose sum overflows are scaled down by the largest
-// first, so the shares stay right instead of all becoming 0.
+// Each value's size's share of the sum of all. Values whose sum overflows are scaled down by the
+// largest first, so the shares stay right instead of all becoming 0.
 std::vector<double> sharesOf(const std::vector<double>& values, double total) {
-    std::vector<double> shares;
-    shares.reserve(values.size());
+    // Long lists on huge pages: filling fresh memory otherwise costs a page fault per 4 KiB.
+    std::vector<double> shares = reservedForFilling<double>(values.size());
     if (std::isfinite(total)) {
-        for (double v : values) shares.push_back(v / total);
+        for (double v : values) shares.push_back(std::abs(v) / total);
         return shares;
     }
-    const double largest = *std::max_element(values.begin(), values.end());
+    double largest = 0;
+    for (double v : values) largest = std::max(largest, std::abs(v));
     double scaled = 0;
-    for (double v : values) scaled += v / largest;
-    for (double v : values) shares.push_back(v / largest / scaled);
+    for (double v : values) scaled += std::abs(v) / largest;
+    for (double v : values) shares.push_back(std::abs(v) / largest / scaled);
     return shares;
 }
 
@@ -65,12 +67,11 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     const Prepared& plot = prepared.front();
     const Series& series = plot.series;
 
-    std::vector<double> values;
-    values.reserve(series.y.size());
-    for (double y : series.y) values.push_back(std::abs(y));
+    // The slices' sizes are the values' sizes.
+    const std::vector<double>& values = series.y;
     if (values.empty()) return;
     double total = 0;
-    for (double v : values) total += v;
+    for (double v : values) total += std::abs(v);
     if (!(total > 0)) return;
     const std::vector<double> shares = sharesOf(values, total);
 
@@ -80,9 +81,9 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     const std::size_t names = series.categories ? series.categories->size() : series.x.size();
     const std::size_t legendCount = std::min(names, values.size());
     const TextService& service = texts();
-    std::vector<std::string> legendStrings(legendCount);
+    std::vector<std::string> legendStrings = reservedForFilling<std::string>(legendCount);
     for (std::size_t i = 0; i < legendCount; ++i) {
-        std::string& row = legendStrings[i];
+        std::string& row = legendStrings.emplace_back();
         row = series.categories ? (*series.categories)[i] : AxisScale::format(series.x[i], 1);
         row += "  ";
         row += CFormat::f(100 * shares[i], 1);
@@ -135,8 +136,7 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
         return shares[i] < 0.04 && shares[i] * 2 * std::numbers::pi * R < sliceOutline;
     };
 
-    std::vector<Point> labelPoints;
-    labelPoints.reserve(values.size());
+    std::vector<Point> labelPoints = reservedForFilling<Point>(values.size());
     double a0 = -std::numbers::pi / 2;
     std::size_t i = 0;
     while (i < values.size()) {

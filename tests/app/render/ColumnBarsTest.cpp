@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <optional>
 
 #include "app/render/BarCover.hpp"
 #include "app/render/CairoContext.hpp"
@@ -262,11 +263,64 @@ private slots:
         cairo_surface_destroy(surface);
     }
 
+    // Bars in X order on one baseline, each overlapping thousands of later ones: a bar is cut where
+    // the fourth later bar reaching over its top (or ending there) stands, plus the outline and two
+    // pixels, and left out where that bar stands within a quarter pixel of its own left edge, as
+    // a scan of every later bar finds. The rising peaks find their cover 2,000 bars on, past
+    // blocks of lower bars; a bar with a missing edge is kept and covers nothing.
+    void orderedBarsCutWhereCovered() {
+        std::vector<Rect> rects;
+        const double step = 0.01, w = 40;
+        for (int i = 0; i < 20000; ++i) {
+            const double h = i % 500 == 250 ? 40 + i / 500 : 10 + (i * 7919) % 13;
+            rects.push_back({step * i, 100 - h, w, h});
+        }
+        rects[1234].y = NAN;
+        const double lineWidth = 0.5, margin = lineWidth / 2 + 1;
+        const auto shown = BarCover::shown(rects, 1, 0.85, lineWidth);
+        QVERIFY(shown);
+        std::vector<std::optional<Rect>> drawn(rects.size());
+        for (const BarCover::Shown& s : *shown) {
+            QVERIFY(s.index < rects.size() && !drawn[s.index]);
+            drawn[s.index] = s.rect;
+        }
+        std::size_t cut = 0, leftOut = 0;
+        for (std::size_t b = 0; b < rects.size(); ++b) {
+            std::optional<Rect> expected = rects[b];
+            if (!std::isnan(rects[b].y)) {
+                int covering = 0;
+                for (std::size_t j = b + 1; j < rects.size() && rects[j].x < rects[b].x + w; ++j) {
+                    if (std::isnan(rects[j].y) || !(rects[j].y == rects[b].y || rects[j].y <= rects[b].y - margin))
+                        continue;
+                    if (++covering < 4) continue;
+                    const double right = rects[j].x + lineWidth + 2;
+                    if (rects[j].x - rects[b].x <= 0.25)
+                        expected.reset();
+                    else if (right < rects[b].x + w)
+                        expected = Rect{rects[b].x, rects[b].y, right - rects[b].x, rects[b].height};
+                    break;
+                }
+            }
+            QVERIFY2(drawn[b].has_value() == expected.has_value(), qPrintable(QString("bar %1").arg(b)));
+            if (!expected) {
+                ++leftOut;
+                continue;
+            }
+            QVERIFY2(std::abs(drawn[b]->width - expected->width) < 1e-9, qPrintable(QString("bar %1").arg(b)));
+            QCOMPARE(drawn[b]->y, expected->y);
+            cut += expected->width < w;
+        }
+        // Every peak but the last four is cut, and most bars are left out.
+        QVERIFY(cut >= 36);
+        QVERIFY(leftOut > 15000);
+    }
+
     // Bars out of X order (three places visited in turn, heights rising 1 … 50 and starting again
     // at each) on one baseline: a bar is left out exactly when at least 4 later bars at its own
     // place (85 % fills: 0.15^4 lets under half a level through) end at its height or beyond it by
     // half the outline and a pixel; what stands at other places, or overlaps it from elsewhere,
-    // never counts. Bars with a missing edge and bars alone at their place are kept.
+    // never counts. Bars with a missing edge and bars alone at their place are kept; a kept bar
+    // with 4 later ones at its place is cut from below where the fourth tallest of them ends.
     void repeatedPlacesLeaveOutCoveredBars() {
         std::vector<Rect> rects;
         for (int i = 0; i < 3000; ++i) {
@@ -280,11 +334,25 @@ private slots:
         const auto shown = BarCover::shown(rects, 1, 0.85, 0.5);
         QVERIFY(shown);
         std::vector<bool> kept(rects.size(), false);
+        std::size_t cut = 0;
         for (const BarCover::Shown& s : *shown) {
             QVERIFY(s.index < rects.size() && !kept[s.index]);
             kept[s.index] = true;
             QVERIFY(s.rect.x == rects[s.index].x && s.rect.width == rects[s.index].width);
+            // A bar cut from below keeps its top and is drawn down to a smoothed edge below the top
+            // of the fourth later bar at its place, on its baseline; none is cut from above.
+            QCOMPARE(s.rect.y, rects[s.index].y);
+            if (s.rect.height == rects[s.index].height || std::isnan(s.rect.y)) continue;
+            ++cut;
+            std::vector<double> tops;
+            for (std::size_t j = s.index + 1; j < rects.size(); ++j)
+                if (rects[j].x == rects[s.index].x && rects[j].maxY() == rects[s.index].maxY())
+                    tops.push_back(rects[j].y);
+            std::sort(tops.begin(), tops.end());
+            QVERIFY(tops.size() >= 4);
+            QCOMPARE(s.rect.maxY(), tops[3] + margin);
         }
+        QVERIFY(cut >= 10);
         std::size_t left = 0;
         for (std::size_t b = 0; b < rects.size(); ++b) {
             std::size_t covering = 0;

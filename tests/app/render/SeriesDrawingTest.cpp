@@ -955,6 +955,41 @@ private slots:
                  qPrintable(QString("%1 paints on the screen, %2 exact").arg(reduced.paints).arg(exact.paints)));
     }
 
+    // Stacks of many sweeps are made of segments thinner than their outline, which covers each
+    // just as the segment grown by half the outline: on the screen those outlines are filled as
+    // that, not stroked, and the picture is the exact one within anti-aliasing. Exports, and
+    // small plots on the screen, stroke every outline.
+    void thinBarsOutlinedByFilling_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("rows");
+        // Outlines the screen strokes, at most, per 100 the export strokes.
+        QTest::addColumn<int>("most");
+        QTest::newRow("stacks of sweeps") << "sweeps" << 100000 << 1;
+        QTest::newRow("few bars") << "sweeps" << 1000 << 100;
+    }
+    void thinBarsOutlinedByFilling() {
+        QFETCH(QString, shape);
+        QFETCH(int, rows);
+        QFETCH(int, most);
+        const DenseMarks page(shape, PlotKind::stackedColumn, static_cast<std::size_t>(rows));
+        const PagePicture exact = pagePicture(page.graph, page.project, false);
+        const PagePicture reduced = pagePicture(page.graph, page.project, true);
+        const Stray s = stray(exact.image, reduced.image);
+        QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
+        if (rows < 2000) QVERIFY(exact.image == reduced.image);
+        auto outlines = [&](bool screen) {
+            BitmapRecorder ctx(1.5);
+            ctx.setDrawsForScreen(screen);
+            PlotRenderer(page.graph, page.project, 0).render(ctx, {340, 255});
+            return ctx.callsOf<RC::Stroke>().size();
+        };
+        const std::size_t exported = outlines(false), screen = outlines(true);
+        QVERIFY(exported >= static_cast<std::size_t>(rows));
+        QVERIFY2(screen * 100 <= exported * static_cast<std::size_t>(most),
+                 qPrintable(QString("%1 of %2 outlines stroked").arg(screen).arg(exported)));
+    }
+
     // Small graphs draw on a screen exactly as an export draws them: the reductions only act where
     // they take something out.
     void smallMarksDrawnAsExported_data() {
