@@ -180,27 +180,38 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
             if (first <= last) visit(row, first, last);
         }
     };
-    // Whether the blocks holding all the bubble may paint are covered enough throughout: per row
-    // of blocks, the widest of its rows' spans as reachRows finds them (the least distance from
-    // the centre, the same arithmetic), so that the blocks hold every cell reachRows would test.
+    // Whether the blocks holding all the bubble may paint are covered enough throughout: first
+    // the blocks of its square (few divisions, enough deep inside a dense plot), then per row of
+    // blocks the widest of its rows' spans as reachRows finds them (the least distance from the
+    // centre, the same arithmetic). The spans' ends are found by multiplying rather than
+    // dividing, which can put them a cell off, so they take a cell more at each end: the blocks
+    // still hold every cell reachRows would test.
+    const double perCell = 1 / cell;
     auto coveredQuickly = [&](Point c, double r) {
         const double reach = r + lineWidth / 2 + cell;
+        const long long left = std::max(0LL, floorOf((c.x - reach - x0) / cell));
+        const long long right = std::min(columns - 1, floorOf((c.x + reach - x0) / cell));
         const long long top = std::max(0LL, floorOf((c.y - reach - y0) / cell));
         const long long bottom = std::min(rows - 1, floorOf((c.y + reach - y0) / cell));
-        if (top > bottom) return false;
+        if (left > right || top > bottom) return false;
+        if (cover.blocksCovered(left, right, top, bottom)) return true;
+        auto distance = [&](long long row) {
+            const double rowTop = y0 + static_cast<double>(row) * cell;
+            return c.y < rowTop ? rowTop - c.y : c.y > rowTop + cell ? c.y - rowTop - cell : 0.0;
+        };
         for (long long blockRow = top / Cover::blockSide; blockRow <= bottom / Cover::blockSide; ++blockRow) {
-            double dy = INFINITY;
-            for (long long row = blockRow * Cover::blockSide; row < (blockRow + 1) * Cover::blockSide; ++row) {
-                const double rowTop = y0 + static_cast<double>(row) * cell;
-                dy = std::min(dy, c.y < rowTop ? rowTop - c.y : c.y > rowTop + cell ? c.y - rowTop - cell : 0.0);
-            }
+            // Rows on one side of the centre lie further from it the further out they are.
+            const long long firstRow = blockRow * Cover::blockSide, lastRow = firstRow + Cover::blockSide - 1;
+            const double bandTop = y0 + static_cast<double>(firstRow) * cell;
+            const double dy = c.y >= bandTop && c.y <= y0 + static_cast<double>(lastRow + 1) * cell
+                                  ? 0.0
+                                  : std::min(distance(firstRow), distance(lastRow));
             if (dy >= reach) continue;
             const double half = std::sqrt(reach * reach - dy * dy);
-            const long long first = std::max(0LL, floorOf((c.x - half - x0) / cell));
-            const long long last = std::min(columns - 1, floorOf((c.x + half - x0) / cell));
+            const long long first = std::max(0LL, floorOf((c.x - half - x0) * perCell) - 1);
+            const long long last = std::min(columns - 1, floorOf((c.x + half - x0) * perCell) + 1);
             if (first > last) continue;
-            const long long row = blockRow * Cover::blockSide;
-            if (!cover.blocksCovered(first, last, row, row)) return false;
+            if (!cover.blocksCovered(first, last, firstRow, firstRow)) return false;
         }
         return true;
     };

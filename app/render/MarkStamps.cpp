@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace lumetrax::MarkStamps {
@@ -108,6 +110,10 @@ constexpr int phasesX = 64, phasesY = 15;
 // Stamps only pay for themselves over many marks; larger marks are left to cairo.
 constexpr std::size_t fewestMarks = 48;
 constexpr int largestStamp = 256;
+// Compositing goes to more threads only from this many pixels per thread (a thread costs about
+// as much to start as some ten thousand pixels take), and to a few at most.
+constexpr long long pixelsPerThread = 1 << 16;
+constexpr long long mostThreads = 4;
 
 void appendPath(cairo_t* cr, const Path& path, double dx, double dy) {
     for (const Path::Element& e : path.elements()) {
@@ -281,6 +287,39 @@ private:
     cairo_t* sc_ = nullptr;
 };
 
+// A stamp placed with its corner at (left, top) in target pixels, showing within `shown`.
+struct Placement {
+    const Stamp* stamp;
+    long long left, top;
+    IntRect shown;
+};
+
+// Composites the placements in their order into the target's rows from y0 to y1.
+void composite(const std::vector<Placement>& placed, long long y0, long long y1, unsigned char* data,
+               std::ptrdiff_t stride) {
+    // The last pixel composited: source, target and result (0 over 0 gives 0).
+    std::uint32_t lastSource = 0, lastTarget = 0, lastResult = 0;
+    for (const Placement& q : placed) {
+        const Stamp& s = *q.stamp;
+        for (long long y = std::max(q.shown.y0, y0); y < std::min(q.shown.y1, y1); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+            const std::uint32_t* src =
+                &s.pixels[static_cast<std::size_t>((y - q.top) * s.width + (q.shown.x0 - q.left))];
+            for (long long x = q.shown.x0; x < q.shown.x1; ++x, ++src) {
+                const std::uint32_t v = *src, d = row[x];
+                if (v == 0) continue;
+                // Inside a translucent mark laid over a place already deep in its colour, pixel
+                // after pixel composites the same stamp pixel over the same target pixel.
+                if (v != lastSource || d != lastTarget) {
+                    lastSource = v, lastTarget = d;
+                    lastResult = (v >> 24) == 255 ? v : over(v, d);
+                }
+                if (lastResult != d) row[x] = lastResult;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint,
@@ -345,8 +384,37 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
     auto* data = cairo_image_surface_get_data(target);
     const std::ptrdiff_t stride = cairo_image_surface_get_stride(target);
     bool written = false;  // pixels changed behind cairo's back since it last drew
-    // The last pixel composited: source, target and result (0 over 0 gives 0).
-    std::uint32_t lastSource = 0, lastTarget = 0, lastResult = 0;
+    // The stamps placed since cairo last drew, composited together (in bands of rows on several
+    // threads when there are many pixels: each pixel still sees the stamps in their order).
+    std::vector<Placement> placed;
+    long long placedPixels = 0;
+    auto flush = [&] {
+        if (placed.empty()) return;
+        long long first = height, last = 0;
+        for (const Placement& q : placed) first = std::min(first, q.shown.y0), last = std::max(last, q.shown.y1);
+        const long long threads = placedPixels < pixelsPerThread
+                                      ? 1
+                                      : std::clamp<long long>(std::min<long long>(placedPixels / pixelsPerThread,
+                                                                                  std::thread::hardware_concurrency()),
+                                                              1, mostThreads);
+        const long long band = (last - first + threads - 1) / threads;
+        std::vector<std::thread> workers;
+        long long started = 1;
+        try {
+            for (; started < threads; ++started)
+                workers.emplace_back(composite, std::cref(placed), first + started * band,
+                                     std::min(last, first + (started + 1) * band), data, stride);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the bands left are composited here.
+        }
+        composite(placed, first, std::min(last, first + band), data, stride);
+        for (long long t = started; t < threads; ++t)
+            composite(placed, first + t * band, std::min(last, first + (t + 1) * band), data, stride);
+        for (std::thread& w : workers) w.join();
+        placed.clear();
+        placedPixels = 0;
+        written = true;
+    };
     // Far beyond the surface a mark cannot show; this also keeps the arithmetic in range.
     const double far = 1e7;
 
@@ -387,6 +455,7 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
         if (clip.outside(shown)) continue;
         if (!clip.inside(shown)) {
             // Cut by the edge of the clip: cairo draws this one, in its turn.
+            flush();
             if (written) cairo_surface_mark_dirty(target), written = false;
             cairo_save(cr);
             appendPath(cr, mark, p.x, p.y);
@@ -395,23 +464,10 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
             cairo_surface_flush(target);
             continue;
         }
-        for (long long y = shown.y0; y < shown.y1; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-            const std::uint32_t* src = &s.pixels[static_cast<std::size_t>((y - top) * s.width + (shown.x0 - left))];
-            for (long long x = shown.x0; x < shown.x1; ++x, ++src) {
-                const std::uint32_t v = *src, d = row[x];
-                if (v == 0) continue;
-                // Inside a translucent mark laid over a place already deep in its colour, pixel
-                // after pixel composites the same stamp pixel over the same target pixel.
-                if (v != lastSource || d != lastTarget) {
-                    lastSource = v, lastTarget = d;
-                    lastResult = (v >> 24) == 255 ? v : over(v, d);
-                }
-                row[x] = lastResult;
-            }
-        }
-        written = true;
+        placed.push_back({&s, left, top, shown});
+        placedPixels += (shown.x1 - shown.x0) * (shown.y1 - shown.y0);
     }
+    flush();
     if (written) cairo_surface_mark_dirty(target);
     return true;
 }

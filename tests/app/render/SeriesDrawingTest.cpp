@@ -942,7 +942,7 @@ private slots:
         QTest::newRow("bubbles with masked rows") << "masked" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
         QTest::newRow("bubbles over repeated sweeps") << "sweeps" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
         // Cells of the cover wider than a device pixel; bubbles of many sizes, each size stamped
-        // under the clip read once.
+        // under the clip read once, their pixels composited on several threads.
         QTest::newRow("bubbles at 300 dpi") << "noise" << int(PlotKind::bubble) << 50000 << 4 << 4.0;
     }
     void screenMatchesExactForMarks() {
