@@ -32,28 +32,23 @@ public:
           counts_(static_cast<std::size_t>(columns * rows), 0),
           full_(static_cast<std::size_t>(words_ * rows), 0),
           spare_(full_.size(), 0),
-          blockFull_(static_cast<std::size_t>(blockColumns_ * ((rows + blockSide - 1) / blockSide)), 0) {}
+          blockWords_((blockColumns_ + 63) / 64),
+          blockFull_(static_cast<std::size_t>(blockColumns_ * ((rows + blockSide - 1) / blockSide)), 0),
+          blockBits_(static_cast<std::size_t>(blockWords_ * ((rows + blockSide - 1) / blockSide)), 0) {}
 
     // Whether every cell of the blocks holding the rectangle of cells is covered enough: a quick
     // answer for places deep inside a dense plot.
     bool blocksCovered(long long firstColumn, long long lastColumn, long long firstRow, long long lastRow) const {
         for (long long br = firstRow / blockSide; br <= lastRow / blockSide; ++br)
-            for (long long bc = firstColumn / blockSide; bc <= lastColumn / blockSide; ++bc)
-                if (blockFull_[static_cast<std::size_t>(br * blockColumns_ + bc)] != cellsIn(bc, br)) return false;
+            if (!allSet(&blockBits_[static_cast<std::size_t>(br * blockWords_)], firstColumn / blockSide,
+                        lastColumn / blockSide))
+                return false;
         return true;
     }
 
     // Whether every cell of the row from first to last is covered enough (or, spare, by more).
     bool covered(long long row, long long first, long long last, bool spare = false) const {
-        const std::uint64_t* bits = &(spare ? spare_ : full_)[static_cast<std::size_t>(row * words_)];
-        for (long long c = first; c <= last;) {
-            const long long word = c / 64, offset = c % 64;
-            const long long count = std::min<long long>(64 - offset, last - c + 1);
-            const std::uint64_t mask = (count == 64 ? ~0ULL : ((1ULL << count) - 1)) << offset;
-            if ((bits[word] & mask) != mask) return false;
-            c += count;
-        }
-        return true;
+        return allSet(&(spare ? spare_ : full_)[static_cast<std::size_t>(row * words_)], first, last);
     }
 
     // One more (or, with less, one fewer) kept bubble covering the cells. Counts stop at one to
@@ -79,15 +74,31 @@ public:
             const bool wasFull = full[c / 64] & bit, isFull = count >= enough_;
             if (wasFull != isFull) {
                 full[c / 64] ^= bit;
-                std::uint16_t& block = blockFull_[static_cast<std::size_t>((row / blockSide) * blockColumns_ + c / blockSide)];
+                const long long br = row / blockSide, bc = c / blockSide;
+                std::uint16_t& block = blockFull_[static_cast<std::size_t>(br * blockColumns_ + bc)];
                 block = isFull ? block + 1 : block - 1;
+                std::uint64_t& blockWord = blockBits_[static_cast<std::size_t>(br * blockWords_ + bc / 64)];
+                const std::uint64_t blockBit = 1ULL << (bc % 64);
+                blockWord = block == cellsIn(bc, br) ? blockWord | blockBit : blockWord & ~blockBit;
             }
             spare[c / 64] = count > enough_ ? spare[c / 64] | bit : spare[c / 64] & ~bit;
         }
     }
 
-private:
     static constexpr long long blockSide = 4;
+
+private:
+    // Whether the bits from first to last of a row of words are all set.
+    static bool allSet(const std::uint64_t* bits, long long first, long long last) {
+        for (long long c = first; c <= last;) {
+            const long long word = c / 64, offset = c % 64;
+            const long long count = std::min<long long>(64 - offset, last - c + 1);
+            const std::uint64_t mask = (count == 64 ? ~0ULL : ((1ULL << count) - 1)) << offset;
+            if ((bits[word] & mask) != mask) return false;
+            c += count;
+        }
+        return true;
+    }
 
     // The cells of a block, fewer at the right and bottom edges of the area.
     std::uint16_t cellsIn(long long bc, long long br) const {
@@ -99,8 +110,21 @@ private:
     std::uint8_t enough_;
     std::vector<std::uint8_t> counts_;
     std::vector<std::uint64_t> full_, spare_;
+    long long blockWords_;
     std::vector<std::uint16_t> blockFull_;  // per block of blockSide² cells, how many are covered enough
+    std::vector<std::uint64_t> blockBits_;  // a bit per block, rows of blocks as rows of words: all are
 };
+
+// floor and ceil of cell coordinates, which lie well within ±2^53 (a bubble is usable only within
+// 10^7 cells of the area), as integers: the library's calls cost more than the test they serve.
+long long floorOf(double v) {
+    const auto i = static_cast<long long>(v);
+    return static_cast<double>(i) > v ? i - 1 : i;
+}
+long long ceilOf(double v) {
+    const auto i = static_cast<long long>(v);
+    return static_cast<double>(i) < v ? i + 1 : i;
+}
 
 }  // namespace
 
@@ -125,16 +149,16 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     // row as visit(row, first, last); false, having stopped, as soon as visit returns false.
     auto reachRows = [&](Point c, double r, auto&& visit) {
         const double reach = r + lineWidth / 2 + cell;
-        const long long top = std::max(0LL, static_cast<long long>(std::floor((c.y - reach - y0) / cell)));
-        const long long bottom = std::min(rows - 1, static_cast<long long>(std::floor((c.y + reach - y0) / cell)));
+        const long long top = std::max(0LL, floorOf((c.y - reach - y0) / cell));
+        const long long bottom = std::min(rows - 1, floorOf((c.y + reach - y0) / cell));
         for (long long row = top; row <= bottom; ++row) {
             const double rowTop = y0 + static_cast<double>(row) * cell;
             // The disc's half width at the row's point nearest to the centre.
             const double dy = c.y < rowTop ? rowTop - c.y : c.y > rowTop + cell ? c.y - rowTop - cell : 0.0;
             if (dy >= reach) continue;
             const double half = std::sqrt(reach * reach - dy * dy);
-            const long long first = std::max(0LL, static_cast<long long>(std::floor((c.x - half - x0) / cell)));
-            const long long last = std::min(columns - 1, static_cast<long long>(std::floor((c.x + half - x0) / cell)));
+            const long long first = std::max(0LL, floorOf((c.x - half - x0) / cell));
+            const long long last = std::min(columns - 1, floorOf((c.x + half - x0) / cell));
             if (first <= last && !visit(row, first, last)) return false;
         }
         return true;
@@ -144,27 +168,52 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     auto innerRows = [&](Point c, double r, auto&& visit) {
         const double inner = r - cell;
         if (!(inner > cell)) return;
-        const long long top = std::max(0LL, static_cast<long long>(std::ceil((c.y - inner - y0) / cell)));
-        const long long bottom = std::min(rows - 1, static_cast<long long>(std::floor((c.y + inner - y0) / cell)) - 1);
+        const long long top = std::max(0LL, ceilOf((c.y - inner - y0) / cell));
+        const long long bottom = std::min(rows - 1, floorOf((c.y + inner - y0) / cell) - 1);
         for (long long row = top; row <= bottom; ++row) {
             const double rowTop = y0 + static_cast<double>(row) * cell;
             const double dy = std::max(std::abs(rowTop - cell - c.y), std::abs(rowTop + 2 * cell - c.y));
             if (dy >= r) continue;
             const double half = std::sqrt(r * r - dy * dy);
-            const long long first = std::max(0LL, static_cast<long long>(std::ceil((c.x - half + cell - x0) / cell)));
-            const long long last =
-                std::min(columns - 1, static_cast<long long>(std::floor((c.x + half - cell - x0) / cell)) - 1);
+            const long long first = std::max(0LL, ceilOf((c.x - half + cell - x0) / cell));
+            const long long last = std::min(columns - 1, floorOf((c.x + half - cell - x0) / cell) - 1);
             if (first <= last) visit(row, first, last);
         }
     };
-    // Whether the blocks around all the bubble may paint are covered enough throughout.
+    // Whether the blocks holding all the bubble may paint are covered enough throughout: first
+    // the blocks of its square (few divisions, enough deep inside a dense plot), then per row of
+    // blocks the widest of its rows' spans as reachRows finds them (the least distance from the
+    // centre, the same arithmetic). The spans' ends are found by multiplying rather than
+    // dividing, which can put them a cell off, so they take a cell more at each end: the blocks
+    // still hold every cell reachRows would test.
+    const double perCell = 1 / cell;
     auto coveredQuickly = [&](Point c, double r) {
         const double reach = r + lineWidth / 2 + cell;
-        const long long left = std::max(0LL, static_cast<long long>(std::floor((c.x - reach - x0) / cell)));
-        const long long right = std::min(columns - 1, static_cast<long long>(std::floor((c.x + reach - x0) / cell)));
-        const long long top = std::max(0LL, static_cast<long long>(std::floor((c.y - reach - y0) / cell)));
-        const long long bottom = std::min(rows - 1, static_cast<long long>(std::floor((c.y + reach - y0) / cell)));
-        return left <= right && top <= bottom && cover.blocksCovered(left, right, top, bottom);
+        const long long left = std::max(0LL, floorOf((c.x - reach - x0) / cell));
+        const long long right = std::min(columns - 1, floorOf((c.x + reach - x0) / cell));
+        const long long top = std::max(0LL, floorOf((c.y - reach - y0) / cell));
+        const long long bottom = std::min(rows - 1, floorOf((c.y + reach - y0) / cell));
+        if (left > right || top > bottom) return false;
+        if (cover.blocksCovered(left, right, top, bottom)) return true;
+        auto distance = [&](long long row) {
+            const double rowTop = y0 + static_cast<double>(row) * cell;
+            return c.y < rowTop ? rowTop - c.y : c.y > rowTop + cell ? c.y - rowTop - cell : 0.0;
+        };
+        for (long long blockRow = top / Cover::blockSide; blockRow <= bottom / Cover::blockSide; ++blockRow) {
+            // Rows on one side of the centre lie further from it the further out they are.
+            const long long firstRow = blockRow * Cover::blockSide, lastRow = firstRow + Cover::blockSide - 1;
+            const double bandTop = y0 + static_cast<double>(firstRow) * cell;
+            const double dy = c.y >= bandTop && c.y <= y0 + static_cast<double>(lastRow + 1) * cell
+                                  ? 0.0
+                                  : std::min(distance(firstRow), distance(lastRow));
+            if (dy >= reach) continue;
+            const double half = std::sqrt(reach * reach - dy * dy);
+            const long long first = std::max(0LL, floorOf((c.x - half - x0) * perCell) - 1);
+            const long long last = std::min(columns - 1, floorOf((c.x + half - x0) * perCell) + 1);
+            if (first > last) continue;
+            if (!cover.blocksCovered(first, last, firstRow, firstRow)) return false;
+        }
+        return true;
     };
     auto usable = [&](std::size_t i) {
         const Point c = centres[i];

@@ -181,6 +181,7 @@ void CairoContext::restoreGState() {
     state_ = stack_.back();
     stack_.pop_back();
     cairo_restore(cr_);
+    clipMask_.reset();
 }
 
 void CairoContext::setStrokeColor(const Color& c) {
@@ -259,6 +260,7 @@ void CairoContext::rotate(double radians) {
 
 void CairoContext::clip(const Rect& rect) {
     PathAside aside(cr_);
+    clipMask_.reset();
     if (state_.singular || !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
         !std::isfinite(rect.height)) {
         // Nothing drawn under this state can show.
@@ -470,7 +472,7 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
     cairo_save(cr_);
     setLineWidth(lineWidth);
     cairo_set_dash(cr_, nullptr, 0, 0);
-    const bool drawn = MarkStamps::paint(cr_, mark, at, paint);
+    const bool drawn = MarkStamps::paint(cr_, mark, at, paint, &clipMask_);
     cairo_restore(cr_);
     return drawn;
 }

@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/render/DrawingContext.hpp"
@@ -21,6 +22,10 @@ typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
 
 namespace lumetrax {
+
+namespace MarkStamps {
+struct ClipMask;
+}
 
 class CairoContext : public DrawingContext, public ScreenOutput {
 public:
@@ -104,6 +109,9 @@ private:
     bool thins_ = false;
     std::int64_t marksPlaced_ = 0;
     double markBytes_ = 0;
+    // The clip as drawMarks last read it, until the clip changes: marks of many sizes or colours
+    // drawn in a row read it once.
+    std::shared_ptr<const MarkStamps::ClipMask> clipMask_;
 };
 
 }  // namespace lumetrax

@@ -6,10 +6,100 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace lumetrax::MarkStamps {
+
+struct IntRect {
+    long long x0, y0, x1, y1;  // [x0, x1) × [y0, y1)
+};
+
+// Where the clip lets each pixel through whole, read by painting the clip into an alpha group: a
+// stamp may stand in for cairo's mark only where all its pixels are wholly inside, whatever shape
+// the clip has. Kept as bands of rows with the same runs of whole pixels (a rectangular clip is
+// a band or three), so that a mark's test costs a look-up per band, not one per pixel. Covers
+// the clip's extents; (left, top) in target pixels.
+struct ClipMask {
+    // Read for this target (held, so that no other surface takes its place in memory while the
+    // mask is remembered), at this device offset.
+    std::shared_ptr<cairo_surface_t> target;
+    double offsetX = 0, offsetY = 0;
+    struct Band {
+        long long y0 = 0, y1 = 0;                           // rows [y0, y1), in target pixels
+        std::vector<std::pair<long long, long long>> runs;  // [x0, x1) wholly inside, ascending
+    };
+    bool usable = false;
+    long long left = 0, top = 0, width = 0, height = 0;
+    std::vector<Band> bands;  // every row of the extents, top to bottom
+
+    static ClipMask of(cairo_t* cr, cairo_surface_t* target, double targetOffsetX, double targetOffsetY) {
+        ClipMask mask;
+        mask.target.reset(cairo_surface_reference(target), cairo_surface_destroy);
+        mask.offsetX = targetOffsetX, mask.offsetY = targetOffsetY;
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        cairo_surface_t* group = cairo_get_group_target(cr);
+        if (cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE &&
+            cairo_image_surface_get_format(group) == CAIRO_FORMAT_A8 &&
+            cairo_surface_status(group) == CAIRO_STATUS_SUCCESS) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_paint(cr);
+            cairo_surface_flush(group);
+            double gx = 0, gy = 0;
+            cairo_surface_get_device_offset(group, &gx, &gy);
+            mask.left = std::llround(targetOffsetX - gx), mask.top = std::llround(targetOffsetY - gy);
+            mask.width = cairo_image_surface_get_width(group), mask.height = cairo_image_surface_get_height(group);
+            const unsigned char* data = cairo_image_surface_get_data(group);
+            const int stride = cairo_image_surface_get_stride(group);
+            if (data && mask.width > 0 && mask.height > 0) {
+                std::vector<std::pair<long long, long long>> runs;
+                for (long long y = 0; y < mask.height; ++y) {
+                    const unsigned char* row = data + y * stride;
+                    runs.clear();
+                    for (long long x = 0; x < mask.width;) {
+                        if (row[x] != 255) {
+                            ++x;
+                            continue;
+                        }
+                        const long long from = x;
+                        while (x < mask.width && row[x] == 255) ++x;
+                        runs.push_back({mask.left + from, mask.left + x});
+                    }
+                    if (!mask.bands.empty() && mask.bands.back().runs == runs)
+                        ++mask.bands.back().y1;
+                    else
+                        mask.bands.push_back({mask.top + y, mask.top + y + 1, runs});
+                }
+            }
+            mask.usable = true;
+        }
+        cairo_pattern_destroy(cairo_pop_group(cr));
+        return mask;
+    }
+
+    // Whether every pixel of the rectangle is wholly inside the clip.
+    bool inside(const IntRect& r) const {
+        if (bands.empty() || r.x0 < left || r.y0 < top || r.x1 > left + width || r.y1 > top + height) return false;
+        auto band =
+            std::upper_bound(bands.begin(), bands.end(), r.y0, [](long long y, const Band& b) { return y < b.y1; });
+        for (; band != bands.end() && band->y0 < r.y1; ++band) {
+            // The run that starts at or before x0, if it reaches x1.
+            auto run =
+                std::upper_bound(band->runs.begin(), band->runs.end(), r.x0,
+                                 [](long long x, const std::pair<long long, long long>& u) { return x < u.first; });
+            if (run == band->runs.begin() || std::prev(run)->second < r.x1) return false;
+        }
+        return true;
+    }
+    // Whether no pixel of the rectangle lies within the clip's extents.
+    bool outside(const IntRect& r) const {
+        return r.x1 <= left || r.y1 <= top || r.x0 >= left + width || r.y0 >= top + height;
+    }
+};
 
 namespace {
 
@@ -20,10 +110,10 @@ constexpr int phasesX = 64, phasesY = 15;
 // Stamps only pay for themselves over many marks; larger marks are left to cairo.
 constexpr std::size_t fewestMarks = 48;
 constexpr int largestStamp = 256;
-
-struct IntRect {
-    long long x0, y0, x1, y1;  // [x0, x1) × [y0, y1)
-};
+// Compositing goes to more threads only from this many pixels per thread (a thread costs about
+// as much to start as some ten thousand pixels take), and to a few at most.
+constexpr long long pixelsPerThread = 1 << 16;
+constexpr long long mostThreads = 4;
 
 void appendPath(cairo_t* cr, const Path& path, double dx, double dy) {
     for (const Path::Element& e : path.elements()) {
@@ -95,59 +185,6 @@ inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
     return (lo & 0x00ff00ffu) | ((hi & 0x00ff00ffu) << 8);
 }
 
-// How much of each pixel the clip lets through (255: all of it), read by painting the clip into
-// an alpha group: a stamp may stand in for cairo's mark only where all its pixels are wholly
-// inside, whatever shape the clip has. Covers the clip's extents; (left, top) in target pixels.
-struct ClipMask {
-    bool usable = false;
-    long long left = 0, top = 0, width = 0, height = 0;
-    std::vector<std::uint8_t> coverage;
-
-    static ClipMask of(cairo_t* cr, double targetOffsetX, double targetOffsetY) {
-        ClipMask mask;
-        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-        cairo_surface_t* group = cairo_get_group_target(cr);
-        if (cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE &&
-            cairo_image_surface_get_format(group) == CAIRO_FORMAT_A8 &&
-            cairo_surface_status(group) == CAIRO_STATUS_SUCCESS) {
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-            cairo_set_source_rgba(cr, 0, 0, 0, 1);
-            cairo_paint(cr);
-            cairo_surface_flush(group);
-            double gx = 0, gy = 0;
-            cairo_surface_get_device_offset(group, &gx, &gy);
-            mask.left = std::llround(targetOffsetX - gx), mask.top = std::llround(targetOffsetY - gy);
-            mask.width = cairo_image_surface_get_width(group), mask.height = cairo_image_surface_get_height(group);
-            const unsigned char* data = cairo_image_surface_get_data(group);
-            const int stride = cairo_image_surface_get_stride(group);
-            if (data && mask.width > 0 && mask.height > 0) {
-                mask.coverage.resize(static_cast<std::size_t>(mask.width * mask.height));
-                for (long long y = 0; y < mask.height; ++y)
-                    std::memcpy(&mask.coverage[static_cast<std::size_t>(y * mask.width)], data + y * stride,
-                                static_cast<std::size_t>(mask.width));
-            }
-            mask.usable = true;
-        }
-        cairo_pattern_destroy(cairo_pop_group(cr));
-        return mask;
-    }
-
-    // Whether every pixel of the rectangle is wholly inside the clip.
-    bool inside(const IntRect& r) const {
-        if (r.x0 < left || r.y0 < top || r.x1 > left + width || r.y1 > top + height) return false;
-        for (long long y = r.y0; y < r.y1; ++y) {
-            const std::uint8_t* row = &coverage[static_cast<std::size_t>((y - top) * width + (r.x0 - left))];
-            for (long long x = r.x0; x < r.x1; ++x, ++row)
-                if (*row != 255) return false;
-        }
-        return true;
-    }
-    // Whether no pixel of the rectangle lies within the clip's extents.
-    bool outside(const IntRect& r) const {
-        return r.x1 <= left || r.y1 <= top || r.x0 >= left + width || r.y0 >= top + height;
-    }
-};
-
 // One mark rasterised at one sub-pixel offset, cut to its painted pixels; (left, top) is its
 // corner relative to the pixel that holds the mark's origin.
 struct Stamp {
@@ -205,7 +242,11 @@ private:
         cairo_surface_flush(scratch_);
         unsigned char* data = cairo_image_surface_get_data(scratch_);
         const int stride = cairo_image_surface_get_stride(scratch_);
-        std::memset(data, 0, static_cast<std::size_t>(stride) * static_cast<std::size_t>(side_));
+        // Only the last stamp's pixels are not clear (a new surface is).
+        for (int y = dirty_.y0; y < dirty_.y1; ++y)
+            std::memset(data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(dirty_.x0) * 4, 0,
+                        static_cast<std::size_t>(dirty_.x1 - dirty_.x0) * 4);
+        dirty_ = {};
         cairo_surface_mark_dirty(scratch_);
         cairo_matrix_t m = linear_;
         m.x0 = anchorX_ + static_cast<double>(fx) / phasesX;
@@ -225,6 +266,7 @@ private:
             }
         }
         if (x1 <= x0) return;
+        dirty_ = {x0, y0, x1, y1};
         s.left = x0 - anchorX_, s.top = y0 - anchorY_, s.width = x1 - x0, s.height = y1 - y0;
         s.pixels.resize(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
         for (int y = y0; y < y1; ++y)
@@ -238,13 +280,50 @@ private:
     cairo_matrix_t linear_;
     int side_, anchorX_, anchorY_;
     std::vector<Stamp> stamps_;
+    struct {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    } dirty_;  // the scratch's pixels that are not clear
     cairo_surface_t* scratch_ = nullptr;
     cairo_t* sc_ = nullptr;
 };
 
+// A stamp placed with its corner at (left, top) in target pixels, showing within `shown`.
+struct Placement {
+    const Stamp* stamp;
+    long long left, top;
+    IntRect shown;
+};
+
+// Composites the placements in their order into the target's rows from y0 to y1.
+void composite(const std::vector<Placement>& placed, long long y0, long long y1, unsigned char* data,
+               std::ptrdiff_t stride) {
+    // The last pixel composited: source, target and result (0 over 0 gives 0).
+    std::uint32_t lastSource = 0, lastTarget = 0, lastResult = 0;
+    for (const Placement& q : placed) {
+        const Stamp& s = *q.stamp;
+        for (long long y = std::max(q.shown.y0, y0); y < std::min(q.shown.y1, y1); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+            const std::uint32_t* src =
+                &s.pixels[static_cast<std::size_t>((y - q.top) * s.width + (q.shown.x0 - q.left))];
+            for (long long x = q.shown.x0; x < q.shown.x1; ++x, ++src) {
+                const std::uint32_t v = *src, d = row[x];
+                if (v == 0) continue;
+                // Inside a translucent mark laid over a place already deep in its colour, pixel
+                // after pixel composites the same stamp pixel over the same target pixel.
+                if (v != lastSource || d != lastTarget) {
+                    lastSource = v, lastTarget = d;
+                    lastResult = (v >> 24) == 255 ? v : over(v, d);
+                }
+                if (lastResult != d) row[x] = lastResult;
+            }
+        }
+    }
+}
+
 }  // namespace
 
-bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint) {
+bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint,
+           std::shared_ptr<const ClipMask>* remembered) {
     if (at.size() < fewestMarks || mark.empty() || (!paint.fill && !paint.stroke)) return false;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     cairo_surface_t* target = cairo_get_group_target(cr);
@@ -265,7 +344,14 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
     auto toPixels = [&m](double x, double y) { return Point{m.xx * x + m.xy * y + m.x0, m.yx * x + m.yy * y + m.y0}; };
 
     const long long width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-    const ClipMask clip = ClipMask::of(cr, ox, oy);
+    std::shared_ptr<const ClipMask> read;
+    if (remembered && *remembered && (*remembered)->target.get() == target && (*remembered)->offsetX == ox &&
+        (*remembered)->offsetY == oy)
+        read = *remembered;
+    else
+        read = std::make_shared<const ClipMask>(ClipMask::of(cr, target, ox, oy));
+    if (remembered) *remembered = read;
+    const ClipMask& clip = *read;
     if (!clip.usable) return false;
 
     // The mark's extent in pixels around its origin, with room for the stroke and its joins.
@@ -298,6 +384,37 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
     auto* data = cairo_image_surface_get_data(target);
     const std::ptrdiff_t stride = cairo_image_surface_get_stride(target);
     bool written = false;  // pixels changed behind cairo's back since it last drew
+    // The stamps placed since cairo last drew, composited together (in bands of rows on several
+    // threads when there are many pixels: each pixel still sees the stamps in their order).
+    std::vector<Placement> placed;
+    long long placedPixels = 0;
+    auto flush = [&] {
+        if (placed.empty()) return;
+        long long first = height, last = 0;
+        for (const Placement& q : placed) first = std::min(first, q.shown.y0), last = std::max(last, q.shown.y1);
+        const long long threads = placedPixels < pixelsPerThread
+                                      ? 1
+                                      : std::clamp<long long>(std::min<long long>(placedPixels / pixelsPerThread,
+                                                                                  std::thread::hardware_concurrency()),
+                                                              1, mostThreads);
+        const long long band = (last - first + threads - 1) / threads;
+        std::vector<std::thread> workers;
+        long long started = 1;
+        try {
+            for (; started < threads; ++started)
+                workers.emplace_back(composite, std::cref(placed), first + started * band,
+                                     std::min(last, first + (started + 1) * band), data, stride);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the bands left are composited here.
+        }
+        composite(placed, first, std::min(last, first + band), data, stride);
+        for (long long t = started; t < threads; ++t)
+            composite(placed, first + t * band, std::min(last, first + (t + 1) * band), data, stride);
+        for (std::thread& w : workers) w.join();
+        placed.clear();
+        placedPixels = 0;
+        written = true;
+    };
     // Far beyond the surface a mark cannot show; this also keeps the arithmetic in range.
     const double far = 1e7;
 
@@ -338,6 +455,7 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
         if (clip.outside(shown)) continue;
         if (!clip.inside(shown)) {
             // Cut by the edge of the clip: cairo draws this one, in its turn.
+            flush();
             if (written) cairo_surface_mark_dirty(target), written = false;
             cairo_save(cr);
             appendPath(cr, mark, p.x, p.y);
@@ -346,17 +464,10 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
             cairo_surface_flush(target);
             continue;
         }
-        for (long long y = shown.y0; y < shown.y1; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-            const std::uint32_t* src = &s.pixels[static_cast<std::size_t>((y - top) * s.width + (shown.x0 - left))];
-            for (long long x = shown.x0; x < shown.x1; ++x, ++src) {
-                const std::uint32_t v = *src;
-                if (v == 0) continue;
-                row[x] = (v >> 24) == 255 ? v : over(v, row[x]);
-            }
-        }
-        written = true;
+        placed.push_back({&s, left, top, shown});
+        placedPixels += (shown.x1 - shown.x0) * (shown.y1 - shown.y0);
     }
+    flush();
     if (written) cairo_surface_mark_dirty(target);
     return true;
 }

@@ -7,12 +7,16 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <span>
 
 #include "app/render/Geometry.hpp"
 #include "app/render/Path.hpp"
 
 namespace lumetrax::MarkStamps {
+
+// Which pixels of a target the clip lets through whole.
+struct ClipMask;
 
 // How each mark is painted: filled (by the even-odd rule or winding) and/or stroked with the
 // line width, dash, cap, join and miter limit current in the cairo context. Colours are cairo
@@ -37,6 +41,12 @@ struct Paint {
 // or would not pay: a target that is not an ARGB32 image surface, an operator other than OVER,
 // very large marks, points that are not finite, or few points. Marks that the clip cuts are
 // drawn by cairo itself, in their turn. The context's path must be empty; it is left empty.
-bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint);
+//
+// Reading the clip costs a pass over every pixel it spans, as much as stamping a few hundred
+// small marks: where `remembered` is given, the clip read for an earlier call is used again if
+// it was read for the same target, and what is read is left there. The caller forgets it (sets
+// it to null) whenever the clip may have changed.
+bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint,
+           std::shared_ptr<const ClipMask>* remembered = nullptr);
 
 }  // namespace lumetrax::MarkStamps

@@ -36,11 +36,17 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
         if (!column) continue;
         // Read chunk by chunk: an edited column is not joined into one block for this.
         const Cells& cells = column->values;
-        std::vector<double> values;
-        values.reserve(cells.size());
+        // Every cell is written and the count moves on past the finite ones only: no branch on
+        // the data in a loop over millions of cells.
+        std::vector<double> values(cells.size());
+        std::size_t finite = 0;
         for (std::size_t c = 0; c < cells.chunkCount(); ++c)
-            for (const std::optional<double>& cell : cells.chunk(c))
-                if (cell && std::isfinite(*cell)) values.push_back(*cell);
+            for (const std::optional<double>& cell : cells.chunk(c)) {
+                const double v = cell.has_value() ? *cell : NAN;
+                values[finite] = v;
+                finite += std::isfinite(v) ? 1 : 0;
+            }
+        values.resize(finite);
         const std::shared_ptr<const BoxSummaries::Summary> summary =
             BoxSummaries::of(cells, values, spec.kind == PlotKind::violin);
         if (!summary->stats) continue;

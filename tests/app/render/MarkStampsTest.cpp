@@ -1,7 +1,7 @@
 // Stamped markers against markers drawn one path at a time: pages of many overlapping markers of
 // every shape (filled, hollow, translucent, several sizes, fractional positions, under a clip that
-// cuts pixels) at 1×, 2× by transform, 2× by device scale and turned must give the same pixels within
-// antialiasing, and so must a whole ternary page; vector outputs keep one path per marker.
+// cuts pixels, under clips that change between batches) at 1×, 2× by transform, 2× by device scale and turned must give
+// the same pixels within antialiasing, and so must a whole ternary page; vector outputs keep one path per marker.
 #include <QDir>
 #include <QtTest>
 
@@ -87,13 +87,19 @@ std::vector<Point> scatteredPoints(std::size_t n, std::uint32_t seed) {
     return out;
 }
 
+}  // namespace
+
 // Every style a shape comes in: filled and hollow, opaque and translucent, three sizes; each a
 // batch of markers over the same page, so that they overlap each other and the earlier batches.
+// (In the file's namespace: lambdas of the test class hold batches, and GCC warns of a member
+// whose type lies in an anonymous namespace.)
 struct Batch {
     PlotSpec spec;
     Color color;
     std::vector<Point> points;
 };
+
+namespace {
 
 std::vector<Batch> batchesOf(SymbolShape shape) {
     std::vector<Batch> out;
@@ -199,6 +205,7 @@ private slots:
         QTest::addColumn<double>("factor");
         QTest::addColumn<bool>("device");
         QTest::addColumn<double>("turn");
+        QTest::addColumn<bool>("reclipped");
         const std::pair<SymbolShape, const char*> shapes[] = {{SymbolShape::circle, "circle"},
                                                               {SymbolShape::square, "square"},
                                                               {SymbolShape::triangleUp, "triangle up"},
@@ -207,24 +214,44 @@ private slots:
                                                               {SymbolShape::cross, "cross"},
                                                               {SymbolShape::plus, "plus"}};
         for (const auto& [shape, name] : shapes) {
-            QTest::addRow("%s at 1x", name) << shape << 1.0 << false << 0.0;
-            QTest::addRow("%s at 2x by transform", name) << shape << 2.0 << false << 0.0;
-            QTest::addRow("%s at 2x by device scale", name) << shape << 2.0 << true << 0.0;
-            QTest::addRow("%s at 1x turned", name) << shape << 1.0 << false << 0.3;
+            QTest::addRow("%s at 1x", name) << shape << 1.0 << false << 0.0 << false;
+            QTest::addRow("%s at 2x by transform", name) << shape << 2.0 << false << 0.0 << false;
+            QTest::addRow("%s at 2x by device scale", name) << shape << 2.0 << true << 0.0 << false;
+            QTest::addRow("%s at 1x turned", name) << shape << 1.0 << false << 0.3 << false;
         }
+        // Every other batch under a clip of its own, then the page's again: the clip read for
+        // one batch must not serve a batch under another.
+        QTest::addRow("circle, clip changing between batches") << SymbolShape::circle << 1.0 << false << 0.0 << true;
+        QTest::addRow("square at 2x by device scale, clip changing between batches")
+            << SymbolShape::square << 2.0 << true << 0.0 << true;
     }
     void samePixelsAsOnePathPerMarker() {
         QFETCH(SymbolShape, shape);
         QFETCH(double, factor);
         QFETCH(bool, device);
         QFETCH(double, turn);
+        QFETCH(bool, reclipped);
         const std::vector<Batch> batches = batchesOf(shape);
+        // Batch k, under a band of the page of its own where reclipped and k is odd.
+        auto inTurn = [&](DrawingContext& ctx, std::size_t k, const std::function<void()>& draw) {
+            if (!reclipped || k % 2 == 0) return draw();
+            ctx.saveGState();
+            const double left = 12.7 + 9.1 * static_cast<double>(k);
+            ctx.clip({left, 20.4 + 3.3 * static_cast<double>(k), 31.6, 60.2});
+            draw();
+            ctx.restoreGState();
+        };
         const auto onePathEach = renderPage({factor, device, turn}, [&](DrawingContext& ctx) {
-            for (const Batch& b : batches)
-                for (const Point& p : b.points) PlotRenderer::drawSymbol(b.spec, p, b.color, ctx);
+            for (std::size_t k = 0; k < batches.size(); ++k)
+                inTurn(ctx, k, [&] {
+                    for (const Point& p : batches[k].points)
+                        PlotRenderer::drawSymbol(batches[k].spec, p, batches[k].color, ctx);
+                });
         });
         const auto stamped = renderPage({factor, device, turn}, [&](DrawingContext& ctx) {
-            for (const Batch& b : batches) PlotRenderer::drawSymbols(b.spec, b.points, b.color, ctx);
+            for (std::size_t k = 0; k < batches.size(); ++k)
+                inTurn(ctx, k,
+                       [&] { PlotRenderer::drawSymbols(batches[k].spec, batches[k].points, batches[k].color, ctx); });
         });
         const Difference d = compare(onePathEach, stamped);
         QVERIFY2(d.closeShare >= 0.9,

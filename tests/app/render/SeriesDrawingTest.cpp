@@ -915,38 +915,45 @@ private slots:
         QTest::addColumn<int>("rows");
         // How many times less the screen draws, at least.
         QTest::addColumn<int>("less");
-        QTest::newRow("columns") << "noise" << int(PlotKind::column) << 100000 << 4;
-        QTest::newRow("columns either side of zero") << "negative" << int(PlotKind::column) << 100000 << 4;
-        QTest::newRow("columns on a logarithmic axis") << "log" << int(PlotKind::column) << 100000 << 4;
-        QTest::newRow("columns with gaps") << "gaps" << int(PlotKind::column) << 100000 << 4;
-        QTest::newRow("columns with masked rows") << "masked" << int(PlotKind::column) << 100000 << 4;
-        QTest::newRow("stacked columns of one plot") << "single" << int(PlotKind::stackedColumn) << 100000 << 4;
+        // Device pixels per point: 1.5 as on a screen, about 4 as in a bitmap export at 300 dpi.
+        QTest::addColumn<double>("scale");
+        QTest::newRow("columns") << "noise" << int(PlotKind::column) << 100000 << 4 << 1.5;
+        QTest::newRow("columns either side of zero") << "negative" << int(PlotKind::column) << 100000 << 4 << 1.5;
+        QTest::newRow("columns on a logarithmic axis") << "log" << int(PlotKind::column) << 100000 << 4 << 1.5;
+        QTest::newRow("columns with gaps") << "gaps" << int(PlotKind::column) << 100000 << 4 << 1.5;
+        QTest::newRow("columns with masked rows") << "masked" << int(PlotKind::column) << 100000 << 4 << 1.5;
+        QTest::newRow("stacked columns of one plot") << "single" << int(PlotKind::stackedColumn) << 100000 << 4 << 1.5;
         // The upper segments of two stacks end at heights of their own: fewer lie wholly under others.
-        QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 100000 << 2;
-        QTest::newRow("stacked columns either side of zero") << "negative" << int(PlotKind::stackedColumn) << 100000
-                                                              << 2;
+        QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 100000 << 2 << 1.5;
+        QTest::newRow("stacked columns either side of zero")
+            << "negative" << int(PlotKind::stackedColumn) << 100000 << 2 << 1.5;
         // Each half of an upper segment is soon under later segments reaching over that end and
         // past the middle, though seldom under one reaching over both ends.
-        QTest::newRow("stacked columns covered in halves") << "noise" << int(PlotKind::stackedColumn) << 100000 << 6;
-        QTest::newRow("columns over repeated sweeps") << "sweeps" << int(PlotKind::column) << 100000 << 4;
-        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 30000 << 4;
-        QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 30000 << 4;
-        QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 30000 << 4;
-        QTest::newRow("error bars over repeated sweeps") << "sweeps" << int(PlotKind::scatter) << 30000 << 4;
-        QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 50000 << 4;
-        QTest::newRow("bubbles either side of zero") << "negative" << int(PlotKind::bubble) << 50000 << 4;
-        QTest::newRow("bubbles on a logarithmic axis") << "log" << int(PlotKind::bubble) << 50000 << 4;
-        QTest::newRow("bubbles with masked rows") << "masked" << int(PlotKind::bubble) << 50000 << 4;
-        QTest::newRow("bubbles over repeated sweeps") << "sweeps" << int(PlotKind::bubble) << 50000 << 4;
+        QTest::newRow("stacked columns covered in halves")
+            << "noise" << int(PlotKind::stackedColumn) << 100000 << 6 << 1.5;
+        QTest::newRow("columns over repeated sweeps") << "sweeps" << int(PlotKind::column) << 100000 << 4 << 1.5;
+        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 30000 << 4 << 1.5;
+        QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 30000 << 4 << 1.5;
+        QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 30000 << 4 << 1.5;
+        QTest::newRow("error bars over repeated sweeps") << "sweeps" << int(PlotKind::scatter) << 30000 << 4 << 1.5;
+        QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
+        QTest::newRow("bubbles either side of zero") << "negative" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
+        QTest::newRow("bubbles on a logarithmic axis") << "log" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
+        QTest::newRow("bubbles with masked rows") << "masked" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
+        QTest::newRow("bubbles over repeated sweeps") << "sweeps" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
+        // Cells of the cover wider than a device pixel; bubbles of many sizes, each size stamped
+        // under the clip read once, their pixels composited on several threads.
+        QTest::newRow("bubbles at 300 dpi") << "noise" << int(PlotKind::bubble) << 50000 << 4 << 4.0;
     }
     void screenMatchesExactForMarks() {
         QFETCH(QString, shape);
         QFETCH(int, kind);
         QFETCH(int, rows);
         QFETCH(int, less);
+        QFETCH(double, scale);
         const DenseMarks page(shape, static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
-        const PagePicture exact = pagePicture(page.graph, page.project, false);
-        const PagePicture reduced = pagePicture(page.graph, page.project, true);
+        const PagePicture exact = pagePicture(page.graph, page.project, false, scale);
+        const PagePicture reduced = pagePicture(page.graph, page.project, true, scale);
         const Stray s = stray(exact.image, reduced.image);
         QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
         QVERIFY2(s.small(), qPrintable(s.text()));

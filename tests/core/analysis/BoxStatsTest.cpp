@@ -92,7 +92,9 @@ TEST(BoxStats, MeanOfValuesWithALargeCommonPart) {
 
 // The statistics of large unsorted lists, against the same rules read off a sorted copy: the
 // quartiles exactly as the shared quantile gives them, the whiskers as the first values inside the
-// fences scanning in from each end, every outlier in order.
+// fences scanning in from each end, every outlier in order. Lists from 2^15 values on are counted
+// out by buckets of their range: nearly all values in one bucket, a range wider than a double and
+// values right on the buckets' bounds are among the cases.
 class BoxStatsAgainstSorted : public ::testing::TestWithParam<std::tuple<std::size_t, int>> {};
 
 TEST_P(BoxStatsAgainstSorted, SameAsFromTheSortedValues) {
@@ -105,7 +107,12 @@ TEST_P(BoxStatsAgainstSorted, SameAsFromTheSortedValues) {
         if (shape == 1) v = std::round(v * 3);                 // many ties
         if (shape == 2) v = std::exp(2 * v);                   // a long tail of outliers
         if (shape == 3 && random() % 10 == 0) v = kNaN;        // gaps
+        if (shape == 4 && random() % 20 != 0) v = 0.25;        // nearly all one value
+        if (shape == 5) v = std::copysign(std::ldexp(1 + std::abs(v) / 8, 1023), v);  // range past the doubles
+        if (shape == 6) v = static_cast<double>(random() % 65537);  // on the bucket bounds
     }
+    // One value far off puts all others into the lowest part of the range.
+    if (shape == 4) values[n / 2] = 1e300;
     std::vector<double> sorted;
     for (double v : values)
         if (std::isfinite(v)) sorted.push_back(v);
@@ -126,6 +133,9 @@ TEST_P(BoxStatsAgainstSorted, SameAsFromTheSortedValues) {
     for (double v : sorted)
         if (v < low || v > high) outliers.push_back(v);
     EXPECT_EQ(b->outliers, outliers);
+    // The mean of values whose differences pass the largest double is Moments' business, not
+    // the box's (it gives none for them).
+    if (shape == 5) return;
     long double sum = 0;
     for (double v : sorted) sum += v;
     EXPECT_NEAR(b->mean, static_cast<double>(sum / sorted.size()), 1e-12 * (1 + std::abs(b->mean)));
@@ -134,8 +144,8 @@ TEST_P(BoxStatsAgainstSorted, SameAsFromTheSortedValues) {
 INSTANTIATE_TEST_SUITE_P(Lists, BoxStatsAgainstSorted,
                          ::testing::Combine(::testing::Values(std::size_t{2}, std::size_t{3}, std::size_t{4},
                                                               std::size_t{5}, std::size_t{17}, std::size_t{1000},
-                                                              std::size_t{100001}),
-                                            ::testing::Values(0, 1, 2, 3)));
+                                                              std::size_t{32767}, std::size_t{32768}, std::size_t{100001}),
+                                            ::testing::Values(0, 1, 2, 3, 4, 5, 6)));
 
 // Values with a large constant part keep the digits of their spread in the mean.
 TEST(BoxStats, MeanOfLargeConstantPart) {
