@@ -663,9 +663,20 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
         threads == 1 ? 1 : std::clamp<std::size_t>(data.size() / minPieceBytes, threads, threads * piecesPerThread);
     const std::vector<std::string_view> texts = cutIntoPieces(data, pieceCount);
 
+    // Every piece counted and then read tells the progress, from whichever thread did it, so that
+    // it moves as steadily on many cores as on one. Counting a piece's rows takes about a third of
+    // the time reading it does.
+    TaskControl::SharedProgress progress;
+    const auto progressTotal = static_cast<std::int64_t>(4 * texts.size());
+    std::atomic<std::int64_t> progressDone{0};
+    const auto tellProgress = [&](std::int64_t units) { progress.report(progressDone += units, progressTotal); };
+
     // First the rows of every piece, so that each knows the row it starts at.
     std::vector<std::size_t> rows(texts.size()), offsets(texts.size(), 0);
-    runParallel(texts.size(), threads, [&](std::size_t i) { rows[i] = countRows(texts[i]); });
+    runParallel(texts.size(), threads, [&](std::size_t i) {
+        rows[i] = countRows(texts[i]);
+        tellProgress(1);
+    });
     for (std::size_t i = 1; i < texts.size(); ++i) offsets[i] = offsets[i - 1] + rows[i - 1];
     const std::size_t totalRows = offsets.back() + rows.back();
 
@@ -696,8 +707,6 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
     for (std::size_t j = 0; j < direct.size(); ++j)
         if (direct[j]) directIndex.push_back(j);
     std::vector<std::atomic<std::size_t>> made(directIndex.size());
-    // Pieces read so far; the calling thread's reports reach its work's progress.
-    std::atomic<std::size_t> piecesRead{0};
     runParallel(pieces.size(), threads, [&](std::size_t i) {
         for (std::size_t t = 0; t < directIndex.size(); ++t) {
             const std::size_t d = (i + t) % directIndex.size();
@@ -709,8 +718,7 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
             m.notify_all();
         }
         pieces[i].read();
-        TaskControl::report(static_cast<std::int64_t>(piecesRead.fetch_add(1) + 1),
-                            static_cast<std::int64_t>(pieces.size()));
+        tellProgress(3);
     });
     result.textReleased = std::any_of(pieces.begin(), pieces.end(), [](const PieceReader& p) { return p.released; });
     if (budget.exceeded) {

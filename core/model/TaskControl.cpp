@@ -62,13 +62,29 @@ Stage::~Stage() { stage = outer_; }
 
 void report(std::int64_t done, std::int64_t total) noexcept {
     if (!installed || !reporting) return;
-    for (const Stage* s = stage; s; s = s->outer_) {
+    Stage::mapToWhole(stage, done, total);
+    installed->report(done, total);
+}
+
+void Stage::mapToWhole(const Stage* s, std::int64_t& done, std::int64_t& total) noexcept {
+    for (; s; s = s->outer_) {
         // A part that cannot say how far it is counts as not begun.
         const double part = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 0.0;
         done = s->from_ + static_cast<std::int64_t>(part * static_cast<double>(s->to_ - s->from_));
         total = s->total_;
     }
-    installed->report(done, total);
+}
+
+SharedProgress::SharedProgress() noexcept : state_(reporting ? installed : nullptr), stage_(stage) {}
+
+void SharedProgress::report(std::int64_t done, std::int64_t total) noexcept {
+    if (!state_) return;
+    Stage::mapToWhole(stage_, done, total);
+    // A smaller count told later, by a thread that finished less, is dropped.
+    std::lock_guard lock(mutex_);
+    if (done <= highest_) return;
+    highest_ = done;
+    state_->report(done, total);
 }
 
 void commit() {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace lumetrax::TaskControl {
 
@@ -68,10 +69,29 @@ public:
 
 private:
     friend void report(std::int64_t done, std::int64_t total) noexcept;
+    friend class SharedProgress;
+    // `done` of `total` of the innermost stage `s` as the whole work's measure.
+    static void mapToWhole(const Stage* s, std::int64_t& done, std::int64_t& total) noexcept;
     std::int64_t from_;
     std::int64_t to_;
     std::int64_t total_;
     Stage* outer_;
+};
+
+// How far a part of the work is, told from several threads at once (the pieces of a file read in
+// parallel): made on the work's own thread inside its stages, it maps each report through them as
+// report() does, from whichever thread calls it, and the whole never falls when a thread that
+// finished less tells it later. Lives no longer than the stages it was made in.
+class SharedProgress {
+public:
+    SharedProgress() noexcept;
+    void report(std::int64_t done, std::int64_t total) noexcept;
+
+private:
+    State* state_;
+    const Stage* stage_;
+    std::mutex mutex_;
+    std::int64_t highest_ = -1;
 };
 
 // The current thread's state: false, nothing and true where no scope is installed.

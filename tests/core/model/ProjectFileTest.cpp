@@ -216,6 +216,45 @@ TEST(ProjectFileReading, StagesMapPartsIntoOneMeasure) {
     EXPECT_EQ(state.total(), 4);
 }
 
+// A part done on several threads tells the whole work's measure from any of them, mapped through
+// the stages it was made in, and a count that arrives late from a thread that finished less does
+// not pull it back; made where reports go nowhere, it tells nothing.
+TEST(ProjectFileReading, SharedProgressTellsFromEveryThreadWithoutFalling) {
+    TaskControl::State state;
+    TaskControl::Scope scope(state);
+    TaskControl::Stage second(500, 1000, 1000);
+    TaskControl::SharedProgress shared;
+    std::thread helper([&] {
+        TaskControl::Scope helping(state, false);
+        shared.report(50, 100);
+    });
+    helper.join();
+    EXPECT_EQ(state.done(), 750);
+    EXPECT_EQ(state.total(), 1000);
+    shared.report(20, 100);
+    EXPECT_EQ(state.done(), 750);
+
+    std::vector<std::thread> pieces;
+    std::atomic<std::int64_t> finished{0};
+    for (int t = 0; t < 4; ++t)
+        pieces.emplace_back([&] {
+            TaskControl::Scope helping(state, false);
+            for (int i = 0; i < 250; ++i) shared.report(++finished, 1000);
+        });
+    for (std::thread& t : pieces) t.join();
+    EXPECT_EQ(state.done(), 1000);
+
+    TaskControl::State elsewhere;
+    std::thread quiet([&] {
+        TaskControl::Scope helping(elsewhere, false);
+        TaskControl::SharedProgress none;
+        none.report(1, 2);
+    });
+    quiet.join();
+    EXPECT_EQ(elsewhere.total(), 0);
+    EXPECT_EQ(elsewhere.done(), 0);
+}
+
 // Reading a project reports in one measure: first the bytes read, then the text parsed, never
 // going back.
 TEST(ProjectFileReading, ReadIsMeasuredFromReadingThroughParsing) {
