@@ -9,6 +9,18 @@
 
 namespace lumetrax {
 
+namespace {
+
+// The sum of the deviations from the shift, or none where they overflowed (values of both signs
+// near the largest double, whose distances from their mean exceed it): the shift is then the mean
+// summed in scaled parts, and the mean keeps it rather than turning into inf − inf. The spread is
+// then infinite, as it truly is beyond the largest double.
+double deviationsOrNone(double sum, double shift) {
+    return std::isfinite(sum) || !std::isfinite(shift) ? sum : 0.0;
+}
+
+}  // namespace
+
 Moments Moments::of(std::span<const double> values, bool withShape) {
     Moments m;
     const std::size_t n = values.size();
@@ -23,8 +35,8 @@ Moments Moments::of(std::span<const double> values, bool withShape) {
             const double d = values[i] - shift;
             return std::array<double, 2>{d, d * d};
         });
-        m.deviationSum = s[0];
-        m.squares = std::max(s[1] - s[0] * (s[0] / m.count), 0.0);
+        m.deviationSum = deviationsOrNone(s[0], shift);
+        m.squares = std::max(s[1] - m.deviationSum * (m.deviationSum / m.count), 0.0);
         return m;
     }
     const auto s = pairwiseSums<4>(n, [&](std::size_t i) {
@@ -32,11 +44,11 @@ Moments Moments::of(std::span<const double> values, bool withShape) {
         return std::array<double, 4>{d, d2, d2 * d, d2 * d2};
     });
     // c = mean − shift: the powers of (d − c) expanded, with n·c = Σd.
-    const double c = s[0] / m.count;
-    m.deviationSum = s[0];
-    m.squares = std::max(s[1] - c * s[0], 0.0);
-    m.cubes = s[2] - c * (3 * s[1] - 2 * c * s[0]);
-    m.fourthPowers = std::max(s[3] - c * (4 * s[2] - c * (6 * s[1] - 3 * c * s[0])), 0.0);
+    m.deviationSum = deviationsOrNone(s[0], shift);
+    const double d = m.deviationSum, c = d / m.count;
+    m.squares = std::max(s[1] - c * d, 0.0);
+    m.cubes = s[2] - c * (3 * s[1] - 2 * c * d);
+    m.fourthPowers = std::max(s[3] - c * (4 * s[2] - c * (6 * s[1] - 3 * c * d)), 0.0);
     return m;
 }
 

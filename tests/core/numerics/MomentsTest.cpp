@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/numerics/Moments.hpp"
@@ -112,6 +113,30 @@ TEST(Moments, NoValueOneValueAndEqualValues) {
         EXPECT_EQ(m.fourthPowers, 0);
         EXPECT_EQ(m.variance(), 0);
     }
+}
+
+// Values of both signs near the largest double: the distances from the mean overflow, the mean
+// does not (it is the mean of the values divided first), and the spread is infinite.
+TEST(Moments, ValuesNearTheLargestDoubleKeepTheirMean) {
+    const double top = std::numeric_limits<double>::max();
+    struct Case {
+        std::vector<double> values;
+        double mean;
+    };
+    const Case cases[] = {
+        {{top, -top, top}, top / 3},
+        {{-top, -top, top, 0.5 * top}, -0.125 * top},
+        {{top, -0.75 * top}, 0.125 * top},
+    };
+    for (const Case& c : cases)
+        for (bool shape : {false, true}) {
+            const Moments m = Moments::of(c.values, shape);
+            EXPECT_TRUE(relativelyNear(m.mean(), c.mean, 1e-15)) << m.mean() << " against " << c.mean;
+            EXPECT_EQ(m.variance(), INFINITY);
+        }
+    const Moments same = Moments::of(std::vector<double>{top, top, top}, true);
+    EXPECT_EQ(same.mean(), top);
+    EXPECT_EQ(same.variance(), 0);
 }
 
 TEST(Moments, DifferencesOfMeansKeepTheDigitsBeyondTheOffset) {
