@@ -15,6 +15,8 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
@@ -22,6 +24,7 @@
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/StrokeCover.hpp"
 #include "app/render3d/SpecialText.hpp"
+#include "core/model/HugePages.hpp"
 
 namespace lumetrax {
 
@@ -140,6 +143,29 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
     for (const auto& [e, i] : kept)
         if (e >= largest - tolerance) widest = std::max(widest, exact(names(i, buffer)));
     return widest;
+}
+
+// Calls work(from, to) over slices of [0, count), on up to four threads where each gets
+// 2^17 indices at least: a vertex costs a sine and a cosine, and 10^6 of them took longer than
+// drawing the polygon they make.
+template <class Work>
+void inSlices(std::size_t count, const Work& work) {
+    constexpr std::size_t perThread = std::size_t{1} << 17, mostThreads = 4;
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::min<std::size_t>(count / perThread, std::thread::hardware_concurrency()), 1,
+                                mostThreads);
+    const std::size_t slice = (count + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    std::size_t started = 1;
+    try {
+        for (; started < threads; ++started)
+            workers.emplace_back(work, std::min(count, started * slice), std::min(count, (started + 1) * slice));
+    } catch (const std::system_error&) {
+        // No more threads to be had: the slices left are worked here.
+    }
+    work(std::size_t{0}, std::min(count, slice));
+    for (std::size_t t = started; t < threads; ++t) work(std::min(count, t * slice), std::min(count, (t + 1) * slice));
+    for (std::thread& w : workers) w.join();
 }
 
 }  // namespace
@@ -317,9 +343,11 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         const std::vector<double>& y = plot.series.y;
         if (y.size() < 2) continue;
         const Color color = Color::fromRGBA(spec.color);
-        std::vector<Point> vertices;
-        vertices.reserve(y.size() + 1);
-        for (std::size_t k = 0; k < y.size(); ++k) vertices.push_back(along(k, y[k]));
+        std::vector<Point> vertices = reservedForFilling<Point>(y.size() + 1);
+        vertices.resize(y.size());
+        inSlices(y.size(), [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) vertices[k] = along(k, y[k]);
+        });
 
         ctx.setFillColor(color.withAlpha(spec.fillOpacity.value_or(0.15)));
         ctx.setStrokeColor(color);
