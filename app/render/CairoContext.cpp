@@ -423,7 +423,7 @@ void CairoContext::drawImage(const RGBAImage& image, const Rect& rect, bool smoo
 
 void CairoContext::drawText(const StyledText& text, Point at) {
     if (state_.singular || text.empty() || !std::isfinite(at.x) || !std::isfinite(at.y)) return;
-    TextService::Line line = text_->layout(text);
+    TextService::Line line = text_->layout(text, false);
     PathAside aside(cr_);
     // Glyphs are rendered for the transform in force now (turned text, device scale).
     pango_cairo_update_context(cr_, pango_);

@@ -59,14 +59,47 @@ private:
     std::size_t count_;
 };
 
-// The width of the widest name in `font`. Many names are measured without setting each: a plain
-// ASCII name's width is the sum of its characters' widths and of what each neighbouring pair adds
-// (kerning, a ligature), from one setting of every character and pair that occurs; only the names
-// that could be the widest by that sum are set, and a sample of the others checks that the sums
-// agree with setting. Should one not, every name is set. One pass over the names keeps those
-// within reach of the widest sum so far.
+// The widths of plain ASCII names as the sum of their characters' widths and of what each
+// neighbouring pair adds (kerning, a ligature), each character and pair set the first time it
+// occurs. Pango gives widths in whole 1/1024 points, so a sum is exact, and it is the width of
+// setting the name wherever the font sets names pair by pair, as it does without ligatures or
+// contexts of more than two characters.
+class CharacterSums {
+public:
+    CharacterSums(const TextService& service, const Font& font)
+        : service_(service), font_(font), single_(128, -1), pair_(128 * 128, std::numeric_limits<double>::quiet_NaN()) {}
+
+    // The sum for a plain ASCII name; −1 for any other name.
+    double operator()(const std::string& name) {
+        if (!plainASCII(name)) return -1.0;
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            const auto c = static_cast<unsigned char>(name[k]);
+            if (single_[c] < 0) single_[c] = service_.width(std::string_view(&name[k], 1), font_);
+            if (k == 0) continue;
+            const auto b = static_cast<unsigned char>(name[k - 1]);
+            if (double& kern = pair_[b * 128 + c]; std::isnan(kern))
+                kern = service_.width(std::string_view(&name[k - 1], 2), font_) - single_[b] - single_[c];
+        }
+        double w = 0;
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            const auto c = static_cast<unsigned char>(name[k]);
+            w += single_[c];
+            if (k > 0) w += pair_[static_cast<unsigned char>(name[k - 1]) * 128 + c];
+        }
+        return w;
+    }
+
+private:
+    const TextService& service_;
+    Font font_;
+    std::vector<double> single_, pair_;
+};
+
+// The width of the widest name in `font`. Many names are measured without setting each: by their
+// character sums; only the names that could be the widest by that sum are set, and a sample of
+// the others checks that the sums agree with setting. Should one not, every name is set. One pass
+// over the names keeps those within reach of the widest sum so far.
 double widestName(const PlotRenderer& renderer, const AxisNames& names, const Font& font) {
-    const TextService& service = renderer.texts();
     std::string buffer;
     auto exact = [&](const std::string& name) { return SpecialText::measure(renderer, name, font).width; };
     auto everyName = [&] {
@@ -75,27 +108,7 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
         return w;
     };
     if (names.size() <= namesMeasuredOneByOne) return everyName();
-    std::vector<double> single(128, -1), pair(128 * 128, std::numeric_limits<double>::quiet_NaN());
-    // The sum for a plain ASCII name, its characters and pairs set the first time they occur;
-    // −1 for any other name.
-    auto estimate = [&](const std::string& name) {
-        if (!plainASCII(name)) return -1.0;
-        for (std::size_t k = 0; k < name.size(); ++k) {
-            const auto c = static_cast<unsigned char>(name[k]);
-            if (single[c] < 0) single[c] = service.width(std::string_view(&name[k], 1), font);
-            if (k == 0) continue;
-            const auto b = static_cast<unsigned char>(name[k - 1]);
-            if (double& kern = pair[b * 128 + c]; std::isnan(kern))
-                kern = service.width(std::string_view(&name[k - 1], 2), font) - single[b] - single[c];
-        }
-        double w = 0;
-        for (std::size_t k = 0; k < name.size(); ++k) {
-            const auto c = static_cast<unsigned char>(name[k]);
-            w += single[c];
-            if (k > 0) w += pair[static_cast<unsigned char>(name[k - 1]) * 128 + c];
-        }
-        return w;
-    };
+    CharacterSums estimate(renderer.texts(), font);
     const double tolerance = 0.25 * font.size;
     const std::size_t stride = names.size() / 64;
     double widest = 0, largest = 0;
@@ -320,9 +333,31 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     const std::size_t passed = certainlyNearer >= 2 && certainlyNearer < static_cast<double>(n)
                                    ? static_cast<std::size_t>(certainlyNearer)
                                    : 0;
+    // On a bitmap with very many names, a plain ASCII name is measured by its character sums
+    // instead of being set once to be measured and again to be drawn, where names spread round
+    // the ring, set one by one, come out styled as one plain run and measured exactly as their
+    // sums and the font's height give.
+    const TextService& service = texts();
+    const TextService::FontMetrics nameMetrics = service.metrics(font);
+    const double nameHeight = std::max(nameMetrics.ascender, 0.0) + std::max(-nameMetrics.descender, 0.0);
+    auto plainName = [&](const std::string& name) {
+        StyledText text;
+        text.runs.push_back({name, font, Color::black(), std::nullopt});
+        return text;
+    };
+    CharacterSums sums(service, font);
+    std::string buffer;
+    bool bySums = manyAxes;
+    constexpr std::size_t namesChecked = 64;
+    for (std::size_t k = 0; bySums && k < namesChecked; ++k) {
+        const std::string& name = names(k * (n / namesChecked) + k % (n / namesChecked), buffer);
+        const double w = sums(name);
+        if (w < 0) continue;
+        const StyledText set = attributed(name, font, Color::black(), service);
+        bySums = set == plainName(name) && service.size(set) == Size{w, nameHeight};
+    }
     Point lastName{std::numeric_limits<double>::infinity(), 0};
     int lastAnchor = -1;
-    std::string buffer;
     for (std::size_t i = 0; i < n; ++i) {
         const Point u = unit(i);
         const std::array<double, 2> a = anchoringOf(u);
@@ -332,7 +367,11 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         if (bitmap && anchoring == lastAnchor && next &&
             squared(anchor, lastName) < nameSpacing * nameSpacing)
             continue;
-        SpecialText::draw(*this, names(i, buffer), font, Color::black(), anchor, a[0], a[1], ctx);
+        const std::string& name = names(i, buffer);
+        if (const double w = bySums ? sums(name) : -1; w >= 0)
+            placeText(plainName(name), {w, nameHeight}, anchor, {-a[0], -a[1]}, ctx);
+        else
+            SpecialText::draw(*this, name, font, Color::black(), anchor, a[0], a[1], ctx);
         lastName = anchor;
         lastAnchor = anchoring;
         if (passed > 0 && i + passed + 1 < n && code(anchoringOf(unit(i + passed))) == anchoring) i += passed;
