@@ -89,16 +89,85 @@ public:
         return w;
     }
 
+    // The sum from what is already set: −1 for a name that is not plain ASCII, NaN where a
+    // character or pair of it has not been set yet. Sets nothing, so that threads may ask at once.
+    double known(const std::string& name) const {
+        if (!plainASCII(name)) return -1.0;
+        double w = 0;
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            const auto c = static_cast<unsigned char>(name[k]);
+            w += single_[c] < 0 ? std::numeric_limits<double>::quiet_NaN() : single_[c];
+            if (k > 0) w += pair_[static_cast<unsigned char>(name[k - 1]) * 128 + c];
+        }
+        return w;
+    }
+
 private:
     const TextService& service_;
     Font font_;
     std::vector<double> single_, pair_;
 };
 
+// Calls work(slice, from, to) over slices of [0, count), numbered from 0, on up to four threads
+// where each gets 2^17 indices at least: 10^6 vertices (a sine and a cosine each) or names to
+// measure took longer than drawing what they make.
+// How many slices inSlices makes of `count` indices.
+std::size_t slicesOf(std::size_t count) {
+    constexpr std::size_t perThread = std::size_t{1} << 17, mostThreads = 4;
+    return std::clamp<std::size_t>(std::min<std::size_t>(count / perThread, std::thread::hardware_concurrency()), 1,
+                                   mostThreads);
+}
+
+template <class Work>
+void inSlices(std::size_t count, const Work& work) {
+    const std::size_t threads = slicesOf(count);
+    const std::size_t slice = (count + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    std::size_t started = 1;
+    try {
+        for (; started < threads; ++started)
+            workers.emplace_back(work, started, std::min(count, started * slice), std::min(count, (started + 1) * slice));
+    } catch (const std::system_error&) {
+        // No more threads to be had: the slices left are worked here.
+    }
+    work(std::size_t{0}, std::size_t{0}, std::min(count, slice));
+    for (std::size_t t = started; t < threads; ++t) work(t, std::min(count, t * slice), std::min(count, (t + 1) * slice));
+    for (std::thread& w : workers) w.join();
+}
+
+// The names whose sums could make them the widest: those of the largest sums, as many as `kept`
+// holds, smallest sum first (a heap), each within the tolerance of the largest sum at its turn;
+// `passedOver` is the largest sum of those not kept.
+struct WidestCandidates {
+    static constexpr std::size_t keptAtMost = 4096;
+    std::vector<std::pair<double, std::size_t>> kept;
+    double largest = 0, passedOver = -1;
+
+    void offer(double e, std::size_t i, double tolerance) {
+        constexpr auto smallestFirst = std::greater<>();
+        largest = std::max(largest, e);
+        if (e < largest - tolerance) return;
+        if (kept.size() == keptAtMost) {
+            if (!(e > kept.front().first)) {
+                passedOver = std::max(passedOver, e);
+                return;
+            }
+            std::pop_heap(kept.begin(), kept.end(), smallestFirst);
+            passedOver = std::max(passedOver, kept.back().first);
+            kept.pop_back();
+        }
+        kept.push_back({e, i});
+        std::push_heap(kept.begin(), kept.end(), smallestFirst);
+    }
+};
+
 // The width of the widest name in `font`. Many names are measured without setting each: by their
 // character sums; only the names that could be the widest by that sum are set, and a sample of
-// the others checks that the sums agree with setting. Should one not, every name is set. One pass
-// over the names keeps those within reach of the widest sum so far.
+// the others checks that the sums agree with setting. Should one not, every name is set. The
+// first names are summed here, setting their characters and pairs; the rest in slices side by
+// side from what is set, each slice leaving to this thread the names it cannot sum (a character
+// or pair not yet set, not plain ASCII) and those of the sample. Should the names kept fall short
+// of every one within the tolerance of the largest sum, the names are gone through again.
 double widestName(const PlotRenderer& renderer, const AxisNames& names, const Font& font) {
     std::string buffer;
     auto exact = [&](const std::string& name) { return SpecialText::measure(renderer, name, font).width; };
@@ -111,40 +180,45 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
     CharacterSums estimate(renderer.texts(), font);
     const double tolerance = 0.25 * font.size;
     const std::size_t stride = names.size() / 64;
-    double widest = 0, largest = 0;
-    // The names of the largest sums, as many as `kept` holds, smallest sum first (a heap), each
-    // within the tolerance of the largest sum at its turn; `passedOver` is the largest sum of
-    // those not kept. Should that come within the tolerance of the largest sum in the end, the
-    // names are gone through again.
-    constexpr std::size_t keptAtMost = 4096;
-    std::vector<std::pair<double, std::size_t>> kept;
-    kept.reserve(keptAtMost);
-    double passedOver = -1;
-    constexpr auto smallestFirst = std::greater<>();
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    double widest = 0;
+    // Sums one name here; false where the sums do not hold for this font.
+    WidestCandidates here;
+    auto sumHere = [&](std::size_t i) {
         const std::string& name = names(i, buffer);
         const double e = estimate(name);
         if (e < 0) {
             widest = std::max(widest, exact(name));
-            continue;
+            return true;
         }
-        if (i % stride == 0 && std::abs(exact(name) - e) > 0.5 * tolerance) {
-            // The sums do not hold for this font: every name is set.
-            return everyName();
+        if (i % stride == 0 && std::abs(exact(name) - e) > 0.5 * tolerance) return false;
+        here.offer(e, i, tolerance);
+        return true;
+    };
+    const std::size_t first = std::min(names.size(), namesMeasuredOneByOne);
+    for (std::size_t i = 0; i < first; ++i)
+        if (!sumHere(i)) return everyName();
+    const std::size_t rest = names.size() - first;
+    std::vector<WidestCandidates> slices(slicesOf(rest));
+    std::vector<std::vector<std::size_t>> leftOver(slices.size());
+    inSlices(rest, [&](std::size_t slice, std::size_t from, std::size_t to) {
+        std::string own;
+        WidestCandidates& found = slices[slice];
+        std::vector<std::size_t>& left = leftOver[slice];
+        for (std::size_t i = first + from; i < first + to; ++i) {
+            const double e = estimate.known(names(i, own));
+            if (!(e >= 0) || i % stride == 0)
+                left.push_back(i);
+            else
+                found.offer(e, i, tolerance);
         }
-        largest = std::max(largest, e);
-        if (e < largest - tolerance) continue;
-        if (kept.size() == keptAtMost) {
-            if (!(e > kept.front().first)) {
-                passedOver = std::max(passedOver, e);
-                continue;
-            }
-            std::pop_heap(kept.begin(), kept.end(), smallestFirst);
-            passedOver = std::max(passedOver, kept.back().first);
-            kept.pop_back();
-        }
-        kept.push_back({e, i});
-        std::push_heap(kept.begin(), kept.end(), smallestFirst);
+    });
+    for (const std::vector<std::size_t>& left : leftOver)
+        for (std::size_t i : left)
+            if (!sumHere(i)) return everyName();
+    double largest = here.largest, passedOver = here.passedOver;
+    for (const WidestCandidates& found : slices) {
+        largest = std::max(largest, found.largest);
+        passedOver = std::max(passedOver, found.passedOver);
     }
     if (passedOver >= largest - tolerance) {
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -153,32 +227,11 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
         }
         return widest;
     }
-    for (const auto& [e, i] : kept)
-        if (e >= largest - tolerance) widest = std::max(widest, exact(names(i, buffer)));
+    slices.push_back(std::move(here));
+    for (const WidestCandidates& found : slices)
+        for (const auto& [e, i] : found.kept)
+            if (e >= largest - tolerance) widest = std::max(widest, exact(names(i, buffer)));
     return widest;
-}
-
-// Calls work(from, to) over slices of [0, count), on up to four threads where each gets
-// 2^17 indices at least: a vertex costs a sine and a cosine, and 10^6 of them took longer than
-// drawing the polygon they make.
-template <class Work>
-void inSlices(std::size_t count, const Work& work) {
-    constexpr std::size_t perThread = std::size_t{1} << 17, mostThreads = 4;
-    const std::size_t threads =
-        std::clamp<std::size_t>(std::min<std::size_t>(count / perThread, std::thread::hardware_concurrency()), 1,
-                                mostThreads);
-    const std::size_t slice = (count + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    std::size_t started = 1;
-    try {
-        for (; started < threads; ++started)
-            workers.emplace_back(work, std::min(count, started * slice), std::min(count, (started + 1) * slice));
-    } catch (const std::system_error&) {
-        // No more threads to be had: the slices left are worked here.
-    }
-    work(std::size_t{0}, std::min(count, slice));
-    for (std::size_t t = started; t < threads; ++t) work(std::min(count, t * slice), std::min(count, (t + 1) * slice));
-    for (std::thread& w : workers) w.join();
 }
 
 }  // namespace
@@ -384,7 +437,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         const Color color = Color::fromRGBA(spec.color);
         std::vector<Point> vertices = reservedForFilling<Point>(y.size() + 1);
         vertices.resize(y.size());
-        inSlices(y.size(), [&](std::size_t from, std::size_t to) {
+        inSlices(y.size(), [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t k = from; k < to; ++k) vertices[k] = along(k, y[k]);
         });
 
