@@ -494,26 +494,6 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
     // Far beyond the surface a mark cannot show; this also keeps the arithmetic in range.
     const double far = 1e7;
 
-    // Marks hidden under later ones on the same pixel, found walking back from the last mark
-    // with a count per pixel of the surface.
-    std::vector<bool> hidden;
-    if (paint.thinPerPixel) {
-        const std::uint8_t enough = marksThatHide(paint);
-        hidden.assign(at.size(), false);
-        std::vector<std::uint8_t> taken(static_cast<std::size_t>(width * height), 0);
-        for (std::size_t i = at.size(); i-- > 0;) {
-            const Point d = toPixels(at[i].x, at[i].y);
-            if (!(d.x >= 0 && d.y >= 0 && d.x < static_cast<double>(width) && d.y < static_cast<double>(height)))
-                continue;
-            const std::size_t pixel =
-                static_cast<std::size_t>(static_cast<long long>(d.y) * width + static_cast<long long>(d.x));
-            if (taken[pixel] == enough)
-                hidden[i] = true;
-            else
-                ++taken[pixel];
-        }
-    }
-
     // The pixel that holds a mark's origin and the stamp's offset within it.
     struct Cell {
         long long ix, iy;
@@ -525,21 +505,44 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
         const long long iy = ny >= 0 ? ny / phasesY : -((-ny + phasesY - 1) / phasesY);
         return Cell{ix, iy, static_cast<int>(nx - ix * phasesX), static_cast<int>(ny - iy * phasesY)};
     };
-    // The stamps the marks that can show will need, rendered ahead together.
-    if (at.size() >= stampsPerThread * 2) {
-        std::vector<bool> needed(static_cast<std::size_t>(phasesX * phasesY), false);
-        const double reach = side;
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            if (!hidden.empty() && hidden[i]) continue;
+    // The stamps the marks that can show will need, to be rendered ahead together: those of
+    // marks whose origins lie within a stamp's side of the surface.
+    const bool ahead = at.size() >= stampsPerThread * 2;
+    std::vector<bool> needed(ahead ? static_cast<std::size_t>(phasesX * phasesY) : 0, false);
+    auto need = [&, reach = side](Point d) {
+        if (!ahead || !(d.x > -reach && d.y > -reach && d.x < static_cast<double>(width) + reach &&
+                        d.y < static_cast<double>(height) + reach))
+            return;
+        const Cell c = cellOf(d);
+        needed[static_cast<std::size_t>(c.fy * phasesX + c.fx)] = true;
+    };
+
+    // Marks hidden under later ones on the same pixel, found walking back from the last mark
+    // with a count per pixel of the surface.
+    std::vector<bool> hidden;
+    if (paint.thinPerPixel) {
+        const std::uint8_t enough = marksThatHide(paint);
+        hidden.assign(at.size(), false);
+        std::vector<std::uint8_t> taken(static_cast<std::size_t>(width * height), 0);
+        for (std::size_t i = at.size(); i-- > 0;) {
             const Point d = toPixels(at[i].x, at[i].y);
-            if (!(d.x > -reach && d.y > -reach && d.x < static_cast<double>(width) + reach &&
-                  d.y < static_cast<double>(height) + reach))
+            if (!(d.x >= 0 && d.y >= 0 && d.x < static_cast<double>(width) && d.y < static_cast<double>(height))) {
+                need(d);
                 continue;
-            const Cell c = cellOf(d);
-            needed[static_cast<std::size_t>(c.fy * phasesX + c.fx)] = true;
+            }
+            const std::size_t pixel =
+                static_cast<std::size_t>(static_cast<long long>(d.y) * width + static_cast<long long>(d.x));
+            if (taken[pixel] == enough) {
+                hidden[i] = true;
+            } else {
+                ++taken[pixel];
+                need(d);
+            }
         }
-        stamps.renderAhead(needed);
+    } else {
+        for (const Point& p : at) need(toPixels(p.x, p.y));
     }
+    if (ahead) stamps.renderAhead(needed);
 
     for (std::size_t i = 0; i < at.size(); ++i) {
         if (!hidden.empty() && hidden[i]) continue;
