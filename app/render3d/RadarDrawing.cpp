@@ -409,6 +409,9 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         const StyledText set = attributed(name, font, Color::black(), service);
         bySums = set == plainName(name) && service.size(set) == Size{w, nameHeight};
     }
+    // Many names are drawn together in their order, as a bitmap can set them sooner so.
+    constexpr std::size_t batchedNames = 1024;
+    std::vector<DrawingContext::PlacedText> batch;
     Point lastName{std::numeric_limits<double>::infinity(), 0};
     int lastAnchor = -1;
     for (std::size_t i = 0; i < n; ++i) {
@@ -421,14 +424,26 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             squared(anchor, lastName) < nameSpacing * nameSpacing)
             continue;
         const std::string& name = names(i, buffer);
-        if (const double w = bySums ? sums(name) : -1; w >= 0)
-            placeText(plainName(name), {w, nameHeight}, anchor, {-a[0], -a[1]}, ctx);
-        else
+        if (manyAxes) {
+            if (const double w = bySums ? sums(name) : -1; w >= 0) {
+                batch.push_back({plainName(name), {w, nameHeight}, anchor, {-a[0], -a[1]}});
+            } else {
+                StyledText text = attributed(name, font, Color::black(), service);
+                const Size size = service.size(text);
+                batch.push_back({std::move(text), size, anchor, {-a[0], -a[1]}});
+            }
+            if (batch.size() == batchedNames) {
+                ctx.drawPlacedTexts(batch);
+                batch.clear();
+            }
+        } else {
             SpecialText::draw(*this, name, font, Color::black(), anchor, a[0], a[1], ctx);
+        }
         lastName = anchor;
         lastAnchor = anchoring;
         if (passed > 0 && i + passed + 1 < n && code(anchoringOf(unit(i + passed))) == anchoring) i += passed;
     }
+    ctx.drawPlacedTexts(batch);
 
     for (const Prepared& plot : prepared) {
         const PlotSpec& spec = plot.spec;
