@@ -7,9 +7,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <string>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/render/BandedStroke.hpp"
 #include "app/render/MarkStamps.hpp"

@@ -67,7 +67,10 @@ private:
 class CharacterSums {
 public:
     CharacterSums(const TextService& service, const Font& font)
-        : service_(service), font_(font), single_(128, -1), pair_(128 * 128, std::numeric_limits<double>::quiet_NaN()) {}
+        : service_(service),
+          font_(font),
+          single_(128, -1),
+          pair_(128 * 128, std::numeric_limits<double>::quiet_NaN()) {}
 
     // The sum for a plain ASCII name; −1 for any other name.
     double operator()(const std::string& name) {
@@ -108,16 +111,16 @@ private:
     std::vector<double> single_, pair_;
 };
 
-// Calls work(slice, from, to) over slices of [0, count), numbered from 0, on up to four threads
-// where each gets 2^17 indices at least: 10^6 vertices (a sine and a cosine each) or names to
-// measure took longer than drawing what they make.
-// How many slices inSlices makes of `count` indices.
+// How many slices inSlices makes of `count` indices: up to four, each of 2^17 indices at least.
 std::size_t slicesOf(std::size_t count) {
     constexpr std::size_t perThread = std::size_t{1} << 17, mostThreads = 4;
     return std::clamp<std::size_t>(std::min<std::size_t>(count / perThread, std::thread::hardware_concurrency()), 1,
                                    mostThreads);
 }
 
+// Calls work(slice, from, to) over slices of [0, count), numbered from 0, each slice but the first
+// on a thread of its own: 10^6 vertices (a sine and a cosine each) or names to measure took longer
+// than drawing what they make.
 template <class Work>
 void inSlices(std::size_t count, const Work& work) {
     const std::size_t threads = slicesOf(count);
@@ -126,12 +129,14 @@ void inSlices(std::size_t count, const Work& work) {
     std::size_t started = 1;
     try {
         for (; started < threads; ++started)
-            workers.emplace_back(work, started, std::min(count, started * slice), std::min(count, (started + 1) * slice));
+            workers.emplace_back(work, started, std::min(count, started * slice),
+                                 std::min(count, (started + 1) * slice));
     } catch (const std::system_error&) {
         // No more threads to be had: the slices left are worked here.
     }
     work(std::size_t{0}, std::size_t{0}, std::min(count, slice));
-    for (std::size_t t = started; t < threads; ++t) work(t, std::min(count, t * slice), std::min(count, (t + 1) * slice));
+    for (std::size_t t = started; t < threads; ++t)
+        work(t, std::min(count, t * slice), std::min(count, (t + 1) * slice));
     for (std::thread& w : workers) w.join();
 }
 

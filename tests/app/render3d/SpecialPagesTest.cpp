@@ -843,7 +843,8 @@ private slots:
             for (int i = 0; i < n; ++i) {
                 char text[64];
                 std::snprintf(text, sizeof text, pattern.toUtf8().constData(), i);
-                texts[static_cast<std::size_t>(i)] = i % 7 == 3 && pattern == "Ry%d" ? "Größe " + std::string(text) : text;
+                texts[static_cast<std::size_t>(i)] =
+                    i % 7 == 3 && pattern == "Ry%d" ? "Größe " + std::string(text) : text;
             }
             Column names = numberColumn(Cells_(static_cast<std::size_t>(n), std::nullopt));
             names.role = ColumnRole::x;
