@@ -4,9 +4,12 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/render/BandedStroke.hpp"
 #include "app/render/MarkStamps.hpp"
@@ -163,6 +166,140 @@ CairoContext::CairoContext(cairo_t* cr, const TextService& text) : cr_(cairo_ref
     PangoText::useLinearMetrics(pango_);
     layout_ = pango_layout_new(pango_);
 }
+
+// The glyphs Pango sets the printable ASCII characters of one font in, each alone and each beside
+// another, under one transform of the Pango context, found as they are first needed.
+struct CairoContext::CharacterGlyphs {
+    // A character's glyph alone, or what a pair does.
+    struct Glyph {
+        bool known = false, usable = false;
+        PangoGlyph id = 0;
+        int width = 0, xOffset = 0;
+    };
+    static constexpr int unknownPair = std::numeric_limits<int>::min(), unusablePair = unknownPair + 1;
+
+    std::string font;
+    std::array<double, 4> turn{};  // the Pango context's transform without its translation
+    PangoFontDescription* description = nullptr;
+    PangoFont* setIn = nullptr;  // the font every character is set in (a reference held)
+    int baseline = 0;            // Pango units below the line's top
+    std::array<Glyph, 128> single{};
+    std::vector<int> pair = std::vector<int>(128 * 128, unknownPair);  // what the first's width gains
+    std::size_t texts = 0;
+    bool disabled = false;
+    PangoGlyphString* assembled = pango_glyph_string_new();
+
+    ~CharacterGlyphs() {
+        if (description) pango_font_description_free(description);
+        if (setIn) g_object_unref(setIn);
+        pango_glyph_string_free(assembled);
+    }
+
+    // The glyphs of `text` set whole in `layout`, when they are one line of one run left to right
+    // in one font, with no offsets of the run; null otherwise.
+    const PangoGlyphString* setWhole(PangoLayout* layout, std::string_view text, PangoFont** font, int* top) const {
+        pango_layout_set_font_description(layout, description);
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        if (pango_layout_get_line_count(layout) != 1) return nullptr;
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+        if (!line || !line->runs || line->runs->next) return nullptr;
+        PangoRectangle logical{};
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+        if (logical.x != 0 || !run->item || (run->item->analysis.level & 1) != 0 || run->y_offset != 0 ||
+            run->start_x_offset != 0 || run->end_x_offset != 0)
+            return nullptr;
+        *font = run->item->analysis.font;
+        *top = pango_layout_get_baseline(layout);
+        return run->glyphs;
+    }
+
+    // A plain glyph of the font every character is set in.
+    bool plain(const PangoGlyphInfo& g, PangoFont* font, int top) const {
+        return font == setIn && top == baseline && g.geometry.y_offset == 0 && g.glyph != PANGO_GLYPH_EMPTY &&
+               (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0;
+    }
+
+    const Glyph& alone(PangoLayout* layout, unsigned char c) {
+        Glyph& g = single[c];
+        if (g.known) return g;
+        g.known = true;
+        PangoFont* font = nullptr;
+        int top = 0;
+        const char text[1] = {static_cast<char>(c)};
+        const PangoGlyphString* set = setWhole(layout, {text, 1}, &font, &top);
+        if (set && !setIn && font) {
+            setIn = static_cast<PangoFont*>(g_object_ref(font));
+            baseline = top;
+        }
+        if (!set || set->num_glyphs != 1 || !plain(set->glyphs[0], font, top)) return g;
+        g = {true, true, set->glyphs[0].glyph, set->glyphs[0].geometry.width, set->glyphs[0].geometry.x_offset};
+        return g;
+    }
+
+    int beside(PangoLayout* layout, unsigned char b, unsigned char c) {
+        int& p = pair[b * 128 + c];
+        if (p != unknownPair) return p;
+        p = unusablePair;
+        const Glyph &first = alone(layout, b), &second = alone(layout, c);
+        if (!first.usable || !second.usable) return p;
+        PangoFont* font = nullptr;
+        int top = 0;
+        const char text[2] = {static_cast<char>(b), static_cast<char>(c)};
+        const PangoGlyphString* set = setWhole(layout, {text, 2}, &font, &top);
+        if (!set || set->num_glyphs != 2 || !plain(set->glyphs[0], font, top) || !plain(set->glyphs[1], font, top))
+            return p;
+        const PangoGlyphGeometry &g0 = set->glyphs[0].geometry, &g1 = set->glyphs[1].geometry;
+        if (set->glyphs[0].glyph != first.id || set->glyphs[1].glyph != second.id || g0.x_offset != first.xOffset ||
+            g1.x_offset != second.xOffset || g1.width != second.width)
+            return p;
+        p = g0.width - first.width;
+        return p;
+    }
+
+    // The text's glyphs from those of its characters and pairs into `assembled`, each glyph
+    // lowered by the baseline (where a set text's run is drawn from); false where some
+    // character or pair is not set as plain glyphs.
+    bool assemble(PangoLayout* layout, std::string_view text) {
+        const int n = static_cast<int>(text.size());
+        pango_glyph_string_set_size(assembled, n);
+        for (int k = 0; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(text[static_cast<std::size_t>(k)]);
+            const Glyph& g = alone(layout, c);
+            if (!g.usable) return false;
+            int width = g.width;
+            if (k + 1 < n) {
+                const int gain = beside(layout, c, static_cast<unsigned char>(text[static_cast<std::size_t>(k) + 1]));
+                if (gain == unusablePair) return false;
+                width += gain;
+            }
+            PangoGlyphInfo& out = assembled->glyphs[k];
+            out.glyph = g.id;
+            out.geometry.width = width;
+            out.geometry.x_offset = g.xOffset;
+            out.geometry.y_offset = baseline;
+            out.attr = PangoGlyphVisAttr{};
+            out.attr.is_cluster_start = 1;
+            assembled->log_clusters[k] = k;
+        }
+        return true;
+    }
+
+    // Whether `text` set whole gives the assembled glyphs (less the baseline).
+    bool agrees(PangoLayout* layout, std::string_view text) const {
+        PangoFont* font = nullptr;
+        int top = 0;
+        const PangoGlyphString* set = setWhole(layout, text, &font, &top);
+        if (!set || set->num_glyphs != assembled->num_glyphs) return false;
+        for (int k = 0; k < set->num_glyphs; ++k) {
+            const PangoGlyphInfo &a = set->glyphs[k], &b = assembled->glyphs[k];
+            if (!plain(a, font, top) || a.glyph != b.glyph || a.geometry.width != b.geometry.width ||
+                a.geometry.x_offset != b.geometry.x_offset)
+                return false;
+        }
+        return true;
+    }
+};
 
 CairoContext::~CairoContext() {
     g_object_unref(layout_);
@@ -423,7 +560,7 @@ void CairoContext::drawImage(const RGBAImage& image, const Rect& rect, bool smoo
 
 void CairoContext::drawText(const StyledText& text, Point at) {
     if (state_.singular || text.empty() || !std::isfinite(at.x) || !std::isfinite(at.y)) return;
-    TextService::Line line = text_->layout(text);
+    TextService::Line line = text_->layout(text, false);
     PathAside aside(cr_);
     // Glyphs are rendered for the transform in force now (turned text, device scale).
     pango_cairo_update_context(cr_, pango_);
@@ -442,6 +579,68 @@ void CairoContext::drawText(const StyledText& text, Point at) {
         pango_cairo_show_layout(cr_, layout_);
         cairo_new_path(cr_);
     }
+}
+
+void CairoContext::drawPlacedTexts(std::span<const PlacedText> texts) {
+    for (const PlacedText& t : texts) {
+        saveGState();
+        translateBy(t.anchor.x, t.anchor.y);
+        const Point at{t.offset.x * t.size.width, t.offset.y * t.size.height};
+        if (!drawByCharacterGlyphs(t.text, at)) drawText(t.text, at);
+        restoreGState();
+    }
+}
+
+bool CairoContext::drawByCharacterGlyphs(const StyledText& text, Point at) {
+    // Texts checked whole as their font's first, and then every this many.
+    constexpr std::size_t checkedFirst = 32, checkedEvery = 512;
+    if (state_.singular || text.runs.size() != 1 || !std::isfinite(at.x) || !std::isfinite(at.y)) return false;
+    const TextRun& run = text.runs.front();
+    if (run.text.empty() || run.text.size() > 256) return false;
+    for (char c : run.text)
+        if (c < 0x20 || c > 0x7E) return false;
+    // A surface that keeps text (PDF) gets it with its glyphs from Pango.
+    if (cairo_surface_has_show_text_glyphs(cairo_get_target(cr_))) return false;
+    const TextService::Line line = text_->layout(text, false);
+    if (line.runs.size() != 1 || !(line.runs[0].font.size > 0) || !std::isfinite(line.runs[0].font.size)) return false;
+    const Font& font = line.runs[0].font;
+
+    pango_cairo_update_context(cr_, pango_);
+    pango_layout_context_changed(layout_);
+    std::string key = PangoText::family(font);
+    key += '\x1f';
+    key.append(reinterpret_cast<const char*>(&font.size), sizeof font.size);
+    key += font.bold ? 'B' : '-';
+    key += font.italic ? 'I' : '-';
+    // The fonts Pango sets in depend on the transform but for its translation, which moves each
+    // text to its place.
+    std::array<double, 4> turn{1, 0, 0, 1};
+    if (const PangoMatrix* m = pango_context_get_matrix(pango_)) turn = {m->xx, m->xy, m->yx, m->yy};
+    CharacterGlyphs* glyphs = characterGlyphs_.get();
+    if (!glyphs || glyphs->font != key || glyphs->turn != turn) {
+        characterGlyphs_ = std::make_unique<CharacterGlyphs>();
+        glyphs = characterGlyphs_.get();
+        glyphs->font = std::move(key);
+        glyphs->turn = turn;
+        glyphs->description = PangoText::description(font);
+    }
+    if (glyphs->disabled) return false;
+    if (!glyphs->assemble(layout_, run.text)) return false;
+    const std::size_t count = glyphs->texts++;
+    if ((count < checkedFirst || count % checkedEvery == 0) && !glyphs->agrees(layout_, run.text)) {
+        glyphs->disabled = true;
+        return false;
+    }
+
+    PathAside aside(cr_);
+    // As drawText places the layout's top; Pango then draws its run's glyphs from the current
+    // point lowered by the baseline, which the assembled glyphs carry as their offset.
+    const double baseline = static_cast<double>(glyphs->baseline) / PANGO_SCALE;
+    cairo_move_to(cr_, at.x + line.runs[0].x, at.y + line.ascent - line.runs[0].offset - baseline);
+    setSource(run.color.value_or(Color::black()));
+    pango_cairo_show_glyph_string(cr_, glyphs->setIn, glyphs->assembled);
+    cairo_new_path(cr_);
+    return true;
 }
 
 bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,

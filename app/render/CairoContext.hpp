@@ -65,6 +65,12 @@ public:
     // painted from that recording (a form XObject).
     bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                    const Color& stroke, double lineWidth) override;
+    // On surfaces that keep no text (images), a text of one run of printable ASCII is set from
+    // the glyphs Pango sets each of its characters in and what each neighbouring pair changes,
+    // where the first texts of its font and every 512th after, set whole, agree with them glyph
+    // for glyph; the glyphs are placed by the same arithmetic as a set text's, so the pixels are
+    // the same.
+    void drawPlacedTexts(std::span<const PlacedText> texts) override;
     // Device pixels per user unit on image surfaces; tenths of a device unit on the others.
     double resolution() const override;
     // Exact unless the owner draws a screen picture and says so.
@@ -91,7 +97,10 @@ private:
         bool singular = false;
     };
 
+    struct CharacterGlyphs;
+
     void concat(const cairo_matrix_t& m);
+    bool drawByCharacterGlyphs(const StyledText& text, Point at);
     bool placeMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                     const Color& stroke, double lineWidth);
     bool showMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
@@ -112,6 +121,8 @@ private:
     // The clip as drawMarks last read it, until the clip changes: marks of many sizes or colours
     // drawn in a row read it once.
     std::shared_ptr<const MarkStamps::ClipMask> clipMask_;
+    // The glyphs of the last font drawPlacedTexts set texts in.
+    std::unique_ptr<CharacterGlyphs> characterGlyphs_;
 };
 
 }  // namespace lumetrax

@@ -74,6 +74,25 @@ public:
         (void)mark, (void)at, (void)mode, (void)fill, (void)stroke, (void)lineWidth;
         return false;
     }
+    // A text placed upright so that the point at fractions `offset` of its `size` lies on
+    // `anchor`, as PlotRenderer::placeText places it.
+    struct PlacedText {
+        StyledText text;
+        Size size;
+        Point anchor;
+        Point offset;
+    };
+    // Draws the texts in their order, each as this would: save the state; translate by the
+    // anchor; draw the text at the offset times its size; restore. Bitmaps may set very many
+    // texts of one font sooner, to the same pixels.
+    virtual void drawPlacedTexts(std::span<const PlacedText> texts) {
+        for (const PlacedText& t : texts) {
+            saveGState();
+            translateBy(t.anchor.x, t.anchor.y);
+            drawText(t.text, {t.offset.x * t.size.width, t.offset.y * t.size.height});
+            restoreGState();
+        }
+    }
     // Below this many equal marks a vector file gains little from one definition, and editors
     // show each mark as a path of its own, as files written before the definitions did.
     static constexpr std::size_t markDefinitionMinimum = 1000;

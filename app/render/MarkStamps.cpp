@@ -114,6 +114,8 @@ constexpr int largestStamp = 256;
 // as much to start as some ten thousand pixels take), and to a few at most.
 constexpr long long pixelsPerThread = 1 << 16;
 constexpr long long mostThreads = 4;
+// Stamps are rendered ahead on more threads from this many per thread.
+constexpr std::size_t stampsPerThread = 32;
 
 void appendPath(cairo_t* cr, const Path& path, double dx, double dy) {
     for (const Path::Element& e : path.elements()) {
@@ -193,50 +195,58 @@ struct Stamp {
     std::vector<std::uint32_t> pixels;
 };
 
-// Renders the stamps of one mark as they are first needed, on a scratch surface set up like the
-// target context (line width, dash, cap, join, miter limit, tolerance, antialiasing).
-class StampSet {
+// How the scratch surfaces stamps are rendered on are set up: like the target context (line
+// width, dash, cap, join, miter limit, tolerance, antialiasing), read once from it.
+struct ScratchSetup {
+    double lineWidth = 1, miterLimit = 10, tolerance = 0.1, dashOffset = 0;
+    cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
+    cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
+    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+    std::vector<double> dashes;
+
+    static ScratchSetup of(cairo_t* cr) {
+        ScratchSetup s;
+        s.lineWidth = cairo_get_line_width(cr);
+        s.cap = cairo_get_line_cap(cr);
+        s.join = cairo_get_line_join(cr);
+        s.miterLimit = cairo_get_miter_limit(cr);
+        s.tolerance = cairo_get_tolerance(cr);
+        s.antialias = cairo_get_antialias(cr);
+        if (const int n = cairo_get_dash_count(cr); n > 0) {
+            s.dashes.resize(static_cast<std::size_t>(n));
+            cairo_get_dash(cr, s.dashes.data(), &s.dashOffset);
+        }
+        return s;
+    }
+};
+
+// Renders stamps of one mark on a scratch surface of its own. Whatever scratch renders a stamp,
+// its pixels are the same: each is rendered on clear pixels with the same state.
+class StampRenderer {
 public:
-    StampSet(cairo_t* cr, const Path& mark, const Paint& paint, const cairo_matrix_t& linear, int side, int anchorX,
-             int anchorY)
-        : mark_(mark),
-          paint_(paint),
-          linear_(linear),
-          side_(side),
-          anchorX_(anchorX),
-          anchorY_(anchorY),
-          stamps_(phasesX * phasesY) {
+    StampRenderer(const ScratchSetup& setup, const Path& mark, const Paint& paint, const cairo_matrix_t& linear,
+                  int side, int anchorX, int anchorY)
+        : mark_(mark), paint_(paint), linear_(linear), side_(side), anchorX_(anchorX), anchorY_(anchorY) {
         scratch_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
         sc_ = cairo_create(scratch_);
-        cairo_set_line_width(sc_, cairo_get_line_width(cr));
-        cairo_set_line_cap(sc_, cairo_get_line_cap(cr));
-        cairo_set_line_join(sc_, cairo_get_line_join(cr));
-        cairo_set_miter_limit(sc_, cairo_get_miter_limit(cr));
-        cairo_set_tolerance(sc_, cairo_get_tolerance(cr));
-        cairo_set_antialias(sc_, cairo_get_antialias(cr));
-        if (const int n = cairo_get_dash_count(cr); n > 0) {
-            std::vector<double> dashes(static_cast<std::size_t>(n));
-            double offset = 0;
-            cairo_get_dash(cr, dashes.data(), &offset);
-            cairo_set_dash(sc_, dashes.data(), n, offset);
-        }
+        cairo_set_line_width(sc_, setup.lineWidth);
+        cairo_set_line_cap(sc_, setup.cap);
+        cairo_set_line_join(sc_, setup.join);
+        cairo_set_miter_limit(sc_, setup.miterLimit);
+        cairo_set_tolerance(sc_, setup.tolerance);
+        cairo_set_antialias(sc_, setup.antialias);
+        if (!setup.dashes.empty())
+            cairo_set_dash(sc_, setup.dashes.data(), static_cast<int>(setup.dashes.size()), setup.dashOffset);
     }
-    ~StampSet() {
+    ~StampRenderer() {
         cairo_destroy(sc_);
         cairo_surface_destroy(scratch_);
     }
-    StampSet(const StampSet&) = delete;
-    StampSet& operator=(const StampSet&) = delete;
+    StampRenderer(const StampRenderer&) = delete;
+    StampRenderer& operator=(const StampRenderer&) = delete;
 
     bool usable() const { return cairo_status(sc_) == CAIRO_STATUS_SUCCESS; }
 
-    const Stamp& at(int fx, int fy) {
-        Stamp& s = stamps_[static_cast<std::size_t>(fy * phasesX + fx)];
-        if (!s.rendered) render(s, fx, fy);
-        return s;
-    }
-
-private:
     void render(Stamp& s, int fx, int fy) {
         s.rendered = true;
         cairo_surface_flush(scratch_);
@@ -275,16 +285,82 @@ private:
                         static_cast<std::size_t>(s.width) * 4);
     }
 
+private:
     const Path& mark_;
     const Paint& paint_;
     cairo_matrix_t linear_;
     int side_, anchorX_, anchorY_;
-    std::vector<Stamp> stamps_;
     struct {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     } dirty_;  // the scratch's pixels that are not clear
     cairo_surface_t* scratch_ = nullptr;
     cairo_t* sc_ = nullptr;
+};
+
+// The stamps of one mark, one per sub-pixel offset, each rendered as it is first needed or ahead
+// of the marks, on several threads, when many will be needed: rendering a stamp through cairo
+// costs as much as compositing it a few hundred times, and dense marks need most of the 960.
+class StampSet {
+public:
+    StampSet(cairo_t* cr, const Path& mark, const Paint& paint, const cairo_matrix_t& linear, int side, int anchorX,
+             int anchorY)
+        : setup_(ScratchSetup::of(cr)),
+          mark_(mark),
+          paint_(paint),
+          linear_(linear),
+          side_(side),
+          anchorX_(anchorX),
+          anchorY_(anchorY),
+          stamps_(phasesX * phasesY),
+          own_(setup_, mark, paint, linear, side, anchorX, anchorY) {}
+
+    bool usable() const { return own_.usable(); }
+
+    const Stamp& at(int fx, int fy) {
+        Stamp& s = stamps_[static_cast<std::size_t>(fy * phasesX + fx)];
+        if (!s.rendered) own_.render(s, fx, fy);
+        return s;
+    }
+
+    // Renders the stamps of the offsets marked in `needed` (fy · phasesX + fx) not yet rendered.
+    void renderAhead(const std::vector<bool>& needed) {
+        std::vector<int> pending;
+        for (std::size_t k = 0; k < needed.size() && k < stamps_.size(); ++k)
+            if (needed[k] && !stamps_[k].rendered) pending.push_back(static_cast<int>(k));
+        const std::size_t threads = std::clamp<std::size_t>(
+            std::min<std::size_t>(pending.size() / stampsPerThread, std::thread::hardware_concurrency()), 1,
+            mostThreads);
+        auto work = [&](std::size_t t, StampRenderer& renderer) {
+            for (std::size_t k = t; k < pending.size(); k += threads) {
+                const int slot = pending[k];
+                renderer.render(stamps_[static_cast<std::size_t>(slot)], slot % phasesX, slot / phasesX);
+            }
+        };
+        std::vector<std::thread> workers;
+        std::size_t started = 1;
+        try {
+            for (; started < threads; ++started)
+                workers.emplace_back([&, t = started] {
+                    StampRenderer renderer(setup_, mark_, paint_, linear_, side_, anchorX_, anchorY_);
+                    // A scratch that cannot be had leaves its stamps to be rendered as they are needed.
+                    if (renderer.usable()) work(t, renderer);
+                });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the stamps left are rendered here.
+        }
+        work(0, own_);
+        for (std::size_t t = started; t < threads; ++t) work(t, own_);
+        for (std::thread& w : workers) w.join();
+    }
+
+private:
+    ScratchSetup setup_;
+    const Path& mark_;
+    const Paint& paint_;
+    cairo_matrix_t linear_;
+    int side_, anchorX_, anchorY_;
+    std::vector<Stamp> stamps_;
+    StampRenderer own_;
 };
 
 // A stamp placed with its corner at (left, top) in target pixels, showing within `shown`.
@@ -418,6 +494,29 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
     // Far beyond the surface a mark cannot show; this also keeps the arithmetic in range.
     const double far = 1e7;
 
+    // The pixel that holds a mark's origin and the stamp's offset within it.
+    struct Cell {
+        long long ix, iy;
+        int fx, fy;
+    };
+    auto cellOf = [&](Point d) {
+        const long long nx = std::llround(d.x * phasesX), ny = std::llround(d.y * phasesY);
+        const long long ix = nx >= 0 ? nx / phasesX : -((-nx + phasesX - 1) / phasesX);
+        const long long iy = ny >= 0 ? ny / phasesY : -((-ny + phasesY - 1) / phasesY);
+        return Cell{ix, iy, static_cast<int>(nx - ix * phasesX), static_cast<int>(ny - iy * phasesY)};
+    };
+    // The stamps the marks that can show will need, to be rendered ahead together: those of
+    // marks whose origins lie within a stamp's side of the surface.
+    const bool ahead = at.size() >= stampsPerThread * 2;
+    std::vector<bool> needed(ahead ? static_cast<std::size_t>(phasesX * phasesY) : 0, false);
+    auto need = [&, reach = side](Point d) {
+        if (!ahead || !(d.x > -reach && d.y > -reach && d.x < static_cast<double>(width) + reach &&
+                        d.y < static_cast<double>(height) + reach))
+            return;
+        const Cell c = cellOf(d);
+        needed[static_cast<std::size_t>(c.fy * phasesX + c.fx)] = true;
+    };
+
     // Marks hidden under later ones on the same pixel, found walking back from the last mark
     // with a count per pixel of the surface.
     std::vector<bool> hidden;
@@ -427,26 +526,31 @@ bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint
         std::vector<std::uint8_t> taken(static_cast<std::size_t>(width * height), 0);
         for (std::size_t i = at.size(); i-- > 0;) {
             const Point d = toPixels(at[i].x, at[i].y);
-            if (!(d.x >= 0 && d.y >= 0 && d.x < static_cast<double>(width) && d.y < static_cast<double>(height)))
+            if (!(d.x >= 0 && d.y >= 0 && d.x < static_cast<double>(width) && d.y < static_cast<double>(height))) {
+                need(d);
                 continue;
+            }
             const std::size_t pixel =
                 static_cast<std::size_t>(static_cast<long long>(d.y) * width + static_cast<long long>(d.x));
-            if (taken[pixel] == enough)
+            if (taken[pixel] == enough) {
                 hidden[i] = true;
-            else
+            } else {
                 ++taken[pixel];
+                need(d);
+            }
         }
+    } else {
+        for (const Point& p : at) need(toPixels(p.x, p.y));
     }
+    if (ahead) stamps.renderAhead(needed);
 
     for (std::size_t i = 0; i < at.size(); ++i) {
         if (!hidden.empty() && hidden[i]) continue;
         const Point& p = at[i];
         const Point d = toPixels(p.x, p.y);
         if (std::abs(d.x) > far || std::abs(d.y) > far) continue;
-        const long long nx = std::llround(d.x * phasesX), ny = std::llround(d.y * phasesY);
-        const long long ix = nx >= 0 ? nx / phasesX : -((-nx + phasesX - 1) / phasesX);
-        const long long iy = ny >= 0 ? ny / phasesY : -((-ny + phasesY - 1) / phasesY);
-        const Stamp& s = stamps.at(static_cast<int>(nx - ix * phasesX), static_cast<int>(ny - iy * phasesY));
+        const auto [ix, iy, fx, fy] = cellOf(d);
+        const Stamp& s = stamps.at(fx, fy);
         if (s.width == 0) continue;
         const long long left = ix + s.left, top = iy + s.top;
         const IntRect shown{std::max(left, 0LL), std::max(top, 0LL), std::min(left + s.width, width),

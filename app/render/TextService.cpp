@@ -123,11 +123,14 @@ std::string fontFamilyList(const Font& font) {
     return name + ", sans-serif";
 }
 
-TextService::Line TextService::layout(const StyledText& text) const {
+TextService::Line TextService::layout(const StyledText& text, bool lastWidth) const {
     Line line;
     bool any = false;
     double depth = 0;
-    for (const TextRun& run : text.runs) {
+    std::size_t last = text.runs.size();
+    while (last > 0 && text.runs[last - 1].text.empty()) --last;
+    for (std::size_t i = 0; i < last; ++i) {
+        const TextRun& run = text.runs[i];
         if (run.text.empty()) continue;
         Line::Run placed;
         placed.run = &run;
@@ -135,7 +138,7 @@ TextService::Line TextService::layout(const StyledText& text) const {
         placed.offset = run.baselineOffset.value_or(0);
         if (!std::isfinite(placed.offset)) placed.offset = 0;
         placed.x = line.width;
-        placed.width = width(run.text, placed.font);
+        placed.width = lastWidth || i + 1 < last ? width(run.text, placed.font) : 0;
         FontMetrics m = metrics(placed.font);
         double top = placed.offset + m.ascender;
         double bottom = -m.descender - placed.offset;

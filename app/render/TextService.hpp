@@ -54,8 +54,10 @@ public:
     // answers every name with some font, so a plain match proves nothing).
     virtual bool hasFamily(std::string_view family) const = 0;
 
-    // The runs placed on one line: the first baseline lies `ascent` below the line's top.
-    Line layout(const StyledText& text) const;
+    // The runs placed on one line: the first baseline lies `ascent` below the line's top. Drawing
+    // needs no width of the last run (nor the line's): without `lastWidth` they are left 0, and a
+    // text drawn once is measured once, not again to be drawn.
+    Line layout(const StyledText& text, bool lastWidth = true) const;
     Size size(const StyledText& text) const { return layout(text).size(); }
 
     // The Pango service of the calling thread (each thread that draws has its own).

@@ -15,6 +15,8 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
@@ -22,6 +24,7 @@
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/StrokeCover.hpp"
 #include "app/render3d/SpecialText.hpp"
+#include "core/model/HugePages.hpp"
 
 namespace lumetrax {
 
@@ -56,72 +59,103 @@ private:
     std::size_t count_;
 };
 
-// The width of the widest name in `font`. Many names are measured without setting each: a plain
-// ASCII name's width is the sum of its characters' widths and of what each neighbouring pair adds
-// (kerning, a ligature), from one setting of every character and pair that occurs; only the names
-// that could be the widest by that sum are set, and a sample of the others checks that the sums
-// agree with setting. Should one not, every name is set. One pass over the names keeps those
-// within reach of the widest sum so far.
-double widestName(const PlotRenderer& renderer, const AxisNames& names, const Font& font) {
-    const TextService& service = renderer.texts();
-    std::string buffer;
-    auto exact = [&](const std::string& name) { return SpecialText::measure(renderer, name, font).width; };
-    auto everyName = [&] {
-        double w = 0;
-        for (std::size_t i = 0; i < names.size(); ++i) w = std::max(w, exact(names(i, buffer)));
-        return w;
-    };
-    if (names.size() <= namesMeasuredOneByOne) return everyName();
-    std::vector<double> single(128, -1), pair(128 * 128, std::numeric_limits<double>::quiet_NaN());
-    // The sum for a plain ASCII name, its characters and pairs set the first time they occur;
-    // −1 for any other name.
-    auto estimate = [&](const std::string& name) {
+// The widths of plain ASCII names as the sum of their characters' widths and of what each
+// neighbouring pair adds (kerning, a ligature), each character and pair set the first time it
+// occurs. Pango gives widths in whole 1/1024 points, so a sum is exact, and it is the width of
+// setting the name wherever the font sets names pair by pair, as it does without ligatures or
+// contexts of more than two characters.
+class CharacterSums {
+public:
+    CharacterSums(const TextService& service, const Font& font)
+        : service_(service),
+          font_(font),
+          single_(128, -1),
+          pair_(128 * 128, std::numeric_limits<double>::quiet_NaN()) {}
+
+    // The sum for a plain ASCII name; −1 for any other name.
+    double operator()(const std::string& name) {
         if (!plainASCII(name)) return -1.0;
         for (std::size_t k = 0; k < name.size(); ++k) {
             const auto c = static_cast<unsigned char>(name[k]);
-            if (single[c] < 0) single[c] = service.width(std::string_view(&name[k], 1), font);
+            if (single_[c] < 0) single_[c] = service_.width(std::string_view(&name[k], 1), font_);
             if (k == 0) continue;
             const auto b = static_cast<unsigned char>(name[k - 1]);
-            if (double& kern = pair[b * 128 + c]; std::isnan(kern))
-                kern = service.width(std::string_view(&name[k - 1], 2), font) - single[b] - single[c];
+            if (double& kern = pair_[b * 128 + c]; std::isnan(kern))
+                kern = service_.width(std::string_view(&name[k - 1], 2), font_) - single_[b] - single_[c];
         }
         double w = 0;
         for (std::size_t k = 0; k < name.size(); ++k) {
             const auto c = static_cast<unsigned char>(name[k]);
-            w += single[c];
-            if (k > 0) w += pair[static_cast<unsigned char>(name[k - 1]) * 128 + c];
+            w += single_[c];
+            if (k > 0) w += pair_[static_cast<unsigned char>(name[k - 1]) * 128 + c];
         }
         return w;
-    };
-    const double tolerance = 0.25 * font.size;
-    const std::size_t stride = names.size() / 64;
-    double widest = 0, largest = 0;
-    // The names of the largest sums, as many as `kept` holds, smallest sum first (a heap), each
-    // within the tolerance of the largest sum at its turn; `passedOver` is the largest sum of
-    // those not kept. Should that come within the tolerance of the largest sum in the end, the
-    // names are gone through again.
-    constexpr std::size_t keptAtMost = 4096;
+    }
+
+    // The sum from what is already set: −1 for a name that is not plain ASCII, NaN where a
+    // character or pair of it has not been set yet. Sets nothing, so that threads may ask at once.
+    double known(const std::string& name) const {
+        if (!plainASCII(name)) return -1.0;
+        double w = 0;
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            const auto c = static_cast<unsigned char>(name[k]);
+            w += single_[c] < 0 ? std::numeric_limits<double>::quiet_NaN() : single_[c];
+            if (k > 0) w += pair_[static_cast<unsigned char>(name[k - 1]) * 128 + c];
+        }
+        return w;
+    }
+
+private:
+    const TextService& service_;
+    Font font_;
+    std::vector<double> single_, pair_;
+};
+
+// How many slices inSlices makes of `count` indices: up to four, each of 2^17 indices at least.
+std::size_t slicesOf(std::size_t count) {
+    constexpr std::size_t perThread = std::size_t{1} << 17, mostThreads = 4;
+    return std::clamp<std::size_t>(std::min<std::size_t>(count / perThread, std::thread::hardware_concurrency()), 1,
+                                   mostThreads);
+}
+
+// Calls work(slice, from, to) over slices of [0, count), numbered from 0, each slice but the first
+// on a thread of its own: 10^6 vertices (a sine and a cosine each) or names to measure took longer
+// than drawing what they make.
+template <class Work>
+void inSlices(std::size_t count, const Work& work) {
+    const std::size_t threads = slicesOf(count);
+    const std::size_t slice = (count + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    std::size_t started = 1;
+    try {
+        for (; started < threads; ++started)
+            workers.emplace_back(work, started, std::min(count, started * slice),
+                                 std::min(count, (started + 1) * slice));
+    } catch (const std::system_error&) {
+        // No more threads to be had: the slices left are worked here.
+    }
+    work(std::size_t{0}, std::size_t{0}, std::min(count, slice));
+    for (std::size_t t = started; t < threads; ++t)
+        work(t, std::min(count, t * slice), std::min(count, (t + 1) * slice));
+    for (std::thread& w : workers) w.join();
+}
+
+// The names whose sums could make them the widest: those of the largest sums, as many as `kept`
+// holds, smallest sum first (a heap), each within the tolerance of the largest sum at its turn;
+// `passedOver` is the largest sum of those not kept.
+struct WidestCandidates {
+    static constexpr std::size_t keptAtMost = 4096;
     std::vector<std::pair<double, std::size_t>> kept;
-    kept.reserve(keptAtMost);
-    double passedOver = -1;
-    constexpr auto smallestFirst = std::greater<>();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names(i, buffer);
-        const double e = estimate(name);
-        if (e < 0) {
-            widest = std::max(widest, exact(name));
-            continue;
-        }
-        if (i % stride == 0 && std::abs(exact(name) - e) > 0.5 * tolerance) {
-            // The sums do not hold for this font: every name is set.
-            return everyName();
-        }
+    double largest = 0, passedOver = -1;
+
+    void offer(double e, std::size_t i, double tolerance) {
+        constexpr auto smallestFirst = std::greater<>();
         largest = std::max(largest, e);
-        if (e < largest - tolerance) continue;
+        if (e < largest - tolerance) return;
         if (kept.size() == keptAtMost) {
             if (!(e > kept.front().first)) {
                 passedOver = std::max(passedOver, e);
-                continue;
+                return;
             }
             std::pop_heap(kept.begin(), kept.end(), smallestFirst);
             passedOver = std::max(passedOver, kept.back().first);
@@ -130,6 +164,67 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
         kept.push_back({e, i});
         std::push_heap(kept.begin(), kept.end(), smallestFirst);
     }
+};
+
+// The width of the widest name in `font`. Many names are measured without setting each: by their
+// character sums; only the names that could be the widest by that sum are set, and a sample of
+// the others checks that the sums agree with setting. Should one not, every name is set. The
+// first names are summed here, setting their characters and pairs; the rest in slices side by
+// side from what is set, each slice leaving to this thread the names it cannot sum (a character
+// or pair not yet set, not plain ASCII) and those of the sample. Should the names kept fall short
+// of every one within the tolerance of the largest sum, the names are gone through again.
+double widestName(const PlotRenderer& renderer, const AxisNames& names, const Font& font) {
+    std::string buffer;
+    auto exact = [&](const std::string& name) { return SpecialText::measure(renderer, name, font).width; };
+    auto everyName = [&] {
+        double w = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) w = std::max(w, exact(names(i, buffer)));
+        return w;
+    };
+    if (names.size() <= namesMeasuredOneByOne) return everyName();
+    CharacterSums estimate(renderer.texts(), font);
+    const double tolerance = 0.25 * font.size;
+    const std::size_t stride = names.size() / 64;
+    double widest = 0;
+    // Sums one name here; false where the sums do not hold for this font.
+    WidestCandidates here;
+    auto sumHere = [&](std::size_t i) {
+        const std::string& name = names(i, buffer);
+        const double e = estimate(name);
+        if (e < 0) {
+            widest = std::max(widest, exact(name));
+            return true;
+        }
+        if (i % stride == 0 && std::abs(exact(name) - e) > 0.5 * tolerance) return false;
+        here.offer(e, i, tolerance);
+        return true;
+    };
+    const std::size_t first = std::min(names.size(), namesMeasuredOneByOne);
+    for (std::size_t i = 0; i < first; ++i)
+        if (!sumHere(i)) return everyName();
+    const std::size_t rest = names.size() - first;
+    std::vector<WidestCandidates> slices(slicesOf(rest));
+    std::vector<std::vector<std::size_t>> leftOver(slices.size());
+    inSlices(rest, [&](std::size_t slice, std::size_t from, std::size_t to) {
+        std::string own;
+        WidestCandidates& found = slices[slice];
+        std::vector<std::size_t>& left = leftOver[slice];
+        for (std::size_t i = first + from; i < first + to; ++i) {
+            const double e = estimate.known(names(i, own));
+            if (!(e >= 0) || i % stride == 0)
+                left.push_back(i);
+            else
+                found.offer(e, i, tolerance);
+        }
+    });
+    for (const std::vector<std::size_t>& left : leftOver)
+        for (std::size_t i : left)
+            if (!sumHere(i)) return everyName();
+    double largest = here.largest, passedOver = here.passedOver;
+    for (const WidestCandidates& found : slices) {
+        largest = std::max(largest, found.largest);
+        passedOver = std::max(passedOver, found.passedOver);
+    }
     if (passedOver >= largest - tolerance) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string& name = names(i, buffer);
@@ -137,8 +232,10 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
         }
         return widest;
     }
-    for (const auto& [e, i] : kept)
-        if (e >= largest - tolerance) widest = std::max(widest, exact(names(i, buffer)));
+    slices.push_back(std::move(here));
+    for (const WidestCandidates& found : slices)
+        for (const auto& [e, i] : found.kept)
+            if (e >= largest - tolerance) widest = std::max(widest, exact(names(i, buffer)));
     return widest;
 }
 
@@ -294,9 +391,34 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     const std::size_t passed = certainlyNearer >= 2 && certainlyNearer < static_cast<double>(n)
                                    ? static_cast<std::size_t>(certainlyNearer)
                                    : 0;
+    // On a bitmap with very many names, a plain ASCII name is measured by its character sums
+    // instead of being set once to be measured and again to be drawn, where names spread round
+    // the ring, set one by one, come out styled as one plain run and measured exactly as their
+    // sums and the font's height give.
+    const TextService& service = texts();
+    const TextService::FontMetrics nameMetrics = service.metrics(font);
+    const double nameHeight = std::max(nameMetrics.ascender, 0.0) + std::max(-nameMetrics.descender, 0.0);
+    auto plainName = [&](const std::string& name) {
+        StyledText text;
+        text.runs.push_back({name, font, Color::black(), std::nullopt});
+        return text;
+    };
+    CharacterSums sums(service, font);
+    std::string buffer;
+    bool bySums = manyAxes;
+    constexpr std::size_t namesChecked = 64;
+    for (std::size_t k = 0; bySums && k < namesChecked; ++k) {
+        const std::string& name = names(k * (n / namesChecked) + k % (n / namesChecked), buffer);
+        const double w = sums(name);
+        if (w < 0) continue;
+        const StyledText set = attributed(name, font, Color::black(), service);
+        bySums = set == plainName(name) && service.size(set) == Size{w, nameHeight};
+    }
+    // Many names are drawn together in their order, as a bitmap can set them sooner so.
+    constexpr std::size_t batchedNames = 1024;
+    std::vector<DrawingContext::PlacedText> batch;
     Point lastName{std::numeric_limits<double>::infinity(), 0};
     int lastAnchor = -1;
-    std::string buffer;
     for (std::size_t i = 0; i < n; ++i) {
         const Point u = unit(i);
         const std::array<double, 2> a = anchoringOf(u);
@@ -306,20 +428,38 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         if (bitmap && anchoring == lastAnchor && next &&
             squared(anchor, lastName) < nameSpacing * nameSpacing)
             continue;
-        SpecialText::draw(*this, names(i, buffer), font, Color::black(), anchor, a[0], a[1], ctx);
+        const std::string& name = names(i, buffer);
+        if (manyAxes) {
+            if (const double w = bySums ? sums(name) : -1; w >= 0) {
+                batch.push_back({plainName(name), {w, nameHeight}, anchor, {-a[0], -a[1]}});
+            } else {
+                StyledText text = attributed(name, font, Color::black(), service);
+                const Size size = service.size(text);
+                batch.push_back({std::move(text), size, anchor, {-a[0], -a[1]}});
+            }
+            if (batch.size() == batchedNames) {
+                ctx.drawPlacedTexts(batch);
+                batch.clear();
+            }
+        } else {
+            SpecialText::draw(*this, name, font, Color::black(), anchor, a[0], a[1], ctx);
+        }
         lastName = anchor;
         lastAnchor = anchoring;
         if (passed > 0 && i + passed + 1 < n && code(anchoringOf(unit(i + passed))) == anchoring) i += passed;
     }
+    ctx.drawPlacedTexts(batch);
 
     for (const Prepared& plot : prepared) {
         const PlotSpec& spec = plot.spec;
         const std::vector<double>& y = plot.series.y;
         if (y.size() < 2) continue;
         const Color color = Color::fromRGBA(spec.color);
-        std::vector<Point> vertices;
-        vertices.reserve(y.size() + 1);
-        for (std::size_t k = 0; k < y.size(); ++k) vertices.push_back(along(k, y[k]));
+        std::vector<Point> vertices = reservedForFilling<Point>(y.size() + 1);
+        vertices.resize(y.size());
+        inSlices(y.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) vertices[k] = along(k, y[k]);
+        });
 
         ctx.setFillColor(color.withAlpha(spec.fillOpacity.value_or(0.15)));
         ctx.setStrokeColor(color);

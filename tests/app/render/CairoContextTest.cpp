@@ -400,6 +400,61 @@ private slots:
         QVERIFY(leftmost >= 10 && leftmost <= 16);
     }
 
+    // Many placed texts on a bitmap, set from their characters' glyphs where those agree with
+    // Pango, give the pixels of the same texts drawn one by one, bit for bit: numbers, names
+    // whose pairs kern, texts that are not plain ASCII or of several runs among them, two fonts
+    // taking turns, colours, at 1 and 300 dpi and turned.
+    void placedTextsAreTheTextsDrawnOneByOne_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("turn");
+        QTest::newRow("numbers at 1x") << "%d" << 1.0 << 0.0;
+        QTest::newRow("kerning pairs at 300 dpi") << "AVA Wo.%d To,LT" << 300.0 / 72 << 0.0;
+        QTest::newRow("mixed, turned") << "mixed" << 2.0 << 0.4;
+    }
+    void placedTextsAreTheTextsDrawnOneByOne() {
+        QFETCH(QString, pattern);
+        QFETCH(double, scale);
+        QFETCH(double, turn);
+        const Size page{300, 220};
+        std::vector<DrawingContext::PlacedText> texts;
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> across(0, page.width), down(0, page.height);
+        const TextService& service = TextService::shared();
+        for (int i = 0; i < 3000; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, pattern == "mixed" ? "Ry%d" : pattern.toUtf8().constData(), i);
+            Font font = pattern == "mixed" && i % 2 ? Font::systemFont(8) : liberationSans(9);
+            StyledText text = runs({{name, font, i % 3 ? Color::black() : Color{0.8, 0.1, 0.1, 0.7}, std::nullopt}});
+            if (pattern == "mixed" && i % 11 == 4) text.runs[0].text = "Größe " + text.runs[0].text;
+            if (pattern == "mixed" && i % 13 == 6)
+                text.runs.push_back({"2", font, Color::black(), 0.3 * font.size});
+            const double ax = -0.5 * (i % 3), ay = -0.5 * (i / 3 % 3);
+            texts.push_back({text, service.size(text), {across(random), down(random)}, {ax, ay}});
+        }
+        auto draw = [&](bool together) {
+            return renderCairo(page, scale, [&](DrawingContext& c) {
+                c.translateBy(page.width / 2, page.height / 2);
+                c.rotate(turn);
+                c.translateBy(-page.width / 2, -page.height / 2);
+                if (together)
+                    c.drawPlacedTexts(texts);
+                else
+                    c.DrawingContext::drawPlacedTexts(texts);
+            });
+        };
+        const QImage together = draw(true), oneByOne = draw(false);
+        QCOMPARE(together.size(), oneByOne.size());
+        int differ = 0;
+        for (int y = 0; y < together.height(); ++y)
+            for (int x = 0; x < together.width(); ++x) differ += together.pixel(x, y) != oneByOne.pixel(x, y);
+        QVERIFY2(differ == 0, qPrintable(QString("%1 pixels differ").arg(differ)));
+        int inkedPixels = 0;
+        for (int y = 0; y < together.height(); ++y)
+            for (int x = 0; x < together.width(); ++x) inkedPixels += inked(together, x, y);
+        QVERIFY(inkedPixels > together.width() * together.height() / 10);
+    }
+
     // The same context draws vector pages: a PDF surface takes every scene without an error.
     void drawsPDFPages() {
         QByteArray pdf;

@@ -263,6 +263,47 @@ private slots:
         QVERIFY(std::count(onePathEach.begin(), onePathEach.end(), 0xffffffffu) < std::ssize(onePathEach) * 9 / 10);
     }
 
+    // Many marks have their stamps rendered ahead, on several threads: the pixels are those of
+    // the same marks stamped in calls too small for that, each stamp rendered as it is first
+    // needed, bit for bit (a stamp rendered for the wrong offset, or on a scratch left unclear,
+    // would show), on a page whose clip cuts marks and with marks beyond the page.
+    void stampsRenderedAheadAreThoseRenderedWhenNeeded_data() {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<bool>("device");
+        QTest::addColumn<double>("turn");
+        QTest::addRow("1x") << 1.0 << false << 0.0;
+        QTest::addRow("2x by device scale") << 2.0 << true << 0.0;
+        QTest::addRow("3x by transform, turned") << 3.0 << false << 0.3;
+    }
+    void stampsRenderedAheadAreThoseRenderedWhenNeeded() {
+        QFETCH(double, factor);
+        QFETCH(bool, device);
+        QFETCH(double, turn);
+        // 63 marks per call are stamped, but too few to render their stamps ahead.
+        constexpr std::size_t few = 63;
+        const std::vector<Point> points = scatteredPoints(few * 320, 17);
+        const Path mark = PlotRenderer::symbolPath(SymbolShape::circle, {0, 0}, 4);
+        const Color fill{0.2, 0.5, 0.8, 0.6}, stroke{0.1, 0.1, 0.4, 1};
+        auto draw = [&](std::size_t perCall) {
+            bool stamped = true;
+            const auto pixels = renderPage({factor, device, turn}, [&](DrawingContext& ctx) {
+                for (std::size_t k = 0; k < points.size(); k += perCall)
+                    stamped = ctx.drawMarks(mark, std::span(points).subspan(k, std::min(perCall, points.size() - k)),
+                                            PathDrawingMode::fillStroke, fill, stroke, 0.6) &&
+                              stamped;
+            });
+            return std::pair(pixels, stamped);
+        };
+        const auto [ahead, aheadStamped] = draw(points.size());
+        const auto [asNeeded, asNeededStamped] = draw(few);
+        QVERIFY(aheadStamped && asNeededStamped);
+        QCOMPARE(ahead.size(), asNeeded.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < ahead.size(); ++i) differ += ahead[i] != asNeeded[i];
+        QVERIFY2(differ == 0, qPrintable(QString("%1 pixels differ").arg(differ)));
+        QVERIFY(std::count(ahead.begin(), ahead.end(), 0xffffffffu) < std::ssize(ahead) / 2);
+    }
+
     // A whole ternary page as the screen shows it at 2x: the same pixels either way. Both pictures
     // are left in the temporary folder for review.
     void ternaryPageSamePixels() {

@@ -821,6 +821,68 @@ private slots:
         QCOMPARE_POINT(d.hit.curves[0].points[0], (Point{P.midX(), P.midY() - R}));
     }
 
+    // On a bitmap a chart of more axes than are measured one by one measures plain names by the
+    // sums of their characters and pairs: every text still lands where its size, as the text
+    // service sets it, puts it (a corner, the middle of an edge or the centre at its anchor), and
+    // a plain name is styled as its markup makes it. Numbers, names with kerning pairs, names
+    // not plain ASCII among plain ones, and markup.
+    void radarNamesOnABitmapPlacedByTheirSetSize_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("numbers") << "";
+        QTest::newRow("kerning pairs") << "AVA Wo.%d To,LT";
+        QTest::newRow("some not plain ASCII") << "Ry%d";
+        QTest::newRow("markup") << "x_{%d} A\\+(2)";
+    }
+    void radarNamesOnABitmapPlacedByTheirSetSize() {
+        QFETCH(QString, pattern);
+        const int n = 6000;
+        SheetBuilder b;
+        std::optional<Uuid> x;
+        if (!pattern.isEmpty()) {
+            std::vector<std::optional<std::string>> texts(n);
+            for (int i = 0; i < n; ++i) {
+                char text[64];
+                std::snprintf(text, sizeof text, pattern.toUtf8().constData(), i);
+                texts[static_cast<std::size_t>(i)] =
+                    i % 7 == 3 && pattern == "Ry%d" ? "Größe " + std::string(text) : text;
+            }
+            Column names = numberColumn(Cells_(static_cast<std::size_t>(n), std::nullopt));
+            names.role = ColumnRole::x;
+            names.texts = TextCells(std::move(texts));
+            x = b.addColumn(names);
+        }
+        const Uuid y = b.add(Cells_(static_cast<std::size_t>(n), 10.0), "Score");
+        PlotSpec plot = plotOf(PlotKind::radar, b.sheet, x, y);
+        plot.showPoints = false;
+        Project project;
+        project.worksheets.push_back(b.sheet);
+        BitmapRecorder ctx(2);
+        PlotRenderer(graphWith({plot}, true), project).render(ctx, pageSize);
+        const TextService& service = TextService::shared();
+        auto onGrid = [](double at, double extent) { return at == 0 || at == -0.5 * extent || at == -extent; };
+        std::size_t drawn = 0;
+        for (const RC::Call& call : ctx.calls()) {
+            const auto* t = std::get_if<RC::DrawText>(&call);
+            if (!t) continue;
+            ++drawn;
+            const Size size = service.size(t->text);
+            QVERIFY2(onGrid(t->at.x, size.width) && onGrid(t->at.y, size.height),
+                     qPrintable(QString("%1 at (%2, %3), %4 x %5")
+                                    .arg(QString::fromStdString(t->text.runs.at(0).text))
+                                    .arg(t->at.x)
+                                    .arg(t->at.y)
+                                    .arg(size.width)
+                                    .arg(size.height)));
+            if (t->text.runs.size() == 1 && t->text.runs[0].text.find_first_of("\\^_") == std::string::npos) {
+                const TextRun& run = t->text.runs[0];
+                QVERIFY(t->text ==
+                        PlotRenderer::attributed(run.text, *run.font, run.color.value_or(Color::black()), service));
+            }
+        }
+        // Some 1,500 points round at 2 pixels a point: names by the thousand.
+        QVERIFY2(drawn > 1000, qPrintable(QString::number(drawn)));
+    }
+
     void radarWithoutLegendTextUsesTheWholeArea() {
         SheetBuilder b;
         Column column = numberColumn({3, 7, 10, 5});
