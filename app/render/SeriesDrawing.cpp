@@ -25,6 +25,7 @@
 #include "app/render/StrokeCover.hpp"
 #include "app/render/ValueLabels.hpp"
 #include "core/model/CFormat.hpp"
+#include "core/model/HugePages.hpp"
 
 namespace lumetrax {
 
@@ -40,13 +41,18 @@ constexpr std::size_t fewestBubblesLeftOut = 2000;
 
 using StrokeCover::Polylines;
 
+// Buffers of a value per bubble, made afresh for each drawing: on huge pages, since faulting in
+// some tens of MB of small pages cost more than the work done in them.
+template <class T>
+using BubbleScratch = std::vector<T, HugePageAllocator<T>>;
+
 // The order bubbles are drawn in: the largest first, equal sizes in their order. Long lists of
 // sizes (none negative or not a number) are sorted by their bits, which order a non-negative
 // double as its value, a byte at a time from the lowest, bytes every size shares passed over:
 // the same order as comparing, in a fraction of the time.
-std::vector<std::size_t> bubbleDrawingOrder(const std::vector<double>& size) {
+BubbleScratch<std::size_t> bubbleDrawingOrder(const BubbleScratch<double>& size) {
     const std::size_t n = size.size();
-    std::vector<std::size_t> order(n);
+    BubbleScratch<std::size_t> order(n);
     const bool byBits = n >= (1U << 16) && n < (1ULL << 32) &&
                         std::all_of(size.begin(), size.end(), [](double s) { return s >= 0; });
     if (!byBits) {
@@ -58,8 +64,8 @@ std::vector<std::size_t> bubbleDrawingOrder(const std::vector<double>& size) {
         return order;
     }
     // The bits inverted put the largest first; a stable pass per byte keeps equal sizes in order.
-    std::vector<std::uint64_t> keys(n), keysAside(n);
-    std::vector<std::uint32_t> at(n), atAside(n);
+    BubbleScratch<std::uint64_t> keys(n), keysAside(n);
+    BubbleScratch<std::uint32_t> at(n), atAside(n);
     std::vector<std::array<std::uint32_t, 256>> counts(8, std::array<std::uint32_t, 256>{});
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint64_t key = ~std::bit_cast<std::uint64_t>(size[k] + 0.0);
@@ -758,11 +764,11 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     if (!sizes.empty()) m = *std::max_element(sizes.begin(), sizes.end());
     const double largest = std::max(m, 1e-300);
     const std::size_t n = page.points.size();
-    std::vector<double> size(n, 0);
+    BubbleScratch<double> size(n, 0);
     for (std::size_t k = 0; k < n; ++k)
         if (page.indices[k] < sizes.size()) size[k] = sizes[page.indices[k]];
     // The largest first, so that small bubbles stay visible on top.
-    const std::vector<std::size_t> order = bubbleDrawingOrder(size);
+    const BubbleScratch<std::size_t> order = bubbleDrawingOrder(size);
     constexpr double fillAlpha = 0.45, lineWidth = 0.6;
     auto diameter = [&](std::size_t k) {
         return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size[k] / largest));
@@ -773,8 +779,8 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     std::vector<bool> leftOut;
     const double grid = thinningGrid(ctx);
     if (std::isfinite(grid) && n >= fewestBubblesLeftOut) {
-        std::vector<Point> centres(n);
-        std::vector<double> diameters(n);
+        BubbleScratch<Point> centres(n);
+        BubbleScratch<double> diameters(n);
         for (std::size_t j = 0; j < n; ++j) centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
         leftOut = BubbleCover::leftOut(centres, diameters, plotRect.insetBy(-1, -1), grid, fillAlpha, lineWidth);
     }
