@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 namespace lumetrax::BubbleCover {
 
@@ -115,6 +117,31 @@ private:
     std::vector<std::uint64_t> blockBits_;  // a bit per block, rows of blocks as rows of words: all are
 };
 
+// Bubbles tested ahead at a time, and threads that test them: one test takes some tenths of a
+// microsecond, a thread some tens to start.
+constexpr std::size_t testedAhead = 1 << 15;
+constexpr std::size_t mostTestingThreads = 4;
+
+std::size_t threadsToTest() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, mostTestingThreads);
+}
+
+// Runs work(t) for t from 0 to threads − 1, on threads of their own but the first; where no more
+// threads are to be had, the rest run here.
+template <typename Work>
+void inParallel(std::size_t threads, const Work& work) {
+    std::vector<std::thread> workers;
+    std::size_t started = 1;
+    try {
+        for (; started < threads; ++started) workers.emplace_back(work, started);
+    } catch (const std::system_error&) {
+        // No more threads to be had: their share is done here.
+    }
+    work(0);
+    for (std::size_t t = started; t < threads; ++t) work(t);
+    for (std::thread& w : workers) w.join();
+}
+
 // floor and ceil of cell coordinates, which lie well within ±2^53 (a bubble is usable only within
 // 10^7 cells of the area), as integers: the library's calls cost more than the test they serve.
 long long floorOf(double v) {
@@ -222,21 +249,45 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                std::abs(c.y - y0) < 1e7 * cell && r < 1e7 * cell;
     };
 
-    // In drawing order, the largest bubbles first: each is left out when the ones kept so far
-    // cover all it may paint, and otherwise kept and counted.
-    std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!usable(i)) continue;
+    auto coveredNow = [&](std::size_t i) {
         const Point c = centres[i];
         const double r = diameters[i] / 2;
-        if (coveredQuickly(c, r) || reachRows(c, r, [&](long long row, long long first, long long last) {
-                return cover.covered(row, first, last);
-            })) {
-            out[i] = true;
-            continue;
+        return coveredQuickly(c, r) || reachRows(c, r, [&](long long row, long long first, long long last) {
+                   return cover.covered(row, first, last);
+               });
+    };
+
+    // In drawing order, the largest bubbles first: each is left out when the ones kept so far
+    // cover all it may paint, and otherwise kept and counted. Keeping only adds cover, so a
+    // bubble covered by the bubbles kept before it is covered at its turn too: long lists are
+    // tested a block at a time on several threads against the cover as it stands, and only the
+    // bubbles not yet covered then are tested again, in turn. Which are left out is unchanged.
+    const std::size_t threads = n < 2 * testedAhead ? 1 : threadsToTest();
+    std::vector<std::uint8_t> coveredAhead;
+    std::vector<std::size_t> kept;
+    for (std::size_t start = 0; start < n; start += testedAhead) {
+        const std::size_t end = std::min(n, start + testedAhead);
+        if (threads > 1) {
+            coveredAhead.assign(end - start, 0);
+            inParallel(threads, [&](std::size_t t) {
+                for (std::size_t i = start + t; i < end; i += threads)
+                    coveredAhead[i - start] = usable(i) && coveredNow(i);
+            });
         }
-        kept.push_back(i);
-        innerRows(c, r, [&](long long row, long long first, long long last) { cover.cover(row, first, last); });
+        for (std::size_t i = start; i < end; ++i) {
+            if (threads > 1 && coveredAhead[i - start]) {
+                out[i] = true;
+                continue;
+            }
+            if (!usable(i)) continue;
+            if (coveredNow(i)) {
+                out[i] = true;
+                continue;
+            }
+            kept.push_back(i);
+            innerRows(centres[i], diameters[i] / 2,
+                      [&](long long row, long long first, long long last) { cover.cover(row, first, last); });
+        }
     }
     // The bubbles kept first were kept for want of others: those under one more than enough of
     // the others go too. Every cell they covered keeps enough, so what was left out before stays
