@@ -119,7 +119,7 @@ private:
 
 // Bubbles tested ahead at a time, and threads that test them: one test takes some tenths of a
 // microsecond, a thread some tens to start.
-constexpr std::size_t testedAhead = 1 << 15;
+constexpr std::size_t testedAhead = 1 << 14;
 constexpr std::size_t mostTestingThreads = 4;
 
 std::size_t threadsToTest() {
