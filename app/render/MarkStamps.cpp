@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/model/HugePages.hpp"
+
 namespace lumetrax::MarkStamps {
 
 struct IntRect {
@@ -124,6 +126,8 @@ constexpr long long mostThreads = 4;
 // Stamps are made on more threads only from this many per thread: one takes about as long as
 // a thread takes to start.
 constexpr long long stampsPerThread = 16;
+// A stamp row keeps a run of one value as that value and its length from this many pixels.
+constexpr int shortestRun = 8;
 
 void appendPath(cairo_t* cr, const Path& path, double dx, double dy) {
     for (const Path::Element& e : path.elements()) {
@@ -213,9 +217,59 @@ inline __m128i over4(__m128i s, __m128i d) {
 // One mark rasterised at one sub-pixel offset, cut to its painted pixels; (left, top) is its
 // corner relative to the pixel that holds the mark's origin.
 struct Stamp {
+    // A row of the stamp: its painted pixels from x0 to x1 (relative to left), among them a run
+    // of one value from runStart to runEnd (the inside of a large mark), the others kept.
+    struct Row {
+        int x0 = 0, x1 = 0, runStart = 0, runEnd = 0;
+        std::uint32_t runValue = 0;
+        const std::uint32_t* before = nullptr;  // the pixels from x0 to runStart
+        const std::uint32_t* after = nullptr;   // the pixels from runEnd to x1
+    };
     bool rendered = false;
     int left = 0, top = 0, width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
+    const Row* rows = nullptr;  // height rows, in a PixelStore
+};
+
+// Where the pixels of stamps are kept, in blocks on huge pages: the stamps of large marks run to
+// tens of MB, and faulting that in 4 KiB at a time cost as much as rasterising them.
+class PixelStore {
+public:
+    PixelStore() = default;
+    ~PixelStore() {
+        for (const Block& b : blocks_) HugePageAllocator<std::uint32_t>().deallocate(b.data, b.size);
+    }
+    PixelStore(const PixelStore&) = delete;
+    PixelStore& operator=(const PixelStore&) = delete;
+
+    // Room for `count` pixels, uninitialised; throws std::bad_alloc.
+    std::uint32_t* take(std::size_t count) {
+        if (blocks_.empty() || used_ + count > blocks_.back().size) {
+            const std::size_t size = std::max(count, blockPixels);
+            blocks_.push_back({HugePageAllocator<std::uint32_t>().allocate(size), size});
+            used_ = 0;
+        }
+        std::uint32_t* out = blocks_.back().data + used_;
+        used_ += count;
+        return out;
+    }
+    // Room for `count` rows of a stamp.
+    Stamp::Row* takeRows(std::size_t count) {
+        static_assert(sizeof(Stamp::Row) % sizeof(std::uint32_t) == 0 && alignof(Stamp::Row) <= 8);
+        // Rows start on 8-byte boundaries: a pixel more keeps the next ones there.
+        std::uint32_t* at = take(count * (sizeof(Stamp::Row) / sizeof(std::uint32_t)) + 1);
+        if (reinterpret_cast<std::uintptr_t>(at) % alignof(Stamp::Row) != 0) ++at;
+        return std::uninitialized_value_construct_n(reinterpret_cast<Stamp::Row*>(at), count),
+               reinterpret_cast<Stamp::Row*>(at);
+    }
+
+private:
+    static constexpr std::size_t blockPixels = std::size_t{1} << 20;  // 4 MiB
+    struct Block {
+        std::uint32_t* data;
+        std::size_t size;
+    };
+    std::vector<Block> blocks_;
+    std::size_t used_ = 0;
 };
 
 // The line settings of the target context, read once so that stamps can be rasterised away from it.
@@ -280,8 +334,8 @@ public:
 
     bool usable() const { return cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
 
-    void render(Stamp& s, const MarkStamping& m, const cairo_matrix_t& linear, const Paint& paint, int fx, int fy) {
-        s.rendered = true;
+    void render(Stamp& s, PixelStore& store, const MarkStamping& m, const cairo_matrix_t& linear, const Paint& paint,
+                int fx, int fy) {
         cairo_surface_flush(surface_);
         unsigned char* data = cairo_image_surface_get_data(surface_);
         const int stride = cairo_image_surface_get_stride(surface_);
@@ -310,17 +364,46 @@ public:
             x0 = std::min(x0, first), x1 = std::max(x1, last + 1);
             y0 = std::min(y0, y), y1 = y + 1;
         }
-        if (x1 <= x0) return;
+        if (x1 <= x0) {
+            s.rendered = true;
+            return;
+        }
         dirty_ = {x0, y0, x1, y1};
         // A stamp keeps what lies within its mark's own square, as a scratch of that size would.
         x1 = std::min(x1, m.side), y1 = std::min(y1, m.side);
-        if (x1 <= x0 || y1 <= y0) return;
-        s.left = x0 - m.anchorX, s.top = y0 - m.anchorY, s.width = x1 - x0, s.height = y1 - y0;
-        s.pixels.resize(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
-        for (int y = y0; y < y1; ++y)
-            std::memcpy(&s.pixels[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(s.width)],
-                        data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x0) * 4,
-                        static_cast<std::size_t>(s.width) * 4);
+        if (x1 <= x0 || y1 <= y0) {
+            s.rendered = true;
+            return;
+        }
+        // Should there be no room, the stamp stays unmade.
+        const int width = x1 - x0, height = y1 - y0;
+        Stamp::Row* rows = store.takeRows(static_cast<std::size_t>(height));
+        for (int y = y0; y < y1; ++y) {
+            const auto* pixel =
+                reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + x0;
+            Stamp::Row& r = rows[y - y0];
+            int first = 0, last = width;
+            while (first < width && pixel[first] == 0) ++first;
+            while (last > first && pixel[last - 1] == 0) --last;
+            // The longest run of one value, where it is long enough to be worth keeping as one.
+            int runStart = last, runEnd = last;
+            for (int x = first; x < last;) {
+                int end = x + 1;
+                while (end < last && pixel[end] == pixel[x]) ++end;
+                if (end - x > runEnd - runStart) runStart = x, runEnd = end;
+                x = end;
+            }
+            if (runEnd - runStart < shortestRun) runStart = runEnd = last;
+            r.x0 = first, r.x1 = last, r.runStart = runStart, r.runEnd = runEnd;
+            r.runValue = runEnd > runStart ? pixel[runStart] : 0;
+            std::uint32_t* kept = store.take(static_cast<std::size_t>((runStart - first) + (last - runEnd)));
+            std::memcpy(kept, pixel + first, static_cast<std::size_t>(runStart - first) * 4);
+            std::memcpy(kept + (runStart - first), pixel + runEnd, static_cast<std::size_t>(last - runEnd) * 4);
+            r.before = kept, r.after = kept + (runStart - first);
+        }
+        s.left = x0 - m.anchorX, s.top = y0 - m.anchorY, s.width = width, s.height = height;
+        s.rows = rows;
+        s.rendered = true;
     }
 
 private:
@@ -339,28 +422,59 @@ struct Placement {
     IntRect shown;
 };
 
+// Composites `count` stamp pixels over the target's, in place.
+void overRow(std::uint32_t* target, const std::uint32_t* source, long long count) {
+    long long x = 0;
+#if defined(__SSE2__)
+    // A clear stamp pixel leaves its target as it is, as over() does.
+    for (; x + 4 <= count; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff) continue;
+        auto* d = reinterpret_cast<__m128i*>(target + x);
+        _mm_storeu_si128(d, over4(v, _mm_loadu_si128(d)));
+    }
+#endif
+    for (; x < count; ++x)
+        if (source[x] != 0) target[x] = over(source[x], target[x]);
+}
+
+// Composites one stamp pixel `count` times over the target's, in place.
+void overRun(std::uint32_t* target, std::uint32_t value, long long count) {
+    if ((value >> 24) == 255) {
+        std::fill(target, target + count, value);
+        return;
+    }
+    long long x = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    for (; x + 4 <= count; x += 4) {
+        auto* d = reinterpret_cast<__m128i*>(target + x);
+        _mm_storeu_si128(d, over4(v, _mm_loadu_si128(d)));
+    }
+#endif
+    for (; x < count; ++x) target[x] = over(value, target[x]);
+}
+
 // Composites the placements in their order into the target's rows from y0 to y1.
 void composite(const std::vector<Placement>& placed, long long y0, long long y1, unsigned char* data,
                std::ptrdiff_t stride) {
     for (const Placement& q : placed) {
         const Stamp& s = *q.stamp;
-        const long long width = q.shown.x1 - q.shown.x0;
         for (long long y = std::max(q.shown.y0, y0); y < std::min(q.shown.y1, y1); ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride) + q.shown.x0;
-            const std::uint32_t* src =
-                &s.pixels[static_cast<std::size_t>((y - q.top) * s.width + (q.shown.x0 - q.left))];
-            long long x = 0;
-#if defined(__SSE2__)
-            // A clear stamp pixel leaves its target as it is, as over() does.
-            for (; x + 4 <= width; x += 4) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff) continue;
-                auto* d = reinterpret_cast<__m128i*>(row + x);
-                _mm_storeu_si128(d, over4(v, _mm_loadu_si128(d)));
-            }
-#endif
-            for (; x < width; ++x)
-                if (src[x] != 0) row[x] = over(src[x], row[x]);
+            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+            const Stamp::Row& r = s.rows[y - q.top];
+            // Each part of the row, in target columns, cut to what shows.
+            auto part = [&](long long from, long long to, auto&& paint) {
+                const long long a = std::max(q.left + from, q.shown.x0), b = std::min(q.left + to, q.shown.x1);
+                if (a < b) paint(a, b);
+            };
+            part(r.x0, r.runStart, [&](long long a, long long b) {
+                overRow(row + a, r.before + (a - q.left - r.x0), b - a);
+            });
+            part(r.runStart, r.runEnd, [&](long long a, long long b) { overRun(row + a, r.runValue, b - a); });
+            part(r.runEnd, r.x1, [&](long long a, long long b) {
+                overRow(row + a, r.after + (a - q.left - r.runEnd), b - a);
+            });
         }
     }
 }
@@ -533,15 +647,16 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
         }
     }
     stamps.resize(jobs.size());
+    const long long stampThreads = threadsFor(static_cast<long long>(jobs.size()), stampsPerThread);
+    std::deque<PixelStore> stores(static_cast<std::size_t>(stampThreads));  // one per thread, the first here
     std::unique_ptr<Scratch> here;  // the scratch of this thread
     auto scratchHere = [&]() -> Scratch* {
         if (!here) here = std::make_unique<Scratch>(pen, largestSide);
         return here->usable() ? here.get() : nullptr;
     };
     {
-        const long long threads = threadsFor(static_cast<long long>(jobs.size()), stampsPerThread);
         std::atomic<std::size_t> next{0};
-        onThreads(threads, [&](long long t) {
+        onThreads(stampThreads, [&](long long t) {
             // A thread that cannot get its scratch leaves its stamps to be made when used.
             try {
                 std::unique_ptr<Scratch> own;
@@ -555,7 +670,8 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
                 if (!scratch) return;
                 for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
                     const Job& job = jobs[j];
-                    scratch->render(stamps[j], marks[job.mark], linear, paint, job.fx, job.fy);
+                    scratch->render(stamps[j], stores[static_cast<std::size_t>(t)], marks[job.mark], linear, paint,
+                                    job.fx, job.fy);
                 }
             } catch (const std::bad_alloc&) {
             }
@@ -569,7 +685,12 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
         if (!stamp.rendered) {
             Scratch* scratch = scratchHere();
             if (!scratch) return nullptr;
-            scratch->render(stamp, ms, linear, paint, s.fx, s.fy);
+            try {
+                scratch->render(stamp, stores.front(), ms, linear, paint, s.fx, s.fy);
+            } catch (const std::bad_alloc&) {
+                stamp = Stamp{};
+                return nullptr;
+            }
         }
         return &stamp;
     };
