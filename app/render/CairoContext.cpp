@@ -499,7 +499,6 @@ bool CairoContext::drawMarkSets(std::span<const MarkSet> sets, PathDrawingMode m
     return drawn;
 }
 
-
 bool CairoContext::placeMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                               const Color& stroke, double lineWidth) {
     if (at.size() < markDefinitionMinimum || mark.empty()) return false;

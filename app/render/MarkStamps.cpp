@@ -468,13 +468,11 @@ void composite(const std::vector<Placement>& placed, long long y0, long long y1,
                 const long long a = std::max(q.left + from, q.shown.x0), b = std::min(q.left + to, q.shown.x1);
                 if (a < b) paint(a, b);
             };
-            part(r.x0, r.runStart, [&](long long a, long long b) {
-                overRow(row + a, r.before + (a - q.left - r.x0), b - a);
-            });
+            part(r.x0, r.runStart,
+                 [&](long long a, long long b) { overRow(row + a, r.before + (a - q.left - r.x0), b - a); });
             part(r.runStart, r.runEnd, [&](long long a, long long b) { overRun(row + a, r.runValue, b - a); });
-            part(r.runEnd, r.x1, [&](long long a, long long b) {
-                overRow(row + a, r.after + (a - q.left - r.runEnd), b - a);
-            });
+            part(r.runEnd, r.x1,
+                 [&](long long a, long long b) { overRow(row + a, r.after + (a - q.left - r.runEnd), b - a); });
         }
     }
 }
@@ -564,7 +562,8 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
                      side <= largestStamp;
         if (alone && !ms.stamped) return false;
         if (!ms.stamped) continue;
-        ms.side = static_cast<int>(side), ms.anchorX = static_cast<int>(anchorX), ms.anchorY = static_cast<int>(anchorY);
+        ms.side = static_cast<int>(side);
+        ms.anchorX = static_cast<int>(anchorX), ms.anchorY = static_cast<int>(anchorY);
         ms.stampOf.assign(phasesX * phasesY, -1);
         largestSide = std::max(largestSide, ms.side);
     }
@@ -648,8 +647,9 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
     }
     stamps.resize(jobs.size());
     const long long stampThreads = threadsFor(static_cast<long long>(jobs.size()), stampsPerThread);
-    std::deque<PixelStore> stores(static_cast<std::size_t>(stampThreads));  // one per thread, the first here
-    std::unique_ptr<Scratch> here;  // the scratch of this thread
+    // A store and a scratch per thread making stamps, the first of them this one.
+    std::deque<PixelStore> stores(static_cast<std::size_t>(stampThreads));
+    std::unique_ptr<Scratch> here;
     auto scratchHere = [&]() -> Scratch* {
         if (!here) here = std::make_unique<Scratch>(pen, largestSide);
         return here->usable() ? here.get() : nullptr;

@@ -53,8 +53,8 @@ using BubbleScratch = std::vector<T, HugePageAllocator<T>>;
 BubbleScratch<std::size_t> bubbleDrawingOrder(const BubbleScratch<double>& size) {
     const std::size_t n = size.size();
     BubbleScratch<std::size_t> order(n);
-    const bool byBits = n >= (1U << 16) && n < (1ULL << 32) &&
-                        std::all_of(size.begin(), size.end(), [](double s) { return s >= 0; });
+    const bool byBits =
+        n >= (1U << 16) && n < (1ULL << 32) && std::all_of(size.begin(), size.end(), [](double s) { return s >= 0; });
     if (!byBits) {
         // Sorted as pairs with the index, which keeps memory access in order for long lists.
         std::vector<std::pair<double, std::size_t>> keyed(n);

@@ -236,11 +236,13 @@ private slots:
         QTest::addRow("square at 2x by device scale, clip changing between batches")
             << SymbolShape::square << 2.0 << true << 0.0 << true << false;
         QTest::addRow("circles in sets at 1x") << SymbolShape::circle << 1.0 << false << 0.0 << false << true;
-        QTest::addRow("circles in sets at 2x by transform") << SymbolShape::circle << 2.0 << false << 0.0 << false << true;
+        QTest::addRow("circles in sets at 2x by transform")
+            << SymbolShape::circle << 2.0 << false << 0.0 << false << true;
         QTest::addRow("circles in sets at 2x by device scale")
             << SymbolShape::circle << 2.0 << true << 0.0 << false << true;
         QTest::addRow("circles in sets at 1x turned") << SymbolShape::circle << 1.0 << false << 0.3 << false << true;
-        QTest::addRow("crosses in sets at 2x by transform") << SymbolShape::cross << 2.0 << false << 0.0 << false << true;
+        QTest::addRow("crosses in sets at 2x by transform")
+            << SymbolShape::cross << 2.0 << false << 0.0 << false << true;
     }
     void samePixelsAsOnePathPerMarker() {
         QFETCH(SymbolShape, shape);
@@ -291,8 +293,9 @@ private slots:
             bool allStamped = true;
             const auto stamped = renderPage({factor, device, turn}, [&](DrawingContext& ctx) {
                 for (std::size_t style = 0; style < 4; ++style)
-                    allStamped = ctx.drawMarkSets(setsOf(style), mode, fillOf(style), batches[style].color, lineWidth) &&
-                                 allStamped;
+                    allStamped =
+                        ctx.drawMarkSets(setsOf(style), mode, fillOf(style), batches[style].color, lineWidth) &&
+                        allStamped;
             });
             QVERIFY(allStamped);
             const Difference d = compare(onePathEach, stamped);

@@ -12,8 +12,8 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <numbers>
+#include <numeric>
 #include <random>
 
 #include "app/render/DensePages.hpp"
@@ -737,7 +737,8 @@ private slots:
             }
             std::vector<std::size_t> order(n);
             std::iota(order.begin(), order.end(), std::size_t(0));
-            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
             const double largest = *std::max_element(sizes.begin(), sizes.end());
             Values diameters, xs;
             for (std::size_t k : order) {
