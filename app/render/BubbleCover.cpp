@@ -3,6 +3,10 @@
 // touched cell has its bit set is left out; rows of bits are tested a word at a time.
 #include "app/render/BubbleCover.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -59,7 +63,38 @@ public:
         std::uint64_t* full = &full_[static_cast<std::size_t>(row * words_)];
         std::uint64_t* spare = &spare_[static_cast<std::size_t>(row * words_)];
         std::uint8_t* counts = &counts_[static_cast<std::size_t>(row * columns_)];
-        for (long long c = first; c <= last; ++c) {
+        long long c = first;
+#if defined(__SSE2__)
+        // One more, sixteen cells at a time from a multiple of sixteen (whole blocks, within one
+        // word of bits): each count goes up by one to at most one to spare, which leaves those
+        // already there as they are, as the cell by cell loop below does.
+        if (!less && enough_ < 255 && last - first >= 32) {
+            const long long aligned = (first + 15) / 16 * 16;
+            cover(row, first, aligned - 1);
+            const __m128i one = _mm_set1_epi8(1), atLeast = _mm_set1_epi8(static_cast<char>(enough_)),
+                          toSpare = _mm_set1_epi8(static_cast<char>(enough_ + 1));
+            for (c = aligned; c + 15 <= last; c += 16) {
+                const int shift = static_cast<int>(c % 64);
+                std::uint64_t& spareWord = spare[c / 64];
+                if (((spareWord >> shift) & 0xffff) == 0xffff) continue;
+                auto* at = reinterpret_cast<__m128i*>(counts + c);
+                const __m128i was = _mm_loadu_si128(at);
+                const __m128i is = _mm_min_epu8(_mm_adds_epu8(was, one), toSpare);
+                _mm_storeu_si128(at, is);
+                const auto enoughIn = [&](__m128i v) {
+                    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, atLeast), v)));
+                };
+                spareWord |= static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(is, toSpare))) << shift;
+                const unsigned fresh = enoughIn(is) & ~enoughIn(was);
+                if (fresh == 0) continue;
+                full[c / 64] |= static_cast<std::uint64_t>(fresh) << shift;
+                for (int b = 0; b < 4; ++b)
+                    if (const int n = std::popcount((fresh >> (4 * b)) & 0xfu); n > 0)
+                        addFull(row, c / blockSide + b, n);
+            }
+        }
+#endif
+        for (; c <= last; ++c) {
             const std::uint64_t bit = 1ULL << (c % 64);
             std::uint8_t& count = counts[c];
             if (less) {
@@ -76,12 +111,7 @@ public:
             const bool wasFull = full[c / 64] & bit, isFull = count >= enough_;
             if (wasFull != isFull) {
                 full[c / 64] ^= bit;
-                const long long br = row / blockSide, bc = c / blockSide;
-                std::uint16_t& block = blockFull_[static_cast<std::size_t>(br * blockColumns_ + bc)];
-                block = isFull ? block + 1 : block - 1;
-                std::uint64_t& blockWord = blockBits_[static_cast<std::size_t>(br * blockWords_ + bc / 64)];
-                const std::uint64_t blockBit = 1ULL << (bc % 64);
-                blockWord = block == cellsIn(bc, br) ? blockWord | blockBit : blockWord & ~blockBit;
+                addFull(row, c / blockSide, isFull ? 1 : -1);
             }
             spare[c / 64] = count > enough_ ? spare[c / 64] | bit : spare[c / 64] & ~bit;
         }
@@ -100,6 +130,16 @@ private:
             c += count;
         }
         return true;
+    }
+
+    // `change` more cells of a block of the row covered enough, and its bit for all of them.
+    void addFull(long long row, long long bc, int change) {
+        const long long br = row / blockSide;
+        std::uint16_t& block = blockFull_[static_cast<std::size_t>(br * blockColumns_ + bc)];
+        block = static_cast<std::uint16_t>(block + change);
+        std::uint64_t& blockWord = blockBits_[static_cast<std::size_t>(br * blockWords_ + bc / 64)];
+        const std::uint64_t blockBit = 1ULL << (bc % 64);
+        blockWord = block == cellsIn(bc, br) ? blockWord | blockBit : blockWord & ~blockBit;
     }
 
     // The cells of a block, fewer at the right and bottom edges of the area.
