@@ -3,10 +3,16 @@
 // touched cell has its bit set is left out; rows of bits are tested a word at a time.
 #include "app/render/BubbleCover.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 namespace lumetrax::BubbleCover {
 
@@ -57,7 +63,38 @@ public:
         std::uint64_t* full = &full_[static_cast<std::size_t>(row * words_)];
         std::uint64_t* spare = &spare_[static_cast<std::size_t>(row * words_)];
         std::uint8_t* counts = &counts_[static_cast<std::size_t>(row * columns_)];
-        for (long long c = first; c <= last; ++c) {
+        long long c = first;
+#if defined(__SSE2__)
+        // One more, sixteen cells at a time from a multiple of sixteen (whole blocks, within one
+        // word of bits): each count goes up by one to at most one to spare, which leaves those
+        // already there as they are, as the cell by cell loop below does.
+        if (!less && enough_ < 255 && last - first >= 32) {
+            const long long aligned = (first + 15) / 16 * 16;
+            cover(row, first, aligned - 1);
+            const __m128i one = _mm_set1_epi8(1), atLeast = _mm_set1_epi8(static_cast<char>(enough_)),
+                          toSpare = _mm_set1_epi8(static_cast<char>(enough_ + 1));
+            for (c = aligned; c + 15 <= last; c += 16) {
+                const int shift = static_cast<int>(c % 64);
+                std::uint64_t& spareWord = spare[c / 64];
+                if (((spareWord >> shift) & 0xffff) == 0xffff) continue;
+                auto* at = reinterpret_cast<__m128i*>(counts + c);
+                const __m128i was = _mm_loadu_si128(at);
+                const __m128i is = _mm_min_epu8(_mm_adds_epu8(was, one), toSpare);
+                _mm_storeu_si128(at, is);
+                const auto enoughIn = [&](__m128i v) {
+                    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, atLeast), v)));
+                };
+                spareWord |= static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(is, toSpare))) << shift;
+                const unsigned fresh = enoughIn(is) & ~enoughIn(was);
+                if (fresh == 0) continue;
+                full[c / 64] |= static_cast<std::uint64_t>(fresh) << shift;
+                for (int b = 0; b < 4; ++b)
+                    if (const int n = std::popcount((fresh >> (4 * b)) & 0xfu); n > 0)
+                        addFull(row, c / blockSide + b, n);
+            }
+        }
+#endif
+        for (; c <= last; ++c) {
             const std::uint64_t bit = 1ULL << (c % 64);
             std::uint8_t& count = counts[c];
             if (less) {
@@ -74,12 +111,7 @@ public:
             const bool wasFull = full[c / 64] & bit, isFull = count >= enough_;
             if (wasFull != isFull) {
                 full[c / 64] ^= bit;
-                const long long br = row / blockSide, bc = c / blockSide;
-                std::uint16_t& block = blockFull_[static_cast<std::size_t>(br * blockColumns_ + bc)];
-                block = isFull ? block + 1 : block - 1;
-                std::uint64_t& blockWord = blockBits_[static_cast<std::size_t>(br * blockWords_ + bc / 64)];
-                const std::uint64_t blockBit = 1ULL << (bc % 64);
-                blockWord = block == cellsIn(bc, br) ? blockWord | blockBit : blockWord & ~blockBit;
+                addFull(row, c / blockSide, isFull ? 1 : -1);
             }
             spare[c / 64] = count > enough_ ? spare[c / 64] | bit : spare[c / 64] & ~bit;
         }
@@ -100,6 +132,16 @@ private:
         return true;
     }
 
+    // `change` more cells of a block of the row covered enough, and its bit for all of them.
+    void addFull(long long row, long long bc, int change) {
+        const long long br = row / blockSide;
+        std::uint16_t& block = blockFull_[static_cast<std::size_t>(br * blockColumns_ + bc)];
+        block = static_cast<std::uint16_t>(block + change);
+        std::uint64_t& blockWord = blockBits_[static_cast<std::size_t>(br * blockWords_ + bc / 64)];
+        const std::uint64_t blockBit = 1ULL << (bc % 64);
+        blockWord = block == cellsIn(bc, br) ? blockWord | blockBit : blockWord & ~blockBit;
+    }
+
     // The cells of a block, fewer at the right and bottom edges of the area.
     std::uint16_t cellsIn(long long bc, long long br) const {
         const long long w = std::min(blockSide, columns_ - bc * blockSide), h = std::min(blockSide, rows_ - br * blockSide);
@@ -114,6 +156,31 @@ private:
     std::vector<std::uint16_t> blockFull_;  // per block of blockSide² cells, how many are covered enough
     std::vector<std::uint64_t> blockBits_;  // a bit per block, rows of blocks as rows of words: all are
 };
+
+// Bubbles tested ahead at a time, and threads that test them: one test takes some tenths of a
+// microsecond, a thread some tens to start.
+constexpr std::size_t testedAhead = 1 << 14;
+constexpr std::size_t mostTestingThreads = 4;
+
+std::size_t threadsToTest() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, mostTestingThreads);
+}
+
+// Runs work(t) for t from 0 to threads − 1, on threads of their own but the first; where no more
+// threads are to be had, the rest run here.
+template <typename Work>
+void inParallel(std::size_t threads, const Work& work) {
+    std::vector<std::thread> workers;
+    std::size_t started = 1;
+    try {
+        for (; started < threads; ++started) workers.emplace_back(work, started);
+    } catch (const std::system_error&) {
+        // No more threads to be had: their share is done here.
+    }
+    work(0);
+    for (std::size_t t = started; t < threads; ++t) work(t);
+    for (std::thread& w : workers) w.join();
+}
 
 // floor and ceil of cell coordinates, which lie well within ±2^53 (a bubble is usable only within
 // 10^7 cells of the area), as integers: the library's calls cost more than the test they serve.
@@ -222,21 +289,45 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                std::abs(c.y - y0) < 1e7 * cell && r < 1e7 * cell;
     };
 
-    // In drawing order, the largest bubbles first: each is left out when the ones kept so far
-    // cover all it may paint, and otherwise kept and counted.
-    std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!usable(i)) continue;
+    auto coveredNow = [&](std::size_t i) {
         const Point c = centres[i];
         const double r = diameters[i] / 2;
-        if (coveredQuickly(c, r) || reachRows(c, r, [&](long long row, long long first, long long last) {
-                return cover.covered(row, first, last);
-            })) {
-            out[i] = true;
-            continue;
+        return coveredQuickly(c, r) || reachRows(c, r, [&](long long row, long long first, long long last) {
+                   return cover.covered(row, first, last);
+               });
+    };
+
+    // In drawing order, the largest bubbles first: each is left out when the ones kept so far
+    // cover all it may paint, and otherwise kept and counted. Keeping only adds cover, so a
+    // bubble covered by the bubbles kept before it is covered at its turn too: long lists are
+    // tested a block at a time on several threads against the cover as it stands, and only the
+    // bubbles not yet covered then are tested again, in turn. Which are left out is unchanged.
+    const std::size_t threads = n < 2 * testedAhead ? 1 : threadsToTest();
+    std::vector<std::uint8_t> coveredAhead;
+    std::vector<std::size_t> kept;
+    for (std::size_t start = 0; start < n; start += testedAhead) {
+        const std::size_t end = std::min(n, start + testedAhead);
+        if (threads > 1) {
+            coveredAhead.assign(end - start, 0);
+            inParallel(threads, [&](std::size_t t) {
+                for (std::size_t i = start + t; i < end; i += threads)
+                    coveredAhead[i - start] = usable(i) && coveredNow(i);
+            });
         }
-        kept.push_back(i);
-        innerRows(c, r, [&](long long row, long long first, long long last) { cover.cover(row, first, last); });
+        for (std::size_t i = start; i < end; ++i) {
+            if (threads > 1 && coveredAhead[i - start]) {
+                out[i] = true;
+                continue;
+            }
+            if (!usable(i)) continue;
+            if (coveredNow(i)) {
+                out[i] = true;
+                continue;
+            }
+            kept.push_back(i);
+            innerRows(centres[i], diameters[i] / 2,
+                      [&](long long row, long long first, long long last) { cover.cover(row, first, last); });
+        }
     }
     // The bubbles kept first were kept for want of others: those under one more than enough of
     // the others go too. Every cell they covered keeps enough, so what was left out before stays

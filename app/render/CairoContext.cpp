@@ -48,6 +48,20 @@ private:
     cairo_path_t* path_ = nullptr;
 };
 
+// The paint of marks stamped on an image surface (whether to thin is decided per mark).
+MarkStamps::Paint stampPaint(PathDrawingMode mode, const Color& fill, const Color& stroke) {
+    MarkStamps::Paint paint;
+    paint.fill = mode != PathDrawingMode::stroke;
+    paint.evenOdd = mode == PathDrawingMode::eoFill || mode == PathDrawingMode::eoFillStroke;
+    paint.stroke =
+        mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke || mode == PathDrawingMode::eoFillStroke;
+    const double fillRGBA[4] = {channel(fill.r), channel(fill.g), channel(fill.b), channel(fill.a)};
+    const double strokeRGBA[4] = {channel(stroke.r), channel(stroke.g), channel(stroke.b), channel(stroke.a)};
+    std::copy(fillRGBA, fillRGBA + 4, paint.fillRGBA);
+    std::copy(strokeRGBA, strokeRGBA + 4, paint.strokeRGBA);
+    return paint;
+}
+
 // Whether marks drawn in `mode` paint as one filled shape in one colour: filled alone, or filled
 // and stroked alike and opaque (a filled marker, the default). Translucent, the loop's stroke
 // darkens where it lies over the fill, which a viewer drawing the mark as one shape (as poppler
@@ -657,21 +671,29 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
         default:
             break;
     }
-    MarkStamps::Paint paint;
-    paint.fill = mode != PathDrawingMode::stroke;
-    paint.evenOdd = mode == PathDrawingMode::eoFill || mode == PathDrawingMode::eoFillStroke;
-    paint.stroke =
-        mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke || mode == PathDrawingMode::eoFillStroke;
-    const double fillRGBA[4] = {channel(fill.r), channel(fill.g), channel(fill.b), channel(fill.a)};
-    const double strokeRGBA[4] = {channel(stroke.r), channel(stroke.g), channel(stroke.b), channel(stroke.a)};
-    std::copy(fillRGBA, fillRGBA + 4, paint.fillRGBA);
-    std::copy(strokeRGBA, strokeRGBA + 4, paint.strokeRGBA);
+    MarkStamps::Paint paint = stampPaint(mode, fill, stroke);
     paint.thinPerPixel = forScreen_ || (thins_ && at.size() >= fewestMarksThinnedInExports);
     // The line as the loop would set it: this width (as setLineWidth takes it), solid.
     cairo_save(cr_);
     setLineWidth(lineWidth);
     cairo_set_dash(cr_, nullptr, 0, 0);
     const bool drawn = MarkStamps::paint(cr_, mark, at, paint, &clipMask_);
+    cairo_restore(cr_);
+    return drawn;
+}
+
+bool CairoContext::drawMarkSets(std::span<const MarkSet> sets, PathDrawingMode mode, const Color& fill,
+                                const Color& stroke, double lineWidth) {
+    if (state_.singular || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
+    if (cairo_surface_get_type(cairo_get_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    std::vector<MarkStamps::Marks> marks;
+    marks.reserve(sets.size());
+    for (const MarkSet& set : sets)
+        marks.push_back({set.mark, set.at, forScreen_ || (thins_ && set.at.size() >= fewestMarksThinnedInExports)});
+    cairo_save(cr_);
+    setLineWidth(lineWidth);
+    cairo_set_dash(cr_, nullptr, 0, 0);
+    const bool drawn = MarkStamps::paint(cr_, marks, stampPaint(mode, fill, stroke), &clipMask_);
     cairo_restore(cr_);
     return drawn;
 }

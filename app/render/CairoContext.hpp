@@ -71,6 +71,9 @@ public:
     // for glyph; the glyphs are placed by the same arithmetic as a set text's, so the pixels are
     // the same.
     void drawPlacedTexts(std::span<const PlacedText> texts) override;
+    // On an image surface, the stamps of every outline made together, on several threads.
+    bool drawMarkSets(std::span<const MarkSet> sets, PathDrawingMode mode, const Color& fill, const Color& stroke,
+                      double lineWidth) override;
     // Device pixels per user unit on image surfaces; tenths of a device unit on the others.
     double resolution() const override;
     // Exact unless the owner draws a screen picture and says so.

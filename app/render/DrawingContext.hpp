@@ -93,6 +93,18 @@ public:
             restoreGState();
         }
     }
+    // Marks of one kind in several outlines (bubbles of many sizes): each outline at its points,
+    // in turn, as drawMarks draws one. Returns false, having drawn nothing, where this output
+    // knows no quicker way than a drawMarks (or its loop) per outline, which the caller then runs.
+    struct MarkSet {
+        Path mark;
+        std::span<const Point> at;
+    };
+    virtual bool drawMarkSets(std::span<const MarkSet> sets, PathDrawingMode mode, const Color& fill,
+                              const Color& stroke, double lineWidth) {
+        (void)sets, (void)mode, (void)fill, (void)stroke, (void)lineWidth;
+        return false;
+    }
     // Below this many equal marks a vector file gains little from one definition, and editors
     // show each mark as a path of its own, as files written before the definitions did.
     static constexpr std::size_t markDefinitionMinimum = 1000;

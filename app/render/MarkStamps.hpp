@@ -49,4 +49,20 @@ struct Paint {
 bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint,
            std::shared_ptr<const ClipMask>* remembered = nullptr);
 
+// One mark and the points it is painted at, in a batch of several marks painted alike.
+struct Marks {
+    Path mark;
+    std::span<const Point> at;
+    // As Paint::thinPerPixel, for this mark's points among themselves.
+    bool thinPerPixel = false;
+};
+
+// Paints each mark of `sets` at its points in turn, as paint() would one after the other, with
+// the stamps of all of them made beforehand on several threads where there are many. A mark too
+// large to stamp is drawn by cairo, in its turn. Returns false, having drawn nothing, where
+// paint() would for every one together (the target, the operator, points that are not finite,
+// fewer points in all than repay stamping); Paint::thinPerPixel is not read.
+bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
+           std::shared_ptr<const ClipMask>* remembered = nullptr);
+
 }  // namespace lumetrax::MarkStamps

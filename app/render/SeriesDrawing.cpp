@@ -6,12 +6,14 @@
 // first, and bars and bubbles that others bury are left out; exports draw every point.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "app/render/BarCover.hpp"
 #include "app/render/BubbleCover.hpp"
@@ -23,6 +25,7 @@
 #include "app/render/StrokeCover.hpp"
 #include "app/render/ValueLabels.hpp"
 #include "core/model/CFormat.hpp"
+#include "core/model/HugePages.hpp"
 
 namespace lumetrax {
 
@@ -37,6 +40,52 @@ constexpr Color maskRed{1.0, 0x3B / 255.0, 0x30 / 255.0, 1.0};
 constexpr std::size_t fewestBubblesLeftOut = 2000;
 
 using StrokeCover::Polylines;
+
+// Buffers of a value per bubble, made afresh for each drawing: on huge pages, since faulting in
+// some tens of MB of small pages cost more than the work done in them.
+template <class T>
+using BubbleScratch = std::vector<T, HugePageAllocator<T>>;
+
+// The order bubbles are drawn in: the largest first, equal sizes in their order. Long lists of
+// sizes (none negative or not a number) are sorted by their bits, which order a non-negative
+// double as its value, a byte at a time from the lowest, bytes every size shares passed over:
+// the same order as comparing, in a fraction of the time.
+BubbleScratch<std::size_t> bubbleDrawingOrder(const BubbleScratch<double>& size) {
+    const std::size_t n = size.size();
+    BubbleScratch<std::size_t> order(n);
+    const bool byBits =
+        n >= (1U << 16) && n < (1ULL << 32) && std::all_of(size.begin(), size.end(), [](double s) { return s >= 0; });
+    if (!byBits) {
+        // Sorted as pairs with the index, which keeps memory access in order for long lists.
+        std::vector<std::pair<double, std::size_t>> keyed(n);
+        for (std::size_t k = 0; k < n; ++k) keyed[k] = {-size[k], k};
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
+        return order;
+    }
+    // The bits inverted put the largest first; a stable pass per byte keeps equal sizes in order.
+    BubbleScratch<std::uint64_t> keys(n), keysAside(n);
+    BubbleScratch<std::uint32_t> at(n), atAside(n);
+    std::vector<std::array<std::uint32_t, 256>> counts(8, std::array<std::uint32_t, 256>{});
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint64_t key = ~std::bit_cast<std::uint64_t>(size[k] + 0.0);
+        keys[k] = key, at[k] = static_cast<std::uint32_t>(k);
+        for (int b = 0; b < 8; ++b) ++counts[static_cast<std::size_t>(b)][(key >> (8 * b)) & 0xff];
+    }
+    for (int b = 0; b < 8; ++b) {
+        std::array<std::uint32_t, 256>& count = counts[static_cast<std::size_t>(b)];
+        if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(n)) != count.end()) continue;
+        std::uint32_t start = 0;
+        for (std::uint32_t& c : count) start += std::exchange(c, start);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t to = count[(keys[k] >> (8 * b)) & 0xff]++;
+            keysAside[to] = keys[k], atAside[to] = at[k];
+        }
+        keys.swap(keysAside), at.swap(atAside);
+    }
+    for (std::size_t k = 0; k < n; ++k) order[k] = at[k];
+    return order;
+}
 
 // Adds a run of a curve to `out`, thinned first when it is denser than the output can show.
 void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out) {
@@ -715,16 +764,11 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     if (!sizes.empty()) m = *std::max_element(sizes.begin(), sizes.end());
     const double largest = std::max(m, 1e-300);
     const std::size_t n = page.points.size();
-    std::vector<double> size(n, 0);
+    BubbleScratch<double> size(n, 0);
     for (std::size_t k = 0; k < n; ++k)
         if (page.indices[k] < sizes.size()) size[k] = sizes[page.indices[k]];
-    // The largest first, so that small bubbles stay visible on top; equal sizes in their order
-    // (sorted as pairs with the index, which keeps memory access in order for long lists).
-    std::vector<std::pair<double, std::size_t>> keyed(n);
-    for (std::size_t k = 0; k < n; ++k) keyed[k] = {-size[k], k};
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::size_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
+    // The largest first, so that small bubbles stay visible on top.
+    const BubbleScratch<std::size_t> order = bubbleDrawingOrder(size);
     constexpr double fillAlpha = 0.45, lineWidth = 0.6;
     auto diameter = [&](std::size_t k) {
         return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size[k] / largest));
@@ -735,8 +779,8 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     std::vector<bool> leftOut;
     const double grid = thinningGrid(ctx);
     if (std::isfinite(grid) && n >= fewestBubblesLeftOut) {
-        std::vector<Point> centres(n);
-        std::vector<double> diameters(n);
+        BubbleScratch<Point> centres(n);
+        BubbleScratch<double> diameters(n);
         for (std::size_t j = 0; j < n; ++j) centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
         leftOut = BubbleCover::leftOut(centres, diameters, plotRect.insetBy(-1, -1), grid, fillAlpha, lineWidth);
     }
@@ -765,12 +809,17 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
             const Point p = page.points[k];
             sizes.back().second.push_back({std::round(p.x * quarter) / quarter, std::round(p.y * quarter) / quarter});
         }
-        for (const auto& [d, centres] : sizes) {
-            if (ctx.drawMarks(Path::circle({0, 0}, d), centres, PathDrawingMode::fillStroke, color.withAlpha(fillAlpha), color,
-                              lineWidth))
-                continue;
-            for (const Point& at : centres) draw(at, d);
-        }
+        // On a bitmap the stamps of every size are made together, on several threads.
+        std::vector<DrawingContext::MarkSet> sets;
+        sets.reserve(sizes.size());
+        for (const auto& [d, centres] : sizes) sets.push_back({Path::circle({0, 0}, d), centres});
+        if (!ctx.drawMarkSets(sets, PathDrawingMode::fillStroke, color.withAlpha(fillAlpha), color, lineWidth))
+            for (const auto& [d, centres] : sizes) {
+                if (ctx.drawMarks(Path::circle({0, 0}, d), centres, PathDrawingMode::fillStroke,
+                                  color.withAlpha(fillAlpha), color, lineWidth))
+                    continue;
+                for (const Point& at : centres) draw(at, d);
+            }
     }
     ctx.restoreGState();
 }

@@ -1,7 +1,8 @@
 // Stamped markers against markers drawn one path at a time: pages of many overlapping markers of
 // every shape (filled, hollow, translucent, several sizes, fractional positions, under a clip that
-// cuts pixels, under clips that change between batches) at 1×, 2× by transform, 2× by device scale and turned must give
-// the same pixels within antialiasing, and so must a whole ternary page; vector outputs keep one path per marker.
+// cuts pixels, under clips that change between batches, several sizes stamped in one call) at 1×,
+// 2× by transform, 2× by device scale and turned must give the same pixels within antialiasing,
+// and so must a whole ternary page; vector outputs keep one path per marker.
 #include <QDir>
 #include <QtTest>
 
@@ -13,6 +14,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "app/render/CairoContext.hpp"
 #include "app/render/HitMap.hpp"
@@ -150,6 +154,9 @@ public:
     bool drawMarks(const Path&, std::span<const Point>, PathDrawingMode, const Color&, const Color&, double) override {
         return false;
     }
+    bool drawMarkSets(std::span<const MarkSet>, PathDrawingMode, const Color&, const Color&, double) override {
+        return false;
+    }
 };
 
 Column column(std::vector<std::optional<double>> values) {
@@ -206,6 +213,9 @@ private slots:
         QTest::addColumn<bool>("device");
         QTest::addColumn<double>("turn");
         QTest::addColumn<bool>("reclipped");
+        // Each style's sizes drawn as the sets of one call, below them a mark too large to stamp
+        // at 2x (cairo draws it, in its turn).
+        QTest::addColumn<bool>("inSets");
         const std::pair<SymbolShape, const char*> shapes[] = {{SymbolShape::circle, "circle"},
                                                               {SymbolShape::square, "square"},
                                                               {SymbolShape::triangleUp, "triangle up"},
@@ -214,16 +224,25 @@ private slots:
                                                               {SymbolShape::cross, "cross"},
                                                               {SymbolShape::plus, "plus"}};
         for (const auto& [shape, name] : shapes) {
-            QTest::addRow("%s at 1x", name) << shape << 1.0 << false << 0.0 << false;
-            QTest::addRow("%s at 2x by transform", name) << shape << 2.0 << false << 0.0 << false;
-            QTest::addRow("%s at 2x by device scale", name) << shape << 2.0 << true << 0.0 << false;
-            QTest::addRow("%s at 1x turned", name) << shape << 1.0 << false << 0.3 << false;
+            QTest::addRow("%s at 1x", name) << shape << 1.0 << false << 0.0 << false << false;
+            QTest::addRow("%s at 2x by transform", name) << shape << 2.0 << false << 0.0 << false << false;
+            QTest::addRow("%s at 2x by device scale", name) << shape << 2.0 << true << 0.0 << false << false;
+            QTest::addRow("%s at 1x turned", name) << shape << 1.0 << false << 0.3 << false << false;
         }
         // Every other batch under a clip of its own, then the page's again: the clip read for
         // one batch must not serve a batch under another.
-        QTest::addRow("circle, clip changing between batches") << SymbolShape::circle << 1.0 << false << 0.0 << true;
+        QTest::addRow("circle, clip changing between batches")
+            << SymbolShape::circle << 1.0 << false << 0.0 << true << false;
         QTest::addRow("square at 2x by device scale, clip changing between batches")
-            << SymbolShape::square << 2.0 << true << 0.0 << true;
+            << SymbolShape::square << 2.0 << true << 0.0 << true << false;
+        QTest::addRow("circles in sets at 1x") << SymbolShape::circle << 1.0 << false << 0.0 << false << true;
+        QTest::addRow("circles in sets at 2x by transform")
+            << SymbolShape::circle << 2.0 << false << 0.0 << false << true;
+        QTest::addRow("circles in sets at 2x by device scale")
+            << SymbolShape::circle << 2.0 << true << 0.0 << false << true;
+        QTest::addRow("circles in sets at 1x turned") << SymbolShape::circle << 1.0 << false << 0.3 << false << true;
+        QTest::addRow("crosses in sets at 2x by transform")
+            << SymbolShape::cross << 2.0 << false << 0.0 << false << true;
     }
     void samePixelsAsOnePathPerMarker() {
         QFETCH(SymbolShape, shape);
@@ -231,7 +250,63 @@ private slots:
         QFETCH(bool, device);
         QFETCH(double, turn);
         QFETCH(bool, reclipped);
+        QFETCH(bool, inSets);
         const std::vector<Batch> batches = batchesOf(shape);
+        if (inSets) {
+            // Per style (filled or hollow, opaque or translucent) one call: the large mark, then
+            // its three sizes, in the first size's colour, with one line width; against the loop
+            // drawMarkSets stands for.
+            const bool linesOnly = shape == SymbolShape::cross || shape == SymbolShape::plus;
+            const PathDrawingMode mode = linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke;
+            const std::vector<Point> few = scatteredPoints(3, 99);
+            // The sets' sizes and points.
+            auto sizesOf = [&](std::size_t style) {
+                std::vector<std::pair<double, std::span<const Point>>> out{{135, few}};
+                for (std::size_t k = style; k < batches.size(); k += 4)
+                    out.push_back({batches[k].spec.symbolSize, batches[k].points});
+                return out;
+            };
+            auto setsOf = [&](std::size_t style) {
+                std::vector<DrawingContext::MarkSet> sets;
+                for (const auto& [size, at] : sizesOf(style))
+                    sets.push_back({PlotRenderer::symbolPath(shape, {0, 0}, size), at});
+                return sets;
+            };
+            auto fillOf = [&](std::size_t style) {
+                return batches[style].spec.symbolFilled ? batches[style].color : Color::white();
+            };
+            const double lineWidth = 0.9;
+            const auto onePathEach = renderPage({factor, device, turn}, [&](DrawingContext& ctx) {
+                for (std::size_t style = 0; style < 4; ++style)
+                    for (const auto& [size, at] : sizesOf(style))
+                        for (const Point& p : at) {
+                            ctx.saveGState();
+                            ctx.setFillColor(fillOf(style));
+                            ctx.setStrokeColor(batches[style].color);
+                            ctx.setLineWidth(lineWidth);
+                            ctx.setLineDash(0, {});
+                            ctx.addPath(PlotRenderer::symbolPath(shape, p, size));
+                            ctx.drawPath(mode);
+                            ctx.restoreGState();
+                        }
+            });
+            bool allStamped = true;
+            const auto stamped = renderPage({factor, device, turn}, [&](DrawingContext& ctx) {
+                for (std::size_t style = 0; style < 4; ++style)
+                    allStamped =
+                        ctx.drawMarkSets(setsOf(style), mode, fillOf(style), batches[style].color, lineWidth) &&
+                        allStamped;
+            });
+            QVERIFY(allStamped);
+            const Difference d = compare(onePathEach, stamped);
+            QVERIFY2(d.closeShare >= 0.9,
+                     qPrintable(QString("only %1 % of pixels within 2 levels").arg(100 * d.closeShare)));
+            QVERIFY2(d.nearShare >= 0.99,
+                     qPrintable(QString("only %1 % of pixels within 8 levels").arg(100 * d.nearShare)));
+            QVERIFY2(d.largest <= 24, qPrintable(QString("a pixel differs by %1 levels").arg(d.largest)));
+            QVERIFY(std::count(onePathEach.begin(), onePathEach.end(), 0xffffffffu) < std::ssize(onePathEach) * 9 / 10);
+            return;
+        }
         // Batch k, under a band of the page of its own where reclipped and k is odd.
         auto inTurn = [&](DrawingContext& ctx, std::size_t k, const std::function<void()>& draw) {
             if (!reclipped || k % 2 == 0) return draw();

@@ -19,7 +19,7 @@
 namespace lumetrax::testing {
 
 // The cairo context counting the work it is asked for: each fill, stroke and path painted, each
-// point of a path, and a set of marks stamped at once as one.
+// point of a path, and a set of marks stamped at once as one (each set of a call as one).
 class CountingCairo : public CairoContext {
 public:
     using CairoContext::CairoContext;
@@ -44,6 +44,12 @@ public:
                    const Color& stroke, double lineWidth) override {
         const bool drawn = CairoContext::drawMarks(mark, at, mode, fill, stroke, lineWidth);
         if (drawn) ++paints;
+        return drawn;
+    }
+    bool drawMarkSets(std::span<const MarkSet> sets, PathDrawingMode mode, const Color& fill, const Color& stroke,
+                      double lineWidth) override {
+        const bool drawn = CairoContext::drawMarkSets(sets, mode, fill, stroke, lineWidth);
+        if (drawn) paints += sets.size();
         return drawn;
     }
 };

@@ -8,8 +8,12 @@
 // stacking through the grid index against a plain pairwise scan.
 #include <QtTest>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <numbers>
+#include <numeric>
 #include <random>
 
 #include "app/render/DensePages.hpp"
@@ -714,15 +718,51 @@ private slots:
             << Values{2, 2, 1} << Values{20, 20, 20 * std::sqrt(0.5)} << Values{20, 40, 60};
         QTest::newRow("all zeros: 1.5 across") << Values{0, 0, 0} << Values{1.5, 1.5, 1.5} << Values{20, 40, 60};
         QTest::newRow("missing sizes count as 0") << Values{3} << Values{20, 1.5, 1.5} << Values{20, 40, 60};
+        // Enough bubbles to be put in order by the bits of their sizes: ties, zeros, the least
+        // number above 0, sizes a last bit apart, powers of two; X from 1 to 3.
+        {
+            const std::size_t n = 70'000;
+            Values sizes(n);
+            std::mt19937 random(5);
+            std::uniform_real_distribution<double> any(0, 3);
+            for (std::size_t i = 0; i < n; ++i) {
+                const double pick[] = {0.0,
+                                       1.0,
+                                       std::nextafter(1.0, 2.0),
+                                       any(random),
+                                       std::numeric_limits<double>::denorm_min(),
+                                       std::ldexp(1.0, -static_cast<int>(i % 40)),
+                                       std::round(100 * any(random)) / 100};
+                sizes[i] = pick[i % 7];
+            }
+            std::vector<std::size_t> order(n);
+            std::iota(order.begin(), order.end(), std::size_t(0));
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+            const double largest = *std::max_element(sizes.begin(), sizes.end());
+            Values diameters, xs;
+            for (std::size_t k : order) {
+                diameters.push_back(std::max(1.5, 20 * std::sqrt(sizes[k] / largest)));
+                xs.push_back(20 * (1 + 2 * static_cast<double>(k) / static_cast<double>(n - 1)));
+            }
+            QTest::newRow("many sizes") << sizes << diameters << xs;
+        }
     }
     void bubbles() {
         QFETCH(Values, sizes);
         QFETCH(Values, diameters);
         QFETCH(Values, xs);
         Scene s;
-        PlotRenderer::Prepared& p = s.add(PlotKind::bubble, {1, 2, 3}, {5, 5, 5});
+        // Three bubbles, or one per size, with X from 1 to 3.
+        const std::size_t n = std::max<std::size_t>(3, sizes.size());
+        Values x(n);
+        for (std::size_t i = 0; i < n; ++i) x[i] = 1 + 2 * static_cast<double>(i) / static_cast<double>(n - 1);
+        PlotRenderer::Prepared& p = s.add(PlotKind::bubble, x, Values(n, 5));
         p.sizes = sizes;
-        const RecordingContext ctx = s.draw();
+        // Exact output: every bubble drawn, in order.
+        RecordingContext ctx;
+        ctx.setDrawsForScreen(false);
+        s.renderer.drawSeries(s.pass, ctx);
         const std::vector<Rect> circles = pathBounds(ctx);
         QCOMPARE(circles.size(), diameters.size());
         for (std::size_t k = 0; k < circles.size(); ++k) {
