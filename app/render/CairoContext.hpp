@@ -65,6 +65,8 @@ public:
     // painted from that recording (a form XObject).
     bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                    const Color& stroke, double lineWidth) override;
+    // On an image surface, the bars' pixels computed from what each covers and painted at once.
+    bool drawBars(std::span<const Rect> bars, const Color& fill, const Color& stroke, double lineWidth) override;
     // Device pixels per user unit on image surfaces; tenths of a device unit on the others.
     double resolution() const override;
     // Exact unless the owner draws a screen picture and says so.

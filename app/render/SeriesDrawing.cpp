@@ -257,14 +257,19 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                         ctx.setLineWidth(outline);
                         ctx.stroke(bar);
                     };
-                    // On a screen, what later bars of a dense plot cover is left out.
-                    const std::optional<std::vector<BarCover::Shown>> shown =
-                        std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)
-                                                  : std::nullopt;
-                    if (shown) {
-                        for (const BarCover::Shown& bar : *shown) draw(bar.rect);
-                    } else {
-                        for (const Rect& bar : group->rects) draw(bar);
+                    // On a bitmap, a dense plot's bars are composited from what each covers of
+                    // each pixel where the output can; otherwise what later bars cover is left out.
+                    const bool composited =
+                        dense && ctx.drawBars(group->rects, color.withAlpha(fillAlpha), Color::black(), outline);
+                    if (!composited) {
+                        const std::optional<std::vector<BarCover::Shown>> shown =
+                            std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)
+                                                      : std::nullopt;
+                        if (shown) {
+                            for (const BarCover::Shown& bar : *shown) draw(bar.rect);
+                        } else {
+                            for (const Rect& bar : group->rects) draw(bar);
+                        }
                     }
                 }
                 ctx.restoreGState();
