@@ -39,8 +39,13 @@ inline double overlap(double lo, double hi, long long i) {
 struct Grid {
     double xx = 1, x0 = 0, yy = 1, y0 = 0;
     Box box(const Rect& r) const {
-        // To cairo's grid of 1/256 pixel, as it takes coordinates.
-        auto fixed = [](double v) { return std::nearbyint(v * 256) / 256; };
+        // To cairo's grid of 1/256 pixel, rounded as it rounds: to the nearest, ties to even, by
+        // adding and taking off 1.5 · 2^52 (exact for coordinates within ±2^43 pixels).
+        auto fixed = [](double v) {
+            constexpr double magic = 6755399441055744.0;
+            const double t = v * 256 + magic;
+            return (t - magic) / 256;
+        };
         const double a = fixed(xx * r.minX() + x0), b = fixed(xx * r.maxX() + x0);
         const double c = fixed(yy * r.minY() + y0), d = fixed(yy * r.maxY() + y0);
         return {std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
@@ -70,8 +75,8 @@ struct Job {
     std::ptrdiff_t stride = 0;
 };
 
-// One tile's pixels, column by column: the light still coming through, the colour gathered, and
-// per column the link from each row to the first row at or below it still seen.
+// One tile's pixels, column by column: the light still coming through, the colour gathered, the
+// clip's cover, and the links that pass over pixels no longer seen.
 class Tile {
 public:
     explicit Tile(const Job& job) : job_(job), rows_(job.height) {
@@ -79,7 +84,8 @@ public:
         through_.resize(n);
         colour_.resize(3 * n);
         clip_.resize(n);
-        next_.resize(static_cast<std::size_t>(tileWidth * (rows_ + 1)));
+        down_.resize(static_cast<std::size_t>(tileWidth * (rows_ + 1)));
+        across_.resize(static_cast<std::size_t>((tileWidth + 1) * rows_));
     }
 
     void draw(long long tile) {
@@ -89,16 +95,18 @@ public:
         std::fill_n(through_.begin(), columns * rows_, 1.0f);
         std::fill_n(colour_.begin(), 3 * columns * rows_, 0.0f);
         // Pixels outside the clip are passed over from the start.
-        for (long long c = 0; c < columns; ++c) {
-            std::int32_t* link = &next_[static_cast<std::size_t>(c * (rows_ + 1))];
-            float* clip = &clip_[static_cast<std::size_t>(c * rows_)];
-            for (long long j = 0; j < rows_; ++j) {
+        for (long long j = 0; j < rows_; ++j) {
+            std::int32_t* link = acrossLinks(j);
+            for (long long c = 0; c < columns; ++c) {
                 const std::uint8_t m = job_.clip[static_cast<std::size_t>(j * job_.width + left_ + c)];
-                clip[j] = static_cast<float>(m) / 255;
-                link[j] = static_cast<std::int32_t>(m == 0 ? j + 1 : j);
+                clip_[static_cast<std::size_t>(c * rows_ + j)] = static_cast<float>(m) / 255;
+                link[c] = static_cast<std::int32_t>(m == 0 ? c + 1 : c);
+                down_[static_cast<std::size_t>(c * (rows_ + 1) + j)] = static_cast<std::int32_t>(m == 0 ? j + 1 : j);
             }
-            link[rows_] = static_cast<std::int32_t>(rows_);
+            link[columns] = static_cast<std::int32_t>(columns);
         }
+        for (long long c = 0; c < columns; ++c) down_[static_cast<std::size_t>(c * (rows_ + 1) + rows_)] = static_cast<std::int32_t>(rows_);
+
         const std::uint32_t* first = job_.order.data() + job_.start[static_cast<std::size_t>(tile)];
         const std::uint32_t* last = job_.order.data() + job_.start[static_cast<std::size_t>(tile) + 1];
         for (const std::uint32_t* k = last; k-- != first;) {
@@ -119,17 +127,35 @@ public:
     }
 
 private:
-    // The first row at or below j of column c still seen.
-    std::int32_t* links(long long c) { return &next_[static_cast<std::size_t>((c - left_) * (rows_ + 1))]; }
-    static long long find(std::int32_t* link, long long j) {
-        while (link[j] != j) {
-            link[j] = link[link[j]];
-            j = link[j];
+    // Two ways to the pixels still seen: per column, from each row the first row at or below it;
+    // per row, from each column (of the tile) the first column at or right of it.
+    std::int32_t* downLinks(long long c) { return &down_[static_cast<std::size_t>((c - left_) * (rows_ + 1))]; }
+    std::int32_t* acrossLinks(long long j) { return &across_[static_cast<std::size_t>(j * (tileWidth + 1))]; }
+    static long long find(std::int32_t* link, long long i) {
+        while (link[i] != i) {
+            link[i] = link[link[i]];
+            i = link[i];
         }
-        return j;
+        return i;
     }
 
-    // Lays the paint under what is there already: the box less the hole, if any.
+    // Lays `cover` of the paint under pixel (c, j); once nothing shows through it, it is left out
+    // of both ways.
+    void paint(long long c, long long j, double cover, const Ink& ink) {
+        const std::size_t at = static_cast<std::size_t>((c - left_) * rows_ + j);
+        const float shown = static_cast<float>(std::min(cover, 1.0)) * clip_[at];
+        const float t = through_[at], part = t * shown;
+        float* rgb = &colour_[3 * at];
+        rgb[0] += part * ink.r, rgb[1] += part * ink.g, rgb[2] += part * ink.b;
+        through_[at] = t * (1 - ink.a * shown);
+        if (through_[at] < unseen) {
+            downLinks(c)[j] = static_cast<std::int32_t>(j + 1);
+            acrossLinks(j)[c - left_] = static_cast<std::int32_t>(c - left_ + 1);
+        }
+    }
+
+    // Lays the paint under what is there already: the box less the hole, if any. Tall boxes are
+    // walked column by column, wide ones row by row, each passing over the pixels no longer seen.
     void layer(const Box& box, const Box* hole, const Ink& ink) {
         if (ink.a <= 0) return;
         const long long c0 = std::max(static_cast<long long>(std::floor(box.x0)), left_);
@@ -137,39 +163,47 @@ private:
         const long long j0 = std::max(static_cast<long long>(std::floor(box.y0)), 0LL);
         const long long j1 = std::min(static_cast<long long>(std::ceil(box.y1)), rows_);
         if (c0 >= c1 || j0 >= j1) return;
-        for (long long c = c0; c < c1; ++c) {
-            const double across = overlap(box.x0, box.x1, c);
-            if (!(across > 0)) continue;
-            const double holeAcross = hole ? overlap(hole->x0, hole->x1, c) : 0;
-            std::int32_t* link = links(c);
-            float* through = &through_[static_cast<std::size_t>((c - left_) * rows_)];
-            float* colour = &colour_[static_cast<std::size_t>(3 * (c - left_) * rows_)];
-            const float* clip = &clip_[static_cast<std::size_t>((c - left_) * rows_)];
-            auto rows = [&](long long from, long long to) {
-                for (long long j = find(link, from); j < to; j = find(link, j + 1)) {
-                    double cover = across * overlap(box.y0, box.y1, j);
-                    if (holeAcross > 0) cover -= holeAcross * overlap(hole->y0, hole->y1, j);
-                    if (!(cover > 0)) continue;
-                    const float shown = static_cast<float>(std::min(cover, 1.0)) * clip[j];
-                    const float a = ink.a * shown;
-                    const float t = through[j], part = t * shown;
-                    float* rgb = colour + 3 * j;
-                    rgb[0] += part * ink.r, rgb[1] += part * ink.g, rgb[2] += part * ink.b;
-                    through[j] = t * (1 - a);
-                    if (through[j] < unseen) link[j] = static_cast<std::int32_t>(j + 1);
-                }
-            };
-            // Where the hole spans the column, the rows wholly within it take nothing.
-            if (hole && holeAcross >= across) {
-                const long long in0 = static_cast<long long>(std::ceil(hole->y0));
-                const long long in1 = static_cast<long long>(std::floor(hole->y1));
-                if (in0 < in1) {
+        // The pixels wholly within the hole take nothing.
+        long long in0 = 0, in1 = 0, hc0 = 0, hc1 = 0;
+        if (hole) {
+            in0 = static_cast<long long>(std::ceil(hole->y0)), in1 = static_cast<long long>(std::floor(hole->y1));
+            hc0 = static_cast<long long>(std::ceil(hole->x0)), hc1 = static_cast<long long>(std::floor(hole->x1));
+        }
+        auto cover = [&](long long c, long long j, double across) {
+            double v = across * overlap(box.y0, box.y1, j);
+            if (hole) v -= overlap(hole->x0, hole->x1, c) * overlap(hole->y0, hole->y1, j);
+            return v;
+        };
+        if (j1 - j0 >= c1 - c0) {
+            for (long long c = c0; c < c1; ++c) {
+                const double across = overlap(box.x0, box.x1, c);
+                if (!(across > 0)) continue;
+                std::int32_t* link = downLinks(c);
+                auto rows = [&](long long from, long long to) {
+                    for (long long j = find(link, from); j < to; j = find(link, j + 1))
+                        if (const double v = cover(c, j, across); v > 0) paint(c, j, v, ink);
+                };
+                if (hole && c >= hc0 && c < hc1 && in0 < in1) {
                     rows(j0, std::min(j1, in0));
                     rows(std::max(j0, in1), j1);
-                    continue;
+                } else {
+                    rows(j0, j1);
                 }
             }
-            rows(j0, j1);
+            return;
+        }
+        for (long long j = j0; j < j1; ++j) {
+            std::int32_t* link = acrossLinks(j);
+            auto columns = [&](long long from, long long to) {
+                for (long long c = left_ + find(link, from - left_); c < to; c = left_ + find(link, c + 1 - left_))
+                    if (const double v = cover(c, j, overlap(box.x0, box.x1, c)); v > 0) paint(c, j, v, ink);
+            };
+            if (hole && j >= in0 && j < in1 && hc0 < hc1) {
+                columns(c0, std::min(c1, hc0));
+                columns(std::max(c0, hc1), c1);
+            } else {
+                columns(c0, c1);
+            }
         }
     }
 
@@ -194,7 +228,7 @@ private:
     long long rows_;
     long long left_ = 0, right_ = 0;
     std::vector<float> through_, colour_, clip_;  // clip_: the clip's cover of each pixel
-    std::vector<std::int32_t> next_;
+    std::vector<std::int32_t> down_, across_;
 };
 
 }  // namespace
