@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace lumetrax::BarCover {
@@ -21,6 +23,42 @@ constexpr std::size_t mostLooksAhead = 384;
 constexpr std::size_t mostBlocksPassed = 512;
 constexpr std::size_t blockSize = 32;
 
+// The finite bars' indices by their left edges, bars at one place in drawing order: a stable
+// radix sort of the edges' bits turned so that their order as integers is their order as numbers,
+// a byte at a time from the lowest, passing over bytes that all edges share (the places of a
+// plot share their sign and most of their exponent).
+std::vector<std::size_t> byPlace(std::span<const Rect> bars) {
+    struct Keyed {
+        std::uint64_t key;
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed, other;
+    keyed.reserve(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const Rect& b = bars[i];
+        if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxY())) continue;
+        const double x = b.minX() == 0 ? 0.0 : b.minX();  // −0 and 0 stand at one place
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits = bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+        keyed.push_back({bits, i});
+    }
+    other.resize(keyed.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::size_t count[257] = {};
+        for (const Keyed& k : keyed) ++count[((k.key >> shift) & 0xff) + 1];
+        if (std::any_of(std::begin(count) + 1, std::end(count), [&](std::size_t c) { return c == keyed.size(); }))
+            continue;
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (const Keyed& k : keyed) other[count[(k.key >> shift) & 0xff]++] = k;
+        keyed.swap(other);
+    }
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const Keyed& k : keyed) order.push_back(k.index);
+    return order;
+}
+
 // Bars out of order, as X running over the same range again and again gives: only what later bars
 // standing exactly where a bar stands (the same X) cover is taken out, found among the next few
 // such bars. A bar with enough of them covering its height is left out; one with enough covering
@@ -31,14 +69,8 @@ template <class Covers>
 std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars, std::size_t enough, double margin,
                                                      double pixel, const Covers& covers) {
     const std::size_t n = bars.size();
-    std::vector<std::size_t> order;
-    order.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::isfinite(bars[i].minX()) && std::isfinite(bars[i].minY()) && std::isfinite(bars[i].maxY()))
-            order.push_back(i);
-    // Stable: among bars at one place, drawing order.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return bars[a].minX() < bars[b].minX(); });
+    // By place, and among bars at one place in drawing order.
+    std::vector<std::size_t> order = byPlace(bars);
     std::vector<bool> hidden(n, false);
     std::vector<Shown> cut;
     // The `enough` highest tops of later bars over a bar's lower end, and lowest bottoms of those
