@@ -15,7 +15,7 @@ namespace lumetrax::BarRaster {
 
 namespace {
 
-// Pixel columns per tile: a tile's working set (five numbers per pixel) stays in the caches.
+// Pixel columns per tile: a tile's working set (seven numbers per pixel) stays in the caches.
 constexpr long long tileWidth = 64;
 // Below this share of light coming through, what lies under a pixel changes it by less than a
 // quarter of a level of 255: it is no longer painted.
@@ -62,13 +62,14 @@ struct Ink {
     }
 };
 
+// What every tile reads, and the image they write into.
 struct Job {
     std::span<const Rect> bars;
     Grid grid;                    // relative to the region's corner
     double halfX = 0, halfY = 0;  // half the outline, across and along, in pixels
     bool stroked = false;
     Ink fill{}, stroke{};
-    long long width = 0, height = 0;  // the region, in pixels
+    long long width = 0, height = 0;          // the region, in pixels
     std::vector<std::uint32_t> start, order;  // per tile, the bars reaching into it, in order
     std::vector<std::uint8_t> clip;           // the clip's cover of each pixel, row by row
     unsigned char* out = nullptr;
@@ -105,7 +106,8 @@ public:
             }
             link[columns] = static_cast<std::int32_t>(columns);
         }
-        for (long long c = 0; c < columns; ++c) down_[static_cast<std::size_t>(c * (rows_ + 1) + rows_)] = static_cast<std::int32_t>(rows_);
+        for (long long c = 0; c < columns; ++c)
+            down_[static_cast<std::size_t>(c * (rows_ + 1) + rows_)] = static_cast<std::int32_t>(rows_);
 
         const std::uint32_t* first = job_.order.data() + job_.start[static_cast<std::size_t>(tile)];
         const std::uint32_t* last = job_.order.data() + job_.start[static_cast<std::size_t>(tile) + 1];
@@ -270,9 +272,12 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     const Box clip = grid.box({cx0, cy0, cx1 - cx0, cy1 - cy0});
-    const double surfaceWidth = cairo_image_surface_get_width(target), surfaceHeight = cairo_image_surface_get_height(target);
-    const double x0 = std::floor(std::max({left, clip.x0, 0.0})), x1 = std::ceil(std::min({right, clip.x1, surfaceWidth}));
-    const double y0 = std::floor(std::max({top, clip.y0, 0.0})), y1 = std::ceil(std::min({bottom, clip.y1, surfaceHeight}));
+    const double surfaceWidth = cairo_image_surface_get_width(target),
+                 surfaceHeight = cairo_image_surface_get_height(target);
+    const double x0 = std::floor(std::max({left, clip.x0, 0.0})),
+                 x1 = std::ceil(std::min({right, clip.x1, surfaceWidth}));
+    const double y0 = std::floor(std::max({top, clip.y0, 0.0})),
+                 y1 = std::ceil(std::min({bottom, clip.y1, surfaceHeight}));
     if (!(x0 < x1) || !(y0 < y1)) return true;  // nothing of them can be seen
 
     Job job;
@@ -300,14 +305,16 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
         if (tilesOf(r, first, last))
             for (long long t = first; t <= last; ++t) ++job.start[static_cast<std::size_t>(t) + 1];
     }
-    for (long long t = 0; t < tiles; ++t) job.start[static_cast<std::size_t>(t) + 1] += job.start[static_cast<std::size_t>(t)];
+    for (long long t = 0; t < tiles; ++t)
+        job.start[static_cast<std::size_t>(t) + 1] += job.start[static_cast<std::size_t>(t)];
     job.order.resize(job.start.back());
     {
         std::vector<std::uint32_t> fill(job.start.begin(), job.start.end() - 1);
         for (std::size_t i = 0; i < bars.size(); ++i) {
             long long first = 0, last = 0;
             if (tilesOf(bars[i], first, last))
-                for (long long t = first; t <= last; ++t) job.order[fill[static_cast<std::size_t>(t)]++] = static_cast<std::uint32_t>(i);
+                for (long long t = first; t <= last; ++t)
+                    job.order[fill[static_cast<std::size_t>(t)]++] = static_cast<std::uint32_t>(i);
         }
     }
 
@@ -349,8 +356,8 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
         if (!readable) return false;
     }
 
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(job.width),
-                                                        static_cast<int>(job.height));
+    cairo_surface_t* image =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(job.width), static_cast<int>(job.height));
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
         return false;

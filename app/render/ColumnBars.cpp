@@ -60,10 +60,9 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
         const bool rising = std::is_sorted(centres.points.begin(), centres.points.end(),
                                            [](const Point& a, const Point& b) { return a.x < b.x; });
         std::vector<double> xs;
-        const bool sortedBefore =
-            !rising && sortedFor.size() == centres.points.size() &&
-            std::equal(sortedFor.begin(), sortedFor.end(), centres.points.begin(),
-                       [](double x, const Point& c) { return x == c.x; });
+        const bool sortedBefore = !rising && sortedFor.size() == centres.points.size() &&
+                                  std::equal(sortedFor.begin(), sortedFor.end(), centres.points.begin(),
+                                             [](double x, const Point& c) { return x == c.x; });
         if (!rising && !sortedBefore) {
             xs.reserve(centres.points.size());
             for (const Point& c : centres.points) xs.push_back(c.x);

@@ -345,9 +345,8 @@ private slots:
         // The pixel rows and columns the clip's edges cross: there cairo cuts each bar by the
         // clip's shape, the composite by its cover (the one or the other part of the pixel).
         const std::vector<double> edgeColumns{20.3 * scale, (20.3 + 250.45) * scale};
-        const std::vector<double> edgeRows =
-            flipped ? std::vector<double>{h - 15.7 * scale, h - (15.7 + 170.2) * scale}
-                    : std::vector<double>{15.7 * scale, (15.7 + 170.2) * scale};
+        const std::vector<double> edgeRows = flipped ? std::vector<double>{h - 15.7 * scale, h - (15.7 + 170.2) * scale}
+                                                     : std::vector<double>{15.7 * scale, (15.7 + 170.2) * scale};
         auto onEdge = [&](int x, int y) {
             if (!clipped) return false;
             for (double at : edgeColumns)
@@ -375,12 +374,14 @@ private slots:
             }
         if (qEnvironmentVariableIsSet("LUMETRAX_RENDER_OUT")) {
             cairo_surface_write_to_png(exact, (qgetenv("LUMETRAX_RENDER_OUT") + "/bars-exact.png").constData());
-            cairo_surface_write_to_png(composited, (qgetenv("LUMETRAX_RENDER_OUT") + "/bars-composited.png").constData());
+            cairo_surface_write_to_png(composited,
+                                       (qgetenv("LUMETRAX_RENDER_OUT") + "/bars-composited.png").constData());
         }
         cairo_surface_destroy(exact);
         cairo_surface_destroy(composited);
-        const QString text = QString("mean %1, largest %2 (%3 on the clip's edges), %4 of %5 painted off by more "
-                                     "than 8 levels")
+        const QString text = QString(
+                                 "mean %1, largest %2 (%3 on the clip's edges), %4 of %5 painted off by more "
+                                 "than 8 levels")
                                  .arg(total / painted)
                                  .arg(largest)
                                  .arg(largestOnEdge)
