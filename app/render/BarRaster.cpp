@@ -182,6 +182,7 @@ private:
                 if (!(across > 0)) continue;
                 std::int32_t* link = downLinks(c);
                 auto rows = [&](long long from, long long to) {
+                    if (from >= to) return;  // (a hole reaching past the box leaves nothing)
                     for (long long j = find(link, from); j < to; j = find(link, j + 1))
                         if (const double v = cover(c, j, across); v > 0) paint(c, j, v, ink);
                 };
@@ -197,6 +198,7 @@ private:
         for (long long j = j0; j < j1; ++j) {
             std::int32_t* link = acrossLinks(j);
             auto columns = [&](long long from, long long to) {
+                if (from >= to) return;  // (a hole reaching past the tile leaves nothing)
                 for (long long c = left_ + find(link, from - left_); c < to; c = left_ + find(link, c + 1 - left_))
                     if (const double v = cover(c, j, overlap(box.x0, box.x1, c)); v > 0) paint(c, j, v, ink);
             };

@@ -277,13 +277,16 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("places");
         QTest::addColumn<double>("width");
+        QTest::addColumn<double>("tallest");
         QTest::addColumn<double>("strokeAlpha");
         QTest::addColumn<bool>("clipped");
-        QTest::newRow("thin bars on few places") << 1.5 << false << 20000 << 60 << 0.3 << 1.0 << false;
-        QTest::newRow("outlines with a hole") << 1.5 << false << 3000 << 30 << 7.0 << 1.0 << false;
-        QTest::newRow("translucent outlines") << 1.5 << false << 5000 << 40 << 2.0 << 0.4 << false;
-        QTest::newRow("beyond the surface and the clip") << 1.5 << false << 5000 << 40 << 1.2 << 1.0 << true;
-        QTest::newRow("flipped, at 300 dpi") << 300 / 72.0 << true << 20000 << 60 << 0.3 << 1.0 << true;
+        QTest::newRow("thin bars on few places") << 1.5 << false << 20000 << 60 << 0.3 << 120.0 << 1.0 << false;
+        QTest::newRow("outlines with a hole") << 1.5 << false << 3000 << 30 << 7.0 << 120.0 << 1.0 << false;
+        // Wider than high, walked row by row, across tiles of pixel columns, holes and all.
+        QTest::newRow("low outlines wider than a tile") << 1.5 << false << 3000 << 30 << 60.0 << 8.0 << 1.0 << false;
+        QTest::newRow("translucent outlines") << 1.5 << false << 5000 << 40 << 2.0 << 120.0 << 0.4 << false;
+        QTest::newRow("beyond the surface and the clip") << 1.5 << false << 5000 << 40 << 1.2 << 120.0 << 1.0 << true;
+        QTest::newRow("flipped, at 300 dpi") << 300 / 72.0 << true << 20000 << 60 << 0.3 << 120.0 << 1.0 << true;
     }
     void compositedAsCairoPaints() {
         QFETCH(double, scale);
@@ -291,6 +294,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, places);
         QFETCH(double, width);
+        QFETCH(double, tallest);
         QFETCH(double, strokeAlpha);
         QFETCH(bool, clipped);
         std::mt19937 random(11);
@@ -298,7 +302,7 @@ private slots:
         std::vector<Rect> rects;
         for (int i = 0; i < count; ++i) {
             const double x = 10 + (i % places) * 300.0 / places + 0.05 * unit(random);
-            const double h = i % 17 == 0 ? 0 : i % 5 == 0 ? 0.4 * unit(random) : 120 * unit(random);
+            const double h = i % 17 == 0 ? 0 : i % 5 == 0 ? 0.4 * unit(random) : tallest * unit(random);
             // Every other place floats; some bars reach over the page's edges.
             const double bottom = (i % places) % 2 ? 160 - 40 * unit(random) : 200;
             rects.push_back({x, bottom - h, width, h});
