@@ -160,16 +160,20 @@ private:
     // walked column by column, wide ones row by row, each passing over the pixels no longer seen.
     void layer(const Box& box, const Box* hole, const Ink& ink) {
         if (ink.a <= 0) return;
-        const long long c0 = std::max(static_cast<long long>(std::floor(box.x0)), left_);
-        const long long c1 = std::min(static_cast<long long>(std::ceil(box.x1)), right_);
-        const long long j0 = std::max(static_cast<long long>(std::floor(box.y0)), 0LL);
-        const long long j1 = std::min(static_cast<long long>(std::ceil(box.y1)), rows_);
+        // Edges far beyond the tile are brought within a pixel of it before they become integers.
+        auto pixel = [](double v, long long lo, long long hi) {
+            return static_cast<long long>(std::clamp(v, static_cast<double>(lo - 1), static_cast<double>(hi + 1)));
+        };
+        const long long c0 = std::max(pixel(std::floor(box.x0), left_, right_), left_);
+        const long long c1 = std::min(pixel(std::ceil(box.x1), left_, right_), right_);
+        const long long j0 = std::max(pixel(std::floor(box.y0), 0, rows_), 0LL);
+        const long long j1 = std::min(pixel(std::ceil(box.y1), 0, rows_), rows_);
         if (c0 >= c1 || j0 >= j1) return;
         // The pixels wholly within the hole take nothing.
         long long in0 = 0, in1 = 0, hc0 = 0, hc1 = 0;
         if (hole) {
-            in0 = static_cast<long long>(std::ceil(hole->y0)), in1 = static_cast<long long>(std::floor(hole->y1));
-            hc0 = static_cast<long long>(std::ceil(hole->x0)), hc1 = static_cast<long long>(std::floor(hole->x1));
+            in0 = pixel(std::ceil(hole->y0), 0, rows_), in1 = pixel(std::floor(hole->y1), 0, rows_);
+            hc0 = pixel(std::ceil(hole->x0), left_, right_), hc1 = pixel(std::floor(hole->x1), left_, right_);
         }
         auto cover = [&](long long c, long long j, double across) {
             double v = across * overlap(box.y0, box.y1, j);
