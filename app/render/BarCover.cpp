@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <system_error>
+#include <thread>
 
 namespace lumetrax::BarCover {
 
@@ -20,6 +24,45 @@ constexpr std::size_t mostLooks = 256;
 constexpr std::size_t mostLooksAhead = 384;
 constexpr std::size_t mostBlocksPassed = 512;
 constexpr std::size_t blockSize = 32;
+// Ordered bars are looked at on more threads only from this many per thread, and on a few at most.
+constexpr std::size_t barsPerThread = 1 << 14;
+constexpr std::size_t mostThreads = 4;
+
+// The finite bars' indices by their left edges, bars at one place in drawing order: a stable
+// radix sort of the edges' bits turned so that their order as integers is their order as numbers,
+// a byte at a time from the lowest, passing over bytes that all edges share (the places of a
+// plot share their sign and most of their exponent).
+std::vector<std::size_t> byPlace(std::span<const Rect> bars) {
+    struct Keyed {
+        std::uint64_t key;
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed, other;
+    keyed.reserve(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const Rect& b = bars[i];
+        if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxY())) continue;
+        const double x = b.minX() == 0 ? 0.0 : b.minX();  // −0 and 0 stand at one place
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits = bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+        keyed.push_back({bits, i});
+    }
+    other.resize(keyed.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::size_t count[257] = {};
+        for (const Keyed& k : keyed) ++count[((k.key >> shift) & 0xff) + 1];
+        if (std::any_of(std::begin(count) + 1, std::end(count), [&](std::size_t c) { return c == keyed.size(); }))
+            continue;
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (const Keyed& k : keyed) other[count[(k.key >> shift) & 0xff]++] = k;
+        keyed.swap(other);
+    }
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const Keyed& k : keyed) order.push_back(k.index);
+    return order;
+}
 
 // Bars out of order, as X running over the same range again and again gives: only what later bars
 // standing exactly where a bar stands (the same X) cover is taken out, found among the next few
@@ -31,14 +74,8 @@ template <class Covers>
 std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars, std::size_t enough, double margin,
                                                      double pixel, const Covers& covers) {
     const std::size_t n = bars.size();
-    std::vector<std::size_t> order;
-    order.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::isfinite(bars[i].minX()) && std::isfinite(bars[i].minY()) && std::isfinite(bars[i].maxY()))
-            order.push_back(i);
-    // Stable: among bars at one place, drawing order.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return bars[a].minX() < bars[b].minX(); });
+    // By place, and among bars at one place in drawing order.
+    std::vector<std::size_t> order = byPlace(bars);
     std::vector<bool> hidden(n, false);
     std::vector<Shown> cut;
     // The `enough` highest tops of later bars over a bar's lower end, and lowest bottoms of those
@@ -160,74 +197,100 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
         k.top = std::min(k.top, bars[b].minY());
         k.bottom = std::max(k.bottom, bars[b].maxY());
     }
-    std::vector<Shown> out;
-    bool reduced = false;
-    // The first bar standing wholly right of the current one: bars that far on no longer cover it.
-    std::size_t beyond = 0;
-    for (std::size_t b = 0; b < n; ++b) {
-        const Rect& bar = bars[b];
-        if (!finite(b)) {
-            out.push_back({b, bar});
-            continue;
-        }
-        const double left = bar.minX(), right = bar.maxX(), top = bar.minY(), bottom = bar.maxY();
-        while (beyond < n && bars[beyond].minX() < right) ++beyond;
-        // A bar too short to halve (NaN middle) is covered by bars reaching over both ends.
-        const double middle = bar.height >= 4 * margin ? bar.midY() : NAN;
-        const double overTopAt = top - margin, overBottomAt = bottom + margin;
-        const double pastMiddleDown = middle + margin, pastMiddleUp = middle - margin;
-        const double upperNeedsBottom = std::isnan(middle) ? bottom : std::min(bottom, pastMiddleDown);
-        const double lowerNeedsTop = std::isnan(middle) ? top : std::max(top, pastMiddleUp);
-        std::size_t upper = 0, lower = 0, looks = mostLooksAhead, passes = mostBlocksPassed;
-        std::optional<double> coverFrom;  // the left edge of the bar completing the cover
-        for (std::size_t j = b + 1; j < beyond && looks > 0 && !coverFrom;) {
-            const Block& k = summary[j / blockSize];
-            const std::size_t blockEnd = std::min({(j / blockSize + 1) * blockSize, beyond, j + looks});
-            // A block passed over holds no bar that adds to a half still short of its cover: the
-            // upper half takes a bar reaching over the top and over the bottom or past the middle,
-            // the lower one a bar reaching over the bottom and over the top or past the middle.
-            const bool addsUpper = k.top <= top && k.bottom >= upperNeedsBottom;
-            const bool addsLower = k.bottom >= bottom && k.top <= lowerNeedsTop;
-            if (j % blockSize == 0 && blockEnd == j + blockSize && passes > 0 && (upper >= enough || !addsUpper) &&
-                (lower >= enough || !addsLower)) {
-                j = blockEnd;
-                --passes;
+    // Each bar's look ahead stands alone: stretches of bars are looked at on a few threads, each
+    // keeping what it shows in order.
+    struct Part {
+        std::vector<Shown> out;
+        bool reduced = false;
+    };
+    auto look = [&](std::size_t from, std::size_t to, Part& part) {
+        std::vector<Shown>& out = part.out;
+        bool& reduced = part.reduced;
+        // The first bar standing wholly right of the current one: bars that far on no longer
+        // cover it.
+        std::size_t beyond = from;
+        for (std::size_t b = from; b < to; ++b) {
+            const Rect& bar = bars[b];
+            if (!finite(b)) {
+                out.push_back({b, bar});
                 continue;
             }
-            looks -= blockEnd - j;
-            for (; j < blockEnd; ++j) {
-                if (!k.finite && !finite(j)) continue;
-                const Rect& later = bars[j];
-                const double laterTop = later.minY(), laterBottom = later.maxY();
-                // Bitwise, not short-circuit: these depend on the data and mispredict as branches.
-                const bool overTop = (laterTop == top) | (laterTop <= overTopAt);
-                const bool overBottom = (laterBottom == bottom) | (laterBottom >= overBottomAt);
-                upper += overTop & (overBottom | (laterBottom >= pastMiddleDown));
-                lower += overBottom & (overTop | (laterTop <= pastMiddleUp));
-                if ((upper >= enough) & (lower >= enough)) {
-                    coverFrom = later.minX();
-                    break;
+            const double left = bar.minX(), right = bar.maxX(), top = bar.minY(), bottom = bar.maxY();
+            while (beyond < n && bars[beyond].minX() < right) ++beyond;
+            // A bar too short to halve (NaN middle) is covered by bars reaching over both ends.
+            const double middle = bar.height >= 4 * margin ? bar.midY() : NAN;
+            const double overTopAt = top - margin, overBottomAt = bottom + margin;
+            const double pastMiddleDown = middle + margin, pastMiddleUp = middle - margin;
+            const double upperNeedsBottom = std::isnan(middle) ? bottom : std::min(bottom, pastMiddleDown);
+            const double lowerNeedsTop = std::isnan(middle) ? top : std::max(top, pastMiddleUp);
+            std::size_t upper = 0, lower = 0, looks = mostLooksAhead, passes = mostBlocksPassed;
+            std::optional<double> coverFrom;  // the left edge of the bar completing the cover
+            for (std::size_t j = b + 1; j < beyond && looks > 0 && !coverFrom;) {
+                const Block& k = summary[j / blockSize];
+                const std::size_t blockEnd = std::min({(j / blockSize + 1) * blockSize, beyond, j + looks});
+                // A block passed over holds no bar that adds to a half still short of its cover: the
+                // upper half takes a bar reaching over the top and over the bottom or past the middle,
+                // the lower one a bar reaching over the bottom and over the top or past the middle.
+                const bool addsUpper = k.top <= top && k.bottom >= upperNeedsBottom;
+                const bool addsLower = k.bottom >= bottom && k.top <= lowerNeedsTop;
+                if (j % blockSize == 0 && blockEnd == j + blockSize && passes > 0 && (upper >= enough || !addsUpper) &&
+                    (lower >= enough || !addsLower)) {
+                    j = blockEnd;
+                    --passes;
+                    continue;
+                }
+                looks -= blockEnd - j;
+                for (; j < blockEnd; ++j) {
+                    if (!k.finite && !finite(j)) continue;
+                    const Rect& later = bars[j];
+                    const double laterTop = later.minY(), laterBottom = later.maxY();
+                    // Bitwise, not short-circuit: these depend on the data and mispredict as branches.
+                    const bool overTop = (laterTop == top) | (laterTop <= overTopAt);
+                    const bool overBottom = (laterBottom == bottom) | (laterBottom >= overBottomAt);
+                    upper += overTop & (overBottom | (laterBottom >= pastMiddleDown));
+                    lower += overBottom & (overTop | (laterTop <= pastMiddleUp));
+                    if ((upper >= enough) & (lower >= enough)) {
+                        coverFrom = later.minX();
+                        break;
+                    }
                 }
             }
+            if (!coverFrom) {
+                out.push_back({b, bar});
+                continue;
+            }
+            // The part from the covering bar's left edge on lies under its fill and the others'; the
+            // new right edge is drawn there, beyond that bar's edge and its smoothing. Where the later
+            // bars' left edges stand within a quarter pixel of this one's, it is left out.
+            const double cut = *coverFrom + lineWidth + 2 * pixel;
+            if (*coverFrom - left <= 0.25 * pixel) {
+                reduced = true;
+            } else if (cut < right) {
+                reduced = true;
+                out.push_back({b, Rect{left, top, cut - left, bottom - top}});
+            } else {
+                out.push_back({b, bar});
+            }
         }
-        if (!coverFrom) {
-            out.push_back({b, bar});
-            continue;
-        }
-        // The part from the covering bar's left edge on lies under its fill and the others'; the
-        // new right edge is drawn there, beyond that bar's edge and its smoothing. Where the later
-        // bars' left edges stand within a quarter pixel of this one's, it is left out.
-        const double cut = *coverFrom + lineWidth + 2 * pixel;
-        if (*coverFrom - left <= 0.25 * pixel) {
-            reduced = true;
-        } else if (cut < right) {
-            reduced = true;
-            out.push_back({b, Rect{left, top, cut - left, bottom - top}});
-        } else {
-            out.push_back({b, bar});
-        }
+    };
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min<std::size_t>(n / barsPerThread, std::thread::hardware_concurrency()), 1, mostThreads);
+    std::vector<Part> parts(threads);
+    auto bounds = [&](std::size_t t) { return n * t / threads; };
+    std::vector<std::thread> workers;
+    std::size_t started = 1;
+    try {
+        for (; started < threads; ++started)
+            workers.emplace_back(look, bounds(started), bounds(started + 1), std::ref(parts[started]));
+    } catch (const std::system_error&) {
+        // No more threads to be had: the stretches left are looked at here.
     }
-    if (!reduced) return std::nullopt;
+    look(0, bounds(1), parts[0]);
+    for (std::size_t t = started; t < threads; ++t) look(bounds(t), bounds(t + 1), parts[t]);
+    for (std::thread& w : workers) w.join();
+    if (std::none_of(parts.begin(), parts.end(), [](const Part& p) { return p.reduced; })) return std::nullopt;
+    std::vector<Shown> out = std::move(parts[0].out);
+    for (std::size_t t = 1; t < threads; ++t) out.insert(out.end(), parts[t].out.begin(), parts[t].out.end());
     return out;
 }
 

@@ -74,6 +74,8 @@ public:
     // On an image surface, the stamps of every outline made together, on several threads.
     bool drawMarkSets(std::span<const MarkSet> sets, PathDrawingMode mode, const Color& fill, const Color& stroke,
                       double lineWidth) override;
+    // On an image surface, the bars' pixels computed from what each covers and painted at once.
+    bool drawBars(std::span<const Rect> bars, const Color& fill, const Color& stroke, double lineWidth) override;
     // Device pixels per user unit on image surfaces; tenths of a device unit on the others.
     double resolution() const override;
     // Exact unless the owner draws a screen picture and says so.

@@ -42,6 +42,10 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
     const Mapper& mx = maps[0];
 
     std::map<Uuid, BarGroup> groups;
+    // The page x of the last plot whose slot took a sort, and that slot: stacked plots of one X
+    // column have the same positions, and a million of them take long to sort.
+    std::vector<double> sortedFor;
+    double sortedSlot = 0;
     for (const Prepared& p : prepared) {
         if (p.spec.kind != PlotKind::column && p.spec.kind != PlotKind::stackedColumn) continue;
         const Mapper& my = yMapper(p.spec, maps);
@@ -56,17 +60,26 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
         const bool rising = std::is_sorted(centres.points.begin(), centres.points.end(),
                                            [](const Point& a, const Point& b) { return a.x < b.x; });
         std::vector<double> xs;
-        if (!rising) {
+        const bool sortedBefore = !rising && sortedFor.size() == centres.points.size() &&
+                                  std::equal(sortedFor.begin(), sortedFor.end(), centres.points.begin(),
+                                             [](double x, const Point& c) { return x == c.x; });
+        if (!rising && !sortedBefore) {
             xs.reserve(centres.points.size());
             for (const Point& c : centres.points) xs.push_back(c.x);
+            sortedFor = xs;
             std::sort(xs.begin(), xs.end());
         }
         auto xAt = [&](std::size_t k) { return rising ? centres.points[k].x : xs[k]; };
         double slot = 0.25 * plot.width;
-        for (std::size_t k = 1; k < centres.points.size(); ++k) {
-            const double d = xAt(k) - xAt(k - 1);
-            if (d > 0.5 && d < slot) slot = d;
+        if (sortedBefore) {
+            slot = sortedSlot;
+        } else {
+            for (std::size_t k = 1; k < centres.points.size(); ++k) {
+                const double d = xAt(k) - xAt(k - 1);
+                if (d > 0.5 && d < slot) slot = d;
+            }
         }
+        if (!rising) sortedSlot = slot;
 
         std::size_t j = positions - 1;
         if (p.spec.kind == PlotKind::column) {

@@ -105,6 +105,16 @@ public:
         (void)sets, (void)mode, (void)fill, (void)stroke, (void)lineWidth;
         return false;
     }
+    // Fills each rectangle of `bars` in `fill` and then strokes its outline `lineWidth` wide in
+    // `stroke`, one bar after the next, as this loop would: set the fill colour and fill the
+    // rectangle; set the stroke colour and line width and stroke it (with the dash and joins
+    // current). Called with no path pending. Returns false, having drawn nothing, where this
+    // output knows no quicker way than that loop, which the caller then runs; bitmaps composite
+    // the bars' pixels themselves.
+    virtual bool drawBars(std::span<const Rect> bars, const Color& fill, const Color& stroke, double lineWidth) {
+        (void)bars, (void)fill, (void)stroke, (void)lineWidth;
+        return false;
+    }
     // Below this many equal marks a vector file gains little from one definition, and editors
     // show each mark as a path of its own, as files written before the definitions did.
     static constexpr std::size_t markDefinitionMinimum = 1000;

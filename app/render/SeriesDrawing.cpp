@@ -118,6 +118,15 @@ Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const M
     return out;
 }
 
+// Whether bars at `perUnit` device pixels per unit are on average no more than a few pixels
+// across their narrower side, as segments of stacks thinner than a pixel are: composited, each
+// costs a few lines of pixels, less than looking for the later bars that cover it.
+bool barsThinOnTheGrid(const std::vector<Rect>& bars, double perUnit) {
+    double lines = 0;
+    for (const Rect& bar : bars) lines += std::min(std::abs(bar.width), std::abs(bar.height));
+    return lines * perUnit <= 4 * static_cast<double>(bars.size());
+}
+
 // The tips of sticks standing on `base`, cut on a bitmap of `columnsPerUnit` columns per unit to
 // those that make each pixel column's extent: the leftmost and rightmost, and the ones reaching
 // highest and lowest (the base counts as a stick's other end). Sticks of one column lie within a
@@ -306,14 +315,24 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                         ctx.setLineWidth(outline);
                         ctx.stroke(bar);
                     };
-                    // On a screen, what later bars of a dense plot cover is left out.
-                    const std::optional<std::vector<BarCover::Shown>> shown =
-                        std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)
-                                                  : std::nullopt;
-                    if (shown) {
-                        for (const BarCover::Shown& bar : *shown) draw(bar.rect);
-                    } else {
-                        for (const Rect& bar : group->rects) draw(bar);
+                    // On a bitmap, the bars of a dense plot are composited from what each covers
+                    // of each pixel where the output can; bars wider and taller than a few pixels
+                    // only after what later bars cover is left out of them.
+                    const Color fill = color.withAlpha(fillAlpha);
+                    const bool composited = dense && barsThinOnTheGrid(group->rects, resolution) &&
+                                            ctx.drawBars(group->rects, fill, Color::black(), outline);
+                    if (!composited) {
+                        const std::optional<std::vector<BarCover::Shown>> shown =
+                            std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)
+                                                      : std::nullopt;
+                        std::vector<Rect> kept;
+                        if (shown) {
+                            kept.reserve(shown->size());
+                            for (const BarCover::Shown& bar : *shown) kept.push_back(bar.rect);
+                        }
+                        const std::vector<Rect>& bars = shown ? kept : group->rects;
+                        if (!dense || !ctx.drawBars(bars, fill, Color::black(), outline))
+                            for (const Rect& bar : bars) draw(bar);
                     }
                 }
                 ctx.restoreGState();

@@ -1,13 +1,16 @@
 // Column bars: slot width from the closest positions, side-by-side positions of column plots
 // with the stacked columns last, bar width fractions, baselines on linear and logarithmic axes,
 // stack bases, footprints up to the error bars cut to the plot, unmappable points, and the bars a
-// screen leaves out where X runs over the same places again and again.
+// screen leaves out where X runs over the same places again and again, and dense bars composited
+// on a bitmap from what each covers against cairo filling and stroking each.
 #include <QtTest>
 
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <random>
 
 #include "app/render/BarCover.hpp"
 #include "app/render/CairoContext.hpp"
@@ -261,6 +264,136 @@ private slots:
             cairo_surface_write_to_png(surface, (qgetenv("LUMETRAX_RENDER_OUT") + "/bars.png").constData());
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
+    }
+
+    // Dense bars composited from what each covers of each pixel give the pixels cairo gives
+    // filling and stroking each in turn, within its rounding: bars thinner than a pixel by the
+    // hundred on few places (on a baseline and floating, some of no height), outlines with a hole
+    // (bars wider than the line), a translucent outline, bars reaching beyond the surface and the
+    // clip, a flipped transform and 300 dpi.
+    void compositedAsCairoPaints_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("flipped");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("tallest");
+        QTest::addColumn<double>("strokeAlpha");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("thin bars on few places") << 1.5 << false << 20000 << 60 << 0.3 << 120.0 << 1.0 << false;
+        QTest::newRow("outlines with a hole") << 1.5 << false << 3000 << 30 << 7.0 << 120.0 << 1.0 << false;
+        // Wider than high, walked row by row, across tiles of pixel columns, holes and all.
+        QTest::newRow("low outlines wider than a tile") << 1.5 << false << 3000 << 30 << 60.0 << 8.0 << 1.0 << false;
+        QTest::newRow("translucent outlines") << 1.5 << false << 5000 << 40 << 2.0 << 120.0 << 0.4 << false;
+        QTest::newRow("beyond the surface and the clip") << 1.5 << false << 5000 << 40 << 1.2 << 120.0 << 1.0 << true;
+        QTest::newRow("flipped, at 300 dpi") << 300 / 72.0 << true << 20000 << 60 << 0.3 << 120.0 << 1.0 << true;
+    }
+    void compositedAsCairoPaints() {
+        QFETCH(double, scale);
+        QFETCH(bool, flipped);
+        QFETCH(int, count);
+        QFETCH(int, places);
+        QFETCH(double, width);
+        QFETCH(double, tallest);
+        QFETCH(double, strokeAlpha);
+        QFETCH(bool, clipped);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> unit(0, 1);
+        std::vector<Rect> rects;
+        for (int i = 0; i < count; ++i) {
+            const double x = 10 + (i % places) * 300.0 / places + 0.05 * unit(random);
+            const double h = i % 17 == 0 ? 0 : i % 5 == 0 ? 0.4 * unit(random) : tallest * unit(random);
+            // Every other place floats; some bars reach over the page's edges.
+            const double bottom = (i % places) % 2 ? 160 - 40 * unit(random) : 200;
+            rects.push_back({x, bottom - h, width, h});
+        }
+        rects.push_back({-30, -50, 50, 400});
+        const Color fill{0.2, 0.4, 0.8, 0.85}, stroke{0.1, 0, 0, strokeAlpha};
+        const int w = static_cast<int>(std::ceil(340 * scale)), h = static_cast<int>(std::ceil(220 * scale));
+        bool declined = false;
+        auto picture = [&](bool composited) {
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* cr = cairo_create(surface);
+            if (flipped) {
+                cairo_translate(cr, 0, h);
+                cairo_scale(cr, scale, -scale);
+            } else {
+                cairo_scale(cr, scale, scale);
+            }
+            {
+                CairoContext ctx(cr);
+                ctx.setFillColor(Color::white());
+                ctx.fill({0, 0, 340, 220});
+                if (clipped) ctx.clip({20.3, 15.7, 250.45, 170.2});
+                if (composited) {
+                    declined = !ctx.drawBars(rects, fill, stroke, 0.5);
+                } else {
+                    for (const Rect& r : rects) {
+                        ctx.setFillColor(fill);
+                        ctx.fill(r);
+                        ctx.setStrokeColor(stroke);
+                        ctx.setLineWidth(0.5);
+                        ctx.stroke(r);
+                    }
+                }
+            }
+            cairo_destroy(cr);
+            return surface;
+        };
+        cairo_surface_t* exact = picture(false);
+        cairo_surface_t* composited = picture(true);
+        QVERIFY(!declined);
+        const unsigned char* e = cairo_image_surface_get_data(exact);
+        const unsigned char* c = cairo_image_surface_get_data(composited);
+        const int stride = cairo_image_surface_get_stride(exact);
+        // The pixel rows and columns the clip's edges cross: there cairo cuts each bar by the
+        // clip's shape, the composite by its cover (the one or the other part of the pixel).
+        const std::vector<double> edgeColumns{20.3 * scale, (20.3 + 250.45) * scale};
+        const std::vector<double> edgeRows = flipped ? std::vector<double>{h - 15.7 * scale, h - (15.7 + 170.2) * scale}
+                                                     : std::vector<double>{15.7 * scale, (15.7 + 170.2) * scale};
+        auto onEdge = [&](int x, int y) {
+            if (!clipped) return false;
+            for (double at : edgeColumns)
+                if (std::floor(at) == x) return true;
+            for (double at : edgeRows)
+                if (std::floor(at) == y) return true;
+            return false;
+        };
+        double total = 0;
+        int largest = 0, painted = 0, off = 0, largestOnEdge = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto p = *reinterpret_cast<const std::uint32_t*>(e + y * stride + x * 4);
+                const auto q = *reinterpret_cast<const std::uint32_t*>(c + y * stride + x * 4);
+                painted += p != 0xffffffffu;
+                int most = 0;
+                for (int shift : {0, 8, 16, 24})
+                    most = std::max(most, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
+                total += most;
+                if (onEdge(x, y)) {
+                    largestOnEdge = std::max(largestOnEdge, most);
+                    continue;
+                }
+                largest = std::max(largest, most), off += most > 8;
+            }
+        if (qEnvironmentVariableIsSet("LUMETRAX_RENDER_OUT")) {
+            cairo_surface_write_to_png(exact, (qgetenv("LUMETRAX_RENDER_OUT") + "/bars-exact.png").constData());
+            cairo_surface_write_to_png(composited,
+                                       (qgetenv("LUMETRAX_RENDER_OUT") + "/bars-composited.png").constData());
+        }
+        cairo_surface_destroy(exact);
+        cairo_surface_destroy(composited);
+        const QString text = QString(
+                                 "mean %1, largest %2 (%3 on the clip's edges), %4 of %5 painted off by more "
+                                 "than 8 levels")
+                                 .arg(total / painted)
+                                 .arg(largest)
+                                 .arg(largestOnEdge)
+                                 .arg(off)
+                                 .arg(painted);
+        QVERIFY2(painted > 10000, "too little painted");
+        QVERIFY2(total / painted <= 2 && off * 100 <= painted && largest <= 48 && largestOnEdge <= 64,
+                 qPrintable(text));
     }
 
     // Bars in X order on one baseline, each overlapping thousands of later ones: a bar is cut where

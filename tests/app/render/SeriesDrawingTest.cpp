@@ -111,25 +111,30 @@ bool keepsEndsAndOrder(const std::vector<Point>& reduced, const std::vector<Poin
 // one stack, or alone: "single"), scatter with Y and X error bars, or bubbles sized by a column;
 // shaped by `shape`: "noise" (a wave under noise), "negative" (values either side of zero), "log"
 // (values over three decades on a logarithmic Y axis), "gaps" (missing values, a stretch of
-// them), "masked" (masked rows), "sweeps" (X running over the same 200 values again and again).
+// them), "masked" (masked rows), "sweeps" (X running over the same 200 values again and again),
+// "translucent" (a colour of alpha 0.5); shapes combine, as in "sweeps gaps".
 struct DenseMarks {
     Graph graph = Graph::placeholder();
     Project project;
 
-    DenseMarks(const QString& shape, PlotKind kind, std::size_t n) {
+    DenseMarks(const QString& shapes, PlotKind kind, std::size_t n) {
+        const QStringList parts = shapes.split(' ');
+        // The values take their shape from the part after "sweeps", if any.
+        const QString shape = parts.size() > 1 && parts[0] == "sweeps" ? parts[1] : parts[0];
+        const bool sweeps = parts.contains("sweeps"), gapped = parts.contains("gaps");
         std::vector<std::optional<double>> xs(n), ys(n), more(n), errors(n), xErrors(n), sizes(n);
         std::mt19937 random(7);
         std::normal_distribution<double> noise(0, 1);
         for (std::size_t i = 0; i < n; ++i) {
             const double t = static_cast<double>(i) / static_cast<double>(n);
-            xs[i] = shape == "sweeps" ? static_cast<double>(i % 200) / 2 : 100 * t;
+            xs[i] = sweeps ? static_cast<double>(i % 200) / 2 : 100 * t;
             double y = 3 + std::sin(12 * t) + 0.5 * noise(random);
             double y2 = 1 + 0.5 * std::abs(noise(random));
             if (shape == "negative") y = std::sin(12 * t) + 0.8 * noise(random), y2 = 0.6 * noise(random);
             if (shape == "log") y = std::pow(10.0, 1 + std::sin(6 * t) + 0.3 * noise(random));
             ys[i] = y;
             more[i] = y2;
-            if (shape == "gaps" && (i % 997 == 5 || (i > n / 3 && i < n / 3 + n / 40))) ys[i] = std::nullopt;
+            if (gapped && (i % 997 == 5 || (i > n / 3 && i < n / 3 + n / 40))) ys[i] = std::nullopt;
             errors[i] = (shape == "log" ? 0.2 * y : 0.1) + 0.1 * std::abs(noise(random));
             xErrors[i] = 0.05 + 0.05 * std::abs(noise(random));
             sizes[i] = 1 + std::abs(noise(random));
@@ -144,7 +149,7 @@ struct DenseMarks {
         const Uuid x = add(xs, ColumnRole::x), y = add(ys, ColumnRole::y), y2 = add(more, ColumnRole::y);
         const Uuid e = add(errors, ColumnRole::yError), xe = add(xErrors, ColumnRole::xError);
         const Uuid size = add(sizes, ColumnRole::y);
-        if (shape == "masked") {
+        if (parts.contains("masked")) {
             std::vector<std::int64_t> rows;
             for (std::size_t i = 13; i < n; i += 1777) rows.push_back(static_cast<std::int64_t>(i));
             sheet.columns[1].masked = rows;
@@ -155,7 +160,7 @@ struct DenseMarks {
         plot.xColumnID = x;
         plot.yColumnID = y;
         plot.kind = kind;
-        plot.color = {0.2, 0.4, 0.8, 1};
+        plot.color = {0.2, 0.4, 0.8, parts.contains("translucent") ? 0.5 : 1};
         if (kind == PlotKind::scatter) plot.errorColumnID = e, plot.xErrorColumnID = xe;
         if (kind == PlotKind::bubble) plot.sizeColumnID = size;
         graph.id = Uuid::random();
@@ -164,7 +169,7 @@ struct DenseMarks {
             PlotSpec second = plot;
             second.id = Uuid::random();
             second.yColumnID = y2;
-            second.color = {0.9, 0.5, 0.1, 1};
+            second.color = {0.9, 0.5, 0.1, plot.color.a};
             graph.plots.push_back(second);
         }
         graph.yAxis.logScale = shape == "log";
@@ -972,6 +977,21 @@ private slots:
         QTest::newRow("stacked columns covered in halves")
             << "noise" << int(PlotKind::stackedColumn) << 100000 << 6 << 1.5;
         QTest::newRow("columns over repeated sweeps") << "sweeps" << int(PlotKind::column) << 100000 << 4 << 1.5;
+        // Stacks of 500 sweeps, segments thinner than a pixel hundreds deep on each place,
+        // composited from what each covers: with gaps, either side of zero, on a logarithmic axis,
+        // translucent, at 300 dpi.
+        QTest::newRow("stacked columns over sweeps") << "sweeps" << int(PlotKind::stackedColumn) << 100000 << 4 << 1.5;
+        QTest::newRow("stacked columns over sweeps with gaps")
+            << "sweeps gaps" << int(PlotKind::stackedColumn) << 100000 << 4 << 1.5;
+        QTest::newRow("stacked columns over sweeps either side of zero")
+            << "sweeps negative" << int(PlotKind::stackedColumn) << 100000 << 4 << 1.5;
+        QTest::newRow("stacked columns over sweeps on a logarithmic axis")
+            << "sweeps log" << int(PlotKind::stackedColumn) << 100000 << 4 << 1.5;
+        QTest::newRow("translucent stacked columns over sweeps")
+            << "sweeps translucent" << int(PlotKind::stackedColumn) << 100000 << 4 << 1.5;
+        QTest::newRow("stacked columns over sweeps at 300 dpi")
+            << "sweeps" << int(PlotKind::stackedColumn) << 100000 << 4 << 4.0;
+        QTest::newRow("columns at 300 dpi") << "noise" << int(PlotKind::column) << 100000 << 4 << 4.0;
         QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 30000 << 4 << 1.5;
         QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 30000 << 4 << 1.5;
         QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 30000 << 4 << 1.5;
