@@ -336,7 +336,7 @@ Measured measure(const KindCase& c, const Source& s, Measure m, bool keep, Start
         const auto t0 = std::chrono::steady_clock::now();
         canvas.setView(std::move(view));
         canvas.repaint();
-        while (canvas.isDrawing()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        while (canvas.isDrawing()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         canvas.repaint();
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         result.cpuSeconds = processCPUSeconds() - cpu0;

@@ -10,17 +10,6 @@
 
 namespace lumetrax {
 
-namespace {
-
-// The overlap of two rectangles; an empty rectangle where they do not meet.
-Rect intersection(const Rect& a, const Rect& b) {
-    const double x0 = std::max(a.minX(), b.minX()), x1 = std::min(a.maxX(), b.maxX());
-    const double y0 = std::max(a.minY(), b.minY()), y1 = std::min(a.maxY(), b.maxY());
-    return {x0, y0, std::max(x1 - x0, 0.0), std::max(y1 - y0, 0.0)};
-}
-
-}  // namespace
-
 double PlotRenderer::baselineValue(const Mapper& my) {
     return !my.log && my.lo <= 0 && 0 <= my.hi ? 0 : my.lo;
 }
@@ -94,17 +83,24 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
         group.offset = w * (static_cast<double>(j) - (n - 1) / 2);
 
         const double base = baselineY(my, plot);
+        // Only a plot with error bars keeps a list of footprints; the others' are their bars cut
+        // to the plot.
+        auto raised = [&](std::size_t i) { return s.error && i < s.error->size() && (*s.error)[i] > 0; };
+        const bool anyRaised = s.error && std::any_of(centres.indices.begin(), centres.indices.end(), raised);
         // Long lists on huge pages: filling fresh memory otherwise costs a page fault per 4 KiB.
         group.rects = reservedForFilling<Rect>(centres.points.size());
-        group.footprint = reservedForFilling<Rect>(centres.points.size());
+        std::vector<Rect> footprints;
+        if (anyRaised) footprints = reservedForFilling<Rect>(centres.points.size());
         for (std::size_t k = 0; k < centres.points.size(); ++k) {
             const Point c = centres.points[k];
             const std::size_t i = centres.indices[k];
             double y0 = base;
             if (p.stackBase && i < p.stackBase->size()) y0 = my.map((*p.stackBase)[i]).value_or(base);
             const Rect bar{c.x + group.offset - w / 2, std::min(y0, c.y), w, std::abs(y0 - c.y)};
+            group.rects.push_back(bar);
+            if (!anyRaised) continue;
             Rect footprint = bar;
-            if (s.error && i < s.error->size() && (*s.error)[i] > 0) {
+            if (raised(i)) {
                 if (std::optional<double> t = my.map(s.y[i] + (*s.error)[i])) {
                     const double top = std::min(bar.minY(), *t), bottom = std::max(bar.maxY(), *t);
                     const double mid = bar.midX();
@@ -112,9 +108,10 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
                     footprint = {left, top, right - left, bottom - top};
                 }
             }
-            group.rects.push_back(bar);
-            group.footprint.push_back(intersection(footprint, plot));
+            footprints.push_back(BarFootprints::overlap(footprint, plot));
         }
+        group.footprint =
+            anyRaised ? BarFootprints(std::move(footprints)) : BarFootprints(std::span<const Rect>(group.rects), plot);
         groups[p.spec.id] = std::move(group);
         if (pageMemo) {
             pageMemo->points.push_back(std::move(centres.points));

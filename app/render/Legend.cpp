@@ -143,9 +143,17 @@ std::int64_t PlotRenderer::occupancy(const Rect& box, std::span<const CurvePoint
     return score;
 }
 
+std::int64_t PlotRenderer::occupancy(const Rect& box, const BarFootprints& bars) {
+    const Rect grown = box.insetBy(-4, -4);
+    std::int64_t score = 0;
+    for (std::size_t k = 0; k < bars.size(); ++k)
+        if (intersects(bars[k], grown)) score += 10000;
+    return score;
+}
+
 Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& P, const Font& font,
                                     DrawingContext& ctx, std::span<const CurvePoints> curves,
-                                    std::span<const std::span<const Rect>> bars, bool above, double gap) const {
+                                    std::span<const BarFootprints* const> bars, bool above, double gap) const {
     const LegendMetrics metrics = legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt);
     const double w = metrics.size.width, h = metrics.size.height;
     Rect box;
@@ -157,7 +165,7 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
         for (LegendPosition corner : legendCorners) {
             const Rect candidate = legendBox(corner, metrics.size, P, font.size);
             std::int64_t score = occupancy(candidate, curves, {});
-            for (std::span<const Rect> footprints : bars) score += occupancy(candidate, {}, footprints);
+            for (const BarFootprints* footprints : bars) score += occupancy(candidate, *footprints);
             if (!best || score < *best) {
                 best = score;
                 box = candidate;
@@ -296,8 +304,8 @@ void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     for (const HitMap::Curve& curve : pass.hitMap.curves) curves.emplace_back(curve.points);
     const Layout& l = pass.layout;
     // Each plot's footprints count where they lie, without gathering them in one list.
-    std::vector<std::span<const Rect>> bars;
-    for (const auto& [id, group] : l.bars) bars.emplace_back(group.footprint);
+    std::vector<const BarFootprints*> bars;
+    for (const auto& [id, group] : l.bars) bars.push_back(&group.footprint);
     pass.hitMap.legend = drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap);
 }
 

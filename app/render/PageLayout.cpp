@@ -226,7 +226,7 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
                 const Rect box = legendBox(corner, metrics.size, r, l.tickFont.size);
                 // Each plot's footprints count where they lie, without gathering them in one list.
                 std::int64_t covered = occupancy(box, views, {});
-                for (const auto& [id, group] : provisionalBars) covered += occupancy(box, {}, group.footprint);
+                for (const auto& [id, group] : provisionalBars) covered += occupancy(box, group.footprint);
                 if (covered == 0) {
                     l.legendAbove = false;
                     break;

@@ -193,17 +193,21 @@ public:
     Rect legendBox(LegendPosition position, Size size, const Rect& plot, double fontSize) const;
     // How much of the drawn data a candidate box covers: 10000 per bar, 1 per curve point or segment.
     static std::int64_t occupancy(const Rect& box, std::span<const CurvePoints> curves, std::span<const Rect> bars);
+    // The same for the footprints of one plot of bars alone.
+    static std::int64_t occupancy(const Rect& box, const BarFootprints& bars);
     // Whether the segment meets the closed rectangle.
     static bool segmentIntersects(Point a, Point b, const Rect& rect);
     // Draws the legend of the plots and returns its rectangle.
     Rect drawLegend(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
                     std::span<const CurvePoints> curves, std::span<const Rect> bars, bool above, double gap) const {
-        return drawLegendBeside(plots, plot, font, ctx, curves, std::span<const std::span<const Rect>>(&bars, 1), above,
+        const BarFootprints footprints(bars);
+        const BarFootprints* const each = &footprints;
+        return drawLegendBeside(plots, plot, font, ctx, curves, std::span<const BarFootprints* const>(&each, 1), above,
                                 gap);
     }
     // The same, `bars` holding the bar footprints of each plot of bars.
     Rect drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
-                          std::span<const CurvePoints> curves, std::span<const std::span<const Rect>> bars, bool above,
+                          std::span<const CurvePoints> curves, std::span<const BarFootprints* const> bars, bool above,
                           double gap) const;
 
     // ---- Box and violin plots ----
