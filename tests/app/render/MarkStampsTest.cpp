@@ -147,6 +147,19 @@ Difference compare(const std::vector<std::uint32_t>& a, const std::vector<std::u
             static_cast<double>(near) / static_cast<double>(a.size()), largest};
 }
 
+// What is wrong with a page of stamped marks against the same marks drawn one path each, or
+// nothing: the differences within the bounds above, and a page that is not blank, so that the
+// comparison saw the markers.
+QString stampedTooFar(const std::vector<std::uint32_t>& onePathEach, const std::vector<std::uint32_t>& stamped) {
+    const Difference d = compare(onePathEach, stamped);
+    if (d.closeShare < 0.9) return QString("only %1 % of pixels within 2 levels").arg(100 * d.closeShare);
+    if (d.nearShare < 0.99) return QString("only %1 % of pixels within 8 levels").arg(100 * d.nearShare);
+    if (d.largest > 24) return QString("a pixel differs by %1 levels").arg(d.largest);
+    if (std::count(onePathEach.begin(), onePathEach.end(), 0xffffffffu) >= std::ssize(onePathEach) * 9 / 10)
+        return QStringLiteral("the page is blank");
+    return {};
+}
+
 // A cairo context that knows no quicker way for marks: every marker one path, as before stamps.
 class OnePathPerMark : public CairoContext {
 public:
@@ -298,13 +311,8 @@ private slots:
                         allStamped;
             });
             QVERIFY(allStamped);
-            const Difference d = compare(onePathEach, stamped);
-            QVERIFY2(d.closeShare >= 0.9,
-                     qPrintable(QString("only %1 % of pixels within 2 levels").arg(100 * d.closeShare)));
-            QVERIFY2(d.nearShare >= 0.99,
-                     qPrintable(QString("only %1 % of pixels within 8 levels").arg(100 * d.nearShare)));
-            QVERIFY2(d.largest <= 24, qPrintable(QString("a pixel differs by %1 levels").arg(d.largest)));
-            QVERIFY(std::count(onePathEach.begin(), onePathEach.end(), 0xffffffffu) < std::ssize(onePathEach) * 9 / 10);
+            const QString far = stampedTooFar(onePathEach, stamped);
+            QVERIFY2(far.isEmpty(), qPrintable(far));
             return;
         }
         // Batch k, under a band of the page of its own where reclipped and k is odd.
@@ -328,14 +336,8 @@ private slots:
                 inTurn(ctx, k,
                        [&] { PlotRenderer::drawSymbols(batches[k].spec, batches[k].points, batches[k].color, ctx); });
         });
-        const Difference d = compare(onePathEach, stamped);
-        QVERIFY2(d.closeShare >= 0.9,
-                 qPrintable(QString("only %1 % of pixels within 2 levels").arg(100 * d.closeShare)));
-        QVERIFY2(d.nearShare >= 0.99,
-                 qPrintable(QString("only %1 % of pixels within 8 levels").arg(100 * d.nearShare)));
-        QVERIFY2(d.largest <= 24, qPrintable(QString("a pixel differs by %1 levels").arg(d.largest)));
-        // The page is not blank: the comparison saw the markers.
-        QVERIFY(std::count(onePathEach.begin(), onePathEach.end(), 0xffffffffu) < std::ssize(onePathEach) * 9 / 10);
+        const QString far = stampedTooFar(onePathEach, stamped);
+        QVERIFY2(far.isEmpty(), qPrintable(far));
     }
 
     // Many marks have their stamps rendered ahead, on several threads: the pixels are those of
