@@ -69,9 +69,13 @@ constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
 constexpr std::uint64_t testBudget = 192 * mebibyte;
 
 // The runaways of the memory tests: one keeps large arrays, one small objects, one typed arrays'
-// contents (which live outside the engine's own heap). Each allocates on its third line.
+// contents (which live outside the engine's own heap). Each allocates on its third line. The small
+// objects hold each other in a chain: kept in one array, they would also make the array copy its
+// whole list of references each time it grows, a single allocation of up to a fifth of the budget
+// that may land just before the watch looks (what it allocates between two looks is not held to
+// the budget), so the run's peak would depend on where the copies fall.
 const char* const largeArrays = "let a = [];\nlet i = 0;\nwhile (true) { a.push(new Array(1000000).fill(i++ + 0.5)); }";
-const char* const smallObjects = "let a = [];\n\nwhile (true) a.push({x: Math.random()});";
+const char* const smallObjects = "let a = null;\n\nwhile (true) a = {x: Math.random(), next: a};";
 const char* const typedArrays = "const a = [];\n\nfor (;;) a.push(new Float64Array(1000000).fill(1.5));";
 
 QString outOfMemoryMessage(std::uint64_t budget, bool globalsCleared, int line) {
