@@ -7,8 +7,17 @@
 #include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "core/model/HugePages.hpp"
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax {
+
+namespace {
+
+// Bars worked out per thread at the least: a bar takes some nanoseconds, a thread tens of
+// microseconds to start.
+constexpr std::size_t barsPerThread = 1 << 16;
+
+}  // namespace
 
 double PlotRenderer::baselineValue(const Mapper& my) {
     return !my.log && my.lo <= 0 && 0 <= my.hi ? 0 : my.lo;
@@ -63,10 +72,19 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
         if (sortedBefore) {
             slot = sortedSlot;
         } else {
-            for (std::size_t k = 1; k < centres.points.size(); ++k) {
-                const double d = xAt(k) - xAt(k - 1);
-                if (d > 0.5 && d < slot) slot = d;
-            }
+            // The closest spacing over stretches on a few threads, then the closest of theirs.
+            const std::size_t m = centres.points.size();
+            const std::size_t threads = threadsFor(m, barsPerThread);
+            std::vector<double> closest(threads, slot);
+            onThreads(threads, [&](std::size_t t) {
+                double own = slot;
+                for (std::size_t k = std::max<std::size_t>(m * t / threads, 1); k < m * (t + 1) / threads; ++k) {
+                    const double d = xAt(k) - xAt(k - 1);
+                    if (d > 0.5 && d < own) own = d;
+                }
+                closest[t] = own;
+            });
+            slot = *std::min_element(closest.begin(), closest.end());
         }
         if (!rising) sortedSlot = slot;
 
@@ -89,16 +107,26 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
         const bool anyRaised = s.error && std::any_of(centres.indices.begin(), centres.indices.end(), raised);
         // Long lists on huge pages: filling fresh memory otherwise costs a page fault per 4 KiB.
         group.rects = reservedForFilling<Rect>(centres.points.size());
-        std::vector<Rect> footprints;
-        if (anyRaised) footprints = reservedForFilling<Rect>(centres.points.size());
-        for (std::size_t k = 0; k < centres.points.size(); ++k) {
+        auto barAt = [&](std::size_t k) {
             const Point c = centres.points[k];
             const std::size_t i = centres.indices[k];
             double y0 = base;
             if (p.stackBase && i < p.stackBase->size()) y0 = my.map((*p.stackBase)[i]).value_or(base);
-            const Rect bar{c.x + group.offset - w / 2, std::min(y0, c.y), w, std::abs(y0 - c.y)};
+            return Rect{c.x + group.offset - w / 2, std::min(y0, c.y), w, std::abs(y0 - c.y)};
+        };
+        if (!anyRaised) {
+            // Each bar stands alone: stretches of a long plot are worked out on a few threads.
+            group.rects.resize(centres.points.size());
+            inStretches(centres.points.size(), barsPerThread, [&](std::size_t from, std::size_t to) {
+                for (std::size_t k = from; k < to; ++k) group.rects[k] = barAt(k);
+            });
+        }
+        std::vector<Rect> footprints;
+        if (anyRaised) footprints = reservedForFilling<Rect>(centres.points.size());
+        for (std::size_t k = 0; anyRaised && k < centres.points.size(); ++k) {
+            const std::size_t i = centres.indices[k];
+            const Rect bar = barAt(k);
             group.rects.push_back(bar);
-            if (!anyRaised) continue;
             Rect footprint = bar;
             if (raised(i)) {
                 if (std::optional<double> t = my.map(s.y[i] + (*s.error)[i])) {

@@ -11,6 +11,7 @@
 #include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/ScreenOutput.hpp"
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax {
 
@@ -91,19 +92,58 @@ PlotRenderer::PagePoints PlotRenderer::PagePoints::of(const Series& series, cons
     const std::size_t n = std::min(series.x.size(), series.y.size());
     p.points = PassMemo::take(memo ? &memo->points : nullptr, n);
     p.indices = PassMemo::take(memo ? &memo->indices : nullptr, n);
-    // Mapped in blocks: a curve of a million points is mapped in tight loops, not value by value.
-    constexpr std::size_t block = 1024;
-    double us[block], vs[block];
-    for (std::size_t first = 0; first < n; first += block) {
-        const std::size_t count = std::min(block, n - first);
-        mx.mapAll(std::span<const double>(series.x).subspan(first, count), us);
-        my.mapAll(std::span<const double>(series.y).subspan(first, count), vs);
-        for (std::size_t k = 0; k < count; ++k) {
-            // A mapped value is never NaN (the ends of a mapping are finite): NaN stands for none.
-            if (std::isnan(us[k]) || std::isnan(vs[k])) continue;
-            p.points.push_back({us[k], vs[k]});
-            p.indices.push_back(first + k);
+    // Mapped in blocks: a curve of a million points is mapped in tight loops, not value by value;
+    // a long one in stretches on a few threads, each written where it starts and the stretches
+    // closed up after where points were left out.
+    constexpr std::size_t perThread = 1 << 17;
+    const std::size_t threads = threadsFor(n, perThread);
+    if (threads > 1) {
+        p.points.resize(n);
+        p.indices.resize(n);
+    }
+    std::vector<std::size_t> kept(threads, 0);
+    onThreads(threads, [&](std::size_t t) {
+        constexpr std::size_t block = 1024;
+        double us[block], vs[block];
+        const std::size_t from = n * t / threads, to = n * (t + 1) / threads;
+        Point* points = threads > 1 ? p.points.data() + from : nullptr;
+        std::size_t* indices = threads > 1 ? p.indices.data() + from : nullptr;
+        std::size_t count = 0;
+        for (std::size_t first = from; first < to; first += block) {
+            const std::size_t size = std::min(block, to - first);
+            mx.mapAll(std::span<const double>(series.x).subspan(first, size), us);
+            my.mapAll(std::span<const double>(series.y).subspan(first, size), vs);
+            for (std::size_t k = 0; k < size; ++k) {
+                // A mapped value is never NaN (the ends of a mapping are finite): NaN stands for none.
+                if (std::isnan(us[k]) || std::isnan(vs[k])) continue;
+                if (points) {
+                    points[count] = {us[k], vs[k]};
+                    indices[count] = first + k;
+                } else {
+                    p.points.push_back({us[k], vs[k]});
+                    p.indices.push_back(first + k);
+                }
+                ++count;
+            }
         }
+        kept[t] = count;
+    });
+    if (threads > 1) {
+        std::size_t end = kept[0];
+        for (std::size_t t = 1; t < threads; ++t) {
+            const std::size_t from = n * t / threads;
+            if (end != from) {
+                std::copy(p.points.begin() + static_cast<std::ptrdiff_t>(from),
+                          p.points.begin() + static_cast<std::ptrdiff_t>(from + kept[t]),
+                          p.points.begin() + static_cast<std::ptrdiff_t>(end));
+                std::copy(p.indices.begin() + static_cast<std::ptrdiff_t>(from),
+                          p.indices.begin() + static_cast<std::ptrdiff_t>(from + kept[t]),
+                          p.indices.begin() + static_cast<std::ptrdiff_t>(end));
+            }
+            end += kept[t];
+        }
+        p.points.resize(end);
+        p.indices.resize(end);
     }
     return p;
 }

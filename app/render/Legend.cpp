@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/render/PlotRendererPass.hpp"
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax {
 
@@ -144,11 +145,28 @@ std::int64_t PlotRenderer::occupancy(const Rect& box, std::span<const CurvePoint
 }
 
 std::int64_t PlotRenderer::occupancy(const Rect& box, const BarFootprints& bars) {
-    const Rect grown = box.insetBy(-4, -4);
-    std::int64_t score = 0;
-    for (std::size_t k = 0; k < bars.size(); ++k)
-        if (intersects(bars[k], grown)) score += 10000;
-    return score;
+    return occupancies(std::span<const Rect>(&box, 1), bars).front();
+}
+
+std::vector<std::int64_t> PlotRenderer::occupancies(std::span<const Rect> boxes, const BarFootprints& bars) {
+    std::vector<Rect> grown;
+    grown.reserve(boxes.size());
+    for (const Rect& box : boxes) grown.push_back(box.insetBy(-4, -4));
+    // One look at each footprint for all the boxes; a million footprints in stretches on a few
+    // threads, each counting apart.
+    const std::size_t n = bars.size(), threads = threadsFor(n, 1 << 16);
+    std::vector<std::vector<std::int64_t>> counts(threads, std::vector<std::int64_t>(boxes.size(), 0));
+    onThreads(threads, [&](std::size_t t) {
+        std::vector<std::int64_t>& own = counts[t];
+        for (std::size_t k = n * t / threads; k < n * (t + 1) / threads; ++k) {
+            const Rect footprint = bars[k];
+            for (std::size_t b = 0; b < grown.size(); ++b) own[b] += intersects(footprint, grown[b]) ? 1 : 0;
+        }
+    });
+    std::vector<std::int64_t> scores(boxes.size(), 0);
+    for (const std::vector<std::int64_t>& own : counts)
+        for (std::size_t b = 0; b < scores.size(); ++b) scores[b] += 10000 * own[b];
+    return scores;
 }
 
 Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& P, const Font& font,
@@ -161,14 +179,19 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
         box = {P.midX() - w / 2, P.minY() - gap / 2 - h, w, h};
     } else if (graph.legend.position == LegendPosition::automatic) {
         // The least covered corner; a later corner must score strictly lower to win.
+        std::vector<Rect> candidates;
+        for (LegendPosition corner : legendCorners) candidates.push_back(legendBox(corner, metrics.size, P, font.size));
+        std::vector<std::int64_t> scores(candidates.size(), 0);
+        for (const BarFootprints* footprints : bars) {
+            const std::vector<std::int64_t> own = occupancies(candidates, *footprints);
+            for (std::size_t c = 0; c < scores.size(); ++c) scores[c] += own[c];
+        }
         std::optional<std::int64_t> best;
-        for (LegendPosition corner : legendCorners) {
-            const Rect candidate = legendBox(corner, metrics.size, P, font.size);
-            std::int64_t score = occupancy(candidate, curves, {});
-            for (const BarFootprints* footprints : bars) score += occupancy(candidate, *footprints);
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            const std::int64_t score = occupancy(candidates[c], curves, {}) + scores[c];
             if (!best || score < *best) {
                 best = score;
-                box = candidate;
+                box = candidates[c];
             }
         }
     } else {

@@ -222,16 +222,19 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
             l.legendAbove = true;
         } else {
             l.legendAbove = true;
-            for (LegendPosition corner : legendCorners) {
-                const Rect box = legendBox(corner, metrics.size, r, l.tickFont.size);
-                // Each plot's footprints count where they lie, without gathering them in one list.
-                std::int64_t covered = occupancy(box, views, {});
-                for (const auto& [id, group] : provisionalBars) covered += occupancy(box, group.footprint);
-                if (covered == 0) {
+            std::vector<Rect> boxes;
+            for (LegendPosition corner : legendCorners) boxes.push_back(legendBox(corner, metrics.size, r, l.tickFont.size));
+            // Each plot's footprints count where they lie, without gathering them in one list.
+            std::vector<std::int64_t> covered(boxes.size(), 0);
+            for (const auto& [id, group] : provisionalBars) {
+                const std::vector<std::int64_t> own = occupancies(boxes, group.footprint);
+                for (std::size_t c = 0; c < covered.size(); ++c) covered[c] += own[c];
+            }
+            for (std::size_t c = 0; c < boxes.size(); ++c)
+                if (covered[c] + occupancy(boxes[c], views, {}) == 0) {
                     l.legendAbove = false;
                     break;
                 }
-            }
         }
         if (l.legendAbove) l.top += gap + legendMetrics(l.legendPlots, l.tickFont, r.width).size.height;
     }

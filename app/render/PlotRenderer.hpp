@@ -107,11 +107,15 @@ public:
     // Every plot of the graph as a prepared record, in graph order; plots without a worksheet,
     // without a usable box or without a heat grid are left out.
     std::vector<Prepared> prepare() const;
+    Prepared prepareSeries(const PlotSpec& spec) const;
+    // Plots holding this many rows together read their series on threads of their own.
+    static constexpr std::size_t seriesReadInParallel = 200'000;
     // Whether a plot is drawn against the right Y axis.
     bool onRight(const PlotSpec& plot) const;
     Route dispatch(const std::vector<Prepared>& prepared) const;
     // Running totals of stacked columns, per x to nine decimals, positive and negative apart.
     static void stack(std::vector<Prepared>& prepared);
+    static bool stackOfOneX(std::vector<Prepared>& prepared);
     Extents extents(const std::vector<Prepared>& prepared) const;
     Axes resolveAxes(const std::vector<Prepared>& prepared, const Extents& extents) const;
     // The X, left Y and right Y mappers of a plot rectangle.
@@ -195,6 +199,8 @@ public:
     static std::int64_t occupancy(const Rect& box, std::span<const CurvePoints> curves, std::span<const Rect> bars);
     // The same for the footprints of one plot of bars alone.
     static std::int64_t occupancy(const Rect& box, const BarFootprints& bars);
+    // The same for several boxes at once, in one look at each footprint.
+    static std::vector<std::int64_t> occupancies(std::span<const Rect> boxes, const BarFootprints& bars);
     // Whether the segment meets the closed rectangle.
     static bool segmentIntersects(Point a, Point b, const Rect& rect);
     // Draws the legend of the plots and returns its rectangle.

@@ -40,6 +40,20 @@ struct ExtentScan {
     }
 };
 
+// The closest spacing of distinct values that rise or stay (infinite with fewer than two
+// distinct values), read where they lie; none where one falls or is not finite.
+std::optional<double> closestOfRising(const std::vector<double>& values) {
+    double closest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!std::isfinite(values[i])) return std::nullopt;
+        if (i == 0) continue;
+        const double step = values[i] - values[i - 1];
+        if (step < 0) return std::nullopt;
+        if (step > 0 && step < closest) closest = step;
+    }
+    return closest;
+}
+
 }  // namespace
 
 PlotRenderer::Extent PlotRenderer::Extent::of(std::span<const double> values) {
@@ -60,18 +74,39 @@ PlotRenderer::Extents PlotRenderer::extents(const std::vector<Prepared>& prepare
     };
     const bool padsForBars = !xAxis.logScale && (any(PlotKind::column) || any(PlotKind::stackedColumn));
     std::vector<double> barXs;
+    // The X values of plots that share them (the columns of one worksheet) count once: only
+    // distinct values set the spacing. While a single rising run is all there is, it is read
+    // where it lies.
+    std::vector<const std::vector<double>*> xRuns;
+    bool gathered = false;
+    auto gather = [&] {
+        if (gathered) return;
+        gathered = true;
+        for (const std::vector<double>* run : xRuns) barXs.insert(barXs.end(), run->begin(), run->end());
+    };
 
     for (const Prepared& p : prepared) {
         const Series& s = p.series;
         xs.add(s.x);
-        if (padsForBars) barXs.insert(barXs.end(), s.x.begin(), s.x.end());
+        if (padsForBars && std::none_of(xRuns.begin(), xRuns.end(), [&](const std::vector<double>* run) {
+                return *run == s.x;
+            })) {
+            xRuns.push_back(&s.x);
+            if (gathered)
+                barXs.insert(barXs.end(), s.x.begin(), s.x.end());
+            else if (xRuns.size() > 1)
+                gather();
+        }
         if (s.xError) {
             const std::size_t n = std::min(s.x.size(), s.xError->size());
             for (std::size_t i = 0; i < n; ++i) {
                 const double hi = s.x[i] + (*s.xError)[i], lo = s.x[i] - (*s.xError)[i];
                 xs.add(hi);
                 xs.add(lo);
-                if (padsForBars) barXs.insert(barXs.end(), {hi, lo});
+                if (padsForBars) {
+                    gather();
+                    barXs.insert(barXs.end(), {hi, lo});
+                }
             }
         }
 
@@ -124,24 +159,30 @@ PlotRenderer::Extents PlotRenderer::extents(const std::vector<Prepared>& prepare
 
     if (padsForBars && e.x.min && e.x.max) {
         // Half the closest spacing of the X values on each side, so the outermost bars fit.
-        std::vector<double>& sorted = barXs;
-        sorted.erase(std::remove_if(sorted.begin(), sorted.end(), [](double v) { return !std::isfinite(v); }),
-                     sorted.end());
-        // Plots with rising X come as a few rising runs, merged in turn instead of sorted.
-        std::vector<std::size_t> runs{0};
-        for (std::size_t i = 1; i < sorted.size() && runs.size() <= 8; ++i)
-            if (sorted[i] < sorted[i - 1]) runs.push_back(i);
-        if (runs.size() <= 8) {
-            for (std::size_t r = 1; r < runs.size(); ++r)
-                std::inplace_merge(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(runs[r]),
-                                   r + 1 < runs.size() ? sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 1])
-                                                       : sorted.end());
-        } else {
-            std::sort(sorted.begin(), sorted.end());
+        std::optional<double> closest;
+        if (xRuns.size() == 1 && !gathered) closest = closestOfRising(*xRuns.front());
+        if (!closest) {
+            gather();
+            std::vector<double>& sorted = barXs;
+            sorted.erase(std::remove_if(sorted.begin(), sorted.end(), [](double v) { return !std::isfinite(v); }),
+                         sorted.end());
+            // Plots with rising X come as a few rising runs, merged in turn instead of sorted.
+            std::vector<std::size_t> runs{0};
+            for (std::size_t i = 1; i < sorted.size() && runs.size() <= 8; ++i)
+                if (sorted[i] < sorted[i - 1]) runs.push_back(i);
+            if (runs.size() <= 8) {
+                for (std::size_t r = 1; r < runs.size(); ++r)
+                    std::inplace_merge(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                                       r + 1 < runs.size() ? sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 1])
+                                                           : sorted.end());
+            } else {
+                std::sort(sorted.begin(), sorted.end());
+            }
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            closest = std::numeric_limits<double>::infinity();
+            for (std::size_t i = 1; i < sorted.size(); ++i) closest = std::min(*closest, sorted[i] - sorted[i - 1]);
         }
-        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-        double g = std::numeric_limits<double>::infinity();
-        for (std::size_t i = 1; i < sorted.size(); ++i) g = std::min(g, sorted[i] - sorted[i - 1]);
+        double g = *closest;
         if (!(std::isfinite(g) && g > 0)) g = std::max(std::abs(*e.x.min) * 0.2, 1.0);
         *e.x.min -= g / 2;
         *e.x.max += g / 2;

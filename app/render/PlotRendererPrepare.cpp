@@ -1,12 +1,14 @@
 // The first phases of a drawing pass: every plot made ready to draw (boxes with their
 // statistics, remembered from earlier drawings of the same cells, heat maps with their grid, other kinds with their shifted series, bubble sizes and
 // lower fill curves), the hand-over of 3D and special graphs, and the stacking of stacked columns.
+#include <atomic>
 #include <cmath>
 #include <map>
 
 #include "app/render/BoxSummaries.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "core/model/HugePages.hpp"
+#include "core/model/OnThreads.hpp"
 #include "core/model/RichText.hpp"
 
 namespace lumetrax {
@@ -77,56 +79,85 @@ bool PlotRenderer::onRight(const PlotSpec& plot) const {
 }
 
 std::vector<PlotRenderer::Prepared> PlotRenderer::prepare() const {
+    // Every kind but boxes, violins and heat maps keeps its record even with no points: it still
+    // has a legend entry and a place in the hit map. Their series are read first, those of several
+    // long plots (the columns of a stack, say) each on a thread of its own.
+    std::vector<std::size_t> seriesPlots;
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < graph.plots.size(); ++i) {
+        const PlotSpec& spec = graph.plots[i];
+        if (spec.kind == PlotKind::box || spec.kind == PlotKind::violin || spec.kind == PlotKind::heatmap) continue;
+        seriesPlots.push_back(i);
+        const Worksheet* sheet = project->worksheet(spec.worksheetID);
+        const Column* y = sheet ? sheet->column(spec.yColumnID) : nullptr;
+        if (y) rows += y->values.size();
+    }
+    std::vector<Prepared> read(seriesPlots.size());
+    auto readOne = [&](std::size_t k) { read[k] = prepareSeries(graph.plots[seriesPlots[k]]); };
+    if (seriesPlots.size() > 1 && rows >= seriesReadInParallel) {
+        const std::size_t threads = std::min(seriesPlots.size(), threadsFor(rows, seriesReadInParallel / 2));
+        onThreads(threads, [&](std::size_t t) {
+            for (std::size_t k = t; k < seriesPlots.size(); k += threads) readOne(k);
+        });
+    } else {
+        for (std::size_t k = 0; k < seriesPlots.size(); ++k) readOne(k);
+    }
+
     std::vector<Prepared> prepared;
     prepared.reserve(graph.plots.size());
-    for (const PlotSpec& spec : graph.plots) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < graph.plots.size(); ++i) {
+        const PlotSpec& spec = graph.plots[i];
+        if (next < seriesPlots.size() && seriesPlots[next] == i) {
+            prepared.push_back(std::move(read[next++]));
+            continue;
+        }
         if (spec.kind == PlotKind::box || spec.kind == PlotKind::violin) {
             if (std::optional<Prepared> p = prepareBoxes(spec, *project)) prepared.push_back(std::move(*p));
             continue;
         }
-        if (spec.kind == PlotKind::heatmap) {
-            std::optional<HeatGrid> grid = heatGrid(spec, *project);
-            if (!grid) continue;
-            Prepared p;
-            p.spec = spec;
-            // The two corners feed the data extents.
-            p.series.x = {grid->x.front(), grid->x.back()};
-            p.series.y = {grid->y.front(), grid->y.back()};
-            p.heat = std::move(grid);
-            prepared.push_back(std::move(p));
-            continue;
-        }
-
-        // Every other kind keeps its record even with no points: it still has a legend entry
-        // and a place in the hit map.
+        std::optional<HeatGrid> grid = heatGrid(spec, *project);
+        if (!grid) continue;
         Prepared p;
         p.spec = spec;
-        p.series = project->series(spec);
-        shift(p.series, spec);
-        if (spec.kind == PlotKind::bubble && spec.sizeColumnID) {
-            const Worksheet* sheet = project->worksheet(spec.worksheetID);
-            if (const Column* sizes = sheet ? sheet->column(*spec.sizeColumnID) : nullptr) {
-                const Cells& cells = sizes->values;
-                std::vector<double> out;
-                out.reserve(p.series.rows.size());
-                for (std::int64_t r : p.series.rows) {
-                    const bool held = r >= 0 && static_cast<std::size_t>(r) < cells.size() &&
-                                      cells[static_cast<std::size_t>(r)] &&
-                                      std::isfinite(*cells[static_cast<std::size_t>(r)]);
-                    out.push_back(held ? std::abs(*cells[static_cast<std::size_t>(r)]) : 0.0);
-                }
-                p.sizes = std::move(out);
-            }
-        }
-        if (spec.kind == PlotKind::area && spec.fillToColumnID) {
-            Series lower = project->series(spec.worksheetID, spec.xColumnID, *spec.fillToColumnID, std::nullopt,
-                                          std::nullopt, false);
-            shift(lower, spec);
-            p.lower = std::move(lower);
-        }
+        // The two corners feed the data extents.
+        p.series.x = {grid->x.front(), grid->x.back()};
+        p.series.y = {grid->y.front(), grid->y.back()};
+        p.heat = std::move(grid);
         prepared.push_back(std::move(p));
     }
     return prepared;
+}
+
+// A plot drawn from its series: the series shifted, with bubble sizes and the lower curve of a
+// fill. Reads the project only, so that several run at once.
+PlotRenderer::Prepared PlotRenderer::prepareSeries(const PlotSpec& spec) const {
+    Prepared p;
+    p.spec = spec;
+    p.series = project->series(spec);
+    shift(p.series, spec);
+    if (spec.kind == PlotKind::bubble && spec.sizeColumnID) {
+        const Worksheet* sheet = project->worksheet(spec.worksheetID);
+        if (const Column* sizes = sheet ? sheet->column(*spec.sizeColumnID) : nullptr) {
+            const Cells& cells = sizes->values;
+            std::vector<double> out;
+            out.reserve(p.series.rows.size());
+            for (std::int64_t r : p.series.rows) {
+                const bool held = r >= 0 && static_cast<std::size_t>(r) < cells.size() &&
+                                  cells[static_cast<std::size_t>(r)] &&
+                                  std::isfinite(*cells[static_cast<std::size_t>(r)]);
+                out.push_back(held ? std::abs(*cells[static_cast<std::size_t>(r)]) : 0.0);
+            }
+            p.sizes = std::move(out);
+        }
+    }
+    if (spec.kind == PlotKind::area && spec.fillToColumnID) {
+        Series lower = project->series(spec.worksheetID, spec.xColumnID, *spec.fillToColumnID, std::nullopt,
+                                      std::nullopt, false);
+        shift(lower, spec);
+        p.lower = std::move(lower);
+    }
+    return p;
 }
 
 PlotRenderer::Route PlotRenderer::dispatch(const std::vector<Prepared>& prepared) const {
@@ -151,10 +182,63 @@ PlotRenderer::Route PlotRenderer::dispatch(const std::vector<Prepared>& prepared
     return route;
 }
 
+// Stacked plots of one X column, as the columns of a worksheet stacked together are, with X rising
+// to nine decimals: each x's running totals start at zero and take each plot's value in turn, so
+// no table of totals is needed and stretches of x are stacked on threads of their own. The same
+// sums, in the same order, as stacking through the table.
+bool PlotRenderer::stackOfOneX(std::vector<Prepared>& prepared) {
+    std::vector<Series*> stacked;
+    std::vector<Prepared*> records;
+    for (Prepared& p : prepared) {
+        if (p.spec.kind != PlotKind::stackedColumn) continue;
+        stacked.push_back(&p.series);
+        records.push_back(&p);
+    }
+    if (stacked.empty()) return true;
+    const std::vector<double>& x = stacked.front()->x;
+    const std::size_t n = std::min(x.size(), stacked.front()->y.size());
+    for (const Series* s : stacked)
+        if (std::min(s->x.size(), s->y.size()) != n || !std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), s->x.begin()))
+            return false;
+    auto key = [](double v) { return std::round(v * 1e9) / 1e9; };
+    constexpr std::size_t perThread = 1 << 16;
+    std::atomic<bool> rising = n == 0 || std::isfinite(key(x[0]));
+    inStretches(n, perThread, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
+            const double k = key(x[i]);
+            if (!(std::isfinite(k) && k > key(x[i - 1]))) {
+                rising = false;
+                return;
+            }
+        }
+    });
+    if (!rising) return false;
+    std::vector<std::vector<double>> bases(stacked.size());
+    for (std::vector<double>& b : bases) {
+        b = reservedForFilling<double>(n);
+        b.resize(n);
+    }
+    inStretches(n, perThread, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            double up = 0, down = 0;
+            for (std::size_t j = 0; j < stacked.size(); ++j) {
+                double& y = stacked[j]->y[i];
+                double& total = y >= 0 ? up : down;
+                bases[j][i] = total;
+                y = total + y;
+                total = y;
+            }
+        }
+    });
+    for (std::size_t j = 0; j < records.size(); ++j) records[j]->stackBase = std::move(bases[j]);
+    return true;
+}
+
 void PlotRenderer::stack(std::vector<Prepared>& prepared) {
     // Positive parts stack upwards and negative parts downwards, each in plot order; x values
     // equal to nine decimals share a stack.
     auto key = [](double x) { return std::round(x * 1e9) / 1e9; };
+    if (stackOfOneX(prepared)) return;
     // Plots whose keys all rise, as data with rising X give them, stack by merging each plot's
     // keys into one sorted table; a million points take one pass each instead of a million
     // look-ups in a tree. Others stack through the tree.

@@ -1,11 +1,13 @@
-// adviseHugePages: madvise(MADV_HUGEPAGE) over the whole pages inside a large buffer; PageBuffer
-// over mmap, mremap and madvise(MADV_DONTNEED).
+// adviseHugePages: madvise(MADV_HUGEPAGE) over the whole pages inside a large buffer; bringInPages
+// by a write to each page on a few threads; PageBuffer over mmap, mremap and madvise(MADV_DONTNEED).
 #include "core/model/HugePages.hpp"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <utility>
+
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax {
 
@@ -25,6 +27,16 @@ void adviseHugePages(const void* data, std::size_t bytes) {
     (void)data;
     (void)bytes;
 #endif
+}
+
+void bringInPages(void* data, std::size_t bytes) {
+    if (data == nullptr || bytes < pagesBroughtInFrom) return;
+    constexpr std::size_t page = 4096;
+    auto* begin = static_cast<unsigned char*>(data);
+    const std::size_t pages = (bytes + page - 1) / page;
+    inStretches(pages, (std::size_t{1} << 20) / page, [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) *static_cast<volatile unsigned char*>(begin + k * page) = 0;
+    });
 }
 
 namespace {

@@ -15,13 +15,23 @@ namespace lumetrax {
 // and systems without the advice are left alone; a refusal changes nothing but speed.
 void adviseHugePages(const void* data, std::size_t bytes);
 
-// An empty vector with room for `count` elements, that room advised to use huge pages before
-// anything touches it: fill it with push_back or emplace_back.
+// Brings the pages of a large fresh buffer in on a few threads at once, before it is filled:
+// the system clears each new page when it is first written, and on virtual machines that first
+// write costs more than the filling itself (a millisecond or two per MiB on one thread, about a
+// third of that shared among four). Buffers below `pagesBroughtInFrom` are left alone. The bytes
+// are written, so the buffer must hold no objects yet.
+inline constexpr std::size_t pagesBroughtInFrom = std::size_t{2} << 20;
+void bringInPages(void* data, std::size_t bytes);
+
+// An empty vector with room for `count` elements, that room advised to use huge pages and, for a
+// long one, its pages brought in on a few threads before anything else touches it: fill it with
+// push_back or emplace_back.
 template <class T>
 std::vector<T> reservedForFilling(std::size_t count) {
     std::vector<T> out;
     out.reserve(count);
     adviseHugePages(out.data(), count * sizeof(T));
+    bringInPages(out.data(), count * sizeof(T));
     return out;
 }
 

@@ -203,6 +203,36 @@ private slots:
         QCOMPARE(qint64(PlotRenderer::occupancy(box, views(curves), bars)), score);
     }
 
+    // The footprints of a long plot of bars, cut to the plot, are counted for several boxes in
+    // one look on several threads: each box scores 10000 per footprint that reaches into it
+    // grown by 4, as one box at a time does.
+    void footprintOccupancies() {
+        const Rect plot{20, 10, 460, 280};
+        std::vector<Rect> bars;
+        for (std::size_t k = 0; k < 300'001; ++k)
+            bars.push_back({static_cast<double>(k % 521), static_cast<double>((k * 7) % 331), 3,
+                            static_cast<double>(k % 5)});
+        const BarFootprints footprints(std::span<const Rect>(bars), plot);
+        const std::vector<Rect> boxes{{400, 14, 60, 30}, {30, 14, 60, 30}, {30, 250, 60, 30}, {-100, -100, 10, 10}};
+        const std::vector<std::int64_t> scores = PlotRenderer::occupancies(boxes, footprints);
+        QCOMPARE(scores.size(), boxes.size());
+        for (std::size_t b = 0; b < boxes.size(); ++b) {
+            const double left = boxes[b].x - 4, top = boxes[b].y - 4;
+            const double right = boxes[b].x + boxes[b].width + 4, bottom = boxes[b].y + boxes[b].height + 4;
+            std::int64_t expected = 0;
+            for (const Rect& bar : bars) {
+                // The bar cut to the plot: no wider or taller than nothing where they do not meet.
+                const double x0 = std::max(bar.x, plot.x), y0 = std::max(bar.y, plot.y);
+                const double x1 = std::max(x0, std::min(bar.x + bar.width, plot.x + plot.width));
+                const double y1 = std::max(y0, std::min(bar.y + bar.height, plot.y + plot.height));
+                if (x0 < right && left < x1 && y0 < bottom && top < y1) expected += 10000;
+            }
+            QCOMPARE(scores[b], expected);
+            QCOMPARE(PlotRenderer::occupancy(boxes[b], footprints), expected);
+        }
+        QVERIFY(scores[0] > 0 && scores[3] == 0);
+    }
+
     void placement_data() {
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("data");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/render/PassMemo.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
@@ -127,6 +128,49 @@ private slots:
                 QVERIFY2(std::isnan(out[i]), qPrintable(QString("value %1 gave %2").arg(values[i]).arg(out[i])));
             else
                 QCOMPARE(out[i], *one);
+        }
+    }
+
+    // A long curve's page points are mapped in stretches on several threads: the points and
+    // their indices are those of mapping value by value, in order, points that map to nothing
+    // (here values at or below zero on a logarithmic axis, some at the ends of stretches) left
+    // out, with and without memory handed on from an earlier pass.
+    void pagePointsOfALongCurve_data() {
+        QTest::addColumn<int>("dropEvery");
+        QTest::newRow("every point kept") << 0;
+        QTest::newRow("every 7th left out") << 7;
+        QTest::newRow("all but the last left out") << -1;
+    }
+    void pagePointsOfALongCurve() {
+        QFETCH(int, dropEvery);
+        const std::size_t n = 1'000'003;
+        Series s;
+        s.x.resize(n);
+        s.y.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            s.x[i] = static_cast<double>(i % 1000) + 0.25;
+            const bool dropped = dropEvery > 0 ? i % static_cast<std::size_t>(dropEvery) == 3 || i == 250'000 || i == 499'999
+                                               : dropEvery < 0 && i + 1 < n;
+            s.y[i] = dropped ? -1.0 : 1.0 + static_cast<double>(i % 97);
+        }
+        const Mapper mx = linear(0, 1000, 50, 750), my = logarithmic(1, 100, 500, 20);
+        std::vector<Point> points;
+        std::vector<std::size_t> indices;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::optional<double> u = mx.map(s.x[i]), v = my.map(s.y[i]);
+            if (!u || !v) continue;
+            points.push_back({*u, *v});
+            indices.push_back(i);
+        }
+        PassMemo memo;
+        for (int pass = 0; pass < 2; ++pass) {
+            PlotRenderer::PagePoints page = PlotRenderer::PagePoints::of(s, mx, my, &memo);
+            QCOMPARE(page.points.size(), points.size());
+            QVERIFY(page.indices == indices);
+            QVERIFY(std::equal(points.begin(), points.end(), page.points.begin(),
+                               [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }));
+            memo.points.push_back(std::move(page.points));
+            memo.indices.push_back(std::move(page.indices));
         }
     }
 

@@ -2,6 +2,8 @@
 // close up over skipped columns, heat-map corners, offsets, bubble sizes, lower fill curves,
 // missing and damaged references), dispatch to the 3D and special renderers, stacking, data
 // extents and the three resolved axes, and the white page every pass starts with.
+#include <map>
+
 #include <QtTest>
 
 #include <cmath>
@@ -379,6 +381,51 @@ private slots:
         QCOMPARE(p[2].series.y, tops2);
     }
 
+    // Stacks of many points, as plots of one X column give them, are summed in stretches on
+    // several threads; the sums are those of one pass in plot order, a repeated key anywhere
+    // (here in the last stretch) still stacks the repeated point onto the one before.
+    void stackingManyPoints_data() {
+        QTest::addColumn<bool>("repeatedKey");
+        QTest::newRow("keys rising") << false;
+        QTest::newRow("one key repeated") << true;
+    }
+    void stackingManyPoints() {
+        QFETCH(bool, repeatedKey);
+        const std::size_t n = 300'000, repeated = n - 7;
+        Values x(n);
+        for (std::size_t i = 0; i < n; ++i) x[i] = 0.5 * static_cast<double>(i);
+        if (repeatedKey) x[repeated] = x[repeated - 1];
+        std::vector<PlotRenderer::Prepared> p(3);
+        std::vector<Values> y(3, Values(n));
+        for (std::size_t j = 0; j < 3; ++j) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const double values[] = {1.5, -2.0, 0.0, -0.0, 3.25, -0.5};
+                y[j][i] = values[(i + 2 * j) % 6] * static_cast<double>(1 + j);
+            }
+            p[j].spec.kind = PlotKind::stackedColumn;
+            p[j].series.x = x;
+            p[j].series.y = y[j];
+        }
+        PlotRenderer::stack(p);
+        // Each point on the running total of its sign at its key, over the plots in order and,
+        // at a repeated key, over the points before it.
+        std::map<double, std::pair<double, double>> totals;
+        std::vector<Values> bases(3, Values(n)), tops(3, Values(n));
+        for (std::size_t j = 0; j < 3; ++j)
+            for (std::size_t i = 0; i < n; ++i) {
+                auto& [up, down] = totals[x[i]];
+                double& total = y[j][i] >= 0 ? up : down;
+                bases[j][i] = total;
+                total += y[j][i];
+                tops[j][i] = total;
+            }
+        for (std::size_t j = 0; j < 3; ++j) {
+            QVERIFY(p[j].stackBase);
+            QVERIFY(*p[j].stackBase == bases[j]);
+            QVERIFY(p[j].series.y == tops[j]);
+        }
+    }
+
     // ---- Extents ----
 
     void boxExtentWithoutPoints() {
@@ -446,6 +493,52 @@ private slots:
         QTest::newRow("sticks reach zero from below")
             << PlotKind::stick << Values{1, 2} << Values{-3, -4} << 1.0 << 2.0 << -4.0 << 0.0;
         QTest::newRow("lines do not") << PlotKind::line << Values{1, 2} << Values{3, 4} << 1.0 << 2.0 << 3.0 << 4.0;
+        QTest::newRow("columns at 1, 1, 3: a repeated position is no spacing")
+            << PlotKind::column << Values{1, 1, 3} << Values{3, 4, 5} << 0.0 << 4.0 << 0.0 << 5.0;
+        QTest::newRow("columns at 4, 2, 1: falling positions are sorted first")
+            << PlotKind::column << Values{4, 2, 1} << Values{3, 4, 5} << 0.5 << 4.5 << 0.0 << 5.0;
+        QTest::newRow("columns all at 5: max(1, 1) / 2")
+            << PlotKind::column << Values{5, 5} << Values{3, 4} << 4.5 << 5.5 << 0.0 << 4.0;
+    }
+
+    // The closest spacing of bar positions over every plot of the graph: plots sharing their X
+    // count once, other plots' positions (lines too) and error bars along X add theirs.
+    void barSpacingOverPlots_data() {
+        QTest::addColumn<Values>("secondX");
+        QTest::addColumn<PlotKind>("secondKind");
+        QTest::addColumn<bool>("xErrors");
+        QTest::addColumn<double>("xMin");
+        QTest::addColumn<double>("xMax");
+        QTest::newRow("the same X") << Values{1, 2, 4} << PlotKind::column << false << 0.5 << 4.5;
+        QTest::newRow("the same X, stacked") << Values{1, 2, 4} << PlotKind::stackedColumn << false << 0.5 << 4.5;
+        QTest::newRow("another X closer") << Values{1, 2.5} << PlotKind::column << false << 0.75 << 4.25;
+        QTest::newRow("a line's X counts") << Values{3.8} << PlotKind::line << false << 0.9 << 4.1;
+        QTest::newRow("error bars along X") << Values{1, 2, 4} << PlotKind::column << true << 0.5 << 4.5;
+    }
+    void barSpacingOverPlots() {
+        QFETCH(Values, secondX);
+        QFETCH(PlotKind, secondKind);
+        QFETCH(bool, xErrors);
+        QFETCH(double, xMin);
+        QFETCH(double, xMax);
+        SheetBuilder b;
+        const Uuid x = b.add({1.0, 2.0, 4.0}), y = b.add({3.0, 4.0, 5.0});
+        const bool shared = secondX == Values{1, 2, 4};
+        std::vector<std::optional<double>> x2(secondX.begin(), secondX.end());
+        const Uuid secondXColumn = shared ? x : b.add(x2);
+        PlotSpec first = plotOf(PlotKind::column, b.sheet, x, y);
+        PlotSpec second = plotOf(secondKind, b.sheet, secondXColumn, b.add(std::vector<std::optional<double>>(secondX.size(), 2.0)));
+        // Error bars along X of ±0.3 give positions 0.7, 1.3, 1.7, 2.3, 3.7 and 4.3 too: the
+        // closest spacing is then 0.3, and the outermost positions 0.7 and 4.3.
+        if (xErrors) {
+            second.xErrorColumnID = b.add({0.3, 0.3, 0.3});
+            xMin = 0.7 - 0.15;
+            xMax = 4.3 + 0.15;
+        }
+        auto r = rendererOf(b.sheet, {first, second});
+        const auto e = extentsOf(r);
+        near(e.x.min, xMin, "x min");
+        near(e.x.max, xMax, "x max");
     }
     void extents() {
         QFETCH(PlotKind, kind);

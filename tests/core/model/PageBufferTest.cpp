@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -49,6 +51,45 @@ TEST(PageBuffer, GivesBackWholePagesOnly) {
     // And it still grows afterwards.
     ASSERT_NO_THROW(buffer.resize(40 * MiB + 1));
     EXPECT_EQ(buffer.data()[8 * MiB + 4], 'x');
+}
+
+}  // namespace page_buffer_test
+
+namespace page_buffer_test {
+
+namespace {
+
+std::int64_t residentBytesNow() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long size = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<std::int64_t>(resident) * 4096;
+}
+
+}  // namespace
+
+// A long list reserved for filling has its pages in before it is filled (on a few threads), and
+// is filled as any list; short ones are left as they are. The long one is larger than any block
+// the allocator keeps for reuse, so its memory is fresh.
+TEST(HugePages, ReservedForFillingBringsTheLongListsPagesIn) {
+    const std::size_t count = 40 * MiB / sizeof(double);
+    // Other memory may go back meanwhile (what earlier tests freed): the growth is read loosely.
+    const std::int64_t before = residentBytesNow();
+    std::vector<double> values = reservedForFilling<double>(count);
+    const std::int64_t grown = residentBytesNow() - before;
+    EXPECT_TRUE(values.empty());
+    EXPECT_GE(values.capacity(), count);
+    EXPECT_GE(grown, std::int64_t{30} * std::int64_t{MiB}) << grown;
+    for (std::size_t i = 0; i < count; ++i) values.push_back(static_cast<double>(i) * 0.5);
+    EXPECT_EQ(values[count - 1], static_cast<double>(count - 1) * 0.5);
+
+    const std::int64_t shortBefore = residentBytesNow();
+    std::vector<char> few = reservedForFilling<char>(pagesBroughtInFrom - 1);
+    EXPECT_LT(residentBytesNow() - shortBefore, std::int64_t{MiB});
+    bringInPages(nullptr, 64 * MiB);
 }
 
 }  // namespace page_buffer_test

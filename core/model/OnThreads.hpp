@@ -1,0 +1,47 @@
+// Work shared among a few threads: the loops over a million points of the reading and drawing
+// paths, cut into stretches, each stretch on a thread of its own. A thread costs some tens of
+// microseconds to start, so work is shared only where each share is worth that.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace lumetrax {
+
+// How many threads share `amount` units of work when a thread is worth its start only from
+// `perThread` units: at most `most`, and no more than the machine has.
+inline std::size_t threadsFor(std::size_t amount, std::size_t perThread, std::size_t most = 4) {
+    if (perThread == 0 || amount < 2 * perThread) return 1;
+    const std::size_t available = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(std::min(amount / perThread, available), 1, std::max<std::size_t>(most, 1));
+}
+
+// Runs work(t) for t from 0 to threads − 1, each but the first on a thread of its own; where no
+// more threads are to be had, the rest run here in turn. The work must not throw.
+template <class Work>
+void onThreads(std::size_t threads, const Work& work) {
+    std::vector<std::thread> workers;
+    std::size_t started = 1;
+    try {
+        workers.reserve(threads > 1 ? threads - 1 : 0);
+        for (; started < threads; ++started) workers.emplace_back(work, started);
+    } catch (const std::system_error&) {
+        // No more threads to be had: their share is done here.
+    }
+    work(std::size_t{0});
+    for (std::size_t t = started; t < threads; ++t) work(t);
+    for (std::thread& w : workers) w.join();
+}
+
+// Runs work(from, to) over consecutive stretches covering [0, count), on as many threads as
+// `threadsFor(count, perThread)` gives; one stretch, here, for short work.
+template <class Work>
+void inStretches(std::size_t count, std::size_t perThread, const Work& work) {
+    const std::size_t threads = threadsFor(count, perThread);
+    onThreads(threads, [&](std::size_t t) { work(count * t / threads, count * (t + 1) / threads); });
+}
+
+}  // namespace lumetrax
