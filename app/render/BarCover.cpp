@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <system_error>
-#include <thread>
+
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax::BarCover {
 
@@ -273,21 +273,9 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
             }
         }
     };
-    const std::size_t threads = std::clamp<std::size_t>(
-        std::min<std::size_t>(n / barsPerThread, std::thread::hardware_concurrency()), 1, mostThreads);
+    const std::size_t threads = std::max<std::size_t>(1, threadsFor(n, barsPerThread, mostThreads));
     std::vector<Part> parts(threads);
-    auto bounds = [&](std::size_t t) { return n * t / threads; };
-    std::vector<std::thread> workers;
-    std::size_t started = 1;
-    try {
-        for (; started < threads; ++started)
-            workers.emplace_back(look, bounds(started), bounds(started + 1), std::ref(parts[started]));
-    } catch (const std::system_error&) {
-        // No more threads to be had: the stretches left are looked at here.
-    }
-    look(0, bounds(1), parts[0]);
-    for (std::size_t t = started; t < threads; ++t) look(bounds(t), bounds(t + 1), parts[t]);
-    for (std::thread& w : workers) w.join();
+    onThreads(threads, [&](std::size_t t) { look(n * t / threads, n * (t + 1) / threads, parts[t]); });
     if (std::none_of(parts.begin(), parts.end(), [](const Part& p) { return p.reduced; })) return std::nullopt;
     std::vector<Shown> out = std::move(parts[0].out);
     for (std::size_t t = 1; t < threads; ++t) out.insert(out.end(), parts[t].out.begin(), parts[t].out.end());

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax::BarRaster {
 
@@ -378,18 +378,11 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
         Tile tile(job);
         for (long long t = nextTile++; t < tiles; t = nextTile++) tile.draw(t);
     };
-    const long long threads =
-        std::clamp<long long>(std::min<long long>({job.width * job.height / pixelsPerThread,
-                                                   static_cast<long long>(std::thread::hardware_concurrency()), tiles}),
-                              1, mostThreads);
-    std::vector<std::thread> workers;
-    try {
-        for (long long t = 1; t < threads; ++t) workers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the tiles left are drawn here.
-    }
-    work();
-    for (std::thread& w : workers) w.join();
+    const auto threads = std::min<std::size_t>(
+        threadsFor(static_cast<std::size_t>(job.width * job.height), static_cast<std::size_t>(pixelsPerThread),
+                   static_cast<std::size_t>(mostThreads)),
+        static_cast<std::size_t>(tiles));
+    onThreads(std::max<std::size_t>(threads, 1), [&](std::size_t) { work(); });
     cairo_surface_mark_dirty(image);
 
     // The region painted pixel for pixel onto the target, the clip already in it.

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/render/PlotRendererPass.hpp"
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax {
 
@@ -26,8 +27,27 @@ struct ExtentScan {
         if (v > max) max = v;
         if (v > 0 && v < positiveMin) positiveMin = v;
     }
+    // A long run in stretches on a few threads, each scanned apart and taken in order: the
+    // same values as one scan, the first of equal extremes (0 or −0) kept.
     void add(std::span<const double> values) {
-        for (double v : values) add(v);
+        const std::size_t threads = threadsFor(values.size(), 1 << 17);
+        if (threads == 1) {
+            for (double v : values) add(v);
+            return;
+        }
+        std::vector<ExtentScan> parts(threads);
+        onThreads(threads, [&](std::size_t t) {
+            const std::size_t n = values.size();
+            for (double v : values.subspan(n * t / threads, n * (t + 1) / threads - n * t / threads)) parts[t].add(v);
+        });
+        for (const ExtentScan& part : parts) {
+            if (part.any) {
+                any = true;
+                if (part.min < min) min = part.min;
+                if (part.max > max) max = part.max;
+            }
+            if (part.positiveMin < positiveMin) positiveMin = part.positiveMin;
+        }
     }
     PlotRenderer::Extent extent() const {
         PlotRenderer::Extent e;

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "app/render/ValueLabels.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/HugePages.hpp"
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax {
 
@@ -117,6 +119,10 @@ Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const M
     }
     return out;
 }
+
+// Column bars are filled at this share of their plot's opacity and outlined this wide.
+constexpr double barFillShare = 0.85;
+constexpr double barOutline = 0.5;
 
 // Whether bars at `perUnit` device pixels per unit are on average no more than a few pixels
 // across their narrower side, as segments of stacks thinner than a pixel are: composited, each
@@ -238,6 +244,29 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
     const Rect window = plotRect.insetBy(-2, -2);
     std::vector<Point> scratch;
 
+    // What later bars cover of each dense plot of wide bars is worked out for all such plots at
+    // once before any is drawn (each search itself on a few threads): the stacks of one X column
+    // would otherwise wait for one another.
+    std::map<Uuid, std::optional<std::vector<BarCover::Shown>>> covered;
+    if (std::isfinite(resolution)) {
+        std::vector<std::pair<const PlotSpec*, const BarGroup*>> wide;
+        for (const Prepared& p : pass.prepared) {
+            if (p.spec.kind != PlotKind::column && p.spec.kind != PlotKind::stackedColumn) continue;
+            auto found = l.bars.find(p.spec.id);
+            if (found == l.bars.end() || found->second.rects.size() < BarCover::fewestBars ||
+                barsThinOnTheGrid(found->second.rects, resolution))
+                continue;
+            wide.emplace_back(&p.spec, &found->second);
+        }
+        std::vector<std::optional<std::vector<BarCover::Shown>>> shown(wide.size());
+        onThreads(std::max<std::size_t>(wide.size(), 1), [&](std::size_t k) {
+            if (k < wide.size())
+                shown[k] = BarCover::shown(wide[k].second->rects, resolution, wide[k].first->color.a * barFillShare,
+                                           barOutline);
+        });
+        for (std::size_t k = 0; k < wide.size(); ++k) covered[wide[k].first->id] = std::move(shown[k]);
+    }
+
     for (const Prepared& p : pass.prepared) {
         const PlotSpec& spec = p.spec;
         const Series& s = p.series;
@@ -296,7 +325,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
             case PlotKind::stackedColumn: {
                 auto found = l.bars.find(spec.id);
                 const BarGroup* group = found == l.bars.end() ? nullptr : &found->second;
-                const double fillAlpha = spec.color.a * 0.85, outline = 0.5;
+                const double fillAlpha = spec.color.a * barFillShare, outline = barOutline;
                 ctx.saveGState();
                 if (group) {
                     const bool dense = std::isfinite(resolution) && group->rects.size() >= BarCover::fewestBars;
@@ -319,12 +348,15 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     // of each pixel where the output can; bars wider and taller than a few pixels
                     // only after what later bars cover is left out of them.
                     const Color fill = color.withAlpha(fillAlpha);
-                    const bool composited = dense && barsThinOnTheGrid(group->rects, resolution) &&
+                    auto early = covered.find(spec.id);
+                    const bool composited = dense && early == covered.end() &&
+                                            barsThinOnTheGrid(group->rects, resolution) &&
                                             ctx.drawBars(group->rects, fill, Color::black(), outline);
                     if (!composited) {
                         const std::optional<std::vector<BarCover::Shown>> shown =
-                            std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)
-                                                      : std::nullopt;
+                            early != covered.end()       ? std::move(early->second)
+                            : std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)
+                                                        : std::nullopt;
                         std::vector<Rect> kept;
                         if (shown) {
                             kept.reserve(shown->size());
