@@ -15,6 +15,7 @@
 #include "app/render/BarRaster.hpp"
 #include "app/render/MarkStamps.hpp"
 #include "app/render/PangoText.hpp"
+#include "app/render/RowBands.hpp"
 #include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
@@ -494,6 +495,14 @@ void CairoContext::strokePath() {
 }
 
 void CairoContext::drawPath(PathDrawingMode mode) {
+    paintPath(mode, false);
+}
+
+void CairoContext::drawDensePath(PathDrawingMode mode) {
+    paintPath(mode, true);
+}
+
+void CairoContext::paintPath(PathDrawingMode mode, bool inRowBands) {
     if (state_.singular) {
         cairo_new_path(cr_);
         return;
@@ -505,13 +514,17 @@ void CairoContext::drawPath(PathDrawingMode mode) {
     if (fill) {
         cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         setSource(state_.fill);
-        cairo_fill_preserve(cr_);
+        if (!inRowBands || !RowBands::fill(cr_)) cairo_fill_preserve(cr_);
     }
     if (stroke) {
         setSource(state_.stroke);
-        // A long polyline on a bitmap is stroked band by band, to the same pixels, far sooner;
-        // on a screen also one that turns back along x (a polar or ternary curve).
-        if (fill || !BandedStroke::stroke(cr_, forScreen_, false)) cairo_stroke_preserve(cr_);
+        if (inRowBands) {
+            if (!RowBands::stroke(cr_)) cairo_stroke_preserve(cr_);
+        } else if (fill || !BandedStroke::stroke(cr_, forScreen_, false)) {
+            // A long polyline on a bitmap is stroked band by band, to the same pixels, far sooner;
+            // on a screen also one that turns back along x (a polar or ternary curve).
+            cairo_stroke_preserve(cr_);
+        }
     }
     cairo_new_path(cr_);
 }

@@ -54,6 +54,8 @@ public:
     void addPath(const Path& path) override;
     void strokePath() override;
     void drawPath(PathDrawingMode mode) override;
+    // On an image surface, in bands of pixel rows on a few threads (RowBands).
+    void drawDensePath(PathDrawingMode mode) override;
     void fill(const Rect& rect) override;
     void stroke(const Rect& rect) override;
     void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override;
@@ -105,6 +107,7 @@ private:
     struct CharacterGlyphs;
 
     void concat(const cairo_matrix_t& m);
+    void paintPath(PathDrawingMode mode, bool inRowBands);
     bool drawByCharacterGlyphs(const StyledText& text, Point at);
     bool placeMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                     const Color& stroke, double lineWidth);

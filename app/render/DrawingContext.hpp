@@ -54,6 +54,9 @@ public:
     // Both paint the current path and then empty it.
     virtual void strokePath() = 0;
     virtual void drawPath(PathDrawingMode mode) = 0;
+    // As drawPath, for the long outline of dense data: a bitmap may paint its rows side by side
+    // on a few threads, to the same pixels.
+    virtual void drawDensePath(PathDrawingMode mode) { drawPath(mode); }
     // Called with no path pending.
     virtual void fill(const Rect& rect) = 0;
     virtual void stroke(const Rect& rect) = 0;

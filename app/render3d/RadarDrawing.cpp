@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -111,9 +112,10 @@ private:
     std::vector<double> single_, pair_;
 };
 
-// How many slices inSlices makes of `count` indices: up to four, each of 2^17 indices at least.
-std::size_t slicesOf(std::size_t count) {
-    constexpr std::size_t perThread = std::size_t{1} << 17, mostThreads = 4;
+// How many slices inSlices makes of `count` indices: up to `mostThreads`, each of 2^17 indices at
+// least.
+std::size_t slicesOf(std::size_t count, std::size_t mostThreads = 4) {
+    constexpr std::size_t perThread = std::size_t{1} << 17;
     return std::clamp<std::size_t>(std::min<std::size_t>(count / perThread, std::thread::hardware_concurrency()), 1,
                                    mostThreads);
 }
@@ -122,8 +124,8 @@ std::size_t slicesOf(std::size_t count) {
 // on a thread of its own: 10^6 vertices (a sine and a cosine each) or names to measure took longer
 // than drawing what they make.
 template <class Work>
-void inSlices(std::size_t count, const Work& work) {
-    const std::size_t threads = slicesOf(count);
+void inSlices(std::size_t count, const Work& work, std::size_t mostThreads = 4) {
+    const std::size_t threads = slicesOf(count, mostThreads);
     const std::size_t slice = (count + threads - 1) / threads;
     std::vector<std::thread> workers;
     std::size_t started = 1;
@@ -309,11 +311,57 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     };
     auto squared = [](Point a, Point b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); };
 
+    // Each plot's polygon: its corners, and on a bitmap of very many the outline thinned from
+    // them per sector round the centre and per pixel column and row. With very many axes they are
+    // worked out on other threads while this one draws the grid and the names, which they do not
+    // depend on: 10^6 corners and their thinning took about as long as the names.
+    struct Polygon {
+        std::vector<Point> vertices, outline;
+        bool thinned = false;
+    };
+    auto polygonsOf = [&, cx, cy](std::size_t mostThreads) {
+        std::vector<Polygon> polygons(prepared.size());
+        for (std::size_t p = 0; p < prepared.size(); ++p) {
+            const std::vector<double>& y = prepared[p].series.y;
+            if (y.size() < 2) continue;
+            Polygon& polygon = polygons[p];
+            std::vector<Point>& vertices = polygon.vertices;
+            vertices = reservedForFilling<Point>(y.size() + 1);
+            vertices.resize(y.size());
+            inSlices(
+                y.size(),
+                [&](std::size_t, std::size_t from, std::size_t to) {
+                    for (std::size_t k = from; k < to; ++k) vertices[k] = along(k, y[k]);
+                },
+                mostThreads);
+            if (!bitmap || vertices.size() <= namesMeasuredOneByOne) continue;
+            std::vector<Point> sectors, around;
+            vertices.push_back(vertices.front());
+            if (PolylineReduction::reduceAround(vertices, {cx, cy}, grid, sectors))
+                around.swap(sectors);
+            else
+                around.assign(vertices.begin(), vertices.end());
+            vertices.pop_back();
+            if (!PolylineReduction::reduceBothWays(around, grid, polygon.outline)) polygon.outline.swap(around);
+            polygon.thinned = true;
+        }
+        return polygons;
+    };
+    std::future<std::vector<Polygon>> polygonsAhead;
+    if (bitmap && n > namesMeasuredOneByOne) {
+        // Three threads beside this one at most.
+        try {
+            polygonsAhead = std::async(std::launch::async, polygonsOf, std::size_t{3});
+        } catch (const std::system_error&) {
+            // No thread to be had: they are worked out here when drawn.
+        }
+    }
+
     // The grid's state stays in force until the plots and the legend are drawn.
     ctx.saveGState();
     ctx.setStrokeColor({0.8, 0.8, 0.8, 1});
     ctx.setLineWidth(0.5);
-    std::vector<Point> ring, sectors, thinned;
+    std::vector<Point> ring;
     // On a bitmap, a ring of very many corners is drawn through every m-th of them, m as large as
     // keeps each chord within a sixteenth of a pixel of the corners it passes by (r (1 - cos(θ/2))
     // for a chord over the angle θ), and eight corners at least.
@@ -450,38 +498,27 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     }
     ctx.drawPlacedTexts(batch);
 
-    for (const Prepared& plot : prepared) {
-        const PlotSpec& spec = plot.spec;
-        const std::vector<double>& y = plot.series.y;
-        if (y.size() < 2) continue;
+    std::vector<Polygon> polygons = polygonsAhead.valid() ? polygonsAhead.get() : polygonsOf(std::size_t{4});
+    for (std::size_t p = 0; p < prepared.size(); ++p) {
+        const PlotSpec& spec = prepared[p].spec;
+        if (prepared[p].series.y.size() < 2) continue;
         const Color color = Color::fromRGBA(spec.color);
-        std::vector<Point> vertices = reservedForFilling<Point>(y.size() + 1);
-        vertices.resize(y.size());
-        inSlices(y.size(), [&](std::size_t, std::size_t from, std::size_t to) {
-            for (std::size_t k = from; k < to; ++k) vertices[k] = along(k, y[k]);
-        });
+        std::vector<Point>& vertices = polygons[p].vertices;
 
         ctx.setFillColor(color.withAlpha(spec.fillOpacity.value_or(0.15)));
         ctx.setStrokeColor(color);
         ctx.setLineWidth(spec.lineWidth);
-        if (bitmap && vertices.size() > namesMeasuredOneByOne) {
-            // Filled and outlined from the polygon thinned per sector round the centre and per
-            // pixel column and row; the outline without what it paints over (the join and cap in
-            // force, a miter and whatever cap, taken at their widest). Nothing clips it but the
-            // page.
-            vertices.push_back(vertices.front());
-            if (PolylineReduction::reduceAround(vertices, {cx, cy}, grid, sectors))
-                ring.swap(sectors);
-            else
-                ring.assign(vertices.begin(), vertices.end());
-            vertices.pop_back();
-            const std::vector<Point>& outline = PolylineReduction::reduceBothWays(ring, grid, thinned) ? thinned : ring;
+        if (polygons[p].thinned) {
+            // Filled and outlined from the thinned polygon; the outline without what it paints
+            // over (the join and cap in force, a miter and whatever cap, taken at their widest).
+            // Nothing clips it but the page.
+            const std::vector<Point>& outline = polygons[p].outline;
             ctx.addLines(outline);
-            ctx.drawPath(PathDrawingMode::fill);
+            ctx.drawDensePath(PathDrawingMode::fill);
             StrokeCover::Polylines edge;
             edge.add(outline);
             StrokeCover::add(ctx, edge, {spec.lineWidth, LineCap::square, LineJoin::miter}, color, grid, page);
-            ctx.strokePath();
+            ctx.drawDensePath(PathDrawingMode::stroke);
         } else {
             Path::Builder polygon;
             polygon.move(vertices.front());

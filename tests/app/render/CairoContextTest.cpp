@@ -2,7 +2,8 @@
 // transforms), paths across restores, transforms taken when points are added, dashes in user
 // units, upright images, text placement, and the same drawing sequences rendered like librsvg
 // renders their SVG; many equal marks on a PDF page as one form XObject placed per point, and on
-// a bitmap export stamped once per device pixel only when there are very many.
+// a bitmap export stamped once per device pixel only when there are very many; dense paths
+// painted in bands of rows as they are painted whole.
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <numbers>
 #include <random>
 
 #include "app/render/CairoContext.hpp"
@@ -453,6 +455,83 @@ private slots:
         for (int y = 0; y < together.height(); ++y)
             for (int x = 0; x < together.width(); ++x) inkedPixels += inked(together, x, y);
         QVERIFY(inkedPixels > together.width() * together.height() / 10);
+    }
+
+    // A dense path painted in bands of pixel rows on several threads gives the pixels of the same
+    // path painted whole, bit for bit, over what is drawn already: a noisy ring of thousands of
+    // corners crossing one another filled by either rule and stroked (miter and square caps,
+    // round joins, a dash), translucent and opaque, clipped to whole pixels or not, reaching
+    // past the surface, turned, at 1 and 300 dpi.
+    void densePathsAreTheirPathsDrawnWhole_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("turn");
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<int>("clip");  // 0 none, 1 on whole pixels, 2 on fractions of one
+        QTest::addColumn<bool>("dashed");
+        QTest::addColumn<double>("centreY");
+        const int fill = int(PathDrawingMode::fill), eoFill = int(PathDrawingMode::eoFill),
+                  stroke = int(PathDrawingMode::stroke), fillStroke = int(PathDrawingMode::fillStroke),
+                  eoFillStroke = int(PathDrawingMode::eoFillStroke);
+        QTest::newRow("fill, 300 dpi") << fill << 300.0 / 72 << 0.0 << 0.15 << 0 << false << 110.0;
+        QTest::newRow("even-odd fill, turned") << eoFill << 2.0 << 0.3 << 0.6 << 0 << false << 110.0;
+        QTest::newRow("stroke, 300 dpi") << stroke << 300.0 / 72 << 0.0 << 1.0 << 0 << false << 110.0;
+        QTest::newRow("stroke, clipped to pixels") << stroke << 2.0 << 0.0 << 0.5 << 1 << false << 110.0;
+        QTest::newRow("fill and stroke, clip of fractions") << fillStroke << 2.0 << 0.2 << 0.8 << 2 << false << 110.0;
+        QTest::newRow("dashed stroke, 1x") << stroke << 1.0 << 0.0 << 1.0 << 0 << true << 110.0;
+        QTest::newRow("even-odd fill and stroke, past the edge")
+            << eoFillStroke << 3.0 << 0.0 << 0.4 << 0 << false << 40.0;
+    }
+    void densePathsAreTheirPathsDrawnWhole() {
+        QFETCH(int, mode);
+        QFETCH(double, scale);
+        QFETCH(double, turn);
+        QFETCH(double, alpha);
+        QFETCH(int, clip);
+        QFETCH(bool, dashed);
+        QFETCH(double, centreY);
+        const Size page{300, 220};
+        const Point centre{150, centreY};
+        std::vector<Point> ring;
+        std::mt19937 random(9);
+        std::normal_distribution<double> noise(0, 12);
+        for (int k = 0; k <= 4000; ++k) {
+            const double a = 2 * std::numbers::pi * (k % 4000) / 4000, r = 70 + noise(random);
+            ring.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+        }
+        auto draw = [&](bool dense) {
+            return renderCairo(page, scale, [&](DrawingContext& c) {
+                c.setFillColor({0.2, 0.5, 0.9, 1});
+                c.fill({40, 30, 120, 90});
+                c.translateBy(page.width / 2, page.height / 2);
+                c.rotate(turn);
+                c.translateBy(-page.width / 2, -page.height / 2);
+                if (clip == 1) c.clip({10 / scale, 14 / scale, 400 / scale, 260 / scale});
+                if (clip == 2) c.clip({10.3, 14.6, 200.2, 150.5});
+                c.setFillColor({0.9, 0.2, 0.1, alpha});
+                c.setStrokeColor({0.1, 0.3, 0.1, alpha});
+                c.setLineWidth(1.5);
+                c.setLineCap(LineCap::square);
+                c.setLineJoin(dashed ? LineJoin::round : LineJoin::miter);
+                if (dashed) c.setLineDash(1, {4, 2});
+                c.addLines(ring);
+                if (dense)
+                    c.drawDensePath(static_cast<PathDrawingMode>(mode));
+                else
+                    c.drawPath(static_cast<PathDrawingMode>(mode));
+            });
+        };
+        const QImage banded = draw(true), whole = draw(false);
+        keep(banded, QString("dense-path-%1").arg(QTest::currentDataTag()));
+        QCOMPARE(banded.size(), whole.size());
+        int differ = 0, inkedPixels = 0;
+        for (int y = 0; y < banded.height(); ++y)
+            for (int x = 0; x < banded.width(); ++x) {
+                differ += banded.pixel(x, y) != whole.pixel(x, y);
+                inkedPixels += qAlpha(banded.pixel(x, y)) > 0;
+            }
+        QVERIFY2(differ == 0, qPrintable(QString("%1 pixels differ").arg(differ)));
+        QVERIFY(inkedPixels > banded.width() * banded.height() / 8);
     }
 
     // The same context draws vector pages: a PDF surface takes every scene without an error.
