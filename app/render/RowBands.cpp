@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax::RowBands {
 
@@ -157,14 +158,7 @@ bool paint(cairo_t* cr, bool stroke) {
             cairo_surface_destroy(surface);
         }
     };
-    std::vector<std::thread> workers;
-    try {
-        for (int t = 1; t < threads; ++t) workers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the bands left are painted here.
-    }
-    work();
-    for (std::thread& w : workers) w.join();
+    onThreads(static_cast<std::size_t>(threads), [&](std::size_t) { work(); });
     cairo_surface_mark_dirty(target);
     for (int band = 0; band < bands; ++band) {
         if (!failed[static_cast<std::size_t>(band)]) continue;

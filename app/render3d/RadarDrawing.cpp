@@ -17,7 +17,6 @@
 #include <numbers>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
@@ -26,6 +25,7 @@
 #include "app/render/StrokeCover.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/HugePages.hpp"
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax {
 
@@ -115,9 +115,7 @@ private:
 // How many slices inSlices makes of `count` indices: up to `mostThreads`, each of 2^17 indices at
 // least.
 std::size_t slicesOf(std::size_t count, std::size_t mostThreads = 4) {
-    constexpr std::size_t perThread = std::size_t{1} << 17;
-    return std::clamp<std::size_t>(std::min<std::size_t>(count / perThread, std::thread::hardware_concurrency()), 1,
-                                   mostThreads);
+    return threadsFor(count, std::size_t{1} << 17, mostThreads);
 }
 
 // Calls work(slice, from, to) over slices of [0, count), numbered from 0, each slice but the first
@@ -127,19 +125,7 @@ template <class Work>
 void inSlices(std::size_t count, const Work& work, std::size_t mostThreads = 4) {
     const std::size_t threads = slicesOf(count, mostThreads);
     const std::size_t slice = (count + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    std::size_t started = 1;
-    try {
-        for (; started < threads; ++started)
-            workers.emplace_back(work, started, std::min(count, started * slice),
-                                 std::min(count, (started + 1) * slice));
-    } catch (const std::system_error&) {
-        // No more threads to be had: the slices left are worked here.
-    }
-    work(std::size_t{0}, std::size_t{0}, std::min(count, slice));
-    for (std::size_t t = started; t < threads; ++t)
-        work(t, std::min(count, t * slice), std::min(count, (t + 1) * slice));
-    for (std::thread& w : workers) w.join();
+    onThreads(threads, [&](std::size_t t) { work(t, std::min(count, t * slice), std::min(count, (t + 1) * slice)); });
 }
 
 // The names whose sums could make them the widest: those of the largest sums, as many as `kept`
