@@ -87,6 +87,41 @@ BubbleScratch<std::size_t> bubbleDrawingOrder(const BubbleScratch<double>& size)
     return order;
 }
 
+// The order bubbles of these diameters are stamped in on a screen, where each is drawn at its
+// diameter rounded to 1 / quarter: the largest rounded diameter first. Within one colour the
+// order among bubbles of one rounded diameter does not show, but it decides how many BubbleCover
+// keeps: taken in the points' order, which follows X in most data, each would reach past all
+// before it into places none covers yet, so they are taken in a scattered order (a stride of
+// about 0.618 n through the points, prime to n) instead, as sorting by the exact sizes scatters
+// them. A count per rounded diameter takes one pass, where sorting by the sizes took several.
+// Empty where the rounded diameters are not small whole numbers of steps.
+BubbleScratch<std::size_t> bubbleStampingOrder(const BubbleScratch<double>& diameter, double quarter) {
+    constexpr double mostSteps = 1 << 20;
+    const std::size_t n = diameter.size();
+    BubbleScratch<std::uint32_t> step(n);
+    std::uint32_t largest = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double s = std::round(diameter[k] * quarter);
+        if (!(s >= 0 && s <= mostSteps)) return {};
+        step[k] = static_cast<std::uint32_t>(s);
+        largest = std::max(largest, step[k]);
+    }
+    // Where each rounded diameter starts in the order, from the largest.
+    std::vector<std::size_t> start(static_cast<std::size_t>(largest) + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) ++start[step[k]];
+    std::size_t at = 0;
+    for (std::size_t s = start.size(); s-- > 0;) at += std::exchange(start[s], at);
+    std::size_t stride = std::max<std::size_t>(1, static_cast<std::size_t>(0.6180339887 * static_cast<double>(n)));
+    while (std::gcd(stride, n) != 1) ++stride;
+    BubbleScratch<std::size_t> order(n);
+    for (std::size_t j = 0, k = 0; j < n; ++j) {
+        order[start[step[k]]++] = k;
+        k += stride;
+        if (k >= n) k -= n;
+    }
+    return order;
+}
+
 // Adds a run of a curve to `out`, thinned first when it is denser than the output can show.
 void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out) {
     if (PolylineReduction::reduce(run, resolution, scratch))
@@ -783,21 +818,33 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     if (!sizes.empty()) m = *std::max_element(sizes.begin(), sizes.end());
     const double largest = std::max(m, 1e-300);
     const std::size_t n = page.points.size();
-    BubbleScratch<double> size(n, 0);
-    for (std::size_t k = 0; k < n; ++k)
-        if (page.indices[k] < sizes.size()) size[k] = sizes[page.indices[k]];
-    // The largest first, so that small bubbles stay visible on top.
-    const BubbleScratch<std::size_t> order = bubbleDrawingOrder(size);
     constexpr double fillAlpha = 0.45, lineWidth = 0.6;
-    auto diameter = [&](std::size_t k) {
-        return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size[k] / largest));
-    };
+    auto sizeAt = [&](std::size_t k) { return page.indices[k] < sizes.size() ? sizes[page.indices[k]] : 0.0; };
+    auto diameterOf = [&](double size) { return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size / largest)); };
 
     // On a screen, bubbles buried under enough others are left out (drawn inside the plot's clip,
-    // a point wider than the plot).
-    std::vector<bool> leftOut;
+    // a point wider than the plot), and the rest stamped at diameters rounded to a quarter of a
+    // device pixel: there the order of drawing is that of the rounded diameters.
     const double grid = thinningGrid(ctx);
-    if (std::isfinite(grid) && n >= fewestBubblesLeftOut) {
+    const bool dense = std::isfinite(grid) && n >= fewestBubblesLeftOut;
+    const double quarter = 4 * grid;
+    BubbleScratch<double> across;  // per point its diameter, on a screen
+    BubbleScratch<std::size_t> order;
+    if (dense) {
+        across.resize(n);
+        for (std::size_t k = 0; k < n; ++k) across[k] = diameterOf(sizeAt(k));
+        order = bubbleStampingOrder(across, quarter);
+    }
+    // The largest first, so that small bubbles stay visible on top.
+    if (order.empty()) {
+        BubbleScratch<double> size(n, 0);
+        for (std::size_t k = 0; k < n; ++k) size[k] = sizeAt(k);
+        order = bubbleDrawingOrder(size);
+    }
+    auto diameter = [&](std::size_t k) { return across.empty() ? diameterOf(sizeAt(k)) : across[k]; };
+
+    std::vector<bool> leftOut;
+    if (dense) {
         BubbleScratch<Point> centres(n);
         BubbleScratch<double> diameters(n);
         for (std::size_t j = 0; j < n; ++j) centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
@@ -818,7 +865,6 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
         // The bubbles kept are stamped, those of one size together: their diameters and centres
         // rounded to a quarter of a device pixel, so that a few stamps serve each size. The
         // order of sizes stays; within one colour the order of painting does not show.
-        const double quarter = 4 * grid;
         std::vector<std::pair<double, std::vector<Point>>> sizes;
         for (std::size_t j = 0; j < n; ++j) {
             if (leftOut[j]) continue;
