@@ -1,6 +1,7 @@
 // Bubbles left out of a dense plot: per cell of the area, one device pixel wide, how many kept
 // bubbles' fills cover it whole, and a bit per cell once that is enough. A bubble whose every
-// touched cell has its bit set is left out; rows of bits are tested a word at a time.
+// touched cell has its bit set is left out; rows of bits are tested a word at a time. Long lists
+// are tested in strips of the area side by side, on several threads.
 #include "app/render/BubbleCover.hpp"
 
 #if defined(__SSE2__)
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <system_error>
 #include <thread>
 
@@ -157,10 +159,14 @@ private:
     std::vector<std::uint64_t> blockBits_;  // a bit per block, rows of blocks as rows of words: all are
 };
 
-// Bubbles tested ahead at a time, and threads that test them: one test takes some tenths of a
-// microsecond, a thread some tens to start.
-constexpr std::size_t testedAhead = 1 << 14;
+// Lists of bubbles from this long are tested in strips on several threads, a few at most: one
+// test takes some tenths of a microsecond, a thread some tens to start. A strip is at least this
+// many cells wide, so that most bubbles lie within one.
+constexpr std::size_t fewestTestedInStrips = 1 << 15;
 constexpr std::size_t mostTestingThreads = 4;
+constexpr long long narrowestStrip = 64;
+// Where the strips part is found from every this many centres.
+constexpr std::size_t sampleEvery = 64;
 
 std::size_t threadsToTest() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, mostTestingThreads);
@@ -209,12 +215,48 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     const double columnsD = std::ceil(area.width / cell), rowsD = std::ceil(area.height / cell);
     if (!(columnsD <= mostCells && rowsD <= mostCells)) return out;
     const auto columns = static_cast<long long>(columnsD), rows = static_cast<long long>(rowsD);
-    Cover cover(columns, rows, enough);
     const double x0 = area.minX(), y0 = area.minY();
 
-    // The cells a bubble may paint (the disc, half its outline and a pixel of smoothing), row by
-    // row as visit(row, first, last); false, having stopped, as soon as visit returns false.
-    auto reachRows = [&](Point c, double r, auto&& visit) {
+    // The area is cut into strips of columns, each with a cover of its own: a strip keeps, in
+    // drawing order, every bubble whose cells within it are not yet covered enough by the
+    // bubbles it kept itself, and a bubble is left out when no strip keeps it. A bubble across
+    // strips kept for another strip's sake is not counted in a strip that found it covered: that
+    // cover only counts fewer bubbles than are drawn, which keeps more, never less. Strips are
+    // tested on threads of their own; with one strip this is the plain test in drawing order.
+    struct Strip {
+        long long first, last;  // columns of the area, both included
+        Cover cover;
+        std::vector<std::size_t> kept;
+    };
+    const std::size_t threads = n < fewestTestedInStrips ? 1 : threadsToTest();
+    const long long stripCount = std::clamp<long long>(columns / narrowestStrip, 1, static_cast<long long>(threads));
+    // Strips of about as many bubbles each, from the columns of a sample of the centres.
+    std::vector<long long> sampled;
+    if (stripCount > 1) {
+        sampled.reserve(n / sampleEvery + 1);
+        for (std::size_t i = 0; i < n; i += sampleEvery)
+            if (std::isfinite(centres[i].x))
+                sampled.push_back(std::clamp<long long>(floorOf(std::clamp((centres[i].x - x0) / cell, -1.0, columnsD)),
+                                                        0, columns - 1));
+        std::sort(sampled.begin(), sampled.end());
+    }
+    std::deque<Strip> strips;
+    long long first = 0;
+    for (long long k = 0; k < stripCount && first < columns; ++k) {
+        long long last = columns - 1;
+        if (k + 1 < stripCount && !sampled.empty()) {
+            const long long split =
+                sampled[sampled.size() * static_cast<std::size_t>(k + 1) / static_cast<std::size_t>(stripCount)];
+            last = std::clamp(split, first + narrowestStrip - 1, columns - 1);
+        }
+        strips.push_back({first, last, Cover(last - first + 1, rows, enough), {}});
+        first = last + 1;
+    }
+
+    // The cells a bubble may paint within the columns from `left` to `right` (the disc, half its
+    // outline and a pixel of smoothing), row by row as visit(row, first, last); false, having
+    // stopped, as soon as visit returns false.
+    auto reachRows = [&](Point c, double r, long long left, long long right, auto&& visit) {
         const double reach = r + lineWidth / 2 + cell;
         const long long top = std::max(0LL, floorOf((c.y - reach - y0) / cell));
         const long long bottom = std::min(rows - 1, floorOf((c.y + reach - y0) / cell));
@@ -224,15 +266,15 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
             const double dy = c.y < rowTop ? rowTop - c.y : c.y > rowTop + cell ? c.y - rowTop - cell : 0.0;
             if (dy >= reach) continue;
             const double half = std::sqrt(reach * reach - dy * dy);
-            const long long first = std::max(0LL, floorOf((c.x - half - x0) / cell));
-            const long long last = std::min(columns - 1, floorOf((c.x + half - x0) / cell));
+            const long long first = std::max(left, floorOf((c.x - half - x0) / cell));
+            const long long last = std::min(right, floorOf((c.x + half - x0) / cell));
             if (first <= last && !visit(row, first, last)) return false;
         }
         return true;
     };
     // The cells its fill covers with a pixel to spare on every side, so that each device pixel
     // touching such a cell lies wholly inside the disc.
-    auto innerRows = [&](Point c, double r, auto&& visit) {
+    auto innerRows = [&](Point c, double r, long long left, long long right, auto&& visit) {
         const double inner = r - cell;
         if (!(inner > cell)) return;
         const long long top = std::max(0LL, ceilOf((c.y - inner - y0) / cell));
@@ -242,26 +284,26 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
             const double dy = std::max(std::abs(rowTop - cell - c.y), std::abs(rowTop + 2 * cell - c.y));
             if (dy >= r) continue;
             const double half = std::sqrt(r * r - dy * dy);
-            const long long first = std::max(0LL, ceilOf((c.x - half + cell - x0) / cell));
-            const long long last = std::min(columns - 1, floorOf((c.x + half - cell - x0) / cell) - 1);
+            const long long first = std::max(left, ceilOf((c.x - half + cell - x0) / cell));
+            const long long last = std::min(right, floorOf((c.x + half - cell - x0) / cell) - 1);
             if (first <= last) visit(row, first, last);
         }
     };
-    // Whether the blocks holding all the bubble may paint are covered enough throughout: first
-    // the blocks of its square (few divisions, enough deep inside a dense plot), then per row of
-    // blocks the widest of its rows' spans as reachRows finds them (the least distance from the
-    // centre, the same arithmetic). The spans' ends are found by multiplying rather than
-    // dividing, which can put them a cell off, so they take a cell more at each end: the blocks
-    // still hold every cell reachRows would test.
+    // Whether the blocks of the strip holding all the bubble may paint there are covered enough
+    // throughout: first the blocks of its square (few divisions, enough deep inside a dense
+    // plot), then per row of blocks the widest of its rows' spans as reachRows finds them (the
+    // least distance from the centre, the same arithmetic). The spans' ends are found by
+    // multiplying rather than dividing, which can put them a cell off, so they take a cell more
+    // at each end: the blocks still hold every cell reachRows would test.
     const double perCell = 1 / cell;
-    auto coveredQuickly = [&](Point c, double r) {
+    auto coveredQuickly = [&](const Strip& strip, Point c, double r) {
         const double reach = r + lineWidth / 2 + cell;
-        const long long left = std::max(0LL, floorOf((c.x - reach - x0) / cell));
-        const long long right = std::min(columns - 1, floorOf((c.x + reach - x0) / cell));
+        const long long left = std::max(strip.first, floorOf((c.x - reach - x0) / cell)) - strip.first;
+        const long long right = std::min(strip.last, floorOf((c.x + reach - x0) / cell)) - strip.first;
         const long long top = std::max(0LL, floorOf((c.y - reach - y0) / cell));
         const long long bottom = std::min(rows - 1, floorOf((c.y + reach - y0) / cell));
         if (left > right || top > bottom) return false;
-        if (cover.blocksCovered(left, right, top, bottom)) return true;
+        if (strip.cover.blocksCovered(left, right, top, bottom)) return true;
         auto distance = [&](long long row) {
             const double rowTop = y0 + static_cast<double>(row) * cell;
             return c.y < rowTop ? rowTop - c.y : c.y > rowTop + cell ? c.y - rowTop - cell : 0.0;
@@ -275,10 +317,10 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                                   : std::min(distance(firstRow), distance(lastRow));
             if (dy >= reach) continue;
             const double half = std::sqrt(reach * reach - dy * dy);
-            const long long first = std::max(0LL, floorOf((c.x - half - x0) * perCell) - 1);
-            const long long last = std::min(columns - 1, floorOf((c.x + half - x0) * perCell) + 1);
+            const long long first = std::max(strip.first, floorOf((c.x - half - x0) * perCell) - 1) - strip.first;
+            const long long last = std::min(strip.last, floorOf((c.x + half - x0) * perCell) + 1) - strip.first;
             if (first > last) continue;
-            if (!cover.blocksCovered(first, last, firstRow, firstRow)) return false;
+            if (!strip.cover.blocksCovered(first, last, firstRow, firstRow)) return false;
         }
         return true;
     };
@@ -289,58 +331,72 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                std::abs(c.y - y0) < 1e7 * cell && r < 1e7 * cell;
     };
 
-    auto coveredNow = [&](std::size_t i) {
-        const Point c = centres[i];
-        const double r = diameters[i] / 2;
-        return coveredQuickly(c, r) || reachRows(c, r, [&](long long row, long long first, long long last) {
-                   return cover.covered(row, first, last);
-               });
-    };
-
-    // In drawing order, the largest bubbles first: each is left out when the ones kept so far
-    // cover all it may paint, and otherwise kept and counted. Keeping only adds cover, so a
-    // bubble covered by the bubbles kept before it is covered at its turn too: long lists are
-    // tested a block at a time on several threads against the cover as it stands, and only the
-    // bubbles not yet covered then are tested again, in turn. Which are left out is unchanged.
-    const std::size_t threads = n < 2 * testedAhead ? 1 : threadsToTest();
-    std::vector<std::uint8_t> coveredAhead;
-    std::vector<std::size_t> kept;
-    for (std::size_t start = 0; start < n; start += testedAhead) {
-        const std::size_t end = std::min(n, start + testedAhead);
-        if (threads > 1) {
-            coveredAhead.assign(end - start, 0);
-            inParallel(threads, [&](std::size_t t) {
-                for (std::size_t i = start + t; i < end; i += threads)
-                    coveredAhead[i - start] = usable(i) && coveredNow(i);
+    // In drawing order, the largest bubbles first: each is kept by the strip when the ones it
+    // kept so far do not cover all the bubble may paint there, and then counted in its cover.
+    inParallel(strips.size(), [&](std::size_t t) {
+        Strip& strip = strips[t];
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!usable(i)) continue;
+            const Point c = centres[i];
+            const double r = diameters[i] / 2;
+            const double reach = r + lineWidth / 2 + cell;
+            if (floorOf((c.x + reach - x0) / cell) < strip.first || floorOf((c.x - reach - x0) / cell) > strip.last)
+                continue;
+            if (coveredQuickly(strip, c, r) ||
+                reachRows(c, r, strip.first, strip.last, [&](long long row, long long first, long long last) {
+                    return strip.cover.covered(row, first - strip.first, last - strip.first);
+                }))
+                continue;
+            strip.kept.push_back(i);
+            innerRows(c, r, strip.first, strip.last, [&](long long row, long long first, long long last) {
+                strip.cover.cover(row, first - strip.first, last - strip.first);
             });
         }
-        for (std::size_t i = start; i < end; ++i) {
-            if (threads > 1 && coveredAhead[i - start]) {
-                out[i] = true;
-                continue;
-            }
-            if (!usable(i)) continue;
-            if (coveredNow(i)) {
-                out[i] = true;
-                continue;
-            }
-            kept.push_back(i);
-            innerRows(centres[i], diameters[i] / 2,
-                      [&](long long row, long long first, long long last) { cover.cover(row, first, last); });
-        }
+    });
+    // Every usable bubble no strip kept is left out.
+    std::vector<std::size_t> kept;
+    for (const Strip& strip : strips) {
+        const std::size_t before = kept.size();
+        kept.insert(kept.end(), strip.kept.begin(), strip.kept.end());
+        std::inplace_merge(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(before), kept.end());
     }
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    for (std::size_t i = 0, k = 0; i < n; ++i) {
+        if (k < kept.size() && kept[k] == i) {
+            ++k;
+            continue;
+        }
+        out[i] = usable(i);
+    }
+
+    // A span of cells across the strips, as visit(strip, first, last) in the strip's own columns.
+    auto acrossStrips = [&](long long first, long long last, auto&& visit) {
+        for (Strip& strip : strips) {
+            const long long a = std::max(first, strip.first), b = std::min(last, strip.last);
+            if (a <= b && !visit(strip, a - strip.first, b - strip.first)) return false;
+        }
+        return true;
+    };
     // The bubbles kept first were kept for want of others: those under one more than enough of
     // the others go too. Every cell they covered keeps enough, so what was left out before stays
-    // covered.
+    // covered. A count is never more than the kept bubbles covering its cell, so one fewer for a
+    // bubble a strip did not count still is not.
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
         const Point c = centres[*it];
         const double r = diameters[*it] / 2;
-        if (!reachRows(c, r, [&](long long row, long long first, long long last) {
-                return cover.covered(row, first, last, true);
+        if (!reachRows(c, r, 0, columns - 1, [&](long long row, long long first, long long last) {
+                return acrossStrips(first, last, [&](Strip& strip, long long a, long long b) {
+                    return strip.cover.covered(row, a, b, true);
+                });
             }))
             continue;
         out[*it] = true;
-        innerRows(c, r, [&](long long row, long long first, long long last) { cover.cover(row, first, last, true); });
+        innerRows(c, r, 0, columns - 1, [&](long long row, long long first, long long last) {
+            acrossStrips(first, last, [&](Strip& strip, long long a, long long b) {
+                strip.cover.cover(row, a, b, true);
+                return true;
+            });
+        });
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <span>
 
 #include "app/render/BoxSummaries.hpp"
 #include "app/render/PlotRendererPass.hpp"
@@ -139,14 +140,22 @@ PlotRenderer::Prepared PlotRenderer::prepareSeries(const PlotSpec& spec) const {
     if (spec.kind == PlotKind::bubble && spec.sizeColumnID) {
         const Worksheet* sheet = project->worksheet(spec.worksheetID);
         if (const Column* sizes = sheet ? sheet->column(*spec.sizeColumnID) : nullptr) {
+            // Read through the chunk of each row, one look-up per chunk (rows mostly come in
+            // order), into room advised to use huge pages: a million sizes in fresh small pages
+            // cost more in faults than reading them.
             const Cells& cells = sizes->values;
-            std::vector<double> out;
-            out.reserve(p.series.rows.size());
+            std::vector<double> out = reservedForFilling<double>(p.series.rows.size());
+            std::span<const std::optional<double>> chunk;
+            std::size_t chunkAt = static_cast<std::size_t>(-1);
             for (std::int64_t r : p.series.rows) {
-                const bool held = r >= 0 && static_cast<std::size_t>(r) < cells.size() &&
-                                  cells[static_cast<std::size_t>(r)] &&
-                                  std::isfinite(*cells[static_cast<std::size_t>(r)]);
-                out.push_back(held ? std::abs(*cells[static_cast<std::size_t>(r)]) : 0.0);
+                double size = 0;
+                if (r >= 0 && static_cast<std::size_t>(r) < cells.size()) {
+                    const auto row = static_cast<std::size_t>(r);
+                    if (row >> Cells::chunkShift != chunkAt) chunkAt = row >> Cells::chunkShift, chunk = cells.chunk(chunkAt);
+                    const std::optional<double>& cell = chunk[row & (Cells::chunkSize - 1)];
+                    if (cell && std::isfinite(*cell)) size = std::abs(*cell);
+                }
+                out.push_back(size);
             }
             p.sizes = std::move(out);
         }

@@ -13,6 +13,10 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -40,6 +44,9 @@ constexpr Color maskRed{1.0, 0x3B / 255.0, 0x30 / 255.0, 1.0};
 
 // Fewer bubbles than this are all drawn, whatever the output.
 constexpr std::size_t fewestBubblesLeftOut = 2000;
+// Passes over the bubbles go to more threads, a few at most, from this many bubbles per thread.
+constexpr std::size_t fewestBubblesPerThread = 1 << 16;
+constexpr std::size_t mostBubbleThreads = 4;
 
 using StrokeCover::Polylines;
 
@@ -48,13 +55,49 @@ using StrokeCover::Polylines;
 template <class T>
 using BubbleScratch = std::vector<T, HugePageAllocator<T>>;
 
+// A buffer of a value per bubble that is filled whole, on several threads where there are many:
+// left unset until then, so that the first touch of its fresh pages, which costs more than the
+// filling on a virtual machine, is shared out too.
+template <class T>
+class BubbleBuffer {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    BubbleBuffer() = default;
+    explicit BubbleBuffer(std::size_t n) : data_(n > 0 ? HugePageAllocator<T>().allocate(n) : nullptr), size_(n) {}
+    ~BubbleBuffer() {
+        if (data_) HugePageAllocator<T>().deallocate(data_, size_);
+    }
+    BubbleBuffer(BubbleBuffer&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    BubbleBuffer& operator=(BubbleBuffer&& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        return *this;
+    }
+    BubbleBuffer(const BubbleBuffer&) = delete;
+    BubbleBuffer& operator=(const BubbleBuffer&) = delete;
+
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    std::span<const T> span() const { return {data_, size_}; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // The order bubbles are drawn in: the largest first, equal sizes in their order. Long lists of
 // sizes (none negative or not a number) are sorted by their bits, which order a non-negative
 // double as its value, a byte at a time from the lowest, bytes every size shares passed over:
 // the same order as comparing, in a fraction of the time.
-BubbleScratch<std::size_t> bubbleDrawingOrder(const BubbleScratch<double>& size) {
+BubbleBuffer<std::size_t> bubbleDrawingOrder(const BubbleScratch<double>& size) {
     const std::size_t n = size.size();
-    BubbleScratch<std::size_t> order(n);
+    BubbleBuffer<std::size_t> order(n);
     const bool byBits =
         n >= (1U << 16) && n < (1ULL << 32) && std::all_of(size.begin(), size.end(), [](double s) { return s >= 0; });
     if (!byBits) {
@@ -86,6 +129,93 @@ BubbleScratch<std::size_t> bubbleDrawingOrder(const BubbleScratch<double>& size)
         keys.swap(keysAside), at.swap(atAside);
     }
     for (std::size_t k = 0; k < n; ++k) order[k] = at[k];
+    return order;
+}
+
+// Runs work(part, first, last) over parts of [0, n) on a few threads, this one among them, where
+// n is large: passes over a million bubbles into fresh memory cost more in page faults on one
+// thread than the threads cost to start. Where no more threads are to be had, the rest run here.
+template <typename Work>
+void inBubbleParts(std::size_t n, const Work& work) {
+    const std::size_t parts =
+        n < fewestBubblesPerThread * 2
+            ? 1
+            : std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), n / fewestBubblesPerThread),
+                                      1, mostBubbleThreads);
+    auto part = [&](std::size_t p) { work(p, n * p / parts, n * (p + 1) / parts); };
+    std::vector<std::thread> threads;
+    std::size_t started = 1;
+    try {
+        for (; started < parts; ++started) threads.emplace_back(part, started);
+    } catch (const std::system_error&) {
+        // Their parts are done here.
+    }
+    part(0);
+    for (std::size_t p = started; p < parts; ++p) part(p);
+    for (std::thread& t : threads) t.join();
+}
+
+// The order bubbles of these diameters are stamped in on a screen, where each is drawn at its
+// diameter rounded to 1 / quarter: the largest rounded diameter first. Within one colour the
+// order among bubbles of one rounded diameter does not show, but it decides how many BubbleCover
+// keeps: taken in the points' order, which follows X in most data, each would reach past all
+// before it into places none covers yet, so they are taken in a scattered order (a stride of
+// about 0.618 n through the points, prime to n) instead, as sorting by the exact sizes scatters
+// them. A count per rounded diameter takes one pass, where sorting by the sizes took several;
+// each part of the scattered sequence is counted and placed on a thread of its own. Empty where
+// the rounded diameters are not small whole numbers of steps.
+BubbleBuffer<std::size_t> bubbleStampingOrder(const BubbleBuffer<double>& diameter, double quarter) {
+    constexpr double mostSteps = 1 << 20;
+    const std::size_t n = diameter.size();
+    if (n == 0) return {};
+    std::size_t stride = std::max<std::size_t>(1, static_cast<std::size_t>(0.6180339887 * static_cast<double>(n)));
+    while (std::gcd(stride, n) != 1) ++stride;
+    BubbleBuffer<std::uint32_t> step(n);
+    std::array<std::uint32_t, mostBubbleThreads> largest{};
+    std::array<bool, mostBubbleThreads> fit;
+    fit.fill(true);
+    inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
+        bool fits = true;
+        std::uint32_t most = 0;
+        for (std::size_t k = first; k < last; ++k) {
+            const double s = std::round(diameter[k] * quarter);
+            fits = fits && s >= 0 && s <= mostSteps;
+            step[k] = fits ? static_cast<std::uint32_t>(s) : 0;
+            most = std::max(most, step[k]);
+        }
+        largest[p] = most, fit[p] = fits;
+    });
+    if (std::find(fit.begin(), fit.end(), false) != fit.end()) return {};
+    const std::uint32_t most = *std::max_element(largest.begin(), largest.end());
+    // Per part of the scattered sequence, how many of each rounded diameter it holds, then where
+    // its first of each goes: the largest diameter first, parts in turn within one.
+    const std::size_t steps = static_cast<std::size_t>(most) + 1;
+    std::vector<std::vector<std::size_t>> start(mostBubbleThreads);
+    auto kAt = [&](std::size_t j) {
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(j) * stride) % n);
+    };
+    inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
+        std::vector<std::size_t>& count = start[p];
+        count.assign(steps, 0);
+        for (std::size_t j = first, k = kAt(first); j < last; ++j) {
+            ++count[step[k]];
+            k += stride;
+            if (k >= n) k -= n;
+        }
+    });
+    std::size_t at = 0;
+    for (std::size_t s = steps; s-- > 0;)
+        for (std::vector<std::size_t>& count : start)
+            if (!count.empty()) at += std::exchange(count[s], at);
+    BubbleBuffer<std::size_t> order(n);
+    inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
+        std::vector<std::size_t>& next = start[p];
+        for (std::size_t j = first, k = kAt(first); j < last; ++j) {
+            order[next[step[k]]++] = k;
+            k += stride;
+            if (k >= n) k -= n;
+        }
+    });
     return order;
 }
 
@@ -815,25 +945,43 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     if (!sizes.empty()) m = *std::max_element(sizes.begin(), sizes.end());
     const double largest = std::max(m, 1e-300);
     const std::size_t n = page.points.size();
-    BubbleScratch<double> size(n, 0);
-    for (std::size_t k = 0; k < n; ++k)
-        if (page.indices[k] < sizes.size()) size[k] = sizes[page.indices[k]];
-    // The largest first, so that small bubbles stay visible on top.
-    const BubbleScratch<std::size_t> order = bubbleDrawingOrder(size);
     constexpr double fillAlpha = 0.45, lineWidth = 0.6;
-    auto diameter = [&](std::size_t k) {
-        return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size[k] / largest));
-    };
+    auto sizeAt = [&](std::size_t k) { return page.indices[k] < sizes.size() ? sizes[page.indices[k]] : 0.0; };
+    auto diameterOf = [&](double size) { return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size / largest)); };
 
     // On a screen, bubbles buried under enough others are left out (drawn inside the plot's clip,
-    // a point wider than the plot).
-    std::vector<bool> leftOut;
+    // a point wider than the plot), and the rest stamped at diameters rounded to a quarter of a
+    // device pixel: there the order of drawing is that of the rounded diameters.
     const double grid = thinningGrid(ctx);
-    if (std::isfinite(grid) && n >= fewestBubblesLeftOut) {
-        BubbleScratch<Point> centres(n);
-        BubbleScratch<double> diameters(n);
-        for (std::size_t j = 0; j < n; ++j) centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
-        leftOut = BubbleCover::leftOut(centres, diameters, plotRect.insetBy(-1, -1), grid, fillAlpha, lineWidth);
+    const bool dense = std::isfinite(grid) && n >= fewestBubblesLeftOut;
+    const double quarter = 4 * grid;
+    BubbleBuffer<double> across;  // per point its diameter, on a screen
+    BubbleBuffer<std::size_t> order;
+    if (dense) {
+        across = BubbleBuffer<double>(n);
+        inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k) across[k] = diameterOf(sizeAt(k));
+        });
+        order = bubbleStampingOrder(across, quarter);
+    }
+    // The largest first, so that small bubbles stay visible on top.
+    if (order.empty()) {
+        BubbleScratch<double> size(n, 0);
+        for (std::size_t k = 0; k < n; ++k) size[k] = sizeAt(k);
+        order = bubbleDrawingOrder(size);
+    }
+    auto diameter = [&](std::size_t k) { return across.empty() ? diameterOf(sizeAt(k)) : across[k]; };
+
+    std::vector<bool> leftOut;
+    if (dense) {
+        BubbleBuffer<Point> centres(n);
+        BubbleBuffer<double> diameters(n);
+        inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
+            for (std::size_t j = first; j < last; ++j)
+                centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
+        });
+        leftOut = BubbleCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), grid, fillAlpha,
+                                       lineWidth);
     }
 
     ctx.saveGState();
@@ -850,7 +998,6 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
         // The bubbles kept are stamped, those of one size together: their diameters and centres
         // rounded to a quarter of a device pixel, so that a few stamps serve each size. The
         // order of sizes stays; within one colour the order of painting does not show.
-        const double quarter = 4 * grid;
         std::vector<std::pair<double, std::vector<Point>>> sizes;
         for (std::size_t j = 0; j < n; ++j) {
             if (leftOut[j]) continue;

@@ -112,7 +112,8 @@ bool keepsEndsAndOrder(const std::vector<Point>& reduced, const std::vector<Poin
 // shaped by `shape`: "noise" (a wave under noise), "negative" (values either side of zero), "log"
 // (values over three decades on a logarithmic Y axis), "gaps" (missing values, a stretch of
 // them), "masked" (masked rows), "sweeps" (X running over the same 200 values again and again),
-// "translucent" (a colour of alpha 0.5); shapes combine, as in "sweeps gaps".
+// "translucent" (a colour of alpha 0.5), "even" (bubbles all of one size); shapes combine, as in
+// "sweeps gaps".
 struct DenseMarks {
     Graph graph = Graph::placeholder();
     Project project;
@@ -138,6 +139,7 @@ struct DenseMarks {
             errors[i] = (shape == "log" ? 0.2 * y : 0.1) + 0.1 * std::abs(noise(random));
             xErrors[i] = 0.05 + 0.05 * std::abs(noise(random));
             sizes[i] = 1 + std::abs(noise(random));
+            if (parts.contains("even")) sizes[i] = 1;
         }
         Worksheet sheet;
         sheet.id = Uuid::random();
@@ -1001,6 +1003,8 @@ private slots:
         QTest::newRow("bubbles on a logarithmic axis") << "log" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
         QTest::newRow("bubbles with masked rows") << "masked" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
         QTest::newRow("bubbles over repeated sweeps") << "sweeps" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
+        // One diameter: the screen's order among them is its own, not the points' order.
+        QTest::newRow("bubbles of one size") << "even" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
         // Cells of the cover wider than a device pixel; bubbles of many sizes, each size stamped
         // under the clip read once, their pixels composited on several threads.
         QTest::newRow("bubbles at 300 dpi") << "noise" << int(PlotKind::bubble) << 50000 << 4 << 4.0;
