@@ -186,16 +186,21 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
         double top = INFINITY, bottom = -INFINITY;  // the highest top and lowest bottom in it
         bool finite = true;                         // whether all its bars have both ends
     };
-    std::vector<Block> summary(blocks);
+    // The same of every eight bars, for the look inside a block that cannot be passed over: a bar
+    // far above most of its neighbours looks only at the eights that hold the few reaching over it.
+    std::vector<Block> summary(blocks), eights((n + 7) / 8);
     auto finite = [&](std::size_t b) { return std::isfinite(bars[b].minY()) && std::isfinite(bars[b].maxY()); };
     for (std::size_t b = 0; b < n; ++b) {
         Block& k = summary[b / blockSize];
+        Block& e = eights[b / 8];
         if (!finite(b)) {
-            k.finite = false;
+            k.finite = e.finite = false;
             continue;
         }
         k.top = std::min(k.top, bars[b].minY());
         k.bottom = std::max(k.bottom, bars[b].maxY());
+        e.top = std::min(e.top, bars[b].minY());
+        e.bottom = std::max(e.bottom, bars[b].maxY());
     }
     // Each bar's look ahead stands alone: stretches of bars are looked at on a few threads, each
     // keeping what it shows in order.
@@ -231,16 +236,23 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
                 // A block passed over holds no bar that adds to a half still short of its cover: the
                 // upper half takes a bar reaching over the top and over the bottom or past the middle,
                 // the lower one a bar reaching over the bottom and over the top or past the middle.
-                const bool addsUpper = k.top <= top && k.bottom >= upperNeedsBottom;
-                const bool addsLower = k.bottom >= bottom && k.top <= lowerNeedsTop;
-                if (j % blockSize == 0 && blockEnd == j + blockSize && passes > 0 && (upper >= enough || !addsUpper) &&
-                    (lower >= enough || !addsLower)) {
+                auto mayAdd = [&](const Block& some) {
+                    return (upper < enough && some.top <= top && some.bottom >= upperNeedsBottom) ||
+                           (lower < enough && some.bottom >= bottom && some.top <= lowerNeedsTop);
+                };
+                if (j % blockSize == 0 && blockEnd == j + blockSize && passes > 0 && !mayAdd(k)) {
                     j = blockEnd;
                     --passes;
                     continue;
                 }
                 looks -= blockEnd - j;
                 for (; j < blockEnd; ++j) {
+                    // Eights inside the block that add to neither half still short are passed over
+                    // (they count as looked at, as the whole block does).
+                    if (j % 8 == 0 && j + 8 <= blockEnd && eights[j / 8].finite && !mayAdd(eights[j / 8])) {
+                        j += 7;
+                        continue;
+                    }
                     if (!k.finite && !finite(j)) continue;
                     const Rect& later = bars[j];
                     const double laterTop = later.minY(), laterBottom = later.maxY();
