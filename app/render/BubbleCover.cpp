@@ -3,6 +3,7 @@
 // touched cell has its bit set is left out; rows of bits are tested a word at a time. Long lists
 // are tested in strips of the area side by side, on several threads.
 #include "app/render/BubbleCover.hpp"
+#include "core/model/OnThreads.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <system_error>
 #include <thread>
 
 namespace lumetrax::BubbleCover {
@@ -172,21 +172,6 @@ std::size_t threadsToTest() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, mostTestingThreads);
 }
 
-// Runs work(t) for t from 0 to threads − 1, on threads of their own but the first; where no more
-// threads are to be had, the rest run here.
-template <typename Work>
-void inParallel(std::size_t threads, const Work& work) {
-    std::vector<std::thread> workers;
-    std::size_t started = 1;
-    try {
-        for (; started < threads; ++started) workers.emplace_back(work, started);
-    } catch (const std::system_error&) {
-        // No more threads to be had: their share is done here.
-    }
-    work(0);
-    for (std::size_t t = started; t < threads; ++t) work(t);
-    for (std::thread& w : workers) w.join();
-}
 
 // floor and ceil of cell coordinates, which lie well within ±2^53 (a bubble is usable only within
 // 10^7 cells of the area), as integers: the library's calls cost more than the test they serve.
@@ -333,7 +318,7 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
 
     // In drawing order, the largest bubbles first: each is kept by the strip when the ones it
     // kept so far do not cover all the bubble may paint there, and then counted in its cover.
-    inParallel(strips.size(), [&](std::size_t t) {
+    onThreads(strips.size(), [&](std::size_t t) {
         Strip& strip = strips[t];
         for (std::size_t i = 0; i < n; ++i) {
             if (!usable(i)) continue;

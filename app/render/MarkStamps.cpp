@@ -15,11 +15,10 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/model/HugePages.hpp"
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax::MarkStamps {
 
@@ -478,26 +477,9 @@ void composite(const std::vector<Placement>& placed, long long y0, long long y1,
 }
 
 // How many threads share work of `amount` units when each is worth its start from `perThread`.
-long long threadsFor(long long amount, long long perThread) {
-    if (amount < 2 * perThread) return 1;
-    const long long available = std::max<long long>(1, std::thread::hardware_concurrency());
-    return std::clamp<long long>(std::min(amount / perThread, available), 1, mostThreads);
-}
-
-// Runs work(t) for t from 0 to threads − 1, on threads of their own but the first; where no more
-// threads are to be had, the rest run here.
-template <typename Work>
-void onThreads(long long threads, const Work& work) {
-    std::vector<std::thread> workers;
-    long long started = 1;
-    try {
-        for (; started < threads; ++started) workers.emplace_back(work, started);
-    } catch (const std::system_error&) {
-        // No more threads to be had: their share is done here.
-    }
-    work(0);
-    for (long long t = started; t < threads; ++t) work(t);
-    for (std::thread& w : workers) w.join();
+long long threadsOf(long long amount, long long perThread) {
+    return static_cast<long long>(threadsFor(static_cast<std::size_t>(std::max(amount, 0LL)),
+                                             static_cast<std::size_t>(perThread), static_cast<std::size_t>(mostThreads)));
 }
 
 bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
@@ -646,7 +628,7 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
         }
     }
     stamps.resize(jobs.size());
-    const long long stampThreads = threadsFor(static_cast<long long>(jobs.size()), stampsPerThread);
+    const long long stampThreads = threadsOf(static_cast<long long>(jobs.size()), stampsPerThread);
     // A store and a scratch per thread making stamps, the first of them this one.
     std::deque<PixelStore> stores(static_cast<std::size_t>(stampThreads));
     std::unique_ptr<Scratch> here;
@@ -656,7 +638,8 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
     };
     {
         std::atomic<std::size_t> next{0};
-        onThreads(stampThreads, [&](long long t) {
+        onThreads(static_cast<std::size_t>(stampThreads), [&](std::size_t slot) {
+            const auto t = static_cast<long long>(slot);
             // A thread that cannot get its scratch leaves its stamps to be made when used.
             try {
                 std::unique_ptr<Scratch> own;
@@ -708,9 +691,10 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
         if (placed.empty()) return;
         long long first = height, last = 0;
         for (const Placement& q : placed) first = std::min(first, q.shown.y0), last = std::max(last, q.shown.y1);
-        const long long threads = threadsFor(placedPixels, pixelsPerThread);
+        const long long threads = threadsOf(placedPixels, pixelsPerThread);
         const long long band = (last - first + threads - 1) / threads;
-        onThreads(threads, [&](long long t) {
+        onThreads(static_cast<std::size_t>(threads), [&](std::size_t slot) {
+            const auto t = static_cast<long long>(slot);
             composite(placed, first + t * band, std::min(last, first + (t + 1) * band), data, stride);
         });
         placed.clear();

@@ -14,8 +14,6 @@
 #include <optional>
 #include <string>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -137,22 +135,8 @@ BubbleBuffer<std::size_t> bubbleDrawingOrder(const BubbleScratch<double>& size) 
 // thread than the threads cost to start. Where no more threads are to be had, the rest run here.
 template <typename Work>
 void inBubbleParts(std::size_t n, const Work& work) {
-    const std::size_t parts =
-        n < fewestBubblesPerThread * 2
-            ? 1
-            : std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), n / fewestBubblesPerThread),
-                                      1, mostBubbleThreads);
-    auto part = [&](std::size_t p) { work(p, n * p / parts, n * (p + 1) / parts); };
-    std::vector<std::thread> threads;
-    std::size_t started = 1;
-    try {
-        for (; started < parts; ++started) threads.emplace_back(part, started);
-    } catch (const std::system_error&) {
-        // Their parts are done here.
-    }
-    part(0);
-    for (std::size_t p = started; p < parts; ++p) part(p);
-    for (std::thread& t : threads) t.join();
+    const std::size_t parts = threadsFor(n, fewestBubblesPerThread, mostBubbleThreads);
+    onThreads(parts, [&](std::size_t p) { work(p, n * p / parts, n * (p + 1) / parts); });
 }
 
 // The order bubbles of these diameters are stamped in on a screen, where each is drawn at its
