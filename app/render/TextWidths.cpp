@@ -22,8 +22,23 @@ constexpr double agreement = 0.01;
 // Longer texts are not plain labels (the drawing shortens very long ones).
 constexpr std::size_t longest = 1000;
 
+// Each byte's place in `modelled`, or `notModelled`: a million texts are read a character at a
+// time, and a search of the string per character cost more than the rest of the model.
+constexpr unsigned char notModelled = 0xff;
+constexpr std::array<unsigned char, 256> places = [] {
+    std::array<unsigned char, 256> out{};
+    out.fill(notModelled);
+    for (std::size_t k = 0; k < modelled.size(); ++k) out[static_cast<unsigned char>(modelled[k])] = static_cast<unsigned char>(k);
+    return out;
+}();
+
+std::size_t placeOf(char c) {
+    return places[static_cast<unsigned char>(c)];
+}
+
 bool inModel(const std::string& text) {
-    return text.size() <= longest && text.find_first_not_of(modelled) == std::string::npos;
+    return text.size() <= longest &&
+           std::all_of(text.begin(), text.end(), [](char c) { return placeOf(c) != notModelled; });
 }
 
 // Widths of the modelled characters alone and the kerning of each pair, measured once.
@@ -47,7 +62,7 @@ public:
     }
 
 private:
-    static std::size_t index(char c) { return modelled.find(c); }
+    static std::size_t index(char c) { return placeOf(c); }
     std::array<double, modelled.size()> advance_{};
     std::array<std::array<double, modelled.size()>, modelled.size()> kern_{};
 };

@@ -15,6 +15,7 @@
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/HugePages.hpp"
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax {
 
@@ -81,14 +82,19 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     const std::size_t names = series.categories ? series.categories->size() : series.x.size();
     const std::size_t legendCount = std::min(names, values.size());
     const TextService& service = texts();
+    // Rows are made in stretches on a few threads: formatting 10^6 numbers twice took longer than
+    // drawing what they name.
     std::vector<std::string> legendStrings = reservedForFilling<std::string>(legendCount);
-    for (std::size_t i = 0; i < legendCount; ++i) {
-        std::string& row = legendStrings.emplace_back();
-        row = series.categories ? (*series.categories)[i] : AxisScale::format(series.x[i], 1);
-        row += "  ";
-        row += CFormat::f(100 * shares[i], 1);
-        row += '%';
-    }
+    legendStrings.resize(legendCount);
+    inStretches(legendCount, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            std::string& row = legendStrings[i];
+            row = series.categories ? (*series.categories)[i] : AxisScale::format(series.x[i], 1);
+            row += "  ";
+            row += CFormat::f(100 * shares[i], 1);
+            row += '%';
+        }
+    });
     // A row's text, styled, when it is drawn.
     auto legendText = [&](std::size_t k) { return attributed(legendStrings[k], font, Color::black(), service); };
     auto rowWidth = [&](std::size_t k) { return service.size(legendText(k)).width; };

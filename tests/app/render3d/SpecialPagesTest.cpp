@@ -429,6 +429,19 @@ private slots:
         QVERIFY(screen.callsOf<RC::DrawText>().size() * 100 < exact.callsOf<RC::DrawText>().size());
     }
 
+    // The legend of a pie of many slices, its rows made on several threads, is as wide as its
+    // widest row: here the one large slice's, far into the list ("65538  93.5%", twelve
+    // characters, against eleven for the rows of five-digit numbers and "0.0%").
+    void manySlicesLegendAsWideAsItsWidestRow() {
+        SheetBuilder b;
+        Cells_ cells(70000, 1.0);
+        cells[65537] = 1e6;
+        const Uuid y = b.add(cells);
+        const Drawn d = drawPage(graphWith({plotOf(PlotKind::pie, b.sheet, std::nullopt, y)}, true), b.sheet);
+        QVERIFY(d.hit.legend);
+        QCOMPARE(d.hit.legend->width, (0.5 * 12 + 2.2) * tick);
+    }
+
     // A pie of a few hundred slices draws on a screen exactly as an export does.
     void fewSlicesDrawnAsExported() {
         const ManySlices pie(300, true);
