@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
 #include <functional>
 
 #include "core/model/OnThreads.hpp"
@@ -178,49 +179,74 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
     // drawn whole, as is one that finds no cover within its share of looks. A bar's height is
     // covered in two halves, each by later bars reaching over it and a smoothed edge beyond the
     // middle: segments of stacks, whose ends differ from bar to bar, are seldom covered whole by one
-    // later segment, but soon by one reaching over the top and another over the bottom. Blocks of
-    // later bars none of which reaches over either end of a bar are passed over at once: a bar
-    // standing above its neighbours (a peak of noise) finds its cover far ahead at little cost.
-    const std::size_t blocks = (n + blockSize - 1) / blockSize;
-    struct Block {
-        double top = INFINITY, bottom = -INFINITY;  // the highest top and lowest bottom in it
-        bool finite = true;                         // whether all its bars have both ends
+    // later segment, but soon by one reaching over the top and another over the bottom.
+
+    // A bar's ends as a look reads them: the top and bottom of bars that have both, NaN for the
+    // others, which no comparison below counts.
+    auto topOf = [&](std::size_t b) {
+        const double t = bars[b].minY(), d = bars[b].maxY();
+        return std::isfinite(t) && std::isfinite(d) ? t : NAN;
     };
-    // The same of every eight bars, for the look inside a block that cannot be passed over: a bar
-    // far above most of its neighbours looks only at the eights that hold the few reaching over it.
-    std::vector<Block> summary(blocks), eights((n + 7) / 8);
-    auto finite = [&](std::size_t b) { return std::isfinite(bars[b].minY()) && std::isfinite(bars[b].maxY()); };
-    for (std::size_t b = 0; b < n; ++b) {
-        Block& k = summary[b / blockSize];
-        Block& e = eights[b / 8];
-        if (!finite(b)) {
-            k.finite = e.finite = false;
-            continue;
+    auto bottomOf = [&](std::size_t b) {
+        const double t = bars[b].minY(), d = bars[b].maxY();
+        return std::isfinite(t) && std::isfinite(d) ? d : NAN;
+    };
+    // The highest top and lowest bottom of every eight bars and of every block of 32, for looks
+    // that pass over those none of which reaches over an end: a bar standing above its neighbours
+    // (a peak of noise) finds its cover far ahead at little cost, and one far above most of them
+    // looks only at the eights holding the few that reach over it. Bars without both ends add
+    // to neither.
+    struct Reach {
+        double top = INFINITY, bottom = -INFINITY;
+    };
+    std::vector<Reach> summary((n + blockSize - 1) / blockSize), eights((n + 7) / 8);
+    const std::size_t threads = std::max<std::size_t>(1, threadsFor(n, barsPerThread, mostThreads));
+    onThreads(threads, [&](std::size_t t) {
+        const std::size_t from = n * t / threads / blockSize * blockSize;
+        const std::size_t to = t + 1 == threads ? n : n * (t + 1) / threads / blockSize * blockSize;
+        for (std::size_t b = from; b < to; ++b) {
+            const double top = topOf(b), bottom = bottomOf(b);
+            if (std::isnan(top)) continue;
+            Reach& k = summary[b / blockSize];
+            Reach& e = eights[b / 8];
+            k.top = std::min(k.top, top);
+            k.bottom = std::max(k.bottom, bottom);
+            e.top = std::min(e.top, top);
+            e.bottom = std::max(e.bottom, bottom);
         }
-        k.top = std::min(k.top, bars[b].minY());
-        k.bottom = std::max(k.bottom, bars[b].maxY());
-        e.top = std::min(e.top, bars[b].minY());
-        e.bottom = std::max(e.bottom, bars[b].maxY());
-    }
-    // Each bar's look ahead stands alone: stretches of bars are looked at on a few threads, each
-    // keeping what it shows in order.
+    });
+    // How far past a bar a look can reach: every block it may pass over, then its looks (and what
+    // a block's start leaves of the first).
+    constexpr std::size_t reach = mostBlocksPassed * blockSize + mostLooksAhead + blockSize;
+    // Bars are looked at in windows of this many, their ends and those of the bars their looks
+    // may reach copied side by side first (a window's copy stays in a core's cache).
+    constexpr std::size_t window = std::size_t{1} << 15;
     struct Part {
         std::vector<Shown> out;
         bool reduced = false;
     };
-    auto look = [&](std::size_t from, std::size_t to, Part& part) {
+    auto look = [&](std::size_t first, std::vector<double>& tops, std::vector<double>& bottoms, Part& part) {
         std::vector<Shown>& out = part.out;
-        bool& reduced = part.reduced;
+        const std::size_t last = std::min(n, first + window), copied = std::min(n, last + reach);
+        tops.resize(copied - first);
+        bottoms.resize(copied - first);
+        for (std::size_t b = first; b < copied; ++b) {
+            tops[b - first] = topOf(b);
+            bottoms[b - first] = bottomOf(b);
+        }
+        const double* const topAt = tops.data();
+        const double* const bottomAt = bottoms.data();
         // The first bar standing wholly right of the current one: bars that far on no longer
         // cover it.
-        std::size_t beyond = from;
-        for (std::size_t b = from; b < to; ++b) {
+        std::size_t beyond = first;
+        for (std::size_t b = first; b < last; ++b) {
             const Rect& bar = bars[b];
-            if (!finite(b)) {
+            const double top = topAt[b - first], bottom = bottomAt[b - first];
+            if (std::isnan(top)) {
                 out.push_back({b, bar});
                 continue;
             }
-            const double left = bar.minX(), right = bar.maxX(), top = bar.minY(), bottom = bar.maxY();
+            const double left = bar.minX(), right = bar.maxX();
             while (beyond < n && bars[beyond].minX() < right) ++beyond;
             // A bar too short to halve (NaN middle) is covered by bars reaching over both ends.
             const double middle = bar.height >= 4 * margin ? bar.midY() : NAN;
@@ -229,68 +255,81 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
             const double upperNeedsBottom = std::isnan(middle) ? bottom : std::min(bottom, pastMiddleDown);
             const double lowerNeedsTop = std::isnan(middle) ? top : std::max(top, pastMiddleUp);
             std::size_t upper = 0, lower = 0, looks = mostLooksAhead, passes = mostBlocksPassed;
-            std::optional<double> coverFrom;  // the left edge of the bar completing the cover
-            for (std::size_t j = b + 1; j < beyond && looks > 0 && !coverFrom;) {
-                const Block& k = summary[j / blockSize];
+            std::size_t coverAt = n;  // the bar completing the cover
+            // A block or an eight passed over holds no bar that adds to a half still short of
+            // its cover: the upper half takes a bar reaching over the top and over the bottom
+            // or past the middle, the lower one a bar reaching over the bottom and over the top
+            // or past the middle.
+            auto mayAdd = [&](const Reach& some) {
+                return (upper < enough && some.top <= top && some.bottom >= upperNeedsBottom) ||
+                       (lower < enough && some.bottom >= bottom && some.top <= lowerNeedsTop);
+            };
+            for (std::size_t j = b + 1; j < beyond && looks > 0 && coverAt == n;) {
                 const std::size_t blockEnd = std::min({(j / blockSize + 1) * blockSize, beyond, j + looks});
-                // A block passed over holds no bar that adds to a half still short of its cover: the
-                // upper half takes a bar reaching over the top and over the bottom or past the middle,
-                // the lower one a bar reaching over the bottom and over the top or past the middle.
-                auto mayAdd = [&](const Block& some) {
-                    return (upper < enough && some.top <= top && some.bottom >= upperNeedsBottom) ||
-                           (lower < enough && some.bottom >= bottom && some.top <= lowerNeedsTop);
-                };
-                if (j % blockSize == 0 && blockEnd == j + blockSize && passes > 0 && !mayAdd(k)) {
+                if (j % blockSize == 0 && blockEnd == j + blockSize && passes > 0 && !mayAdd(summary[j / blockSize])) {
                     j = blockEnd;
                     --passes;
                     continue;
                 }
                 looks -= blockEnd - j;
-                for (; j < blockEnd; ++j) {
-                    // Eights inside the block that add to neither half still short are passed over
-                    // (they count as looked at, as the whole block does).
-                    if (j % 8 == 0 && j + 8 <= blockEnd && eights[j / 8].finite && !mayAdd(eights[j / 8])) {
-                        j += 7;
+                while (j < blockEnd) {
+                    const std::size_t end = std::min(blockEnd, (j / 8 + 1) * 8);
+                    // Eights that add to neither half still short are passed over (they count
+                    // as looked at, as the whole block does).
+                    if (end == j + 8 && !mayAdd(eights[j / 8])) {
+                        j = end;
                         continue;
                     }
-                    if (!k.finite && !finite(j)) continue;
-                    const Rect& later = bars[j];
-                    const double laterTop = later.minY(), laterBottom = later.maxY();
-                    // Bitwise, not short-circuit: these depend on the data and mispredict as branches.
-                    const bool overTop = (laterTop == top) | (laterTop <= overTopAt);
-                    const bool overBottom = (laterBottom == bottom) | (laterBottom >= overBottomAt);
-                    upper += overTop & (overBottom | (laterBottom >= pastMiddleDown));
-                    lower += overBottom & (overTop | (laterTop <= pastMiddleUp));
-                    if ((upper >= enough) & (lower >= enough)) {
-                        coverFrom = later.minX();
-                        break;
+                    for (; j < end; ++j) {
+                        const double laterTop = topAt[j - first], laterBottom = bottomAt[j - first];
+                        // Bitwise, not short-circuit: these depend on the data and mispredict as
+                        // branches.
+                        const bool overTop = (laterTop == top) | (laterTop <= overTopAt);
+                        const bool overBottom = (laterBottom == bottom) | (laterBottom >= overBottomAt);
+                        upper += overTop & (overBottom | (laterBottom >= pastMiddleDown));
+                        lower += overBottom & (overTop | (laterTop <= pastMiddleUp));
+                        if ((upper >= enough) & (lower >= enough)) {
+                            coverAt = j;
+                            break;
+                        }
                     }
+                    if (coverAt != n) break;
                 }
             }
-            if (!coverFrom) {
+            if (coverAt == n) {
                 out.push_back({b, bar});
                 continue;
             }
-            // The part from the covering bar's left edge on lies under its fill and the others'; the
-            // new right edge is drawn there, beyond that bar's edge and its smoothing. Where the later
-            // bars' left edges stand within a quarter pixel of this one's, it is left out.
-            const double cut = *coverFrom + lineWidth + 2 * pixel;
-            if (*coverFrom - left <= 0.25 * pixel) {
-                reduced = true;
+            // The part from the covering bar's left edge on lies under its fill and the others';
+            // the new right edge is drawn there, beyond that bar's edge and its smoothing. Where
+            // the later bars' left edges stand within a quarter pixel of this one's, it is left
+            // out.
+            const double coverFrom = bars[coverAt].minX();
+            const double cut = coverFrom + lineWidth + 2 * pixel;
+            if (coverFrom - left <= 0.25 * pixel) {
+                part.reduced = true;
             } else if (cut < right) {
-                reduced = true;
+                part.reduced = true;
                 out.push_back({b, Rect{left, top, cut - left, bottom - top}});
             } else {
                 out.push_back({b, bar});
             }
         }
     };
-    const std::size_t threads = std::max<std::size_t>(1, threadsFor(n, barsPerThread, mostThreads));
-    std::vector<Part> parts(threads);
-    onThreads(threads, [&](std::size_t t) { look(n * t / threads, n * (t + 1) / threads, parts[t]); });
+    // Windows are handed out one at a time, so that threads slowed by others (or by a window of
+    // many peaks) leave the rest to the others.
+    std::vector<Part> parts((n + window - 1) / window);
+    std::atomic<std::size_t> next{0};
+    onThreads(threads, [&](std::size_t) {
+        std::vector<double> tops, bottoms;
+        for (std::size_t w; (w = next.fetch_add(1)) < parts.size();) look(w * window, tops, bottoms, parts[w]);
+    });
     if (std::none_of(parts.begin(), parts.end(), [](const Part& p) { return p.reduced; })) return std::nullopt;
-    std::vector<Shown> out = std::move(parts[0].out);
-    for (std::size_t t = 1; t < threads; ++t) out.insert(out.end(), parts[t].out.begin(), parts[t].out.end());
+    std::size_t total = 0;
+    for (const Part& p : parts) total += p.out.size();
+    std::vector<Shown> out;
+    out.reserve(total);
+    for (const Part& p : parts) out.insert(out.end(), p.out.begin(), p.out.end());
     return out;
 }
 

@@ -171,7 +171,8 @@ std::vector<std::int64_t> PlotRenderer::occupancies(std::span<const Rect> boxes,
 
 Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& P, const Font& font,
                                     DrawingContext& ctx, std::span<const CurvePoints> curves,
-                                    std::span<const BarFootprints* const> bars, bool above, double gap) const {
+                                    std::span<const BarFootprints* const> bars, bool above, double gap,
+                                    const BarScores* counted) const {
     const LegendMetrics metrics = legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt);
     const double w = metrics.size.width, h = metrics.size.height;
     Rect box;
@@ -182,9 +183,13 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
         std::vector<Rect> candidates;
         for (LegendPosition corner : legendCorners) candidates.push_back(legendBox(corner, metrics.size, P, font.size));
         std::vector<std::int64_t> scores(candidates.size(), 0);
-        for (const BarFootprints* footprints : bars) {
-            const std::vector<std::int64_t> own = occupancies(candidates, *footprints);
-            for (std::size_t c = 0; c < scores.size(); ++c) scores[c] += own[c];
+        if (counted && counted->boxes == candidates && counted->scores.size() == candidates.size()) {
+            scores = counted->scores;
+        } else {
+            for (const BarFootprints* footprints : bars) {
+                const std::vector<std::int64_t> own = occupancies(candidates, *footprints);
+                for (std::size_t c = 0; c < scores.size(); ++c) scores[c] += own[c];
+            }
         }
         std::optional<std::int64_t> best;
         for (std::size_t c = 0; c < candidates.size(); ++c) {
@@ -329,7 +334,8 @@ void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     // Each plot's footprints count where they lie, without gathering them in one list.
     std::vector<const BarFootprints*> bars;
     for (const auto& [id, group] : l.bars) bars.push_back(&group.footprint);
-    pass.hitMap.legend = drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap);
+    pass.hitMap.legend = drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap,
+                                          l.legendBarScores ? &*l.legendBarScores : nullptr);
 }
 
 }  // namespace lumetrax

@@ -180,6 +180,7 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     bool hasBars = false;
     std::map<Uuid, BarGroup> provisionalBars;
     std::optional<Rect> provisionalPlot;
+    std::optional<BarScores> provisionalScores;
     l.legendPlots.clear();
     for (const Prepared& p : pass.prepared) {
         if (p.spec.kind == PlotKind::column || p.spec.kind == PlotKind::stackedColumn) hasBars = true;
@@ -230,6 +231,7 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
                 const std::vector<std::int64_t> own = occupancies(boxes, group.footprint);
                 for (std::size_t c = 0; c < covered.size(); ++c) covered[c] += own[c];
             }
+            if (hasBars) provisionalScores = BarScores{boxes, covered};
             for (std::size_t c = 0; c < boxes.size(); ++c)
                 if (covered[c] + occupancy(boxes[c], views, {}) == 0) {
                     l.legendAbove = false;
@@ -259,8 +261,15 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     pass.hitMap.yMap = l.maps[1];
     if (graph.useY2) pass.hitMap.y2Map = l.maps[2];
     l.bars.clear();
-    // The bars of the provisional rectangle stand as they are when the plot kept it.
-    if (hasBars) l.bars = provisionalPlot == rect ? std::move(provisionalBars) : columnBars(pass.prepared, axes, rect);
+    l.legendBarScores.reset();
+    // The bars of the provisional rectangle stand as they are when the plot kept it, and so do
+    // their scores.
+    if (hasBars && provisionalPlot == rect) {
+        l.bars = std::move(provisionalBars);
+        l.legendBarScores = std::move(provisionalScores);
+    } else if (hasBars) {
+        l.bars = columnBars(pass.prepared, axes, rect);
+    }
 }
 
 }  // namespace lumetrax

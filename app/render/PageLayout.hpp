@@ -75,6 +75,9 @@ struct PlotRenderer::Layout {
     Rect plot;
     std::array<Mapper, 3> maps;     // X, left Y, right Y
     std::map<Uuid, BarGroup> bars;  // empty without column plots
+    // What those bars score in the legend's corner boxes, where the layout counted it for the same
+    // bars while it placed the legend.
+    std::optional<BarScores> legendBarScores;
 };
 
 }  // namespace lumetrax

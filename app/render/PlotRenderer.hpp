@@ -211,10 +211,17 @@ public:
         return drawLegendBeside(plots, plot, font, ctx, curves, std::span<const BarFootprints* const>(&each, 1), above,
                                 gap);
     }
-    // The same, `bars` holding the bar footprints of each plot of bars.
+    // What the bars of all plots score in each of some boxes, as `occupancies` counts it.
+    struct BarScores {
+        std::vector<Rect> boxes;
+        std::vector<std::int64_t> scores;
+    };
+    // The same, `bars` holding the bar footprints of each plot of bars; `counted`, where given,
+    // what those bars score in the corner boxes it names, counted before (a million bars take
+    // milliseconds to count again).
     Rect drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
                           std::span<const CurvePoints> curves, std::span<const BarFootprints* const> bars, bool above,
-                          double gap) const;
+                          double gap, const BarScores* counted = nullptr) const;
 
     // ---- Box and violin plots ----
     // Box k of the list is centred on x = k + 1; its width comes from the spacing of x = 1 and 2.

@@ -233,6 +233,37 @@ private slots:
         QVERIFY(scores[0] > 0 && scores[3] == 0);
     }
 
+    // The bars' scores counted before for the very corner boxes stand in for counting the bars
+    // again; counted for other boxes they are not used. A bar stands in the top right corner and
+    // curves nowhere: counted anew, the legend goes to the top left.
+    void barScoresCountedBefore_data() {
+        QTest::addColumn<double>("shift");
+        QTest::addColumn<QString>("corner");
+        QTest::newRow("the same boxes: the scores given") << 0.0 << "bottomLeft";
+        QTest::newRow("boxes a point off: counted anew") << 1.0 << "topLeft";
+    }
+    void barScoresCountedBefore() {
+        QFETCH(double, shift);
+        QFETCH(QString, corner);
+        const PlotRenderer r = renderer();
+        const std::vector<PlotSpec> plots{named(PlotKind::column, "Ab")};
+        const double m = 6;
+        const Rect topRight{400 - m - 44, 50 + m, 44, 21.5}, topLeft{100 + m, 50 + m, 44, 21.5},
+            bottomRight{400 - m - 44, 250 - m - 21.5, 44, 21.5}, bottomLeft{100 + m, 250 - m - 21.5, 44, 21.5};
+        const std::vector<Rect> bars{{topRight.x + 10, topRight.y + 5, 5, 30}};
+        const BarFootprints footprints{std::span<const Rect>(bars)};
+        const BarFootprints* const each = &footprints;
+        PlotRenderer::BarScores counted;
+        for (const Rect& box : {topRight, topLeft, bottomRight, bottomLeft})
+            counted.boxes.push_back({box.x + shift, box.y, box.width, box.height});
+        // What no count of these bars gives: every corner taken but the bottom left.
+        counted.scores = {30000, 20000, 10000, 0};
+        RecordingContext ctx;
+        const Rect box = r.drawLegendBeside(plots, plotArea, legendFont, ctx, {},
+                                            std::span<const BarFootprints* const>(&each, 1), false, 3.5, &counted);
+        VERIFY_RECT(box, corner == "bottomLeft" ? bottomLeft : topLeft);
+    }
+
     void placement_data() {
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("data");
