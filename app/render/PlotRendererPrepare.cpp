@@ -37,18 +37,38 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
     for (const Uuid& id : ids) {
         const Column* column = sheet->column(id);
         if (!column) continue;
-        // Read chunk by chunk: an edited column is not joined into one block for this.
+        // Read chunk by chunk: an edited column is not joined into one block for this. Stretches
+        // of chunks are read on a few threads, each writing its finite numbers from its stretch's
+        // first row on; the stretches then close up. Every cell is written and the count moves
+        // on past the finite ones only: no branch on the data in a loop over millions of cells.
         const Cells& cells = column->values;
-        // Every cell is written and the count moves on past the finite ones only: no branch on
-        // the data in a loop over millions of cells.
-        std::vector<double> values(cells.size());
+        std::vector<double> values = reservedForFilling<double>(cells.size());
+        values.resize(cells.size());
+        const std::size_t chunks = cells.chunkCount();
+        std::vector<std::size_t> chunkStart(chunks + 1, 0);
+        for (std::size_t c = 0; c < chunks; ++c) chunkStart[c + 1] = chunkStart[c] + cells.chunk(c).size();
+        const std::size_t threads = threadsFor(cells.size(), std::size_t{1} << 17);
+        std::vector<std::size_t> kept(threads, 0);
+        onThreads(threads, [&](std::size_t t) {
+            const std::size_t first = chunks * t / threads, last = chunks * (t + 1) / threads;
+            double* const out = values.data() + chunkStart[first];
+            std::size_t finite = 0;
+            for (std::size_t c = first; c < last; ++c)
+                for (const std::optional<double>& cell : cells.chunk(c)) {
+                    const double v = cell.has_value() ? *cell : NAN;
+                    out[finite] = v;
+                    finite += std::isfinite(v) ? 1 : 0;
+                }
+            kept[t] = finite;
+        });
         std::size_t finite = 0;
-        for (std::size_t c = 0; c < cells.chunkCount(); ++c)
-            for (const std::optional<double>& cell : cells.chunk(c)) {
-                const double v = cell.has_value() ? *cell : NAN;
-                values[finite] = v;
-                finite += std::isfinite(v) ? 1 : 0;
-            }
+        for (std::size_t t = 0; t < threads; ++t) {
+            const std::size_t from = chunkStart[chunks * t / threads];
+            if (from != finite)
+                std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(from), kept[t],
+                            values.begin() + static_cast<std::ptrdiff_t>(finite));
+            finite += kept[t];
+        }
         values.resize(finite);
         const std::shared_ptr<const BoxSummaries::Summary> summary =
             BoxSummaries::of(cells, values, spec.kind == PlotKind::violin);

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/render/PlotFixtures.hpp"
@@ -74,6 +75,40 @@ private slots:
         QCOMPARE(p[0].series.y, (Values{s.whiskerLow, s.whiskerHigh, 100}));
         QCOMPARE(*p[0].series.categories, (std::vector<std::string>{"Yield"}));
         QVERIFY(!p[0].heat && !p[0].stackBase && !p[0].lower && !p[0].sizes);
+    }
+
+    // A long column is read in stretches on a few threads: its finite numbers come in row order,
+    // missing, NaN and infinite cells left out wherever they fall (first and last rows, the
+    // edges of 4096-row runs, whole runs of them).
+    void boxOfALongColumnWithGaps() {
+        Cells_ cells(600'003);
+        Values expected;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const bool gap = i == 0 || i + 1 == cells.size() || i % 4096 == 0 || i % 4096 == 4095 || i % 7 == 3 ||
+                             (i >= 300'000 && i < 310'000);
+            const double v = std::sin(static_cast<double>(i)) * 1000 + static_cast<double>(i % 97);
+            if (!gap) {
+                cells[i] = v;
+                expected.push_back(v);
+            } else if (i % 3 == 0) {
+                cells[i] = i % 2 ? NAN : INFINITY;
+            }
+        }
+        SheetBuilder b;
+        Uuid y = b.add(cells, "Long");
+        auto r = rendererOf(b.sheet, {plotOf(PlotKind::box, b.sheet, none, y)});
+        const auto p = r.prepare();
+        QCOMPARE(p.size(), std::size_t(1));
+        QVERIFY(p[0].boxes && p[0].boxes->size() == 1);
+        QCOMPARE(p[0].boxes->front().data.size(), expected.size());
+        QVERIFY(p[0].boxes->front().data == expected);
+        Values sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        const double rank = static_cast<double>(sorted.size() - 1) / 2;
+        const double median = sorted[static_cast<std::size_t>(std::floor(rank))] +
+                              (rank - std::floor(rank)) * (sorted[static_cast<std::size_t>(std::ceil(rank))] -
+                                                           sorted[static_cast<std::size_t>(std::floor(rank))]);
+        QVERIFY(std::abs(p[0].boxes->front().stats.median - median) < 1e-9);
     }
 
     // A missing column and one without a finite value are skipped; the third box closes up to
