@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "app/render/CairoCopies.hpp"
+
 namespace lumetrax::BandedStroke {
 
 namespace {
@@ -26,18 +28,6 @@ struct Run {
     std::size_t end;
     bool descending;
     bool turning;
-};
-
-class PathCopy {
-public:
-    explicit PathCopy(cairo_path_t* path) : path_(path) {}
-    ~PathCopy() { cairo_path_destroy(path_); }
-    PathCopy(const PathCopy&) = delete;
-    PathCopy& operator=(const PathCopy&) = delete;
-    cairo_path_t* get() const { return path_; }
-
-private:
-    cairo_path_t* path_;
 };
 
 // The subpaths of a path of moves and lines; false for curves, closed subpaths, or, unless
@@ -102,16 +92,16 @@ bool stroke(cairo_t* cr, bool turning, bool keepPath) {
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     cairo_identity_matrix(cr);
-    const PathCopy path(cairo_copy_path(cr));
+    const CairoPathCopy path(cairo_copy_path(cr));
     double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
     cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
     cairo_set_matrix(cr, &ctm);
-    if (path.get()->status != CAIRO_STATUS_SUCCESS) return false;
+    if (path->status != CAIRO_STATUS_SUCCESS) return false;
 
     std::vector<Vertex> vertices;
-    vertices.reserve(static_cast<std::size_t>(std::max(path.get()->num_data, 0)) / 2);
+    vertices.reserve(static_cast<std::size_t>(std::max(path->num_data, 0)) / 2);
     std::vector<Run> runs;
-    if (!readRuns(*path.get(), turning, vertices, runs)) return false;
+    if (!readRuns(*path, turning, vertices, runs)) return false;
     if (vertices.size() < runs.size() + minimumSegments) return false;
 
     double minX = vertices.front().x, maxX = minX, minY = vertices.front().y, maxY = minY;

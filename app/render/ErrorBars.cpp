@@ -129,21 +129,10 @@ PlotRenderer::PagePoints PlotRenderer::PagePoints::of(const Series& series, cons
         kept[t] = count;
     });
     if (threads > 1) {
-        std::size_t end = kept[0];
-        for (std::size_t t = 1; t < threads; ++t) {
-            const std::size_t from = n * t / threads;
-            if (end != from) {
-                std::copy(p.points.begin() + static_cast<std::ptrdiff_t>(from),
-                          p.points.begin() + static_cast<std::ptrdiff_t>(from + kept[t]),
-                          p.points.begin() + static_cast<std::ptrdiff_t>(end));
-                std::copy(p.indices.begin() + static_cast<std::ptrdiff_t>(from),
-                          p.indices.begin() + static_cast<std::ptrdiff_t>(from + kept[t]),
-                          p.indices.begin() + static_cast<std::ptrdiff_t>(end));
-            }
-            end += kept[t];
-        }
-        p.points.resize(end);
-        p.indices.resize(end);
+        std::vector<std::size_t> starts(threads);
+        for (std::size_t t = 0; t < threads; ++t) starts[t] = n * t / threads;
+        p.points.resize(closeUpStretches(p.points.begin(), starts, kept));
+        p.indices.resize(closeUpStretches(p.indices.begin(), starts, kept));
     }
     return p;
 }

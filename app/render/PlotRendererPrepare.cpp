@@ -61,15 +61,9 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
                 }
             kept[t] = finite;
         });
-        std::size_t finite = 0;
-        for (std::size_t t = 0; t < threads; ++t) {
-            const std::size_t from = chunkStart[chunks * t / threads];
-            if (from != finite)
-                std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(from), kept[t],
-                            values.begin() + static_cast<std::ptrdiff_t>(finite));
-            finite += kept[t];
-        }
-        values.resize(finite);
+        std::vector<std::size_t> starts(threads);
+        for (std::size_t t = 0; t < threads; ++t) starts[t] = chunkStart[chunks * t / threads];
+        values.resize(closeUpStretches(values.begin(), starts, kept));
         const std::shared_ptr<const BoxSummaries::Summary> summary =
             BoxSummaries::of(cells, values, spec.kind == PlotKind::violin);
         if (!summary->stats) continue;
@@ -211,6 +205,15 @@ PlotRenderer::Route PlotRenderer::dispatch(const std::vector<Prepared>& prepared
     return route;
 }
 
+namespace {
+
+// The key of a stack: x values equal to nine decimals share one.
+double stackKey(double x) {
+    return std::round(x * 1e9) / 1e9;
+}
+
+}  // namespace
+
 // Stacked plots of one X column, as the columns of a worksheet stacked together are, with X rising
 // to nine decimals: each x's running totals start at zero and take each plot's value in turn, so
 // no table of totals is needed and stretches of x are stacked on threads of their own. The same
@@ -229,7 +232,7 @@ bool PlotRenderer::stackOfOneX(std::vector<Prepared>& prepared) {
     for (const Series* s : stacked)
         if (std::min(s->x.size(), s->y.size()) != n || !std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), s->x.begin()))
             return false;
-    auto key = [](double v) { return std::round(v * 1e9) / 1e9; };
+    const auto key = stackKey;
     constexpr std::size_t perThread = 1 << 16;
     std::atomic<bool> rising = n == 0 || std::isfinite(key(x[0]));
     inStretches(n, perThread, [&](std::size_t from, std::size_t to) {
@@ -266,7 +269,7 @@ bool PlotRenderer::stackOfOneX(std::vector<Prepared>& prepared) {
 void PlotRenderer::stack(std::vector<Prepared>& prepared) {
     // Positive parts stack upwards and negative parts downwards, each in plot order; x values
     // equal to nine decimals share a stack.
-    auto key = [](double x) { return std::round(x * 1e9) / 1e9; };
+    const auto key = stackKey;
     if (stackOfOneX(prepared)) return;
     // Plots whose keys all rise, as data with rising X give them, stack by merging each plot's
     // keys into one sorted table; a million points take one pass each instead of a million

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/render/CairoCopies.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::RowBands {
@@ -21,22 +22,6 @@ constexpr int fewestRowsPerBand = 48;
 // band crossed by much of the path does not keep the others waiting.
 constexpr int mostBands = 12;
 constexpr int mostThreads = 4;
-
-struct PathCopy {
-    explicit PathCopy(cairo_path_t* path) : path(path) {}
-    ~PathCopy() { cairo_path_destroy(path); }
-    PathCopy(const PathCopy&) = delete;
-    PathCopy& operator=(const PathCopy&) = delete;
-    cairo_path_t* path;
-};
-
-struct ClipCopy {
-    explicit ClipCopy(cairo_rectangle_list_t* list) : list(list) {}
-    ~ClipCopy() { cairo_rectangle_list_destroy(list); }
-    ClipCopy(const ClipCopy&) = delete;
-    ClipCopy& operator=(const ClipCopy&) = delete;
-    cairo_rectangle_list_t* list;
-};
 
 bool whole(double v) {
     return std::isfinite(v) && v == std::floor(v);
@@ -63,16 +48,16 @@ bool paint(cairo_t* cr, bool stroke) {
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     cairo_identity_matrix(cr);
-    const PathCopy path(cairo_copy_path(cr));
-    const ClipCopy clip(cairo_copy_clip_rectangle_list(cr));
+    const CairoPathCopy path(cairo_copy_path(cr));
+    const CairoClipCopy clip(cairo_copy_clip_rectangle_list(cr));
     double left = 0, top = 0, right = 0, bottom = 0;
     cairo_path_extents(cr, &left, &top, &right, &bottom);
     cairo_set_matrix(cr, &ctm);
-    if (path.path->status != CAIRO_STATUS_SUCCESS || clip.list->status != CAIRO_STATUS_SUCCESS) return false;
-    if (path.path->num_data == 0) return true;
+    if (path->status != CAIRO_STATUS_SUCCESS || clip->status != CAIRO_STATUS_SUCCESS) return false;
+    if (path->num_data == 0) return true;
     double clipTop = height, clipBottom = 0;
-    for (int k = 0; k < clip.list->num_rectangles; ++k) {
-        const cairo_rectangle_t& r = clip.list->rectangles[k];
+    for (int k = 0; k < clip->num_rectangles; ++k) {
+        const cairo_rectangle_t& r = clip->rectangles[k];
         if (!whole(r.x) || !whole(r.y) || !whole(r.width) || !whole(r.height)) return false;
         clipTop = std::min(clipTop, r.y);
         clipBottom = std::max(clipBottom, r.y + r.height);
@@ -129,12 +114,12 @@ bool paint(cairo_t* cr, bool stroke) {
             // exactly, so the path's fixed-point corners are those of the whole path.
             cairo_translate(c, 0, -from);
             cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
-            for (int k = 0; k < clip.list->num_rectangles; ++k) {
-                const cairo_rectangle_t& r = clip.list->rectangles[k];
+            for (int k = 0; k < clip->num_rectangles; ++k) {
+                const cairo_rectangle_t& r = clip->rectangles[k];
                 cairo_rectangle(c, r.x, r.y, r.width, r.height);
             }
             cairo_clip(c);
-            cairo_append_path(c, path.path);
+            cairo_append_path(c, path.get());
             cairo_matrix_t moved = ctm;
             moved.y0 -= from;
             cairo_set_matrix(c, &moved);
@@ -165,12 +150,11 @@ bool paint(cairo_t* cr, bool stroke) {
         const auto [from, to] = rowsOf(band);
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_path_t* kept = cairo_copy_path(cr);
+        const CairoPathCopy kept(cairo_copy_path(cr));
         cairo_new_path(cr);
         cairo_rectangle(cr, 0, from, width, to - from);
         cairo_clip(cr);
-        cairo_append_path(cr, kept);
-        cairo_path_destroy(kept);
+        cairo_append_path(cr, kept.get());
         cairo_set_matrix(cr, &ctm);
         if (stroke)
             cairo_stroke_preserve(cr);

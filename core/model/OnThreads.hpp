@@ -44,4 +44,19 @@ void inStretches(std::size_t count, std::size_t perThread, const Work& work) {
     onThreads(threads, [&](std::size_t t) { work(count * t / threads, count * (t + 1) / threads); });
 }
 
+// After stretches of a list were each worked on apart, each keeping its first kept[t] items where
+// it starts (at starts[t], rising from 0): moves the kept items together from the list's start,
+// in order, and answers how many there are.
+template <class Iterator>
+std::size_t closeUpStretches(Iterator list, const std::vector<std::size_t>& starts,
+                             const std::vector<std::size_t>& kept) {
+    std::size_t end = 0;
+    for (std::size_t t = 0; t < starts.size() && t < kept.size(); ++t) {
+        if (starts[t] != end)
+            std::copy_n(list + static_cast<std::ptrdiff_t>(starts[t]), kept[t], list + static_cast<std::ptrdiff_t>(end));
+        end += kept[t];
+    }
+    return end;
+}
+
 }  // namespace lumetrax
