@@ -51,13 +51,20 @@ std::size_t mappedSize(std::size_t bytes) {
 // The advice covers every page of the mapping, its last part-filled one included: advice over
 // only some of its pages would split the mapping in two, and mremap refuses (EFAULT) to move a
 // range that spans two mappings, so that the buffer could never grow.
-void adviseWholeMapping(char* data, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    if (bytes >= (std::size_t{4} << 20))
-        ::madvise(data, (mappedSize(bytes) + pageSize - 1) & ~(pageSize - 1), MADV_HUGEPAGE);
+// Once pages have gone back, the mapping is advised against huge pages instead: the kernel's
+// background collapsing would otherwise fill a huge page's given-back parts with zeros again
+// (it collapses a range in which nearly every page is gone), taking back what was given.
+void adviseWholeMapping(char* data, std::size_t bytes, bool pagesGivenBack) {
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+    const std::size_t whole = (mappedSize(bytes) + pageSize - 1) & ~(pageSize - 1);
+    if (pagesGivenBack)
+        ::madvise(data, whole, MADV_NOHUGEPAGE);
+    else if (bytes >= (std::size_t{4} << 20))
+        ::madvise(data, whole, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)bytes;
+    (void)pagesGivenBack;
 #endif
 }
 
@@ -68,7 +75,7 @@ PageBuffer::PageBuffer(std::size_t bytes) {
     if (p == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char*>(p);
     size_ = bytes;
-    adviseWholeMapping(data_, size_);
+    adviseWholeMapping(data_, size_, false);
 }
 
 PageBuffer::~PageBuffer() {
@@ -76,13 +83,16 @@ PageBuffer::~PageBuffer() {
 }
 
 PageBuffer::PageBuffer(PageBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      givenBack_(std::exchange(other.givenBack_, false)) {}
 
 PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
     if (this != &other) {
         if (data_) ::munmap(data_, mappedSize(size_));
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        givenBack_ = std::exchange(other.givenBack_, false);
     }
     return *this;
 }
@@ -96,7 +106,7 @@ void PageBuffer::resize(std::size_t bytes) {
     if (p == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char*>(p);
     size_ = bytes;
-    adviseWholeMapping(data_, size_);
+    adviseWholeMapping(data_, size_, givenBack_);
 }
 
 bool PageBuffer::release(const char* begin, std::size_t length) {
@@ -107,6 +117,10 @@ bool PageBuffer::release(const char* begin, std::size_t length) {
     first = (first + pageSize - 1) & ~(pageSize - 1);
     last &= ~(pageSize - 1);
     if (last <= first) return false;
+    if (!givenBack_) {
+        givenBack_ = true;
+        adviseWholeMapping(data_, size_, true);
+    }
     return ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0;
 }
 

@@ -73,7 +73,8 @@ private:
 
 // A large transient buffer mapped straight from the system: freed, its memory goes back at once,
 // whatever the allocator keeps for reuse (HeapPolicy), and the parts already used can be given
-// back before the rest. It is advised to use huge pages. Its bytes start as zeros.
+// back before the rest. It is advised to use huge pages until the first pages go back. Its bytes
+// start as zeros.
 class PageBuffer {
 public:
     PageBuffer() = default;
@@ -98,6 +99,7 @@ public:
 private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
+    bool givenBack_ = false;  // some pages went back
 };
 
 }  // namespace lumetrax

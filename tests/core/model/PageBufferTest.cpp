@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/model/HugePages.hpp"
@@ -18,6 +21,26 @@ using namespace lumetrax;
 namespace {
 
 constexpr std::size_t MiB = std::size_t{1} << 20;
+
+// The kernel's flags of the mapping that holds `address` ("VmFlags" of /proc/self/smaps), each
+// followed by a space; empty when the mapping is not found.
+std::string mappingFlags(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long begin = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (line.find(':') > line.find(' ') && (range >> std::hex >> begin >> dash >> end) && dash == '-') {
+            inside = begin <= at && at < end;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line.substr(8) + " ";
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -51,6 +74,25 @@ TEST(PageBuffer, GivesBackWholePagesOnly) {
     // And it still grows afterwards.
     ASSERT_NO_THROW(buffer.resize(40 * MiB + 1));
     EXPECT_EQ(buffer.data()[8 * MiB + 4], 'x');
+}
+
+// Advised to use huge pages until pages go back; from then on, whatever its size, advised against
+// them, so that the kernel's background collapsing of huge pages cannot fill the given-back
+// parts again (it did, a few times in a hundred, taking back two thirds of a 6 MB text).
+TEST(PageBuffer, AdvisedAgainstHugePagesOncePagesGoBack) {
+    PageBuffer buffer(8 * MiB);
+    std::memset(buffer.data(), 'x', buffer.size());
+    const std::string before = mappingFlags(buffer.data());
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(before.find(" hg "), std::string::npos) << before;
+    ASSERT_TRUE(buffer.release(buffer.data(), 2 * MiB));
+    for (const std::size_t size : {8 * MiB, 40 * MiB + 1}) {
+        ASSERT_NO_THROW(buffer.resize(size));
+        const std::string after = mappingFlags(buffer.data());
+        EXPECT_NE(after.find(" nh "), std::string::npos) << size << after;
+        EXPECT_EQ(after.find(" hg "), std::string::npos) << size << after;
+        EXPECT_EQ(mappingFlags(buffer.data() + size - 1), after) << size;
+    }
 }
 
 }  // namespace page_buffer_test
