@@ -67,6 +67,14 @@ constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
 // The budget the memory tests set: small enough to reach in seconds, far above what the engine
 // and an ordinary script hold.
 constexpr std::uint64_t testBudget = 192 * mebibyte;
+// The most a runaway's process may grow by: the budget; an eighth more when the collection at the
+// budget frees a little and lets the run go on (the next one waits that long); what the run
+// allocates until the watch looks again (an array of a million numbers here); and the room of the
+// deciding collection itself (about a fifth of a heap of small objects). That is a little over a
+// third; a quarter more than the budget was seen when the first collection let the run go on,
+// a third more once. Half the budget more still tells a watch that counted the garbage of an
+// earlier run as room (three quarters of the budget more).
+constexpr std::uint64_t runawayPeakBound = testBudget + testBudget / 2;
 
 // The runaways of the memory tests: one keeps large arrays, one small objects, one typed arrays'
 // contents (which live outside the engine's own heap). Each allocates on its third line. The small
@@ -589,9 +597,8 @@ private slots:
     }
 
     // Each runaway ends with the out-of-memory message and the line it had reached, once the
-    // process has grown by the budget (the watch looks only then) and before it has grown by a
-    // third more (the collection that decides needs room of its own, about a fifth of a heap of
-    // small objects); the memory is back when the end is reported (but for the engine's compiled
+    // process has grown by the budget (the watch looks only then) and within runawayPeakBound;
+    // the memory is back when the end is reported (but for the engine's compiled
     // code and kept blocks), and the globals of earlier runs are kept.
     void runawayScriptsEndOutOfMemory_data() {
         QTest::addColumn<QString>("code");
@@ -611,7 +618,7 @@ private slots:
         const auto grown = static_cast<std::uint64_t>(peak.growth());
         QCOMPARE(recorder.message.value_or("-"), outOfMemoryMessage(testBudget, false, 3));
         QVERIFY2(grown > testBudget, qPrintable(QString::number(grown / mebibyte)));
-        QVERIFY2(grown < testBudget + testBudget / 3, qPrintable(QString::number(grown / mebibyte)));
+        QVERIFY2(grown < runawayPeakBound, qPrintable(QString::number(grown / mebibyte)));
         const std::uint64_t after = ScriptMemoryBudget::residentBytes();
         QVERIFY2(after < before + testBudget / 3, qPrintable(QString::number((after - before) / mebibyte)));
 
@@ -632,7 +639,7 @@ private slots:
         QVERIFY(runRunawayToEnd(*engine, recorder, largeArrays));
         QCOMPARE(recorder.message.value_or("-"), outOfMemoryMessage(testBudget, false, 3));
         const auto grown = static_cast<std::uint64_t>(peak.growth());
-        QVERIFY2(grown < testBudget + testBudget / 3, qPrintable(QString::number(grown / mebibyte)));
+        QVERIFY2(grown < runawayPeakBound, qPrintable(QString::number(grown / mebibyte)));
     }
 
     // A runaway that keeps what it allocates in a global: the memory can only come back with the
