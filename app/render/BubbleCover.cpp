@@ -172,7 +172,6 @@ std::size_t threadsToTest() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, mostTestingThreads);
 }
 
-
 // floor and ceil of cell coordinates, which lie well within ±2^53 (a bubble is usable only within
 // 10^7 cells of the area), as integers: the library's calls cost more than the test they serve.
 long long floorOf(double v) {

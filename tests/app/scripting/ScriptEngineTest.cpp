@@ -71,8 +71,8 @@ constexpr std::uint64_t testBudget = 192 * mebibyte;
 // budget frees a little and lets the run go on (the next one waits that long); what the run
 // allocates until the watch looks again (an array of a million numbers here); and the room of the
 // deciding collection itself (about a fifth of a heap of small objects). That is a little over a
-// third; a quarter more than the budget was seen when the first collection let the run go on,
-// a third more once. Half the budget more still tells a watch that counted the garbage of an
+// third: 12-20 % more than the budget was seen when the first collection decided, 30-34 % when
+// it let the run go on. Half the budget more still tells a watch that counted the garbage of an
 // earlier run as room (three quarters of the budget more).
 constexpr std::uint64_t runawayPeakBound = testBudget + testBudget / 2;
 
