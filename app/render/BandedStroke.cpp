@@ -124,6 +124,12 @@ bool stroke(cairo_t* cr, bool turning, bool keepPath) {
     const double lastEdge = std::min(std::ceil(maxX + reach), std::ceil(clipRight));
     const double top = std::max(std::floor(minY - reach), std::floor(clipTop) - 1);
     const double bottom = std::min(std::ceil(maxY + reach), std::ceil(clipBottom) + 1);
+    // A clip that leaves nothing (a plot area used up by its text, a panel off the image) or a
+    // curve wholly beside it: nothing can be painted, and there are no bands to share it out.
+    if (!(firstBand < lastEdge) || !(top < bottom)) {
+        if (!keepPath) cairo_new_path(cr);
+        return true;
+    }
     // The segments of turning subpaths that can reach each band, in path order, found in one walk
     // over them rather than one walk per band: band k (left edge firstBand + k · bandWidth) takes
     // a segment unless the segment ends more than the reach to its left or starts more than the

@@ -109,10 +109,10 @@ public:
         for (long long c = 0; c < columns; ++c)
             down_[static_cast<std::size_t>(c * (rows_ + 1) + rows_)] = static_cast<std::int32_t>(rows_);
 
-        const std::uint32_t* first = job_.order.data() + job_.start[static_cast<std::size_t>(tile)];
-        const std::uint32_t* last = job_.order.data() + job_.start[static_cast<std::size_t>(tile) + 1];
-        for (const std::uint32_t* k = last; k-- != first;) {
-            const Box f = job_.grid.box(job_.bars[*k]);
+        // Indices rather than pointers: a tile that no bar reaches may come with no order at all.
+        const std::size_t first = job_.start[static_cast<std::size_t>(tile)];
+        for (std::size_t k = job_.start[static_cast<std::size_t>(tile) + 1]; k > first;) {
+            const Box f = job_.grid.box(job_.bars[job_.order[--k]]);
             // The outline lies over the fill: met first, walking back.
             if (job_.stroked && (f.x1 > f.x0 || f.y1 > f.y0)) {
                 // A bar of no height turns back on itself at its ends, where the mitre gives way

@@ -85,14 +85,14 @@ PageBuffer::~PageBuffer() {
 PageBuffer::PageBuffer(PageBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      givenBack_(std::exchange(other.givenBack_, false)) {}
+      givenBack_(other.givenBack_.exchange(false)) {}
 
 PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
     if (this != &other) {
         if (data_) ::munmap(data_, mappedSize(size_));
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
-        givenBack_ = std::exchange(other.givenBack_, false);
+        givenBack_.store(other.givenBack_.exchange(false));
     }
     return *this;
 }
@@ -106,7 +106,7 @@ void PageBuffer::resize(std::size_t bytes) {
     if (p == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char*>(p);
     size_ = bytes;
-    adviseWholeMapping(data_, size_, givenBack_);
+    adviseWholeMapping(data_, size_, givenBack_.load());
 }
 
 bool PageBuffer::release(const char* begin, std::size_t length) {
@@ -117,10 +117,7 @@ bool PageBuffer::release(const char* begin, std::size_t length) {
     first = (first + pageSize - 1) & ~(pageSize - 1);
     last &= ~(pageSize - 1);
     if (last <= first) return false;
-    if (!givenBack_) {
-        givenBack_ = true;
-        adviseWholeMapping(data_, size_, true);
-    }
+    if (!givenBack_.exchange(true)) adviseWholeMapping(data_, size_, true);
     return ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0;
 }
 

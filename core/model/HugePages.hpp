@@ -3,6 +3,7 @@
 // work on columns of a million rows and more, most of all on virtual machines.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -99,7 +100,9 @@ public:
 private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
-    bool givenBack_ = false;  // some pages went back
+    // Some pages went back. Several reader threads give back their finished pieces at once: the
+    // first to flip it gives the advice; each thread's madvise calls need no other ordering.
+    std::atomic<bool> givenBack_{false};
 };
 
 }  // namespace lumetrax
