@@ -120,6 +120,7 @@ constexpr L10nRow kDataAndPlotsRows[] = {
     {"Top Left", "左上", "左上"},
     {"Bottom Right", "右下", "右下"},
     {"Bottom Left", "左下", "左下"},
+    {"… and %d more", "… 另有 %d 项", "… ほか %d 件"},
     {"Legend text is taken from each curve's legend name, or the column's long name.", "图例文字取自各曲线的图例名称，或列的长名称。", "凡例の文字は各曲線の凡例名、または列のロング名から取られます。"},
     {"Curve", "曲线", "曲線"},
     {"Tip: click an element in the graph to select it; double-click to edit.", "提示：单击图中的元素即可选中；双击进行编辑。", "ヒント：グラフ内の要素をクリックすると選択され、ダブルクリックで編集できます。"},

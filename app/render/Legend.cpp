@@ -1,11 +1,14 @@
 // The legend of a graph: entry names, measuring (one entry per line, or rows flowed into a width
-// and centred), placement at a corner, a custom place or the emptiest corner (scored by how much
+// and centred, or columns with a count of the entries left out when that is too high for the
+// legend's room), placement at a corner, a custom place or the emptiest corner (scored by how much
 // drawn data a box would cover), and drawing the box, its frame and each plot's sample and name.
 #include "app/render/Legend.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/localization/AppLanguage.hpp"
+#include "app/localization/L10n.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -26,8 +29,26 @@ std::string PlotRenderer::legendName(const PlotSpec& plot) const {
     return {};
 }
 
+PlotRenderer::LegendRoom PlotRenderer::legendRoomInside(const Rect& plot, double fontSize) const {
+    const double m = 0.6 * fontSize;
+    LegendRoom room{2.0 / 3.0 * plot.width - m, plot.height - 2 * m};
+    if (graph.legend.position == LegendPosition::custom) {
+        const Rect at = legendBox(LegendPosition::custom, {0, 0}, plot, fontSize);
+        room.width = std::min(room.width, plot.maxX() - m - at.x);
+        room.height = std::min(room.height, plot.maxY() - m - at.y);
+    }
+    return room;
+}
+
+std::string PlotRenderer::legendMoreText(std::size_t hidden) const {
+    const Lang lang = language ? *language : AppLanguage::stored().resolved();
+    const QString pattern = L10n::text(QString::fromUtf8("\u2026 and %d more"), lang);
+    return L10n::format(pattern, {L10n::Arg(static_cast<unsigned long long>(hidden))}).toStdString();
+}
+
 PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSpec>& plots, const Font& font,
-                                                        std::optional<double> flowWidth) const {
+                                                        std::optional<double> flowWidth,
+                                                        std::optional<LegendRoom> room) const {
     const TextService& service = texts();
     const double a = font.size;
     LegendMetrics m;
@@ -52,6 +73,7 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
             widest = std::max(widest, widths[i]);
         }
         m.size = {2 * inner + widest, 2 * inner + lH * static_cast<double>(n)};
+        if (room && m.size.height > room->height) layOutColumns(m, widths, a, *room, service, font);
         return m;
     }
 
@@ -78,7 +100,52 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
         for (std::size_t i = first; i <= last; ++i) m.anchors[i].x += shift;
         first = last + 1;
     }
+    if (room && m.size.height > room->height) layOutColumns(m, widths, a, *room, service, font);
     return m;
+}
+
+void PlotRenderer::layOutColumns(LegendMetrics& m, const std::vector<double>& widths, double gap,
+                                 const LegendRoom& room, const TextService& service, const Font& font) const {
+    // A scientist plotting hundreds of sweeps wants the curves: the legend keeps to its room in
+    // columns filled top to bottom, and when even they hold too few, its last line counts the rest.
+    const double inner = m.inner, lH = m.lineH;
+    const std::size_t n = widths.size();
+    double column = 0;
+    for (double w : widths) column = std::max(column, w);
+    // Lines that fit in the room's height, and columns in its width; at least one of each, so
+    // that a room too small for anything still shows the count.
+    const double lines = std::floor((room.height - 2 * inner) / lH + 1e-9);
+    const std::size_t rowsFit = std::isfinite(lines) && lines >= 1 ? static_cast<std::size_t>(std::min(lines, 1e9)) : 1;
+    const double across = std::floor((room.width - 2 * inner + gap) / (column + gap) + 1e-9);
+    const std::size_t columnsFit =
+        std::isfinite(across) && across >= 1 ? static_cast<std::size_t>(std::min(across, 1e9)) : 1;
+
+    std::size_t rows = 0, columns = 0, shown = n;
+    if (n <= rowsFit * columnsFit) {
+        columns = (n + rowsFit - 1) / rowsFit;
+        rows = columns == 0 ? 0 : (n + columns - 1) / columns;
+    } else {
+        rows = rowsFit - 1;  // the last line counts the entries left out
+        columns = rows == 0 ? 0 : columnsFit;
+        shown = rows * columns;
+    }
+    m.anchors.clear();
+    for (std::size_t i = 0; i < shown; ++i)
+        m.anchors.push_back({inner + static_cast<double>(i / rows) * (column + gap),
+                             inner + lH * (static_cast<double>(i % rows) + 0.5)});
+    double width = columns == 0 ? 0 : static_cast<double>(columns) * column + static_cast<double>(columns - 1) * gap;
+    std::size_t lineCount = rows;
+    m.more.reset();
+    if (shown < n) {
+        LegendMetrics::More more;
+        more.text = attributed(legendMoreText(n - shown), font, Color::black(), service);
+        more.size = service.size(more.text);
+        more.at = {inner, inner + lH * (static_cast<double>(rows) + 0.5)};
+        width = std::max(width, more.size.width);
+        m.more = std::move(more);
+        ++lineCount;
+    }
+    m.size = {2 * inner + width, 2 * inner + lH * static_cast<double>(lineCount)};
 }
 
 Rect PlotRenderer::legendBox(LegendPosition position, Size size, const Rect& P, double fontSize) const {
@@ -172,8 +239,10 @@ std::vector<std::int64_t> PlotRenderer::occupancies(std::span<const Rect> boxes,
 Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& P, const Font& font,
                                     DrawingContext& ctx, std::span<const CurvePoints> curves,
                                     std::span<const BarFootprints* const> bars, bool above, double gap,
-                                    const BarScores* counted) const {
-    const LegendMetrics metrics = legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt);
+                                    const BarScores* counted, std::optional<LegendRoom> room) const {
+    if (!above) room = legendRoomInside(P, font.size);
+    const LegendMetrics metrics =
+        legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt, room);
     const double w = metrics.size.width, h = metrics.size.height;
     Rect box;
     if (above) {
@@ -214,7 +283,7 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
     }
 
     const double sW = metrics.sampleW, lH = metrics.lineH;
-    for (std::size_t i = 0; i < plots.size(); ++i) {
+    for (std::size_t i = 0; i < metrics.shown(); ++i) {
         const PlotSpec& plot = plots[i];
         const Color color = Color::fromRGBA(plot.color);
         const double x0 = box.x + metrics.anchors[i].x, y = box.y + metrics.anchors[i].y;
@@ -322,6 +391,12 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
         ctx.drawText(metrics.texts[i], {0, -metrics.textSizes[i].height / 2});
         ctx.restoreGState();
     }
+    if (metrics.more) {
+        ctx.saveGState();
+        ctx.translateBy(box.x + metrics.more->at.x, box.y + metrics.more->at.y);
+        ctx.drawText(metrics.more->text, {0, -metrics.more->size.height / 2});
+        ctx.restoreGState();
+    }
     return box;
 }
 
@@ -335,7 +410,7 @@ void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     std::vector<const BarFootprints*> bars;
     for (const auto& [id, group] : l.bars) bars.push_back(&group.footprint);
     pass.hitMap.legend = drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap,
-                                          l.legendBarScores ? &*l.legendBarScores : nullptr);
+                                          l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom);
 }
 
 }  // namespace lumetrax

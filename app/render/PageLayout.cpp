@@ -190,6 +190,7 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     // Whether an automatic legend flows above the plot: always beside a colour bar, otherwise
     // when its box finds no free corner of the provisional plot rectangle.
     l.legendAbove = false;
+    l.legendRoom.reset();
     if (graph.legend.visible && graph.legend.position == LegendPosition::automatic && !l.legendPlots.empty()) {
         const Rect r = plotRect(l.top);
         const std::array<Mapper, 3> maps = mappers(axes, r);
@@ -218,7 +219,8 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
             curves.push_back(std::move(points));
         }
         const std::vector<CurvePoints> views(curves.begin(), curves.end());
-        const LegendMetrics metrics = legendMetrics(l.legendPlots, l.tickFont, std::nullopt);
+        const LegendMetrics metrics =
+            legendMetrics(l.legendPlots, l.tickFont, std::nullopt, legendRoomInside(r, l.tickFont.size));
         if (l.colorBar) {
             l.legendAbove = true;
         } else {
@@ -238,7 +240,12 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
                     break;
                 }
         }
-        if (l.legendAbove) l.top += gap + legendMetrics(l.legendPlots, l.tickFont, r.width).size.height;
+        if (l.legendAbove) {
+            // Above the plot the legend takes at most what leaves the plot a third of the page's
+            // height.
+            l.legendRoom = LegendRoom{r.width, std::max(0.0, page.height - l.top - l.bottom - gap - page.height / 3)};
+            l.top += gap + legendMetrics(l.legendPlots, l.tickFont, r.width, l.legendRoom).size.height;
+        }
     }
 
     // The plot rectangle, narrowed or lowered so that one data unit is as long on both axes.

@@ -71,6 +71,9 @@ struct PlotRenderer::Layout {
     // Legend: its plots (the prepared ones that are no heat map) and whether it flows above the plot.
     std::vector<PlotSpec> legendPlots;
     bool legendAbove = false;
+    // What a legend above the plot may take: as much as leaves the plot a third of the page's
+    // height.
+    std::optional<PlotRenderer::LegendRoom> legendRoom;
 
     Rect plot;
     std::array<Mapper, 3> maps;     // X, left Y, right Y

@@ -26,6 +26,7 @@
 
 namespace lumetrax {
 
+enum class Lang;
 struct HitMap;
 struct PassMemo;
 struct Scatter3DData;
@@ -76,6 +77,9 @@ public:
     // What the page layout and the legend measure text with; none: the shared Pango service.
     // Tests put fixed metrics here.
     const TextService* textService = nullptr;
+    // The language of the texts the renderer writes itself (the legend's count of entries left
+    // out); none: the display language the user chose for the app.
+    std::optional<Lang> language;
     // What the previous pass of this same page left (see PassMemo); none: every pass starts anew.
     // Only the page itself uses it, never its insets.
     PassMemo* memo = nullptr;
@@ -190,9 +194,26 @@ public:
     static constexpr std::array<LegendPosition, 4> legendCorners{
         LegendPosition::topRight, LegendPosition::topLeft, LegendPosition::bottomRight, LegendPosition::bottomLeft};
     std::string legendName(const PlotSpec& plot) const;
+    // The largest box a legend may take. A legend higher than that stands in columns, together
+    // no wider than `width` (one column at least), and lists the entries that fit.
+    struct LegendRoom {
+        double width = 0;
+        double height = 0;
+    };
+    // The room of a legend inside the plot area: its height less the corner margins, and two
+    // thirds of its width, so that a third of the curves stays in sight beside the legend; a
+    // legend placed by hand has no more than what lies right of and below its corner.
+    LegendRoom legendRoomInside(const Rect& plot, double fontSize) const;
     // One entry per line without a flow width; with one, rows no wider than it, each centred.
-    LegendMetrics legendMetrics(const std::vector<PlotSpec>& plots, const Font& font,
-                                std::optional<double> flowWidth) const;
+    // Either way, a legend higher than the room, when one is given, stands in columns instead.
+    LegendMetrics legendMetrics(const std::vector<PlotSpec>& plots, const Font& font, std::optional<double> flowWidth,
+                                std::optional<LegendRoom> room = std::nullopt) const;
+    // The text of the legend's last line when `hidden` entries are left out.
+    std::string legendMoreText(std::size_t hidden) const;
+    // Lays measured entries of these widths out in columns `gap` apart within the room, with the
+    // line that counts those left out.
+    void layOutColumns(LegendMetrics& metrics, const std::vector<double>& widths, double gap, const LegendRoom& room,
+                       const TextService& service, const Font& font) const;
     // A legend box of the size at a corner (or the custom place) of the plot area.
     Rect legendBox(LegendPosition position, Size size, const Rect& plot, double fontSize) const;
     // How much of the drawn data a candidate box covers: 10000 per bar, 1 per curve point or segment.
@@ -218,10 +239,12 @@ public:
     };
     // The same, `bars` holding the bar footprints of each plot of bars; `counted`, where given,
     // what those bars score in the corner boxes it names, counted before (a million bars take
-    // milliseconds to count again).
+    // milliseconds to count again). `room` is what a legend above the plot may take (none: as
+    // much as it needs); a legend inside the plot area takes legendRoomInside.
     Rect drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
                           std::span<const CurvePoints> curves, std::span<const BarFootprints* const> bars, bool above,
-                          double gap, const BarScores* counted = nullptr) const;
+                          double gap, const BarScores* counted = nullptr,
+                          std::optional<LegendRoom> room = std::nullopt) const;
 
     // ---- Box and violin plots ----
     // Box k of the list is centred on x = k + 1; its width comes from the spacing of x = 1 and 2.

@@ -4,6 +4,7 @@
 // every kind, checked call by call under fixed text metrics.
 #include <QtTest>
 
+#include "app/localization/L10n.hpp"
 #include "app/render/Legend.hpp"
 #include "app/render/PageFixtures.hpp"
 #include "support/QtTestMain.hpp"
@@ -129,6 +130,86 @@ private slots:
         for (std::size_t i = 0; i < anchors.size(); ++i) VERIFY_POINT(m.anchors[i], anchors[i]);
         QCOMPARE(m.size.width, width);
         QCOMPARE(m.size.height, height);
+    }
+
+    // A legend higher than its room stands in columns filled top to bottom; when they hold too
+    // few entries, its last line counts the others. Fixed metrics at 10 points: "Sweep 1" … "Sweep
+    // 9" are 61 wide with sample and inner space, "Sweep 10" … 66, "Sweep 100" … 71.
+    void columns_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("flow");  // 0: one entry per line
+        QTest::addColumn<double>("roomWidth");
+        QTest::addColumn<double>("roomHeight");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<double>("column");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QString>("more");
+        // Six lines fit in 100 (8 + 6 × 13.5 = 89), two columns of 66 in 200: five rows of two
+        // entries and the count of the 20 others.
+        QTest::newRow("30 beside") << 30 << 0.0 << 200.0 << 100.0 << 5 << 10 << 66.0 << 150.0 << 89.0
+                                   << QString::fromUtf8("\u2026 and 20 more");
+        // Eight fit in two columns: four rows each, all shown.
+        QTest::newRow("8 beside, all in two columns")
+            << 8 << 0.0 << 200.0 << 100.0 << 4 << 8 << 61.0 << 140.0 << 62.0 << QString();
+        QTest::newRow("5 beside, one per line as ever")
+            << 5 << 0.0 << 200.0 << 100.0 << 5 << 5 << 0.0 << 69.0 << 75.5 << QString();
+        // Above the plot: three lines, three columns of 71 in 300.
+        QTest::newRow("400 above") << 400 << 300.0 << 300.0 << 60.0 << 2 << 6 << 71.0 << 241.0 << 48.5
+                                   << QString::fromUtf8("\u2026 and 394 more");
+        // No line fits: the count alone, one line high.
+        QTest::newRow("200, no room") << 200 << 300.0 << 300.0 << 5.0 << 0 << 0 << 71.0 << 78.0 << 21.5
+                                      << QString::fromUtf8("\u2026 and 200 more");
+        QTest::newRow("3, no room: one line of three")
+            << 3 << 300.0 << 300.0 << 5.0 << 1 << 3 << 61.0 << 211.0 << 21.5 << QString();
+        QTest::newRow("30 in a room narrower than an entry")
+            << 30 << 0.0 << 20.0 << 100.0 << 5 << 5 << 66.0 << 74.0 << 89.0 << QString::fromUtf8("\u2026 and 25 more");
+        QTest::newRow("30 in a negative room")
+            << 30 << 0.0 << -50.0 << -50.0 << 0 << 0 << 66.0 << 73.0 << 21.5 << QString::fromUtf8("\u2026 and 30 more");
+    }
+    void columns() {
+        QFETCH(int, count);
+        QFETCH(double, flow);
+        QFETCH(double, roomWidth);
+        QFETCH(double, roomHeight);
+        QFETCH(int, rows);
+        QFETCH(int, shown);
+        QFETCH(double, column);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(QString, more);
+        std::vector<PlotSpec> plots;
+        for (int k = 1; k <= count; ++k) plots.push_back(named(PlotKind::line, "Sweep " + std::to_string(k)));
+        PlotRenderer r = renderer();
+        r.language = Lang::english;
+        const PlotRenderer::LegendMetrics m =
+            r.legendMetrics(plots, legendFont, flow > 0 ? std::optional<double>(flow) : std::nullopt,
+                            PlotRenderer::LegendRoom{roomWidth, roomHeight});
+        QCOMPARE(m.texts.size(), plots.size());
+        QCOMPARE(m.shown(), std::size_t(shown));
+        // Column by column, top to bottom, one font size between columns.
+        for (int i = 0; i < shown; ++i)
+            VERIFY_POINT(m.anchors[std::size_t(i)],
+                         (Point{4 + (i / rows) * (column + 10), 4 + 13.5 * (i % rows + 0.5)}));
+        QCOMPARE(m.size.width, width);
+        QCOMPARE(m.size.height, height);
+        QCOMPARE(m.more.has_value(), !more.isEmpty());
+        if (m.more) {
+            QCOMPARE(QString::fromStdString(m.more->text.string()), more);
+            VERIFY_POINT(m.more->at, (Point{4, 4 + 13.5 * (rows + 0.5)}));
+            QCOMPARE(m.more->size.width, 5.0 * static_cast<double>(more.size()));
+        }
+    }
+
+    void moreInEachLanguage() {
+        PlotRenderer r = renderer();
+        r.language = Lang::english;
+        QCOMPARE(r.legendMoreText(150), std::string("\u2026 and 150 more"));
+        r.language = Lang::chinese;
+        QCOMPARE(r.legendMoreText(1234), std::string("\u2026 \u53E6\u6709 1234 \u9879"));
+        r.language = Lang::japanese;
+        QCOMPARE(r.legendMoreText(7), std::string("\u2026 \u307B\u304B 7 \u4EF6"));
     }
 
     void tallTextsSetTheLineHeight() {
@@ -446,6 +527,186 @@ private slots:
         for (std::size_t i = 0; i < expected.size(); ++i)
             QVERIFY2(calls[i] == expected[i], qPrintable(QString::number(i)));
         QCOMPARE(std::get<RC::DrawText>(calls[expected.size()]).text.string(), std::string("Ab"));
+    }
+
+    // Pages of many sweeps: the legend leaves the plot a third of the page's height wherever it
+    // stands, stays on the page, shows its first entries inside its box and counts the others.
+    void manySweeps_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("widthCm");
+        QTest::addColumn<double>("heightCm");
+        QTest::addColumn<double>("fontSize");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("tiny");  // even one line leaves the plot less than a third
+        const std::pair<double, double> pages[] = {{12, 9}, {8, 6}, {20, 15}};
+        for (int count : {1, 10, 50, 70, 200, 400}) {
+            for (const auto& [w, h] : pages)
+                for (double font : {10.0, 16.0})
+                    QTest::addRow("%d sweeps, %gx%g cm, %g pt, auto", count, w, h, font)
+                        << count << w << h << font << int(LegendPosition::automatic) << false;
+            for (LegendPosition at : {LegendPosition::topLeft, LegendPosition::bottomRight, LegendPosition::custom})
+                QTest::addRow("%d sweeps, 12x9 cm, position %d", count, int(at))
+                    << count << 12.0 << 9.0 << 10.0 << int(at) << false;
+        }
+        // Graphs drawn small with huge fonts.
+        for (int count : {1, 200})
+            for (LegendPosition at : {LegendPosition::automatic, LegendPosition::topRight}) {
+                QTest::addRow("%d sweeps, 3x2 cm, 36 pt, position %d", count, int(at))
+                    << count << 3.0 << 2.0 << 36.0 << int(at) << true;
+                QTest::addRow("%d sweeps, 1.5x1 cm, 60 pt, position %d", count, int(at))
+                    << count << 1.5 << 1.0 << 60.0 << int(at) << true;
+            }
+    }
+    void manySweeps() {
+        QFETCH(int, count);
+        QFETCH(double, widthCm);
+        QFETCH(double, heightCm);
+        QFETCH(double, fontSize);
+        QFETCH(int, position);
+        QFETCH(bool, tiny);
+        // Sweeps from each left corner to the opposite right one and between: every corner crowded.
+        SheetBuilder sheet;
+        const Uuid x = sheet.add({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        std::vector<PlotSpec> plots;
+        for (int k = 0; k < count; ++k) {
+            const double t = count == 1 ? 0 : double(k) / (count - 1);
+            Cells_ ys;
+            for (int i = 0; i <= 10; ++i) ys.push_back(t + (1 - 2 * t) * i / 10.0);
+            plots.push_back(plotOf(PlotKind::line, sheet.sheet, x, sheet.add(ys, "Sweep " + std::to_string(k + 1))));
+        }
+        Project project;
+        project.worksheets.push_back(sheet.sheet);
+        Graph g = graphOf(plots);
+        g.fontSize = fontSize;
+        g.legend.position = static_cast<LegendPosition>(position);
+        const Size page{widthCm / 2.54 * 72, heightCm / 2.54 * 72};
+        PlotRenderer r(g, project);
+        r.textService = &pageMetrics();
+        r.language = Lang::english;
+        RecordingContext ctx;
+        const HitMap hit = r.render(ctx, page);
+        QVERIFY(hit.legend);
+        const Rect box = *hit.legend;
+        QVERIFY(box.width >= 0 && box.height >= 0);
+        QVERIFY(hit.plotArea.width >= 20 && hit.plotArea.height >= 20);
+        if (!tiny) {
+            QVERIFY2(hit.plotArea.height >= page.height / 3 - 1e-9,
+                     qPrintable(QString("plot %1 high on a page %2 high").arg(hit.plotArea.height).arg(page.height)));
+            QVERIFY2(box.minX() >= 0 && box.minY() >= 0 && box.maxX() <= page.width && box.maxY() <= page.height,
+                     qPrintable(text(box)));
+        }
+
+        // The legend's texts: each drawn at the last translation, its box inside the legend's.
+        Point moved{0, 0};
+        std::vector<std::string> entries;
+        std::optional<std::string> more;
+        for (const RC::Call& call : ctx.calls()) {
+            if (const auto* t = std::get_if<RC::TranslateBy>(&call)) moved = {t->dx, t->dy};
+            const auto* d = std::get_if<RC::DrawText>(&call);
+            if (!d) continue;
+            const std::string drawn = d->text.string();
+            const bool entry = drawn.rfind("Sweep ", 0) == 0, counted = drawn.rfind("\u2026", 0) == 0;
+            if (!entry && !counted) continue;
+            QVERIFY(!more);  // the count ends the legend
+            (entry ? entries.emplace_back(drawn) : more.emplace(drawn));
+            const Size size = pageMetrics().size(d->text);
+            const Rect drawnBox{moved.x + d->at.x, moved.y + d->at.y, size.width, size.height};
+            QVERIFY2(drawnBox.minX() >= box.minX() - 1e-9 && drawnBox.maxX() <= box.maxX() + 1e-9 &&
+                         drawnBox.minY() >= box.minY() - 1e-9 && drawnBox.maxY() <= box.maxY() + 1e-9,
+                     qPrintable(text(drawnBox) + " outside " + text(box)));
+        }
+        // The first entries in order, and a count of exactly the others.
+        for (std::size_t i = 0; i < entries.size(); ++i) QCOMPARE(entries[i], "Sweep " + std::to_string(i + 1));
+        const std::size_t hidden = std::size_t(count) - entries.size();
+        QCOMPARE(more.has_value(), hidden > 0);
+        if (more) QCOMPARE(*more, "\u2026 and " + std::to_string(hidden) + " more");
+        if (count == 1) QCOMPARE(entries.size(), std::size_t(1));
+        if (!tiny && count >= 200) QVERIFY(!entries.empty());
+    }
+
+    // Entries of integrals, sums, Greek letters, superscripts, subscripts and CJK, set with real
+    // fonts: every text's ink, found by scanning the pixels of the texts drawn alone, lies inside
+    // the legend's frame, as does every text's measured box.
+    void drawnTextsInsideTheFrame_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("scale");  // device pixels per point
+        QTest::newRow("Helvetica") << "Helvetica" << 4.0;
+        QTest::newRow("Helvetica, screen scale") << "Helvetica" << 1.0;
+        QTest::newRow("Times New Roman") << "Times New Roman" << 4.0;
+        QTest::newRow("system font") << "" << 4.0;
+        QTest::newRow("a family the system lacks") << "No Such Family" << 4.0;
+    }
+    void drawnTextsInsideTheFrame() {
+        QFETCH(QString, family);
+        QFETCH(double, scale);
+        const char* names[] = {"\u222B y dx",
+                               "\u222B",
+                               "\u2211",
+                               "\u2211 I\\-(k)",
+                               "cm\\+(-1)",
+                               "H\\-(2)O",
+                               "\\g(a)\\g(b)\\g(D) \\g(l)\\-(max)",
+                               "\u5149\u8C31 \u5F37\u5EA6",
+                               "\\b(\\i(\u222B f))",
+                               "\\i(fff)"};
+        std::vector<PlotSpec> plots;
+        for (const char* n : names) plots.push_back(named(PlotKind::pie, n));  // no sample, texts alone
+        Graph g = graphOf({});
+        g.legend.position = LegendPosition::topLeft;
+        g.legend.showFrame = true;
+        const PlotRenderer r(g, Project{});
+        const Font font = family.isEmpty() ? Font::systemFont(10) : Font::named(family.toStdString(), 10);
+        RecordingContext recorded;
+        const Rect box = r.drawLegend(plots, {10, 10, 300, 300}, font, recorded, {}, {}, false, 3.5);
+
+        // Each text's measured box.
+        Point moved{0, 0};
+        for (const RC::Call& call : recorded.calls()) {
+            if (const auto* t = std::get_if<RC::TranslateBy>(&call)) moved = {t->dx, t->dy};
+            if (const auto* d = std::get_if<RC::DrawText>(&call)) {
+                const Size size = TextService::shared().size(d->text);
+                const Rect drawn{moved.x + d->at.x, moved.y + d->at.y, size.width, size.height};
+                QVERIFY2(box.insetBy(0.375, 0.375).contains({drawn.minX(), drawn.minY()}) &&
+                             drawn.maxX() <= box.maxX() - 0.375 && drawn.maxY() <= box.maxY() - 0.375,
+                         qPrintable(text(drawn) + " outside " + text(box)));
+            }
+        }
+
+        // The ink of the texts alone, replayed with their transforms into a bitmap.
+        const int w = int(std::ceil(330 * scale)), h = int(std::ceil(330 * scale));
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        {
+            CairoContext ctx(cr);
+            for (const RC::Call& call : recorded.calls()) {
+                if (std::holds_alternative<RC::SaveGState>(call)) ctx.saveGState();
+                if (std::holds_alternative<RC::RestoreGState>(call)) ctx.restoreGState();
+                if (const auto* t = std::get_if<RC::TranslateBy>(&call)) ctx.translateBy(t->dx, t->dy);
+                if (const auto* d = std::get_if<RC::DrawText>(&call)) ctx.drawText(d->text, d->at);
+            }
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] >> 24) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        cairo_surface_destroy(surface);
+        QVERIFY(x1 >= 0);
+        // The ink's pixels, in points, inside the frame's inner edge (the frame is 0.75 wide).
+        const Rect ink{x0 / scale, y0 / scale, (x1 + 1 - x0) / scale, (y1 + 1 - y0) / scale};
+        const Rect inside = box.insetBy(0.375, 0.375);
+        QVERIFY2(ink.minX() >= inside.minX() && ink.maxX() <= inside.maxX() && ink.minY() >= inside.minY() &&
+                     ink.maxY() <= inside.maxY(),
+                 qPrintable("ink " + text(ink) + " beyond the frame's inner edge " + text(inside)));
     }
 
     // A reference page: four line plots with an automatic legend in the free corner, one with a
