@@ -622,6 +622,10 @@ private slots:
         if (more) QCOMPARE(*more, "\u2026 and " + std::to_string(hidden) + " more");
         if (count == 1) QCOMPARE(entries.size(), std::size_t(1));
         if (!tiny && count >= 200) QVERIFY(!entries.empty());
+        // Two of them drawn for a reviewer.
+        if (count == 200 && widthCm == 12 && fontSize == 10 &&
+            (position == int(LegendPosition::automatic) || position == int(LegendPosition::topLeft)))
+            QVERIFY(!writeReviewPNG(r, page, QString("legend-200-sweeps-%1").arg(position)).isEmpty());
     }
 
     // Entries of integrals, sums, Greek letters, superscripts, subscripts and CJK, set with real
