@@ -12,6 +12,11 @@
 // memory in proportion to the file, the peak at most 3x the file besides the worksheet), and how
 // long a cancelled import of either runs on after the Cancel, cancelled at moments spread over
 // the import (target: at most 0.2 s).
+//
+// BM_Import_OneLongLine_Cancel: 100 MB of numbers on one line (14.6 million fields), read as the
+// application's import reads a data file (the bytes, the look for a JCAMP-DX label, then the
+// delimited-text parse), cancelled at 24 moments spread over an import: the longest and the
+// median time the work runs on after the Cancel (target: at most 0.2 s).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -32,6 +37,8 @@
 #include <vector>
 
 #include "core/import/CSVParser.hpp"
+#include "core/import/FileText.hpp"
+#include "core/import/JCAMPParser.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/TaskControl.hpp"
 
@@ -290,6 +297,75 @@ void longLinePass(benchmark::State& state) {
         *std::max_element(ordinaryRunOn.begin(), ordinaryRunOn.end()) * 1e3;
 }
 
+// 100 MB on one line: numbers of 0 to 999 with two decimals, 14.6 million of them.
+struct OneLineFile {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("lumetrax-csv-bench-" + std::to_string(getpid()) + "-one-line-100.csv");
+    std::size_t fields = 0;
+
+    OneLineFile() {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> u(0, 999);
+        std::ofstream out(path, std::ios::binary);
+        std::string chunk;
+        std::size_t bytes = 0;
+        while (bytes + chunk.size() < 100'000'000) {
+            if (fields++ > 0) chunk += ',';
+            chunk += CFormat::f(u(rng), 2);
+            if (chunk.size() >= (1 << 20)) {
+                out << chunk;
+                bytes += chunk.size();
+                chunk.clear();
+            }
+        }
+        out << chunk << '\n';
+    }
+    ~OneLineFile() { std::filesystem::remove(path); }
+};
+
+// A data file as the application's import reads it (AppStateImportActions: importFileText).
+Worksheet importAsTheApplication(const std::filesystem::path& path) {
+    FileText file = FileText::read(path);
+    const std::string_view text = file.text();
+    if (JCAMPParser::looksLikeJCAMP(text)) return JCAMPParser::parse(text, "bench");
+    return CSVParser::parseFile(file, "bench", ImportOptions{});
+}
+
+void oneLineCancelPass(benchmark::State& state) {
+    static const OneLineFile file;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        Worksheet sheet = importAsTheApplication(file.path);
+        times.push_back(secondsSince(start));
+        state.SetIterationTime(times.back());
+        benchmark::DoNotOptimize(sheet);
+    }
+    const double whole = median(times);
+    std::vector<double> runOn;
+    constexpr int cancels = 24;
+    for (int k = 0; k < cancels; ++k) {
+        TaskControl::State control;
+        std::thread worker([&] {
+            TaskControl::Scope scope(control);
+            try {
+                Worksheet sheet = importAsTheApplication(file.path);
+                benchmark::DoNotOptimize(sheet);
+            } catch (const TaskControl::Cancelled&) {
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::duration<double>(whole * k / cancels));
+        const auto cancelled = Clock::now();
+        control.cancel();
+        worker.join();
+        runOn.push_back(secondsSince(cancelled));
+    }
+    state.counters["fields"] = static_cast<double>(file.fields);
+    state.counters["import_ms"] = whole * 1e3;
+    state.counters["cancel_run_on_max_ms"] = *std::max_element(runOn.begin(), runOn.end()) * 1e3;
+    state.counters["cancel_run_on_median_ms"] = median(runOn) * 1e3;
+}
+
 }  // namespace
 
 static void BM_FromChars_Semicolon3(benchmark::State& state) {
@@ -314,3 +390,8 @@ static void BM_Import_OneLongLine(benchmark::State& state) {
     longLinePass(state);
 }
 BENCHMARK(BM_Import_OneLongLine)->Iterations(7)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+static void BM_Import_OneLongLine_Cancel(benchmark::State& state) {
+    oneLineCancelPass(state);
+}
+BENCHMARK(BM_Import_OneLongLine_Cancel)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();

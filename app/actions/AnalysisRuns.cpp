@@ -3,6 +3,8 @@
 // and the delayed fit report. Every document write of a run falls into one turn and so one undo step.
 // The engine runs as long work over a snapshot; its result is placed here, on the main thread.
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <utility>
 
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include "app/localization/L10n.hpp"
 #include "app/localization/Titles.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/LongTask.hpp"
 #include "core/analysis/AnalysisEngine.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/numerics/Numerics.hpp"
@@ -81,7 +84,12 @@ bool reportsFit(AnalysisOp op) {
 QString AppState::analysisFailureText(AnalysisOp op, const std::exception& error) const {
     const Lang lang = language_.resolved();
     const auto* failure = dynamic_cast<const AnalysisError*>(&error);
-    if (!failure) return QString::fromStdString(error.what());
+    if (!failure) {
+        // Out of memory in the system's words: bad_alloc's own text names only its type.
+        if (dynamic_cast<const std::bad_alloc*>(&error))
+            return LongTask::failureReason(std::make_exception_ptr(std::bad_alloc()), lang);
+        return QString::fromStdString(error.what());
+    }
     switch (failure->errorCase()) {
         case AnalysisError::Case::notEnoughPoints:
             return L10n::text(QStringLiteral("Not enough data points."), lang);
@@ -117,8 +125,17 @@ std::optional<AnalysisRun> AppState::runAnalysis(AnalysisOp op, const DataSource
         // Cancelled: nothing written, nothing to say.
         if (!computed) return std::nullopt;
         output = std::move(*computed);
-    } catch (const std::exception& error) {
-        const QString text = analysisFailureText(op, error);
+    } catch (...) {
+        // Whatever the run threw (out of memory among others) is the run's failure, never the end
+        // of the application.
+        QString text;
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            text = analysisFailureText(op, error);
+        } catch (...) {
+            text = LongTask::failureReason(std::current_exception(), language_.resolved());
+        }
         if (interactive)
             showMessage(text);
         else

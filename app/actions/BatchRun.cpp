@@ -82,19 +82,25 @@ bool AppState::exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat
     const QString doing = L10n::text(QString::fromUtf8("Exporting \u201C%1\u201D\u2026"), language_.resolved())
                               .arg(QString::fromStdString(graph.name));
     // Drawn and written as long work over a snapshot; a cancel before the rename writes nothing.
-    const std::optional<bool> written = SnapshotWork::run(
-        *this, doing,
-        [page = ExportPage::graph(graph), path = std::filesystem::path(url.toLocalFile().toStdString()), format,
-         dpi](const Project& project) {
-            const std::vector<std::uint8_t> data = GraphExporter::fileData(page, project, format, dpi);
-            if (data.empty()) return false;
-            try {
-                AtomicFile::write(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-            } catch (const FileError&) {
-                return false;
-            }
-            return true;
-        });
+    std::optional<bool> written;
+    try {
+        written = SnapshotWork::run(
+            *this, doing,
+            [page = ExportPage::graph(graph), path = std::filesystem::path(url.toLocalFile().toStdString()), format,
+             dpi](const Project& project) {
+                const std::vector<std::uint8_t> data = GraphExporter::fileData(page, project, format, dpi);
+                if (data.empty()) return false;
+                try {
+                    AtomicFile::write(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+                } catch (const FileError&) {
+                    return false;
+                }
+                return true;
+            });
+    } catch (...) {
+        // The drawing failed (out of memory among others): the file is one that was not written.
+        return false;
+    }
     return written.value_or(false);
 }
 
@@ -109,6 +115,7 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
     };
 
     // 1-3: the batch folder, the chosen template, empty log and summary.
+    const Project atStart = project_;
     const std::optional<Uuid> restoreFolder = activeFolderID_;
     const QString stamp = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH.mm"));
     const std::string batchName = (tr("Batch") + QLatin1Char(' ') + stamp).toStdString();
@@ -137,7 +144,9 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
     };
 
     const int fileCount = static_cast<int>(config.files.size());
+    int currentFile = -1;  // the file being worked on, or the last one
     for (int fileIndex = 0; fileIndex < fileCount && !stopped; ++fileIndex) {
+        currentFile = fileIndex;
         const QUrl& url = config.files[static_cast<std::size_t>(fileIndex)];
         const QString fileName = url.fileName();
         const QString base = QFileInfo(fileName).completeBaseName();
@@ -360,6 +369,16 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
                 log << done;
             }
         }
+    }
+
+    if (stopped && currentFile <= 0) {
+        // Cancelled before the first file was done: the run leaves nothing behind, neither its
+        // folder nor a step, and the document's dirty flag is what it was. The whole run is one
+        // held turn, taken back when the turn ends.
+        setActiveFolderID(restoreFolder);
+        takeBackTurn(atStart);
+        log << QStringLiteral("\u2717 ") + tr("The batch run was cancelled.");
+        return log.join(QLatin1Char('\n'));
     }
 
     // Overlay export.

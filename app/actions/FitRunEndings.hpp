@@ -15,9 +15,10 @@ class AppState;
 
 namespace FitRunEndings {
 
-// "The fit failed. …" followed by the fitter's reason: a message in an interactive run, else the
-// last analysis error.
-void tellFailure(AppState& state, const std::exception& error, bool interactive);
+// "The fit failed. …" followed by the fitter's reason (or, for a failure that is not the fitter's,
+// such as running out of memory, LongTask::failureReason): a message in an interactive run, else
+// the last analysis error.
+void tellFailure(AppState& state, const std::exception_ptr& failure, bool interactive);
 
 // The new graph becomes the last graph and the project is changed; in an interactive run the graph
 // is also selected and the report of the table opens 0.35 s later under the title (an English key).

@@ -49,8 +49,8 @@ std::optional<GlobalFitResult> AppState::runGlobalFit(const std::vector<DataSour
                                        GlobalFitResult result = GlobalFitter::fit(function, datasets, shared);
                                        return Fitted{std::move(datasets), std::move(result)};
                                    });
-    } catch (const std::exception& error) {
-        FitRunEndings::tellFailure(*this, error, interactive);
+    } catch (...) {
+        FitRunEndings::tellFailure(*this, std::current_exception(), interactive);
         return std::nullopt;
     }
     if (!fitted) return std::nullopt;

@@ -12,6 +12,7 @@
 #include "app/actions/SnapshotWork.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/LongTask.hpp"
 #include "core/model/CFormat.hpp"
 
 namespace lumetrax {
@@ -82,10 +83,16 @@ void AppState::makeHistogram(const Uuid& worksheetID, const Uuid& columnID, std:
         binned = binnedColumn(project_, worksheetID, columnID, bins);
     } else {
         const QString doing = L10n::text(QStringLiteral("Histogram"), lang) + QStringLiteral("\u2026");
-        std::optional<std::optional<Binned>> computed =
-            SnapshotWork::run(*this, doing, [worksheetID, columnID, bins](const Project& project) {
+        std::optional<std::optional<Binned>> computed;
+        try {
+            computed = SnapshotWork::run(*this, doing, [worksheetID, columnID, bins](const Project& project) {
                 return binnedColumn(project, worksheetID, columnID, bins);
             });
+        } catch (...) {
+            // Out of memory among others: nothing is made, and the reason is shown like a refusal.
+            setMessage(LongTask::failureReason(std::current_exception(), lang));
+            return;
+        }
         if (!computed) return;  // cancelled: nothing changed
         binned = std::move(*computed);
         // The document may have changed while the work ran (a script's natives): look again.

@@ -98,13 +98,22 @@ void AppState::exportGraph(ExportFormat format, double dpi) {
     };
     const QString doing = L10n::text(QString::fromUtf8("Exporting \u201C%1\u201D\u2026"), language_.resolved())
                               .arg(QString::fromStdString(page->name()));
-    const std::optional<Written> written =
-        LongTask::run(*this, doing, [snapshot = project_, page = *page, format, dpi, path = url->toLocalFile()] {
-            // Empty data is a failure too: a zero-byte file must not pass for an exported page.
-            const std::vector<std::uint8_t> data = GraphExporter::fileData(page, snapshot, format, dpi);
-            if (data.empty()) return Written{};
-            return Written{true, writeAtomically(path, data)};
-        });
+    std::optional<Written> written;
+    try {
+        written =
+            LongTask::run(*this, doing, [snapshot = project_, page = *page, format, dpi, path = url->toLocalFile()] {
+                // Empty data is a failure too: a zero-byte file must not pass for an exported page.
+                const std::vector<std::uint8_t> data = GraphExporter::fileData(page, snapshot, format, dpi);
+                if (data.empty()) return Written{};
+                return Written{true, writeAtomically(path, data)};
+            });
+    } catch (...) {
+        // The drawing or the encoding failed (out of memory among others): nothing was written,
+        // and the project was never touched.
+        showMessage(failed + QLatin1Char('\n') +
+                    LongTask::failureReason(std::current_exception(), language_.resolved()));
+        return;
+    }
     if (!written) return;
     if (!written->made)
         showMessage(failed);
@@ -123,10 +132,22 @@ void AppState::copyGraph() {
     const QString doing = L10n::text(QString::fromUtf8("Copying \u201C%1\u201D\u2026"), language_.resolved())
                               .arg(QString::fromStdString(page->name()));
     const std::optional<Formats> made = LongTask::run(*this, doing, [snapshot = project_, page = *page] {
+        // A format whose drawing fails (out of memory among others) is one that could not be made;
+        // a cancel is let through.
+        const auto made = [](const auto& make) {
+            try {
+                return make();
+            } catch (const TaskControl::Cancelled&) {
+                throw;
+            } catch (...) {
+                return decltype(make()){};
+            }
+        };
         Formats formats;
-        formats.pdf = GraphExporter::pdfData(page, snapshot);
+        formats.pdf = made([&] { return GraphExporter::pdfData(page, snapshot); });
         TaskControl::check();
-        formats.png = GraphExporter::imageData(page, snapshot, GraphExporter::ImageType::png, clipboardDPI);
+        formats.png =
+            made([&] { return GraphExporter::imageData(page, snapshot, GraphExporter::ImageType::png, clipboardDPI); });
         return formats;
     });
     // Cancelled: the clipboard keeps what it held.

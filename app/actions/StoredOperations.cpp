@@ -7,6 +7,7 @@
 #include "app/localization/L10n.hpp"
 #include "app/localization/Titles.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/LongTask.hpp"
 #include "core/analysis/AnalysisEngine.hpp"
 #include "core/analysis/AnalysisOperationRun.hpp"
 #include "core/model/RichText.hpp"
@@ -78,6 +79,9 @@ void AppState::recalculateOperation(const Uuid& operationID) {
         output = std::move(*computed);
     } catch (const std::exception& error) {
         showMessage(analysisFailureText(operation.op, error));
+        return;
+    } catch (...) {
+        showMessage(LongTask::failureReason(std::current_exception(), language_.resolved()));
         return;
     }
     // The stored analysis may have gone while the work ran (a script's edit).

@@ -100,8 +100,8 @@ std::optional<SurfaceFitResult> AppState::runSurfaceFit(const Uuid& worksheetID,
                 fitted.result.emplace(SurfaceFitter::fit(function, fitted.xs, fitted.ys, fitted.zs));
                 return fitted;
             });
-    } catch (const std::exception& error) {
-        FitRunEndings::tellFailure(*this, error, interactive);
+    } catch (...) {
+        FitRunEndings::tellFailure(*this, std::current_exception(), interactive);
         return std::nullopt;
     }
     if (!read || !read->result) return std::nullopt;

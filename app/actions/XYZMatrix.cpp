@@ -11,6 +11,7 @@
 #include "app/actions/SnapshotWork.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/LongTask.hpp"
 
 namespace lumetrax {
 
@@ -30,16 +31,23 @@ std::optional<Uuid> AppState::xyzToMatrix(const Uuid& worksheetID, const Uuid& x
     const Column* columns[3] = {source->column(xColumnID), source->column(yColumnID), source->column(zColumnID)};
     if (!columns[0] || !columns[1] || !columns[2]) return std::nullopt;
     // The gridder reads the rows the three columns share, an empty cell leaving its point out.
-    const std::optional<Grid> gridded = SnapshotWork::run(
-        *this, L10n::text(QStringLiteral("XYZ to Matrix (Gridding)\u2026"), language_.resolved()),
-        [=](const Project& project) {
-            const Worksheet* sheet = project.worksheet(worksheetID);
-            const Column* x = sheet ? sheet->column(xColumnID) : nullptr;
-            const Column* y = sheet ? sheet->column(yColumnID) : nullptr;
-            const Column* z = sheet ? sheet->column(zColumnID) : nullptr;
-            if (!x || !y || !z) return Grid{};
-            return Gridder::gridCells(x->values, y->values, z->values, method, nodeCount(nx), nodeCount(ny));
-        });
+    std::optional<Grid> gridded;
+    try {
+        gridded = SnapshotWork::run(
+            *this, L10n::text(QStringLiteral("XYZ to Matrix (Gridding)\u2026"), language_.resolved()),
+            [=](const Project& project) {
+                const Worksheet* sheet = project.worksheet(worksheetID);
+                const Column* x = sheet ? sheet->column(xColumnID) : nullptr;
+                const Column* y = sheet ? sheet->column(yColumnID) : nullptr;
+                const Column* z = sheet ? sheet->column(zColumnID) : nullptr;
+                if (!x || !y || !z) return Grid{};
+                return Gridder::gridCells(x->values, y->values, z->values, method, nodeCount(nx), nodeCount(ny));
+            });
+    } catch (...) {
+        // Out of memory among others: nothing is made, and the reason is shown like a refusal.
+        showMessage(LongTask::failureReason(std::current_exception(), language_.resolved()));
+        return std::nullopt;
+    }
     if (!gridded) return std::nullopt;
     const Grid& grid = *gridded;
     // The columns as they are now: a script's edit during the work may have moved them.

@@ -44,6 +44,7 @@ constexpr L10nRow kDataAndPlotsRows[] = {
     {"Your changes will be lost if you don't save them.", "如果不保存，修改将会丢失。", "保存しないと変更内容は失われます。"},
     {"Save failed.", "保存失败。", "保存に失敗しました。"},
     {"Could not open the project file.", "无法打开项目文件。", "プロジェクトファイルを開けませんでした。"},
+    {"An unknown error occurred.", "发生未知错误。", "不明なエラーが発生しました。"},
 
     // Import and paste
     {"Import Data…", "导入数据…", "データのインポート…"},

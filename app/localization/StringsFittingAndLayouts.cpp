@@ -118,6 +118,7 @@ constexpr L10nRow kFittingAndLayoutsRows[] = {
     {"Recalculate", "重新计算", "再計算"},
     {"Recalculate Now", "立即重算", "今すぐ再計算"},
     {"Recalculating…", "正在重新计算…", "再計算中…"},
+    {"Recalculation failed. The change was not made.", "重新计算失败，未做此修改。", "再計算に失敗したため、変更は行われませんでした。"},
     {"Recalculate automatically when the data changes", "数据变化时自动重新计算", "データが変わったら自動的に再計算"},
     {"Recalculate automatically when the referenced columns change", "引用的列变化时自动重新计算", "参照している列が変わったら自動的に再計算"},
     {"Stop tracking this operation (results stay)", "停止跟踪此操作（保留结果）", "この操作の追跡を停止（結果は残す）"},

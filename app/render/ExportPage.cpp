@@ -26,6 +26,7 @@ const std::string& ExportPage::name() const {
 }
 
 void ExportPage::draw(DrawingContext& ctx, Size size, const Project& project) const {
+    if (failDrawingForTests) failDrawingForTests();
     if (const Graph* graph = std::get_if<Graph>(&page)) {
         // The renderers live only for this call: they read the caller's project without a copy.
         PlotRenderer(*graph, PlotRenderer::borrowed(project), 0).render(ctx, size);

@@ -2,6 +2,7 @@
 // name and the drawing of it into any context.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -26,6 +27,11 @@ struct ExportPage {
     // points (y down from the top-left corner) to its output. The project resolves the page's
     // references to worksheets, columns and graphs.
     void draw(DrawingContext& ctx, Size size, const Project& project) const;
+
+    // A test seam: when set, called at the start of every draw() on the drawing thread, and what
+    // it throws leaves draw() as a failure of the drawing itself would (running out of memory
+    // among others). Set and cleared only while no export runs.
+    static inline std::function<void()> failDrawingForTests;
 };
 
 }  // namespace lumetrax

@@ -129,12 +129,19 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QTableView(parent) {
 }
 
 void WorksheetGrid::setView(WorksheetGridView view) {
+    const bool another = !model_.shown() || model_.shown()->id != view.worksheet.id;
     view_ = std::move(view);
     if (model_.show(view_.worksheet, view_.headerLabels) != WorksheetGridModel::Reload::columns) return;
     // A reset model leaves nothing selected, without a selection signal.
     selectedTableColumns_.clear();
     setColumnWidth(0, rowHeaderWidth);
     for (int c = 1; c < model_.columnCount(); ++c) setColumnWidth(c, defaultColumnWidth);
+    // Another worksheet starts at its first row and column: the scroll bars keep their values
+    // across a reset of the model, which would open it where the one before was left.
+    if (another) {
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+    }
 }
 
 void WorksheetGrid::paintEvent(QPaintEvent* event) {

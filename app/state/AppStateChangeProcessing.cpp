@@ -50,20 +50,30 @@ void AppState::postProcess(const Project& old) {
             ~Release() { state.releaseUndoGroup(); }
         } release{*this};
         const Project atStart = project_;
-        std::optional<std::optional<Project>> computed =
-            LongTask::run(*this, L10n::text(QStringLiteral("Recalculating\u2026"), language_.resolved()),
-                          [old, input = Project(input)] { return Recalculator::update(old, input); });
-        if (!computed) {
+        try {
+            std::optional<std::optional<Project>> computed =
+                LongTask::run(*this, L10n::text(QStringLiteral("Recalculating\u2026"), language_.resolved()),
+                              [old, input = Project(input)] { return Recalculator::update(old, input); });
+            if (!computed) {
+                takeBackTurn(old);
+                return;
+            }
+            if (UndoHistory::sameContent(atStart, project_)) {
+                result = std::move(*computed);
+            } else {
+                // A running script's natives still write while the work runs: the result must
+                // belong to the document it lands on, so it is worked out again from that one.
+                placed = placedItems(old, project_, activeFolderID_);
+                result = Recalculator::update(old, placed ? *placed : project_);
+            }
+        } catch (...) {
+            // Out of memory among others: the edit is taken back whole, as at a cancel, rather
+            // than kept beside columns that no longer follow it.
+            const Lang lang = language_.resolved();
+            showMessage(L10n::text(QStringLiteral("Recalculation failed. The change was not made."), lang) +
+                        QLatin1Char('\n') + LongTask::failureReason(std::current_exception(), lang));
             takeBackTurn(old);
             return;
-        }
-        if (UndoHistory::sameContent(atStart, project_)) {
-            result = std::move(*computed);
-        } else {
-            // A running script's natives still write while the work runs: the result must belong
-            // to the document it lands on, so it is worked out again from that one.
-            placed = placedItems(old, project_, activeFolderID_);
-            result = Recalculator::update(old, placed ? *placed : project_);
         }
         if (!result) result = std::move(placed);
         if (result) setProject(std::move(*result));

@@ -26,13 +26,16 @@ std::filesystem::path localPath(const QUrl& url) {
 
 // What to tell the user when saving failed. A number the file cannot hold is named by its place,
 // so that it can be found and mended.
-QString saveFailure(const Project& project, const std::exception& error) {
-    if (dynamic_cast<const CodingError*>(&error)) {
+QString saveFailure(const Project& project, const std::exception_ptr& failure, Lang lang) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CodingError&) {
         if (const auto place = NonFiniteNumber::locate(project))
             return QString::fromStdString("The number in " + *place +
                                           " is not finite (NaN or infinity) and cannot be written.");
+    } catch (...) {
     }
-    return QString::fromUtf8(error.what());
+    return LongTask::failureReason(failure, lang);
 }
 
 }  // namespace
@@ -93,10 +96,10 @@ void AppState::openProject(const QUrl& url) {
         const QString doing =
             L10n::text(QString::fromUtf8("Opening \u201C%1\u201D\u2026"), language_.resolved()).arg(url.fileName());
         loaded = LongTask::run(*this, doing, [path] { return ProjectFile::read(path); });
-    } catch (const std::exception& error) {
-        // Shown at once; the open document stays as it was.
+    } catch (...) {
+        // Shown at once; the open document stays as it was. Running out of memory is one reason.
         setMessage(L10n::text(QStringLiteral("Could not open the project file."), language_.resolved()) +
-                   QLatin1Char('\n') + QString::fromUtf8(error.what()));
+                   QLatin1Char('\n') + LongTask::failureReason(std::current_exception(), language_.resolved()));
         return;
     }
     // Cancelled: the document, its title and its history stay.
@@ -148,9 +151,9 @@ void AppState::saveProject(bool as) {
             ProjectFile::write(snapshot, path);
             return true;
         });
-    } catch (const std::exception& error) {
+    } catch (...) {
         setMessage(L10n::text(QStringLiteral("Save failed."), language_.resolved()) + QLatin1Char('\n') +
-                   saveFailure(snapshot, error));
+                   saveFailure(snapshot, std::current_exception(), language_.resolved()));
         return;
     }
     if (!written) return;

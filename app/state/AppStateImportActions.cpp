@@ -129,6 +129,12 @@ FileRead readFile(const QUrl& url) {
         // import goes on.
         read.sheets.clear();
         read.failure = Failure::noData;
+    } catch (const TaskControl::Cancelled&) {
+        throw;
+    } catch (...) {
+        // Whatever else a reader throws is a file that gave nothing, not the end of the import.
+        read.sheets.clear();
+        read.failure = Failure::noData;
     }
     return read;
 }
@@ -147,6 +153,19 @@ std::vector<FileRead> readFiles(const std::vector<QUrl>& urls) {
         read.push_back(readFile(url));
     }
     return read;
+}
+
+// The reads of files whose reading failed as a whole, outside the readers (which answer for their
+// own files): every file gave nothing, as too large when memory ran out.
+std::vector<FileRead> failedReads(std::size_t count, const std::exception_ptr& failure) {
+    Failure why = Failure::noData;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        why = Failure::tooLarge;
+    } catch (...) {
+    }
+    return std::vector<FileRead>(count, FileRead{{}, why});
 }
 
 }  // namespace
@@ -171,18 +190,23 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
     // The user's import reads on a worker while the window keeps painting; a cancelled one
     // changes nothing. Scripts and batch runs read in place.
     std::vector<FileRead> read;
-    if (interactive) {
-        const QString doing =
-            urls.size() == 1
-                ? L10n::text(QString::fromUtf8("Importing \u201C%1\u201D\u2026"), language_.resolved())
-                      .arg(urls.front().fileName())
-                : L10n::text(QString::fromUtf8("Importing %1 files\u2026"), language_.resolved())
-                      .arg(static_cast<qsizetype>(urls.size()));
-        std::optional<std::vector<FileRead>> done = LongTask::run(*this, doing, [urls] { return readFiles(urls); });
-        if (!done) return {};
-        read = std::move(*done);
-    } else {
-        read = readFiles(urls);
+    try {
+        if (interactive) {
+            const QString doing =
+                urls.size() == 1 ? L10n::text(QString::fromUtf8("Importing \u201C%1\u201D\u2026"), language_.resolved())
+                                       .arg(urls.front().fileName())
+                                 : L10n::text(QString::fromUtf8("Importing %1 files\u2026"), language_.resolved())
+                                       .arg(static_cast<qsizetype>(urls.size()));
+            std::optional<std::vector<FileRead>> done = LongTask::run(*this, doing, [urls] { return readFiles(urls); });
+            if (!done) return {};
+            read = std::move(*done);
+        } else {
+            read = readFiles(urls);
+        }
+    } catch (const TaskControl::Cancelled&) {
+        throw;
+    } catch (...) {
+        read = failedReads(urls.size(), std::current_exception());
     }
 
     // All worksheets go into a copy written once, so that the import is one step however many

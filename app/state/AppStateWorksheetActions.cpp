@@ -217,14 +217,17 @@ struct FormulaFill {
     }
 };
 
-// The message of a formula that could not be evaluated.
-FormulaResult formulaFailure(const std::exception_ptr& error) {
+// The message of a formula that could not be evaluated, or whose evaluation failed otherwise
+// (out of memory among others).
+FormulaResult formulaFailure(const std::exception_ptr& error, Lang lang) {
     try {
         std::rethrow_exception(error);
     } catch (const ColumnFormula::ParseError& e) {
         return formula_result::Failure{QString::fromStdString(e.description())};
-    } catch (const std::exception& e) {
-        return formula_result::Failure{QString::fromUtf8(e.what())};
+    } catch (const TaskControl::Cancelled&) {
+        throw;
+    } catch (...) {
+        return formula_result::Failure{LongTask::failureReason(error, lang)};
     }
 }
 
@@ -300,7 +303,7 @@ AppState::FormulaResult AppState::setColumnValues(const Uuid& worksheetID, const
         // Cancelled by the user: nothing written.
         if (!filled) return formula_result::Cancelled{};
         if (UndoHistory::sameContent(snapshot, project_)) {
-            if (filled->failure) return formulaFailure(filled->failure);
+            if (filled->failure) return formulaFailure(filled->failure, language_.resolved());
             {
                 // Recalculated already, on the worker: the write is recorded as one step, as the three
                 // writes of the in-place fill would be, and not recomputed.
@@ -320,7 +323,7 @@ AppState::FormulaResult AppState::setColumnValues(const Uuid& worksheetID, const
     try {
         results = project_.worksheets[fill->sheet].evaluate(fill->formula);
     } catch (...) {
-        return formulaFailure(std::current_exception());
+        return formulaFailure(std::current_exception(), language_.resolved());
     }
     const auto rows = std::count_if(results.begin(), results.end(), [](const auto& v) { return v.has_value(); });
     updateProject([&](Project& p) { fill->writeValues(p, std::move(results)); });

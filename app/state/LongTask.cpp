@@ -2,9 +2,12 @@
 // the input that is held off meanwhile, and the question before quitting.
 #include "app/state/LongTask.hpp"
 
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <system_error>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -239,5 +242,20 @@ bool stopForQuit(AppState& state) {
 }
 
 void waitForWorkers() { pool().waitForDone(); }
+
+QString failureReason(const std::exception_ptr& failure, Lang lang) {
+    const QString unknown = L10n::text(QStringLiteral("An unknown error occurred."), lang);
+    if (!failure) return unknown;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return QString::fromLocal8Bit(std::generic_category().message(ENOMEM));
+    } catch (const std::exception& error) {
+        const QString text = QString::fromUtf8(error.what());
+        return text.isEmpty() ? unknown : text;
+    } catch (...) {
+        return unknown;
+    }
+}
 
 }  // namespace lumetrax::LongTask

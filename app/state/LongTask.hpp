@@ -21,8 +21,10 @@
 // progressDelayMs() its progress dialog shows `text` and, from TaskControl::report(), how far the
 // work is. Its Cancel makes run() return std::nullopt within 0.2 s and drops the result, whether
 // or not the worker has noticed yet; work that has passed commit() cannot be cancelled any more
-// and runs to its end. An exception thrown by the work is rethrown by run() on the main thread,
-// so that the action's own handlers show it as before.
+// and runs to its end. An exception thrown by the work, whatever it is (running out of memory
+// included), is rethrown by run() on the main thread: every caller catches all of them and shows
+// its own failure message with failureReason() under it, so that no failure of long work ends the
+// application.
 //
 // Called off the main thread or while another task runs, the work is done in place, on the
 // calling thread. Tests: run() is synchronous either way; the test prompter answers the progress
@@ -31,6 +33,7 @@
 // still finishing in the background.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +46,7 @@ namespace lumetrax {
 
 class AppState;
 class Prompter;
+enum class Lang;
 
 namespace LongTask {
 
@@ -72,6 +76,12 @@ bool stopForQuit(AppState& state);
 
 // Waits until no worker of any task, cancelled ones included, is left running.
 void waitForWorkers();
+
+// What a failure of long work tells the user on the line under the action's failure message: the
+// system's description of running out of memory for std::bad_alloc (whose what() names only the
+// type), an exception's own text for any other std::exception, and "An unknown error occurred."
+// for anything that carries no text.
+QString failureReason(const std::exception_ptr& failure, Lang lang);
 
 }  // namespace LongTask
 }  // namespace lumetrax

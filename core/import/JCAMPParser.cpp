@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/import/JCAMPValues.hpp"
+#include "core/model/TaskControl.hpp"
 #include "core/model/UnicodeText.hpp"
 
 namespace lumetrax::JCAMPParser {
@@ -29,17 +30,25 @@ constexpr std::array<std::string_view, 14> notesLabels{"TITLE",
                                                        "SOURCE REFERENCE",
                                                        "$NIST SOURCE"};
 
+// Bytes walked between two looks at whether the work was cancelled: a line of a hundred megabytes
+// (a data file of one line, looked at before it is read as delimited text) is walked byte by byte.
+constexpr std::size_t checkBytes = std::size_t{1} << 16;
+
 // Splits at every line-break character: LF, VT, FF, CR, NEL, LS and PS. A CR LF pair gives an
 // empty line between them, which every caller skips. Each line is trimmed of blanks.
 template <class Visit>
 void forEachLine(std::string_view text, Visit&& visit) {
-    std::size_t start = 0, i = 0;
+    std::size_t start = 0, i = 0, nextCheck = checkBytes;
     auto emit = [&](std::size_t end, std::size_t next) {
         bool more = visit(UnicodeText::trimBlanks(text.substr(start, end - start)));
         start = i = next;
         return more;
     };
     while (i < text.size()) {
+        if (i >= nextCheck) {
+            TaskControl::check();
+            nextCheck = i + checkBytes;
+        }
         auto c = static_cast<unsigned char>(text[i]);
         if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
             if (!emit(i, i + 1)) return;

@@ -91,8 +91,9 @@ bool CompareModelsModel::compare(const std::function<void()>& close) {
     const AnalysisSource input(source.worksheetID, source.xColumnID, source.yColumnID, source.errorColumnID);
     // Both fits run as long work over a snapshot; a cancel leaves everything as it was.
     using Fits = std::pair<std::optional<FitResult>, std::optional<FitResult>>;
-    const std::optional<Fits> fits =
-        SnapshotWork::run(state, title + QStringLiteral("\u2026"), [input, a, b](const Project& project) {
+    std::optional<Fits> fits;
+    try {
+        fits = SnapshotWork::run(state, title + QStringLiteral("\u2026"), [input, a, b](const Project& project) {
             const auto fitOf = [&](const Run& run) -> std::optional<FitResult> {
                 try {
                     return AnalysisEngine::run(run.op, project, input, run.params).fit;
@@ -104,6 +105,12 @@ bool CompareModelsModel::compare(const std::function<void()>& close) {
             std::optional<FitResult> fitB = fitA ? fitOf(b) : std::nullopt;
             return Fits(std::move(fitA), std::move(fitB));
         });
+    } catch (...) {
+        // Not the fit's own failure (out of memory among others): the same message, with why.
+        state.showMessage(failure + QLatin1Char('\n') +
+                          LongTask::failureReason(std::current_exception(), state.language().resolved()));
+        return true;
+    }
     if (!fits) return true;
     const auto& [fitA, fitB] = *fits;
     if (!fitA || !fitB) {

@@ -357,9 +357,16 @@ void StatsView::confirm() {
     const Lang lang = app.language().resolved();
     accept();
     // The tests run as long work over a snapshot; a cancel leaves everything as it was.
-    const auto tables = SnapshotWork::run(app, title + QStringLiteral("\u2026"), [=](const Project& project) {
-        return StatisticsRuns::tables(project, lang, kind, *sheetID, columns, options);
-    });
+    std::optional<std::optional<std::vector<StatTable>>> tables;
+    try {
+        tables = SnapshotWork::run(app, title + QStringLiteral("\u2026"), [=](const Project& project) {
+            return StatisticsRuns::tables(project, lang, kind, *sheetID, columns, options);
+        });
+    } catch (...) {
+        // Out of memory among others: nothing is published, and the reason is shown.
+        app.showMessage(LongTask::failureReason(std::current_exception(), lang));
+        return;
+    }
     if (!tables) return;
     if (*tables)
         app.publishTables(**tables, "Stats", sheetID, title, true);

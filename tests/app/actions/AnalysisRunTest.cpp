@@ -4,7 +4,9 @@
 // straight line against the closed form and of a noiseless Gaussian against its parameters; the
 // engine's work on a worker giving the synchronous result, and a cancel of that work leaving the
 // document, its history and the selection as they were.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -628,14 +630,21 @@ private slots:
         }
     }
 
-    // Any other error is shown with its own description, untranslated.
+    // Any other error is shown with its own description, untranslated; running out of memory in
+    // the system's words (bad_alloc's own text names only its type), and a throw without text says
+    // so in the interface language.
     void otherErrorsKeepTheirOwnText() {
         EditingFixture f(Scene().project());
         f->setLanguage(AppLanguage::zh);
         QCOMPARE(f->analysisFailureText(AnalysisOp::smooth, std::runtime_error("Disk full")),
                  QStringLiteral("Disk full"));
-        QCOMPARE(f->analysisFailureText(AnalysisOp::customFit, std::bad_alloc()),
-                 QString::fromUtf8(std::bad_alloc().what()));
+        const QString outOfMemory = QString::fromLocal8Bit(std::strerror(ENOMEM));
+        QCOMPARE(f->analysisFailureText(AnalysisOp::customFit, std::bad_alloc()), outOfMemory);
+        QCOMPARE(LongTask::failureReason(std::make_exception_ptr(std::bad_alloc()), Lang::chinese), outOfMemory);
+        QCOMPARE(LongTask::failureReason(std::make_exception_ptr(42), Lang::chinese),
+                 L10n::text(QStringLiteral("An unknown error occurred."), Lang::chinese));
+        QVERIFY(LongTask::failureReason(std::make_exception_ptr(42), Lang::chinese) !=
+                QStringLiteral("An unknown error occurred."));
     }
 
     // A failed script run leaves its text until the next run, which clears it first.

@@ -3,6 +3,8 @@
 // out here), one undo step, cancel after a file, a malformed file skipped, and the event loop
 // running during the run.
 #include <cmath>
+#include <functional>
+#include <new>
 #include <unordered_set>
 
 #include <QDir>
@@ -13,8 +15,11 @@
 
 #include "ActionsFixture.hpp"
 #include "app/actions/BatchSummary.hpp"
-#include "support/ZipWriter.hpp"
+#include "app/render/ExportPage.hpp"
+#include "app/state/LongTask.hpp"
+#include "app/state/ScriptedPrompter.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ZipWriter.hpp"
 
 namespace batch_run_test {
 
@@ -487,6 +492,115 @@ private slots:
         QVERIFY(!folderNamed(f.project(), "f3"));
         endTurn();
         QCOMPARE(f.steps(), std::size_t(1));
+    }
+
+    // A run cancelled before its first file is done leaves nothing: no folder, no undo step, the
+    // dirty flag as it was, whether the Cancel comes at once, during the first step's own long
+    // work, or between the first file's columns; on a new project and on an edited one.
+    void testCancelBeforeFirstFileIsDone_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("edited");
+        for (const bool edited : {false, true}) {
+            const std::string project = edited ? ", edited project" : ", new project";
+            for (const char* when : {"at once", "in the first step", "between columns"})
+                QTest::newRow((when + project).c_str()) << QString::fromLatin1(when) << edited;
+        }
+    }
+    void testCancelBeforeFirstFileIsDone() {
+        QFETCH(QString, when);
+        QFETCH(bool, edited);
+        QTemporaryDir data;
+        QByteArray twoColumns = "x,a,b\n";
+        for (int i = 0; i <= 100; ++i)
+            twoColumns +=
+                QByteArray::number(i * 0.1) + "," + QByteArray::number(i) + "," + QByteArray::number(2 * i) + "\n";
+        writeFile(data.filePath("f1.csv"), twoColumns);
+        writeFile(data.filePath("f2.csv"), gaussCSV(Gauss{0, 5, 2, 2}));
+        EditingFixture f(Project{});
+        if (edited) {
+            f->newWorksheet();
+            f->updateProject([](Project& p) { p.worksheets.back().name = "Edited"; });
+            f->setIsDirty(true);
+        } else {
+            // As the application starts: one empty worksheet, nothing unsaved, no history.
+            f->newProject();
+        }
+        endTurn();
+        const Project before = f.project();
+        const std::size_t depth = f->history().undoStack().size();
+        const bool dirty = f->isDirty();
+        QCOMPARE(dirty, edited);
+
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        BatchConfig c;
+        c.files = {fileURL(data, "f1.csv"), fileURL(data, "f2.csv")};
+        c.columns = BatchConfig::ColumnChoice::all;
+        c.integrate = true;
+        int asked = 0;
+        std::function<bool()> cancelled = [&] {
+            ++asked;
+            return when == "at once" || (when == "between columns" && asked == 3);
+        };
+        if (when == "in the first step") prompter.progressCancels = {true};
+        const QString log = f->runBatch(c, {}, cancelled);
+        QVERIFY(log.endsWith(cross + "The batch run was cancelled."));
+        if (when == "between columns") QVERIFY(log.startsWith(tick + "f1" + arrow + "B"));
+        endTurn();
+        QVERIFY(UndoHistory::sameContent(f.project(), before));
+        QVERIFY(f.project().projectFolders().empty());
+        QCOMPARE(f->history().undoStack().size(), depth);
+        QVERIFY(!f->canRedo());
+        QCOMPARE(f->isDirty(), dirty);
+        QVERIFY(!f->activeFolderID());
+
+        // The next run keeps what it makes.
+        const QString next = f->runBatch(c);
+        QVERIFY(!next.contains(QStringLiteral("cancelled")));
+        endTurn();
+        QCOMPARE(f.project().projectFolders().size(), std::size_t(3));  // the run's, one per file
+        QCOMPARE(f->history().undoStack().size(), depth + 1);
+        QVERIFY(f->isDirty());
+    }
+
+    // A cancel once the first file is done keeps the run so far, its folder and step included.
+    void testCancelAfterFirstFileKeepsIt() {
+        QTemporaryDir data;
+        writeFile(data.filePath("f1.csv"), gaussCSV(Gauss{0, 5, 2, 1}));
+        writeFile(data.filePath("f2.csv"), gaussCSV(Gauss{0, 5, 2, 2}));
+        EditingFixture f(Project{});
+        BatchConfig c;
+        c.files = {fileURL(data, "f1.csv"), fileURL(data, "f2.csv")};
+        int asked = 0;
+        const QString log = f->runBatch(c, {}, [&] { return ++asked == 3; });
+        QCOMPARE(log.split('\n'), (QStringList{tick + "f1" + arrow + "B", cross + "The batch run was cancelled."}));
+        endTurn();
+        QVERIFY(folderNamed(f.project(), "f1"));
+        QCOMPARE(f.steps(), std::size_t(1));
+        QVERIFY(f->isDirty());
+    }
+
+    // A graph whose drawing fails while it is exported (out of memory here) is a file that was not
+    // written: the log says so and the run goes on.
+    void testExportDrawingFailure() {
+        QTemporaryDir data, out;
+        writeFile(data.filePath("f1.csv"), gaussCSV(Gauss{0, 5, 2, 1}));
+        writeFile(data.filePath("f2.csv"), gaussCSV(Gauss{0, 5, 2, 2}));
+        EditingFixture f(Project{});
+        BatchConfig c;
+        c.files = {fileURL(data, "f1.csv"), fileURL(data, "f2.csv")};
+        c.exportGraphs = true;
+        c.exportFormat = ExportFormat::svg;
+        c.exportFolder = QUrl::fromLocalFile(out.path());
+        int draws = 0;
+        ExportPage::failDrawingForTests = [&draws] {
+            if (++draws == 1) throw std::bad_alloc();
+        };
+        const QString log = f->runBatch(c);
+        LongTask::waitForWorkers();
+        ExportPage::failDrawingForTests = nullptr;
+        QCOMPARE(log.split('\n'), (QStringList{cross + "Export failed. f1_B.svg", tick + "f1" + arrow + "B",
+                                               QString::fromUtf8("\u2192 f2_B.svg"), tick + "f2" + arrow + "B"}));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"f2_B.svg"});
     }
 
     void testExportNamesDoNotCollide() {

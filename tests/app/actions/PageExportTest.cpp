@@ -18,6 +18,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
 #include <sys/stat.h>
 
 #include "ActionsFixture.hpp"
@@ -354,6 +359,108 @@ private slots:
         runDelayedBlocks(400);
         QCOMPARE(f->message(), std::optional<QString>(L10n::text(QStringLiteral("Export failed."), Lang::japanese)));
         QVERIFY(*f->message() != QStringLiteral("Export failed."));
+    }
+
+    // A drawing that fails, by running out of memory or otherwise, on a worker and in place:
+    // "Export failed." and the reason on the next line 0.4 s later, no file, the document, its undo
+    // history and its dirty flag as they were, and the application going on (the next export of
+    // the same page writes its file).
+    void testDrawingFailure_data() {
+        QTest::addColumn<bool>("onWorker");
+        QTest::addColumn<int>("thrown");  // 0 std::runtime_error, 1 std::bad_alloc, 2 no std::exception
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("dirty");
+        const auto add = [](const char* name, bool onWorker, int thrown, ExportFormat format, bool dirty) {
+            QTest::newRow(name) << onWorker << thrown << int(format) << dirty;
+        };
+        add("worker, error, png", true, 0, ExportFormat::png, false);
+        add("worker, out of memory, pdf", true, 1, ExportFormat::pdf, true);
+        add("worker, out of memory, tiff", true, 1, ExportFormat::tiff, false);
+        add("worker, unknown, svg", true, 2, ExportFormat::svg, true);
+        add("in place, error, svg", false, 0, ExportFormat::svg, false);
+        add("in place, out of memory, png", false, 1, ExportFormat::png, true);
+    }
+    void testDrawingFailure() {
+        QFETCH(bool, onWorker);
+        QFETCH(int, thrown);
+        QFETCH(int, format);
+        QFETCH(bool, dirty);
+        const Scene scene;
+        EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
+        // An edited document with a step to undo, or one as it was opened.
+        if (dirty) {
+            f->updateProject([](Project& p) { p.graphs.front().name = "Edited"; });
+            f->setIsDirty(true);
+            endTurn();
+        }
+        const Project before = f.project();
+        const std::size_t steps = f.steps();
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        prompter.workInPlace = !onWorker;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Graph1.out");
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(path));
+        int draws = 0;
+        ExportPage::failDrawingForTests = [&draws, thrown] {
+            ++draws;
+            if (thrown == 0) throw std::runtime_error("The drawing broke.");
+            if (thrown == 1) throw std::bad_alloc();
+            throw 42;
+        };
+        f->exportGraph(ExportFormat(format), 300);
+        LongTask::waitForWorkers();
+        ExportPage::failDrawingForTests = nullptr;
+        QCOMPARE(draws, 1);
+
+        QVERIFY(!f->message());
+        QCOMPARE(pendingDelays(), (std::vector<int>{400}));
+        QCOMPARE(runDelayedBlocks(400), 1);
+        const QStringList expected[] = {
+            {QStringLiteral("Export failed."), QStringLiteral("The drawing broke.")},
+            {QStringLiteral("Export failed."), QString::fromLocal8Bit(std::strerror(ENOMEM))},
+            {QStringLiteral("Export failed."), QStringLiteral("An unknown error occurred.")}};
+        QVERIFY(f->message());
+        QCOMPARE(f->message()->split(QLatin1Char('\n')), expected[thrown]);
+        QVERIFY(QDir(dir.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                    .isEmpty());
+        endTurn();
+        QVERIFY(UndoHistory::sameContent(f.project(), before));
+        QCOMPARE(f.steps(), steps);
+        QCOMPARE(f->isDirty(), dirty);
+
+        // Still running: the same export, drawn as usual, writes its file.
+        f->setMessage(std::nullopt);
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(path));
+        f->exportGraph(ExportFormat(format), 72);
+        LongTask::waitForWorkers();
+        QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY(pendingDelays().empty());
+        QCOMPARE(f.steps(), steps);
+    }
+
+    // A copy whose drawing fails leaves out what could not be made, as it does a bitmap too large
+    // to make, and shows nothing: the PDF alone when only the bitmap's drawing fails.
+    void testCopyDrawingFailure() {
+        const Scene scene;
+        EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        prompter.workInPlace = false;
+        int draws = 0;
+        ExportPage::failDrawingForTests = [&draws] {
+            if (++draws == 2) throw std::bad_alloc();
+        };
+        f->copyGraph();
+        LongTask::waitForWorkers();
+        ExportPage::failDrawingForTests = nullptr;
+        QCOMPARE(draws, 2);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QVERIFY(data->data(QStringLiteral("application/pdf")).startsWith("%PDF-"));
+        QVERIFY(!data->hasFormat(QStringLiteral("image/png")));
+        QVERIFY(pendingDelays().empty());
+        QCOMPARE(f.steps(), std::size_t{0});
+        QVERIFY(!f->isDirty());
     }
 
     // Copy: the clipboard's earlier contents give way to the page as PDF and as a 300 dpi PNG.

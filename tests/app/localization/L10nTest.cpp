@@ -22,7 +22,7 @@ struct NamedTable {
 
 const NamedTable allTables[] = {
     {"table", L10n::Table::first, 382},
-    {"table2", L10n::Table::second, 185},
+    {"table2", L10n::Table::second, 186},
     {"table3", L10n::Table::third, 184},
 };
 
@@ -178,7 +178,7 @@ private slots:
                 seen.insert(key);
             }
         }
-        QCOMPARE(seen.size(), 751);
+        QCOMPARE(seen.size(), 753);
     }
 
     // Every row is reached through the look-up, and a switch of language changes its text.
@@ -216,7 +216,7 @@ private slots:
                 }
             }
         }
-        QCOMPARE(checked, 2 * 751);
+        QCOMPARE(checked, 2 * 753);
     }
 
     // The checker itself catches each kind of fault.

@@ -2,6 +2,9 @@
 // handed to the grid and the canvases, every callback turned into its one AppState change, and a
 // layout page of a large graph drawn on a worker while the document is edited, clicked, dragged
 // and closed.
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -16,6 +19,7 @@
 #include "app/shell/ShellTestSupport.hpp"
 #include "app/shell/WelcomeView.hpp"
 #include "app/shell/WorksheetGrid.hpp"
+#include "app/state/ScriptedPrompter.hpp"
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
 
@@ -240,6 +244,79 @@ private slots:
         QCOMPARE(state->project().worksheets[0].columns[0].units, std::string("s"));
         gridView->view().onSelectColumns({sheetA.columns[0].id});
         QCOMPARE(state->selectedColumnIDs(), std::vector<Uuid>{sheetA.columns[0].id});
+    }
+
+    // A newly shown imported worksheet starts at its first row and column, whatever the grid
+    // showed before: after a worksheet scrolled to its far corner, or the empty worksheet of a new
+    // project; a long file and a file of one long line.
+    void importedWorksheetShownFromItsStart_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("scrolledBefore");
+        QTest::newRow("long file after a scrolled worksheet") << 400 << 30 << true;
+        QTest::newRow("one line after a scrolled worksheet") << 1 << 3000 << true;
+        QTest::newRow("long file into a new project") << 400 << 30 << false;
+        QTest::newRow("one line into a new project") << 1 << 3000 << false;
+    }
+    void importedWorksheetShownFromItsStart() {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(bool, scrolledBefore);
+        if (scrolledBefore) {
+            std::vector<Column> wide;
+            for (int c = 0; c < 40; ++c) {
+                std::vector<std::optional<double>> cells(500);
+                for (std::size_t r = 0; r < cells.size(); ++r) cells[r] = static_cast<double>(r + c);
+                wide.emplace_back(Uuid::random(), Worksheet::shortName(static_cast<std::size_t>(c)), "", "", "",
+                                  c == 0 ? ColumnRole::x : ColumnRole::y, Cells(std::move(cells)));
+            }
+            const Worksheet big(Uuid::random(), "Big", "", std::move(wide));
+            state->updateProject([&](Project& p) { p.worksheets.push_back(big); });
+            state->setSelection(sidebar::Worksheet{big.id});
+        } else {
+            state->newProject();
+        }
+        QCoreApplication::processEvents();
+        WorksheetGrid* grid = detail->worksheetGrid();
+        QVERIFY(grid);
+        if (scrolledBefore) {
+            grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+            grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+            QVERIFY(grid->verticalScrollBar()->value() > 0 && grid->horizontalScrollBar()->value() > 0);
+        }
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data.csv");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray text;
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    if (c > 0) text += ',';
+                    text += QByteArray::number(r * 0.5 + c);
+                }
+                text += '\n';
+            }
+            file.write(text);
+        }
+        scriptPrompter(*state);
+        QCOMPARE(state->importFiles({QUrl::fromLocalFile(path)}, true).size(), std::size_t(1));
+        // The grid lays itself out on later turns of the event loop.
+        for (int turn = 0; turn < 5; ++turn) QTest::qWait(10);
+        // After another worksheet the grid stays and shows the new one; the empty worksheet of a
+        // new project gives way to the import, and a grid comes anew.
+        WorksheetGrid* shown = detail->worksheetGrid();
+        QVERIFY(shown);
+        if (scrolledBefore) QVERIFY(shown == grid);
+        grid = shown;
+        QCOMPARE(grid->view().worksheet.name, std::string("data"));
+        QCOMPARE(grid->verticalScrollBar()->value(), 0);
+        QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+        // The first data cell (below the three header rows, right of the row header) is in view.
+        const QRect first = grid->visualRect(grid->model()->index(3, 1));
+        QVERIFY(first.isValid());
+        QVERIFY(grid->viewport()->rect().contains(first));
     }
 
     void canvasToolAndOverlays_data() {

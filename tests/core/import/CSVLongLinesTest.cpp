@@ -1,21 +1,29 @@
 // Delimited text with very long lines: a file of one line of numbers gives its first thousand as
 // one row, whatever the delimiter; guesses about the file look at a bounded first part of each line
 // and agree with the whole line where it is no longer; the first fields of a long line are exactly
-// those of the whole split; and cancelled work stops inside a long line instead of finishing it.
+// those of the whole split; and cancelled work stops inside a long line instead of finishing it,
+// having read no more than a bounded part of it.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/import/CSVColumnReader.hpp"
 #include "core/import/CSVFields.hpp"
 #include "core/import/CSVParser.hpp"
+#include "core/import/JCAMPParser.hpp"
 #include "core/model/TaskControl.hpp"
 #include "core/model/Uuid.hpp"
 
@@ -203,5 +211,108 @@ TEST(CSVLongLines, CancelledWorkStopsInsideALongLine) {
     EXPECT_THROW(CSVParser::detail::readDataColumns(lines, Delimiter::comma, false, 100'000'000),
                  TaskControl::Cancelled);
 }
+
+namespace {
+
+// A text in a mapping of its own, whose pages the system marks as they are read: after
+// clearMarks(), readBytes() is how much of it has been read since, in whole pages
+// (/proc/self/clear_refs and the mapping's "Referenced" in /proc/self/smaps). Pages that are
+// no longer accessible fence it, so that it never merges with a neighbouring mapping.
+class WatchedText {
+public:
+    explicit WatchedText(const std::string& text) : size_(roundUp(text.size())) {
+        void* base = ::mmap(nullptr, size_ + 2 * page(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) return;
+        base_ = static_cast<char*>(base);
+        data_ = base_ + page();
+        if (::mprotect(data_, size_, PROT_READ | PROT_WRITE) != 0) return;
+        ::madvise(data_, size_, MADV_NOHUGEPAGE);  // marked page by page, not by 2 MiB
+        std::memcpy(data_, text.data(), text.size());
+        text_ = std::string_view(data_, text.size());
+    }
+    ~WatchedText() {
+        if (base_) ::munmap(base_, size_ + 2 * page());
+    }
+    WatchedText(const WatchedText&) = delete;
+    WatchedText& operator=(const WatchedText&) = delete;
+
+    std::string_view text() const { return text_; }
+
+    // False where the system keeps no such marks for this process.
+    bool clearMarks() const {
+        if (text_.empty()) return false;
+        std::ofstream refs("/proc/self/clear_refs");
+        refs << "1";
+        refs.flush();
+        return refs.good() && readBytes().has_value();
+    }
+
+    std::optional<std::size_t> readBytes() const {
+        char start[32];
+        std::snprintf(start, sizeof start, "%lx-", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(data_)));
+        std::ifstream smaps("/proc/self/smaps");
+        bool inside = false;
+        for (std::string line; std::getline(smaps, line);) {
+            const bool header =
+                !line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ');
+            if (header)
+                inside = line.rfind(start, 0) == 0;
+            else if (inside && line.rfind("Referenced:", 0) == 0)
+                return std::stoul(line.substr(11)) * 1024;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static std::size_t page() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+    static std::size_t roundUp(std::size_t n) { return (n + page() - 1) / page() * page(); }
+
+    std::size_t size_;
+    char* base_ = nullptr;
+    char* data_ = nullptr;
+    std::string_view text_;
+};
+
+// One pass of the import of a data file over its text: the look for a JCAMP-DX label that comes
+// first, the JCAMP-DX reader (for a file named so), and the delimited-text reader.
+struct ImportPass {
+    const char* name;
+    std::function<void(std::string_view)> run;
+};
+
+void PrintTo(const ImportPass& pass, std::ostream* out) {
+    *out << pass.name;
+}
+
+std::string passName(const testing::TestParamInfo<ImportPass>& info) {
+    return info.param.name;
+}
+
+class CancelledOneLineImport : public testing::TestWithParam<ImportPass> {};
+
+}  // namespace
+
+// Work cancelled before it reaches a text of one long line stops having read at most a few pages
+// of it: every pass over the line looks whether the work was cancelled as it goes, instead of
+// walking the line to its end first.
+TEST_P(CancelledOneLineImport, ReadsLittleOfTheLine) {
+    const WatchedText watched(longLine(8 * MiB, ",") + "\n");
+    TaskControl::State state;
+    TaskControl::Scope scope(state);
+    ASSERT_TRUE(state.cancel());
+    if (!watched.clearMarks()) GTEST_SKIP() << "the system keeps no read marks of pages here";
+    EXPECT_THROW(GetParam().run(watched.text()), TaskControl::Cancelled);
+    const std::optional<std::size_t> read = watched.readBytes();
+    ASSERT_TRUE(read);
+    EXPECT_LE(*read, 256 * 1024u) << "of " << watched.text().size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, CancelledOneLineImport,
+    testing::Values(ImportPass{"JCAMPLook", [](std::string_view text) { (void)JCAMPParser::looksLikeJCAMP(text); }},
+                    ImportPass{"JCAMPParse", [](std::string_view text) { JCAMPParser::parse(text, "long"); }},
+                    ImportPass{"DelimitedText",
+                               [](std::string_view text) { CSVParser::parse(text, "long", ImportOptions{}); }}),
+    passName);
 
 }  // namespace csv_long_lines_test
