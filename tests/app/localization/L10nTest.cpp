@@ -21,7 +21,7 @@ struct NamedTable {
 };
 
 const NamedTable allTables[] = {
-    {"table", L10n::Table::first, 382},
+    {"table", L10n::Table::first, 383},
     {"table2", L10n::Table::second, 186},
     {"table3", L10n::Table::third, 184},
 };
