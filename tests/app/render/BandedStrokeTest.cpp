@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -321,10 +320,14 @@ private slots:
         cairo_path_t* after = cairo_copy_path(cr);
         if (keepPath) {
             QCOMPARE(after->num_data, before->num_data);
-            QVERIFY(std::equal(before->data, before->data + before->num_data, after->data,
-                               [](const cairo_path_data_t& a, const cairo_path_data_t& b) {
-                                   return std::memcmp(&a, &b, sizeof a) == 0;
-                               }));
+            for (int i = 0; i < before->num_data; i += before->data[i].header.length) {
+                QCOMPARE(after->data[i].header.type, before->data[i].header.type);
+                QCOMPARE(after->data[i].header.length, before->data[i].header.length);
+                for (int k = 1; k < before->data[i].header.length; ++k) {
+                    QCOMPARE(after->data[i + k].point.x, before->data[i + k].point.x);
+                    QCOMPARE(after->data[i + k].point.y, before->data[i + k].point.y);
+                }
+            }
         } else {
             QCOMPARE(after->num_data, 0);
         }
