@@ -402,9 +402,11 @@ private slots:
         QCOMPARE(d.size(), std::size_t{81});
         const double peak = *std::max_element(reference.begin(), reference.end());
         QVERIFY(peak > 0);
+        // (The density of values spread over 3 · 10^308 lies near the smallest normal doubles: it is
+        // compared at 2^600 of its size.)
         for (std::size_t j = 0; j < d.size(); ++j)
-            QVERIFY2(std::abs(d[j] - std::ldexp(reference[j], -600)) <= 1e-9 * std::ldexp(peak, -600),
-                     qPrintable(QString("%1: %2 vs %3").arg(j).arg(d[j]).arg(std::ldexp(reference[j], -600))));
+            QVERIFY2(std::abs(std::ldexp(d[j], 600) - reference[j]) <= 1e-9 * peak,
+                     qPrintable(QString("%1: %2 vs %3").arg(j).arg(std::ldexp(d[j], 600)).arg(reference[j])));
     }
 
     // Dense boxes and violins with their points and outliers, on the screen (points stamped and
