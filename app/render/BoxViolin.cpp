@@ -164,18 +164,26 @@ std::vector<double> PlotRenderer::violinDensity(std::span<const double> data, co
         if (std::isfinite(value)) v.push_back(value);
     const std::size_t n = v.size();
     if (n < 2) return {};
-    const auto [lowest, highest] = std::minmax_element(v.begin(), v.end());
-    const double lo = *lowest, hi = *highest;
-    if (lo == hi) return {};
-
+    auto [lowest, highest] = std::minmax_element(v.begin(), v.end());
+    if (*lowest == *highest) return {};
     const double count = static_cast<double>(n);
+    // Values whose spread or sums overflow (near ±10^308) are worked on scaled down by a power
+    // of two, exactly, and the density scaled back: it has the same shape in any unit. Otherwise
+    // the bandwidth and the steps between the density's points are not finite.
+    double scale = 1;
+    if (!std::isfinite((std::abs(*lowest) + std::abs(*highest)) * count)) {
+        scale = std::ldexp(1.0, -std::max(std::ilogb(*lowest), std::ilogb(*highest)) - std::ilogb(count) - 2);
+        for (double& value : v) value *= scale;
+    }
+    const double lo = *lowest, hi = *highest;
+
     double sum = 0;
     for (double value : v) sum += value;
     const double mean = sum / count;
     double squares = 0;
     for (double value : v) squares += (value - mean) * (value - mean);
     const double s = std::sqrt(squares / (count - 1));
-    const double iqr = st.q3 - st.q1;
+    const double iqr = st.q3 * scale - st.q1 * scale;
     const double a = iqr > 0 ? iqr / 1.34 : s;
     double h = std::min(a, s) * 0.9 * std::pow(count, -0.2);
     if (!(h > 0)) h = (hi - lo) / 10;
@@ -195,7 +203,7 @@ std::vector<double> PlotRenderer::violinDensity(std::span<const double> data, co
     } else {
         tabulatedKernelSums(v, lo, hi, h, density.data());
     }
-    for (double& d : density) d /= count * h * sqrtTwoPi;
+    for (double& d : density) d = d / (count * h * sqrtTwoPi) * scale;
     return density;
 }
 

@@ -129,7 +129,9 @@ std::optional<HeatGrid> PlotRenderer::heatGrid(const PlotSpec& plot, const Proje
 
     grid.zLo = plot.zMin.value_or(lo);
     const double upper = plot.zMax.value_or(hi);
-    grid.zHi = upper > grid.zLo ? upper : grid.zLo + 1;
+    // One more, or where that is lost (beyond 2^53) the next double up: above zLo either way, so
+    // that the colour scale spans something.
+    grid.zHi = upper > grid.zLo ? upper : std::max(grid.zLo + 1, std::nextafter(grid.zLo, INFINITY));
 
     // A single column still needs two Y positions to span a cell: it is widened by half a unit
     // to each side.

@@ -372,11 +372,18 @@ struct Dashes {
     double period = 0;
     double start = 0;
 
+    // Where the pattern stands a given arc length into a subpath.
+    double phase(double skipped) const {
+        const double at = std::fmod(start + std::fmod(skipped, period), period);
+        return at < 0 ? at + period : at;
+    }
+
     // Hands each dash of `line` to `visit` as a solid polyline of its own (a dash of no length as
     // two equal points, which a round or square cap makes a dot of). Dashes end where the pattern
-    // turns off; a dash running over a corner keeps the corner.
+    // turns off; a dash running over a corner keeps the corner. The pattern stands at `phase` at
+    // the line's start.
     template <class Visit>
-    void cut(std::span<const Point> line, std::vector<Point>& dash, Visit visit) const {
+    void cut(std::span<const Point> line, double phase, std::vector<Point>& dash, Visit visit) const {
         dash.clear();
         double s = 0;  // arc length at the start of the segment
         for (std::size_t i = 1; i < line.size(); ++i) {
@@ -387,7 +394,7 @@ struct Dashes {
                 const double t = d / length;
                 return t <= 0 ? a : t >= 1 ? b : Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
             };
-            const double from = s + start, to = s + length + start;
+            const double from = s + phase, to = s + length + phase;
             double edge = std::floor(from / period) * period;
             std::size_t k = 0;
             while (edge <= to) {
@@ -523,8 +530,9 @@ public:
                     open = previousKept = false;
                     continue;
                 }
-                if ((t1 - t0) * length > piece_) {
-                    const double middle = 0.5 * (t0 + t1);
+                const double middle = 0.5 * (t0 + t1);
+                // (A stretch whose middle is one of its ends cannot be halved any further.)
+                if ((t1 - t0) * length > piece_ && middle > t0 && middle < t1) {
                     stack_.push_back({middle, t1});
                     stack_.push_back({t0, middle});
                     continue;
@@ -563,12 +571,83 @@ private:
     std::vector<std::pair<double, double>> stack_;
 };
 
+// The part [t0, t1] of a → b within `box` (Liang and Barsky's clipping); false where none is.
+// Worked out on halves, so that coordinates near the largest doubles do not overflow.
+bool clipSegment(Point a, Point b, const Rect& box, double& t0, double& t1) {
+    t0 = 0, t1 = 1;
+    const double d[2] = {0.5 * b.x - 0.5 * a.x, 0.5 * b.y - 0.5 * a.y};
+    const double lo[2] = {0.5 * box.minX() - 0.5 * a.x, 0.5 * box.minY() - 0.5 * a.y};
+    const double hi[2] = {0.5 * box.maxX() - 0.5 * a.x, 0.5 * box.maxY() - 0.5 * a.y};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (d[axis] == 0) {
+            if (lo[axis] > 0 || hi[axis] < 0) return false;
+            continue;
+        }
+        double enter = lo[axis] / d[axis], leave = hi[axis] / d[axis];
+        if (enter > leave) std::swap(enter, leave);
+        t0 = std::max(t0, enter), t1 = std::min(t1, leave);
+    }
+    return t0 <= t1;
+}
+
+// The stretches of `lines` within `box`, into `out`: a segment reaching out of it is cut at its
+// edge, one wholly outside is left out, and a subpath that leaves the box and comes back goes on
+// as a new subpath. `skipped` gets, per subpath of `out`, the arc length of its subpath before
+// it (where its dashes go on). Returns how many segments were cut or left out; none leaves `out`
+// and `skipped` empty.
+std::size_t clipTo(const Polylines& lines, const Rect& box, Polylines& out, std::vector<double>& skipped) {
+    auto inside = [&](Point p) {
+        return p.x >= box.minX() && p.x <= box.maxX() && p.y >= box.minY() && p.y <= box.maxY();
+    };
+    if (std::all_of(lines.points.begin(), lines.points.end(), inside)) return 0;
+    // A cut end lies on the box's edge; rounding of a segment from far away may put it off the
+    // edge, and it is brought back onto it.
+    auto onBox = [&](Point p) {
+        return Point{std::clamp(p.x, box.minX(), box.maxX()), std::clamp(p.y, box.minY(), box.maxY())};
+    };
+    auto at = [](Point a, Point b, double t) { return Point{(1 - t) * a.x + t * b.x, (1 - t) * a.y + t * b.y}; };
+    std::size_t changed = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::span<const Point> line = lines[k];
+        if (line.size() < 2) {
+            // A lone point strokes nothing.
+            ++changed;
+            continue;
+        }
+        double s = 0;
+        bool open = false;
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const Point a = line[i - 1], b = line[i];
+            // (Points flung far beyond the page may lie further apart than the squares reach.)
+            double length = distance(a, b);
+            if (!std::isfinite(length)) length = 2 * std::hypot(0.5 * b.x - 0.5 * a.x, 0.5 * b.y - 0.5 * a.y);
+            double t0 = 0, t1 = 1;
+            if (!clipSegment(a, b, box, t0, t1)) {
+                ++changed;
+                open = false;
+                s += length;
+                continue;
+            }
+            if (t0 > 0 || !open) {
+                out.starts.push_back(out.points.size());
+                out.points.push_back(t0 > 0 ? onBox(at(a, b, t0)) : a);
+                skipped.push_back(s + t0 * length);
+            }
+            out.points.push_back(t1 < 1 ? onBox(at(a, b, t1)) : b);
+            open = t1 >= 1;
+            if (t0 > 0 || t1 < 1) ++changed;
+            s += length;
+        }
+    }
+    return changed;
+}
+
 }  // namespace
 
-bool reduce(const Polylines& lines, const Pen& pen, double cellsPerUnit, const Rect& window, Reduced& out) {
+bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const Rect& window, Reduced& out) {
     const double r = pen.width / 2;
     if (!(r > 0) || !std::isfinite(r) || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
-    const std::size_t segments = lines.segments();
+    const std::size_t segments = given.segments();
     if (segments < minimumSegments) return false;
     if (!std::isfinite(window.width) || !std::isfinite(window.height) || !std::isfinite(window.x) ||
         !std::isfinite(window.y) || !(window.width > 0) || !(window.height > 0))
@@ -577,15 +656,15 @@ bool reduce(const Polylines& lines, const Pen& pen, double cellsPerUnit, const R
     // cover.
     if (static_cast<double>(segments) < 8 * (std::abs(window.width) + std::abs(window.height)) * cellsPerUnit)
         return false;
-    for (const Point& p : lines.points)
+    for (const Point& p : given.points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
 
     Dashes dashes;
     if (!pen.dash.empty()) {
         // Dashes are cut here only on single segments (connectors, sticks): on a polyline the cut
         // dashes stray from cairo's own by more than anti-aliasing, and it is left as it is.
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            if (lines[k].size() > 2) return false;
+        for (std::size_t k = 0; k < given.size(); ++k)
+            if (given[k].size() > 2) return false;
         // Dashes are cut here, each a subpath of its own: the pen is then solid.
         dashes.lengths = pen.dash;
         if (dashes.lengths.size() % 2 == 1)
@@ -600,6 +679,22 @@ bool reduce(const Polylines& lines, const Pen& pen, double cellsPerUnit, const R
     }
     const double smallest = std::sqrt(std::abs(window.width * window.height) / maximumCells);
 
+    // Only what can show is walked: the segments within the window grown by the pen's reach
+    // (and a device pixel). What lies beyond paints nothing in the window, and a cut end there
+    // is too far out for its cap to reach it; a curve flung a hundred orders of magnitude beyond
+    // the page then costs what one reaching just past its edge costs.
+    double reach = r;
+    if (pen.join == LineJoin::miter) reach = r * miterLimit;
+    if (pen.cap == LineCap::square) reach = std::max(reach, r * std::sqrt(2.0));
+    reach += 1 / cellsPerUnit;
+    const Rect grown{window.minX() - reach, window.minY() - reach, std::abs(window.width) + 2 * reach,
+                     std::abs(window.height) + 2 * reach};
+    Polylines visible;
+    std::vector<double> skipped;
+    std::size_t dropped = clipTo(given, grown, visible, skipped);
+    const Polylines& lines = dropped > 0 ? visible : given;
+    auto phaseOf = [&](std::size_t k) { return skipped.empty() ? dashes.start : dashes.phase(skipped[k]); };
+
     // Every solid subpath the pen strokes: the subpaths themselves, or their dashes, cut afresh
     // each time they are walked rather than kept.
     std::vector<Point> dash;
@@ -608,13 +703,12 @@ bool reduce(const Polylines& lines, const Pen& pen, double cellsPerUnit, const R
             if (pen.dash.empty())
                 visit(polylines[k]);
             else
-                dashes.cut(polylines[k], dash, visit);
+                dashes.cut(polylines[k], phaseOf(k), dash, visit);
         }
     };
 
     Polylines kept;
     kept.points.reserve(std::min<std::size_t>(lines.points.size(), 1 << 16));
-    std::size_t dropped = 0;
 
     // First, where the pen is opaque and solid: what any stroke of the path paints whole is painted by the
     // whole path. Its cells, shrunk twice by a device pixel, are filled. A device pixel that meets
@@ -646,7 +740,7 @@ bool reduce(const Polylines& lines, const Pen& pen, double cellsPerUnit, const R
                 paintLine(line);
             } else if (!(line.size() == 2 && piledUp(line[0], line[1]))) {
                 // A single dashed segment piled up as a whole is not cut into its dashes.
-                dashes.cut(line, dash, paintLine);
+                dashes.cut(line, phaseOf(k), dash, paintLine);
             }
         }
         const int pixel = static_cast<int>(std::ceil(1 / (cellsPerUnit * pitch) - 1e-9));
@@ -664,7 +758,8 @@ bool reduce(const Polylines& lines, const Pen& pen, double cellsPerUnit, const R
                 if (pen.dash.empty())
                     reducer.walk(lines[k], outside, dropped);
                 else
-                    dashes.cut(lines[k], dash, [&](std::span<const Point> piece) { reducer.walk(piece, outside, dropped); });
+                    dashes.cut(lines[k], phaseOf(k), dash,
+                               [&](std::span<const Point> piece) { reducer.walk(piece, outside, dropped); });
             }
             fill = filled.rectangles();
             filling = true;

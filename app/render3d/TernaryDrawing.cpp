@@ -30,7 +30,10 @@ struct Triangle {
         if (sa < 0 || sb < 0 || sc < 0) return std::nullopt;
         const double sum = sa + sb + sc;
         if (!(sum > 0) || !std::isfinite(sum)) return std::nullopt;
-        return Point{(sa * a.x + sb * b.x + sc * c.x) / sum, (sa * a.y + sb * b.y + sc * c.y) / sum};
+        // The shares as parts of one first: a share near the largest double times a corner's
+        // coordinate would overflow.
+        const double wa = sa / sum, wb = sb / sum, wc = sc / sum;
+        return Point{wa * a.x + wb * b.x + wc * c.x, wa * a.y + wb * b.y + wc * c.y};
     }
     // For shares that are known to be valid.
     Point at(double sa, double sb, double sc) const { return *place(sa, sb, sc); }

@@ -7,18 +7,26 @@
 // in a channel: cairo's scan converter computes a row's coverage one of two ways depending on all
 // the edges crossing the row, and a band has fewer of them. The series pass is checked end to end
 // as well: a page with a 10^5-point line is the same image whether its stroke is banded or not.
+// Where no band lies between curve and clip (an empty clip, one off the surface, a curve beside
+// it) nothing is painted and the path is kept or dropped as asked; cramped graphs and layout
+// panels off the page, whose curves are stroked into such clips, draw on the canvas and export.
 #include <QtTest>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "app/canvas/PageFitting.hpp"
 #include "app/render/BandedStroke.hpp"
 #include "app/render/CairoContext.hpp"
+#include "app/render/GraphExporter.hpp"
 #include "app/render/HitMap.hpp"
+#include "app/render/LayoutRenderer.hpp"
+#include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PolylineReduction.hpp"
 #include "support/QtTestMain.hpp"
@@ -276,6 +284,156 @@ private slots:
         QVERIFY(cairo_has_current_point(cr));
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
+    }
+
+    // A clip that leaves nothing (a plot area used up by its text, a panel off the image) or a
+    // curve wholly beside the clip: there are no bands, nothing is painted, the stroke counts as
+    // done, and the path is kept as it was or dropped, as asked.
+    void nothingToPaint_data() {
+        QTest::addColumn<int>("clip");  // 0 empty, 1 off the surface, 2 left of the curve, 3 above it
+        QTest::addColumn<bool>("turning");
+        QTest::addColumn<bool>("keepPath");
+        const char* clips[] = {"empty clip", "clip off the surface", "clip left of the curve", "clip above the curve"};
+        for (int clip = 0; clip < 4; ++clip)
+            for (const bool turning : {true, false})
+                for (const bool keepPath : {true, false})
+                    QTest::addRow("%s, %s, %s", clips[clip], turning ? "turning" : "monotonic",
+                                  keepPath ? "path kept" : "path dropped")
+                        << clip << turning << keepPath;
+    }
+
+    void nothingToPaint() {
+        QFETCH(int, clip);
+        QFETCH(bool, turning);
+        QFETCH(bool, keepPath);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(surface);
+        setUp(cr, Style{});
+        const double clips[][4] = {{0, 0, 0, 0}, {-500, -400, 100, 80}, {0, 0, 40, height}, {0, 0, width, 30}};
+        cairo_rectangle(cr, clips[clip][0], clips[clip][1], clips[clip][2], clips[clip][3]);
+        cairo_clip(cr);
+        // Between x 100 and 600, y 80 and 380: beside the clips left and above.
+        const Polylines lines = {turning ? rose(60'000, 350, 230, 150) : denseCurve(200'000, 100, 600, 230, 100)};
+        addPath(cr, lines);
+        cairo_path_t* before = cairo_copy_path(cr);
+        QVERIFY(BandedStroke::stroke(cr, turning, keepPath));
+        cairo_path_t* after = cairo_copy_path(cr);
+        if (keepPath) {
+            QCOMPARE(after->num_data, before->num_data);
+            for (int i = 0; i < before->num_data; i += before->data[i].header.length) {
+                QCOMPARE(after->data[i].header.type, before->data[i].header.type);
+                QCOMPARE(after->data[i].header.length, before->data[i].header.length);
+                for (int k = 1; k < before->data[i].header.length; ++k) {
+                    QCOMPARE(after->data[i + k].point.x, before->data[i + k].point.x);
+                    QCOMPARE(after->data[i + k].point.y, before->data[i + k].point.y);
+                }
+            }
+        } else {
+            QCOMPARE(after->num_data, 0);
+        }
+        cairo_path_destroy(before);
+        cairo_path_destroy(after);
+        QCOMPARE(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        int painted = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                painted += *reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x) != 0xffffffffu;
+        cairo_surface_destroy(surface);
+        QCOMPARE(painted, 0);
+    }
+
+    // Pages whose plot area is small for its text (a graph a few centimetres wide with text of
+    // tens of points), their curves a few thousand points going back and forth along X (a
+    // hysteresis loop): the canvas draws them as it draws any page (a screen-sized picture, where
+    // a turning curve is banded), and they export to PNG, PDF and SVG.
+    void crampedPagesDraw_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("widthCM");
+        QTest::addColumn<double>("heightCM");
+        QTest::addColumn<double>("fontSize");
+        const std::pair<const char*, PlotKind> kinds[] = {
+            {"line", PlotKind::line}, {"line and symbols", PlotKind::lineSymbol}, {"area", PlotKind::area}};
+        const double sizes[][3] = {{4, 3, 36}, {3, 3, 24}, {6, 4, 72}, {12, 9, 100}, {12, 9, 300}};
+        for (const auto& [name, kind] : kinds)
+            for (const auto& size : sizes)
+                QTest::addRow("%s, %g x %g cm, %g pt", name, size[0], size[1], size[2])
+                    << static_cast<int>(kind) << size[0] << size[1] << size[2];
+    }
+
+    void crampedPagesDraw() {
+        QFETCH(int, kind);
+        QFETCH(double, widthCM);
+        QFETCH(double, heightCM);
+        QFETCH(double, fontSize);
+        testing::SheetBuilder b;
+        testing::Cells_ xs, ys;
+        const int n = 3000;
+        for (int i = 0; i < n; ++i) {
+            const double t = 4 * M_PI * i / n;
+            xs.push_back(std::sin(t));
+            ys.push_back(std::tanh(2.5 * (std::sin(t) + 0.4 * std::cos(t))));
+        }
+        const Uuid x = b.add(xs), y = b.add(ys);
+        auto project = std::make_shared<Project>();
+        project->worksheets.push_back(b.sheet);
+        Graph graph = testing::graphOf({testing::plotOf(static_cast<PlotKind>(kind), b.sheet, x, y)});
+        graph.widthCM = widthCM;
+        graph.heightCM = heightCM;
+        graph.fontSize = fontSize;
+        project->graphs.push_back(graph);
+
+        // As the graph canvas draws it: the page fitted into a view of 900 × 700.
+        const PageFit fit = PageFitting::fit({900, 700}, graph.widthCM, graph.heightCM);
+        const PageFitting::PageImage picture = PageFitting::pageImage(
+            fit, {900, 700}, 1, [&](DrawingContext& ctx) { PlotRenderer(graph, project, 0).render(ctx, fit.page); });
+        QVERIFY(!picture.image.isNull());
+        for (const ExportFormat format : {ExportFormat::png, ExportFormat::pdf, ExportFormat::svg})
+            QVERIFY2(!GraphExporter::fileData(ExportPage::graph(graph), *project, format, 150).empty(),
+                     enumString(format).data());
+    }
+
+    // A grid layout whose spacing leaves its panels thinner than their text, the lower ones off
+    // the page: the radar rings and spokes and the polar curve of each panel are drawn wholly
+    // outside the canvas's picture (cairo's clip has no extent there), and the page exports.
+    void thinPanelsDraw() {
+        testing::SheetBuilder b;
+        testing::Cells_ angles, radii;
+        for (int i = 0; i < 2000; ++i) {
+            angles.push_back(0.9 * i);
+            radii.push_back(2 + std::sin(0.05 * i));
+        }
+        const Uuid angle = b.add(angles), radius = b.add(radii);
+        testing::Cells_ values(radii.begin(), radii.begin() + 150);
+        const Uuid spoke = b.add(values);
+        auto project = std::make_shared<Project>();
+        project->worksheets.push_back(b.sheet);
+        Graph radar = testing::graphOf({testing::plotOf(PlotKind::radar, b.sheet, std::nullopt, spoke)});
+        Graph polar = testing::graphOf({testing::plotOf(PlotKind::polar, b.sheet, angle, radius)});
+        project->graphs = {radar, polar};
+        std::vector<std::optional<Uuid>> panels;
+        for (int k = 0; k < 12; ++k) panels.push_back(k % 2 ? polar.id : radar.id);
+        // Panels of (13 − 5 · 2.48) / 6 = 0.1 cm, drawn 0.5 cm high, 2.98 cm apart.
+        const FigureLayout layout(Uuid::random(), "Figure1", 6, 2, panels, 17.8, 13, 8, PanelLabelStyle::parenLower,
+                                  2.48);
+        project->layouts = std::vector<FigureLayout>{layout};
+
+        // As the layout canvas draws it, in a view of 900 × 700 at one and two pixels per point.
+        const PageFit fit = PageFitting::fit({900, 700}, layout.widthCM, layout.heightCM);
+        for (const double ratio : {1.0, 2.0}) {
+            std::vector<Rect> cells;
+            const PageFitting::PageImage picture = PageFitting::pageImage(
+                fit, {900, 700}, ratio,
+                [&](DrawingContext& ctx) { cells = LayoutRenderer(layout, project).render(ctx, fit.page); });
+            QVERIFY(!picture.image.isNull());
+            QCOMPARE(cells.size(), std::size_t{12});
+        }
+        for (const ExportFormat format : {ExportFormat::png, ExportFormat::pdf, ExportFormat::svg})
+            QVERIFY2(!GraphExporter::fileData(ExportPage::layout(layout), *project, format, 150).empty(),
+                     enumString(format).data());
     }
 
     // The series pass draws a dense line through the banded stroke; the page matches the same page

@@ -3,7 +3,8 @@
 // jitter of points, categories that cannot be mapped; violins against a kernel density computed
 // here independently (rule-of-thumb bandwidth, 81 points between the smallest and largest value),
 // the inner bar and median dot, and the state left as it was; the density of many values from the
-// kernel's table against the term-by-term sum, dense boxes and violins with their points on the
+// kernel's table against the term-by-term sum, and of values whose spread overflows against the
+// same values made smaller, dense boxes and violins with their points on the
 // screen against the exact picture, small ones drawn as exported, and summaries worked out once
 // while a column's cells stay the same.
 #include <QtTest>
@@ -376,6 +377,36 @@ private slots:
         for (std::size_t j = 0; j < d.size(); ++j)
             QVERIFY2(std::abs(d[j] - reference[j]) <= 2e-4 * peak,
                      qPrintable(QString("%1: %2 vs %3").arg(j).arg(d[j]).arg(reference[j])));
+    }
+
+    // Values spread over nearly all the doubles (±1.5 · 10^308, whose spread and sums overflow):
+    // the density has the shape of the same values at 2^-600 of their size, in the unit of the
+    // values, summed term by term or from the table.
+    void violinDensityOfHugeValues_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("term by term") << 5000;
+        QTest::newRow("from the table") << 20000;
+    }
+    void violinDensityOfHugeValues() {
+        QFETCH(int, count);
+        std::mt19937 random(4);
+        std::uniform_real_distribution<double> unit(-1, 1);
+        Values huge(static_cast<std::size_t>(count)), small(huge.size());
+        for (std::size_t i = 0; i < huge.size(); ++i) {
+            huge[i] = 1.5e308 * unit(random) * std::abs(unit(random));
+            small[i] = std::ldexp(huge[i], -600);
+        }
+        const std::vector<double> d = PlotRenderer::violinDensity(huge, *BoxStats::make(huge));
+        const std::vector<double> reference = PlotRenderer::violinDensity(small, *BoxStats::make(small));
+        QCOMPARE(d.size(), reference.size());
+        QCOMPARE(d.size(), std::size_t{81});
+        const double peak = *std::max_element(reference.begin(), reference.end());
+        QVERIFY(peak > 0);
+        // (The density of values spread over 3 · 10^308 lies near the smallest normal doubles: it is
+        // compared at 2^600 of its size.)
+        for (std::size_t j = 0; j < d.size(); ++j)
+            QVERIFY2(std::abs(std::ldexp(d[j], 600) - reference[j]) <= 1e-9 * peak,
+                     qPrintable(QString("%1: %2 vs %3").arg(j).arg(std::ldexp(d[j], 600)).arg(reference[j])));
     }
 
     // Dense boxes and violins with their points and outliers, on the screen (points stamped and

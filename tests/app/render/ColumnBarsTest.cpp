@@ -2,7 +2,8 @@
 // with the stacked columns last, bar width fractions, baselines on linear and logarithmic axes,
 // stack bases, footprints up to the error bars cut to the plot, unmappable points, and the bars a
 // screen leaves out where X runs over the same places again and again, and dense bars composited
-// on a bitmap from what each covers against cairo filling and stroking each.
+// on a bitmap from what each covers against cairo filling and stroking each, also where no bar
+// reaches a tile of what can change.
 #include <QtTest>
 
 #include <cairo.h>
@@ -394,6 +395,48 @@ private slots:
         QVERIFY2(painted > 10000, "too little painted");
         QVERIFY2(total / painted <= 2 && off * 100 <= painted && largest <= 48 && largestOnEdge <= 64,
                  qPrintable(text));
+    }
+
+    // Bars that between them span the surface but of which none reaches a tile of it (each lies
+    // wholly above or below it, as bars of huge values beside a fixed range do), then the same
+    // with one bar reaching only the first tile: what shows is painted, and the tiles with no
+    // bars are walked over none.
+    void barsReachingNoTile_data() {
+        QTest::addColumn<bool>("oneShows");
+        QTest::newRow("no bar shows") << false;
+        QTest::newRow("one bar in the first tile") << true;
+    }
+    void barsReachingNoTile() {
+        QFETCH(bool, oneShows);
+        std::vector<Rect> rects;
+        for (int i = 0; i < 5000; ++i) {
+            const double x = 10 + (i % 300);
+            rects.push_back(i % 2 ? Rect{x, -400, 0.8, 200} : Rect{x, 300, 0.8, 150});
+        }
+        if (oneShows) rects.push_back({4, 100, 20, 50});
+        const int w = 340, h = 220;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(surface);
+        bool drawn = false;
+        {
+            CairoContext ctx(cr);
+            ctx.setFillColor(Color::white());
+            ctx.fill({0, 0, double(w), double(h)});
+            drawn = ctx.drawBars(rects, {0.2, 0.4, 0.8, 1}, {0, 0, 0, 1}, 0.5);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        int painted = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                painted += *reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x) != 0xffffffffu;
+        cairo_surface_destroy(surface);
+        QVERIFY(drawn);
+        // The one bar and its outline, x 3.75 to 24.25 and y 99.75 to 150.25: 22 × 52 pixels, those
+        // at its edges in part.
+        QCOMPARE(painted, oneShows ? 22 * 52 : 0);
     }
 
     // Bars in X order on one baseline, each overlapping thousands of later ones: a bar is cut where

@@ -195,6 +195,14 @@ const std::vector<GridCase>& gridCases() {
              return heatPlot(b, none, {c});
          },
          grid({1, 2}, {0.5, 1.5}, {{7, 7}, {7, 7}}, 7, 8)},
+        // One more is lost on values this large: the upper end is the next double up.
+        {"equal data values of 1e300",
+         [] {
+             SheetBuilder b;
+             Uuid c = b.add({1e300, 1e300});
+             return heatPlot(b, none, {c});
+         },
+         grid({1, 2}, {0.5, 1.5}, {{1e300, 1e300}, {1e300, 1e300}}, 1e300, std::nextafter(1e300, INFINITY))},
     };
     return cases;
 }
@@ -258,6 +266,8 @@ private slots:
         QCOMPARE(got->z, c.expected->z);
         QCOMPARE(got->zLo, c.expected->zLo);
         QCOMPARE(got->zHi, c.expected->zHi);
+        // (QCOMPARE of doubles allows a relative 10^-12: the upper end must lie above the lower.)
+        QVERIFY(got->zHi > got->zLo);
     }
 
     void rasterSize_data() {

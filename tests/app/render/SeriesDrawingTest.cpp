@@ -1346,6 +1346,100 @@ private slots:
         }
     }
 
+    // A curve round a centre whose every seventh point lies far out (values far beyond a fixed
+    // radial range): what it costs to reduce is bounded by the window, not by how far out the
+    // points lie. A point 10^300 away gives the pieces one just past the window's edge gives, all
+    // within the window grown by the pen's reach; the same holds for single dashed segments
+    // (sticks), cut into their dashes where they reach into the window.
+    void strokeCoverBoundedByTheWindow_data() {
+        QTest::addColumn<bool>("opaque");
+        QTest::addColumn<bool>("dashed");
+        QTest::newRow("opaque") << true << false;
+        QTest::newRow("translucent") << false << false;
+        QTest::newRow("dashed segments") << false << true;
+    }
+    void strokeCoverBoundedByTheWindow() {
+        QFETCH(bool, opaque);
+        QFETCH(bool, dashed);
+        const Rect window{0, 0, 200, 150};
+        const Point centre{100, 75};
+        auto curve = [&](double far) {
+            std::mt19937 random(3);
+            std::uniform_real_distribution<double> noise(-10, 10);
+            std::vector<Point> points;
+            for (int i = 0; i < 5000; ++i) {
+                const double a = 2 * std::numbers::pi * i / 5000 * 7;
+                const double radius = i % 7 == 3 ? far : 50 + noise(random);
+                points.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+            }
+            StrokeCover::Polylines lines;
+            if (!dashed) {
+                lines.add(points);
+            } else {
+                for (std::size_t i = 1; i < points.size(); ++i)
+                    lines.add(std::span<const Point>(points).subspan(i - 1, 2));
+            }
+            return lines;
+        };
+        StrokeCover::Pen pen(1.5, LineCap::square, LineJoin::round);
+        pen.opaque = opaque;
+        if (dashed) pen.dash = {4, 2};
+        // The pen reaches 1.5 / 2 · √2 out, and a pixel more is walked.
+        const double reach = 0.75 * std::sqrt(2.0) + 1 / 1.5;
+        StrokeCover::Reduced edge, huge;
+        QVERIFY(StrokeCover::reduce(curve(200), pen, 1.5, window, edge));
+        QVERIFY(StrokeCover::reduce(curve(1e300), pen, 1.5, window, huge));
+        const std::size_t edgePieces = edge.lines.segments(), hugePieces = huge.lines.segments();
+        QVERIFY2(hugePieces <= edgePieces + edgePieces / 20 + 50,
+                 qPrintable(QString("%1 pieces for points 10^300 away, %2 for points at the edge")
+                                .arg(hugePieces)
+                                .arg(edgePieces)));
+        for (const Point& p : huge.lines.points)
+            QVERIFY2(
+                p.x >= -reach - 1e-9 && p.x <= 200 + reach + 1e-9 && p.y >= -reach - 1e-9 && p.y <= 150 + reach + 1e-9,
+                qPrintable(text(p)));
+    }
+
+    // A polar page whose every eleventh row lies a thousand times beyond the fixed radial range
+    // (10^5 pixels out, where cairo still draws it): the screen, which cuts the curve to what can
+    // show before it reduces it, draws the exact picture within anti-aliasing; with the rows 10^300
+    // out, it gets about as many segments as with them just past the page (somewhat more: sectors
+    // round the centre, a pixel wide at the farthest point, thin nothing then).
+    void farPolarCurveReducedToWhatShows() {
+        auto page = [](double far) {
+            DensePage page("polar", PlotKind::polar, 30000);
+            auto& values = page.project.worksheets[0].columns[1].values;
+            std::vector<std::optional<double>> radii(30000);
+            for (std::size_t i = 0; i < radii.size(); ++i)
+                radii[i] = i % 11 == 5 ? std::optional<double>(far) : values[i];
+            values = Cells(radii);
+            page.graph.yAxis.autoScale = false;
+            page.graph.yAxis.max = 4;
+            page.project.graphs = {page.graph};
+            return page;
+        };
+        const DensePage far = page(4000);
+        const QImage exact = far.picture(false), reduced = far.picture(true);
+        const Stray s = stray(exact, reduced);
+        QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
+
+        auto segments = [](const DensePage& page) {
+            BitmapRecorder ctx(1.5);
+            PlotRenderer(page.graph, page.project, 0).render(ctx, page.size());
+            std::size_t n = 0;
+            for (const RecordingContext::Call& call : ctx.calls()) {
+                if (std::holds_alternative<RC::AddLine>(call)) ++n;
+                if (const auto* lines = std::get_if<RC::AddLines>(&call)) n += lines->points.size() - 1;
+            }
+            return n;
+        };
+        const std::size_t atEdge = segments(page(16)), huge = segments(page(1e300));
+        QVERIFY2(huge <= 3 * atEdge / 2,
+                 qPrintable(
+                     QString("%1 segments for rows 10^300 out, %2 for rows just past the page").arg(huge).arg(atEdge)));
+    }
+
     // A small graph of each kind is drawn into a bitmap export exactly as exact output draws it,
     // byte for byte: reduction acts only where it takes something out.
     void smallExportsUnchanged_data() {

@@ -914,10 +914,11 @@ private slots:
         const double inf = std::numeric_limits<double>::infinity();
         // Rows: pure X, pure Y, pure third, two centres, (20, 30, 50), then rows giving no point:
         // all zero, an empty cell, a negative value, an infinite value, an overflowing sum;
-        // then a masked row, which is still drawn.
-        const Uuid a = b.add({1, 0, 0, 1, 5, 20, 0, std::nullopt, -1, inf, 1e308, 2}, "Sand");
-        const Uuid bb = b.add({0, 1, 0, 1, 5, 30, 0, 1, 1, 1, 1e308, 1}, "Silt");
-        Column clay = numberColumn({0, 0, 1, 1, 5, 50, 0, 1, 1, 1, 1e308, 1}, "Clay");
+        // then a masked row, which is still drawn, and one whose X share is near the largest
+        // double (at the apex, where share times coordinate would overflow).
+        const Uuid a = b.add({1, 0, 0, 1, 5, 20, 0, std::nullopt, -1, inf, 1e308, 2, 1e308}, "Sand");
+        const Uuid bb = b.add({0, 1, 0, 1, 5, 30, 0, 1, 1, 1, 1e308, 1, 1}, "Silt");
+        Column clay = numberColumn({0, 0, 1, 1, 5, 50, 0, 1, 1, 1, 1e308, 1, 1}, "Clay");
         clay.masked = std::vector<std::int64_t>{11};
         const Uuid cc = b.addColumn(clay);
         PlotSpec plot = plotOf(PlotKind::ternary, b.sheet, a, bb);
@@ -934,12 +935,13 @@ private slots:
             return Point{mid + s / 2 * (z - y) / sum, top + k * s * (1 - x / sum)};
         };
         const std::vector<Point> expected = {expect(1, 0, 0), expect(0, 1, 0),    expect(0, 0, 1), expect(1, 1, 1),
-                                             expect(1, 1, 1), expect(20, 30, 50), expect(2, 1, 1)};
+                                             expect(1, 1, 1), expect(20, 30, 50), expect(2, 1, 1), expect(1e308, 1, 1)};
         QCOMPARE(d.hit.curves.size(), std::size_t{1});
         QCOMPARE(d.hit.curves[0].points.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) QCOMPARE_POINT(d.hit.curves[0].points[i], expected[i]);
         QCOMPARE_POINT(expected[0], (Point{mid, top}));
         QCOMPARE_POINT(expected[1], (Point{mid - s / 2, top + k * s}));
+        QCOMPARE_POINT(expected[7], (Point{mid, top}));
         // (20, 30, 50) lies on the X grid line 0.2: two tenths of the height above the base.
         QVERIFY(std::abs(expected[5].y - (top + 0.8 * k * s)) < 1e-9);
         for (const Point& p : d.hit.curves[0].points) QVERIFY(std::isfinite(p.x) && std::isfinite(p.y));
