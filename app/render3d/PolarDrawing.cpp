@@ -31,7 +31,8 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     const AxisSpec radiusSpec("", graph.yAxis.autoScale, 0, graph.yAxis.max, true, 0.2, 1, false, false, false, true);
     const ResolvedAxis radius = AxisScale::resolve(radiusSpec, 0.0, d, std::nullopt, 0);
     const double k = radius.hi > 1e-12 ? radius.hi : 1e-12;
-    const double R = std::min(area.width, area.height) * 0.5 - 2.2 * p;
+    // Text that leaves the rings no room gives no radius, rather than one that mirrors the plot.
+    const double R = std::max(std::min(area.width, area.height) * 0.5 - 2.2 * p, 0.0);
     const Point c{area.midX(), area.midY()};
     const double sense = graph.xAxis.reversed ? 1.0 : -1.0;
     auto direction = [sense](double degrees) {

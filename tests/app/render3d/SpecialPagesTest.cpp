@@ -681,6 +681,21 @@ private slots:
         QVERIFY(d.hit.curves[0].points[0].x > c.x && d.hit.curves[0].points[0].y < c.y);  // up and right
     }
 
+    // A page whose text leaves the rings no radius draws the curve at the centre, not mirrored
+    // through it.
+    void polarWithoutRoomIsNotMirrored() {
+        SheetBuilder b;
+        const Uuid x = b.add({0, 90, 180, 270});
+        const Uuid y = b.add({1, 1, 1, 1});
+        const Size page{60, 60};
+        const Rect a{margin, margin, page.width - 2 * margin, page.height - 2 * margin};
+        QVERIFY(std::min(a.width, a.height) / 2 - 2.2 * tick < 0);
+        const Drawn d = drawPage(graphWith({plotOf(PlotKind::polar, b.sheet, x, y)}), b.sheet, page);
+        QCOMPARE(d.hit.curves.size(), std::size_t{1});
+        for (const Point& p : d.hit.curves[0].points) QCOMPARE_POINT(p, (Point{a.midX(), a.midY()}));
+        QVERIFY(balanced(d.ctx));
+    }
+
     void polarMarkersAndLegend() {
         SheetBuilder b;
         const Uuid x = b.add({0, 90, 180});
