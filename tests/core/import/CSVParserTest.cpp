@@ -335,16 +335,15 @@ TEST_P(CSVWideRows, SayWhetherFieldsWereLeftOut) {
     EXPECT_EQ(s.columns.back().values.vector(), (Values{s.columns.size() - 1.0, s.columns.size() - 1.0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CSVWideRows,
-    ::testing::Values(WideRowCase{"Commas", ",", 1200, "", "", true},
-                      WideRowCase{"QuotedLastField", ",", 1200, "\"", "", true},
-                      WideRowCase{"Blanks", " ", 1200, "", "", true},
-                      WideRowCase{"Tabs", "\t", 1001, "", "", true},
-                      WideRowCase{"ExactlyTheColumns", ",", 1000, "", "", false},
-                      WideRowCase{"EmptyFieldsBeyond", ",", 1000, "", ",,,,", false},
-                      WideRowCase{"QuotedEmptyFieldsBeyond", ",", 1000, "\"", ",,", false}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, CSVWideRows,
+                         ::testing::Values(WideRowCase{"Commas", ",", 1200, "", "", true},
+                                           WideRowCase{"QuotedLastField", ",", 1200, "\"", "", true},
+                                           WideRowCase{"Blanks", " ", 1200, "", "", true},
+                                           WideRowCase{"Tabs", "\t", 1001, "", "", true},
+                                           WideRowCase{"ExactlyTheColumns", ",", 1000, "", "", false},
+                                           WideRowCase{"EmptyFieldsBeyond", ",", 1000, "", ",,,,", false},
+                                           WideRowCase{"QuotedEmptyFieldsBeyond", ",", 1000, "\"", ",,", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(CSVParse, AtMostFortyNoteLines) {
     std::string text;
