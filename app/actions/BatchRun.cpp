@@ -171,8 +171,8 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
         }
         const std::vector<Uuid> ids = importFiles({url}, false);
         if (ids.empty()) {
-            // The import's own words for what went wrong (no data, changed while read, too large),
-            // on one line.
+            // The import's own words for what went wrong (no data, changed while read, too large, a
+            // folder, no regular file, a workbook unpacking too much), on one line.
             log << (lastAnalysisError_ ? QStringLiteral("\u2717 ") + base + QStringLiteral(": ") +
                                              QString(*lastAnalysisError_).replace(QLatin1Char('\n'), QLatin1Char(' '))
                                        : noData);

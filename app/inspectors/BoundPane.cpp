@@ -66,6 +66,11 @@ void BoundPane::rebuild() {
     }
     content_ = content;
     layout()->addWidget(content_);
+    // Shown and laid out now, not when the event loop gets to it: the pane is never laid out
+    // without a form (a scroll area around it would fall back to its top), so that a control the
+    // new form keeps where the old one had it stays under the pointer.
+    content_->show();
+    layout()->activate();
     if (!focused.isEmpty())
         if (auto* again = content_->findChild<QWidget*>(focused)) again->setFocus();
 }

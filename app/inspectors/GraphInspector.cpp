@@ -205,7 +205,13 @@ void GraphInspector::showEditor() {
         editor_ = new PlotEditor(state_, graphID_, plot->id, state_.graphBinding(graphID_).get().useY2);
     else if (const auto* note = std::get_if<target::Annotation>(&target))
         editor_ = new AnnotationEditor(state_, graphID_, note->id);
-    if (editor_) slot_->addWidget(editor_);
+    if (editor_) {
+        slot_->addWidget(editor_);
+        // Shown and laid out now, as a pane builds its form: the inspector is never laid out
+        // without an editor, so that what stays in place stays under the pointer.
+        editor_->show();
+        layout()->activate();
+    }
 }
 
 }  // namespace lumetrax

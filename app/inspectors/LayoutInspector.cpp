@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,23 +23,23 @@
 #include "app/inspectors/WrapRow.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/JournalPreset.hpp"
-#include "app/state/ScopedFlag.hpp"
 #include "core/model/CFormat.hpp"
 
 namespace lumetrax {
 
 LayoutInspector::LayoutInspector(AppState& state, Uuid layoutID, QWidget* parent)
-    : QScrollArea(parent), state_(state), layoutID_(layoutID) {
+    : QScrollArea(parent), state_(state), layoutID_(layoutID), form_(new QWidget), column_(new QVBoxLayout(form_)) {
     setObjectName(QStringLiteral("layoutInspector"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     // The form follows the column's width; long rows wrap instead.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(&state_, &AppState::projectChanged, this, [this] {
-        if (!typingName_) rebuild();
-    });
+    form_->setObjectName(QStringLiteral("layoutForm"));
+    column_->addStretch(1);
+    setWidget(form_);
+    connect(&state_, &AppState::projectChanged, this, &LayoutInspector::refresh);
     connect(&state_, &AppState::languageChanged, this, &LayoutInspector::rebuild);
-    connect(&state_, &AppState::selectedLayoutCellChanged, this, &LayoutInspector::rebuild);
+    connect(&state_, &AppState::selectedLayoutCellChanged, this, &LayoutInspector::refresh);
     rebuild();
 }
 
@@ -71,37 +72,92 @@ void LayoutInspector::write(const FigureLayout& layout) {
     state_.layoutBinding(layoutID_).set(layout);
 }
 
-void LayoutInspector::rebuild() {
-    // The field that has the focus gets it back in the new form, so that Tab from one number
-    // field to the next survives the rebuild that the first one's write causes.
-    QString focused;
-    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) focused = f->objectName();
-    QWidget* form = buildForm();
-    // A control of the old form may be emitting the signal that led here: it goes once control is
-    // back in the event loop.
-    if (QWidget* old = takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    setWidget(form);
-    if (!focused.isEmpty())
-        if (auto* again = form->findChild<QWidget*>(focused)) again->setFocus();
+QString LayoutInspector::figureShape() const {
+    return QStringLiteral("%1|%2").arg(current().isFreeform()).arg(static_cast<int>(state_.language().resolved()));
 }
 
-QWidget* LayoutInspector::buildForm() {
-    auto* form = new QWidget;
-    form->setObjectName(QStringLiteral("layoutForm"));
-    auto* column = new QVBoxLayout(form);
+QString LayoutInspector::lowerShape() const {
+    const FigureLayout layout = current();
+    const Project& project = state_.project();
+    QString s = QStringLiteral("%1|%2|")
+                    .arg(figureShape())
+                    .arg(layout.isFreeform() ? QStringLiteral("free") : QStringLiteral("grid"));
+    if (layout.isFreeform()) {
+        const std::optional<std::int64_t> selected = state_.selectedLayoutCell();
+        s += QStringLiteral("%1|%2|").arg(layout.items ? layout.items->size() : 0).arg(selected.value_or(-1));
+    } else {
+        s += QStringLiteral("%1|%2|").arg(layout.panels.size()).arg(shownCount(layout.columns));
+    }
+    // The graphs to choose from.
+    for (const Graph& graph : project.graphs)
+        s += QString::fromStdString(graph.id.string()) + QLatin1Char('=') + QString::fromStdString(graph.name) +
+             QLatin1Char('|');
+    return s;
+}
+
+void LayoutInspector::refresh() {
+    if (figureShape() != figureShape_) {
+        rebuild();
+        return;
+    }
+    if (lowerShape() != lowerShape_) {
+        lowerFields_.clear();
+        lowerShape_ = lowerShape();
+        const FigureLayout layout = current();
+        replaceSection(lower_, buildLowerSections(layout, layout.isFreeform(), state_.language().resolved()));
+    }
+    figureFields_.refresh();
+    lowerFields_.refresh();
+}
+
+void LayoutInspector::rebuild() {
+    figureFields_.clear();
+    lowerFields_.clear();
+    figureShape_ = figureShape();
+    lowerShape_ = lowerShape();
     const FigureLayout layout = current();
     const Lang lang = state_.language().resolved();
     const bool freeform = layout.isFreeform();
-    addFigureSection(column, layout, freeform, lang);
+    replaceSection(figure_, buildFigureSection(layout, freeform, lang));
+    replaceSection(lower_, buildLowerSections(layout, freeform, lang));
+    figureFields_.refresh();
+    lowerFields_.refresh();
+}
+
+void LayoutInspector::replaceSection(QWidget*& section, QWidget* built) {
+    // The field that has the focus gets it back in the new section, so that Tab from one number
+    // field to the next survives the rebuild that the first one's write causes.
+    QString focused;
+    if (QWidget* f = QApplication::focusWidget(); f && section && section->isAncestorOf(f)) focused = f->objectName();
+    const int at = section ? column_->indexOf(section) : (&section == &figure_ ? 0 : column_->indexOf(figure_) + 1);
+    if (section) {
+        // A control of the old section may be emitting the signal that led here: it goes once
+        // control is back in the event loop. It leaves the form at once, so that the form never
+        // holds both.
+        column_->removeWidget(section);
+        section->hide();
+        section->setParent(nullptr);
+        section->deleteLater();
+    }
+    section = built;
+    column_->insertWidget(at, section);
+    // Shown and laid out now, not when the event loop gets to it: the form is never laid out
+    // without the section, so that what lies around it keeps its place.
+    section->show();
+    column_->activate();
+    if (!focused.isEmpty())
+        if (auto* again = section->findChild<QWidget*>(focused)) again->setFocus();
+}
+
+QWidget* LayoutInspector::buildLowerSections(const FigureLayout& layout, bool freeform, Lang lang) {
+    auto* lower = new QWidget;
+    auto* column = new QVBoxLayout(lower);
+    column->setContentsMargins(0, 0, 0, 0);
     if (freeform)
         addFreeformSections(column, layout, lang);
     else
         addPanelsSection(column, layout, lang);
-    column->addStretch(1);
-    return form;
+    return lower;
 }
 
 void LayoutInspector::setGridCount(bool rows, double value) {
@@ -114,20 +170,17 @@ void LayoutInspector::setGridCount(bool rows, double value) {
     });
 }
 
-void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& layout, bool freeform, Lang lang) {
+QWidget* LayoutInspector::buildFigureSection(const FigureLayout& layout, bool freeform, Lang lang) {
     auto* box = new QGroupBox(L10n::text("Multi-Panel Figure", lang));
     box->setObjectName(QStringLiteral("figureSection"));
     auto* rows = new QFormLayout(box);
     rows->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    form->addWidget(box);
 
     // 1. Name, written as typed.
-    auto* name = new QLineEdit(QString::fromStdString(layout.name));
+    auto* name = figureFields_.text(
+        [this] { return QString::fromStdString(current().name); },
+        [this](const QString& text) { change([&](FigureLayout& l) { l.name = text.toStdString(); }); });
     name->setObjectName(QStringLiteral("name"));
-    connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
-        ScopedFlag typing(typingName_);
-        change([&](FigureLayout& l) { l.name = text.toStdString(); });
-    });
     rows->addRow(L10n::text("Name", lang), name);
 
     // 2. Arrangement, through the conversion actions.
@@ -156,14 +209,20 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
 
     // 3, 4. Rows and columns (grid pages).
     if (!freeform) {
-        const std::int64_t r = shownCount(layout.rows), c = shownCount(layout.columns);
-        auto* rowStepper = new Stepper(L10n::text("Rows", lang) + ": " + QString::number(r), static_cast<double>(r), 1,
-                                       6, 1, [this](double v) { setGridCount(true, v); });
+        const auto gridStepper = [&](const char* word, bool ofRows) {
+            const QString shown = L10n::text(word, lang) + QStringLiteral(": ");
+            return figureFields_.stepper(
+                1, 6, 1, [shown](double v) { return shown + QString::number(v); },
+                [this, ofRows] {
+                    const FigureLayout l = current();
+                    return static_cast<double>(shownCount(ofRows ? l.rows : l.columns));
+                },
+                [this, ofRows](double v) { setGridCount(ofRows, v); });
+        };
+        auto* rowStepper = gridStepper("Rows", true);
         rowStepper->setObjectName(QStringLiteral("rows"));
         rows->addRow(rowStepper);
-        auto* columnStepper =
-            new Stepper(L10n::text("Columns", lang) + ": " + QString::number(c), static_cast<double>(c), 1, 6, 1,
-                        [this](double v) { setGridCount(false, v); });
+        auto* columnStepper = gridStepper("Columns", false);
         columnStepper->setObjectName(QStringLiteral("columns"));
         rows->addRow(columnStepper);
     }
@@ -178,6 +237,12 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
         new NumberField(layout.heightCM, [this](double v) { change([v](FigureLayout& l) { l.heightCM = v; }); });
     width->setObjectName(QStringLiteral("width"));
     height->setObjectName(QStringLiteral("height"));
+    figureFields_.onRefresh([this, width, height] {
+        const FigureLayout l = current();
+        const QSignalBlocker quietWidth(width), quietHeight(height);
+        width->setValue(l.widthCM);
+        height->setValue(l.heightCM);
+    });
     // Each label stays with its field when the row wraps.
     auto pair = [](QWidget* label, QWidget* field) {
         auto* holder = new QWidget;
@@ -208,17 +273,19 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
     rows->addRow(journal);
 
     // 7. Font size of every panel.
-    auto* font = new Stepper(
-        L10n::text("Font size (all panels)", lang) + ": " +
-            QString::fromStdString(CFormat::format("%.1f", layout.fontSize)) + QStringLiteral(" pt"),
-        layout.fontSize, 5, 24, 0.5, [this](double v) { change([v](FigureLayout& l) { l.fontSize = v; }); });
+    const QString fontWord = L10n::text("Font size (all panels)", lang) + QStringLiteral(": ");
+    auto* font = figureFields_.stepper(
+        5, 24, 0.5,
+        [fontWord](double v) {
+            return fontWord + QString::fromStdString(CFormat::format("%.1f", v)) + QStringLiteral(" pt");
+        },
+        [this] { return current().fontSize; }, [this](double v) { change([v](FigureLayout& l) { l.fontSize = v; }); });
     font->setObjectName(QStringLiteral("fontSize"));
     rows->addRow(font);
 
     // 8. Linked X axes; off is stored as no value, so the file leaves the key out.
     auto* link = new QCheckBox(L10n::text("Link X axes (stacked panels)", lang));
     link->setObjectName(QStringLiteral("linkX"));
-    link->setChecked(layout.linkX.value_or(false));
     connect(link, &QCheckBox::toggled, this, [this](bool on) {
         change([on](FigureLayout& l) {
             if (on)
@@ -227,35 +294,45 @@ void LayoutInspector::addFigureSection(QVBoxLayout* form, const FigureLayout& la
                 l.linkX.reset();
         });
     });
+    figureFields_.onRefresh([this, link] {
+        const QSignalBlocker quiet(link);
+        link->setChecked(current().linkX.value_or(false));
+    });
     rows->addRow(link);
 
     // 9. Spacing (grid pages).
     if (!freeform) {
-        auto* spacing = new Stepper(
-            L10n::text("Spacing", lang) + ": " + QString::fromStdString(CFormat::format("%.1f", layout.spacingCM)) +
-                QStringLiteral(" cm"),
-            layout.spacingCM, 0, 3, 0.1, [this](double v) { change([v](FigureLayout& l) { l.spacingCM = v; }); });
+        const QString spacingWord = L10n::text("Spacing", lang) + QStringLiteral(": ");
+        auto* spacing = figureFields_.stepper(
+            0, 3, 0.1,
+            [spacingWord](double v) {
+                return spacingWord + QString::fromStdString(CFormat::format("%.1f", v)) + QStringLiteral(" cm");
+            },
+            [this] { return current().spacingCM; },
+            [this](double v) { change([v](FigureLayout& l) { l.spacingCM = v; }); });
         spacing->setObjectName(QStringLiteral("spacing"));
         rows->addRow(spacing);
     }
 
     // 10. Panel letters, titled by their first three letters.
-    auto* labels = makePicker();
-    labels->setObjectName(QStringLiteral("panelLabels"));
+    std::vector<std::pair<QString, int>> styles;
     for (PanelLabelStyle style :
          {PanelLabelStyle::parenLower, PanelLabelStyle::lower, PanelLabelStyle::upper, PanelLabelStyle::none}) {
         const QString title = style == PanelLabelStyle::none
                                   ? L10n::text("None", lang)
                                   : QString::fromStdString(panelLabel(style, 0) + " " + panelLabel(style, 1) + " " +
                                                            panelLabel(style, 2));
-        labels->addItem(title, static_cast<int>(style));
+        styles.emplace_back(title, static_cast<int>(style));
     }
-    labels->setCurrentIndex(labels->findData(static_cast<int>(layout.labelStyle)));
-    connect(labels, &QComboBox::activated, this, [this, labels](int index) {
-        const auto style = static_cast<PanelLabelStyle>(labels->itemData(index).toInt());
-        change([style](FigureLayout& l) { l.labelStyle = style; });
-    });
+    auto* labels = figureFields_.picker(
+        std::move(styles), [this] { return static_cast<int>(current().labelStyle); },
+        [this](int tag) {
+            const auto style = static_cast<PanelLabelStyle>(tag);
+            change([style](FigureLayout& l) { l.labelStyle = style; });
+        });
+    labels->setObjectName(QStringLiteral("panelLabels"));
     rows->addRow(L10n::text("Panel Labels", lang), labels);
+    return box;
 }
 
 void LayoutInspector::addPanelsSection(QVBoxLayout* form, const FigureLayout& layout, Lang lang) {
@@ -277,9 +354,13 @@ void LayoutInspector::addPanelsSection(QVBoxLayout* form, const FigureLayout& la
         picker->addItem(L10n::text("(empty)", lang), QString());
         for (const Graph& graph : project.graphs)
             picker->addItem(pickerText(QString::fromStdString(graph.name)), QString::fromStdString(graph.id.string()));
-        const auto& panel = layout.panels[i];
         // A graph no longer in the project shows no option until one is chosen.
-        picker->setCurrentIndex(panel ? picker->findData(QString::fromStdString(panel->string())) : 0);
+        lowerFields_.onRefresh([this, picker, i] {
+            const FigureLayout l = current();
+            const std::optional<Uuid> panel = i < l.panels.size() ? l.panels[i] : std::nullopt;
+            const QSignalBlocker quiet(picker);
+            picker->setCurrentIndex(panel ? picker->findData(QString::fromStdString(panel->string())) : 0);
+        });
         connect(picker, &QComboBox::activated, this, [this, picker, i](int index) {
             const QString data = picker->itemData(index).toString();
             std::optional<Uuid> graphID;

@@ -3,12 +3,17 @@
 // font size, linked X axes, spacing, panel letters); a grid page adds "Panels", one graph picker
 // per cell; a freeform page adds "Graphs on the Page" and, for the selected item, "Selected
 // Graph" (LayoutInspectorFreeform.cpp). It holds no document data: it reads the layout through
-// the state's layout binding and writes every change back through it or a layout action, and is
-// rebuilt whenever the project, the language or the selected cell change.
+// the state's layout binding and writes every change back through it or a layout action. When the
+// project or the selected cell change it refills its controls where they are, so that a control
+// stays under the pointer from one click to the next; only a section whose controls themselves
+// change (the cells of the grid, the items of a free page, the graphs to choose from) is built
+// again, in its place. The language builds the whole form again.
 #pragma once
 
 #include <QScrollArea>
+#include <QString>
 
+#include "app/inspectors/InspectorControls.hpp"
 #include "app/localization/L10n.hpp"
 #include "core/model/FigureLayout.hpp"
 #include "core/model/Uuid.hpp"
@@ -29,6 +34,9 @@ public:
     const Uuid& layoutID() const { return layoutID_; }
     // Builds the form again from the current document.
     void rebuild();
+    // Refills the controls from the current document; builds again, in place, only the sections
+    // whose controls changed.
+    void refresh();
 
     // The layout at a journal's column width: the height keeps the page's aspect ratio to the
     // nearest 0.1 cm (halves away from zero) and free items scale with the width. A page without
@@ -38,8 +46,14 @@ public:
     static std::int64_t shownCount(std::int64_t count);
 
 private:
-    QWidget* buildForm();
-    void addFigureSection(QVBoxLayout* form, const FigureLayout& layout, bool freeform, Lang lang);
+    // What decides the controls of the section "Multi-Panel Figure", and of the sections below it.
+    QString figureShape() const;
+    QString lowerShape() const;
+    // Puts a newly built section (or the sections below the first) in place of the one at that
+    // place of the form.
+    void replaceSection(QWidget*& section, QWidget* built);
+    QWidget* buildFigureSection(const FigureLayout& layout, bool freeform, Lang lang);
+    QWidget* buildLowerSections(const FigureLayout& layout, bool freeform, Lang lang);
     void addPanelsSection(QVBoxLayout* form, const FigureLayout& layout, Lang lang);
     // The sections of freeform pages, in LayoutInspectorFreeform.cpp.
     void addFreeformSections(QVBoxLayout* form, const FigureLayout& layout, Lang lang);
@@ -57,9 +71,14 @@ private:
 
     AppState& state_;
     Uuid layoutID_;
-    // Typing in the name field writes at every key; the form stays as it is meanwhile, so that
-    // the field being typed in is not rebuilt under the cursor.
-    bool typingName_ = false;
+    QWidget* form_;
+    QVBoxLayout* column_;
+    QWidget* figure_ = nullptr;
+    QWidget* lower_ = nullptr;  // the sections below "Multi-Panel Figure", together
+    QString figureShape_;
+    QString lowerShape_;
+    FieldBindings figureFields_;
+    FieldBindings lowerFields_;
 };
 
 }  // namespace lumetrax

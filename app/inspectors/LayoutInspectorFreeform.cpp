@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +26,12 @@ namespace {
 QString graphName(const Project& project, const Uuid& id) {
     const auto index = project.graphIndex(id);
     return index ? QString::fromStdString(project.graphs[*index].name) : QStringLiteral("?");
+}
+
+// An item's size as its row shows it.
+QString itemSize(const LayoutItem& item) {
+    return QString::fromStdString(CFormat::format("%.1f", item.width) + " × " + CFormat::format("%.1f", item.height) +
+                                  " cm");
 }
 
 // A plain list row: marker, name, flexible space, secondary size text.
@@ -64,10 +71,21 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto index = static_cast<std::int64_t>(i);
         const LayoutItem& item = items[i];
-        const QString size = QString::fromStdString(CFormat::format("%.1f", item.width) + " × " +
-                                                    CFormat::format("%.1f", item.height) + " cm");
+        const QString size = itemSize(item);
         QPushButton* row = itemRow(selected == index, graphName(project, item.graphID), size);
         row->setObjectName(QStringLiteral("itemRow%1").arg(i));
+        // The item's graph and size change without changing the rows.
+        auto* nameLabel = row->findChild<QLabel*>(QStringLiteral("name"));
+        auto* sizeLabel = row->findChild<QLabel*>(QStringLiteral("size"));
+        lowerFields_.onRefresh([this, i, nameLabel, sizeLabel] {
+            const FigureLayout l = current();
+            if (!l.items || i >= l.items->size()) return;
+            const LayoutItem& it = (*l.items)[i];
+            const QString name = graphName(state_.project(), it.graphID);
+            const QString size = itemSize(it);
+            if (nameLabel->text() != name) nameLabel->setText(name);
+            if (sizeLabel->text() != size) sizeLabel->setText(size);
+        });
         connect(row, &QPushButton::clicked, this, [this, index] { state_.setSelectedLayoutCell(index); });
         list->addWidget(row);
     }
@@ -110,15 +128,22 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
     graph->setObjectName(QStringLiteral("itemGraph"));
     for (const Graph& g : project.graphs)
         graph->addItem(pickerText(QString::fromStdString(g.name)), QString::fromStdString(g.id.string()));
-    graph->setCurrentIndex(graph->findData(QString::fromStdString(item.graphID.string())));
+    lowerFields_.onRefresh([this, graph, k] {
+        const FigureLayout l = current();
+        if (!l.items || static_cast<std::size_t>(k) >= l.items->size()) return;
+        const QSignalBlocker quiet(graph);
+        graph->setCurrentIndex(
+            graph->findData(QString::fromStdString((*l.items)[static_cast<std::size_t>(k)].graphID.string())));
+    });
     connect(graph, &QComboBox::activated, this, [graph, editItem](int index) {
         const auto id = Uuid::parse(graph->itemData(index).toString().toStdString());
         if (id) editItem([&](LayoutItem& it) { it.graphID = *id; });
     });
     rows->addRow(L10n::text("Graph", lang), graph);
 
-    auto fieldRow = [&](const char* firstLabel, double first, const char* firstName, auto firstSet,
-                        const char* secondLabel, double second, const char* secondName, auto secondSet) {
+    auto fieldRow = [&](const char* firstLabel, double first, const char* firstName, auto firstSet, auto firstGet,
+                        const char* secondLabel, double second, const char* secondName, auto secondSet,
+                        auto secondGet) {
         auto* pair = new QWidget;
         auto* line = new QHBoxLayout(pair);
         line->setContentsMargins(0, 0, 0, 0);
@@ -128,6 +153,14 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
             second, [editItem, secondSet](double v) { editItem([&](LayoutItem& it) { secondSet(it, v); }); });
         a->setObjectName(QString::fromUtf8(firstName));
         b->setObjectName(QString::fromUtf8(secondName));
+        lowerFields_.onRefresh([this, k, a, b, firstGet, secondGet] {
+            const FigureLayout l = current();
+            if (!l.items || static_cast<std::size_t>(k) >= l.items->size()) return;
+            const LayoutItem& it = (*l.items)[static_cast<std::size_t>(k)];
+            const QSignalBlocker quietA(a), quietB(b);
+            a->setValue(firstGet(it));
+            b->setValue(secondGet(it));
+        });
         line->addWidget(new QLabel(L10n::text(firstLabel, lang)));
         line->addWidget(a);
         line->addWidget(new QLabel(L10n::text(secondLabel, lang)));
@@ -135,11 +168,13 @@ void LayoutInspector::addFreeformSections(QVBoxLayout* form, const FigureLayout&
         rows->addRow(pair);
     };
     fieldRow(
-        "X (cm)", item.x, "itemX", [](LayoutItem& it, double v) { it.x = v; }, "Y (cm)", item.y, "itemY",
-        [](LayoutItem& it, double v) { it.y = v; });
+        "X (cm)", item.x, "itemX", [](LayoutItem& it, double v) { it.x = v; },
+        [](const LayoutItem& it) { return it.x; }, "Y (cm)", item.y, "itemY",
+        [](LayoutItem& it, double v) { it.y = v; }, [](const LayoutItem& it) { return it.y; });
     fieldRow(
-        "Width (cm)", item.width, "itemWidth", [](LayoutItem& it, double v) { it.width = v; }, "Height (cm)",
-        item.height, "itemHeight", [](LayoutItem& it, double v) { it.height = v; });
+        "Width (cm)", item.width, "itemWidth", [](LayoutItem& it, double v) { it.width = v; },
+        [](const LayoutItem& it) { return it.width; }, "Height (cm)", item.height, "itemHeight",
+        [](LayoutItem& it, double v) { it.height = v; }, [](const LayoutItem& it) { return it.height; });
 
     auto* order = new QWidget;
     auto* orderLine = new QHBoxLayout(order);

@@ -9,6 +9,7 @@
 
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
+#include "app/render/TextBoxTap.hpp"
 #include "core/model/AxisScale.hpp"
 #include "core/model/TaskControl.hpp"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr double letterScale = 1.2;
 // The share of the letter's line that lies above the graph.
 constexpr double bandShare = 0.55;
-// The letter's left edge lies this far inside its panel.
+// The letter's left edge lies this far inside its panel, and this far from a text it is moved past.
 constexpr double letterInset = 1;
 // A free item's graph is never flatter than this, whatever the band takes.
 constexpr double smallestFreeGraphHeight = 10;
@@ -176,6 +177,24 @@ void LayoutRenderer::drawPanel(Graph graph, const Rect& frame, DrawingContext& c
     ctx.restoreGState();
 }
 
+Point LayoutRenderer::labelOrigin(const Rect& panel, Size label, std::span<const Rect> texts) {
+    const Point given{panel.x + letterInset, panel.y};
+    // Only the texts on the letter's line can meet it as it moves along the top edge.
+    std::vector<Rect> inLine;
+    for (const Rect& t : texts)
+        if (t.width > 0 && t.height > 0 && t.minY() < given.y + label.height && given.y < t.maxY()) inLine.push_back(t);
+    std::ranges::sort(inLine, {}, &Rect::minX);
+    // Past every text it meets, left to right: moving only right, a text passed stays clear.
+    double x = given.x;
+    for (const Rect& t : inLine) {
+        if (t.minX() >= x + label.width) break;
+        if (t.maxX() > x) x = t.maxX() + letterInset;
+    }
+    // Without room in the panel the letter stays where it belongs.
+    if (x == given.x || !(x + label.width <= panel.maxX())) return given;
+    return {x, given.y};
+}
+
 std::vector<Rect> LayoutRenderer::render(DrawingContext& ctx, Size size) const {
     ctx.setFillColor(Color::white());
     ctx.fill({0, 0, size.width, size.height});
@@ -202,11 +221,24 @@ std::vector<Rect> LayoutRenderer::render(DrawingContext& ctx, Size size) const {
             graph.xAxis.labelsHidden = below < layout.panels.size() && layout.panels[below].has_value();
         }
         const Rect& cell = cells[i];
-        drawPanel(std::move(graph), {cell.x, cell.y + band, cell.width, cell.height - band}, ctx);
-        if (letters) ctx.drawText(labelText(letter), {cell.x + letterInset, cell.y});
+        const Rect frame{cell.x, cell.y + band, cell.width, cell.height - band};
+        if (letters)
+            drawLabelledPanel(std::move(graph), frame, cell, letter, ctx);
+        else
+            drawPanel(std::move(graph), frame, ctx);
         ++letter;
     }
     return cells;
+}
+
+void LayoutRenderer::drawLabelledPanel(Graph graph, const Rect& frame, const Rect& panel, std::size_t letter,
+                                       DrawingContext& ctx) const {
+    // The panel's texts are measured as they are drawn, so that its letter can keep clear of them.
+    TextBoxTap tap(ctx, texts());
+    drawPanel(std::move(graph), frame, tap);
+    StyledText text = labelText(letter);
+    const Size size = texts().size(text);
+    ctx.drawText(text, labelOrigin(panel, size, tap.textBoxes()));
 }
 
 std::vector<Rect> LayoutRenderer::renderFreeform(DrawingContext& ctx, Size) const {
@@ -229,9 +261,11 @@ std::vector<Rect> LayoutRenderer::renderFreeform(DrawingContext& ctx, Size) cons
         const Graph* stored = graphNamed(items[n].graphID);
         if (!stored) continue;
         const Rect& r = rects[n];
-        drawPanel(panelGraph(*stored, commonX), {r.x, r.y + band, r.width, std::max(r.height - band, smallestFreeGraphHeight)}, ctx);
+        const Rect frame{r.x, r.y + band, r.width, std::max(r.height - band, smallestFreeGraphHeight)};
         if (letters && std::isfinite(r.x) && std::isfinite(r.y))
-            ctx.drawText(labelText(readingPlace.at(items[n].id)), {r.x + letterInset, r.y});
+            drawLabelledPanel(panelGraph(*stored, commonX), frame, r, readingPlace.at(items[n].id), ctx);
+        else
+            drawPanel(panelGraph(*stored, commonX), frame, ctx);
     }
     return rects;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,11 @@ public:
     double labelBand() const;
     // The letter of the panel with this zero-based number, as drawn (font and black).
     StyledText labelText(std::size_t index) const;
+    // Where a letter of this size is drawn over a panel (a grid cell or a free item's rectangle)
+    // whose drawing put its texts in these boxes: at its place, 1 point inside the panel's top-left
+    // corner, when that is clear of them; else moved right along the top edge only as far as it
+    // takes to pass them, as long as it then stays within the panel; at its place when it cannot.
+    static Point labelOrigin(const Rect& panel, Size label, std::span<const Rect> texts);
 
     // The page's graphs with the common X axis applied, by graph id; empty unless X axes are linked.
     std::unordered_map<Uuid, Graph> linkedGraphs() const;
@@ -73,6 +79,9 @@ private:
     const Graph* graphNamed(const Uuid& id) const;
     // One panel: the graph laid out for the frame, clipped to it; the context's state is kept.
     void drawPanel(Graph graph, const Rect& frame, DrawingContext& ctx) const;
+    // drawPanel, then the letter of that number over the panel, clear of the texts drawn there.
+    void drawLabelledPanel(Graph graph, const Rect& frame, const Rect& panel, std::size_t letter,
+                           DrawingContext& ctx) const;
     // The graph a panel draws: the stored one in the layout's font size, with the common X axis
     // when X axes are linked; a copy that lives only while its panel is drawn.
     Graph panelGraph(const Graph& stored, const std::optional<AxisSpec>& commonX) const;

@@ -3,8 +3,10 @@
 // worksheets join the document on the main thread afterwards.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <new>
 #include <span>
 #include <string>
@@ -53,11 +55,12 @@ Worksheet importText(std::string_view text, std::string name, const QString& ext
     return CSVParser::parse(text, std::move(name), ImportOptions{});
 }
 
-// importText of a file's text; delimited text gives the file's memory back as its rows are read.
-Worksheet importFileText(FileText& file, std::string name, const QString& extension) {
+// importText of a file's text; delimited text gives the file's memory back as its rows are read,
+// and sets `columnsCut` when a row was wider than the columns read.
+Worksheet importFileText(FileText& file, std::string name, const QString& extension, bool& columnsCut) {
     const std::string_view text = file.text();
     if (readsAsJCAMP(text, extension)) return JCAMPParser::parse(text, std::move(name));
-    return CSVParser::parseFile(file, std::move(name), ImportOptions{});
+    return CSVParser::parseFile(file, std::move(name), ImportOptions{}, &columnsCut);
 }
 
 // The units of progress of one file.
@@ -66,15 +69,37 @@ constexpr std::int64_t progressPerFile = 1'000'000;
 // Why a file gave no worksheet; each is listed under its own heading, so that a file that holds data
 // is never said to hold none.
 enum class Failure {
-    noData,   // no numbers in it, or it could not be read at all
-    changed,  // another program changed it while it was read
-    tooLarge  // beyond the cells of one import, or beyond the memory
+    noData,         // no numbers in it, or it could not be read at all
+    changed,        // another program changed it while it was read
+    tooLarge,       // beyond the cells of one import, or beyond the memory
+    folder,         // the name is a folder's
+    notRegular,     // a FIFO, a device or a socket, which is never read
+    unpacksTooMuch  // a workbook whose parts unpack beyond the reader's bound
 };
+constexpr std::size_t failureCount = 6;
 
 struct FileRead {
     std::vector<Worksheet> sheets;  // none when the file gives no data
     Failure failure = Failure::noData;
+    std::uint64_t unpackLimit = 0;  // the bound an unpacksTooMuch workbook went beyond, in bytes
+    bool columnsCut = false;        // a row had more fields than the columns read
 };
+
+// A number of bytes as people read it: in the largest binary unit it fills, to one decimal where
+// that is not whole ("1 GiB", "100.7 KiB"), rounded down, so that "more than" it stays true.
+QString byteSizeText(std::uint64_t bytes) {
+    static constexpr std::array<const char*, 4> units{"bytes", "KiB", "MiB", "GiB"};
+    std::size_t unit = 0;
+    std::uint64_t scale = 1;
+    while (unit + 1 < units.size() && bytes >= scale * 1024) {
+        scale *= 1024;
+        ++unit;
+    }
+    const double tenths = std::floor(static_cast<double>(bytes) * 10 / static_cast<double>(scale));
+    const QString number =
+        std::fmod(tenths, 10) == 0 ? QString::number(tenths / 10, 'f', 0) : QString::number(tenths / 10, 'f', 1);
+    return number + QLatin1Char(' ') + QLatin1StringView(units[unit]);
+}
 
 // A refusal of the delimited-text reader: an empty worksheet whose note says why.
 bool refusedAsTooLarge(const Worksheet& sheet) {
@@ -106,13 +131,19 @@ FileRead readFile(const QUrl& url) {
             }
             const std::string_view bytes = file.bytes();
             try {
-                read.sheets = XLSXReader::worksheets(
-                    std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), base);
-            } catch (const XLSXReader::XLSXError&) {
-                // A workbook the reader refuses is listed like one without data.
+                read.sheets =
+                    XLSXReader::worksheets(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                           base, &read.columnsCut);
+            } catch (const XLSXReader::XLSXError& e) {
+                // A workbook that unpacks beyond the bound is said to; any other the reader refuses
+                // is listed like one without data.
+                if (e.errorCase() == XLSXReader::XLSXError::Case::tooLarge) {
+                    read.failure = Failure::unpacksTooMuch;
+                    read.unpackLimit = e.limit();
+                }
             }
         } else {
-            Worksheet sheet = importFileText(file, base, extension);
+            Worksheet sheet = importFileText(file, base, extension, read.columnsCut);
             if (!sheet.isEmpty())
                 read.sheets.push_back(std::move(sheet));
             else if (refusedAsTooLarge(sheet))
@@ -121,12 +152,18 @@ FileRead readFile(const QUrl& url) {
     } catch (const WholeFile::ChangedError&) {
         read.sheets.clear();
         read.failure = Failure::changed;
+    } catch (const WholeFile::FolderError&) {
+        read.sheets.clear();
+        read.failure = Failure::folder;
+    } catch (const WholeFile::NotRegularError&) {
+        read.sheets.clear();
+        read.failure = Failure::notRegular;
     } catch (const std::bad_alloc&) {
         read.sheets.clear();
         read.failure = Failure::tooLarge;
     } catch (const std::exception&) {
-        // Unreadable (missing, a folder, a FIFO): listed with the files without data, and the
-        // import goes on.
+        // Unreadable (missing, not allowed): listed with the files without data, and the import
+        // goes on.
         read.sheets.clear();
         read.failure = Failure::noData;
     } catch (const TaskControl::Cancelled&) {
@@ -221,16 +258,23 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
         activeFolderID_ && edited.folderIndex(*activeFolderID_) ? activeFolderID_ : std::nullopt;
 
     std::vector<Uuid> added;
-    // The files that gave nothing, by what went wrong, in the order of Failure.
-    std::array<QStringList, 3> failed;
+    // The files that gave nothing, by what went wrong, in the order of Failure; the workbooks that
+    // unpack too much by the bound they went beyond; the files read in part.
+    std::array<QStringList, failureCount> failed;
+    std::map<std::uint64_t, QStringList> unpackedTooMuch;
+    QStringList cut;
     for (std::size_t i = 0; i < urls.size(); ++i) {
         const QUrl& url = urls[i];
         const std::string base = fileBaseName(url).toStdString();
         std::vector<Worksheet>& sheets = read[i].sheets;
         if (sheets.empty()) {
-            failed[static_cast<std::size_t>(read[i].failure)] << url.fileName();
+            if (read[i].failure == Failure::unpacksTooMuch)
+                unpackedTooMuch[read[i].unpackLimit] << url.fileName();
+            else
+                failed[static_cast<std::size_t>(read[i].failure)] << url.fileName();
             continue;
         }
+        if (read[i].columnsCut) cut << url.fileName();
         std::optional<Uuid> folder;
         if (sheets.size() >= 2) folder = edited.folder(base, parentFolder);
         for (Worksheet& sheet : sheets) {
@@ -247,14 +291,22 @@ std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool inte
         if (interactive) setSelection(sidebar::Worksheet{added.back()});
         setIsDirty(true);
     }
-    static constexpr std::array<const char*, 3> headings{
+    const Lang lang = language_.resolved();
+    static constexpr std::array<const char*, failureCount - 1> headings{
         "No numeric data could be read from:", "These files changed while they were read:",
-        "These files are too large to import:"};
+        "These files are too large to import:", "These are folders, not files:", "These are not regular files:"};
     QStringList sections;
-    for (std::size_t k = 0; k < failed.size(); ++k)
-        if (!failed[k].isEmpty())
-            sections << L10n::text(QString::fromUtf8(headings[k]), language_.resolved()) + QLatin1Char('\n') +
-                            failed[k].join(QLatin1Char('\n'));
+    const auto list = [&](const QString& heading, const QStringList& files) {
+        sections << heading + QLatin1Char('\n') + files.join(QLatin1Char('\n'));
+    };
+    for (std::size_t k = 0; k < headings.size(); ++k)
+        if (!failed[k].isEmpty()) list(L10n::text(headings[k], lang), failed[k]);
+    for (const auto& [limit, files] : unpackedTooMuch)
+        list(L10n::format(L10n::text("These workbooks unpack to more than %@ (refused):", lang), {byteSizeText(limit)}),
+             files);
+    // This heading spells the bound out.
+    static_assert(CSVParser::maxColumns == 1000);
+    if (!cut.isEmpty()) list(L10n::text("Only the first 1,000 columns were read from:", lang), cut);
     if (!sections.isEmpty()) {
         const QString text = sections.join(QStringLiteral("\n\n"));
         if (interactive)

@@ -26,7 +26,6 @@ namespace lumetrax::CSVParser::detail {
 
 namespace {
 
-constexpr std::size_t maxColumns = 1000;
 constexpr std::size_t noRow = static_cast<std::size_t>(-1);
 
 // An empty cell inside a run; number() never gives NaN.
@@ -304,6 +303,7 @@ public:
     std::size_t maxFields = 0;
     std::vector<PieceColumn> columns;
     bool released = false;  // some of the piece's text went back
+    bool columnsCut = false;  // a row had a field beyond the last column, which was left out
 
 private:
     static bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
@@ -444,6 +444,7 @@ private:
             if (j >= maxColumns) {
                 // Fields beyond the last are ignored, but one with text makes the row full width.
                 fields = maxColumns;
+                columnsCut = true;
                 return skipToLineEnd(p, end);
             }
             const char* fieldStart = p;
@@ -476,6 +477,7 @@ private:
             while (p < end && isBlank(*p)) ++p;
             if (p == end || isLineEnd(*p)) break;
             if (j == maxColumns) {
+                columnsCut = true;
                 if (!skipToLineEnd(p, end)) return false;
                 break;
             }
@@ -496,6 +498,7 @@ private:
 
     std::size_t readGeneralLine(std::string_view line) {
         const auto& fields = splitter_.split(line, delimiter_, maxColumns);
+        if (splitter_.cut()) columnsCut = true;
         const std::size_t m = fields.size();
         for (std::size_t j = 0; j < m; ++j) {
             if (trim(fields[j]).empty()) continue;
@@ -721,6 +724,7 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
         tellProgress(3);
     });
     result.textReleased = std::any_of(pieces.begin(), pieces.end(), [](const PieceReader& p) { return p.released; });
+    result.columnsCut = std::any_of(pieces.begin(), pieces.end(), [](const PieceReader& p) { return p.columnsCut; });
     if (budget.exceeded) {
         result.tooManyCells = true;
         return result;

@@ -25,11 +25,13 @@ struct ColumnCells {
 };
 
 struct DataColumns {
-    std::vector<ColumnCells> columns;  // as many as the widest row has fields, at most 1000
+    std::vector<ColumnCells> columns;  // as many as the widest row has fields, at most maxColumns
     // The columns would hold more than `maxCells` cells together; `columns` is then empty.
     bool tooManyCells = false;
     // Some of the text was given back as it was read: whoever needs it again must read it anew.
     bool textReleased = false;
+    // A row had fields beyond maxColumns that are not empty: they were left out.
+    bool columnsCut = false;
 };
 
 // Gives the memory of a part of the text back once the rows in it are read, so that the text and

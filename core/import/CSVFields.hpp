@@ -75,6 +75,9 @@ public:
                                                std::size_t keep = allFields);
     const std::vector<std::string_view>& splitQuoted(std::string_view line, char separator,
                                                      std::size_t keep = allFields);
+    // Whether the last split or splitQuoted left out a field beyond the first `keep` that is not
+    // empty.
+    bool cut() const { return cut_; }
 
     // The fields of the first maxInspectedBytes of a line, for guesses: the same as split for a line
     // no longer, and for a longer one its whole fields within that part (the field that the part
@@ -97,6 +100,7 @@ private:
     void splitAtWhitespace(std::string_view trimmed, std::size_t keep, bool lineGoesOn);
 
     std::vector<std::string_view> fields_;
+    bool cut_ = false;
     std::vector<std::ptrdiff_t> scratchOffsets_;  // per field: where it starts in scratch_, or -1
     std::string scratch_;           // the fields of a line with quotes, the quotes removed
     std::vector<char> wholeBytes_;  // per byte of a non-ASCII line: an ASCII character on its own

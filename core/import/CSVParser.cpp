@@ -134,6 +134,8 @@ public:
     }
 
     enum class Read { done, tooManyCells, textGone };
+    // Set by readData: a data row had fields beyond maxColumns that were left out.
+    bool columnsCut = false;
 
     // With `release`, the text of the data rows is given back as they are read; textGone when it
     // is needed again afterwards (for the texts of a text column).
@@ -146,6 +148,7 @@ public:
 
         detail::DataColumns read = detail::readDataColumns(data, delimiter_, decimalComma_, maxImportCells, release);
         if (read.tooManyCells) return Read::tooManyCells;
+        columnsCut = read.columnsCut;
         columns_.resize(read.columns.size());
         bool anyText = false;
         for (std::size_t j = 0; j < columns_.size(); ++j) {
@@ -357,7 +360,7 @@ namespace {
 // parse, giving the data rows' text back through `release` as they are read; none when the text
 // turns out to be needed again, with `name` untouched.
 std::optional<Worksheet> parseReleasing(std::string_view text, std::string& name, ImportOptions options,
-                                        const detail::TextRelease& release) {
+                                        const detail::TextRelease& release, bool* columnsCut) {
     text = text.substr(0, detail::endOfLastNonBlankLine(text));
     if (text.empty()) return Worksheet::empty(std::move(name));
     // Detection looks at the last 200 non-blank lines and the last 100 lines.
@@ -378,6 +381,7 @@ std::optional<Worksheet> parseReleasing(std::string_view text, std::string& name
             case SheetBuilder::Read::textGone:
                 return std::nullopt;
         }
+        if (columnsCut && builder.columnsCut) *columnsCut = true;
         builder.readHeader();
         builder.splitUnits();
         std::string notes = builder.notes();
@@ -390,22 +394,22 @@ std::optional<Worksheet> parseReleasing(std::string_view text, std::string& name
 
 }  // namespace
 
-Worksheet parse(std::string_view text, std::string name, ImportOptions options) {
-    return *parseReleasing(text, name, options, {});
+Worksheet parse(std::string_view text, std::string name, ImportOptions options, bool* columnsCut) {
+    return *parseReleasing(text, name, options, {}, columnsCut);
 }
 
-Worksheet parseFile(FileText& file, std::string name, ImportOptions options) {
+Worksheet parseFile(FileText& file, std::string name, ImportOptions options, bool* columnsCut) {
     const std::string_view text = file.text();
-    if (!file.releasable()) return parse(text, std::move(name), options);
-    std::optional<Worksheet> sheet =
-        parseReleasing(text, name, options, [&file](std::string_view part) { return file.release(part); });
+    if (!file.releasable()) return parse(text, std::move(name), options, columnsCut);
+    std::optional<Worksheet> sheet = parseReleasing(
+        text, name, options, [&file](std::string_view part) { return file.release(part); }, columnsCut);
     if (sheet) return std::move(*sheet);
     // A text column among large data: its texts are read from the file once more, rather than
     // holding every file's whole text beside its cells for a case this rare.
     try {
         FileText again = FileText::read(file.path());
         file = FileText();
-        return parse(again.text(), std::move(name), options);
+        return parse(again.text(), std::move(name), options, columnsCut);
     } catch (const std::bad_alloc&) {
         return refused(std::move(name), std::string(outOfMemoryMessage));
     }

@@ -73,6 +73,9 @@ bool detectDecimalComma(const std::vector<std::string_view>& lines, Delimiter de
 // the limit is refused rather than read in part.
 inline constexpr std::size_t maxImportCells = 250'000'000;
 
+// The most columns one import reads: the fields of a wider row beyond them are left out.
+inline constexpr std::size_t maxColumns = 1000;
+
 // The note of the empty worksheet that refuses a file beyond maxImportCells, and of one for
 // which memory ran out.
 extern const std::string_view tooManyCellsMessage;
@@ -80,14 +83,16 @@ extern const std::string_view outOfMemoryMessage;
 
 // One worksheet from a delimited text; the empty worksheet of that name when no numeric data
 // are found. Never fails: a text beyond maxImportCells, or one for which memory runs out, gives
-// the empty worksheet with tooManyCellsMessage or outOfMemoryMessage as its notes.
-Worksheet parse(std::string_view text, std::string name, ImportOptions options);
+// the empty worksheet with tooManyCellsMessage or outOfMemoryMessage as its notes. With
+// `columnsCut`, sets it when a data row had fields beyond maxColumns that are not empty, which
+// were left out.
+Worksheet parse(std::string_view text, std::string name, ImportOptions options, bool* columnsCut = nullptr);
 
 // parse of a file's text that gives the memory of the data rows back as they are read
 // (FileText::release), so that the whole text and the cells made from it are never held at once;
 // the file's text is not to be used afterwards. Data that need their text once more (a text
 // column) read the file again. Throws FileError (core/model/AtomicFile.hpp) when that read fails.
-Worksheet parseFile(FileText& file, std::string name, ImportOptions options);
+Worksheet parseFile(FileText& file, std::string name, ImportOptions options, bool* columnsCut = nullptr);
 
 // parseFile of a file read once, and decoded only when it is not UTF-8 already. Throws FileError
 // when the file cannot be read.

@@ -198,6 +198,7 @@ void FieldSplitter::splitQuotedInto(std::string_view line, char separator, std::
         more = true;
         return Next::stop;
     });
+    cut_ = more;
     // The scratch may have moved as it grew.
     for (std::size_t k = 0; k < fields_.size(); ++k)
         if (scratchOffsets_[k] >= 0)
@@ -212,8 +213,12 @@ void FieldSplitter::splitQuotedInto(std::string_view line, char separator, std::
 }
 
 void FieldSplitter::splitAtWhitespace(std::string_view trimmed, std::size_t keep, bool lineGoesOn) {
+    cut_ = false;
     walkWhitespace(trimmed, [&](std::string_view field, bool) {
-        if (fields_.size() == keep) return Next::stop;
+        if (fields_.size() == keep) {
+            cut_ = true;
+            return Next::stop;
+        }
         fields_.push_back(field);
         return Next::keep;
     });
@@ -254,6 +259,7 @@ char separatorOf(Delimiter delimiter) {
 const std::vector<std::string_view>& FieldSplitter::split(std::string_view line, Delimiter delimiter,
                                                           std::size_t keep) {
     fields_.clear();
+    cut_ = false;
     const std::string_view trimmed = trim(line);
     if (trimmed.empty()) return fields_;
     if (const char separator = separatorOf(delimiter))

@@ -1,4 +1,4 @@
-// The four failures of the zip and workbook readers.
+// The five failures of the zip and workbook readers.
 #include "core/import/XLSXError.hpp"
 
 #include <utility>
@@ -8,7 +8,7 @@ namespace lumetrax::XLSXReader {
 namespace {
 
 // what() names the case for logs and test output only.
-std::string describe(XLSXError::Case c, const std::string& part) {
+std::string describe(XLSXError::Case c, const std::string& part, std::uint64_t limit) {
     switch (c) {
         case XLSXError::Case::missingPart:
             return "missingPart(" + part + ")";
@@ -18,14 +18,16 @@ std::string describe(XLSXError::Case c, const std::string& part) {
             return "unsupportedCompression";
         case XLSXError::Case::corrupt:
             return "corrupt";
+        case XLSXError::Case::tooLarge:
+            return "tooLarge(" + std::to_string(limit) + ")";
     }
     return "corrupt";
 }
 
 }  // namespace
 
-XLSXError::XLSXError(Case c, std::string part)
-    : std::runtime_error(describe(c, part)), case_(c), part_(std::move(part)) {}
+XLSXError::XLSXError(Case c, std::string part, std::uint64_t limit)
+    : std::runtime_error(describe(c, part, limit)), case_(c), part_(std::move(part)), limit_(limit) {}
 
 XLSXError XLSXError::missingPart(std::string part) {
     return XLSXError(Case::missingPart, std::move(part));
@@ -38,6 +40,9 @@ XLSXError XLSXError::unsupportedCompression() {
 }
 XLSXError XLSXError::corrupt() {
     return XLSXError(Case::corrupt, {});
+}
+XLSXError XLSXError::tooLarge(std::uint64_t limit) {
+    return XLSXError(Case::tooLarge, {}, limit);
 }
 
 }  // namespace lumetrax::XLSXReader

@@ -34,7 +34,7 @@ public:
         auto part = zip.entry(name);
         if (part) {
             unpacked += part->size();
-            if (unpacked > unpackLimit) throw XLSXError::corrupt();
+            if (unpacked > unpackLimit) throw XLSXError::tooLarge(unpackLimit);
         }
         return part;
     }
@@ -196,7 +196,7 @@ std::string sheetText(const Sheet& sheet) {
     return textOf(sheet, layout);
 }
 
-std::vector<Worksheet> worksheets(std::span<const std::uint8_t> data, std::string_view baseName) {
+std::vector<Worksheet> worksheets(std::span<const std::uint8_t> data, std::string_view baseName, bool* columnsCut) {
     std::vector<Sheet> list = sheets(data);
     // The grids of all sheets together, checked before any text is made.
     std::uint64_t fields = 0, cells = 0;
@@ -212,7 +212,7 @@ std::vector<Worksheet> worksheets(std::span<const std::uint8_t> data, std::strin
         if (list.size() > 1) name += " - " + sheet.name;
         std::string text = textOf(sheet, layoutOf(sheet));
         sheet = {};  // only the text is needed from here on
-        Worksheet worksheet = CSVParser::parse(text, std::move(name), ImportOptions{Delimiter::tab, false});
+        Worksheet worksheet = CSVParser::parse(text, std::move(name), ImportOptions{Delimiter::tab, false}, columnsCut);
         const bool hasData = std::any_of(worksheet.columns.begin(), worksheet.columns.end(),
                                          [](const Column& c) { return !c.isEmpty(); });
         if (hasData) result.push_back(std::move(worksheet));

@@ -19,12 +19,15 @@ namespace lumetrax::XLSXReader {
 // The worksheets of the workbook in sheet order, one per sheet that holds data, named after
 // `baseName` (and " - " and the sheet's name when the workbook has several sheets). Throws
 // XLSXError; corrupt also when the sheets' grids together are out of all proportion to their cells.
-std::vector<Worksheet> worksheets(std::span<const std::uint8_t> data, std::string_view baseName);
+// With `columnsCut`, sets it when a sheet had filled columns beyond CSVParser::maxColumns, which
+// were left out.
+std::vector<Worksheet> worksheets(std::span<const std::uint8_t> data, std::string_view baseName,
+                                  bool* columnsCut = nullptr);
 
 // The sheets of the workbook in its order; a part named by several sheets is read for the first
-// only. Throws XLSXError; corrupt also when the parts unpack to more than the file can honestly
-// hold or the text their cells show (each showing of a shared string counted) is out of all
-// proportion to the size of the file.
+// only. Throws XLSXError; tooLarge when the parts unpack to more than the file can honestly hold
+// (ZipArchive::maxDeflateRatio times its size), corrupt when the text their cells show (each
+// showing of a shared string counted) is out of all proportion to the size of the file.
 std::vector<Sheet> sheets(std::span<const std::uint8_t> data);
 
 // The tab-separated text of a sheet: columns empty throughout dropped, tabs and line breaks in

@@ -118,10 +118,10 @@ std::optional<std::vector<std::uint8_t>> ZipArchive::entry(std::string_view name
             return std::vector<std::uint8_t>(member.begin(), member.end());
         case 8: {
             if (entry->uncompressedSize < 1) return std::vector<std::uint8_t>();
-            if (entry->uncompressedSize > maxMemberSize ||
-                entry->uncompressedSize > entry->compressedSize * maxDeflateRatio) {
-                throw XLSXError::corrupt();
-            }
+            // Beyond what the member's bytes can unpack to, or beyond what any member may: refused
+            // before allocating.
+            const std::int64_t limit = std::min(maxMemberSize, entry->compressedSize * maxDeflateRatio);
+            if (entry->uncompressedSize > limit) throw XLSXError::tooLarge(static_cast<std::uint64_t>(limit));
             std::vector<std::uint8_t> out(static_cast<std::size_t>(entry->uncompressedSize));
             if (inflate(member, out) != out.size()) throw XLSXError::corrupt();
             return out;

@@ -36,7 +36,8 @@ public:
     explicit ZipArchive(std::span<const std::uint8_t> data);
 
     // The bytes of the member of that name (exact, else the first case-insensitive match), or none.
-    // Throws XLSXError corrupt or unsupportedCompression.
+    // Throws XLSXError corrupt or unsupportedCompression, and tooLarge with the bound when its
+    // recorded size is beyond maxMemberSize or maxDeflateRatio times its packed size.
     std::optional<std::vector<std::uint8_t>> entry(std::string_view name) const;
 
     // Raw DEFLATE decoding into `destination`, never writing past it; the number of bytes written,

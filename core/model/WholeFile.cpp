@@ -35,6 +35,12 @@ std::size_t sizeOf(int fd, const std::filesystem::path& path) {
 WholeFile::ChangedError::ChangedError(const std::filesystem::path& path)
     : FileError("Could not read \"" + path.string() + "\": The file changed while it was read.") {}
 
+WholeFile::FolderError::FolderError(const std::filesystem::path& path)
+    : FileError("Could not read \"" + path.string() + "\": " + std::strerror(EISDIR)) {}
+
+WholeFile::NotRegularError::NotRegularError(const std::filesystem::path& path)
+    : FileError("Could not read \"" + path.string() + "\": It is not a regular file.") {}
+
 WholeFile::WholeFile(const std::filesystem::path& path) : path_(path) {
     // Non-blocking, so that opening a FIFO without a writer returns at once and is refused below.
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -47,9 +53,9 @@ WholeFile::WholeFile(const std::filesystem::path& path) : path_(path) {
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd_);
-        if (S_ISDIR(info.st_mode)) cannotRead(path, EISDIR);
+        if (S_ISDIR(info.st_mode)) throw FolderError(path);
         // A FIFO without a writer would block, a device never ends.
-        throw FileError("Could not read \"" + path.string() + "\": It is not a regular file.");
+        throw NotRegularError(path);
     }
     opened_ = expected_ = limit_ = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
 }

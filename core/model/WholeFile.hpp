@@ -19,8 +19,21 @@ public:
         explicit ChangedError(const std::filesystem::path& path);
     };
 
-    // Opens a regular file for reading. Throws FileError when it cannot be opened or is no regular
-    // file (a folder, a FIFO, a device), at once rather than blocking.
+    // The path names a folder: refused before anything is read.
+    class FolderError : public FileError {
+    public:
+        explicit FolderError(const std::filesystem::path& path);
+    };
+
+    // The path names something other than a regular file or a folder (a FIFO, a device, a
+    // socket): refused at once, before anything is read.
+    class NotRegularError : public FileError {
+    public:
+        explicit NotRegularError(const std::filesystem::path& path);
+    };
+
+    // Opens a regular file for reading. Throws FileError when it cannot be opened, FolderError or
+    // NotRegularError when it is no regular file, at once rather than blocking.
     explicit WholeFile(const std::filesystem::path& path);
     ~WholeFile();
     WholeFile(const WholeFile&) = delete;

@@ -2,9 +2,11 @@
 // selection over its UUID, another worksheet refilled in the same pane, a deleted item still
 // getting the pane of its kind, the column hosting panes in scroll areas with the cached scroll
 // bar, a hidden column catching up when shown, and the hint following the language.
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "InspectorTestSupport.hpp"
 #include "app/inspectors/ColumnRow.hpp"
@@ -42,6 +44,55 @@ Project mixedProject() {
     p.setProjectFolders({makeFolder("Runs")});
     p.layouts = std::vector{makeGridLayout("Figure1", 1, 1, {p.graphs[0].id})};
     return p;
+}
+
+// A page holding every kind of control that a click makes a pane build again or refill: a grid
+// layout of 3 × 2 and one of 1 × 1, a free layout with two items (the first selected), and a graph
+// whose X axis is edited.
+struct ClickPages {
+    Project project;
+    Uuid tall, single, free, graph;
+};
+
+ClickPages clickPages() {
+    ClickPages c;
+    Project& p = c.project;
+    for (int i = 0; i < 6; ++i) p.graphs.push_back(makeGraph("Graph" + std::to_string(i + 1)));
+    std::vector<std::optional<Uuid>> six;
+    for (const Graph& g : p.graphs) six.emplace_back(g.id);
+    FigureLayout tall = makeGridLayout("Tall", 3, 2, six);
+    FigureLayout single = makeGridLayout("Single", 1, 1, {p.graphs[0].id});
+    FigureLayout free = makeGridLayout("Free", 1, 1, {});
+    free.freeform = true;
+    free.items =
+        std::vector<LayoutItem>{makeItem(p.graphs[0].id, 0.5, 0.5, 8, 6), makeItem(p.graphs[1].id, 9, 0.5, 8, 6)};
+    c.tall = tall.id;
+    c.single = single.id;
+    c.free = free.id;
+    c.graph = p.graphs[0].id;
+    p.layouts = std::vector<FigureLayout>{tall, single, free};
+    return c;
+}
+
+// What a control changes, as text: the layout's grid, sizes and spacing, the X axis's settings.
+QString probe(const Project& p, const QString& pane, const QString& what) {
+    const FigureLayout& l = (*p.layouts)[pane == "tall" ? 0 : pane == "single" ? 1 : 2];
+    const AxisSpec& x = p.graphs[0].xAxis;
+    if (what == "rows") return QString::number(l.rows);
+    if (what == "columns") return QString::number(l.columns);
+    if (what == "fontSize") return QString::number(l.fontSize);
+    if (what == "spacing") return QString::number(l.spacingCM);
+    if (what == "autoScale") return x.autoScale ? "on" : "off";
+    if (what == "autoStep") return x.autoStep ? "on" : "off";
+    if (what == "breakAxis") return x.breakEnabled.value_or(false) ? "on" : "off";
+    if (what == "minorTicks") return QString::number(x.minorCount);
+    return "?";
+}
+
+// Where a click on the control lands: a tick box on its box, anything else in its middle.
+QPoint clickPoint(const QWidget* control) {
+    if (qobject_cast<const QCheckBox*>(control)) return {8, control->height() / 2};
+    return control->rect().center();
 }
 
 template <class Pane>
@@ -149,6 +200,90 @@ private slots:
         QCOMPARE(view.hint()->text(), L10n::text("Select a worksheet or a graph.", Lang::chinese));
         QVERIFY(view.hint()->text() != "Select a worksheet or a graph.");
         QVERIFY(view.hint()->alignment() & Qt::AlignCenter);
+    }
+
+    // A control clicked twice without the pointer moving counts twice: the second click lands on
+    // the same control, also where the first one made the pane build itself again, and also with
+    // the pane scrolled.
+    void controlsStayUnderThePointer_data() {
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<QString>("path");        // a control's name, or a stepper's name and its button
+        QTest::addColumn<QStringList>("values");  // before, after one click and after two
+        QTest::newRow("rows down") << "tall"
+                                   << "rows/down" << QStringList{"3", "2", "1"};
+        QTest::newRow("rows up") << "single"
+                                 << "rows/up" << QStringList{"1", "2", "3"};
+        QTest::newRow("columns up") << "tall"
+                                    << "columns/up" << QStringList{"2", "3", "4"};
+        QTest::newRow("font size") << "tall"
+                                   << "fontSize/up" << QStringList{"8", "8.5", "9"};
+        QTest::newRow("spacing up") << "tall"
+                                    << "spacing/up" << QStringList{"0.2", "0.3", "0.4"};
+        QTest::newRow("spacing down") << "tall"
+                                      << "spacing/down" << QStringList{"0.2", "0.1", "0"};
+        QTest::newRow("free page font size") << "free"
+                                             << "fontSize/down" << QStringList{"8", "7.5", "7"};
+        QTest::newRow("auto scale") << "xAxis"
+                                    << "autoScale" << QStringList{"on", "off", "on"};
+        QTest::newRow("auto step") << "xAxis"
+                                   << "autoStep" << QStringList{"on", "off", "on"};
+        QTest::newRow("axis break") << "xAxis"
+                                    << "breakAxis" << QStringList{"off", "on", "off"};
+        QTest::newRow("minor ticks") << "xAxis"
+                                     << "minorTicks/up" << QStringList{"1", "2", "3"};
+    }
+    void controlsStayUnderThePointer() {
+        QFETCH(QString, pane);
+        QFETCH(QString, path);
+        QFETCH(QStringList, values);
+        const ClickPages pages = clickPages();
+        EditingFixture f(pages.project);
+        InspectorView view(*f);
+        PaneHost window(view, QSize(320, 300));
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        if (pane == "xAxis") {
+            f->setSelection(sidebar::Graph{pages.graph});
+            f->setGraphTarget(target::XAxis{});
+        } else {
+            f->setSelection(sidebar::Layout{pane == "tall"     ? pages.tall
+                                            : pane == "single" ? pages.single
+                                                               : pages.free});
+            if (pane == "free") f->setSelectedLayoutCell(0);
+        }
+        QTest::qWait(50);
+        const QString what = path.section('/', 0, 0);
+        QCOMPARE(probe(f.project(), pane, what), values[0]);
+
+        auto* area = qobject_cast<QScrollArea*>(view.editor());
+        QVERIFY(area);
+        QWidget* target = control<QWidget>(*area->widget(), qPrintable(what));
+        QVERIFY(target);
+        if (path.contains('/')) {
+            auto* stepper = qobject_cast<Stepper*>(target);
+            QVERIFY(stepper);
+            target = path.endsWith("up") ? static_cast<QWidget*>(stepper->upButton()) : stepper->downButton();
+        }
+        // Scrolled so that the control sits near the top of the column, where a pane that went back
+        // to its top would move it away.
+        const int below = target->mapTo(area->widget(), QPoint(0, 0)).y();
+        area->verticalScrollBar()->setValue(below - 30);
+        QTest::qWait(20);
+        QVERIFY(area->viewport()->rect().contains(target->mapTo(area->viewport(), clickPoint(target))));
+
+        const QPoint at = target->mapTo(&window, clickPoint(target));
+        // The first click may make the pane build itself again and drop the control.
+        const QString targetName = target->objectName();
+        QTest::mouseClick(target, Qt::LeftButton, {}, clickPoint(target));
+        QTest::qWait(50);
+        QCOMPARE(probe(f.project(), pane, what), values[1]);
+        QWidget* again = window.childAt(at);
+        QVERIFY(again);
+        // The same control of the form, whether the form kept it or built it anew.
+        QCOMPARE(again->objectName(), targetName);
+        if (path.contains('/')) QCOMPARE(again->parentWidget()->objectName(), what);
+        QTest::mouseClick(again, Qt::LeftButton, {}, again->mapFrom(&window, at));
+        QTest::qWait(50);
+        QCOMPARE(probe(f.project(), pane, what), values[2]);
     }
 
     void picture() {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 #include <vector>
@@ -116,6 +117,42 @@ std::vector<RecordingContext::DrawText> letters(const RecordingContext& ctx) {
         if (const auto* t = std::get_if<RecordingContext::DrawText>(&call); t && depth == 0) found.push_back(*t);
     }
     return found;
+}
+
+// The drawn box of every text of the page, measured as the page drew it, through the transforms
+// in force; the page's own (outside every panel, the letters) apart from the panels' texts.
+struct TextBoxes {
+    std::vector<Rect> letters;
+    std::vector<Rect> panels;
+};
+
+TextBoxes textBoxes(const RecordingContext& ctx, const TextService& texts) {
+    TextBoxes boxes;
+    std::vector<AffineTransform> saved;
+    AffineTransform now;
+    for (const auto& call : ctx.calls()) {
+        if (std::holds_alternative<RecordingContext::SaveGState>(call)) saved.push_back(now);
+        if (std::holds_alternative<RecordingContext::RestoreGState>(call) && !saved.empty()) {
+            now = saved.back();
+            saved.pop_back();
+        }
+        if (const auto* t = std::get_if<RecordingContext::TranslateBy>(&call))
+            now = AffineTransform::translation(t->dx, t->dy).concatenating(now);
+        if (const auto* s = std::get_if<RecordingContext::ScaleBy>(&call))
+            now = AffineTransform::scaling(s->sx, s->sy).concatenating(now);
+        if (const auto* r = std::get_if<RecordingContext::Rotate>(&call))
+            now = AffineTransform::rotation(r->radians).concatenating(now);
+        if (const auto* t = std::get_if<RecordingContext::DrawText>(&call)) {
+            const Size size = texts.size(t->text);
+            (saved.empty() ? boxes.letters : boxes.panels)
+                .push_back(now.apply(Rect{t->at.x, t->at.y, size.width, size.height}));
+        }
+    }
+    return boxes;
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
 // What the plot renderer draws for the graph at that size on its own.
@@ -320,7 +357,11 @@ private slots:
         QFETCH(int, emptyAt);
         QFETCH(int, deletedAt);
         QFETCH(std::vector<int>, letteredCells);
-        const Fixture f = oneGraph();
+        Fixture f = oneGraph();
+        // A title keeps the graph's Y tick labels below the letters, and lies in the middle: nothing
+        // of the graph is where the letters go, and they stand at their places.
+        f.project.graphs[0].title = "T";
+        f.project.graphs[0].showTitle = true;
         std::vector<std::optional<Uuid>> cells(4, f.graph.id);
         cells[static_cast<std::size_t>(emptyAt)] = std::nullopt;
         if (deletedAt >= 0) cells[static_cast<std::size_t>(deletedAt)] = Uuid::random();
@@ -345,6 +386,49 @@ private slots:
             QCOMPARE(*drawn[n].text.runs[0].color, Color::black());
         }
         QCOMPARE(panels(ctx).size(), letteredCells.size());
+    }
+
+    // A letter whose place is taken by a text of its panel's graph (the top Y tick label, a title)
+    // moves right along the panel's top edge just past it; the page's letters and the panels'
+    // texts never overlap.
+    void lettersKeepClearOfThePanelsTexts_data() {
+        QTest::addColumn<bool>("free");
+        QTest::newRow("grid") << false;
+        QTest::newRow("free") << true;
+    }
+    void lettersKeepClearOfThePanelsTexts() {
+        QFETCH(bool, free);
+        const Fixture f = oneGraph();
+        const FixedTextService fixed;
+        FigureLayout layout =
+            gridOf(2, 2, std::vector<std::optional<Uuid>>(4, f.graph.id), PanelLabelStyle::parenLower);
+        if (free) {
+            layout.freeform = true;
+            layout.items = std::vector<LayoutItem>{{Uuid::random(), f.graph.id, 0.5, 0.5, 5, 4},
+                                                   {Uuid::random(), f.graph.id, 6, 0.5, 5, 4},
+                                                   {Uuid::random(), f.graph.id, 0.5, 5, 5, 4},
+                                                   {Uuid::random(), f.graph.id, 6, 5, 5, 4}};
+        }
+        LayoutRenderer renderer(layout, f.project);
+        renderer.textService = &fixed;
+        RecordingContext ctx;
+        const std::vector<Rect> cells = renderer.render(ctx, {12 * k, 10 * k});
+        const TextBoxes boxes = textBoxes(ctx, fixed);
+        QCOMPARE(boxes.letters.size(), std::size_t(4));
+        for (std::size_t n = 0; n < 4; ++n) {
+            const Rect& letter = boxes.letters[n];
+            const Rect& cell = cells[n];
+            // Where the letter belongs, a text of the graph lies.
+            const Rect given{cell.x + 1, cell.y, letter.width, letter.height};
+            QVERIFY(std::any_of(boxes.panels.begin(), boxes.panels.end(),
+                                [&](const Rect& t) { return overlap(t, given); }));
+            for (const Rect& t : boxes.panels) QVERIFY(!overlap(t, letter));
+            // Moved along the top edge only, just past the last text it met.
+            QCOMPARE(letter.y, cell.y);
+            QVERIFY(std::any_of(boxes.panels.begin(), boxes.panels.end(),
+                                [&](const Rect& t) { return std::abs(t.maxX() + 1 - letter.x) < 1e-9; }));
+            QVERIFY(letter.maxX() <= cell.maxX());
+        }
     }
 
     // The 27th drawn panel starts the alphabet again.

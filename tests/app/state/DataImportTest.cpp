@@ -5,8 +5,12 @@
 // text, a file cut short while it is read (said to have changed, not to hold no numbers), project
 // files in interactive and scripted use, the import dialog, and pasting into a selected empty
 // worksheet or beside the others.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <QDir>
@@ -218,8 +222,97 @@ private slots:
                         missing("pipe.csv"), file("bad.xlsx", "not a zip at all")},
                        false);
         QCOMPARE(names(s->project()), std::vector<std::string>{"ok"});
-        QCOMPARE(s->lastAnalysisError(),
-                 std::optional<QString>(noDataMessage({"folder.csv", "remote.csv", "pipe.csv", "bad.xlsx"})));
+        QCOMPARE(s->lastAnalysisError(), std::optional<QString>(noDataMessage({"remote.csv", "bad.xlsx"}) +
+                                                                "\n\nThese are folders, not files:\nfolder.csv"
+                                                                "\n\nThese are not regular files:\npipe.csv"));
+    }
+
+    // What is no data file, and a workbook that unpacks beyond the reader's bound, each say why in
+    // their own list, in every language, and leave the project and its history as they were.
+    void refusedInputsSayWhy_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("japanese");
+        QDir(dir_.path()).mkpath("data.d");
+        QCOMPARE(::mkfifo(QFile::encodeName(dir_.filePath("fifo.csv")).constData(), 0600), 0);
+        // A sheet that says it unpacks to 4 GiB from 1024 bytes (the bound is 1032 times them), and
+        // one from enough bytes that the bound is that of any part.
+        const auto lyingBook = [](std::size_t packed, std::uint32_t said) {
+            ZipWriter zip;
+            zip.deflated("xl/workbook.xml", workbookXML({"S"}));
+            auto& sheet = zip.stored("xl/worksheets/sheet1.xml", std::string(packed, 'p'));
+            sheet.method = 8;
+            sheet.uncompressedSize = said;
+            const std::vector<std::uint8_t> bytes = zip.build();
+            return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        };
+        file("bomb.xlsx", lyingBook(1024, 0xFFFF0000u));
+        file("huge.xlsx", lyingBook(1'100'000, 0x80000000u));
+        QTest::newRow("folder") << dir_.filePath("data.d") << "These are folders, not files:\ndata.d"
+                                << "次の項目はファイルではなくフォルダです：\ndata.d";
+        QTest::newRow("fifo") << dir_.filePath("fifo.csv") << "These are not regular files:\nfifo.csv"
+                              << "次の項目は通常のファイルではありません：\nfifo.csv";
+        QTest::newRow("device") << "/dev/zero"
+                                << "These are not regular files:\nzero"
+                                << "次の項目は通常のファイルではありません：\nzero";
+        QTest::newRow("declared beyond the ratio")
+            << dir_.filePath("bomb.xlsx") << "These workbooks unpack to more than 1 MiB (refused):\nbomb.xlsx"
+            << "次のブックは展開すると 1 MiB を超えます（読み込みを拒否）：\nbomb.xlsx";
+        QTest::newRow("declared beyond any part")
+            << dir_.filePath("huge.xlsx") << "These workbooks unpack to more than 1 GiB (refused):\nhuge.xlsx"
+            << "次のブックは展開すると 1 GiB を超えます（読み込みを拒否）：\nhuge.xlsx";
+    }
+
+    void refusedInputsSayWhy() {
+        QFETCH(QString, path);
+        QFETCH(QString, english);
+        QFETCH(QString, japanese);
+        for (const bool inJapanese : {false, true}) {
+            ImportState s;
+            if (inJapanese) s->setLanguage(AppLanguage::ja);
+            s->importFiles({file("a.csv", csvBytes)}, false);
+            endTurn();
+            const Project before = s->project();
+            const std::size_t depth = s->history().undoStack().size();
+            // Were a FIFO opened to wait for a writer, a writer would come after 5 s and the
+            // import end late instead of never.
+            std::atomic<bool> done{false};
+            std::atomic<bool> rescued{false};
+            std::thread rescuer([&] {
+                for (int k = 0; k < 500 && !done; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (done) return;
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    rescued = true;
+                    ::close(fd);
+                }
+            });
+            const std::vector<Uuid> added = s->importFiles({QUrl::fromLocalFile(path)}, false);
+            done = true;
+            rescuer.join();
+            QVERIFY(!rescued);
+            QVERIFY(added.empty());
+            QCOMPARE(s->lastAnalysisError(), std::optional<QString>(inJapanese ? japanese : english));
+            QVERIFY(UndoHistory::sameContent(s->project(), before));
+            QCOMPARE(s->history().undoStack().size(), depth);
+        }
+    }
+
+    // A row wider than the columns read gives the first 1,000 and says so; the file is imported.
+    void wideRowSaysOnlyTheFirstColumnsWereRead() {
+        QByteArray row;
+        for (int k = 0; k < 1200; ++k) row += (k ? "," : "") + QByteArray::number(k);
+        const QByteArray narrow = "1,2\n3,4\n";
+        ImportState s;
+        const std::vector<Uuid> added =
+            s->importFiles({file("wide.csv", row + '\n' + row + '\n'), file("narrow.csv", narrow)}, true);
+        QCOMPARE(names(s->project()), (std::vector<std::string>{"wide", "narrow"}));
+        QCOMPARE(added.size(), std::size_t{2});
+        const Worksheet& wide = s->project().worksheets[0];
+        QCOMPARE(wide.columns.size(), std::size_t{1000});
+        QCOMPARE(wide.value(1, 999), std::optional<double>(999));
+        QTRY_VERIFY_WITH_TIMEOUT(s->message().has_value(), 3000);
+        QCOMPARE(*s->message(), QString("Only the first 1,000 columns were read from:\nwide.csv"));
     }
 
     void workbooks() {

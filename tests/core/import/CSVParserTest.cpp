@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -305,6 +306,44 @@ TEST(CSVParse, ColumnsAreCappedAtOneThousand) {
     EXPECT_EQ(s.columns[999].values.vector(), (Values{999, 999}));
     EXPECT_EQ(s.columns[999].shortName, "ALL");
 }
+
+// A data row wider than the columns read says so, whichever way its line is split; fields beyond
+// them that are all empty leave nothing out.
+struct WideRowCase {
+    const char* label;
+    const char* separator;
+    int fields;
+    const char* quote;  // around the last field, which sends the line to the general splitter
+    const char* trailing;
+    bool cut;
+};
+
+class CSVWideRows : public ::testing::TestWithParam<WideRowCase> {};
+
+TEST_P(CSVWideRows, SayWhetherFieldsWereLeftOut) {
+    const WideRowCase& c = GetParam();
+    std::string row;
+    for (int k = 0; k < c.fields; ++k) {
+        const bool last = k + 1 == c.fields;
+        row += (k ? c.separator : "") + std::string(last ? c.quote : "") + std::to_string(k) + (last ? c.quote : "");
+    }
+    row += c.trailing;
+    bool cut = false;
+    const Worksheet s = CSVParser::parse(row + "\n" + row + "\n", "Sheet", {}, &cut);
+    EXPECT_EQ(cut, c.cut);
+    ASSERT_EQ(s.columns.size(), static_cast<std::size_t>(std::min(c.fields, 1000)));
+    EXPECT_EQ(s.columns.back().values.vector(), (Values{s.columns.size() - 1.0, s.columns.size() - 1.0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CSVWideRows,
+                         ::testing::Values(WideRowCase{"Commas", ",", 1200, "", "", true},
+                                           WideRowCase{"QuotedLastField", ",", 1200, "\"", "", true},
+                                           WideRowCase{"Blanks", " ", 1200, "", "", true},
+                                           WideRowCase{"Tabs", "\t", 1001, "", "", true},
+                                           WideRowCase{"ExactlyTheColumns", ",", 1000, "", "", false},
+                                           WideRowCase{"EmptyFieldsBeyond", ",", 1000, "", ",,,,", false},
+                                           WideRowCase{"QuotedEmptyFieldsBeyond", ",", 1000, "\"", ",,", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(CSVParse, AtMostFortyNoteLines) {
     std::string text;

@@ -414,7 +414,7 @@ TEST(XLSXReader, SheetListNamingOnePartAgainAndAgainReadsItOnce) {
     EXPECT_EQ(list[0].name, "A");
 }
 
-TEST(XLSXReader, OverlappingMembersUnpackingBeyondTheFileAreCorrupt) {
+TEST(XLSXReader, OverlappingMembersUnpackingBeyondTheFileAreTooLarge) {
     // A workbook part that deflates about a thousandfold, read once: in proportion to the file.
     const std::string padded = "<workbook><sheets/></workbook>" + std::string(1 << 20, ' ');
     ZipWriter honest;
@@ -423,7 +423,13 @@ TEST(XLSXReader, OverlappingMembersUnpackingBeyondTheFileAreCorrupt) {
     // The same bytes also posing as the shared strings: twice the unpacked size from one file.
     ZipWriter overlapping = honest;
     overlapping.alias("xl/sharedStrings.xml", 0);
-    EXPECT_EQ(errorOf(overlapping.build()), XLSXError::Case::corrupt);
+    const Bytes file = overlapping.build();
+    EXPECT_EQ(errorOf(file), XLSXError::Case::tooLarge);
+    try {
+        (void)sheets(file);
+    } catch (const XLSXError& e) {
+        EXPECT_EQ(e.limit(), 1032 * file.size());
+    }
 }
 
 TEST(XLSXReader, SharedStringRepeatedAcrossSheetsBeyondTheWorkbookBudgetIsCorrupt) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "support/ZipWriter.hpp"
@@ -234,9 +236,32 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"TruncatedStream", 0, true, XLSXError::Case::corrupt},
                       SizeCase{"DecodesToOneByteMoreThanRecorded", -1, false, XLSXError::Case::corrupt},
                       SizeCase{"DecodesToTwiceTheRecordedSize", -1000, false, XLSXError::Case::corrupt},
-                      SizeCase{"RecordedSizeBeyondDeflateRatio", 100'000'000, false, XLSXError::Case::corrupt},
-                      SizeCase{"RecordedSizeNearFourGiB", 0xFFFF0000LL, false, XLSXError::Case::corrupt}),
+                      SizeCase{"RecordedSizeBeyondDeflateRatio", 100'000'000, false, XLSXError::Case::tooLarge},
+                      SizeCase{"RecordedSizeNearFourGiB", 0xFFFF0000LL, false, XLSXError::Case::tooLarge}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A recorded size beyond the bound is refused with the bound it passes: the packed size times the
+// deflate ratio, or the largest member for a member large enough that the ratio allows more.
+TEST(ZipArchive, RecordedSizeBeyondTheBoundIsRefusedWithTheBound) {
+    const auto refusal = [](std::size_t packed, std::uint32_t recorded) -> std::optional<XLSXError> {
+        ZipWriter w;
+        auto& m = w.stored("x", std::string(packed, 'p'));
+        m.method = 8;
+        m.uncompressedSize = recorded;
+        ZipArchive archive(w.build());
+        try {
+            (void)archive.entry("x");
+        } catch (const XLSXError& e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(refusal(100, 103'201), XLSXError::tooLarge(103'200));
+    EXPECT_EQ(refusal(100, 0xFFFF0000u), XLSXError::tooLarge(103'200));
+    EXPECT_EQ(refusal(1'100'000, 0x80000000u), XLSXError::tooLarge(std::uint64_t{1} << 30));
+    // At the bound the member is unpacked, and these bytes are no deflate stream.
+    EXPECT_EQ(refusal(100, 103'200), XLSXError::corrupt());
+}
 
 TEST(ZipArchive, StreamLongerThanRecordedIsCorruptNotCutShort) {
     // Taking the first bytes would hand on a member that is not what the file holds.

@@ -155,9 +155,11 @@ TEST_F(WholeFileChanges, FollowsAGrowingFileOnceOnly) {
 
 TEST_F(WholeFileChanges, RefusesWhatIsNoRegularFile) {
     EXPECT_THROW(WholeFile("/nonexistent/lumetrax/data.csv"), FileError);
-    EXPECT_THROW(WholeFile(fs::temp_directory_path()), FileError);
+    EXPECT_THROW(WholeFile(fs::temp_directory_path()), WholeFile::FolderError);
+    EXPECT_THROW(WholeFile("/dev/zero"), WholeFile::NotRegularError);
+    // A FIFO without a writer: refused at once, not waited on.
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    EXPECT_THROW(WholeFile{path}, FileError);
+    EXPECT_THROW(WholeFile{path}, WholeFile::NotRegularError);
 }
 
 }  // namespace whole_file_test
