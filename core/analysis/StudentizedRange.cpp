@@ -33,6 +33,9 @@ constexpr std::array<double, 6> kWeights12{0.04717533638651183, 0.10693932599531
 // Beyond a half-range of 8 the normal range probability is 1 to double precision.
 constexpr double kUpper = 8;
 
+// The quantile is searched on [0, kSearchEnd].
+constexpr double kSearchEnd = 50;
+
 // A 12-point Gauss–Legendre sum of f over [lo, lo + 2·half].
 template <typename F>
 double panel(double lo, double half, F&& f) {
@@ -182,14 +185,34 @@ double upperTail(double q, double groups, double dof, double ranges) {
 }
 
 double quantile(double p, double groups, double dof) {
-    if (!(groups >= 2) || !(dof >= 2)) return kNaN;
-    double lo = 0, hi = 50;
-    for (int i = 0; i < 60; ++i) {
-        double mid = (lo + hi) / 2;
-        if (cdf(mid, groups, dof, 1) < p)
-            lo = mid;
-        else
-            hi = mid;
+    if (!(groups >= 2) || !(dof >= 2) || std::isnan(p)) return kNaN;
+    if (!(p > 0)) return 0;
+    if (!(p < 1)) return kSearchEnd;
+    // Searched on the upper tail, the more accurate of the two quadratures at few degrees of
+    // freedom (the cdf's fixed grid of the chi density is coarse where it matters there), by the
+    // Illinois variant of regula falsi on ln P(Q > q) − ln(1 − p), which is smooth and falls
+    // with q: a dozen evaluations of the tail instead of sixty bisections.
+    const double lnAbove = std::log1p(-p);
+    // A tail that underflowed counts as the smallest double, so that g stays finite.
+    auto g = [&](double q) {
+        return std::log(std::max(upperTail(q, groups, dof, 1), std::numeric_limits<double>::min())) - lnAbove;
+    };
+    double lo = 0, hi = kSearchEnd, gLo = -lnAbove, gHi = g(hi);
+    if (!(gHi < 0)) return kSearchEnd;  // the quantile lies beyond the search interval
+    int kept = 0;                       // which end stayed put last time: −1 low, +1 high
+    for (int i = 0; i < 100; ++i) {
+        const double mid = (lo * gHi - hi * gLo) / (gHi - gLo);
+        const double gMid = g(mid);
+        if (!(std::fabs(gMid) > 1e-13) || hi - lo <= 1e-13 * hi) return mid;
+        if (gMid > 0) {
+            lo = mid, gLo = gMid;
+            if (kept == 1) gHi /= 2;
+            kept = 1;
+        } else {
+            hi = mid, gHi = gMid;
+            if (kept == -1) gLo /= 2;
+            kept = -1;
+        }
     }
     return (lo + hi) / 2;
 }

@@ -187,6 +187,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{20.0, 10.0, 9.398194126931434e-44}, RangeCase{35.0, 10.0, 1.4394887155545664e-133},
                       RangeCase{50.0, 10.0, 3.735077657038435e-272}));
 
+// For two groups Q = √2·|T|: the 0.95 quantile is √2 times the t quantile at 0.975 (mpmath.findroot
+// on the incomplete beta at 30 digits). At few degrees of freedom the variance estimate is often
+// small, where the tail of the cdf's fixed grid of the chi density is coarse; the quantile is
+// searched on the upper tail instead.
+TEST(StudentizedRange, QuantileAtFewDegreesOfFreedomForTwoGroupsIsTheScaledTQuantile) {
+    EXPECT_NEAR(StudentizedRange::quantile(0.95, 2, 2), 6.084869844593311, 1e-9);
+    EXPECT_NEAR(StudentizedRange::quantile(0.95, 2, 3), 4.500658726456369, 1e-9);
+    EXPECT_NEAR(StudentizedRange::quantile(0.95, 2, 4), 3.9264863229551152, 1e-9);
+}
+
 TEST(StudentizedRange, UpperTailEndsAndUndefinedArguments) {
     EXPECT_EQ(StudentizedRange::upperTail(0, 3, 10), 1);
     EXPECT_EQ(StudentizedRange::upperTail(-1, 3, 10), 1);
