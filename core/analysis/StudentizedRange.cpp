@@ -1,7 +1,9 @@
 // Studentized range probabilities: Copenhaver & Holland (1988), "Computation of the distribution
 // of the maximum studentized range statistic with application to multiple significance testing
 // of simple effects", J. Statist. Comput. Simul. 30. An outer Gauss–Legendre quadrature over the
-// scaled chi distribution of the variance estimate, an inner one over the normal range.
+// scaled chi distribution of the variance estimate, an inner one over the normal range. The upper
+// tail (Tukey p-values) and the quantile use the same double integral with the range's upper tail
+// inside, over the logarithm of the variance estimate.
 #include "core/analysis/StudentizedRange.hpp"
 
 #include <algorithm>
