@@ -90,10 +90,11 @@ PairComparison tukeyKramer(std::int64_t i, double nI, std::int64_t j, double nJ,
     c.holm = kNaN;
     // Tukey–Kramer: the difference over SE/√2 is the studentized range of the pair.
     double q = std::fabs(c.difference) / (se / std::sqrt(2.0));
-    double below = StudentizedRange::cdf(q, groups, dfError, 1);
+    // The upper tail itself: 1 − cdf would round a p-value below 1e-16 to 0.
+    double above = StudentizedRange::upperTail(q, groups, dfError, 1);
     // An undefined statistic (no difference and no spread) or an undefined distribution (fewer
     // than two error degrees of freedom) has no p-value rather than a significant one.
-    c.tukey = std::isnan(q) || std::isnan(below) ? kNaN : std::clamp(1 - below, 0.0, 1.0);
+    c.tukey = std::isnan(q) || std::isnan(above) ? kNaN : std::clamp(above, 0.0, 1.0);
     double margin = criticalQ * se / std::sqrt(2.0);
     c.ciLow = c.difference - margin;
     c.ciHigh = c.difference + margin;

@@ -194,9 +194,11 @@ std::optional<FTest> varianceFTest(std::span<const double> a, std::span<const do
     if (x.size() < 2 || y.size() < 2) return std::nullopt;
     FTest r;
     r.f = variance(x) / variance(y);
-    const double u = Distributions::fUpper(r.f, static_cast<double>(x.size() - 1), static_cast<double>(y.size() - 1));
+    const double d1 = static_cast<double>(x.size() - 1), d2 = static_cast<double>(y.size() - 1);
+    // Both tails are taken as themselves: 1 − upper would round a lower tail below 1e-16 to 0.
+    const double upper = Distributions::fUpper(r.f, d1, d2), lower = Distributions::fLower(r.f, d1, d2);
     // An undefined f (both variances 0) has an undefined p-value, not a significant one.
-    r.p = std::isnan(u) ? std::numeric_limits<double>::quiet_NaN() : std::min(2 * std::min(u, 1 - u), 1.0);
+    r.p = std::isnan(upper) ? std::numeric_limits<double>::quiet_NaN() : std::min(2 * std::min(upper, lower), 1.0);
     return r;
 }
 

@@ -1,7 +1,9 @@
 // Studentized range probabilities: Copenhaver & Holland (1988), "Computation of the distribution
 // of the maximum studentized range statistic with application to multiple significance testing
 // of simple effects", J. Statist. Comput. Simul. 30. An outer Gauss–Legendre quadrature over the
-// scaled chi distribution of the variance estimate, an inner one over the normal range.
+// scaled chi distribution of the variance estimate, an inner one over the normal range. The upper
+// tail (Tukey p-values) and the quantile use the same double integral with the range's upper tail
+// inside, over the logarithm of the variance estimate.
 #include "core/analysis/StudentizedRange.hpp"
 
 #include <algorithm>
@@ -32,6 +34,44 @@ constexpr std::array<double, 6> kWeights12{0.04717533638651183, 0.10693932599531
 
 // Beyond a half-range of 8 the normal range probability is 1 to double precision.
 constexpr double kUpper = 8;
+
+// The quantile is searched on [0, kSearchEnd].
+constexpr double kSearchEnd = 50;
+
+// A 12-point Gauss–Legendre sum of f over [lo, lo + 2·half].
+template <typename F>
+double panel(double lo, double half, F&& f) {
+    const double mid = lo + half;
+    double sum = 0;
+    for (std::size_t l = 0; l < kNodes12.size(); ++l)
+        sum += kWeights12[l] * (f(mid - half * kNodes12[l]) + f(mid + half * kNodes12[l]));
+    return sum * half;
+}
+
+// P(R > w) for the range R of cc standard normal values: cc·∫ φ(x)·(Φ(x)ⁿ − (Φ(x) − Φ(x − w))ⁿ) dx
+// with n = cc − 1, the chance that the largest value is x and not all others lie within w below
+// it. The difference of powers is Φ(x)ⁿ·(1 − (1 − Φ(x − w)/Φ(x))ⁿ), formed with log1p and expm1
+// so that it keeps its digits however small it is.
+double rangeUpper(double w, double cc) {
+    if (!(w > 0)) return 1;
+    if (std::isinf(w)) return 0;
+    const double n = cc - 1;
+    auto integrand = [&](double x) {
+        const double a = Distributions::normalCDF(x);
+        if (!(a > 0)) return 0.0;
+        const double d = Distributions::normalCDF(x - w);
+        return std::exp(-x * x / 2) * -std::pow(a, n) * std::expm1(n * std::log1p(-d / a));
+    };
+    // The integrand is below e⁻⁸¹ of its peak more than 9 from w/2 (where the largest and the
+    // smallest value meet symmetrically) and, for a small w, outside [−8, 8] (where the largest value
+    // of a normal sample lies).
+    const double lo = std::max(-8.0, w / 2 - 9), hi = w / 2 + 9;
+    const int panels = static_cast<int>(std::ceil((hi - lo) / 1.5));
+    const double half = (hi - lo) / panels / 2;
+    double sum = 0;
+    for (int k = 0; k < panels; ++k) sum += panel(lo + 2 * k * half, half, integrand);
+    return std::min(sum * cc / kSqrt2Pi, 1.0);
+}
 
 }  // namespace
 
@@ -72,6 +112,12 @@ double wprob(double w, double rr, double cc) {
     return std::min(std::pow(pr, rr), 1.0);
 }
 
+double wprobUpper(double w, double rr, double cc) {
+    const double upper = rangeUpper(w, cc);
+    // 1 − (1 − upper)^rr for rr ranges.
+    return rr == 1 ? upper : std::min(-std::expm1(rr * std::log1p(-upper)), 1.0);
+}
+
 double cdf(double q, double groups, double dof, double ranges) {
     if (!(q > 0)) return 0;
     if (std::isinf(q)) return 1;
@@ -104,15 +150,71 @@ double cdf(double q, double groups, double dof, double ranges) {
     return std::min(total, 1.0);
 }
 
+double upperTail(double q, double groups, double dof, double ranges) {
+    if (!(q > 0)) return 1;
+    if (std::isinf(q)) return 0;
+    if (!(dof >= 2) || !(groups >= 2)) return kNaN;
+    if (dof > 25000) return wprobUpper(q, ranges, groups);
+
+    // The integral of cdf with the range's upper tail in place of wprob, taken over v = ln s: a
+    // large q draws the integrand towards small s, where a fixed grid in s would miss it. On this
+    // scale the chi density is e^(c + f2·v − e^v·dof/4), a peak about 1/√f2 wide with an
+    // exponential flank towards small s.
+    const double f2 = dof / 2, quarter = dof / 4;
+    const double c = f2 * std::log(dof) - dof * std::log(2.0) - std::lgamma(f2);
+    auto integrand = [&](double v) {
+        const double s = std::exp(v);
+        const double density = std::exp(c + f2 * v - s * quarter);
+        return density > 0 ? density * wprobUpper(q * std::sqrt(s / 2), ranges, groups) : 0.0;
+    };
+    // Panels of 1.5 peak widths, walked out from near the peak (s = 2 for a small q, drawn to
+    // 2·dof/(dof + q²/2) by the range's Gaussian tail for a large one) until a panel adds less
+    // than 1e-17 of the sum and less than the panel before it.
+    const double width = std::min(1.5, 1.5 / std::sqrt(f2));
+    const double lnSpread = q > 1e150 ? 2 * std::log(q) - std::log(2.0) : std::log(dof + q * q / 2);  // q² overflows
+    const double start = std::log(2 * dof) - lnSpread - width / 2;
+    double total = 0;
+    for (double direction : {-1.0, 1.0}) {
+        double previous = std::numeric_limits<double>::infinity();
+        for (int k = direction < 0 ? 0 : 1; k < 1000; ++k) {
+            const double part = panel(start + direction * k * width, width / 2, integrand);
+            total += part;
+            if (part <= 1e-17 * total && part <= previous) break;
+            previous = part;
+        }
+    }
+    return std::clamp(total, 0.0, 1.0);
+}
+
 double quantile(double p, double groups, double dof) {
-    if (!(groups >= 2) || !(dof >= 2)) return kNaN;
-    double lo = 0, hi = 50;
-    for (int i = 0; i < 60; ++i) {
-        double mid = (lo + hi) / 2;
-        if (cdf(mid, groups, dof, 1) < p)
-            lo = mid;
-        else
-            hi = mid;
+    if (!(groups >= 2) || !(dof >= 2) || std::isnan(p)) return kNaN;
+    if (!(p > 0)) return 0;
+    if (!(p < 1)) return kSearchEnd;
+    // Searched on the upper tail, the more accurate of the two quadratures at few degrees of
+    // freedom (the cdf's fixed grid of the chi density is coarse where it matters there), by the
+    // Illinois variant of regula falsi on ln P(Q > q) − ln(1 − p), which is smooth and falls
+    // with q: a dozen evaluations of the tail instead of sixty bisections.
+    const double lnAbove = std::log1p(-p);
+    // A tail that underflowed counts as the smallest double, so that g stays finite.
+    auto g = [&](double q) {
+        return std::log(std::max(upperTail(q, groups, dof, 1), std::numeric_limits<double>::min())) - lnAbove;
+    };
+    double lo = 0, hi = kSearchEnd, gLo = -lnAbove, gHi = g(hi);
+    if (!(gHi < 0)) return kSearchEnd;  // the quantile lies beyond the search interval
+    int kept = 0;                       // which end stayed put last time: −1 low, +1 high
+    for (int i = 0; i < 100; ++i) {
+        const double mid = (lo * gHi - hi * gLo) / (gHi - gLo);
+        const double gMid = g(mid);
+        if (!(std::fabs(gMid) > 1e-13) || hi - lo <= 1e-13 * hi) return mid;
+        if (gMid > 0) {
+            lo = mid, gLo = gMid;
+            if (kept == 1) gHi /= 2;
+            kept = 1;
+        } else {
+            hi = mid, gHi = gMid;
+            if (kept == -1) gLo /= 2;
+            kept = -1;
+        }
     }
     return (lo + hi) / 2;
 }

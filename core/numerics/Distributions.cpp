@@ -71,9 +71,21 @@ double fUpper(double f, double d1, double d2) {
     if (f <= 0) return 1;
     if (!(d1 > 0) || !(d2 > 0)) return 0;
     // 1 − Iₓ(d1/2, d2/2) with x = d1·f/(d1·f + d2), computed as I₁₋ₓ(d2/2, d1/2) with 1 − x
-    // formed directly, so that small tail probabilities do not cancel to 0.
-    double denominator = d1 * f + d2;
-    return StudentT::incompleteBeta(d2 / denominator, d2 / 2, d1 / 2, d1 * f / denominator);
+    // formed directly, so that small tail probabilities do not cancel to 0. Both fractions are
+    // taken with d2/d1, so that d1·f cannot overflow while f is a double.
+    double ratio = d2 / d1, denominator = f + ratio;
+    return StudentT::incompleteBeta(ratio / denominator, d2 / 2, d1 / 2, f / denominator);
+}
+
+double fLower(double f, double d1, double d2) {
+    if (std::isnan(f)) return kNaN;
+    if (!(d1 > 0) || !(d2 > 0)) return kNaN;
+    if (std::isinf(f)) return f > 0 ? 1 : 0;
+    if (f <= 0) return 0;
+    // Iₓ(d1/2, d2/2) with x = d1·f/(d1·f + d2) and 1 − x formed directly, as in fUpper.
+    double ratio = d2 / d1, denominator = f + ratio;
+    if (std::isinf(denominator)) return 1;
+    return StudentT::incompleteBeta(f / denominator, d1 / 2, d2 / 2, ratio / denominator);
 }
 
 }  // namespace lumetrax::Distributions

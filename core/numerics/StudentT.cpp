@@ -39,6 +39,14 @@ double cf(double x, double a, double b) {
 // ½·Iₓ(dof/2, ½) with x = dof/(t² + dof): P(T > |t|). 1 − x is formed as t²/(t² + dof), not by
 // subtraction, so that small t keep their digits.
 double tail(double t, double dof) {
+    if (std::isfinite(t) && std::fabs(t) > 1e150) {
+        // t² overflows or x underflows while the tail may still be a double (about 1/(π·|t|) for
+        // one degree of freedom). There 1 − x is 1 and the continued fraction 1 to double
+        // precision, so only the prefactor remains, taken with ln x = ln dof − 2·ln |t|.
+        double a = dof / 2;
+        double lnX = std::log(dof) - 2 * std::log(std::fabs(t));
+        return 0.5 * std::exp(std::lgamma(a + 0.5) - std::lgamma(a) - std::lgamma(0.5) + a * lnX) / a;
+    }
     double t2 = t * t;
     double x = dof / (t2 + dof);
     if (!(x > 0)) return 0;  // t infinite or not a number

@@ -120,6 +120,19 @@ TEST(OneWayAnova, TwoSmallGroups) {
     EXPECT_EQ(a->leveneP, 1);
 }
 
+// Two groups 1000 apart with a spread of 1: t = −1000 with 8 degrees of freedom. Tukey's test of
+// two groups is the t test, so its p-value is the t test's 1.12e-21 (mpmath.betainc at 40 digits),
+// which 1 − P(Q ≤ q) rounded to 0.
+TEST(OneWayAnova, FarApartGroupsKeepTheirTukeyPValue) {
+    auto a = Stats::oneWayAnova({{1, 2, 3, 4, 5}, {1001, 1002, 1003, 1004, 1005}});
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->pairs.size(), 1u);
+    const auto& pair = a->pairs[0];
+    EXPECT_DOUBLE_EQ(pair.t, -1000);
+    EXPECT_TRUE(relativelyNear(pair.p, 1.119967744591351e-21, 1e-11));
+    EXPECT_TRUE(relativelyNear(pair.tukey, 1.119967744591351e-21, 1e-9));
+}
+
 TEST(OneWayAnova, NotEnoughGroupsOrValues) {
     EXPECT_FALSE(Stats::oneWayAnova({}));
     EXPECT_FALSE(Stats::oneWayAnova({{1, 2, 3}}));

@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "core/analysis/Statistics.hpp"
+#include "core/numerics/StatsFormat.hpp"
+
+#include "support/RelativelyNear.hpp"
 
 namespace statistics_test {
 
 using namespace lumetrax;
+using lumetrax::testsupport::relativelyNear;
 
 namespace {
 
@@ -281,6 +285,38 @@ TEST(StatsFTest, DegenerateVariances) {
     ASSERT_TRUE(zero);
     EXPECT_EQ(zero->f, 0);
     EXPECT_EQ(zero->p, 0);
+}
+
+// Fisher's iris data, all 150 flowers: sepal width against petal length, f = 0.0609636 with 149
+// and 149 degrees of freedom. The p-value doubles a lower tail of 1.2e-51, which 1 − (upper tail)
+// rounded to 0. Reference: 2·I_x(74.5, 74.5) with x = f/(1 + f), f exact from the decimal data, by
+// mpmath.betainc at 50 digits.
+TEST(StatsFTest, FarLowerTailKeepsItsDigits) {
+    const std::vector<double> sepalWidth{
+        3.5, 3.0, 3.2, 3.1, 3.6, 3.9, 3.4, 3.4, 2.9, 3.1, 3.7, 3.4, 3.0, 3.0, 4.0, 4.4, 3.9, 3.5, 3.8, 3.8, 3.4, 3.7,
+        3.6, 3.3, 3.4, 3.0, 3.4, 3.5, 3.4, 3.2, 3.1, 3.4, 4.1, 4.2, 3.1, 3.2, 3.5, 3.6, 3.0, 3.4, 3.5, 2.3, 3.2, 3.5,
+        3.8, 3.0, 3.8, 3.2, 3.7, 3.3, 3.2, 3.2, 3.1, 2.3, 2.8, 2.8, 3.3, 2.4, 2.9, 2.7, 2.0, 3.0, 2.2, 2.9, 2.9, 3.1,
+        3.0, 2.7, 2.2, 2.5, 3.2, 2.8, 2.5, 2.8, 2.9, 3.0, 2.8, 3.0, 2.9, 2.6, 2.4, 2.4, 2.7, 2.7, 3.0, 3.4, 3.1, 2.3,
+        3.0, 2.5, 2.6, 3.0, 2.6, 2.3, 2.7, 3.0, 2.9, 2.9, 2.5, 2.8, 3.3, 2.7, 3.0, 2.9, 3.0, 3.0, 2.5, 2.9, 2.5, 3.6,
+        3.2, 2.7, 3.0, 2.5, 2.8, 3.2, 3.0, 3.8, 2.6, 2.2, 3.2, 2.8, 2.8, 2.7, 3.3, 3.2, 2.8, 3.0, 2.8, 3.0, 2.8, 3.8,
+        2.8, 2.8, 2.6, 3.0, 3.4, 3.1, 3.0, 3.1, 3.1, 3.1, 2.7, 3.2, 3.3, 3.0, 2.5, 3.0, 3.4, 3.0};
+    const std::vector<double> petalLength{
+        1.4, 1.4, 1.3, 1.5, 1.4, 1.7, 1.4, 1.5, 1.4, 1.5, 1.5, 1.6, 1.4, 1.1, 1.2, 1.5, 1.3, 1.4, 1.7, 1.5, 1.7, 1.5,
+        1.0, 1.7, 1.9, 1.6, 1.6, 1.5, 1.4, 1.6, 1.6, 1.5, 1.5, 1.4, 1.5, 1.2, 1.3, 1.4, 1.3, 1.5, 1.3, 1.3, 1.3, 1.6,
+        1.9, 1.4, 1.6, 1.4, 1.5, 1.4, 4.7, 4.5, 4.9, 4.0, 4.6, 4.5, 4.7, 3.3, 4.6, 3.9, 3.5, 4.2, 4.0, 4.7, 3.6, 4.4,
+        4.5, 4.1, 4.5, 3.9, 4.8, 4.0, 4.9, 4.7, 4.3, 4.4, 4.8, 5.0, 4.5, 3.5, 3.8, 3.7, 3.9, 5.1, 4.5, 4.5, 4.7, 4.4,
+        4.1, 4.0, 4.4, 4.6, 4.0, 3.3, 4.2, 4.2, 4.2, 4.3, 3.0, 4.1, 6.0, 5.1, 5.9, 5.6, 5.8, 6.6, 4.5, 6.3, 5.8, 6.1,
+        5.1, 5.3, 5.5, 5.0, 5.1, 5.3, 5.5, 6.7, 6.9, 5.0, 5.7, 4.9, 6.7, 4.9, 5.7, 6.0, 4.8, 4.9, 5.6, 5.8, 6.1, 6.4,
+        5.6, 5.1, 5.6, 6.1, 5.6, 5.5, 4.8, 5.4, 5.6, 5.1, 5.1, 5.9, 5.7, 5.2, 5.0, 5.2, 5.4, 5.1};
+    const auto low = Stats::varianceFTest(sepalWidth, petalLength);
+    ASSERT_TRUE(low);
+    EXPECT_TRUE(relativelyNear(low->f, 0.060963568508923555, 1e-13));
+    EXPECT_TRUE(relativelyNear(low->p, 2.3915911507382736e-51, 1e-11));
+    EXPECT_EQ(Stats::pFmt(low->p), "2.392e-51");
+    // The other way round the same p comes from the upper tail.
+    const auto high = Stats::varianceFTest(petalLength, sepalWidth);
+    ASSERT_TRUE(high);
+    EXPECT_TRUE(relativelyNear(high->p, 2.3915911507382736e-51, 1e-11));
 }
 
 }  // namespace statistics_test
