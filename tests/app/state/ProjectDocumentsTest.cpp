@@ -3,7 +3,8 @@
 // the document and the previous file as they were (a number the file cannot
 // hold is named by its place), the saved state through undo and redo, and open
 // and save as long work: cancelled, failing, and the runner's held input and
-// question before quitting.
+// question before quitting; the pages users sent that had no room left for their
+// plots, opened again and drawn.
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,7 +25,11 @@
 
 #include "ScriptedPrompter.hpp"
 #include "StateTestSupport.hpp"
+#include "app/canvas/LayoutCanvas.hpp"
+#include "app/canvas/RenderCache.hpp"
 #include "app/localization/L10n.hpp"
+#include "app/render/DegenerateProjects.hpp"
+#include "app/render/GraphExporter.hpp"
 #include "app/shell/AppDelegate.hpp"
 #include "app/state/LongTask.hpp"
 #include "core/model/AnalysisOperation.hpp"
@@ -282,6 +287,43 @@ private slots:
         QVERIFY(!reader->canUndo());
         QVERIFY(!reader->activeFolderID());
         QVERIFY(!reader->lastGraphID());
+    }
+
+    void reproductionsOpenAndDraw() {
+        // The pages users sent that took the application down: saved, opened again through the
+        // document, and drawn as the canvases draw them and as export writes them.
+        StateUnderTest writer;
+        ScriptedPrompter& prompter = scriptPrompter(*writer);
+        writer->setProject(reproductionsProject());
+        writer->setIsDirty(true);
+        prompter.saveAnswers.push_back(url("sent.lumetrax"));
+        writer->saveProject(false);
+        QVERIFY2(!writer->message(), qPrintable(writer->message().value_or("")));
+
+        StateUnderTest reader;
+        scriptPrompter(*reader);
+        reader->openProject(url("sent.lumetrax"));
+        QVERIFY2(!reader->message(), qPrintable(reader->message().value_or("")));
+        requireSameCollections(reader->project(), writer->project());
+        QCOMPARE(reader->project().graphs.size(), std::size_t{5});
+        QCOMPARE(reader->project().figureLayouts().size(), std::size_t{2});
+
+        const auto snapshot = std::make_shared<const Project>(reader->project());
+        const QSize view(420, 320);
+        for (const Graph& graph : snapshot->graphs) {
+            GraphPage::Memo memo;
+            const GraphPage::Drawing drawing = GraphPage::draw(GraphPage::inputs(graph, snapshot, view, 1), memo);
+            QVERIFY2(!drawing.image.image.isNull(), graph.name.c_str());
+            QVERIFY2(!GraphExporter::pdfData(ExportPage::graph(graph), *snapshot).empty(), graph.name.c_str());
+        }
+        for (const FigureLayout& layout : snapshot->figureLayouts()) {
+            LayoutPage::Memo memo;
+            const LayoutPage::Drawing drawing = LayoutPage::draw({layout, snapshot, view, 2}, memo);
+            QVERIFY2(!drawing.image.image.isNull(), layout.name.c_str());
+            QCOMPARE(drawing.cells.size(), std::size_t(layout.rows * layout.columns));
+            QVERIFY2(GraphExporter::imageData(ExportPage::layout(layout), *snapshot, GraphExporter::ImageType::png, 72),
+                     layout.name.c_str());
+        }
     }
 
     void openTakesStoredResultsAsTheyAre() {
