@@ -8,6 +8,8 @@
 // of the same points on a page of the same size (bench/peers/scatter_export.py), each export in a
 // fresh process of its own, in interleaved rounds: time, peak memory and file size (targets: at
 // most 1.5× matplotlib's time, 2.5× its file and 400 MB), with filled markers and with hollow ones.
+// The SVGs of the 10^6-point line, step and scatter pages are drawn by librsvg's rsvg-convert at
+// 72 dpi, which must take them (target: within 60 s each).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -358,6 +360,50 @@ BENCHMARK(BM_ExportScatter1MVsMatplotlib)
     ->Args({pdf, 1})
     ->Args({svg, 1})
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- librsvg on the 10^6-point SVGs ----
+
+// Arguments: the plot kind (line, step or scatter). Counters: the export's seconds, the file's
+// size, rsvg-convert's seconds and whether it drew the page (exit status 0).
+static void BM_RsvgReads1MPointSVG(benchmark::State& state) {
+    const auto kind = static_cast<PlotKind>(state.range(0));
+    Document d = document(1'000'000);
+    d.graph.plots[0].kind = kind;
+    d.project.graphs[0] = d.graph;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumetrax-rsvg-bench";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path svg = folder / "page.svg", png = folder / "page.png";
+    double exportSeconds = 0, rsvgSeconds = 0;
+    std::size_t bytes = 0;
+    int status = -1;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::vector<std::uint8_t> data = GraphExporter::svgData(ExportPage::graph(d.graph), d.project);
+        exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        bytes = data.size();
+        {
+            std::ofstream out(svg, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        }
+        const std::string command = "rsvg-convert -f png -o '" + png.string() + "' '" + svg.string() + "'";
+        const auto t1 = std::chrono::steady_clock::now();
+        status = std::system(command.c_str());
+        rsvgSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["export_s"] = exportSeconds;
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["rsvg_s"] = rsvgSeconds;
+    state.counters["target_s"] = 60;
+    state.counters["rsvg_drew"] = status == 0 ? 1 : 0;
+    state.SetLabel(kind == PlotKind::line ? "line" : kind == PlotKind::step ? "step" : "scatter");
+}
+BENCHMARK(BM_RsvgReads1MPointSVG)
+    ->Arg(static_cast<int>(PlotKind::line))
+    ->Arg(static_cast<int>(PlotKind::step))
+    ->Arg(static_cast<int>(PlotKind::scatter))
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // Google Benchmark's own main, unless this process was started as an export child.

@@ -1,7 +1,9 @@
 // SVGContext: the drawing context that writes SVG 1.1. Every call becomes an element in page
 // coordinates (transforms applied here, never written, except one group transform per text),
 // clips become clip-path definitions, images embedded PNGs, many equal marks one symbol placed
-// per point; document() assembles one page.
+// per point; document() assembles one page. Nothing is written for what the clip leaves wholly
+// out, and very long paths and very many marks are written so that common readers still take
+// the file (see Limits).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,17 @@ namespace lumetrax {
 
 class SVGContext : public DrawingContext {
 public:
+    // What common readers parse. librsvg's XML parser stops ("Premature end of data") once about
+    // 10 MB go by without a break it can let go of its buffer at, which attributes of a few
+    // hundred kilobytes in a row bring about, and it loads fewer than 10^6 elements and renders
+    // each placed symbol slowly. So path data longer than attributeBytes is written as several
+    // path elements, and marks beyond placedMarks on one page as outlines grouped into path
+    // elements of about attributeBytes each. Pages within both are written as they always were.
+    struct Limits {
+        std::size_t attributeBytes = 32 * 1024;
+        std::size_t placedMarks = 100'000;
+    };
+
     // Text is measured by the given service, which must outlive the context.
     explicit SVGContext(Size size, const TextService& text = TextService::shared());
 
@@ -44,6 +57,11 @@ public:
     // From markDefinitionMinimum marks: one <symbol> in the definitions and a <use> per point.
     bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                    const Color& stroke, double lineWidth) override;
+
+    // Tests make the limits small to see pieces and groups on small pages.
+    void setLimits(const Limits& limits) { limits_ = limits; }
+    // The elements written so far, definitions included.
+    std::size_t elementCount() const { return elements_; }
 
     // The whole document; the metadata, when given, goes into a comment and a metadata element.
     std::string document(const std::optional<std::string>& metadata = std::nullopt) const;
@@ -78,20 +96,40 @@ private:
     template <typename Buffer>
     void assemble(Buffer& out, const std::optional<std::string>& metadata) const;
     void appendPoint(Point p);
-    std::string rectPath(const Rect& rect) const;
-    // The single writer of path elements (not named emit: Qt defines that as a macro).
-    void emitPath(std::string data, bool fill, bool stroke);
-    // fill, stroke and the stroke's attributes of the current state, as a painted path has them.
-    void paintAttributes(std::string& element, bool fill, bool stroke) const;
+    std::string rectPath(const Rect& rect, Rect* bounds = nullptr) const;
+    // The single writer of path elements (not named emit: Qt defines that as a macro). `bounds`:
+    // of the path's points in page coordinates, none when not known.
+    void emitPath(std::string data, bool fill, bool stroke, const std::optional<Rect>& bounds);
+    // fill, stroke and the stroke's attributes of the current state, as a painted path has them;
+    // `dashAdvance` (page units) moves the dash pattern on, for a piece of a split stroke.
+    void paintAttributes(std::string& element, bool fill, bool stroke, double dashAdvance = 0) const;
+    // Whether the clip leaves nothing of a drawing whose page bounds are `bounds` (none: not
+    // known, only an empty clip then leaves nothing).
+    bool clippedAway(const std::optional<Rect>& bounds) const;
+    // How far a stroke of the current state can reach beyond its path's points.
+    double strokeReach() const;
+    // Long path data cut where the pieces join as the whole path draws: the pieces' elements,
+    // or none where the path stays whole.
+    std::vector<std::string> pieces(std::string_view data, bool fill, bool stroke) const;
+    // Marks as outlines, many to a path element, in the current state; `place` puts a point on
+    // the page. False, having written nothing, for an outline that does not start with a move.
+    bool drawMarkOutlines(const Path& mark, std::span<const Point> at, bool filled, bool stroked,
+                          const AffineTransform& place);
 
     Size size_;
     GState state_;
     std::vector<GState> stack_;
     std::string path_;
+    // The page bounds of the points in path_ (non-finite ones as written: 0).
+    double pathMinX_ = 0, pathMinY_ = 0, pathMaxX_ = 0, pathMaxY_ = 0;
+    bool pathHasPoints_ = false;
     std::vector<std::string> body_;
     std::vector<std::string> defs_;
     int clipCount_ = 0;
     int markCount_ = 0;
+    Limits limits_;
+    std::size_t elements_ = 0;
+    std::size_t placedMarks_ = 0;
     const TextService* text_;
 };
 

@@ -116,10 +116,7 @@ inline const std::vector<DrawingCase>& drawingCases() {
          svgDocument("60", "40",
                      "<clipPath id=\"clip1\"><rect x=\"0\" y=\"0\" width=\"10\" height=\"10\"/></clipPath>\n"
                      "<clipPath id=\"clip2\"><rect x=\"0\" y=\"0\" width=\"0\" height=\"0\"/></clipPath>",
-                     "<path d=\"M0 0 L60 0 L60 40 L0 40 Z\" fill=\"#ffffff\"/>\n"
-                     "<path d=\"M0 0 L60 0 L60 40 L0 40 Z\" fill=\"#ff0000\" clip-path=\"url(#clip2)\"/>\n"
-                     "<path d=\"M0 0 L60 40\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\" "
-                     "clip-path=\"url(#clip2)\"/>")},
+                     "<path d=\"M0 0 L60 0 L60 40 L0 40 Z\" fill=\"#ffffff\"/>")},
 
         {"scaled stroke width and dashes",
          {80, 50},

@@ -716,6 +716,28 @@ private slots:
 
     // Pages exported as PDF, SVG and PNG: well-formed files of the page's size, the bitmap's
     // letters and panels where the screen puts them; written to the temporary folder for a look.
+    // Panels too small for their plots: the SVG holds nothing of the curves that no panel shows
+    // (it held every point of every panel while the PDF stayed empty).
+    void smallPanelsWriteNoHiddenCurves() {
+        SheetBuilder b;
+        Cells_ xs, ys;
+        for (int i = 0; i < 20000; ++i) {
+            xs.push_back(i);
+            ys.push_back(std::sin(i * 0.01));
+        }
+        const Uuid x = b.add(xs), y = b.add(ys);
+        Project project;
+        project.worksheets.push_back(b.sheet);
+        project.graphs.push_back(graphOf({plotOf(PlotKind::line, b.sheet, x, y)}));
+        const Uuid id = project.graphs[0].id;
+        FigureLayout l = gridOf(6, 3, std::vector<std::optional<Uuid>>(18, id), PanelLabelStyle::none);
+        l.widthCM = 3;
+        l.heightCM = 3;
+        const auto svg = GraphExporter::svgData(ExportPage::layout(l), project);
+        // A panel's curve alone would take some 300 KB.
+        QVERIFY2(svg.size() < 200'000, qPrintable(QString::number(svg.size())));
+    }
+
     void exportsGridAndFreePages_data() {
         QTest::addColumn<bool>("freeform");
         QTest::newRow("grid") << false;

@@ -1,7 +1,12 @@
 // The SVG writer: whole documents for drawing sequences (clips, scaling, alpha, metadata, text),
 // also under a decimal-comma locale once the application has started; number, colour and family
-// texts; embedded images; many equal marks as one symbol placed per point.
+// texts; embedded images; many equal marks as one symbol placed per point; nothing for what the
+// clip leaves out; long paths in pieces and very many marks grouped, drawn by librsvg as whole.
+#include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cfloat>
@@ -66,6 +71,109 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
+}
+
+// The longest attribute value of a document.
+std::size_t longestAttribute(const std::string& doc) {
+    std::size_t longest = 0;
+    for (std::size_t at = doc.find("=\""); at != std::string::npos; at = doc.find("=\"", at + 2)) {
+        const std::size_t end = doc.find('"', at + 2);
+        if (end == std::string::npos) break;
+        longest = std::max(longest, end - at - 2);
+        at = end - 1;
+    }
+    return longest;
+}
+
+// The document as librsvg draws it at 2 pixels a point; a null image where it cannot.
+QImage rsvgPicture(const std::string& doc, QString* failure) {
+    const QString tool = QStandardPaths::findExecutable("rsvg-convert");
+    if (tool.isEmpty()) {
+        *failure = "rsvg-convert (librsvg2-bin, in scripts/deps) is needed for this comparison";
+        return {};
+    }
+    QTemporaryDir dir;
+    QFile file(dir.filePath("page.svg"));
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(doc.data(), static_cast<qint64>(doc.size()));
+    file.close();
+    QProcess rsvg;
+    rsvg.start(tool, {"--dpi-x", "144", "--dpi-y", "144", "-b", "white", "-f", "png", "-o", dir.filePath("page.png"),
+                      dir.filePath("page.svg")});
+    if (!rsvg.waitForFinished(60000) || rsvg.exitCode() != 0) {
+        *failure = QString::fromUtf8(rsvg.readAllStandardError());
+        return {};
+    }
+    return QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_ARGB32);
+}
+
+// The share of pixels whose colours differ by more than `threshold` in some channel.
+double differingShare(const QImage& a, const QImage& b, int threshold) {
+    long differing = 0;
+    for (int row = 0; row < a.height(); ++row)
+        for (int col = 0; col < a.width(); ++col) {
+            const QRgb p = a.pixel(col, row), q = b.pixel(col, row);
+            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))}) > threshold)
+                ++differing;
+        }
+    return static_cast<double>(differing) / (a.width() * a.height());
+}
+
+// Long drawings of the kinds a dense page holds, on a page of 200 × 150 points.
+enum class Long { line, step, dashedMitred, scatter, squares };
+
+void drawLong(DrawingContext& c, Long kind) {
+    std::mt19937 random(11);
+    std::normal_distribution<double> walk(0, 1.5);
+    c.setFillColor(Color::white());
+    c.fill({0, 0, 200, 150});
+    c.saveGState();
+    c.clip({10, 10, 180, 130});
+    switch (kind) {
+        case Long::line:
+        case Long::step:
+        case Long::dashedMitred: {
+            std::vector<Point> points;
+            double y = 75;
+            for (int i = 0; i < 6000; ++i) {
+                const double x = 5 + i * 0.03;
+                y = std::clamp(y + walk(random), 20.0, 130.0);
+                if (kind == Long::step && !points.empty()) points.push_back({x, points.back().y});
+                points.push_back({x, y});
+            }
+            c.setStrokeColor({0.1, 0.2, 0.8, 1});
+            c.setLineWidth(1.2);
+            if (kind == Long::dashedMitred) {
+                c.setLineDash(0.5, {4, 2});
+            } else {
+                c.setLineJoin(LineJoin::round);
+                c.setLineCap(LineCap::round);
+            }
+            c.addLines(points);
+            c.strokePath();
+            break;
+        }
+        case Long::scatter: {
+            // Marks apart from one another, some beyond the clip.
+            std::vector<Point> points;
+            for (int i = 0; i < 60; ++i)
+                for (int j = 0; j < 40; ++j) points.push_back({2 + i * 3.5, 2 + j * 3.7});
+            c.drawMarks(PlotRenderer::symbolPath(SymbolShape::circle, {0, 0}, 2.5), points, PathDrawingMode::fillStroke,
+                        {0.9, 0.5, 0.1, 1}, {0.1, 0.1, 0.4, 1}, 0.4);
+            break;
+        }
+        case Long::squares:
+            // Closed subpaths left to right, one fill.
+            for (int i = 0; i < 900; ++i) {
+                const double x = 12 + i * 0.19, y = 20;
+                c.addPath(Path::Builder().addRect({x, y, 0.12, 100}).build());
+            }
+            c.setFillColor({0.2, 0.6, 0.3, 1});
+            c.drawPath(PathDrawingMode::fill);
+            break;
+    }
+    c.restoreGState();
 }
 
 }  // namespace
@@ -381,7 +489,11 @@ private slots:
         const std::string outline = definition.substr(0, definition.find('"'));
         const std::string paint = definition.substr(definition.find('"'));
         const std::vector<std::string> loopPaths = allOf(paths, "<path d=\"([^\"]*)\"");
-        QCOMPARE(loopPaths.size(), std::size_t(count));
+        // The loop leaves out the marks the clip leaves wholly out; the placements keep them.
+        if (clipped)
+            QVERIFY(!loopPaths.empty() && loopPaths.size() <= std::size_t(count));
+        else
+            QCOMPARE(loopPaths.size(), std::size_t(count));
         const std::string loopPaint =
             between(paths, loopPaths.front() + "\"", clipped ? " clip-path=\"url(#clip1)\"/>" : "/>");
         QCOMPARE(paint, "\"" + loopPaint);
@@ -401,20 +513,42 @@ private slots:
                                        ys = allOf(doc, "<use xlink:href=\"#mark1\" x=\"[^\"]*\" y=\"([^\"]*)\"");
         QCOMPARE(xs.size(), std::size_t(count));
         QCOMPARE(ys.size(), std::size_t(count));
-        double worst = 0;
-        for (int i = 0; i < count; ++i) {
-            std::string shape;
-            const std::vector<double> absolute = numbersOf(loopPaths[static_cast<std::size_t>(i)], &shape);
-            QCOMPARE(shape, shape0);
-            QCOMPARE(absolute.size(), relative.size());
-            const double ux = std::stod(xs[static_cast<std::size_t>(i)]), uy = std::stod(ys[static_cast<std::size_t>(i)]);
-            for (std::size_t k = 0; k < absolute.size(); k += 2) {
-                worst = std::max(worst, std::abs(ux + relative[k] - absolute[k]));
-                worst = std::max(worst, std::abs(uy + relative[k + 1] - absolute[k + 1]));
-            }
-        }
         // Three roundings to a thousandth: the placement, the outline and the loop's point.
-        QVERIFY2(worst <= 0.0015 + 1e-9, qPrintable(QString::number(worst)));
+        constexpr double tolerance = 0.0015 + 1e-9;
+        double worst = 0;
+        std::size_t j = 0;
+        for (int i = 0; i < count; ++i) {
+            const double ux = std::stod(xs[static_cast<std::size_t>(i)]), uy = std::stod(ys[static_cast<std::size_t>(i)]);
+            double off = INFINITY;
+            if (j < loopPaths.size()) {
+                std::string shape;
+                const std::vector<double> absolute = numbersOf(loopPaths[j], &shape);
+                QCOMPARE(shape, shape0);
+                QCOMPARE(absolute.size(), relative.size());
+                off = 0;
+                for (std::size_t k = 0; k < absolute.size(); k += 2) {
+                    off = std::max(off, std::abs(ux + relative[k] - absolute[k]));
+                    off = std::max(off, std::abs(uy + relative[k + 1] - absolute[k + 1]));
+                }
+            }
+            if (off <= tolerance) {
+                worst = std::max(worst, off);
+                ++j;
+                continue;
+            }
+            // A mark the loop left out lies wholly outside the clip, its stroke included (half
+            // its width of 0.8, scaled by at most 1.07 where the marks are turned).
+            QVERIFY(clipped);
+            bool meets = false;
+            const double half = 0.45;
+            for (std::size_t k = 0; k < relative.size(); k += 2) {
+                const double px = ux + relative[k], py = uy + relative[k + 1];
+                meets = meets || (px > 20 - half && px < 320 + half && py > 10 - half && py < 210 + half);
+            }
+            QVERIFY2(!meets, qPrintable(QString("mark %1 at %2 %3").arg(i).arg(ux).arg(uy)));
+        }
+        QCOMPARE(j, loopPaths.size());
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
     }
 
     // A cancelled export stops among the marks.
@@ -432,6 +566,143 @@ private slots:
             stopped = true;
         }
         QVERIFY(stopped);
+    }
+
+    // Whatever the clip leaves wholly out writes no element; what it leaves partly in is written.
+    void clippedAwayWritesNothing_data() {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<bool>("disjointClips");
+        QTest::addColumn<bool>("written");
+        // what: 0 a rectangle filled at (20, 20), 1 a stroke along x = 12 six wide, 2 an image at
+        // (20, 20), 3 a text, 4 many marks, 5 a rectangle filled against the clip's right edge,
+        // 6 a rectangle filled half inside.
+        QTest::newRow("fill outside") << 0 << false << false;
+        QTest::newRow("fill against the edge") << 5 << false << false;
+        QTest::newRow("fill half inside") << 6 << false << true;
+        QTest::newRow("stroke reaching in") << 1 << false << true;
+        QTest::newRow("image outside") << 2 << false << false;
+        QTest::newRow("text, clip with area") << 3 << false << true;
+        QTest::newRow("text, clip without") << 3 << true << false;
+        QTest::newRow("marks, clip without") << 4 << true << false;
+        QTest::newRow("stroke, clip without") << 1 << true << false;
+    }
+    void clippedAwayWritesNothing() {
+        QFETCH(int, what);
+        QFETCH(bool, disjointClips);
+        QFETCH(bool, written);
+        FixedTextService fixed;
+        SVGContext svg({40, 40}, fixed);
+        svg.saveGState();
+        svg.clip({0, 0, 10, 10});
+        if (disjointClips) svg.clip({20, 20, 5, 5});
+        switch (what) {
+            case 0:
+                svg.fill({20, 20, 5, 5});
+                break;
+            case 1:
+                svg.setLineWidth(6);
+                svg.move({12, 0});
+                svg.addLine({12, 10});
+                svg.strokePath();
+                break;
+            case 2:
+                svg.drawImage(fourPixels(), {20, 20, 4, 4}, true);
+                break;
+            case 3:
+                svg.drawText(StyledText{{TextRun{"x", std::nullopt, std::nullopt, std::nullopt}}}, {2, 2});
+                break;
+            case 4: {
+                std::vector<Point> points(DrawingContext::markDefinitionMinimum, Point{5, 5});
+                QVERIFY(svg.drawMarks(PlotRenderer::symbolPath(SymbolShape::square, {0, 0}, 3), points,
+                                      PathDrawingMode::fill, Color::black(), Color::black(), 1));
+                break;
+            }
+            case 5:
+                svg.fill({10, 2, 5, 5});
+                break;
+            case 6:
+                svg.fill({5, 5, 10, 10});
+                break;
+        }
+        svg.restoreGState();
+        const std::string doc = svg.document();
+        const std::string body = doc.substr(doc.find("</defs>"));
+        const bool any = body.find("<path") != std::string::npos || body.find("<image") != std::string::npos ||
+                         body.find("<text") != std::string::npos || body.find("<use") != std::string::npos;
+        QCOMPARE(any, written);
+        // The path that stays is written as before.
+        if (what == 6)
+            QVERIFY(body.find("<path d=\"M5 5 L15 5 L15 15 L5 15 Z\" fill=\"#000000\" "
+                              "clip-path=\"url(#clip1)\"/>") != std::string::npos);
+    }
+
+    // Long paths and very many marks written within small limits: no attribute much longer than
+    // the limit, fewer elements for the marks, and librsvg draws the same picture as from the
+    // document written whole (but for anti-aliasing where pieces meet). A fill whose pieces
+    // would overlap stays whole.
+    void longDrawingsWithinLimits_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("split");
+        QTest::newRow("line, round joins") << int(Long::line) << true;
+        QTest::newRow("step, round joins") << int(Long::step) << true;
+        QTest::newRow("dashed, mitred, butt caps") << int(Long::dashedMitred) << true;
+        QTest::newRow("scatter, grouped marks") << int(Long::scatter) << true;
+        QTest::newRow("closed subpaths filled") << int(Long::squares) << true;
+    }
+    void longDrawingsWithinLimits() {
+        QFETCH(int, kind);
+        QFETCH(bool, split);
+        const auto drawing = static_cast<Long>(kind);
+        SVGContext whole({200, 150});
+        drawLong(whole, drawing);
+        const std::string wholeDoc = whole.document();
+        SVGContext small({200, 150});
+        SVGContext::Limits limits;
+        limits.attributeBytes = 4000;
+        limits.placedMarks = 100;
+        small.setLimits(limits);
+        drawLong(small, drawing);
+        const std::string smallDoc = small.document();
+        QVERIFY(longestAttribute(wholeDoc) > 4000 || drawing == Long::scatter);
+        // A piece starts with a move to where the last one ended, at most two numbers longer.
+        QVERIFY2(longestAttribute(smallDoc) <= 4000 + 32, qPrintable(QString::number(longestAttribute(smallDoc))));
+        if (drawing == Long::scatter) {
+            QCOMPARE(occurrences(smallDoc, "<use"), std::size_t(0));
+            QCOMPARE(occurrences(wholeDoc, "<use"), std::size_t(2400));
+            QVERIFY(small.elementCount() < 150);
+        } else {
+            QVERIFY(occurrences(smallDoc, "<path") > occurrences(wholeDoc, "<path") + 5);
+        }
+
+        QString failure;
+        const QImage a = rsvgPicture(wholeDoc, &failure);
+        QVERIFY2(!a.isNull(), qPrintable(failure));
+        const QImage b = rsvgPicture(smallDoc, &failure);
+        QVERIFY2(!b.isNull(), qPrintable(failure));
+        QCOMPARE(a.size(), b.size());
+        const double share = differingShare(a, b, 48);
+        QVERIFY2(share <= (split ? 0.002 : 0.0), qPrintable(QString("%1% of the pixels differ").arg(share * 100)));
+    }
+
+    // A fill whose pieces would overlap one another (a last subpath over all the others) stays
+    // one element, however long.
+    void overlappingFillStaysWhole() {
+        SVGContext svg({200, 150});
+        SVGContext::Limits limits;
+        limits.attributeBytes = 1000;
+        svg.setLimits(limits);
+        for (int i = 0; i < 200; ++i) {
+            svg.move({10 + i * 0.9, 10});
+            svg.addLine({10.5 + i * 0.9, 10});
+            svg.addLine({10.5 + i * 0.9, 20});
+        }
+        svg.move({5, 5});
+        svg.addLine({195, 5});
+        svg.addLine({195, 145});
+        svg.drawPath(PathDrawingMode::eoFill);
+        const std::string doc = svg.document();
+        QCOMPARE(occurrences(doc, "<path"), std::size_t(1));
+        QVERIFY(longestAttribute(doc) > 1000);
     }
 
     // A long curve is written once: the document holds every point and its size grows in
