@@ -1,9 +1,11 @@
 // Every 2D and special plot kind on 10^6 rows as a user meets it: the graph canvas's first paint
 // of the page (an 800 x 600 canvas offscreen, drawing on a worker as the detail area has it, timed
 // from the view handed over until the picture is shown) and Export Graph to PNG at 300 dpi, PDF
-// and SVG (AppState::exportGraph into a file, as the menu command runs it). Two data sets: a
-// steady noisy series with X rising steadily, and 1,000 sweeps of 1,000 points with X running over
-// the same range again and again. Cases are named BM_PlotKind/<kind>/<data>/<measure>.
+// and SVG (AppState::exportGraph into a file, as the menu command runs it). Three data sets: a
+// steady noisy series with X rising steadily, 1,000 sweeps of 1,000 points with X running over
+// the same range again and again, and the same 1,000 points (X = Y) retraced over and over, as
+// repeated identical scans or data pasted twice give them. Cases are named
+// BM_PlotKind/<kind>/<data>/<measure>.
 //
 // bench/peers/plotkinds.py runs this program and its matplotlib peer (bench/peers/plotkinds_peer.py,
 // which makes the same data bit for bit) interleaved in rounds and prints medians against the
@@ -71,7 +73,8 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The data. bench/peers/plotkinds_peer.py makes the same numbers; change both together.
 
-enum class Shape { steady, sweeps };
+enum class Shape { steady, sweeps, retraced };
+constexpr const char* shapeNames[] = {"steady", "sweeps", "retraced"};
 enum class Measure { paint, png, pdf, svg };
 constexpr const char* measureNames[] = {"paint", "png", "pdf", "svg"};
 
@@ -84,9 +87,9 @@ struct DataSet {
 };
 
 // steady: x_i = i · (1000 / n); sweeps: x_i = i mod 1000. Then y = 5 + 2 sin(x · 2π/1000) + N(0, 0.3)
-// from std::mt19937(11); error U(0.1, 0.3) from std::mt19937(12); size U(0.5, 2) from
-// std::mt19937(13); second U(1, 3) from std::mt19937(14). Every value stays positive, so that pie,
-// polar and ternary read the same numbers as the rest.
+// from std::mt19937(11); retraced: x_i = y_i = i mod 1000, no noise drawn. Then error U(0.1, 0.3) from std::mt19937(12); size U(0.5, 2) from
+// std::mt19937(13); second U(1, 3) from std::mt19937(14). Every value of steady and sweeps stays
+// positive, so that pie, polar and ternary read the same numbers as the rest.
 DataSet generate(Shape shape, std::size_t n) {
     DataSet d;
     d.x.resize(n);
@@ -96,7 +99,7 @@ DataSet generate(Shape shape, std::size_t n) {
     const double step = 1000.0 / static_cast<double>(n);
     for (std::size_t i = 0; i < n; ++i) {
         d.x[i] = shape == Shape::steady ? static_cast<double>(i) * step : static_cast<double>(i % sweepPoints);
-        d.y[i] = 5.0 + 2.0 * std::sin(d.x[i] * turn) + noise(noiseEngine);
+        d.y[i] = shape == Shape::retraced ? d.x[i] : 5.0 + 2.0 * std::sin(d.x[i] * turn) + noise(noiseEngine);
     }
     auto uniform = [n](unsigned seed, double a, double b) {
         std::mt19937 engine(seed);
@@ -143,7 +146,7 @@ struct Source {
 Source source(Shape shape, std::size_t n) {
     const DataSet d = generate(shape, n);
     Source s;
-    s.shapeName = shape == Shape::steady ? "steady" : "sweeps";
+    s.shapeName = shapeNames[static_cast<int>(shape)];
     s.rows = n;
     s.digest = digest(d);
     const Cells x = cellsOf(d.x.begin(), d.x.end()), y = cellsOf(d.y.begin(), d.y.end());
@@ -470,7 +473,7 @@ void runCase(benchmark::State& state, std::size_t kindIndex, Shape shape, Measur
     const std::vector<std::size_t> rows = rowCounts();
     const double limit = limitSeconds();
     for (auto _ : state) {
-        std::string label = shape == Shape::steady ? "steady" : "sweeps";
+        std::string label = shapeNames[static_cast<int>(shape)];
         for (std::size_t n : rows) label += " " + std::to_string(n) + ":" + cachedSource(shape, n).digest;
         std::size_t measuredRows = 0;
         Measured measured;
@@ -511,11 +514,10 @@ void runCase(benchmark::State& state, std::size_t kindIndex, Shape shape, Measur
 
 [[maybe_unused]] const bool registered = [] {
     for (std::size_t k = 0; k < kindCases().size(); ++k)
-        for (Shape shape : {Shape::steady, Shape::sweeps})
+        for (Shape shape : {Shape::steady, Shape::sweeps, Shape::retraced})
             for (Measure m : {Measure::paint, Measure::png, Measure::pdf, Measure::svg}) {
                 const std::string name = std::string("BM_PlotKind/") + kindCases()[k].name + "/" +
-                                         (shape == Shape::steady ? "steady" : "sweeps") + "/" +
-                                         measureNames[static_cast<int>(m)];
+                                         shapeNames[static_cast<int>(shape)] + "/" + measureNames[static_cast<int>(m)];
                 benchmark::RegisterBenchmark(name.c_str(),
                                              [k, shape, m](benchmark::State& st) { runCase(st, k, shape, m); })
                     ->Iterations(1)

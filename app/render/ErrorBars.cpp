@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
+#include "app/render/RetracedSegments.hpp"
 #include "app/render/ScreenOutput.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -19,6 +21,9 @@ namespace {
 
 // Fewer lines than this are drawn as they are, whatever the output.
 constexpr std::size_t fewestJoined = 3000;
+// Repeated lines are looked for until this many new ones were met, and on only where at least an
+// eighth of the lines by then repeated.
+constexpr std::size_t triedForRepeats = 1 << 15;
 
 // A straight line at a fixed coordinate, spanning from ≤ to along the other, with the quarter
 // device pixel its fixed coordinate falls into.
@@ -146,9 +151,25 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
     const bool column = spec.kind == PlotKind::column;
     const double cap = column ? std::max(4.0, 0.8 * spec.symbolSize) : std::max(2.0, 0.5 * spec.symbolSize);
 
-    // Every bar and cap as a line from its first point to its second, in drawing order.
+    // Every bar and cap as a line from its first point to its second, in drawing order. On a
+    // bitmap, one repeating a line met already (rows retraced) is left out, as their one stroke
+    // paints it once, unless the first many lines show that few repeat.
     std::vector<std::pair<Point, Point>> lines;
     const std::size_t count = std::min(points.points.size(), points.indices.size());
+    const double resolution = thinningGrid(ctx);
+    std::optional<RetracedSegments::Seen> seen;
+    if (std::isfinite(resolution) && 3 * count >= fewestJoined) seen.emplace(resolution);
+    std::size_t met = 0, repeated = 0;
+    auto add = [&](Point a, Point b) {
+        if (seen) {
+            if (seen->repeats(a, b)) {
+                ++repeated;
+                return;
+            }
+            if (++met == triedForRepeats && repeated * 8 < met) seen.reset();
+        }
+        lines.push_back({a, b});
+    };
     if (s.error) {
         const std::vector<double>& error = *s.error;
         for (std::size_t k = 0; k < count; ++k) {
@@ -160,9 +181,9 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
             // to the bottom of the plot.
             const double bottom = my.map(s.y[i] - error[i]).value_or(plotRect.maxY());
             const double x = points.points[k].x + shift;
-            lines.push_back({{x, *top}, {x, bottom}});
-            lines.push_back({{x - cap, *top}, {x + cap, *top}});
-            lines.push_back({{x - cap, bottom}, {x + cap, bottom}});
+            add({x, *top}, {x, bottom});
+            add({x - cap, *top}, {x + cap, *top});
+            add({x - cap, bottom}, {x + cap, bottom});
         }
     }
     if (s.xError) {
@@ -174,16 +195,16 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
             std::optional<double> right = mx.map(s.x[i] + xError[i]);
             if (!left || !right) continue;
             const double y = points.points[k].y;
-            lines.push_back({{*left, y}, {*right, y}});
-            lines.push_back({{*left, y - cap}, {*left, y + cap}});
-            lines.push_back({{*right, y - cap}, {*right, y + cap}});
+            add({*left, y}, {*right, y});
+            add({*left, y - cap}, {*left, y + cap});
+            add({*right, y - cap}, {*right, y + cap});
         }
     }
 
     ctx.saveGState();
     ctx.setStrokeColor(column ? Color::black() : Color::fromRGBA(spec.color));
     ctx.setLineWidth(column ? std::max(0.8, 0.7 * spec.lineWidth) : std::max(0.5, 0.7 * spec.lineWidth));
-    const double grid = lines.size() >= fewestJoined ? thinningGrid(ctx) : INFINITY;
+    const double grid = lines.size() >= fewestJoined ? resolution : INFINITY;
     std::vector<std::pair<Point, Point>> union_;
     if (std::isfinite(grid) && joinedLines(lines, grid, union_)) lines.swap(union_);
     for (const auto& [from, to] : lines) {

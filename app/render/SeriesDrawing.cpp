@@ -3,7 +3,8 @@
 // map. Lines, line-and-symbol, scatter with value labels, columns, areas (to the baseline or to a
 // lower curve), sticks, energy levels and bubbles are drawn here; heat maps, boxes and violins
 // are handed to their drawers. On a screen, polylines denser than its pixel grid are thinned
-// first, and bars and bubbles that others bury are left out; exports draw every point.
+// first, segments that retraced data draw again are left out, and bars and bubbles that others
+// bury are left out; exports draw every point.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -24,6 +25,7 @@
 #include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/PolylineReduction.hpp"
+#include "app/render/RetracedSegments.hpp"
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/StrokeCover.hpp"
 #include "app/render/ValueLabels.hpp"
@@ -537,7 +539,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 Polylines outline;
                 for (const std::vector<Point>& run : runs)
                     if (run.size() > 1) addRun(run, resolution, scratch, outline);
-                StrokeCover::add(ctx, outline, pen, color, resolution, window);
+                RetracedSegments::add(ctx, outline, pen, color, resolution, window);
                 ctx.strokePath();
                 ctx.restoreGState();
                 break;
@@ -865,7 +867,7 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
                 const std::array<Point, 2> line = ends(k);
                 all.add(line);
             }
-            if (StrokeCover::addReduced(ctx, all, pen, color, resolution, window)) return;
+            if (RetracedSegments::addReduced(ctx, all, pen, color, resolution, window)) return;
         }
         for (std::size_t k = 0; k < count; ++k) {
             const std::array<Point, 2> line = ends(k);
@@ -890,10 +892,28 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         }
         if (whole) whole->finish();
     } else {
-        for (std::size_t k = 0; k < ordered.size(); ++k) {
-            const Point p = at(k);
-            ctx.move({p.x - half, p.y});
-            ctx.addLine({p.x + half, p.y});
+        // On a bitmap, a level repeating one drawn already (rows retraced) is left out.
+        StrokeCover::Polylines levels, fewer;
+        if (std::isfinite(resolution)) {
+            levels.points.reserve(2 * ordered.size());
+            levels.starts.reserve(ordered.size());
+            for (std::size_t k = 0; k < ordered.size(); ++k) {
+                const Point p = at(k);
+                levels.add(std::array<Point, 2>{Point{p.x - half, p.y}, Point{p.x + half, p.y}});
+            }
+        }
+        if (RetracedSegments::reduce(levels, resolution, false, fewer)) {
+            for (std::size_t k = 0; k < fewer.size(); ++k) {
+                const std::span<const Point> line = fewer[k];
+                ctx.move(line.front());
+                for (std::size_t i = 1; i < line.size(); ++i) ctx.addLine(line[i]);
+            }
+        } else {
+            for (std::size_t k = 0; k < ordered.size(); ++k) {
+                const Point p = at(k);
+                ctx.move({p.x - half, p.y});
+                ctx.addLine({p.x + half, p.y});
+            }
         }
     }
     ctx.strokePath();
@@ -902,15 +922,19 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         ctx.setLineWidth(width);
         ctx.setLineDash(0, {3, 2});
         std::vector<std::size_t> shown;
-        if (whole) {
-            for (std::size_t k = 0; k + 1 < ordered.size(); ++k)
-                if (!whole->covers({at(k).x + half, at(k).y}, {at(k + 1).x - half, at(k + 1).y}, width / 2))
-                    shown.push_back(k);
-        }
         auto connector = [&](std::size_t k) {
             const Point a = at(k), b = at(k + 1);
             return std::array<Point, 2>{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
         };
+        if (whole) {
+            // A connector repeating one met already (rows retraced) is passed over before it is
+            // looked up pixel by pixel: the first is drawn, or lies on whole pixels.
+            RetracedSegments::Seen seen(resolution, true);
+            for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
+                const std::array<Point, 2> line = connector(k);
+                if (!seen.repeats(line[0], line[1]) && !whole->covers(line[0], line[1], width / 2)) shown.push_back(k);
+            }
+        }
         if (whole)
             draw({width, LineCap::butt, LineJoin::round, {3, 2}}, shown.size(),
                  [&](std::size_t k) { return connector(shown[k]); });

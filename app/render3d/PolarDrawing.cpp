@@ -11,6 +11,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PolylineReduction.hpp"
+#include "app/render/RetracedSegments.hpp"
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/StrokeCover.hpp"
 #include "app/render3d/SpecialText.hpp"
@@ -112,9 +113,9 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         if (PolylineReduction::reduceBothWays(kept, grid, thinned)) kept = thinned;
         StrokeCover::Polylines curve;
         curve.add(kept);
-        StrokeCover::add(ctx, curve,
-                         {spec.lineWidth, LineCap::square, LineJoin::round, dashLengths(spec.lineStyle, spec.lineWidth)},
-                         color, grid, page);
+        RetracedSegments::add(
+            ctx, curve, {spec.lineWidth, LineCap::square, LineJoin::round, dashLengths(spec.lineStyle, spec.lineWidth)},
+            color, grid, page);
         ctx.strokePath();
         ctx.restoreGState();
 

@@ -35,11 +35,12 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 KINDS = ["line", "scatter", "lineSymbol", "step", "stick", "area", "column", "stackedColumn", "errorBars",
          "bubble", "box", "violin", "polar", "radar", "ternary", "pie", "heatmap"]
-DATA = ["steady", "sweeps"]
+DATA = ["steady", "sweeps", "retraced"]
 MEASURES = ["paint", "png", "pdf", "svg"]
 DATA_TITLES = {
     "steady": "a steady noisy series, X rising steadily",
     "sweeps": "sweeps of 1,000 points, X running over the same range again and again",
+    "retraced": "the same 1,000 points (X = Y = row mod 1000) retraced again and again",
 }
 MEASURE_TITLES = {"paint": "first paint", "png": "PNG 300 dpi", "pdf": "PDF", "svg": "SVG"}
 

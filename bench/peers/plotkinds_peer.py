@@ -52,7 +52,7 @@ from matplotlib.figure import Figure  # noqa: E402
 
 KINDS = ["line", "scatter", "lineSymbol", "step", "stick", "area", "column", "stackedColumn", "errorBars",
          "bubble", "box", "violin", "polar", "radar", "ternary", "pie", "heatmap"]
-DATA = ["steady", "sweeps"]
+DATA = ["steady", "sweeps", "retraced"]
 MEASURES = ["paint", "png", "pdf", "svg"]
 
 # The matplotlib call per kind; None where matplotlib has no such plot (a radar chart or a ternary
@@ -93,8 +93,8 @@ _made = {}
 
 def generate(shape, n, folder):
     """steady: x_i = i · (1000 / n); sweeps: x_i = i mod 1000. y = 5 + 2 sin(x · 2π/1000) + N(0, 0.3)
-    from std::mt19937(11); error U(0.1, 0.3) from std::mt19937(12); size U(0.5, 2) from
-    std::mt19937(13); second U(1, 3) from std::mt19937(14)."""
+    from std::mt19937(11); retraced: x_i = y_i = i mod 1000. Then error U(0.1, 0.3) from
+    std::mt19937(12); size U(0.5, 2) from std::mt19937(13); second U(1, 3) from std::mt19937(14)."""
     if (shape, n) not in _made:
         # Only the page being measured and the warm-up's are kept: the children inherit what is
         # held here, and their peaks should not hold other data sets.
@@ -113,11 +113,15 @@ def _generate(shape, n, folder):
         x = np.arange(n, dtype=np.float64) * (1000.0 / n)
     else:
         x = (np.arange(n) % SWEEP_POINTS).astype(np.float64)
-    phase = x * TURN
-    sines = np.fromiter((math.sin(v) for v in phase.tolist()), dtype=np.float64, count=n)
+    if shape == "retraced":
+        y = x.copy()
+    else:
+        phase = x * TURN
+        sines = np.fromiter((math.sin(v) for v in phase.tolist()), dtype=np.float64, count=n)
+        y = 5.0 + 2.0 * sines + normal(11, n, 0.3)
     d = {
         "x": x,
-        "y": 5.0 + 2.0 * sines + normal(11, n, 0.3),
+        "y": y,
         "error": uniform_real(32, 12, n, 0.1, 0.3),
         "size": uniform_real(32, 13, n, 0.5, 2.0),
         "second": uniform_real(32, 14, n, 1.0, 3.0),

@@ -66,6 +66,9 @@ struct DensePage {
                                       : std::sin(12 * u) + 0.002 * noise(random);
                 if (kind == PlotKind::polar) y += 2;
             }
+            // The same 1,000 points retraced pass after pass (repeated identical scans, data
+            // pasted again): X = Y = row mod 1000, X in degrees on a polar page.
+            if (shape == "retraced") xs[i] = y = static_cast<double>(i % 1000);
             // Either side of zero.
             if (shape == "negative") y = 0.5 * std::sin(12 * t) + 0.4 * noise(random);
             if (opts.logY) y = std::exp(2 * y);

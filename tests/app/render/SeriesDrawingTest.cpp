@@ -21,6 +21,7 @@
 #include "app/render/PageFixtures.hpp"
 #include "app/render/PolylineReduction.hpp"
 #include "app/render/ReducedPicture.hpp"
+#include "app/render/RetracedSegments.hpp"
 #include "app/render/StrokeCover.hpp"
 #include "app/render/ValueLabels.hpp"
 #include "support/QtTestMain.hpp"
@@ -133,6 +134,8 @@ struct DenseMarks {
             double y2 = 1 + 0.5 * std::abs(noise(random));
             if (shape == "negative") y = std::sin(12 * t) + 0.8 * noise(random), y2 = 0.6 * noise(random);
             if (shape == "log") y = std::pow(10.0, 1 + std::sin(6 * t) + 0.3 * noise(random));
+            // The same 1,000 points retraced pass after pass, each with an error of its own.
+            if (shape == "retraced") xs[i] = y = static_cast<double>(i % 1000);
             ys[i] = y;
             more[i] = y2;
             if (gapped && (i % 997 == 5 || (i > n / 3 && i < n / 3 + n / 40))) ys[i] = std::nullopt;
@@ -163,7 +166,7 @@ struct DenseMarks {
         plot.yColumnID = y;
         plot.kind = kind;
         plot.color = {0.2, 0.4, 0.8, parts.contains("translucent") ? 0.5 : 1};
-        if (kind == PlotKind::scatter) plot.errorColumnID = e, plot.xErrorColumnID = xe;
+        if (kind == PlotKind::scatter || kind == PlotKind::line) plot.errorColumnID = e, plot.xErrorColumnID = xe;
         if (kind == PlotKind::bubble) plot.sizeColumnID = size;
         graph.id = Uuid::random();
         graph.plots = {plot};
@@ -937,6 +940,7 @@ private slots:
         QTest::newRow("markers in clusters") << "clusters" << int(PlotKind::scatter) << 100000;
         QTest::newRow("polar curve") << "polar" << int(PlotKind::polar) << 100000;
         QTest::newRow("polar curve wobbling a pixel a point") << "polar wobble" << int(PlotKind::polar) << 100000;
+        QTest::newRow("polar curve retraced") << "retraced" << int(PlotKind::polar) << 20000;
     }
     void screenMatchesExact() {
         QFETCH(QString, shape);
@@ -998,6 +1002,9 @@ private slots:
         QTest::newRow("error bars on a logarithmic axis") << "log" << int(PlotKind::scatter) << 30000 << 4 << 1.5;
         QTest::newRow("error bars with gaps") << "gaps" << int(PlotKind::scatter) << 30000 << 4 << 1.5;
         QTest::newRow("error bars over repeated sweeps") << "sweeps" << int(PlotKind::scatter) << 30000 << 4 << 1.5;
+        // On a line: markers drawn 30 times over darken their anti-aliased edges, which the
+        // screen's stamp drawn once does not.
+        QTest::newRow("error bars retraced") << "retraced" << int(PlotKind::line) << 30000 << 4 << 1.5;
         QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
         QTest::newRow("bubbles either side of zero") << "negative" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
         QTest::newRow("bubbles on a logarithmic axis") << "log" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
@@ -1185,6 +1192,22 @@ private slots:
         QTest::newRow("area on a log axis") << "negative" << area << 50000 << 1.0 << solid << true << false << 1.5;
         QTest::newRow("area between two curves") << "wave" << area << 50000 << 1.0 << solid << false << true << 1.5;
         QTest::newRow("area between two curves, sweeps") << "sweeps" << area << 30000 << 1.0 << solid << false << true << 1.5;
+        // The same 1,000 points retraced 20 times: what a pass repeats of the ones before is left out.
+        QTest::newRow("levels retraced") << "retraced" << step << 20000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("levels retraced, translucent")
+            << "retraced" << step << 20000 << 0.6 << solid << false << false << 1.5;
+        QTest::newRow("levels retraced at 300 dpi")
+            << "retraced" << step << 20000 << 1.0 << solid << false << false << 300 / 72.0;
+        QTest::newRow("sticks retraced") << "retraced" << stick << 20000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("area retraced") << "retraced" << area << 20000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("area retraced, translucent, dashed")
+            << "retraced" << area << 20000 << 0.5 << dash << false << false << 1.5;
+        QTest::newRow("area retraced at 300 dpi")
+            << "retraced" << area << 20000 << 1.0 << solid << false << false << 300 / 72.0;
+        QTest::newRow("polar curve retraced, translucent")
+            << "retraced" << int(PlotKind::polar) << 20000 << 0.5 << solid << false << false << 1.5;
+        QTest::newRow("polar curve retraced at 300 dpi")
+            << "retraced" << int(PlotKind::polar) << 20000 << 1.0 << solid << false << false << 300 / 72.0;
     }
     void reducedKindsMatchExact() {
         QFETCH(QString, shape);
@@ -1230,6 +1253,12 @@ private slots:
         // Turning once slowly round the centre with a radius jumping pixels from row to row: it
         // crosses pixel rows and columns at every row, and only sectors round the centre thin it.
         QTest::newRow("polar curve, noisy radius") << "wave" << int(PlotKind::polar) << 100000 << 10;
+        // The same 1,000 points retraced 20 times: a pass adds only what no pass before drew,
+        // whatever the cap (levels and connectors butt, an area's outline and a polar curve
+        // square, which StrokeCover cannot tell covered by the same stroke once more).
+        QTest::newRow("levels retraced") << "retraced" << int(PlotKind::step) << 20000 << 20;
+        QTest::newRow("area retraced") << "retraced" << int(PlotKind::area) << 20000 << 20;
+        QTest::newRow("polar curve retraced") << "retraced" << int(PlotKind::polar) << 20000 << 20;
     }
     void denseKindsReachTheContextReduced() {
         QFETCH(QString, shape);
@@ -1287,6 +1316,55 @@ private slots:
         StrokeCover::Pen pen(1, LineCap::round, LineJoin::round);
         QVERIFY(!StrokeCover::reduce(once, pen, 2, window, out));
         QVERIFY(!StrokeCover::reduce(sparse, pen, 2, window, out));
+    }
+
+    // A path retraced 30 times at device resolution (each pass a little off, well within a
+    // sixteenth of a pixel of points on that grid) comes back as its first pass, the same points
+    // in order; a segment
+    // run backwards repeats one run forwards unless the line is dashed, where only single
+    // segments are taken; a path with too few repeats, too few segments or on exact output is
+    // left alone.
+    void retracedSegmentsLeftOut() {
+        std::vector<Point> pass;
+        for (int i = 0; i < 200; ++i) pass.push_back({0.5 * i, 50 + std::round(640 * std::sin(0.1 * i)) / 32});
+        StrokeCover::Polylines passes;
+        std::vector<Point> all;
+        for (int k = 0; k < 30; ++k)
+            for (const Point& p : pass) all.push_back({p.x + 1e-4 * k, p.y - 1e-4 * k});
+        passes.add(all);
+        StrokeCover::Polylines out;
+        QVERIFY(RetracedSegments::reduce(passes, 2, false, out));
+        // The first pass, then the seam into the second (new), then nothing.
+        QCOMPARE(out.size(), std::size_t(1));
+        QCOMPARE(out[0].size(), pass.size() + 1);
+        for (std::size_t i = 0; i < pass.size(); ++i) QCOMPARE(out[0][i], pass[i]);
+        QVERIFY(!RetracedSegments::reduce(passes, INFINITY, false, out));
+
+        // 100 single segments 30 times, every other time reversed: the same segments either way
+        // round, but a dashed line's dashes start at its first point.
+        StrokeCover::Polylines sticks;
+        for (int k = 0; k < 3000; ++k) {
+            const Point a{static_cast<double>(k % 100), 10}, b{static_cast<double>(k % 100), 60};
+            const bool reversed = (k / 100) % 2 == 1;
+            const Point line[2] = {reversed ? b : a, reversed ? a : b};
+            sticks.add(line);
+        }
+        QVERIFY(RetracedSegments::reduce(sticks, 2, false, out));
+        QCOMPARE(out.size(), std::size_t(100));
+        QVERIFY(RetracedSegments::reduce(sticks, 2, true, out));
+        QCOMPARE(out.size(), std::size_t(200));
+        // A dashed polyline is left as it is: its later dashes would move.
+        QVERIFY(!RetracedSegments::reduce(passes, 2, true, out));
+
+        // A third moved by a pixel, no longer the same: too few repeat. So does a short path.
+        StrokeCover::Polylines moved;
+        std::vector<Point> shifted = all;
+        for (std::size_t i = 0; i < shifted.size(); ++i) shifted[i].y += 0.5 * static_cast<double>(i / pass.size());
+        moved.add(shifted);
+        QVERIFY(!RetracedSegments::reduce(moved, 2, false, out));
+        StrokeCover::Polylines few;
+        few.add(std::span<const Point>(all).first(1000));
+        QVERIFY(!RetracedSegments::reduce(few, 2, false, out));
     }
 
     // On a dense opaque scribble the filled region lies where the strokes paint (every corner of
