@@ -4,6 +4,7 @@
 // per point; document() assembles one page.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,10 +12,11 @@
 
 #include "app/render/DrawingContext.hpp"
 #include "app/render/TextService.hpp"
+#include "app/render/VectorThinning.hpp"
 
 namespace lumetrax {
 
-class SVGContext : public DrawingContext {
+class SVGContext : public DrawingContext, public VectorOutput {
 public:
     // Text is measured by the given service, which must outlive the context.
     explicit SVGContext(Size size, const TextService& text = TextService::shared());
@@ -44,6 +46,8 @@ public:
     // From markDefinitionMinimum marks: one <symbol> in the definitions and a <use> per point.
     bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                    const Color& stroke, double lineWidth) override;
+    // 1/1200 inch per point of the page, through the current transform.
+    double printerGrid() const override { return printerColumns(std::hypot(state_.ctm.a, state_.ctm.b)); }
 
     // The whole document; the metadata, when given, goes into a comment and a metadata element.
     std::string document(const std::optional<std::string>& metadata = std::nullopt) const;

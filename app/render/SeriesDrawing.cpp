@@ -27,6 +27,7 @@
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/StrokeCover.hpp"
 #include "app/render/ValueLabels.hpp"
+#include "app/render/VectorThinning.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
@@ -423,7 +424,11 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const StrokeCover::Pen pen{spec.lineWidth, LineCap::round, LineJoin::round,
                                            dashLengths(spec.lineStyle, spec.lineWidth)};
                 ctx.setLineDash(0, pen.dash);
-                StrokeCover::add(ctx, curveOf(page, s, mx, my, resolution, scratch), pen, color, resolution, window);
+                // A vector export thins a solid line to the printer's grid (a dashed one would
+                // dash differently).
+                const double curveGrid =
+                    std::isfinite(resolution) || !pen.dash.empty() ? resolution : vectorThinningGrid(ctx);
+                StrokeCover::add(ctx, curveOf(page, s, mx, my, curveGrid, scratch), pen, color, resolution, window);
                 ctx.strokePath();
                 ctx.restoreGState();
                 if (kind == PlotKind::lineSymbol) drawSymbols(spec, points, color, ctx);
