@@ -886,7 +886,9 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     // Where the colour is opaque, a connector lying on pixels the levels paint whole is left out:
     // it would paint them over with the same colour.
     std::optional<WholePixels> whole;
-    if (thinLevels(ordered.size(), at, half, resolution, window, bars)) {
+    // Vector output merges levels on the printer's grid; the connectors it keeps whole.
+    const double levelGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
+    if (thinLevels(ordered.size(), at, half, levelGrid, window, bars)) {
         if (color.a >= 1 && WholePixels::fits(window, resolution)) whole.emplace(window, resolution);
         for (const std::array<Point, 2>& bar : bars) {
             ctx.move(bar[0]);

@@ -1191,6 +1191,7 @@ private slots:
         QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
         QTest::newRow("noisy line") << "noise" << int(PlotKind::line) << 50000 << 3.0;
         QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 50000 << 3.0;
+        QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 1.2;
     }
     void vectorExportsThinDenseData() {
         QFETCH(QString, shape);
