@@ -6,7 +6,11 @@
 // helpers that compose pixels themselves are never reached through this one.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "app/render/DrawingContext.hpp"
+#include "app/render/Geometry.hpp"
 
 namespace lumetrax {
 
@@ -32,5 +36,11 @@ inline double printerColumns(double points) {
 // The grid dense data may be thinned to on vector output: the printer grid of `ctx`, none
 // (infinite) on bitmaps and on contexts that are no vector output.
 double vectorThinningGrid(const DrawingContext& ctx);
+
+// Of marks of one style and no transparency at `points`, in drawing order, the last of each cell
+// of a grid of `cellsPerUnit` cells per unit, into `out` in their order: it is drawn over the
+// others in its cell, which it covers but for a strip narrower than the cell along its edge.
+// Returns false, leaving `out` as it was, when no cell holds two points (or the grid is none).
+bool lastMarkPerCell(std::span<const Point> points, double cellsPerUnit, std::vector<Point>& out);
 
 }  // namespace lumetrax

@@ -1182,6 +1182,30 @@ private slots:
         QVERIFY(std::isinf(vectorThinningGrid(recorder)));
     }
 
+    // Of marks on one printer grid cell the last is kept, the rest in their order; a point off
+    // any cell (not a number, or far beyond the page) keeps its own.
+    void marksKeptPerCell() {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const std::vector<Point> points{{0.01, 0.01}, {1, 1},   {0.05, 0.02}, {nan, 0}, {1.04, 1.01},
+                                        {2, 2},       {nan, 0}, {-0.01, 0},   {1e12, 0}};
+        std::vector<Point> out{{7, 7}};
+        // Cells 0.1 wide: (0.01, 0.01) and (0.05, 0.02) share one, as do (1, 1) and (1.04, 1.01);
+        // (-0.01, 0) lies in the cell left of the first.
+        QVERIFY(lumetrax::lastMarkPerCell(points, 10, out));
+        const std::vector<std::pair<double, double>> expected{{0.05, 0.02}, {nan, 0},   {1.04, 1.01}, {2, 2},
+                                                              {nan, 0},     {-0.01, 0}, {1e12, 0}};
+        QCOMPARE(out.size(), expected.size());
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            QVERIFY(out[k].x == expected[k].first || (std::isnan(out[k].x) && std::isnan(expected[k].first)));
+            QCOMPARE(out[k].y, expected[k].second);
+        }
+        // Nothing shares a cell on a finer grid, nor on none: `out` stays as it was.
+        out = {{7, 7}};
+        QVERIFY(!lumetrax::lastMarkPerCell(points, 1000, out));
+        QVERIFY(!lumetrax::lastMarkPerCell(points, std::numeric_limits<double>::infinity(), out));
+        QCOMPARE(out.size(), std::size_t(1));
+    }
+
     // A vector export thins dense data to the printer's grid: far less is written, and the PDF
     // rendered at 1,200 dpi is the exact one within anti-aliasing.
     void vectorExportsThinDenseData_data() {
@@ -1191,6 +1215,8 @@ private slots:
         QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
         QTest::newRow("noisy line") << "noise" << int(PlotKind::line) << 50000 << 3.0;
         QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 50000 << 3.0;
+        QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << 50000 << 1.2;
+        QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03;
         QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 1.2;
     }
     void vectorExportsThinDenseData() {
