@@ -493,6 +493,11 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
             case PlotKind::area: {
                 const std::vector<std::vector<Point>> runs = lineRuns(s.x, s.y, mx, my);
                 const double base = baselineY(my, plotRect);
+                // A vector export thins the curve to the printer's grid: the fill's edge always,
+                // the outline where it is solid (a dashed one would dash differently).
+                const double edgeGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
+                const std::vector<double> outlineDash = dashLengths(spec.lineStyle, spec.lineWidth);
+                const double outlineGrid = outlineDash.empty() ? edgeGrid : resolution;
                 ctx.saveGState();
                 ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
                 // A polygon of very many edges (a curve crossing the plot again and again) is filled
@@ -512,7 +517,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                         std::vector<Point> polygon;
                         // Only the upper edge is thinned: the outline covers it. The lower one shows
                         // as the fill's own edge, whose anti-aliasing thinning would change.
-                        if (PolylineReduction::reduce(upper, resolution, scratch)) upper.swap(scratch);
+                        if (PolylineReduction::reduce(upper, edgeGrid, scratch)) upper.swap(scratch);
                         polygon.reserve(upper.size() + lower.size());
                         polygon.insert(polygon.end(), upper.begin(), upper.end());
                         polygon.insert(polygon.end(), lower.rbegin(), lower.rend());
@@ -522,7 +527,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     for (const std::vector<Point>& run : runs) {
                         if (run.size() < 2) continue;
                         const std::vector<Point>* edge = &run;
-                        if (PolylineReduction::reduce(run, resolution, scratch)) edge = &scratch;
+                        if (PolylineReduction::reduce(run, edgeGrid, scratch)) edge = &scratch;
                         std::vector<Point> polygon;
                         polygon.reserve(edge->size() + 2);
                         polygon.push_back({edge->front().x, base});
@@ -536,12 +541,11 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setStrokeColor(color);
                 ctx.setLineWidth(spec.lineWidth);
                 ctx.setLineJoin(LineJoin::round);
-                const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round,
-                                           dashLengths(spec.lineStyle, spec.lineWidth)};
+                const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round, outlineDash};
                 ctx.setLineDash(0, pen.dash);
                 Polylines outline;
                 for (const std::vector<Point>& run : runs)
-                    if (run.size() > 1) addRun(run, resolution, scratch, outline);
+                    if (run.size() > 1) addRun(run, outlineGrid, scratch, outline);
                 StrokeCover::add(ctx, outline, pen, color, resolution, window);
                 ctx.strokePath();
                 ctx.restoreGState();

@@ -1218,6 +1218,7 @@ private slots:
         QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << 50000 << 1.2;
         QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03;
         QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 1.2;
+        QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0;
     }
     void vectorExportsThinDenseData() {
         QFETCH(QString, shape);
