@@ -878,4 +878,13 @@ double CairoContext::resolution() const {
     return bitmap ? perUnit : 10 * perUnit;
 }
 
+double CairoContext::printerGrid() const {
+    cairo_surface_t* target = cairo_get_target(cr_);
+    if (forScreen_ || thins_ || cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE)
+        return std::numeric_limits<double>::infinity();
+    double dx = 1, dy = 0;
+    cairo_user_to_device_distance(cr_, &dx, &dy);
+    return printerColumns(std::hypot(dx, dy));
+}
+
 }  // namespace lumetrax

@@ -17,6 +17,7 @@
 #include "app/render/DrawingContext.hpp"
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/TextService.hpp"
+#include "app/render/VectorThinning.hpp"
 
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
@@ -27,7 +28,7 @@ namespace MarkStamps {
 struct ClipMask;
 }
 
-class CairoContext : public DrawingContext, public ScreenOutput {
+class CairoContext : public DrawingContext, public ScreenOutput, public VectorOutput {
 public:
     // Draws into `cr` (a reference is kept until destruction); text is placed with the metrics of
     // `text`, which must outlive the context.
@@ -87,6 +88,9 @@ public:
     // once per device pixel too), drawing everything else exactly.
     bool thinsDenseData() const override { return forScreen_ || thins_; }
     void setThinsDenseData(bool thins) { thins_ = thins; }
+    // On a vector surface (a PDF page) drawn as exact output, 1/1200 inch per device point;
+    // infinite on image surfaces.
+    double printerGrid() const override;
 
     cairo_t* cairo() const { return cr_; }
     // How many marks drawMarks has placed from one definition so far, and about how many bytes of

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/render/PlotRenderer.hpp"
+#include "app/render/VectorThinning.hpp"
 #include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
@@ -60,6 +61,12 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
     if (at.empty()) return;
     const bool linesOnly = plot.symbol == SymbolShape::cross || plot.symbol == SymbolShape::plus;
     const Path mark = symbolPath(plot.symbol, shift, plot.symbolSize);
+    // On vector output, opaque marks of one style are written once per printer grid cell, where
+    // there are enough to be defined once (fewer stay each a path of their own, every one kept).
+    std::vector<Point> kept;
+    if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
+        lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
+        at = kept;
     if (ctx.drawMarks(mark, at, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke,
                       plot.symbolFilled ? color : Color::white(), color, std::max(0.12 * plot.symbolSize, 0.6)))
         return;

@@ -1,5 +1,5 @@
 // Thinning of polylines far denser than the output can show: consecutive points that fall into
-// one column of the output's grid (a device pixel, or a tenth of a point on vector output) are
+// one column of the output's grid (a device pixel, or 1/1200 inch on vector output) are
 // cut to the first, lowest, highest and last of them, in their order. The thinned line covers the
 // same columns over the same heights, so it draws the same at that resolution, while a curve of
 // a million points reaches the drawing context as a few thousand.

@@ -6,6 +6,7 @@
 // the file (see Limits).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,10 +14,11 @@
 
 #include "app/render/DrawingContext.hpp"
 #include "app/render/TextService.hpp"
+#include "app/render/VectorThinning.hpp"
 
 namespace lumetrax {
 
-class SVGContext : public DrawingContext {
+class SVGContext : public DrawingContext, public VectorOutput {
 public:
     // What common readers parse. librsvg's XML parser stops ("Premature end of data") once about
     // 10 MB go by without a break it can let go of its buffer at, which attributes of a few
@@ -57,6 +59,8 @@ public:
     // From markDefinitionMinimum marks: one <symbol> in the definitions and a <use> per point.
     bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                    const Color& stroke, double lineWidth) override;
+    // 1/1200 inch per point of the page, through the current transform.
+    double printerGrid() const override { return printerColumns(std::hypot(state_.ctm.a, state_.ctm.b)); }
 
     // Tests make the limits small to see pieces and groups on small pages.
     void setLimits(const Limits& limits) { limits_ = limits; }

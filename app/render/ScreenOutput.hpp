@@ -4,7 +4,8 @@
 // pixel column's first, lowest, highest and last point, strokes that the rest of a path paints
 // over are left out, and marks of one style on one device pixel are stamped once. Such leaving
 // out only ever acts where it takes something out: a picture with nothing to leave out is drawn
-// exactly as it would be without it. PDF and SVG exports are exact and get every point.
+// exactly as it would be without it. PDF and SVG exports leave out only what no printer can show
+// (VectorThinning).
 #pragma once
 
 #include "app/render/DrawingContext.hpp"

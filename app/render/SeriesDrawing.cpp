@@ -29,6 +29,7 @@
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/StrokeCover.hpp"
 #include "app/render/ValueLabels.hpp"
+#include "app/render/VectorThinning.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
@@ -425,7 +426,11 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const StrokeCover::Pen pen{spec.lineWidth, LineCap::round, LineJoin::round,
                                            dashLengths(spec.lineStyle, spec.lineWidth)};
                 ctx.setLineDash(0, pen.dash);
-                StrokeCover::add(ctx, curveOf(page, s, mx, my, resolution, scratch), pen, color, resolution, window);
+                // A vector export thins a solid line to the printer's grid (a dashed one would
+                // dash differently).
+                const double curveGrid =
+                    std::isfinite(resolution) || !pen.dash.empty() ? resolution : vectorThinningGrid(ctx);
+                StrokeCover::add(ctx, curveOf(page, s, mx, my, curveGrid, scratch), pen, color, resolution, window);
                 ctx.strokePath();
                 ctx.restoreGState();
                 if (kind == PlotKind::lineSymbol) drawSymbols(spec, points, color, ctx);
@@ -490,6 +495,11 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
             case PlotKind::area: {
                 const std::vector<std::vector<Point>> runs = lineRuns(s.x, s.y, mx, my);
                 const double base = baselineY(my, plotRect);
+                // A vector export thins the curve to the printer's grid: the fill's edge always,
+                // the outline where it is solid (a dashed one would dash differently).
+                const double edgeGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
+                const std::vector<double> outlineDash = dashLengths(spec.lineStyle, spec.lineWidth);
+                const double outlineGrid = outlineDash.empty() ? edgeGrid : resolution;
                 ctx.saveGState();
                 ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
                 // A polygon of very many edges (a curve crossing the plot again and again) is filled
@@ -509,7 +519,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                         std::vector<Point> polygon;
                         // Only the upper edge is thinned: the outline covers it. The lower one shows
                         // as the fill's own edge, whose anti-aliasing thinning would change.
-                        if (PolylineReduction::reduce(upper, resolution, scratch)) upper.swap(scratch);
+                        if (PolylineReduction::reduce(upper, edgeGrid, scratch)) upper.swap(scratch);
                         polygon.reserve(upper.size() + lower.size());
                         polygon.insert(polygon.end(), upper.begin(), upper.end());
                         polygon.insert(polygon.end(), lower.rbegin(), lower.rend());
@@ -519,7 +529,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     for (const std::vector<Point>& run : runs) {
                         if (run.size() < 2) continue;
                         const std::vector<Point>* edge = &run;
-                        if (PolylineReduction::reduce(run, resolution, scratch)) edge = &scratch;
+                        if (PolylineReduction::reduce(run, edgeGrid, scratch)) edge = &scratch;
                         std::vector<Point> polygon;
                         polygon.reserve(edge->size() + 2);
                         polygon.push_back({edge->front().x, base});
@@ -533,12 +543,11 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setStrokeColor(color);
                 ctx.setLineWidth(spec.lineWidth);
                 ctx.setLineJoin(LineJoin::round);
-                const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round,
-                                           dashLengths(spec.lineStyle, spec.lineWidth)};
+                const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round, outlineDash};
                 ctx.setLineDash(0, pen.dash);
                 Polylines outline;
                 for (const std::vector<Point>& run : runs)
-                    if (run.size() > 1) addRun(run, resolution, scratch, outline);
+                    if (run.size() > 1) addRun(run, outlineGrid, scratch, outline);
                 RetracedSegments::add(ctx, outline, pen, color, resolution, window);
                 ctx.strokePath();
                 ctx.restoreGState();
@@ -883,7 +892,9 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     // Where the colour is opaque, a connector lying on pixels the levels paint whole is left out:
     // it would paint them over with the same colour.
     std::optional<WholePixels> whole;
-    if (thinLevels(ordered.size(), at, half, resolution, window, bars)) {
+    // Vector output merges levels on the printer's grid; the connectors it keeps whole.
+    const double levelGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
+    if (thinLevels(ordered.size(), at, half, levelGrid, window, bars)) {
         if (color.a >= 1 && WholePixels::fits(window, resolution)) whole.emplace(window, resolution);
         for (const std::array<Point, 2>& bar : bars) {
             ctx.move(bar[0]);

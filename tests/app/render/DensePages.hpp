@@ -3,12 +3,19 @@
 // other: the check that every reduced plot kind stays the same within anti-aliasing.
 #pragma once
 
+#include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
+#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -19,6 +26,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "app/render/SVGContext.hpp"
 #include "app/render/ReducedPicture.hpp"
 #include "core/model/Project.hpp"
 
@@ -137,6 +145,64 @@ struct DensePage {
         return image;
     }
 };
+
+// Vector contexts that never thin to the printer's grid, writing every point as exports did
+// before they thinned.
+class ExactPDFContext : public CairoContext {
+public:
+    using CairoContext::CairoContext;
+    double printerGrid() const override { return std::numeric_limits<double>::infinity(); }
+};
+class ExactSVGContext : public SVGContext {
+public:
+    using SVGContext::SVGContext;
+    double printerGrid() const override { return std::numeric_limits<double>::infinity(); }
+};
+
+// The page as a PDF, thinned to the printer's grid as an export draws it or `exact`.
+inline std::string pdfOf(const DensePage& page, bool exact) {
+    std::string pdf;
+    auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    const Size size = page.size();
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &pdf, size.width, size.height);
+    cairo_t* cr = cairo_create(surface);
+    {
+        std::unique_ptr<CairoContext> context =
+            exact ? std::make_unique<ExactPDFContext>(cr) : std::make_unique<CairoContext>(cr);
+        PlotRenderer(page.graph, page.project, 0).render(*context, size);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pdf;
+}
+
+// The page as an SVG document, thinned or `exact`.
+inline std::string svgOf(const DensePage& page, bool exact) {
+    std::unique_ptr<SVGContext> context =
+        exact ? std::make_unique<ExactSVGContext>(page.size()) : std::make_unique<SVGContext>(page.size());
+    PlotRenderer(page.graph, page.project, 0).render(*context, page.size());
+    return context->document();
+}
+
+// A PDF rendered by poppler at `dpi`, on white; a null image where that fails.
+inline QImage popplerPicture(const std::string& pdf, double dpi) {
+    const QString tool = QStandardPaths::findExecutable("pdftoppm");
+    QTemporaryDir dir;
+    if (tool.isEmpty() || !dir.isValid()) return {};
+    QFile file(dir.filePath("page.pdf"));
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(pdf.data(), static_cast<qint64>(pdf.size()));
+    file.close();
+    QProcess poppler;
+    poppler.start(tool,
+                  {"-r", QString::number(dpi), "-png", "-singlefile", dir.filePath("page.pdf"), dir.filePath("page")});
+    if (!poppler.waitForFinished(120000) || poppler.exitCode() != 0) return {};
+    return QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+}
 
 // A recording of the calls a bitmap of `pixelsPerPoint` would get (a plain recording context
 // stands for vector output, a tenth of a point fine).

@@ -18,6 +18,7 @@
 
 #include "app/render/DensePages.hpp"
 #include "app/render/GraphExporter.hpp"
+#include "app/render/PDFContent.hpp"
 #include "app/render/PageFixtures.hpp"
 #include "app/render/PolylineReduction.hpp"
 #include "app/render/ReducedPicture.hpp"
@@ -934,6 +935,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("rows");
         QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 100000;
+        QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << 100000;
+        QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 100000;
         QTest::newRow("line with masked points") << "masked" << int(PlotKind::line) << 100000;
         QTest::newRow("line of steps") << "steps" << int(PlotKind::line) << 100000;
         QTest::newRow("line and markers") << "wave" << int(PlotKind::lineSymbol) << 60000;
@@ -1150,6 +1153,123 @@ private slots:
         cairo_surface_destroy(recording);
         RecordingContext recorder;
         QCOMPARE(recorder.resolution(), 10.0);
+    }
+
+    // The printer's grid (1/1200 inch) through the transform on PDF and SVG output; none on
+    // bitmaps, on bitmap exports and on recordings.
+    void printerGrid() {
+        const double perPoint = 1200.0 / 72;
+        cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(nullptr, nullptr, 100, 100);
+        cairo_t* cr = cairo_create(pdf);
+        {
+            CairoContext ctx(cr);
+            QVERIFY(near(vectorThinningGrid(ctx), perPoint, 1e-12));
+            ctx.scaleBy(0.5, 3);
+            QVERIFY(near(vectorThinningGrid(ctx), perPoint / 2, 1e-12));
+            ctx.setThinsDenseData(true);
+            QVERIFY(std::isinf(vectorThinningGrid(ctx)));
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(pdf);
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+        cr = cairo_create(image);
+        {
+            CairoContext ctx(cr);
+            QVERIFY(std::isinf(vectorThinningGrid(ctx)));
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(image);
+        SVGContext svg({100, 100});
+        QVERIFY(near(vectorThinningGrid(svg), perPoint, 1e-12));
+        svg.rotate(0.5);
+        svg.scaleBy(2, 1);
+        QVERIFY(near(vectorThinningGrid(svg), 2 * perPoint, 1e-12));
+        RecordingContext recorder;
+        recorder.setDrawsForScreen(false);
+        QVERIFY(std::isinf(vectorThinningGrid(recorder)));
+    }
+
+    // Of marks on one printer grid cell the last is kept, the rest in their order; a point off
+    // any cell (not a number, or far beyond the page) keeps its own.
+    void marksKeptPerCell() {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const std::vector<Point> points{{0.01, 0.01}, {1, 1},   {0.05, 0.02}, {nan, 0}, {1.04, 1.01},
+                                        {2, 2},       {nan, 0}, {-0.01, 0},   {1e12, 0}};
+        std::vector<Point> out{{7, 7}};
+        // Cells 0.1 wide: (0.01, 0.01) and (0.05, 0.02) share one, as do (1, 1) and (1.04, 1.01);
+        // (-0.01, 0) lies in the cell left of the first.
+        QVERIFY(lumetrax::lastMarkPerCell(points, 10, out));
+        const std::vector<std::pair<double, double>> expected{{0.05, 0.02}, {nan, 0},   {1.04, 1.01}, {2, 2},
+                                                              {nan, 0},     {-0.01, 0}, {1e12, 0}};
+        QCOMPARE(out.size(), expected.size());
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            QVERIFY(out[k].x == expected[k].first || (std::isnan(out[k].x) && std::isnan(expected[k].first)));
+            QCOMPARE(out[k].y, expected[k].second);
+        }
+        // Nothing shares a cell on a finer grid, nor on none: `out` stays as it was.
+        out = {{7, 7}};
+        QVERIFY(!lumetrax::lastMarkPerCell(points, 1000, out));
+        QVERIFY(!lumetrax::lastMarkPerCell(points, std::numeric_limits<double>::infinity(), out));
+        QCOMPARE(out.size(), std::size_t(1));
+    }
+
+    // A vector export thins dense data to the printer's grid: far less is written, and the PDF
+    // rendered at 1,200 dpi is the exact one within anti-aliasing.
+    void vectorExportsThinDenseData_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
+        QTest::newRow("noisy line") << "noise" << int(PlotKind::line) << 50000 << 3.0;
+        QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 50000 << 3.0;
+        QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << 50000 << 1.2;
+        QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03;
+        QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 1.2;
+        QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0;
+    }
+    void vectorExportsThinDenseData() {
+        QFETCH(QString, shape);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        QFETCH(double, smaller);
+        DensePage page(shape.toStdString(), static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
+        // Small enough for a picture at 1,200 dpi, the plot still some 2,000 printer columns wide.
+        page.graph.widthCM = 6;
+        page.graph.heightCM = 4;
+        const std::string exact = pdfOf(page, true), thinned = pdfOf(page, false);
+        QVERIFY2(double(thinned.size()) * smaller < double(exact.size()),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinned.size()).arg(exact.size())));
+        const std::size_t svgThinned = svgOf(page, false).size(), svgExact = svgOf(page, true).size();
+        QVERIFY2(double(svgThinned) * smaller < double(svgExact),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(svgThinned).arg(svgExact)));
+        const QImage a = popplerPicture(exact, 1200), b = popplerPicture(thinned, 1200);
+        if (a.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QCOMPARE(b.size(), a.size());
+        const Stray s = stray(a, b);
+        QVERIFY2(s.painted > 100000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
+    }
+
+    // A dashed line is written whole however dense: thinned, it would dash differently.
+    void denseDashedLineWrittenWhole() {
+        DenseOptions options;
+        options.lineStyle = LineStyle::dash;
+        const DensePage page("noise", PlotKind::line, 20000, options);
+        QCOMPARE(svgOf(page, false), svgOf(page, true));
+    }
+
+    // Pages with nothing denser than the printer shows are written as before, byte for byte.
+    void smallVectorExportsUnchanged_data() { smallExportsUnchanged_data(); }
+    void smallVectorExportsUnchanged() {
+        QFETCH(int, kind);
+        const DensePage page("wave", static_cast<PlotKind>(kind), 300);
+        QCOMPARE(svgOf(page, false), svgOf(page, true));
+        const std::vector<PDFStream> thinned = pdfStreams(pdfOf(page, false)), exact = pdfStreams(pdfOf(page, true));
+        QCOMPARE(thinned.size(), exact.size());
+        for (std::size_t k = 0; k < exact.size(); ++k) {
+            QCOMPARE(thinned[k].dictionary, exact[k].dictionary);
+            QVERIFY(thinned[k].content == exact[k].content);
+        }
     }
 
     // Every kind reduced on a bitmap (lines turning back, energy levels, sticks, areas to the
