@@ -5,12 +5,15 @@
 // eq. 3.31) with the interquartile bar and the median. Data points jitter by a fixed function of
 // their index, so the same data always draw the same way. Where the picture may be reduced, many
 // outliers or points go to the context as one set of marks, which a bitmap stamps and a screen
-// thins per device pixel.
+// thins per device pixel. A vector export leaves out the many points and outliers that no printer
+// can show under the others.
 #include <algorithm>
 #include <cmath>
 
+#include "app/render/BubbleCover.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/ScreenOutput.hpp"
+#include "app/render/VectorThinning.hpp"
 
 namespace lumetrax {
 
@@ -18,6 +21,10 @@ namespace {
 
 constexpr double sqrtTwoPi = 2.5066282746310002;
 constexpr int densityPoints = 81;
+// A vector export tests the cover of its dots on cells this many to a dot's width (the inner disc
+// counted as covered shrinks by a cell or two on each side), at most this many along the plot.
+constexpr double coverCellsPerDot = 16;
+constexpr double mostCoverCells = 4096;
 // Up to this many values the density is summed term by term; beyond, from a table of the kernel.
 constexpr std::size_t exactDensityLimit = 10000;
 // The table's steps per bandwidth, and how far it reaches: at 9 bandwidths the kernel has fallen
@@ -42,9 +49,36 @@ bool drawnAsSet(const Path& mark, const std::vector<Point>& at, PathDrawingMode 
     return ctx.drawMarks(mark, at, mode, fill, stroke, lineWidth);
 }
 
+// On vector output, of many translucent dots of one colour those that the others cover everywhere
+// they paint, so deeply that under half a level of 255 shows through, on cells of the printer's
+// grid or coarser: one colour paints the same in any order, so such a dot changes nothing a
+// printer shows. `clip` holds all that is drawn. Fewer dots stay as they are. Returns whether any
+// was left out.
+bool leaveOutBuried(std::vector<Point>& at, double diameter, const Color& fill, const Rect& clip,
+                    const DrawingContext& ctx) {
+    if (at.size() < DrawingContext::markDefinitionMinimum) return false;
+    const double grid = vectorThinningGrid(ctx);
+    if (!std::isfinite(grid)) return false;
+    const std::vector<double> diameters(at.size(), diameter);
+    const double cellsAlong =
+        std::clamp(std::max(clip.width, clip.height) * coverCellsPerDot / diameter, 768.0, mostCoverCells);
+    const std::vector<bool> out = BubbleCover::leftOut(at, diameters, clip, grid, fill.a, 0, cellsAlong);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < at.size(); ++k)
+        if (!out[k]) at[kept++] = at[k];
+    const bool thinned = kept < at.size();
+    at.resize(kept);
+    return thinned;
+}
+
 // Filled circles of one diameter at the points, translucent in the fill colour already set.
-void fillCircles(const std::vector<Point>& at, double diameter, const Color& fill, DrawingContext& ctx) {
-    if (drawnAsSet(Path::circle({0, 0}, diameter), at, PathDrawingMode::fill, fill, fill, 1, ctx)) return;
+void fillCircles(std::vector<Point>& at, double diameter, const Color& fill, const Rect& clip, DrawingContext& ctx) {
+    // Once some are left out the file differs anyway: the rest go as one set of marks, which a
+    // vector file writes once and places at each point.
+    const Path mark = Path::circle({0, 0}, diameter);
+    if (leaveOutBuried(at, diameter, fill, clip, ctx) && ctx.drawMarks(mark, at, PathDrawingMode::fill, fill, fill, 1))
+        return;
+    if (drawnAsSet(mark, at, PathDrawingMode::fill, fill, fill, 1, ctx)) return;
     for (const Point& p : at) {
         ctx.addPath(Path::circle(p, diameter));
         ctx.drawPath(PathDrawingMode::fill);
@@ -81,7 +115,7 @@ void tabulatedKernelSums(std::span<const double> values, double lo, double hi, d
 }  // namespace
 
 void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
-                             const Mapper& mx, const Mapper& my, const Rect&, DrawingContext& ctx) {
+                             const Mapper& mx, const Mapper& my, const Rect& plotRect, DrawingContext& ctx) {
     const std::optional<double> x1 = mx.map(1);
     if (!x1) return;
     std::optional<double> x2 = mx.map(2);
@@ -96,11 +130,14 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
     ctx.saveGState();
     ctx.setLineWidth(lineWidth);
     if (plot.kind == PlotKind::violin) {
-        drawViolins(boxes, plot, color, mx, my, w, ctx);
+        drawViolins(boxes, plot, color, mx, my, w, plotRect, ctx);
         ctx.restoreGState();
         return;
     }
     const bool showPoints = plot.showPoints.value_or(false);
+    // The series are clipped to the plot grown by a point.
+    const Rect clip = plotRect.insetBy(-1, -1);
+    std::vector<Point> kept;
     for (std::size_t k = 0; k < boxes.size(); ++k) {
         const std::optional<double> xc = mx.map(static_cast<double>(k + 1));
         if (!xc) continue;
@@ -138,6 +175,10 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         std::vector<Point> at;
         for (double value : st.outliers)
             if (const std::optional<double> y = my.map(value)) at.push_back({x, *y});
+        // On vector output, of many opaque rings only the last on each printer grid cell.
+        if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
+            lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
+            at.swap(kept);
         if (!drawnAsSet(Path::circle({0, 0}, 5), at, PathDrawingMode::stroke, color, color, lineWidth, ctx)) {
             for (const Point& p : at) {
                 ctx.addPath(Path::circle(p, 5));
@@ -151,7 +192,7 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
             at.clear();
             for (std::size_t j = 0; j < data.size(); ++j)
                 if (const std::optional<double> y = my.map(data[j])) at.push_back({x + w * jitter(j) * 0.7, *y});
-            fillCircles(at, 3.2, fill, ctx);
+            fillCircles(at, 3.2, fill, clip, ctx);
         }
     }
     ctx.restoreGState();
@@ -208,8 +249,10 @@ std::vector<double> PlotRenderer::violinDensity(std::span<const double> data, co
 }
 
 void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
-                               const Mapper& mx, const Mapper& my, double w, DrawingContext& ctx) {
+                               const Mapper& mx, const Mapper& my, double w, const Rect& plotRect,
+                               DrawingContext& ctx) {
     const bool showPoints = plot.showPoints.value_or(false);
+    const Rect clip = plotRect.insetBy(-1, -1);
     for (std::size_t k = 0; k < boxes.size(); ++k) {
         const std::optional<double> xc = mx.map(static_cast<double>(k + 1));
         if (!xc) continue;
@@ -266,7 +309,7 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
                 if (const std::optional<double> y = my.map(value)) at.push_back({x + jitter(j) * w * 0.25, *y});
                 ++j;
             }
-            fillCircles(at, 2.8, fill, ctx);
+            fillCircles(at, 2.8, fill, clip, ctx);
         }
     }
 }

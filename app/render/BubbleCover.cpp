@@ -22,10 +22,6 @@ namespace {
 
 // Beyond this many cells a side the area is not mapped (a page that large is not on a screen).
 constexpr double mostCells = 16384;
-// The cells are made wider than a device pixel where the area holds more than this many pixels
-// along its longer side (a bitmap export at a high resolution): a bubble's test then looks at as
-// many cells as on a canvas. Each cell's margin grows with it, so a wider cell only keeps more.
-constexpr double cellsAlongLongerSide = 768;
 
 // Per cell, how many kept bubbles cover it whole, counted up to one more than enough, and a bit
 // per cell for each of the two marks: enough, and one to spare.
@@ -186,16 +182,17 @@ long long ceilOf(double v) {
 }  // namespace
 
 std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
-                          double perUnit, double fillAlpha, double lineWidth) {
+                          double perUnit, double fillAlpha, double lineWidth, double cellsAlong) {
     const std::size_t n = std::min(centres.size(), diameters.size());
     std::vector<bool> out(n, false);
     const double through = 1 - std::clamp(fillAlpha, 0.0, 1.0);
     if (!(perUnit > 0) || !std::isfinite(perUnit) || !(through < 1) || !(area.width > 0) || !(area.height > 0))
         return out;
-    // Coverings until what shows through is under half a level.
+    // Coverings until what shows through is under half a level. Each cell's margin grows with the
+    // cell, so a wider cell only keeps more.
     const auto enough = static_cast<std::uint8_t>(
         through <= 0 ? 1 : std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
-    const double cell = std::max(1 / perUnit, std::max(area.width, area.height) / cellsAlongLongerSide);
+    const double cell = std::max(1 / perUnit, std::max(area.width, area.height) / std::max(cellsAlong, 1.0));
     const double columnsD = std::ceil(area.width / cell), rowsD = std::ceil(area.height / cell);
     if (!(columnsD <= mostCells && rowsD <= mostCells)) return out;
     const auto columns = static_cast<long long>(columnsD), rows = static_cast<long long>(rowsD);

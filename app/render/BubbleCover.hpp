@@ -17,8 +17,10 @@ namespace lumetrax::BubbleCover {
 // left out. A bubble is left out when every place it paints, within `area`, lies in cells (a
 // device pixel, or a few on a large bitmap) that enough bubbles kept before it cover whole, so
 // many that what shows through them is under half a level of 255; places outside `area` are
-// never covered (the drawing is clipped there).
+// never covered (the drawing is clipped there). Cells are made wider than a device pixel where
+// the area's longer side holds more than `cellsAlong` of them (a bitmap export at a high
+// resolution): a bubble's test then looks at as many cells as on a canvas.
 std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
-                          double perUnit, double fillAlpha, double lineWidth);
+                          double perUnit, double fillAlpha, double lineWidth, double cellsAlong = 768);
 
 }  // namespace lumetrax::BubbleCover

@@ -251,7 +251,8 @@ public:
     static void drawBoxes(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
                           const Mapper& mx, const Mapper& my, const Rect& plotRect, DrawingContext& ctx);
     static void drawViolins(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
-                            const Mapper& mx, const Mapper& my, double width, DrawingContext& ctx);
+                            const Mapper& mx, const Mapper& my, double width, const Rect& plotRect,
+                            DrawingContext& ctx);
     // A violin's Gaussian kernel density of the finite values at its 81 points from their smallest
     // to their largest value, not yet scaled to its widest point; empty when the violin draws
     // nothing (fewer than two values, or all equal).

@@ -5,8 +5,9 @@
 // the inner bar and median dot, and the state left as it was; the density of many values from the
 // kernel's table against the term-by-term sum, and of values whose spread overflows against the
 // same values made smaller, dense boxes and violins with their points on the
-// screen against the exact picture, small ones drawn as exported, and summaries worked out once
-// while a column's cells stay the same.
+// screen against the exact picture, small ones drawn as exported, dense ones exported to PDF and
+// SVG without the points buried under others (at 1,200 dpi the exact picture within
+// anti-aliasing), and summaries worked out once while a column's cells stay the same.
 #include <QtTest>
 
 #include <numeric>
@@ -14,6 +15,7 @@
 #include <random>
 
 #include "app/render/BoxSummaries.hpp"
+#include "app/render/DensePages.hpp"
 #include "app/render/PageFixtures.hpp"
 #include "app/render/ReducedPicture.hpp"
 #include "core/analysis/BoxStats.hpp"
@@ -82,6 +84,13 @@ std::vector<double> referenceDensity(Values v) {
     return d;
 }
 
+// A recording with the printer's grid of a PDF or SVG export, 1/1200 inch.
+class PrinterRecorder : public RecordingContext, public VectorOutput {
+public:
+    PrinterRecorder() { setDrawsForScreen(false); }
+    double printerGrid() const override { return printerColumns(1); }
+};
+
 // A page of one box or violin plot with its points over n values of a column: a skewed cloud
 // with a long tail of outliers, or values over decades on a logarithmic Y axis.
 struct DenseBoxPage {
@@ -106,6 +115,8 @@ struct DenseBoxPage {
         graph.yAxis.logScale = log;
         project.worksheets.push_back(sheet.sheet);
     }
+
+    Size size() const { return {graph.widthCM / 2.54 * 72, graph.heightCM / 2.54 * 72}; }
 };
 
 }  // namespace
@@ -430,6 +441,75 @@ private slots:
         QVERIFY2(s.small(), qPrintable(s.text()));
         QVERIFY2(reduced.paints * 4 < exact.paints,
                  qPrintable(QString("%1 paints on the screen, %2 exact").arg(reduced.paints).arg(exact.paints)));
+    }
+
+    // A vector export leaves out the points that enough others cover wholly, and of outliers on
+    // one printer grid cell all but the last: far less is written, and the PDF at 1,200 dpi is
+    // the exact one within anti-aliasing.
+    void vectorExportsLeaveOutBuriedPoints_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("boxes") << int(PlotKind::box);
+        QTest::newRow("violins") << int(PlotKind::violin);
+    }
+    void vectorExportsLeaveOutBuriedPoints() {
+        QFETCH(int, kind);
+        DenseBoxPage page(static_cast<PlotKind>(kind), 6000, false);
+        // Small enough for a picture at 1,200 dpi.
+        page.graph.widthCM = 6;
+        page.graph.heightCM = 4;
+        const std::string exact = pdfOf(page, true), thinned = pdfOf(page, false);
+        QVERIFY2(thinned.size() * 4 < exact.size(),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinned.size()).arg(exact.size())));
+        const std::size_t svgThinned = svgOf(page, false).size(), svgExact = svgOf(page, true).size();
+        QVERIFY2(svgThinned * 4 < svgExact,
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(svgThinned).arg(svgExact)));
+        const QImage a = popplerPicture(exact, 1200), b = popplerPicture(thinned, 1200);
+        if (a.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QCOMPARE(b.size(), a.size());
+        const Stray s = stray(a, b);
+        QVERIFY2(s.painted > 100000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
+    }
+
+    // On vector output, of many opaque outlier rings only the last on each printer grid cell is
+    // written: 1,500 within 0.075 points (two cells at most) and 600 half a point apart, each on
+    // a cell of its own. Translucent rings and exact output keep every ring.
+    void outliersKeptPerPrinterCell_data() {
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<bool>("printer");
+        QTest::addColumn<int>("fewest");
+        QTest::addColumn<int>("most");
+        QTest::newRow("opaque, printer's grid") << 1.0 << true << 601 << 602;
+        QTest::newRow("translucent, printer's grid") << 0.5 << true << 2100 << 2100;
+        QTest::newRow("opaque, exact") << 1.0 << false << 2100 << 2100;
+    }
+    void outliersKeptPerPrinterCell() {
+        QFETCH(double, alpha);
+        QFETCH(bool, printer);
+        QFETCH(int, fewest);
+        QFETCH(int, most);
+        Values data;
+        for (int k = 0; k < 20000; ++k) data.push_back(k / 20000.0);
+        for (int k = 0; k < 1500; ++k) data.push_back(60 + k * 1e-5);
+        for (int k = 0; k < 600; ++k) data.push_back(65 + 0.1 * k);
+        const Boxes boxes{box(data)};
+        QCOMPARE(boxes[0].stats.outliers.size(), std::size_t(2100));
+        PrinterRecorder onGrid;
+        RecordingContext exact;
+        exact.setDrawsForScreen(false);
+        RecordingContext& ctx = printer ? onGrid : exact;
+        PlotRenderer::drawBoxes(boxes, spec(PlotKind::box), boxColor.withAlpha(alpha), mx, my, Rect{0, 0, 400, 500},
+                                ctx);
+        const auto rings = ctx.callsOf<RC::AddPath>();
+        QVERIFY2(int(rings.size()) >= fewest && int(rings.size()) <= most, qPrintable(QString::number(rings.size())));
+        // The last of the cluster is among them, and every ring half a point from the next.
+        std::vector<double> centres;
+        for (const auto& ring : rings) centres.push_back(bounds(ring.path).midY());
+        QVERIFY(std::count_if(centres.begin(), centres.end(),
+                              [](double y) { return std::abs(y - (500 - 5 * (60 + 1499e-5))) < 1e-9; }) == 1);
+        for (int k = 0; k < 600; ++k)
+            QVERIFY(std::count_if(centres.begin(), centres.end(),
+                                  [k](double y) { return std::abs(y - (500 - 5 * (65 + 0.1 * k))) < 1e-9; }) == 1);
     }
 
     // A box or violin plot of a few hundred values draws on a screen exactly as an export does.

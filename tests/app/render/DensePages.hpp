@@ -116,6 +116,8 @@ struct DensePage {
         plot.color = {0.8, 0.2, 0.1, opts.alpha};
         plot.lineStyle = opts.lineStyle;
         if (kind == PlotKind::ternary) plot.showPoints = false;
+        if (kind == PlotKind::box || kind == PlotKind::violin) plot.showPoints = true;
+        if (kind == PlotKind::heatmap) plot.heatmapColumns = std::vector<Uuid>{y.id, low.id, z.id};
         if (opts.fillToLower) plot.fillToColumnID = low.id;
         graph.plots = {plot};
         project.worksheets = {sheet};
@@ -159,8 +161,10 @@ public:
     double printerGrid() const override { return std::numeric_limits<double>::infinity(); }
 };
 
-// The page as a PDF, thinned to the printer's grid as an export draws it or `exact`.
-inline std::string pdfOf(const DensePage& page, bool exact) {
+// The page (a DensePage, or any with its graph, project and size()) as a PDF, thinned to the
+// printer's grid as an export draws it or `exact`.
+template <class Page>
+std::string pdfOf(const Page& page, bool exact) {
     std::string pdf;
     auto write = [](void* closure, const unsigned char* data, unsigned int length) {
         static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -181,7 +185,8 @@ inline std::string pdfOf(const DensePage& page, bool exact) {
 }
 
 // The page as an SVG document, thinned or `exact`.
-inline std::string svgOf(const DensePage& page, bool exact) {
+template <class Page>
+std::string svgOf(const Page& page, bool exact) {
     std::unique_ptr<SVGContext> context =
         exact ? std::make_unique<ExactSVGContext>(page.size()) : std::make_unique<SVGContext>(page.size());
     PlotRenderer(page.graph, page.project, 0).render(*context, page.size());

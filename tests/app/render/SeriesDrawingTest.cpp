@@ -1259,7 +1259,11 @@ private slots:
     }
 
     // Pages with nothing denser than the printer shows are written as before, byte for byte.
-    void smallVectorExportsUnchanged_data() { smallExportsUnchanged_data(); }
+    void smallVectorExportsUnchanged_data() {
+        smallExportsUnchanged_data();
+        for (PlotKind kind : {PlotKind::box, PlotKind::violin, PlotKind::heatmap})
+            QTest::newRow(qPrintable(QString::number(int(kind)))) << int(kind);
+    }
     void smallVectorExportsUnchanged() {
         QFETCH(int, kind);
         const DensePage page("wave", static_cast<PlotKind>(kind), 300);
