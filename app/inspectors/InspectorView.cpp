@@ -2,7 +2,12 @@
 #include "app/inspectors/InspectorView.hpp"
 
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <memory>
 
 #include "app/inspectors/FolderInspector.hpp"
 #include "app/inspectors/GraphInspector.hpp"
@@ -18,6 +23,39 @@ namespace {
 // Scroll areas of the column draw their resting scroll bar from a kept picture.
 void cacheScrollBar(QAbstractScrollArea* area) {
     area->setVerticalScrollBar(new CachedScrollBar(Qt::Vertical, area));
+}
+
+// A click that makes the scrolled layout pane shorter (fewer grid rows, so fewer panels to choose)
+// must not move the controls under the pointer, which the view would do in keeping the pane's end
+// at its bottom: the pane's layout keeps below its end the room that holds the view where it was,
+// and gives it up as the view is scrolled back. A view made taller moves as usual.
+void keepScrolledPlace(QScrollArea* area) {
+    QScrollBar* bar = area->verticalScrollBar();
+    auto shownHeight = std::make_shared<int>(area->viewport()->height());
+    auto kept = std::make_shared<int>(0);  // the room added below the layout's own bottom margin
+    auto keep = [area, kept](int room) {
+        QLayout* layout = area->widget() ? area->widget()->layout() : nullptr;
+        if (!layout || room == *kept) return;
+        QMargins margins = layout->contentsMargins();
+        margins.setBottom(margins.bottom() - *kept + room);
+        *kept = room;
+        layout->setContentsMargins(margins);
+    };
+    QObject::connect(bar, &QScrollBar::rangeChanged, area, [area, bar, shownHeight, kept, keep](int, int maximum) {
+        const int shown = area->viewport()->height();
+        const bool paneShorter = shown == *shownHeight;
+        *shownHeight = shown;
+        // Announced before the value is brought within the new range: it is still where it was.
+        const int value = bar->value();
+        QWidget* pane = area->widget();
+        if (!pane || !pane->layout() || !paneShorter || value <= maximum) return;
+        keep(*kept + value - maximum);
+        pane->resize(pane->width(), value + shown);
+    });
+    QObject::connect(bar, &QScrollBar::valueChanged, area, [bar, kept, keep](int value) {
+        // Scrolled back towards the top: the room below the view's bottom is given up.
+        if (*kept > 0) keep(std::max(0, *kept - (bar->maximum() - value)));
+    });
 }
 
 }  // namespace
@@ -85,6 +123,7 @@ void InspectorView::showSelection() {
         dropPane();
         auto* pane = new LayoutInspector(state_, layout->id, this);
         cacheScrollBar(pane);
+        keepScrolledPlace(pane);
         editor_ = pane;
         shownItem_ = selection;
         addWidget(editor_);

@@ -25,13 +25,17 @@ const std::string& ExportPage::name() const {
     return std::visit([](const auto& p) -> const std::string& { return p.name; }, page);
 }
 
-void ExportPage::draw(DrawingContext& ctx, Size size, const Project& project) const {
+void ExportPage::draw(DrawingContext& ctx, Size size, const Project& project, const TextService* texts) const {
     if (failDrawingForTests) failDrawingForTests();
     if (const Graph* graph = std::get_if<Graph>(&page)) {
         // The renderers live only for this call: they read the caller's project without a copy.
-        PlotRenderer(*graph, PlotRenderer::borrowed(project), 0).render(ctx, size);
+        PlotRenderer renderer(*graph, PlotRenderer::borrowed(project), 0);
+        renderer.textService = texts;
+        renderer.render(ctx, size);
     } else {
-        LayoutRenderer(std::get<FigureLayout>(page), PlotRenderer::borrowed(project)).render(ctx, size);
+        LayoutRenderer renderer(std::get<FigureLayout>(page), PlotRenderer::borrowed(project));
+        renderer.textService = texts;
+        renderer.render(ctx, size);
     }
 }
 

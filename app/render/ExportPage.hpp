@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/render/DrawingContext.hpp"
+#include "app/render/TextService.hpp"
 #include "core/model/FigureLayout.hpp"
 #include "core/model/Graph.hpp"
 #include "core/model/Project.hpp"
@@ -25,8 +26,9 @@ struct ExportPage {
     const std::string& name() const;
     // Draws the whole page, white background included, into a context whose transform maps page
     // points (y down from the top-left corner) to its output. The project resolves the page's
-    // references to worksheets, columns and graphs.
-    void draw(DrawingContext& ctx, Size size, const Project& project) const;
+    // references to worksheets, columns and graphs. Text is measured by `texts` when given (it must
+    // be the context's own measurer), else by the shared Pango service.
+    void draw(DrawingContext& ctx, Size size, const Project& project, const TextService* texts = nullptr) const;
 
     // A test seam: when set, called at the start of every draw() on the drawing thread, and what
     // it throws leaves draw() as a failure of the drawing itself would (running out of memory

@@ -155,8 +155,12 @@ std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project
 
 std::vector<std::uint8_t> svgData(const ExportPage& page, const Project& project) {
     const Size size = page.size();
-    SVGContext ctx(size);
-    page.draw(ctx, size, project);
+    // A reader draws the text in the fonts the file names: the page is laid out in those, so that
+    // a legend's entries and other boxed texts stay inside their frames when the reader's font is
+    // wider than the one the other outputs are drawn in.
+    const TextService& texts = TextService::written();
+    SVGContext ctx(size, texts);
+    page.draw(ctx, size, project, &texts);
     return ctx.documentBytes(creatorText());
 }
 

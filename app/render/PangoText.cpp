@@ -10,15 +10,17 @@ namespace lumetrax::PangoText {
 // The family asked of fontconfig. A chosen family goes alone: written with a generic fallback, as
 // in SVG, fontconfig's strong generic preference would beat the weak alias that maps Helvetica to
 // its metric-compatible substitute, and the page would be drawn in another font than the one
-// its layout was measured for. The system font resolves through the same list SVG writes.
-std::string family(const Font& font) {
-    if (font.system || (!font.family.empty() && font.family.front() == '.')) return fontFamilyList(font);
+// its layout was measured for. The system font resolves through the same list SVG writes. What an
+// SVG reader draws is measured with the list the file names.
+std::string family(const Font& font, FamilyNaming naming) {
+    if (naming == FamilyNaming::written || font.system || (!font.family.empty() && font.family.front() == '.'))
+        return fontFamilyList(font);
     return font.family.empty() ? std::string("Helvetica") : font.family;
 }
 
-PangoFontDescription* description(const Font& font) {
+PangoFontDescription* description(const Font& font, FamilyNaming naming) {
     PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, family(font).c_str());
+    pango_font_description_set_family(d, family(font, naming).c_str());
     double size = font.size > 0 && font.size < 1e5 ? font.size : 12;
     pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
     pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);

@@ -153,18 +153,31 @@ TextService::Line TextService::layout(const StyledText& text, bool lastWidth) co
     return line;
 }
 
-const TextService& TextService::shared() {
-    // Pango's cairo font map and its contexts belong to one thread, so every thread that draws (the
-    // main thread, the workers of long exports) measures with a service of its own.
+namespace {
+
+// Pango's cairo font map and its contexts belong to one thread, so every thread that draws (the
+// main thread, the workers of long exports) measures with a service of its own.
+template <FamilyNaming naming>
+const TextService& threadService() {
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         // Never destroyed: Pango's own per-thread data may be gone by the time static objects die.
-        static const PangoTextService* service = new PangoTextService;
+        static const PangoTextService* service = new PangoTextService(naming);
         return *service;
     }
     // A worker's goes with its thread, before Pango's per-thread data do.
-    thread_local const std::unique_ptr<const PangoTextService> own = std::make_unique<PangoTextService>();
+    thread_local const std::unique_ptr<const PangoTextService> own = std::make_unique<PangoTextService>(naming);
     return *own;
+}
+
+}  // namespace
+
+const TextService& TextService::shared() {
+    return threadService<FamilyNaming::drawn>();
+}
+
+const TextService& TextService::written() {
+    return threadService<FamilyNaming::written>();
 }
 
 TextService::FontMetrics FixedTextService::metrics(const Font& font) const {
@@ -183,6 +196,7 @@ bool FixedTextService::hasFamily(std::string_view family) const {
 }
 
 struct PangoTextService::Impl {
+    FamilyNaming naming = FamilyNaming::drawn;
     PangoContext* context = nullptr;
     PangoLayout* layout = nullptr;
     mutable std::unordered_map<std::string, FontMetrics> metrics;
@@ -191,7 +205,8 @@ struct PangoTextService::Impl {
     mutable std::unordered_map<std::string, bool> families;
 };
 
-PangoTextService::PangoTextService() : impl_(std::make_unique<Impl>()) {
+PangoTextService::PangoTextService(FamilyNaming naming) : impl_(std::make_unique<Impl>()) {
+    impl_->naming = naming;
     impl_->context = pango_font_map_create_context(pango_cairo_font_map_get_default());
     PangoText::useLinearMetrics(impl_->context);
     impl_->layout = pango_layout_new(impl_->context);
@@ -207,7 +222,7 @@ TextService::FontMetrics PangoTextService::metrics(const Font& font) const {
     std::string key = fontKey(font);
     if (auto found = impl_->metrics.find(key); found != impl_->metrics.end()) return found->second;
     FontMetrics m;
-    PangoFontDescription* d = PangoText::description(font);
+    PangoFontDescription* d = PangoText::description(font, impl_->naming);
     // The ascender of the font the family list resolves to, not of fallback fonts for other scripts.
     if (PangoFont* loaded = pango_context_load_font(impl_->context, d)) {
         PangoFontMetrics* pm = pango_font_get_metrics(loaded, nullptr);
@@ -227,7 +242,7 @@ double PangoTextService::width(std::string_view text, const Font& font) const {
     key += '\x1e';
     key += text;
     if (auto found = impl_->widths.find(key); found != impl_->widths.end()) return found->second;
-    PangoFontDescription* d = PangoText::description(font);
+    PangoFontDescription* d = PangoText::description(font, impl_->naming);
     pango_layout_set_font_description(impl_->layout, d);
     pango_font_description_free(d);
     pango_layout_set_text(impl_->layout, text.data(), static_cast<int>(text.size()));
@@ -247,7 +262,7 @@ bool PangoTextService::hasFace(const Font& font) const {
     // fontconfig answers a missing bold or italic with the regular face marked for synthetic
     // emboldening or slanting, so the faces the resolved family really has are listed instead.
     bool has = false;
-    std::vector<std::string> resolved = matchedFamilies(splitFamilies(PangoText::family(font)));
+    std::vector<std::string> resolved = matchedFamilies(splitFamilies(PangoText::family(font, impl_->naming)));
     if (!resolved.empty()) {
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(resolved[0].c_str()));

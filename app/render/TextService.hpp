@@ -19,6 +19,13 @@ namespace lumetrax {
 // all others in "sans-serif".
 std::string fontFamilyList(const Font& font);
 
+// Which family fontconfig is asked for a font. Pages drawn here (screen, PDF, bitmaps) ask for the
+// chosen family alone; an SVG file names the family list of fontFamilyList, and a reader that
+// resolves that list through fontconfig may come to another font, since a generic family beats a
+// weak alias such as Helvetica's to its metric-compatible substitute (where the URW fonts are
+// missing, "Helvetica, sans-serif" is DejaVu Sans but Helvetica alone Liberation Sans).
+enum class FamilyNaming { drawn, written };
+
 class TextService {
 public:
     struct FontMetrics {
@@ -62,6 +69,9 @@ public:
 
     // The Pango service of the calling thread (each thread that draws has its own).
     static const TextService& shared();
+    // The same for SVG files: text measured in the fonts a reader gets for the family lists the
+    // file writes, so that a text laid out to fit a box still fits it as the reader draws it.
+    static const TextService& written();
 };
 
 // Metrics that depend on nothing installed: ascender 0.8 and descender −0.2 of the point size,
@@ -84,7 +94,7 @@ private:
 // scale linearly and do not depend on the device.
 class PangoTextService : public TextService {
 public:
-    PangoTextService();
+    explicit PangoTextService(FamilyNaming naming = FamilyNaming::drawn);
     ~PangoTextService() override;
     PangoTextService(const PangoTextService&) = delete;
     PangoTextService& operator=(const PangoTextService&) = delete;

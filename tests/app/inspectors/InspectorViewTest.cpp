@@ -203,39 +203,45 @@ private slots:
     }
 
     // A control clicked twice without the pointer moving counts twice: the second click lands on
-    // the same control, also where the first one made the pane build itself again, and also with
-    // the pane scrolled.
+    // the same control, also where the first one made the pane build itself again, also with the
+    // pane scrolled, and also where the click made the scrolled pane end above the view's bottom.
     void controlsStayUnderThePointer_data() {
         QTest::addColumn<QString>("pane");
         QTest::addColumn<QString>("path");        // a control's name, or a stepper's name and its button
         QTest::addColumn<QStringList>("values");  // before, after one click and after two
+        // The view as tall as leaves the pane scrolled just short of its end, which the first click
+        // brings above the view's bottom.
+        QTest::addColumn<bool>("tight");
         QTest::newRow("rows down") << "tall"
-                                   << "rows/down" << QStringList{"3", "2", "1"};
+                                   << "rows/down" << QStringList{"3", "2", "1"} << false;
         QTest::newRow("rows up") << "single"
-                                 << "rows/up" << QStringList{"1", "2", "3"};
+                                 << "rows/up" << QStringList{"1", "2", "3"} << false;
         QTest::newRow("columns up") << "tall"
-                                    << "columns/up" << QStringList{"2", "3", "4"};
+                                    << "columns/up" << QStringList{"2", "3", "4"} << false;
         QTest::newRow("font size") << "tall"
-                                   << "fontSize/up" << QStringList{"8", "8.5", "9"};
+                                   << "fontSize/up" << QStringList{"8", "8.5", "9"} << false;
         QTest::newRow("spacing up") << "tall"
-                                    << "spacing/up" << QStringList{"0.2", "0.3", "0.4"};
+                                    << "spacing/up" << QStringList{"0.2", "0.3", "0.4"} << false;
         QTest::newRow("spacing down") << "tall"
-                                      << "spacing/down" << QStringList{"0.2", "0.1", "0"};
+                                      << "spacing/down" << QStringList{"0.2", "0.1", "0"} << false;
         QTest::newRow("free page font size") << "free"
-                                             << "fontSize/down" << QStringList{"8", "7.5", "7"};
+                                             << "fontSize/down" << QStringList{"8", "7.5", "7"} << false;
         QTest::newRow("auto scale") << "xAxis"
-                                    << "autoScale" << QStringList{"on", "off", "on"};
+                                    << "autoScale" << QStringList{"on", "off", "on"} << false;
         QTest::newRow("auto step") << "xAxis"
-                                   << "autoStep" << QStringList{"on", "off", "on"};
+                                   << "autoStep" << QStringList{"on", "off", "on"} << false;
         QTest::newRow("axis break") << "xAxis"
-                                    << "breakAxis" << QStringList{"off", "on", "off"};
+                                    << "breakAxis" << QStringList{"off", "on", "off"} << false;
         QTest::newRow("minor ticks") << "xAxis"
-                                     << "minorTicks/up" << QStringList{"1", "2", "3"};
+                                     << "minorTicks/up" << QStringList{"1", "2", "3"} << false;
+        QTest::newRow("rows down, the pane shorter") << "tall"
+                                                     << "rows/down" << QStringList{"3", "2", "1"} << true;
     }
     void controlsStayUnderThePointer() {
         QFETCH(QString, pane);
         QFETCH(QString, path);
         QFETCH(QStringList, values);
+        QFETCH(bool, tight);
         const ClickPages pages = clickPages();
         EditingFixture f(pages.project);
         InspectorView view(*f);
@@ -266,6 +272,12 @@ private slots:
         // Scrolled so that the control sits near the top of the column, where a pane that went back
         // to its top would move it away.
         const int below = target->mapTo(area->widget(), QPoint(0, 0)).y();
+        if (tight) {
+            const int reach = area->widget()->height() - (below - 30) - 10;
+            window.resize(window.width(), window.height() + reach - area->viewport()->height());
+            QTest::qWait(20);
+            QCOMPARE(area->verticalScrollBar()->maximum(), below - 30 + 10);
+        }
         area->verticalScrollBar()->setValue(below - 30);
         QTest::qWait(20);
         QVERIFY(area->viewport()->rect().contains(target->mapTo(area->viewport(), clickPoint(target))));

@@ -1,10 +1,20 @@
 // The legend: entry names, measuring one entry per line and in centred rows, the segment test on
 // the closed rectangle, occupancy scores (bars, half-open first points, strides), placement at
 // corners (ties to the earlier corner), by hand and above the plot, the frame, and the sample of
-// every kind, checked call by call under fixed text metrics.
+// every kind, checked call by call under fixed text metrics; the entries of real fonts inside the
+// frame, drawn and as an SVG reader sets them.
 #include <QtTest>
 
+#include <expat.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
+#include <cstdio>
+#include <map>
+#include <thread>
+
 #include "app/localization/L10n.hpp"
+#include "app/render/GraphExporter.hpp"
 #include "app/render/Legend.hpp"
 #include "app/render/PageFixtures.hpp"
 #include "support/QtTestMain.hpp"
@@ -60,6 +70,136 @@ Points inside(const Rect& r, std::size_t n) {
         points.push_back({r.minX() + t * r.width, r.minY() + (1 - t) * r.height});
     }
     return points;
+}
+
+// A fontconfig setup as on systems without Ghostscript's URW fonts: the system's own, less the
+// Helvetica, Times and Courier substitutes other than Liberation's. There a family named alone
+// and the list that SVG files write for it (with its generic family) can resolve apart.
+FcConfig* configWithoutURW() {
+    FcConfig* config = FcConfigCreate();
+    std::string rejected;
+    for (const char* family :
+         {"Nimbus Sans", "Nimbus Sans L", "Nimbus Sans Narrow", "Nimbus Roman", "Nimbus Roman No9 L", "Nimbus Mono PS",
+          "Nimbus Mono L", "TeX Gyre Heros", "TeX Gyre Termes", "TeX Gyre Cursor"})
+        rejected += std::string("<pattern><patelt name=\"family\"><string>") + family + "</string></patelt></pattern>";
+    const std::string rules = "<?xml version=\"1.0\"?><fontconfig><selectfont><rejectfont>" + rejected +
+                              "</rejectfont></selectfont></fontconfig>";
+    if (!FcConfigParseAndLoad(config, nullptr, FcTrue) ||
+        !FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rules.c_str()), FcTrue) ||
+        !FcConfigBuildFonts(config)) {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    return config;
+}
+
+// The family of the font fontconfig picks for a comma-separated list.
+std::string resolved(FcConfig* config, const std::string& list) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(list.c_str()));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    std::string family;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch)
+            family = reinterpret_cast<const char*>(name);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return family;
+}
+
+// What an SVG file holds of a legend: black rectangles stroked 0.75 wide, and each text element
+// with its baseline's place on the page, its family list, size, weight and slant, as written.
+struct SVGRead {
+    struct Text {
+        std::string text;
+        Point baseline;
+        std::string family;
+        double size = 0;
+        bool bold = false;
+        bool italic = false;
+    };
+    std::vector<Rect> frames;
+    std::vector<Text> texts;
+    Point moved;  // the translation of the text group being read
+    std::optional<Text> open;
+};
+
+std::string styleValue(const std::string& style, const std::string& key) {
+    const std::size_t at = style.find(key + ":");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + key.size() + 1, to = style.find(';', from);
+    return style.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+SVGRead readSVG(const std::string& svg) {
+    SVGRead read;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &read);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const XML_Char* name, const XML_Char** attributes) {
+            auto& r = *static_cast<SVGRead*>(data);
+            std::map<std::string, std::string> a;
+            for (int i = 0; attributes[i]; i += 2) a[attributes[i]] = attributes[i + 1];
+            const std::string element = name;
+            if (element == "g" && a.count("transform")) {
+                double m[6] = {};
+                std::sscanf(a["transform"].c_str(), "matrix(%lf %lf %lf %lf %lf %lf)", &m[0], &m[1], &m[2], &m[3],
+                            &m[4], &m[5]);
+                r.moved = {m[4], m[5]};
+            } else if (element == "text") {
+                SVGRead::Text t;
+                t.baseline = {r.moved.x + std::stod(a["x"]), r.moved.y + std::stod(a["y"])};
+                t.family = styleValue(a["style"], "font-family");
+                t.size = std::stod(styleValue(a["style"], "font-size"));
+                t.bold = styleValue(a["style"], "font-weight") == "bold";
+                t.italic = styleValue(a["style"], "font-style") == "italic";
+                r.open = t;
+            } else if (element == "path" && a["stroke"] == "#000000" && a["stroke-width"] == "0.75") {
+                double x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
+                if (std::sscanf(a["d"].c_str(), "M%lf %lf L%lf %lf L%lf %lf L%lf %lf Z", &x0, &y0, &x1, &y1, &x2, &y2,
+                                &x3, &y3) == 8)
+                    r.frames.push_back({std::min(x0, x2), std::min(y0, y2), std::abs(x2 - x0), std::abs(y2 - y0)});
+            }
+        },
+        [](void* data, const XML_Char* name) {
+            auto& r = *static_cast<SVGRead*>(data);
+            if (std::string(name) == "text" && r.open) {
+                r.texts.push_back(*r.open);
+                r.open.reset();
+            }
+        });
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* s, int length) {
+        auto& r = *static_cast<SVGRead*>(data);
+        if (r.open) r.open->text.append(s, static_cast<std::size_t>(length));
+    });
+    const bool parsed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    if (!parsed) return {};
+    return read;
+}
+
+// The line box of a text element as a reader sets it through Pango and fontconfig: the family list
+// as written, the size in user units, from the baseline up by the line's ascent.
+Rect readerBox(PangoContext* context, const SVGRead::Text& t) {
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* d = pango_font_description_from_string("");
+    pango_font_description_set_family(d, t.family.c_str());
+    pango_font_description_set_absolute_size(d, t.size * PANGO_SCALE);
+    pango_font_description_set_weight(d, t.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, t.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(layout, t.text.data(), static_cast<int>(t.text.size()));
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    g_object_unref(layout);
+    return {t.baseline.x + double(logical.x) / PANGO_SCALE, t.baseline.y - baseline,
+            double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
 }
 
 #define VERIFY_POINT(actual, expected) \
@@ -711,6 +851,69 @@ private slots:
         QVERIFY2(ink.minX() >= inside.minX() && ink.maxX() <= inside.maxX() && ink.minY() >= inside.minY() &&
                      ink.maxY() <= inside.maxY(),
                  qPrintable("ink " + text(ink) + " beyond the frame's inner edge " + text(inside)));
+    }
+
+    // An SVG reader sets the legend's names in the fonts the file names. Where Helvetica and Times
+    // have only their Liberation substitutes, the written "Helvetica, sans-serif" is DejaVu Sans,
+    // much wider than the Liberation Sans of Helvetica alone (and "Times, serif" DejaVu Serif):
+    // every entry, set as such a reader sets it, lies inside the frame all the same.
+    void svgEntriesInsideTheFrameAsReadersSetThem_data() {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("Helvetica") << "Helvetica";
+        QTest::newRow("Times") << "Times";
+    }
+    void svgEntriesInsideTheFrameAsReadersSetThem() {
+        QFETCH(QString, family);
+        FcConfig* config = configWithoutURW();
+        QVERIFY(config);
+        const std::string written = fontFamilyList(Font::named(family.toStdString(), 12));
+        if (resolved(config, family.toStdString()) == resolved(config, written)) {
+            FcConfigDestroy(config);
+            QSKIP("this system's fonts set the written family list in the font of the family alone");
+        }
+
+        SheetBuilder sheet;
+        const Uuid x = sheet.add({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        std::vector<PlotSpec> plots;
+        for (const char* name : {"y", "\u222B y dx", "\u2211 I\\-(k) cm\\+(-1)", "Absorbance (normalized)"})
+            plots.push_back(
+                plotOf(PlotKind::line, sheet.sheet, x, sheet.add({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, name)));
+        Project project;
+        project.worksheets.push_back(sheet.sheet);
+        Graph g = graphOf(plots);
+        g.fontName = family.toStdString();
+        g.legend.showFrame = true;
+        g.legend.position = LegendPosition::topLeft;
+
+        // Exported and read on a thread of its own, whose Pango font map is made under that setup.
+        FcConfig* before = FcConfigReference(nullptr);
+        FcConfigSetCurrent(config);
+        std::string svg;
+        std::vector<std::pair<std::string, Rect>> boxes;
+        std::thread([&] {
+            const std::vector<std::uint8_t> bytes = GraphExporter::svgData(ExportPage::graph(g), project);
+            svg.assign(bytes.begin(), bytes.end());
+            PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+            for (const SVGRead::Text& t : readSVG(svg).texts) boxes.emplace_back(t.text, readerBox(context, t));
+            g_object_unref(context);
+        }).join();
+        FcConfigSetCurrent(before);
+        FcConfigDestroy(before);
+        FcConfigDestroy(config);
+
+        const SVGRead read = readSVG(svg);
+        QCOMPARE(read.frames.size(), std::size_t(1));
+        const Rect inside = read.frames[0].insetBy(0.375, 0.375);
+        int entries = 0;
+        for (const auto& [drawn, box] : boxes) {
+            if (!read.frames[0].contains({box.minX(), box.midY()})) continue;  // axes' texts
+            ++entries;
+            QVERIFY2(box.minX() >= inside.minX() && box.maxX() <= inside.maxX() && box.minY() >= inside.minY() &&
+                         box.maxY() <= inside.maxY(),
+                     qPrintable(QString::fromStdString(drawn) + " set at " + text(box) +
+                                " beyond the frame's inner edge " + text(inside)));
+        }
+        QCOMPARE(entries, 7);  // four names, one of them in three runs
     }
 
     // A reference page: four line plots with an automatic legend in the free corner, one with a
