@@ -192,11 +192,12 @@ Project retracedProject(std::size_t rows, std::map<Uuid, std::string>& names) {
     state.setProject(std::move(project));
     std::map<std::string, Uuid> graphIDs;
     for (const KindPage& page : kindPages()) {
-        if (!pageWanted(page.name) &&
-            std::find(layoutPages.begin(), layoutPages.end(), page.name) == layoutPages.end())
+        if (!pageWanted(page.name) && std::find(layoutPages.begin(), layoutPages.end(), page.name) == layoutPages.end())
             continue;
         const Worksheet& sheet = page.sheet == 'd' ? data : page.sheet == 'e' ? withErrors : matrix;
-        const std::vector<Uuid>& columns = page.sheet == 'd' ? dataColumns : page.sheet == 'e' ? errorColumns : matrixColumns;
+        const std::vector<Uuid>& columns = page.sheet == 'd'   ? dataColumns
+                                           : page.sheet == 'e' ? errorColumns
+                                                               : matrixColumns;
         std::vector<Uuid> chosen;
         if (page.picks.empty())
             chosen = columns;
@@ -215,7 +216,8 @@ Project retracedProject(std::size_t rows, std::map<Uuid, std::string>& names) {
     for (const auto& [name, id] : graphIDs)
         if (pageWanted(name)) names[id] = name;
     if (pageWanted("layout")) {
-        const FigureLayout layout(Uuid::random(), "layout", 2, 2, panels, 17.8, 15, 8, PanelLabelStyle::parenLower, 0.2);
+        const FigureLayout layout(Uuid::random(), "layout", 2, 2, panels, 17.8, 15, 8, PanelLabelStyle::parenLower,
+                                  0.2);
         names[layout.id] = "layout";
         made.layouts = std::vector<FigureLayout>{layout};
     }
@@ -294,8 +296,8 @@ void BM_Retraced1e6_EveryKind(benchmark::State& state) {
             waitForPicture(window);
             row[0] = seconds(t0);
             for (std::size_t f = 0; f < formats.size(); ++f) {
-                const QString file =
-                    out.filePath(QString::fromStdString(names[p]) + "." + QString::fromLatin1(fileExtension(formats[f])));
+                const QString file = out.filePath(QString::fromStdString(names[p]) + "." +
+                                                  QString::fromLatin1(fileExtension(formats[f])));
                 answers.saveTarget = QUrl::fromLocalFile(file);
                 t0 = std::chrono::steady_clock::now();
                 app.exportGraph(formats[f], 300);

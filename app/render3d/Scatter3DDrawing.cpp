@@ -1,7 +1,9 @@
 // The 3D scatter plot: a marker per point inside the box, painted far to near, optionally with a
 // grey drop line from each marker to the floor, all drop lines beneath all markers.
 #include <algorithm>
+#include <numeric>
 #include <optional>
+#include <tuple>
 
 #include "app/render3d/Drawers3D.hpp"
 
@@ -15,6 +17,30 @@ struct Marker {
     double z = 0;
     Point foot;
 };
+
+// Of markers at one place with one value (the same point given again, as repeated scans give
+// it), the last in painting order: drawn opaque over the others, it covers each of them wholly,
+// and what was painted between them there as well. None are left out when none repeat.
+void keepLastOfRepeated(std::vector<Marker>& markers) {
+    std::vector<std::size_t> order(markers.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto key = [&markers](std::size_t i) {
+        const Marker& m = markers[i];
+        return std::tuple(m.at.x, m.at.y, m.z, i);
+    };
+    std::sort(order.begin(), order.end(), [&key](std::size_t l, std::size_t r) { return key(l) < key(r); });
+    std::vector<char> repeated(markers.size(), 0);
+    bool any = false;
+    for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+        const Marker &a = markers[order[k]], &b = markers[order[k + 1]];
+        if (a.at.x == b.at.x && a.at.y == b.at.y && a.z == b.z) repeated[order[k]] = 1, any = true;
+    }
+    if (!any) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        if (!repeated[i]) markers[kept++] = markers[i];
+    markers.resize(kept);
+}
 
 }  // namespace
 
@@ -34,6 +60,14 @@ std::vector<Point> drawScatter3D(const Scatter3DData& data, const PlotSpec& spec
     }
     std::stable_sort(markers.begin(), markers.end(),
                      [](const Marker& l, const Marker& r) { return l.depth > r.depth; });
+    const bool byZ = spec.colorByZ.value_or(false);
+    const Color plain = Color::fromRGBA(spec.color);
+    // The places a click finds the plot by: every marker painted, repeated ones included.
+    std::vector<Point> painted;
+    painted.reserve(markers.size());
+    for (const Marker& m : markers) painted.push_back(m.at);
+    // Colours by value are opaque; a repeated translucent marker darkens its place and stays.
+    if (byZ || plain.a >= 1) keepLastOfRepeated(markers);
 
     ctx.saveGState();
     if (spec.dropLines.value_or(false)) {
@@ -45,11 +79,7 @@ std::vector<Point> drawScatter3D(const Scatter3DData& data, const PlotSpec& spec
         }
         ctx.strokePath();
     }
-    const bool byZ = spec.colorByZ.value_or(false);
     const ColorMap map = spec.resolvedColorMap();
-    const Color plain = Color::fromRGBA(spec.color);
-    std::vector<Point> painted;
-    painted.reserve(markers.size());
     for (const Marker& m : markers) {
         Color color = plain;
         if (byZ) {
@@ -57,7 +87,6 @@ std::vector<Point> drawScatter3D(const Scatter3DData& data, const PlotSpec& spec
             color = shadedColor(c.red, c.green, c.blue, 1);
         }
         PlotRenderer::drawSymbol(spec, m.at, color, ctx);
-        painted.push_back(m.at);
     }
     ctx.restoreGState();
     return painted;
