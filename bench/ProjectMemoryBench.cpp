@@ -18,7 +18,7 @@
 // page and step; counters: the steps' sums, total_s and peakMiB (the process's peak resident
 // size). Meant for `taskset -c 0,1`. Environment: LUMETRAX_EXTREME_ROWS (default 1000000),
 // LUMETRAX_EXTREME_KINDS (page names to keep, comma-separated; default all), LUMETRAX_EXTREME_KEEP
-// (a folder that keeps the exported files).
+// (a folder that keeps the exported files), LUMETRAX_EXTREME_LAYOUT (the layout's graphs).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -140,8 +140,18 @@ const std::vector<KindPage>& kindPages() {
     return pages;
 }
 
-// The graphs of the layout page, by page name.
-const std::vector<std::string> layoutPages{"line", "scatter", "heatmap", "surface3D"};
+// The graphs of the layout page, by page name: LUMETRAX_EXTREME_LAYOUT, comma-separated, or
+// line, scatter, heatmap and surface3D.
+const std::vector<std::string> layoutPages = [] {
+    const char* text = std::getenv("LUMETRAX_EXTREME_LAYOUT");
+    std::vector<std::string> names;
+    for (std::string s = text && *text ? text : "line,scatter,heatmap,surface3D"; !s.empty();) {
+        const std::size_t end = std::min(s.find(','), s.size());
+        names.push_back(s.substr(0, end));
+        s.erase(0, std::min(end + 1, s.size()));
+    }
+    return names;
+}();
 
 bool pageWanted(const std::string& name) {
     const char* text = std::getenv("LUMETRAX_EXTREME_KINDS");
