@@ -15,10 +15,10 @@
 // written once; then opening it in the main window, showing each page until its canvas shows
 // the real picture (pages of many rows draw on a worker), and exporting each page to PDF, SVG,
 // PNG and TIFF at 300 dpi through Export are timed step by step. Prints a table of seconds per
-// page and step; counters: the steps' sums, total_s and peakMiB (the process's peak resident
-// size). Meant for `taskset -c 0,1`. Environment: LUMETRAX_EXTREME_ROWS (default 1000000),
-// LUMETRAX_EXTREME_KINDS (page names to keep, comma-separated; default all), LUMETRAX_EXTREME_KEEP
-// (a folder that keeps the exported files), LUMETRAX_EXTREME_LAYOUT (the layout's graphs).
+// page and step, with the rise of the resident size over the page's steps (MiB); counters: the
+// steps' sums, total_s and peakMiB (the process's peak resident size). Meant for `taskset -c 0,1`. Environment:
+// LUMETRAX_EXTREME_ROWS (default 1000000), LUMETRAX_EXTREME_KINDS (page names to keep, comma-separated; default all),
+// LUMETRAX_EXTREME_KEEP (a folder that keeps the exported files), LUMETRAX_EXTREME_LAYOUT (the layout's graphs).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -273,6 +273,8 @@ void BM_Retraced1e6_EveryKind(benchmark::State& state) {
                                                   ExportFormat::tiff};
     constexpr std::array<const char*, 5> steps{"show", "pdf", "svg", "png", "tiff"};
     std::map<std::string, std::array<double, 5>> table;
+    // The rise of the resident size over each page's steps, in MiB.
+    std::map<std::string, double> risen;
     double open = 0, total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -301,6 +303,7 @@ void BM_Retraced1e6_EveryKind(benchmark::State& state) {
             }
         for (std::size_t p = 0; p < pages.size(); ++p) {
             std::array<double, 5>& row = table[names[p]];
+            const testsupport::PeakMemory peak;
             t0 = std::chrono::steady_clock::now();
             app.setSelection(pages[p]);
             waitForPicture(window);
@@ -316,13 +319,14 @@ void BM_Retraced1e6_EveryKind(benchmark::State& state) {
                     throw std::runtime_error("export of " + names[p] + " failed");
                 if (keep.isEmpty()) QFile::remove(file);
             }
+            risen[names[p]] = static_cast<double>(peak.growth()) / (1 << 20);
             std::fprintf(stderr, "%-14s", names[p].c_str());
             for (double s : row) std::fprintf(stderr, " %8.2f", s);
-            std::fprintf(stderr, "\n");
+            std::fprintf(stderr, " %8.0f\n", risen[names[p]]);
         }
         total = seconds(start);
     }
-    std::printf("\n%-14s %8s %8s %8s %8s %8s %8s\n", "page", "show", "pdf", "svg", "png", "tiff", "sum");
+    std::printf("\n%-14s %8s %8s %8s %8s %8s %8s %8s\n", "page", "show", "pdf", "svg", "png", "tiff", "sum", "MiB");
     std::array<double, 5> sums{};
     for (const std::string& name : names) {
         const std::array<double, 5>& row = table[name];
@@ -333,7 +337,7 @@ void BM_Retraced1e6_EveryKind(benchmark::State& state) {
             sum += row[k];
             sums[k] += row[k];
         }
-        std::printf(" %8.2f\n", sum);
+        std::printf(" %8.2f %8.0f\n", sum, risen[name]);
     }
     std::printf("%-14s", "all pages");
     for (double s : sums) std::printf(" %8.2f", s);
