@@ -1,9 +1,9 @@
 // The 3D scatter plot: a marker per point inside the box, painted far to near, optionally with a
 // grey drop line from each marker to the floor, all drop lines beneath all markers.
 #include <algorithm>
-#include <numeric>
+#include <bit>
+#include <cstdint>
 #include <optional>
-#include <tuple>
 
 #include "app/render3d/Drawers3D.hpp"
 
@@ -22,22 +22,34 @@ struct Marker {
 // it), the last in painting order: drawn opaque over the others, it covers each of them wholly,
 // and what was painted between them there as well. None are left out when none repeat.
 void keepLastOfRepeated(std::vector<Marker>& markers) {
-    std::vector<std::size_t> order(markers.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto key = [&markers](std::size_t i) {
-        const Marker& m = markers[i];
-        return std::tuple(m.at.x, m.at.y, m.z, i);
+    const std::size_t n = markers.size();
+    if (n < 2) return;
+    // An open table of marker positions by place and value: a million markers are looked up in
+    // one pass, where sorting them would take several times as long.
+    std::size_t capacity = 4;
+    while (capacity < 2 * n) capacity <<= 1;
+    constexpr std::size_t empty = ~std::size_t{0};
+    std::vector<std::size_t> table(capacity, empty);
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto same = [&markers](const Marker& a, std::size_t k) {
+        const Marker& b = markers[k];
+        return a.at.x == b.at.x && a.at.y == b.at.y && a.z == b.z;
     };
-    std::sort(order.begin(), order.end(), [&key](std::size_t l, std::size_t r) { return key(l) < key(r); });
-    std::vector<char> repeated(markers.size(), 0);
+    std::vector<char> repeated(n, 0);
     bool any = false;
-    for (std::size_t k = 0; k + 1 < order.size(); ++k) {
-        const Marker &a = markers[order[k]], &b = markers[order[k + 1]];
-        if (a.at.x == b.at.x && a.at.y == b.at.y && a.z == b.z) repeated[order[k]] = 1, any = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Marker& m = markers[k];
+        std::uint64_t h = bits(m.at.x) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ bits(m.at.y)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31) ^ bits(m.z)) * 0x94D049BB133111EBull;
+        std::size_t slot = static_cast<std::size_t>(h ^ (h >> 32)) & (capacity - 1);
+        while (table[slot] != empty && !same(m, table[slot])) slot = (slot + 1) & (capacity - 1);
+        if (table[slot] != empty) repeated[table[slot]] = 1, any = true;
+        table[slot] = k;
     }
     if (!any) return;
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < markers.size(); ++i)
+    for (std::size_t i = 0; i < n; ++i)
         if (!repeated[i]) markers[kept++] = markers[i];
     markers.resize(kept);
 }
