@@ -6,17 +6,47 @@
 //   resident size over the whole run, "projectMiB" the size of the project file for scale;
 // - a page layout of 1e308 × 1e308 cm: the canvas's screen image is no larger than the view.
 // One iteration each; run under /usr/bin/time -v for the process's own peak as well.
+//
+// BM_Retraced1e6_EveryKind times the same road for a project of 10^6 rows in every plot kind
+// (and a graph with error bars, and a page layout of several of those graphs): X = Y = row mod
+// 1000, the same 1,000 points retraced over and over as repeated identical scans give them, and
+// every further column (Y2, sizes, errors, the 1000 x 1000 matrix of the heat map and the 3D
+// grids) of the same nature. The graphs are made through the Plot menu's road, the file is
+// written once; then opening it in the main window, showing each page until its canvas shows
+// the real picture (pages of many rows draw on a worker), and exporting each page to PDF, SVG,
+// PNG and TIFF at 300 dpi through Export are timed step by step. Prints a table of seconds per
+// page and step, with the rise of the resident size over the page's steps (MiB); counters: the
+// steps' sums, total_s and peakMiB (the process's peak resident size). Meant for `taskset -c 0,1`. Environment:
+// LUMETRAX_EXTREME_ROWS (default 1000000), LUMETRAX_EXTREME_KINDS (page names to keep, comma-separated; default all),
+// LUMETRAX_EXTREME_KEEP (a folder that keeps the exported files), LUMETRAX_EXTREME_LAYOUT (the layout's graphs).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "app/canvas/GraphCanvas.hpp"
+#include "app/canvas/LayoutCanvas.hpp"
+#include "app/canvas/PagePicture.hpp"
 #include "app/render/ExportPage.hpp"
 #include "app/render/GraphExporter.hpp"
+#include "app/shell/ContentView.hpp"
+#include "app/shell/DetailView.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/state/AppState.hpp"
 #include "bench/BenchApplication.hpp"
+#include "bench/LongWorkMeasure.hpp"
 #include "core/model/ProjectFile.hpp"
 #include "tests/support/ExtremeProjects.hpp"
 #include "tests/support/PeakMemory.hpp"
@@ -72,5 +102,254 @@ void BM_Layout1e308cm(benchmark::State& state) {
     measure(state, project);
 }
 BENCHMARK(BM_Layout1e308cm)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---------------------------------------------------------------------------------------------
+// 10^6 retraced rows in every kind.
+
+struct KindPage {
+    const char* name;
+    PlotKind kind;
+    char sheet;              // 'd' data (X, Y, Y2, Size), 'e' errors (X, Y, Error), 'm' the matrix
+    std::vector<int> picks;  // the sheet's value columns chosen; empty: all of them
+};
+
+const std::vector<KindPage>& kindPages() {
+    static const std::vector<KindPage> pages{
+        {"line", PlotKind::line, 'd', {0}},
+        {"scatter", PlotKind::scatter, 'd', {0}},
+        {"lineSymbol", PlotKind::lineSymbol, 'd', {0}},
+        {"column", PlotKind::column, 'd', {0}},
+        {"stackedColumn", PlotKind::stackedColumn, 'd', {0, 1}},
+        {"area", PlotKind::area, 'd', {0}},
+        {"stick", PlotKind::stick, 'd', {0}},
+        {"step", PlotKind::step, 'd', {0}},
+        {"heatmap", PlotKind::heatmap, 'm', {}},
+        {"box", PlotKind::box, 'd', {0}},
+        {"pie", PlotKind::pie, 'd', {0}},
+        {"polar", PlotKind::polar, 'd', {0}},
+        {"ternary", PlotKind::ternary, 'd', {0, 1}},
+        {"surface3D", PlotKind::surface3D, 'm', {}},
+        {"scatter3D", PlotKind::scatter3D, 'd', {0, 1}},
+        {"waterfall3D", PlotKind::waterfall3D, 'm', {}},
+        {"bubble", PlotKind::bubble, 'd', {0, 2}},
+        {"violin", PlotKind::violin, 'd', {0}},
+        {"radar", PlotKind::radar, 'd', {0}},
+        {"bar3D", PlotKind::bar3D, 'm', {}},
+        {"errorBars", PlotKind::line, 'e', {0}},
+    };
+    return pages;
+}
+
+// The graphs of the layout page, by page name: LUMETRAX_EXTREME_LAYOUT, comma-separated, or
+// line, scatter, heatmap and surface3D.
+const std::vector<std::string> layoutPages = [] {
+    const char* text = std::getenv("LUMETRAX_EXTREME_LAYOUT");
+    std::vector<std::string> names;
+    for (std::string s = text && *text ? text : "line,scatter,heatmap,surface3D"; !s.empty();) {
+        const std::size_t end = std::min(s.find(','), s.size());
+        names.push_back(s.substr(0, end));
+        s.erase(0, std::min(end + 1, s.size()));
+    }
+    return names;
+}();
+
+bool pageWanted(const std::string& name) {
+    const char* text = std::getenv("LUMETRAX_EXTREME_KINDS");
+    if (!text || !*text) return true;
+    const std::string list = std::string(",") + text + ",";
+    return list.find("," + name + ",") != std::string::npos;
+}
+
+std::size_t extremeRows() {
+    const char* text = std::getenv("LUMETRAX_EXTREME_ROWS");
+    const double value = text ? std::atof(text) : 0;
+    return value >= 2000 ? static_cast<std::size_t>(value) : 1'000'000;
+}
+
+// The project of the chosen pages, made as the Plot menu makes graphs, with its layout; `names`
+// gets the pages to measure by graph or layout id.
+Project retracedProject(std::size_t rows, std::map<Uuid, std::string>& names) {
+    constexpr std::size_t sweep = 1000;
+    auto cells = [](std::size_t n, auto value) {
+        std::vector<std::optional<double>> v(n);
+        for (std::size_t i = 0; i < n; ++i) v[i] = value(i % sweep);
+        return Cells(std::move(v));
+    };
+    const Cells same = cells(rows, [](std::size_t k) { return static_cast<double>(k); });
+    // Errors retraced as well: a few distinct sizes, the same each sweep.
+    const Cells errors = cells(rows, [](std::size_t k) { return 5.0 + static_cast<double>(k % 10); });
+    const Cells sweepCells = cells(std::min(rows, sweep), [](std::size_t k) { return static_cast<double>(k); });
+
+    Worksheet data(Uuid::random(), "Data", "", {});
+    data.appendColumn(ColumnRole::x, "X", "", same);
+    const std::vector<Uuid> dataColumns{data.appendColumn(ColumnRole::y, "Y", "", same),
+                                        data.appendColumn(ColumnRole::y, "Y2", "", same),
+                                        data.appendColumn(ColumnRole::y, "Size", "", same)};
+    Worksheet withErrors(Uuid::random(), "Errors", "", {});
+    withErrors.appendColumn(ColumnRole::x, "X", "", same);
+    const std::vector<Uuid> errorColumns{withErrors.appendColumn(ColumnRole::y, "Y", "", same)};
+    withErrors.appendColumn(ColumnRole::yError, "Error", "", errors);
+    Worksheet matrix(Uuid::random(), "Matrix", "", {});
+    matrix.appendColumn(ColumnRole::x, "X", "", sweepCells);
+    std::vector<Uuid> matrixColumns;
+    for (std::size_t k = 0; k + sweep <= rows; k += sweep)
+        matrixColumns.push_back(matrix.appendColumn(ColumnRole::y, "", "", sweepCells));
+
+    AppState state;
+    state.setPrompter(std::make_unique<bench::BenchPrompter>());
+    Project project;
+    project.worksheets = {data, withErrors, matrix};
+    state.setProject(std::move(project));
+    std::map<std::string, Uuid> graphIDs;
+    for (const KindPage& page : kindPages()) {
+        if (!pageWanted(page.name) && std::find(layoutPages.begin(), layoutPages.end(), page.name) == layoutPages.end())
+            continue;
+        const Worksheet& sheet = page.sheet == 'd' ? data : page.sheet == 'e' ? withErrors : matrix;
+        const std::vector<Uuid>& columns = page.sheet == 'd'   ? dataColumns
+                                           : page.sheet == 'e' ? errorColumns
+                                                               : matrixColumns;
+        std::vector<Uuid> chosen;
+        if (page.picks.empty())
+            chosen = columns;
+        else
+            for (int pick : page.picks) chosen.push_back(columns.at(static_cast<std::size_t>(pick)));
+        const std::size_t before = state.project().graphs.size();
+        state.makePlotsCore(sheet.id, chosen, page.kind, false, std::nullopt);
+        if (state.project().graphs.size() != before + 1)
+            throw std::runtime_error(std::string("the Plot menu made no graph of ") + page.name);
+        graphIDs[page.name] = state.project().graphs.back().id;
+    }
+    Project made = state.project();
+    std::vector<std::optional<Uuid>> panels;
+    for (const std::string& name : layoutPages) panels.emplace_back(graphIDs.at(name));
+    // Graphs made only for the layout are not pages of their own here.
+    for (const auto& [name, id] : graphIDs)
+        if (pageWanted(name)) names[id] = name;
+    if (pageWanted("layout")) {
+        const FigureLayout layout(Uuid::random(), "layout", 2, 2, panels, 17.8, 15, 8, PanelLabelStyle::parenLower,
+                                  0.2);
+        names[layout.id] = "layout";
+        made.layouts = std::vector<FigureLayout>{layout};
+    }
+    return made;
+}
+
+double seconds(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Waits until the page on show has its real picture (not the one kept while a worker draws).
+void waitForPicture(MainWindow& window) {
+    DetailView* detail = window.content()->detailView();
+    for (;;) {
+        QApplication::processEvents();
+        if (GraphCanvas* canvas = detail->graphCanvas()) {
+            canvas->repaint();
+            if (!canvas->isDrawing() && canvas->renderCount() > 0) return;
+        } else if (LayoutCanvas* canvas = detail->layoutCanvas()) {
+            canvas->repaint();
+            if (!canvas->isDrawing() && canvas->renderCount() > 0) return;
+        } else {
+            throw std::runtime_error("the page shows no canvas");
+        }
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+void BM_Retraced1e6_EveryKind(benchmark::State& state) {
+    bench::ensureApplication<QApplication>();
+    QTemporaryDir dir;
+    const QString keep = qEnvironmentVariable("LUMETRAX_EXTREME_KEEP");
+    const QDir out(keep.isEmpty() ? dir.path() : keep);
+    if (!keep.isEmpty()) QDir().mkpath(keep);
+    const QString path = dir.filePath("retraced.lumetrax");
+    std::map<Uuid, std::string> pageNames;
+    std::vector<std::string> names;
+    {
+        const Project project = retracedProject(extremeRows(), pageNames);
+        ProjectFile::write(project, path.toStdString());
+    }
+    constexpr std::array<ExportFormat, 4> formats{ExportFormat::pdf, ExportFormat::svg, ExportFormat::png,
+                                                  ExportFormat::tiff};
+    constexpr std::array<const char*, 5> steps{"show", "pdf", "svg", "png", "tiff"};
+    std::map<std::string, std::array<double, 5>> table;
+    // The rise of the resident size over each page's steps, in MiB.
+    std::map<std::string, double> risen;
+    double open = 0, total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        AppState app;
+        auto prompter = std::make_unique<bench::BenchPrompter>();
+        bench::BenchPrompter& answers = *prompter;
+        app.setPrompter(std::move(prompter));
+        MainWindow window(app, ShellServices::standard(), nullptr);
+        bench::showExposed(window);
+        auto t0 = std::chrono::steady_clock::now();
+        app.openProject(QUrl::fromLocalFile(path));
+        QApplication::processEvents();
+        open = seconds(t0);
+        if (app.message()) throw std::runtime_error(app.message()->toStdString());
+        std::vector<SidebarItem> pages;
+        names.clear();
+        for (const Graph& g : app.project().graphs)
+            if (pageNames.count(g.id)) {
+                pages.emplace_back(sidebar::Graph{g.id});
+                names.push_back(pageNames.at(g.id));
+            }
+        for (const FigureLayout& l : app.project().figureLayouts())
+            if (pageNames.count(l.id)) {
+                pages.emplace_back(sidebar::Layout{l.id});
+                names.push_back(pageNames.at(l.id));
+            }
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            std::array<double, 5>& row = table[names[p]];
+            const testsupport::PeakMemory peak;
+            t0 = std::chrono::steady_clock::now();
+            app.setSelection(pages[p]);
+            waitForPicture(window);
+            row[0] = seconds(t0);
+            for (std::size_t f = 0; f < formats.size(); ++f) {
+                const QString file = out.filePath(QString::fromStdString(names[p]) + "." +
+                                                  QString::fromLatin1(fileExtension(formats[f])));
+                answers.saveTarget = QUrl::fromLocalFile(file);
+                t0 = std::chrono::steady_clock::now();
+                app.exportGraph(formats[f], 300);
+                row[f + 1] = seconds(t0);
+                if (app.message() || !QFileInfo(file).exists())
+                    throw std::runtime_error("export of " + names[p] + " failed");
+                if (keep.isEmpty()) QFile::remove(file);
+            }
+            risen[names[p]] = static_cast<double>(peak.growth()) / (1 << 20);
+            std::fprintf(stderr, "%-14s", names[p].c_str());
+            for (double s : row) std::fprintf(stderr, " %8.2f", s);
+            std::fprintf(stderr, " %8.0f\n", risen[names[p]]);
+        }
+        total = seconds(start);
+    }
+    std::printf("\n%-14s %8s %8s %8s %8s %8s %8s %8s\n", "page", "show", "pdf", "svg", "png", "tiff", "sum", "MiB");
+    std::array<double, 5> sums{};
+    for (const std::string& name : names) {
+        const std::array<double, 5>& row = table[name];
+        double sum = 0;
+        std::printf("%-14s", name.c_str());
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            std::printf(" %8.2f", row[k]);
+            sum += row[k];
+            sums[k] += row[k];
+        }
+        std::printf(" %8.2f %8.0f\n", sum, risen[name]);
+    }
+    std::printf("%-14s", "all pages");
+    for (double s : sums) std::printf(" %8.2f", s);
+    std::printf("\nopen %.2f s, total %.2f s\n\n", open, total);
+    state.counters["open_s"] = open;
+    for (std::size_t k = 0; k < steps.size(); ++k) state.counters[std::string(steps[k]) + "_s"] = sums[k];
+    state.counters["total_s"] = total;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peakMiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["projectMiB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
+}
+BENCHMARK(BM_Retraced1e6_EveryKind)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/render/DensePages.hpp"
 #include "app/render/GraphExporter.hpp"
 #include "app/render/HitMap.hpp"
 #include "app/render/LayoutRenderer.hpp"
@@ -788,6 +789,49 @@ private slots:
         };
         QVERIFY(inked(QRect(0, 0, image.width() / 2 - 4, image.height() / 2 - 4)));
         if (!freeform) QVERIFY(!inked(QRect(image.width() / 2 + 4, 0, image.width() / 2 - 8, image.height() / 2 - 4)));
+    }
+
+    // A dense panel of a lettered grid is thinned on PDF and SVG as its graph page is: far less is
+    // written, and the PDF at 1,200 dpi is the exact one within anti-aliasing.
+    void densePanelsThinnedOnVectorPages() {
+        DensePage dense("noise", PlotKind::line, 20000);
+        const FigureLayout layout(Uuid::random(), "Figure", 1, 1, {dense.graph.id}, 5, 4, 8,
+                                  PanelLabelStyle::parenLower, 0.2);
+        const Size size{5 * k, 4 * k};
+        auto pdf = [&](bool exact) {
+            std::string bytes;
+            auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+                return CAIRO_STATUS_SUCCESS;
+            };
+            cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &bytes, size.width, size.height);
+            cairo_t* cr = cairo_create(surface);
+            {
+                std::unique_ptr<CairoContext> ctx =
+                    exact ? std::make_unique<ExactPDFContext>(cr) : std::make_unique<CairoContext>(cr);
+                LayoutRenderer(layout, dense.project).render(*ctx, size);
+            }
+            cairo_destroy(cr);
+            cairo_surface_finish(surface);
+            cairo_surface_destroy(surface);
+            return bytes;
+        };
+        auto svg = [&](bool exact) {
+            std::unique_ptr<SVGContext> ctx =
+                exact ? std::make_unique<ExactSVGContext>(size) : std::make_unique<SVGContext>(size);
+            LayoutRenderer(layout, dense.project).render(*ctx, size);
+            return ctx->document();
+        };
+        const std::string exact = pdf(true), thinned = pdf(false);
+        QVERIFY2(thinned.size() * 2 < exact.size(),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinned.size()).arg(exact.size())));
+        QVERIFY(svg(false).size() * 2 < svg(true).size());
+        const QImage a = popplerPicture(exact, 1200), b = popplerPicture(thinned, 1200);
+        if (a.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QCOMPARE(b.size(), a.size());
+        const Stray s = stray(a, b);
+        QVERIFY2(s.painted > 100000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <numeric>
 
 #include "app/actions/ActionsFixture.hpp"
 #include "app/render/CairoContext.hpp"
@@ -616,6 +617,114 @@ private slots:
         QVERIFY(nearColor(level.callsOf<R::SetStrokeColor>()[0].color, plotOf(PlotKind::scatter3D).color.r,
                           plotOf(PlotKind::scatter3D).color.g, plotOf(PlotKind::scatter3D).color.b,
                           plotOf(PlotKind::scatter3D).color.a));
+    }
+
+    // The same points given again and again (repeated scans) are painted once each, the last
+    // time they come: it covers the earlier ones and what lay between. A translucent colour keeps
+    // every marker; the hit points keep every one.
+    void scatterRepeatedPointsPaintedOnce() {
+        // At azimuth 0 and elevation 0 the depth is y alone: a and b tie, painted a, b, a, b, a.
+        Scatter3DData data;
+        for (int k = 0; k < 5; ++k) {
+            data.x.push_back(k % 2 ? 0.55 : 0.45);
+            data.y.push_back(0.5);
+            data.z.push_back(k % 2 ? 10.0 : 0.0);
+        }
+        PlotSpec plot = plotOf(PlotKind::scatter3D);
+        plot.symbol = SymbolShape::circle;
+        plot.symbolFilled = true;
+        plot.symbolSize = 30;
+        plot.colorByZ = true;
+        const Proj p = projector(0, 0);
+        const Axis ax = axis(0, 1), ay = axis(0, 1), az = axis(0, 10);
+        R ctx;
+        const auto painted = drawScatter3D(data, plot, ax, ay, az, p, 0, ctx);
+        QCOMPARE(painted.size(), std::size_t(5));
+        const auto marks = paints(ctx);
+        QCOMPARE(marks.size(), std::size_t(2));
+        // b, then a on top: a was painted last.
+        QVERIFY(nearColor(marks[0].fill, viridisHigh[0], viridisHigh[1], viridisHigh[2]));
+        QVERIFY(nearColor(marks[1].fill, viridisLow[0], viridisLow[1], viridisLow[2]));
+        // Translucent, without colours by value: each marker darkens its place, all are painted.
+        plot.colorByZ = false;
+        plot.color = RGBAColor(0.2, 0.3, 0.8, 0.5);
+        R translucent;
+        drawScatter3D(data, plot, ax, ay, az, p, 0, translucent);
+        QCOMPARE(paints(translucent).size(), std::size_t(5));
+    }
+
+    // 10^4 rows of 100 points retraced, at the standard view: the picture is the one of every
+    // marker painted, within anti-aliasing.
+    void scatterRetracedMatchesEveryMarkerPainted() {
+        Scatter3DData data;
+        for (int r = 0; r < 10000; ++r) {
+            const int k = r % 100;
+            data.x.push_back(0.1 + 0.008 * k);
+            data.y.push_back(0.5 + 0.4 * std::sin(0.3 * k));
+            data.z.push_back(10.0 * std::abs(std::cos(0.17 * k)));
+        }
+        PlotSpec plot = plotOf(PlotKind::scatter3D);
+        plot.symbol = SymbolShape::circle;
+        plot.symbolFilled = true;
+        plot.symbolSize = 9;
+        plot.colorByZ = true;
+        const Proj p = projector();
+        const Axis ax = axis(0, 1), ay = axis(0, 1), az = axis(0, 10);
+        auto picture = [](const auto& draw) {
+            QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_ARGB32, 400, 400,
+                                                                           static_cast<int>(image.bytesPerLine()));
+            cairo_t* cr = cairo_create(surface);
+            {
+                CairoContext ctx(cr);
+                draw(ctx);
+            }
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+            return image;
+        };
+        std::vector<Point> painted;
+        const QImage drawn =
+            picture([&](DrawingContext& ctx) { painted = drawScatter3D(data, plot, ax, ay, az, p, 0, ctx); });
+        QCOMPARE(painted.size(), data.x.size());
+        // Every marker, far to near with ties in row order, as the drawer sorts them.
+        std::vector<std::size_t> order(data.x.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        const auto depth = [&](std::size_t r) {
+            return sortDepth(p.project(data.x[r], data.y[r], data.z[r] / 10).depth);
+        };
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) { return depth(l) > depth(r); });
+        const QImage exact = picture([&](DrawingContext& ctx) {
+            for (std::size_t r : order) {
+                const ColorMapRGB c = rgb(plot.resolvedColorMap(), data.z[r] / 10);
+                PlotRenderer::drawSymbol(plot, p.page(data.x[r], data.y[r], data.z[r] / 10),
+                                         shadedColor(c.red, c.green, c.blue, 1), ctx);
+            }
+        });
+        // A marker painted once against a hundred times differs only where it covers a pixel in
+        // part, along its rim (radius 4.5 and half the outline's 1.08); nowhere inside.
+        std::vector<Point> centres;
+        for (std::size_t r = 0; r < 100; ++r) centres.push_back(p.page(data.x[r], data.y[r], data.z[r] / 10));
+        const double rim = 4.5 + 0.54;
+        int differing = 0, inside = 0, painting = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const QRgb a = drawn.pixel(x, y), b = exact.pixel(x, y);
+                painting += b != qRgb(255, 255, 255);
+                const int d = std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                if (d <= 8) continue;
+                ++differing;
+                const bool onRim = std::any_of(centres.begin(), centres.end(), [&](Point c) {
+                    return std::abs(std::hypot(x + 0.5 - c.x, y + 0.5 - c.y) - rim) <= 1;
+                });
+                inside += !onRim;
+            }
+        QVERIFY2(painting > 5000, "the markers paint too little to show anything");
+        QVERIFY2(differing > 0, "no rim drawn a hundred times: the fixture shows nothing");
+        QVERIFY2(inside == 0,
+                 qPrintable(QString("%1 of %2 differing pixels lie off the markers' rims").arg(inside).arg(differing)));
     }
 
     // ---- Raster ----
