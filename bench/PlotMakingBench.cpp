@@ -17,8 +17,12 @@
 // each plot is undone untimed before the next. Counters: the medians line_s, bubble_s, radar_s,
 // their ratios to the line (target: bubble_ratio and radar_ratio under 3) and <kind>_command_ms,
 // the part of the time the click itself keeps the window's thread (making the graph, the undo
-// step, routing the detail area and the inspector).
+// step, routing the detail area and the inspector) and <kind>_cpu_s, the processor time of all
+// the threads from the click to the picture (on a shared machine the seconds wait for processors
+// too, most for the kinds that draw on several threads).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -158,6 +162,12 @@ QAction* menuItem(const QMenuBar* bar, const QStringList& path) {
     return found;
 }
 
+double processCPUSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 struct WindowCase {
     const char* name;
     const char* menuTitle;
@@ -201,6 +211,7 @@ struct Window {
     struct Timed {
         double seconds = 0;  // from "Plot" to the first picture of the new graph on the canvas
         double command = 0;  // of which the click's own work on the window's thread
+        double cpu = 0;      // the processor time of all the process's threads meanwhile
     };
     Timed plot(const WindowCase& c) {
         QAction* item = menuItem(window.menuBar(), {QStringLiteral("Plot"), QString::fromLatin1(c.menuTitle)});
@@ -220,6 +231,7 @@ struct Window {
         }
         QApplication::processEvents();
         const std::size_t graphsBefore = state.project().graphs.size();
+        const double cpu0 = processCPUSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         sheet->confirmButton()->click();
         const double command = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -236,9 +248,10 @@ struct Window {
         }
         canvas->repaint();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double cpu = processCPUSeconds() - cpu0;
         state.undo();
         toWorksheet();
-        return {seconds, command};
+        return {seconds, command, cpu};
     }
 };
 
@@ -253,7 +266,7 @@ void BM_PlotThroughWindow(benchmark::State& st) {
     Window w;
     // A first plot of each kind warms fonts and drawing up, as the window's earlier work has.
     for (const WindowCase& c : windowCases()) w.plot(c);
-    std::map<std::string, std::vector<double>> times, commands;
+    std::map<std::string, std::vector<double>> times, commands, cpus;
     for (auto _ : st) {
         double total = 0;
         for (int r = 0; r < windowRounds(); ++r)
@@ -261,6 +274,7 @@ void BM_PlotThroughWindow(benchmark::State& st) {
                 const Window::Timed t = w.plot(c);
                 times[c.name].push_back(t.seconds);
                 commands[c.name].push_back(t.command);
+                cpus[c.name].push_back(t.cpu);
                 total += t.seconds;
             }
         st.SetIterationTime(total);
@@ -271,6 +285,7 @@ void BM_PlotThroughWindow(benchmark::State& st) {
         const double m = median(times[name]);
         st.counters[name + "_s"] = m;
         st.counters[name + "_command_ms"] = median(commands[name]) * 1e3;
+        st.counters[name + "_cpu_s"] = median(cpus[name]);
         if (name != "line") st.counters[name + "_ratio"] = m / line;
     }
 }
