@@ -1036,6 +1036,20 @@ private slots:
                  qPrintable(QString("%1 paints on the screen, %2 exact").arg(reduced.paints).arg(exact.paints)));
     }
 
+    // Dense bubbles on the screen use buffers kept from earlier drawings, which hold the values
+    // of those drawings: drawing another plot in between changes nothing in the picture.
+    void denseBubblesSameAfterOtherDrawings() {
+        const std::size_t rows = 140000;  // a buffer of a value per bubble large enough to be kept
+        const DenseMarks page("noise", PlotKind::bubble, rows);
+        const DenseMarks other("sweeps", PlotKind::bubble, rows / 2 * 3);
+        const PagePicture first = pagePicture(page.graph, page.project, true);
+        QVERIFY(pagePicture(other.graph, other.project, true).paints > 0);
+        const PagePicture again = pagePicture(page.graph, page.project, true);
+        QVERIFY(first.paints * 4 < rows);
+        QCOMPARE(again.paints, first.paints);
+        QVERIFY(again.image == first.image);
+    }
+
     // Stacks of many sweeps are made of segments thinner than their outline, which covers each
     // just as the segment grown by half the outline: on the screen those outlines are filled as
     // that, not stroked, and the picture is the exact one within anti-aliasing. Exports, and
