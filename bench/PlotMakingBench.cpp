@@ -52,10 +52,14 @@
 #include "app/shell/RequestPresenter.hpp"
 #include "app/state/AppState.hpp"
 #include "bench/BenchApplication.hpp"
+#include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;
 
 namespace {
+
+// The heap keeps freed memory as the application's start sets it, before any thread allocates.
+[[maybe_unused]] const bool heapPolicyApplied = (HeapPolicy::apply(), true);
 
 constexpr int yColumnCount = 10;
 
