@@ -19,8 +19,8 @@ namespace {
 // Cells of one frame's grid at most; rows are coarsened (pieces then cover a little less).
 constexpr double mostCells = double(1 << 24);
 // Rows a printer cell: two strips that overlap by less than a row leave the row between them out
-// of the cover, so rows much finer than the printer's keep such seams rare.
-constexpr double rowsPerCell = 2;
+// of the cover; finer rows keep such seams rarer but cost memory and time more than they gain.
+constexpr double rowsPerCell = 1;
 // Blocks a group, whose common covered rows are asked first.
 constexpr std::ptrdiff_t groupBlocks = 16;
 // Steps of adding dashes to the grid at most: beyond it, only every so many segments is added
@@ -52,16 +52,21 @@ public:
         return std::abs(q.x - p.x) / block_ + std::hypot(q.x - p.x, q.y - p.y) / (dash.on + dash.off) + 1;
     }
 
-    // The rows that one dash of p → q (frame coordinates, |dv| ≤ |du|) covers across whole blocks.
-    void add(Point p, Point q, double half, const Dash& dash) {
-        if (counts_.empty()) counts_.assign(static_cast<std::size_t>(blocks_ * (rows_ + 1)), 0);
+    std::ptrdiff_t blocks() const { return blocks_; }
+    void start() { counts_.assign(static_cast<std::size_t>(blocks_ * (rows_ + 1)), 0); }
+
+    // The rows that the dashes of p → q (frame coordinates, |dv| ≤ |du|) cover across whole
+    // blocks, of the blocks [from, to) only.
+    void add(Point p, Point q, double half, const Dash& dash, std::ptrdiff_t from, std::ptrdiff_t to) {
         const double du = q.x - p.x, dv = q.y - p.y, length = std::hypot(du, dv);
         if (!(length > 0) || !std::isfinite(length)) return;
         const double slope = dv / du;
         // The stroke's full thickness along v, and how far its butt ends slant along u.
         const double thick = half * length / std::abs(du), slant = half * std::abs(dv) / length;
         const double period = dash.on + dash.off;
-        const auto lastRow = static_cast<double>(rows_), lastBlock = static_cast<double>(blocks_ - 1);
+        const auto lastRow = static_cast<double>(rows_), lastBlock = static_cast<double>(to - 1);
+        const double lowest = static_cast<double>(from);
+        if ((std::max(p.x, q.x) - u0_) / block_ < lowest || (std::min(p.x, q.x) - u0_) / block_ > lastBlock + 1) return;
         for (double k = 0;; ++k) {
             const double s0 = k * period;
             if (!(s0 < length)) break;
@@ -69,7 +74,7 @@ public:
             double a = p.x + du * (s0 / length), b = p.x + du * (s1 / length);
             if (a > b) std::swap(a, b);
             a += slant, b -= slant;
-            const double first = std::max(std::ceil((a - u0_) / block_), 0.0);
+            const double first = std::max(std::ceil((a - u0_) / block_), lowest);
             const double last = std::min(std::floor((b - u0_) / block_) - 1, lastBlock);
             for (double i = first; i <= last; ++i) {
                 const double at = u0_ + i * block_;
@@ -256,7 +261,8 @@ bool reduce(std::span<const std::array<Point, 2>> segments, double width, Dash d
         ++members[static_cast<std::size_t>(steep[k])];
     }
     for (int f = 0; f < 2; ++f) {
-        if (members[static_cast<std::size_t>(f)] < 64) continue;
+        // A frame of few members is not worth its grid: those are judged by the other's.
+        if (members[static_cast<std::size_t>(f)] < std::max<std::size_t>(64, n / 16)) continue;
         Frame& frame = frames[static_cast<std::size_t>(f)].emplace(f == 1, window, width, rowsPerCell * cellsPerUnit);
         if (!frame.usable()) frames[static_cast<std::size_t>(f)].reset();
     }
@@ -271,11 +277,19 @@ bool reduce(std::span<const std::array<Point, 2>> segments, double width, Dash d
         if (!frame) continue;
         const auto every =
             static_cast<std::size_t>(std::max(1.0, std::ceil(steps[static_cast<std::size_t>(f)] / mostSteps)));
-        std::size_t seen = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (repeat[k] || steep[k] != f) continue;
-            if (seen++ % every == 0) frame->add(frame->into(segments[k][0]), frame->into(segments[k][1]), half, dash);
-        }
+        // On a few threads, each adding to blocks of its own: the same cover however many.
+        frame->start();
+        const std::size_t threads = threadsFor(n, 1 << 17);
+        onThreads(threads, [&](std::size_t t) {
+            const auto parts = static_cast<std::ptrdiff_t>(threads), part = static_cast<std::ptrdiff_t>(t);
+            const std::ptrdiff_t from = frame->blocks() * part / parts, to = frame->blocks() * (part + 1) / parts;
+            std::size_t seen = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                if (repeat[k] || steep[k] != f) continue;
+                if (seen++ % every == 0)
+                    frame->add(frame->into(segments[k][0]), frame->into(segments[k][1]), half, dash, from, to);
+            }
+        });
         frame->finish();
     }
     Reduced reduced;
