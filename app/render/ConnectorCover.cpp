@@ -106,7 +106,7 @@ public:
                     runs_.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(r)});
                     const auto& run = runs_.back();
                     const std::size_t b = static_cast<std::size_t>(i);
-                    if (run.second - run.first > mainHi_[b] - mainLo_[b] || mainHi_[b] < mainLo_[b])
+                    if (mainHi_[b] < mainLo_[b] || run.second - run.first > mainHi_[b] - mainLo_[b])
                         mainLo_[b] = run.first, mainHi_[b] = run.second;
                     start = -1;
                 }
@@ -148,13 +148,18 @@ public:
         if (!(first <= last)) return true;  // beyond the window
         auto i = static_cast<std::ptrdiff_t>(first);
         const auto end = static_cast<std::ptrdiff_t>(last);
+        // A group's common rows are asked first, also of a group the segment only enters: they
+        // hold for every block of it.
+        std::ptrdiff_t tried = -1;
         while (i <= end) {
-            if (i % groupBlocks == 0 && i + groupBlocks - 1 <= end) {
-                const std::size_t g = static_cast<std::size_t>(i / groupBlocks);
+            const std::ptrdiff_t g = i / groupBlocks, last = std::min((g + 1) * groupBlocks - 1, end);
+            if (g != tried && last > i) {
+                tried = g;
                 const auto [lo, hi] =
-                    rows(u0_ + static_cast<double>(i) * block_, u0_ + static_cast<double>(i + groupBlocks) * block_);
-                if (!(lo < hi) || (groupLo_[g] <= lo && hi <= groupHi_[g])) {
-                    i += groupBlocks;
+                    rows(u0_ + static_cast<double>(i) * block_, u0_ + static_cast<double>(last + 1) * block_);
+                const auto group = static_cast<std::size_t>(g);
+                if (!(lo < hi) || (groupLo_[group] <= lo && hi <= groupHi_[group])) {
+                    i = last + 1;
                     continue;
                 }
             }

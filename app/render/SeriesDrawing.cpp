@@ -952,8 +952,9 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         // stroke (see ConnectorCover for why that prints the same).
         ConnectorCover::Reduced fewer;
         if (!std::isfinite(resolution) && std::isfinite(levelGrid)) {
-            std::vector<std::array<Point, 2>> all(ordered.size() - 1);
-            for (std::size_t k = 0; k + 1 < ordered.size(); ++k) all[k] = connector(k);
+            std::vector<std::array<Point, 2>> all;
+            all.reserve(ordered.size() - 1);
+            for (std::size_t k = 0; k + 1 < ordered.size(); ++k) all.push_back(connector(k));
             if (ConnectorCover::reduce(all, width, {3, 2}, levelGrid, window, fewer)) {
                 for (const auto& pieces : {&fewer.kept, &fewer.solid})
                     for (const std::array<Point, 2>& piece : *pieces) ctx.move(piece[0]), ctx.addLine(piece[1]);

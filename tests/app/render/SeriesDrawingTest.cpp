@@ -1229,7 +1229,7 @@ private slots:
         // each printer column by the thousand.
         QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 3.0;
         QTest::newRow("levels of sweeps") << "sweeps" << int(PlotKind::step) << 50000 << 3.0;
-        QTest::newRow("levels retraced") << "retraced" << int(PlotKind::step) << 50000 << 3.0;
+        QTest::newRow("levels retraced") << "retraced" << int(PlotKind::step) << 50000 << 2.0;
         QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0;
     }
     void vectorExportsThinDenseData() {
