@@ -1221,23 +1221,29 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("rows");
         QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
-        QTest::newRow("noisy line") << "noise" << int(PlotKind::line) << 50000 << 3.0;
-        QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 50000 << 3.0;
-        QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << 50000 << 1.2;
-        QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03;
+        QTest::addColumn<double>("alpha");    // of the plot's colour
+        QTest::newRow("noisy line") << "noise" << int(PlotKind::line) << 50000 << 3.0 << 1.0;
+        QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 50000 << 3.0 << 1.0;
+        QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << 50000 << 1.2 << 1.0;
+        QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03 << 1.0;
         // Levels of dense rows: far wider than the rows are apart, their dashed connectors cross
         // each printer column by the thousand.
-        QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 3.0;
-        QTest::newRow("levels of sweeps") << "sweeps" << int(PlotKind::step) << 50000 << 3.0;
-        QTest::newRow("levels retraced") << "retraced" << int(PlotKind::step) << 50000 << 2.0;
-        QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0;
+        QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 3.0 << 1.0;
+        QTest::newRow("levels of sweeps") << "sweeps" << int(PlotKind::step) << 50000 << 3.0 << 1.0;
+        QTest::newRow("levels retraced") << "retraced" << int(PlotKind::step) << 50000 << 2.0 << 1.0;
+        // Translucent, the connectors' cover shows apart from the levels under it.
+        QTest::newRow("levels, translucent") << "noise" << int(PlotKind::step) << 50000 << 3.0 << 0.5;
+        QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0 << 1.0;
     }
     void vectorExportsThinDenseData() {
         QFETCH(QString, shape);
         QFETCH(int, kind);
         QFETCH(int, rows);
         QFETCH(double, smaller);
-        DensePage page(shape.toStdString(), static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
+        QFETCH(double, alpha);
+        DenseOptions options;
+        options.alpha = alpha;
+        DensePage page(shape.toStdString(), static_cast<PlotKind>(kind), static_cast<std::size_t>(rows), options);
         // Small enough for a picture at 1,200 dpi, the plot still some 2,000 printer columns wide.
         page.graph.widthCM = 6;
         page.graph.heightCM = 4;
