@@ -23,6 +23,7 @@
 
 #include "app/render/BarCover.hpp"
 #include "app/render/BubbleCover.hpp"
+#include "app/render/ConnectorCover.hpp"
 #include "app/render/DenseFill.hpp"
 #include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
@@ -972,7 +973,7 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     // Where the colour is opaque, a connector lying on pixels the levels paint whole is left out:
     // it would paint them over with the same colour.
     std::optional<WholePixels> whole;
-    // Vector output merges levels on the printer's grid; the connectors it keeps whole.
+    // Vector output merges levels on the printer's grid.
     const double levelGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
     if (thinLevels(ordered.size(), at, half, levelGrid, window, bars)) {
         if (color.a >= 1 && WholePixels::fits(window, resolution)) whole.emplace(window, resolution);
@@ -1024,6 +1025,22 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
             for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
                 const std::array<Point, 2> line = connector(k);
                 if (!seen.repeats(line[0], line[1]) && !whole->covers(line[0], line[1], width / 2)) shown.push_back(k);
+            }
+        }
+        // On vector output, dense connectors come as those that print something the rest do not,
+        // and the region their dashes together cover solidly as short solid pieces of the same
+        // stroke (see ConnectorCover for why that prints the same).
+        ConnectorCover::Reduced fewer;
+        if (!std::isfinite(resolution) && std::isfinite(levelGrid)) {
+            std::vector<std::array<Point, 2>> all;
+            all.reserve(ordered.size() - 1);
+            for (std::size_t k = 0; k + 1 < ordered.size(); ++k) all.push_back(connector(k));
+            if (ConnectorCover::reduce(all, width, {3, 2}, levelGrid, window, fewer)) {
+                for (const auto& pieces : {&fewer.kept, &fewer.solid})
+                    for (const std::array<Point, 2>& piece : *pieces) ctx.move(piece[0]), ctx.addLine(piece[1]);
+                ctx.strokePath();
+                ctx.restoreGState();
+                return;
             }
         }
         if (whole)

@@ -16,6 +16,7 @@
 #include <numeric>
 #include <random>
 
+#include "app/render/ConnectorCover.hpp"
 #include "app/render/DensePages.hpp"
 #include "app/render/GraphExporter.hpp"
 #include "app/render/PDFContent.hpp"
@@ -1234,19 +1235,29 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("rows");
         QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
-        QTest::newRow("noisy line") << "noise" << int(PlotKind::line) << 50000 << 3.0;
-        QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 50000 << 3.0;
-        QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << 50000 << 1.2;
-        QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03;
-        QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 1.2;
-        QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0;
+        QTest::addColumn<double>("alpha");    // of the plot's colour
+        QTest::newRow("noisy line") << "noise" << int(PlotKind::line) << 50000 << 3.0 << 1.0;
+        QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 50000 << 3.0 << 1.0;
+        QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << 50000 << 1.2 << 1.0;
+        QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03 << 1.0;
+        // Levels of dense rows: far wider than the rows are apart, their dashed connectors cross
+        // each printer column by the thousand.
+        QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 3.0 << 1.0;
+        QTest::newRow("levels of sweeps") << "sweeps" << int(PlotKind::step) << 50000 << 3.0 << 1.0;
+        QTest::newRow("levels retraced") << "retraced" << int(PlotKind::step) << 50000 << 2.0 << 1.0;
+        // Translucent, the connectors' cover shows apart from the levels under it.
+        QTest::newRow("levels, translucent") << "noise" << int(PlotKind::step) << 50000 << 3.0 << 0.5;
+        QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0 << 1.0;
     }
     void vectorExportsThinDenseData() {
         QFETCH(QString, shape);
         QFETCH(int, kind);
         QFETCH(int, rows);
         QFETCH(double, smaller);
-        DensePage page(shape.toStdString(), static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
+        QFETCH(double, alpha);
+        DenseOptions options;
+        options.alpha = alpha;
+        DensePage page(shape.toStdString(), static_cast<PlotKind>(kind), static_cast<std::size_t>(rows), options);
         // Small enough for a picture at 1,200 dpi, the plot still some 2,000 printer columns wide.
         page.graph.widthCM = 6;
         page.graph.heightCM = 4;
@@ -1262,6 +1273,47 @@ private slots:
         const Stray s = stray(a, b);
         QVERIFY2(s.painted > 100000, "the page paints too little to show anything");
         QVERIFY2(s.small(), qPrintable(s.text()));
+    }
+
+    // Dense dashed connectors come as short solid pieces where their dashes cover the page
+    // solidly, and as parts of the rest that each start a whole number of dash periods from where
+    // their segment starts, so they dash as it did; a repeated segment is written once.
+    void connectorsKeepTheirDashes() {
+        std::mt19937 random(3);
+        std::normal_distribution<double> noise(0, 6);
+        std::vector<std::array<Point, 2>> segments;
+        // Rows 0.01 apart with levels 10 wide: each connector runs back across 20 points.
+        for (int k = 0; k < 4000; ++k) {
+            const double x = 20 + 0.01 * k, a = 50 + noise(random), b = 50 + noise(random);
+            segments.push_back({Point{x + 10, a}, Point{x + 0.01 - 10, b}});
+        }
+        for (int k = 0; k < 50; ++k) segments.push_back(segments[100]);
+        const Rect window{0, 0, 80, 100};
+        const double grid = 1200.0 / 72;
+        ConnectorCover::Reduced out;
+        QVERIFY(ConnectorCover::reduce(segments, 0.7, {3, 2}, grid, window, out));
+        QVERIFY2(out.kept.size() * 2 < segments.size(), qPrintable(QString::number(out.kept.size())));
+        QVERIFY(!out.solid.empty());
+        for (const auto& piece : out.solid) QVERIFY(std::hypot(piece[1].x - piece[0].x, piece[1].y - piece[0].y) < 3);
+        for (const auto& part : out.kept) {
+            bool found = false;
+            for (std::size_t k = 0; k < 4000 && !found; ++k) {
+                const Point p = segments[k][0], q = segments[k][1];
+                const double length = std::hypot(q.x - p.x, q.y - p.y);
+                const double ux = (q.x - p.x) / length, uy = (q.y - p.y) / length;
+                auto off = [&](Point r) { return std::abs((r.x - p.x) * uy - (r.y - p.y) * ux); };
+                if (off(part[0]) > 1e-9 || off(part[1]) > 1e-9) continue;
+                const double from = (part[0].x - p.x) * ux + (part[0].y - p.y) * uy;
+                const double to = (part[1].x - p.x) * ux + (part[1].y - p.y) * uy;
+                const double phase = std::fmod(from + 1e-9, 5), end = std::fmod(to + 1e-9, 5);
+                found = from > -1e-9 && phase < 1e-8 && to > from &&
+                        (std::abs(to - length) < 1e-9 || std::abs(end - 3) < 1e-8);
+            }
+            QVERIFY2(found, qPrintable(QString("(%1, %2) to (%3, %4)").arg(part[0].x).arg(part[0].y).arg(part[1].x).arg(part[1].y)));
+        }
+        // Segments no more than the printer has columns across the window are left as they are.
+        segments.resize(1000);
+        QVERIFY(!ConnectorCover::reduce(segments, 0.7, {3, 2}, grid, window, out));
     }
 
     // A dashed line is written whole however dense: thinned, it would dash differently.
