@@ -1222,6 +1222,9 @@ private slots:
         QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
         QTest::newRow("noisy line") << "noise" << int(PlotKind::line) << 50000 << 3.0;
         QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 50000 << 3.0;
+        // The same 1,000 points retraced 20 times: each pass goes over the printer columns of the
+        // one before, so only what repeats in the stroke leaves the file.
+        QTest::newRow("line retraced") << "retraced" << int(PlotKind::line) << 20000 << 3.0;
         QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << 50000 << 1.2;
         QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03;
         QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 1.2;
