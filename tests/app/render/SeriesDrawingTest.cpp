@@ -1226,6 +1226,7 @@ private slots:
         // one before, so only what repeats in the stroke leaves the file.
         QTest::newRow("line retraced") << "retraced" << int(PlotKind::line) << 20000 << 3.0;
         QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << 50000 << 1.2;
+        QTest::newRow("line and symbols retraced") << "retraced" << int(PlotKind::lineSymbol) << 20000 << 3.0;
         QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03;
         QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 1.2;
         QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0;
