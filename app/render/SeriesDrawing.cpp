@@ -511,7 +511,15 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 // dash differently).
                 const double curveGrid =
                     std::isfinite(resolution) || !pen.dash.empty() ? resolution : vectorThinningGrid(ctx);
-                StrokeCover::add(ctx, curveOf(page, s, mx, my, curveGrid, scratch), pen, color, resolution, window);
+                Polylines curve = curveOf(page, s, mx, my, curveGrid, scratch);
+                // On vector output, a solid line's segments that repeat one before them on the
+                // printer grid are left out: one stroke paints what it goes over twice once, even
+                // translucent, and its round caps and joins keep the outline where it is cut.
+                if (!std::isfinite(resolution) && pen.dash.empty()) {
+                    Polylines once;
+                    if (RetracedSegments::reduce(curve, curveGrid, false, once)) curve = std::move(once);
+                }
+                StrokeCover::add(ctx, curve, pen, color, resolution, window);
                 ctx.strokePath();
                 ctx.restoreGState();
                 if (kind == PlotKind::lineSymbol) drawSymbols(spec, points, color, ctx);

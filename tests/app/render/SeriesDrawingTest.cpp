@@ -1238,7 +1238,11 @@ private slots:
         QTest::addColumn<double>("alpha");    // of the plot's colour
         QTest::newRow("noisy line") << "noise" << int(PlotKind::line) << 50000 << 3.0 << 1.0;
         QTest::newRow("line with gaps") << "gaps" << int(PlotKind::line) << 50000 << 3.0 << 1.0;
+        // The same 1,000 points retraced 20 times: each pass goes over the printer columns of the
+        // one before, so only what repeats in the stroke leaves the file.
+        QTest::newRow("line retraced") << "retraced" << int(PlotKind::line) << 20000 << 3.0 << 1.0;
         QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << 50000 << 1.2 << 1.0;
+        QTest::newRow("line and symbols retraced") << "retraced" << int(PlotKind::lineSymbol) << 20000 << 3.0 << 1.0;
         QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03 << 1.0;
         // Levels of dense rows: far wider than the rows are apart, their dashed connectors cross
         // each printer column by the thousand.
