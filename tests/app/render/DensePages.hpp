@@ -118,6 +118,16 @@ struct DensePage {
         if (kind == PlotKind::ternary) plot.showPoints = false;
         if (opts.fillToLower) plot.fillToColumnID = low.id;
         graph.plots = {plot};
+        // Stacked columns: a second plot on the first, of positive values and its own colour.
+        if (kind == PlotKind::stackedColumn) {
+            PlotSpec upper = plot;
+            upper.id = Uuid::random();
+            upper.yColumnID = z.id;
+            upper.color = {0.1, 0.3, 0.8, opts.alpha};
+            graph.plots.push_back(upper);
+        }
+        // A pie's legend of a row per slice lies mostly off the page; the slices are the point.
+        if (kind == PlotKind::pie) graph.legend.visible = false;
         project.worksheets = {sheet};
         project.graphs = {graph};
     }

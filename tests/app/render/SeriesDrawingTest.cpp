@@ -15,6 +15,7 @@
 #include <numbers>
 #include <numeric>
 #include <random>
+#include <sstream>
 
 #include "app/render/DensePages.hpp"
 #include "app/render/GraphExporter.hpp"
@@ -1226,6 +1227,14 @@ private slots:
         QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03;
         QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 1.2;
         QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0;
+        // Bars as wide as a quarter of the plot, each standing a little right of the one before.
+        QTest::newRow("columns") << "noise" << int(PlotKind::column) << 5000 << 20.0;
+        // 50 places, each drawn over 100 times with bars wider than their outline.
+        QTest::newRow("columns of sweeps") << "sweeps" << int(PlotKind::column) << 5000 << 3.0;
+        // 1,000 places a seventh of a point apart, each drawn 5 times: wide bars out of order.
+        QTest::newRow("columns retraced") << "retraced" << int(PlotKind::column) << 5000 << 3.0;
+        QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 4000 << 20.0;
+        QTest::newRow("pie") << "noise" << int(PlotKind::pie) << 5000 << 20.0;
     }
     void vectorExportsThinDenseData() {
         QFETCH(QString, shape);
@@ -1250,6 +1259,36 @@ private slots:
         QVERIFY2(s.small(), qPrintable(s.text()));
     }
 
+    // Dense bars and pie slices on vector output are a few fills, not a fill and an outline per
+    // bar or slice: the PDF page paints a few dozen times, the SVG has a few dozen paths.
+    void denseBarsWrittenAsFewFills_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("columns") << int(PlotKind::column);
+        QTest::newRow("stacked columns") << int(PlotKind::stackedColumn);
+        QTest::newRow("pie") << int(PlotKind::pie);
+    }
+    void denseBarsWrittenAsFewFills() {
+        QFETCH(int, kind);
+        const DensePage page("noise", static_cast<PlotKind>(kind), 20000);
+        std::size_t paints = 0;
+        for (const PDFStream& s : pdfStreams(pdfOf(page, false))) {
+            // Page contents only: fonts, images and forms have a subtype or a length of their own.
+            if (s.dictionary.find("/Subtype") != std::string::npos ||
+                s.dictionary.find("/Length1") != std::string::npos)
+                continue;
+            std::istringstream words(s.content);
+            for (std::string word; words >> word;)
+                if (word == "f" || word == "f*" || word == "S" || word == "s" || word == "B" || word == "B*" ||
+                    word == "b" || word == "b*")
+                    ++paints;
+        }
+        QVERIFY2(paints > 0 && paints < 100, qPrintable(QString("%1 paintings").arg(paints)));
+        const std::string svg = svgOf(page, false);
+        std::size_t paths = 0;
+        for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1)) ++paths;
+        QVERIFY2(paths > 0 && paths < 100, qPrintable(QString("%1 paths").arg(paths)));
+    }
+
     // A dashed line is written whole however dense: thinned, it would dash differently.
     void denseDashedLineWrittenWhole() {
         DenseOptions options;
@@ -1259,7 +1298,11 @@ private slots:
     }
 
     // Pages with nothing denser than the printer shows are written as before, byte for byte.
-    void smallVectorExportsUnchanged_data() { smallExportsUnchanged_data(); }
+    void smallVectorExportsUnchanged_data() {
+        smallExportsUnchanged_data();
+        for (PlotKind kind : {PlotKind::stackedColumn, PlotKind::pie})
+            QTest::newRow(qPrintable(QString::number(int(kind)))) << int(kind);
+    }
     void smallVectorExportsUnchanged() {
         QFETCH(int, kind);
         const DensePage page("wave", static_cast<PlotKind>(kind), 300);
