@@ -5,6 +5,7 @@
 #include "app/render/PrinterBars.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "core/model/HugePages.hpp"
+#include "core/model/OnThreads.hpp"
 
 namespace lumetrax::PrinterBars {
 
@@ -24,6 +26,8 @@ constexpr int mostLayers = 64;
 // drawn one by one instead.
 constexpr double mostBucketsPerColumn = 1 << 16;
 constexpr std::size_t looksPerBar = 256;
+// Columns are worked out on more threads only from this many bars per thread.
+constexpr std::size_t barsPerThread = 1 << 15;
 
 template <class T>
 using Scratch = std::vector<T, HugePageAllocator<T>>;
@@ -295,6 +299,35 @@ std::vector<double> columnBounds(std::span<const Rect> bars, double half, double
     return bounds;
 }
 
+// Bar `r`, drawn over what `column` has found so far, seen along the column's middle: where its
+// outline's sides pass, or where its top and bottom meet, the outline covers its whole height;
+// elsewhere its top and bottom, over its fill.
+void settle(Column& column, const Rect& r, double middle, double half, bool filled) {
+    const double x0 = r.minX(), x1 = r.maxX(), top = r.minY(), bottom = r.maxY();
+    const auto [reachTop, reachBottom] = reachOf(r, half);
+    if (!column.meets(reachTop, reachBottom)) return;
+    switch (shapeOf(r)) {
+        case Shape::flat:
+            if (x0 <= middle && middle <= x1) column.ink(top - half, top + half);
+            break;
+        case Shape::upright:
+            if (std::abs(middle - x0) <= half) column.ink(top, bottom);
+            break;
+        case Shape::box:
+            if (std::abs(middle - x0) <= half || std::abs(middle - x1) <= half ||
+                (x0 < middle && middle < x1 && bottom - top <= 2 * half)) {
+                column.ink(reachTop, reachBottom);
+            } else if (x0 < middle && middle < x1) {
+                column.ink(top - half, top + half);
+                column.ink(bottom - half, bottom + half);
+                if (filled) column.fill(top, bottom);
+            }
+            break;
+        case Shape::none:
+            break;
+    }
+}
+
 }  // namespace
 
 std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Color& fill, const Color& stroke,
@@ -363,7 +396,6 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
         paints[static_cast<std::size_t>(k)].color = fill.withAlpha(1 - std::pow(1 - alpha, k));
     std::vector<Runs> runs(paints.size());
     std::size_t written = 0;
-    std::size_t looks = 0;
     const std::size_t mostLooks = looksPerBar * bars.size() + (std::size_t{1} << 24);
     const double cell = 1 / g;
     // The stretches of the outline's colour with nothing over it, in this column and the one before.
@@ -379,64 +411,56 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
         std::size_t place, from;
         bool operator<(const Next& other) const { return bar < other.bar; }
     };
-    std::priority_queue<Next> next;
-    std::vector<std::pair<double, double>> merged;
     const std::vector<double> bounds = columnBounds(bars, half, g, left, right, window);
-    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
-        const double left0 = bounds[k], right0 = bounds[k + 1];
-        const double middle = (left0 + right0) / 2;
-        Column column(window.minY(), window.maxY(), enough);
-        const double fromBucket = std::max(0.0, std::floor((middle - widest - half) * g) - firstBucket);
-        const double toBucket =
-            std::min(static_cast<double>(buckets - 1), std::floor((middle + half) * g) - firstBucket);
-        next = {};
-        auto look = [&](std::size_t from, std::size_t before) {
-            const std::size_t at = tree.lastMeeting(from, before, column, looks);
-            if (at < before) next.push({order[at], at, from});
-        };
-        if (inOrder && fromBucket <= toBucket) {
-            look(start[static_cast<std::size_t>(fromBucket)], start[static_cast<std::size_t>(toBucket) + 1]);
-        } else {
-            for (double b = fromBucket; b <= toBucket; ++b) {
-                const auto bucket = static_cast<std::size_t>(b);
-                look(start[bucket], start[bucket + 1]);
-            }
-        }
-        while (!next.empty() && !column.done()) {
-            const Next n = next.top();
-            next.pop();
-            const Rect& r = bars[n.bar];
-            const double x0 = r.minX(), x1 = r.maxX(), top = r.minY(), bottom = r.maxY();
-            const auto [reachTop, reachBottom] = reachOf(r, half);
-            if (column.meets(reachTop, reachBottom)) {
-                switch (shapeOf(r)) {
-                    case Shape::flat:
-                        if (x0 <= middle && middle <= x1) column.ink(top - half, top + half);
-                        break;
-                    case Shape::upright:
-                        if (std::abs(middle - x0) <= half) column.ink(top, bottom);
-                        break;
-                    case Shape::box:
-                        // Where the outline's sides pass, or where its top and bottom meet, it
-                        // covers the bar's whole height; elsewhere its top and bottom, over the fill.
-                        if (std::abs(middle - x0) <= half || std::abs(middle - x1) <= half ||
-                            (x0 < middle && middle < x1 && bottom - top <= lineWidth)) {
-                            column.ink(reachTop, reachBottom);
-                        } else if (x0 < middle && middle < x1) {
-                            column.ink(top - half, top + half);
-                            column.ink(bottom - half, bottom + half);
-                            if (alpha > 0) column.fill(top, bottom);
-                        }
-                        break;
-                    case Shape::none:
-                        break;
+    const std::size_t columns = bounds.size() - 1;
+
+    // What shows along each column's middle, worked out for stretches of columns on a few threads.
+    std::vector<std::vector<Settled>> shownIn(columns);
+    std::atomic<std::size_t> looked{0}, nextStretch{0};
+    std::atomic<bool> tooLong{false};
+    constexpr std::size_t stretch = 16;
+    const std::size_t threads = threadsFor(bars.size(), barsPerThread);
+    onThreads(threads, [&](std::size_t) {
+        std::priority_queue<Next> next;
+        for (std::size_t first; !tooLong && (first = nextStretch.fetch_add(stretch)) < columns;) {
+            std::size_t looks = 0;
+            for (std::size_t k = first; k < std::min(columns, first + stretch); ++k) {
+                const double middle = (bounds[k] + bounds[k + 1]) / 2;
+                Column column(window.minY(), window.maxY(), enough);
+                const double fromBucket = std::max(0.0, std::floor((middle - widest - half) * g) - firstBucket);
+                const double toBucket =
+                    std::min(static_cast<double>(buckets - 1), std::floor((middle + half) * g) - firstBucket);
+                next = {};
+                auto look = [&](std::size_t from, std::size_t before) {
+                    const std::size_t at = tree.lastMeeting(from, before, column, looks);
+                    if (at < before) next.push({order[at], at, from});
+                };
+                if (inOrder && fromBucket <= toBucket) {
+                    look(start[static_cast<std::size_t>(fromBucket)], start[static_cast<std::size_t>(toBucket) + 1]);
+                } else {
+                    for (double b = fromBucket; b <= toBucket; ++b) {
+                        const auto bucket = static_cast<std::size_t>(b);
+                        look(start[bucket], start[bucket + 1]);
+                    }
                 }
+                while (!next.empty() && !column.done()) {
+                    const Next n = next.top();
+                    next.pop();
+                    settle(column, bars[n.bar], middle, half, alpha > 0);
+                    look(n.from, n.place);
+                }
+                shownIn[k] = std::move(column.finish());
             }
-            look(n.from, n.place);
-            if (looks > mostLooks) return std::nullopt;
+            if (looked.fetch_add(looks) + looks > mostLooks) tooLong = true;
         }
+    });
+    if (tooLong) return std::nullopt;
+
+    std::vector<std::pair<double, double>> merged;
+    for (std::size_t k = 0; k < columns; ++k) {
+        const double left0 = bounds[k], right0 = bounds[k + 1];
         // Each paint's runs in this column, touching stretches as one.
-        const std::vector<Settled>& shown = column.finish();
+        const std::vector<Settled>& shown = shownIn[k];
         auto stretchesOf = [&](std::size_t p, std::vector<std::pair<double, double>>& out) {
             out.clear();
             for (const Settled& s : shown) {
