@@ -9,10 +9,11 @@
 #include "app/render/DrawingContext.hpp"
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/TextService.hpp"
+#include "app/render/VectorThinning.hpp"
 
 namespace lumetrax {
 
-class TextBoxTap : public DrawingContext, public ScreenOutput {
+class TextBoxTap : public DrawingContext, public ScreenOutput, public VectorOutput {
 public:
     // `into` draws; `texts` measures the texts drawn (as the drawing's own measurer does).
     TextBoxTap(DrawingContext& into, const TextService& texts);
@@ -63,6 +64,9 @@ public:
     // As the context drawn into answers; a context that draws no bitmap picture says no.
     bool drawsForScreen() const override;
     bool thinsDenseData() const override;
+    // The printer's grid of the context drawn into: a labelled layout panel thins dense data on
+    // vector output as a panel without a letter does.
+    double printerGrid() const override { return vectorThinningGrid(into_); }
 
 private:
     DrawingContext& into_;

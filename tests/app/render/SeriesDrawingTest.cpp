@@ -25,6 +25,7 @@
 #include "app/render/ReducedPicture.hpp"
 #include "app/render/RetracedSegments.hpp"
 #include "app/render/StrokeCover.hpp"
+#include "app/render/TextBoxTap.hpp"
 #include "app/render/ValueLabels.hpp"
 #include "support/QtTestMain.hpp"
 
@@ -1165,6 +1166,9 @@ private slots:
         {
             CairoContext ctx(cr);
             QVERIFY(near(vectorThinningGrid(ctx), perPoint, 1e-12));
+            // A layout's labelled panel draws through a tap that measures its texts: the same grid.
+            TextBoxTap tap(ctx, TextService::shared());
+            QVERIFY(near(vectorThinningGrid(tap), perPoint, 1e-12));
             ctx.scaleBy(0.5, 3);
             QVERIFY(near(vectorThinningGrid(ctx), perPoint / 2, 1e-12));
             ctx.setThinsDenseData(true);
@@ -1177,6 +1181,8 @@ private slots:
         {
             CairoContext ctx(cr);
             QVERIFY(std::isinf(vectorThinningGrid(ctx)));
+            TextBoxTap tap(ctx, TextService::shared());
+            QVERIFY(std::isinf(vectorThinningGrid(tap)));
         }
         cairo_destroy(cr);
         cairo_surface_destroy(image);
