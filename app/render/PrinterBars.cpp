@@ -350,7 +350,7 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     const double left = std::floor(window.minX() * g), right = std::floor(window.maxX() * g);
     if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(window.minY()) || !std::isfinite(window.maxY()))
         return std::nullopt;
-    // Fewer bars than columns: no fewer rectangles.
+    // Not denser than the grid: bars drawn one by one, as before.
     if (!(right - left + 1 < static_cast<double>(bars.size()))) return std::nullopt;
     double widest = 0;
     for (const Rect& r : bars) {
@@ -385,15 +385,15 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     if (order.empty()) return std::nullopt;
     const ReachTree tree(bars, order, half);
 
-    // The paints: the outline's colour under fills, the fill at each count of layers, and the
-    // outline's colour with no fill over it. The last is drawn over what it borders, so what the
+    // The paints: the outline's colour under fills, the fill once over each stretch under at
+    // least k layers for each k, and the outline's colour with no fill over it. The last is drawn over what it borders, so what the
     // others paint may reach under it by up to a column: pixels along those borders are then
     // smoothed as the bars' own edges are, not twice over.
     const std::size_t onTop = static_cast<std::size_t>(enough) + 1;
     std::vector<Paint> paints(onTop + 1);
     paints[0].color = paints[onTop].color = stroke;
     for (int k = 1; k <= enough; ++k)
-        paints[static_cast<std::size_t>(k)].color = fill.withAlpha(1 - std::pow(1 - alpha, k));
+        paints[static_cast<std::size_t>(k)].color = fill.withAlpha(alpha);
     std::vector<Runs> runs(paints.size());
     std::size_t written = 0;
     const std::size_t mostLooks = looksPerBar * bars.size() + (std::size_t{1} << 24);
@@ -466,7 +466,7 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
             for (const Settled& s : shown) {
                 const bool in = p == onTop ? s.inked && s.layers == 0
                                 : p == 0   ? s.inked && s.layers > 0
-                                           : s.layers == static_cast<int>(p);
+                                           : s.layers >= static_cast<int>(p);
                 if (!in) continue;
                 if (!out.empty() && out.back().second >= s.y0)
                     out.back().second = std::max(out.back().second, s.y1);
@@ -505,7 +505,7 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
             written += paints[p].rects.size() - before;
         }
         widthBefore = width;
-        if (written >= bars.size()) return std::nullopt;
+        if (written >= 2 * bars.size()) return std::nullopt;
     }
     for (std::size_t p = 0; p < paints.size(); ++p)
         runs[p].nextColumn(paints[p].rects, [](double, double) { return 0.0; });

@@ -77,6 +77,9 @@ struct DensePage {
             // The same 1,000 points retraced pass after pass (repeated identical scans, data
             // pasted again): X = Y = row mod 1000, X in degrees on a polar page.
             if (shape == "retraced") xs[i] = y = static_cast<double>(i % 1000);
+            // A spike every 500 rows over a floor a thousandth as high: a pie of a few wide slices
+            // among thousands of thin ones.
+            if (shape == "spikes") y = i % 500 == 0 ? 50 : 0.05 + 0.01 * std::abs(noise(random));
             // Either side of zero.
             if (shape == "negative") y = 0.5 * std::sin(12 * t) + 0.4 * noise(random);
             if (opts.logY) y = std::exp(2 * y);

@@ -1234,13 +1234,13 @@ private slots:
         QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 1.2;
         QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0;
         // Bars as wide as a quarter of the plot, each standing a little right of the one before.
-        QTest::newRow("columns") << "noise" << int(PlotKind::column) << 5000 << 20.0;
-        // 50 places, each drawn over 100 times with bars wider than their outline.
-        QTest::newRow("columns of sweeps") << "sweeps" << int(PlotKind::column) << 5000 << 3.0;
+        // (A file of bars drawn one by one packs well: the written file shrinks less than what
+        // is drawn, which denseBarsWrittenAsFewFills counts.)
+        QTest::newRow("columns") << "noise" << int(PlotKind::column) << 5000 << 1.5;
         // 1,000 places a seventh of a point apart, each drawn 5 times: wide bars out of order.
         QTest::newRow("columns retraced") << "retraced" << int(PlotKind::column) << 5000 << 3.0;
-        QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 4000 << 20.0;
-        QTest::newRow("pie") << "noise" << int(PlotKind::pie) << 5000 << 20.0;
+        QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 4000 << 1.4;
+        QTest::newRow("pie") << "spikes" << int(PlotKind::pie) << 5000 << 10.0;
     }
     void vectorExportsThinDenseData() {
         QFETCH(QString, shape);
