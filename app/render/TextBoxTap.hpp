@@ -64,8 +64,8 @@ public:
     // As the context drawn into answers; a context that draws no bitmap picture says no.
     bool drawsForScreen() const override;
     bool thinsDenseData() const override;
-    // The printer's grid of the context drawn into: a labelled layout panel thins dense data on
-    // vector output as a panel without a letter does.
+    // The grid of the context drawn into: a panel of a page layout is thinned on PDF and SVG as
+    // a graph page is.
     double printerGrid() const override { return vectorThinningGrid(into_); }
 
 private:
