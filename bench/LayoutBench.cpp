@@ -18,6 +18,9 @@
 //   worker: the baseline of the same run; with "graph" 0 the layout's panel is empty: what showing
 //   or editing the layout costs the window without the graph. The process shows a layout once
 //   before, so that what the first layout of a process pays once is not counted.
+// - a 4 × 3 grid of stacked-column graphs, each of 20 Y columns × 20,000 rows, exported as PDF:
+//   "seconds" for the export and "peakMiB" for the rise of the resident size during it (the PDF
+//   surface once kept a recorded operation per bar until the page ended, some gigabytes here).
 // Baseline in the same run: one panel of the grid drawn alone at the cell's size.
 #include <benchmark/benchmark.h>
 
@@ -43,6 +46,7 @@
 #include "app/state/AppState.hpp"
 #include "bench/BenchApplication.hpp"
 #include "bench/LongWorkMeasure.hpp"
+#include "tests/support/PeakMemory.hpp"
 
 using namespace lumetrax;
 
@@ -150,6 +154,68 @@ void BM_PDFExport_6x6Linked_1e4(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PDFExport_6x6Linked_1e4)->Unit(benchmark::kMillisecond);
+
+// 12 stacked-column graphs of `columns` Y columns × n rows of noisy positive values, X rising,
+// each on its own worksheet, in a 4 × 3 layout.
+Project stackedPanels(int columns, std::size_t n) {
+    Project project;
+    std::mt19937_64 random(3);
+    std::normal_distribution<double> noise(0, 0.3);
+    std::vector<std::optional<Uuid>> panels;
+    for (int k = 0; k < 12; ++k) {
+        Worksheet sheet;
+        sheet.id = Uuid::random();
+        sheet.name = "Book" + std::to_string(k + 1);
+        std::vector<std::optional<double>> xs(n);
+        for (std::size_t i = 0; i < n; ++i) xs[i] = static_cast<double>(i);
+        Column x = column(std::move(xs));
+        x.role = ColumnRole::x;
+        sheet.columns.push_back(x);
+        Graph g;
+        g.id = Uuid::random();
+        g.name = "Graph" + std::to_string(k + 1);
+        for (int c = 0; c < columns; ++c) {
+            std::vector<std::optional<double>> ys(n);
+            for (std::size_t i = 0; i < n; ++i)
+                ys[i] = 2 + std::sin(0.001 * static_cast<double>(i) * (c + 1)) + std::abs(noise(random));
+            Column y = column(std::move(ys));
+            sheet.columns.push_back(y);
+            PlotSpec p;
+            p.id = Uuid::random();
+            p.worksheetID = sheet.id;
+            p.xColumnID = x.id;
+            p.yColumnID = y.id;
+            p.kind = PlotKind::stackedColumn;
+            g.plots.push_back(p);
+        }
+        panels.emplace_back(g.id);
+        project.worksheets.push_back(std::move(sheet));
+        project.graphs.push_back(std::move(g));
+    }
+    project.layouts = std::vector<FigureLayout>{
+        FigureLayout(Uuid::random(), "Figure1", 4, 3, panels, 17.8, 23, 8, PanelLabelStyle::parenLower, 0.2)};
+    return project;
+}
+
+void BM_PDFExport_12StackedPanels_20x2e4(benchmark::State& state) {
+    ensureApp();
+    const Project project = stackedPanels(20, 20000);
+    const FigureLayout& l = project.layouts->front();
+    std::size_t bytes = 0;
+    double seconds = 0, peakMiB = 0;
+    for (auto _ : state) {
+        testsupport::PeakMemory peak;
+        QElapsedTimer clock;
+        clock.start();
+        bytes = GraphExporter::pdfData(ExportPage::layout(l), project).size();
+        seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        peakMiB = static_cast<double>(peak.growth()) / (1 << 20);
+    }
+    state.counters["seconds"] = seconds;
+    state.counters["peakMiB"] = peakMiB;
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PDFExport_12StackedPanels_20x2e4)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_SelectionRepaint_6x6Linked_1e4(benchmark::State& state) {
     ensureApp();

@@ -4,7 +4,8 @@
 // lower curve), sticks, energy levels and bubbles are drawn here; heat maps, boxes and violins
 // are handed to their drawers. On a screen, polylines denser than its pixel grid are thinned
 // first, segments that retraced data draw again are left out, and bars and bubbles that others
-// bury are left out; exports draw every point.
+// bury are left out; exports draw every point, but for what no printer shows (VectorThinning;
+// dense bars as the printer's columns show them, PrinterBars).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -28,6 +29,7 @@
 #include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/PolylineReduction.hpp"
+#include "app/render/PrinterBars.hpp"
 #include "app/render/RetracedSegments.hpp"
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/StrokeCover.hpp"
@@ -562,7 +564,24 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     const bool composited = dense && early == covered.end() &&
                                             barsThinOnTheGrid(group->rects, resolution) &&
                                             ctx.drawBars(group->rects, fill, Color::black(), outline);
-                    if (!composited) {
+                    // On vector output, bars far denser than the printer's grid are written as
+                    // what that grid shows of them: a few fills of many rectangles.
+                    const double printer =
+                        composited || std::isfinite(resolution) || group->rects.size() < BarCover::fewestBars
+                            ? resolution
+                            : vectorThinningGrid(ctx);
+                    std::optional<std::vector<PrinterBars::Paint>> printed;
+                    if (std::isfinite(printer) && !std::isfinite(resolution))
+                        printed = PrinterBars::flatten(group->rects, fill, Color::black(), outline, printer, window);
+                    if (printed) {
+                        for (const PrinterBars::Paint& paint : *printed) {
+                            Path::Builder rects;
+                            for (const Rect& r : paint.rects) rects.addRect(r);
+                            ctx.setFillColor(paint.color);
+                            ctx.addPath(rects.build());
+                            ctx.drawPath(PathDrawingMode::fill);
+                        }
+                    } else if (!composited) {
                         const std::optional<std::vector<BarCover::Shown>> shown =
                             early != covered.end()       ? std::move(early->second)
                             : std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)

@@ -1,8 +1,8 @@
 // The pie chart: the first pie plot's values as slices of a disc or ring, clockwise from twelve
 // o'clock, each slice's share of the total written inside it from 4 % up, and, when the graph's
-// legend is visible, a column of names and percentages at the right of the area. A screen draws
-// a pie of many slices from what can show: runs of slices hidden under their own outlines as one
-// white slice, and only the legend rows on the page.
+// legend is visible, a column of names and percentages at the right of the area. A screen, and a
+// vector export, draws a pie of many slices from what can show: runs of slices hidden under their
+// own outlines as one white slice, and only the legend rows on the page.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -11,6 +11,7 @@
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/TextWidths.hpp"
+#include "app/render/VectorThinning.hpp"
 #include "app/render3d/ArcPath.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
@@ -133,11 +134,12 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
         ctx.drawPath(PathDrawingMode::fillStroke);
         ctx.restoreGState();
     };
-    // On a screen, a run of slices each narrower at the rim than the outline around it shows as
-    // nothing but the white of those outlines: it is drawn as one white slice. Runs stay narrower
-    // than the angle below which the outline's corner at the centre is bevelled, as each thin
-    // slice's is.
-    const bool mergeThin = values.size() >= fewestSlicesMerged && std::isfinite(thinningGrid(ctx));
+    // A run of slices each narrower at the rim than the outline around it shows as nothing but
+    // the white of those outlines: on a screen, and on vector output of so many slices, it is
+    // drawn as one white slice. Runs stay narrower than the angle below which the outline's corner
+    // at the centre is bevelled, as each thin slice's is.
+    const bool mergeThin = values.size() >= fewestSlicesMerged &&
+                           (std::isfinite(thinningGrid(ctx)) || std::isfinite(vectorThinningGrid(ctx)));
     auto thin = [&](std::size_t i) {
         return shares[i] < 0.04 && shares[i] * 2 * std::numbers::pi * R < sliceOutline;
     };
@@ -179,9 +181,10 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     const double G = g * static_cast<double>(legendCount);
     const double x0 = pie.maxX() + p;
     double y = c.y - 0.5 * G;
-    // On a screen, rows wholly off the page are not drawn: nothing of them can show.
-    const bool onPageOnly =
-        legendCount >= fewestSlicesMerged && page.width > 0 && page.height > 0 && std::isfinite(thinningGrid(ctx));
+    // On a screen, and on vector output of so many rows, rows wholly off the page are not drawn:
+    // nothing of them can show or print.
+    const bool onPageOnly = legendCount >= fewestSlicesMerged && page.width > 0 && page.height > 0 &&
+                            (std::isfinite(thinningGrid(ctx)) || std::isfinite(vectorThinningGrid(ctx)));
     for (std::size_t k = 0; k < legendCount; ++k) {
         if (onPageOnly && (y + g + p < 0 || y - p > page.height)) {
             y += g;

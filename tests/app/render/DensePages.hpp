@@ -77,6 +77,9 @@ struct DensePage {
             // The same 1,000 points retraced pass after pass (repeated identical scans, data
             // pasted again): X = Y = row mod 1000, X in degrees on a polar page.
             if (shape == "retraced") xs[i] = y = static_cast<double>(i % 1000);
+            // A spike every 500 rows over a floor a thousandth as high: a pie of a few wide slices
+            // among thousands of thin ones.
+            if (shape == "spikes") y = i % 500 == 0 ? 50 : 0.05 + 0.01 * std::abs(noise(random));
             // Either side of zero.
             if (shape == "negative") y = 0.5 * std::sin(12 * t) + 0.4 * noise(random);
             if (opts.logY) y = std::exp(2 * y);
@@ -120,6 +123,16 @@ struct DensePage {
         if (kind == PlotKind::heatmap) plot.heatmapColumns = std::vector<Uuid>{y.id, low.id, z.id};
         if (opts.fillToLower) plot.fillToColumnID = low.id;
         graph.plots = {plot};
+        // Stacked columns: a second plot on the first, of positive values and its own colour.
+        if (kind == PlotKind::stackedColumn) {
+            PlotSpec upper = plot;
+            upper.id = Uuid::random();
+            upper.yColumnID = z.id;
+            upper.color = {0.1, 0.3, 0.8, opts.alpha};
+            graph.plots.push_back(upper);
+        }
+        // A pie's legend of a row per slice lies mostly off the page; the slices are the point.
+        if (kind == PlotKind::pie) graph.legend.visible = false;
         project.worksheets = {sheet};
         project.graphs = {graph};
     }

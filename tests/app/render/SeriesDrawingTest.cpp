@@ -15,6 +15,7 @@
 #include <numbers>
 #include <numeric>
 #include <random>
+#include <sstream>
 
 #include "app/render/ConnectorCover.hpp"
 #include "app/render/DensePages.hpp"
@@ -25,6 +26,7 @@
 #include "app/render/ReducedPicture.hpp"
 #include "app/render/RetracedSegments.hpp"
 #include "app/render/StrokeCover.hpp"
+#include "app/render/TextBoxTap.hpp"
 #include "app/render/ValueLabels.hpp"
 #include "support/QtTestMain.hpp"
 
@@ -1179,6 +1181,9 @@ private slots:
         {
             CairoContext ctx(cr);
             QVERIFY(near(vectorThinningGrid(ctx), perPoint, 1e-12));
+            // A layout's labelled panel draws through a tap that measures its texts: the same grid.
+            TextBoxTap tap(ctx, TextService::shared());
+            QVERIFY(near(vectorThinningGrid(tap), perPoint, 1e-12));
             ctx.scaleBy(0.5, 3);
             QVERIFY(near(vectorThinningGrid(ctx), perPoint / 2, 1e-12));
             ctx.setThinsDenseData(true);
@@ -1191,6 +1196,8 @@ private slots:
         {
             CairoContext ctx(cr);
             QVERIFY(std::isinf(vectorThinningGrid(ctx)));
+            TextBoxTap tap(ctx, TextService::shared());
+            QVERIFY(std::isinf(vectorThinningGrid(tap)));
         }
         cairo_destroy(cr);
         cairo_surface_destroy(image);
@@ -1252,6 +1259,14 @@ private slots:
         // Translucent, the connectors' cover shows apart from the levels under it.
         QTest::newRow("levels, translucent") << "noise" << int(PlotKind::step) << 50000 << 3.0 << 0.5;
         QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0 << 1.0;
+        // Bars as wide as a quarter of the plot, each standing a little right of the one before.
+        // (A file of bars drawn one by one packs well: the written file shrinks less than what
+        // is drawn, which denseBarsWrittenAsFewFills counts.)
+        QTest::newRow("columns") << "noise" << int(PlotKind::column) << 5000 << 1.5 << 1.0;
+        // 1,000 places a seventh of a point apart, each drawn 5 times: wide bars out of order.
+        QTest::newRow("columns retraced") << "retraced" << int(PlotKind::column) << 5000 << 3.0 << 1.0;
+        QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 4000 << 1.4 << 1.0;
+        QTest::newRow("pie") << "spikes" << int(PlotKind::pie) << 5000 << 10.0 << 1.0;
     }
     void vectorExportsThinDenseData() {
         QFETCH(QString, shape);
@@ -1320,6 +1335,36 @@ private slots:
         QVERIFY(!ConnectorCover::reduce(segments, 0.7, {3, 2}, grid, window, out));
     }
 
+    // Dense bars and pie slices on vector output are a few fills, not a fill and an outline per
+    // bar or slice: the PDF page paints a few dozen times, the SVG has a few dozen paths.
+    void denseBarsWrittenAsFewFills_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("columns") << int(PlotKind::column);
+        QTest::newRow("stacked columns") << int(PlotKind::stackedColumn);
+        QTest::newRow("pie") << int(PlotKind::pie);
+    }
+    void denseBarsWrittenAsFewFills() {
+        QFETCH(int, kind);
+        const DensePage page("noise", static_cast<PlotKind>(kind), 20000);
+        std::size_t paints = 0;
+        for (const PDFStream& s : pdfStreams(pdfOf(page, false))) {
+            // Page contents only: fonts, images and forms have a subtype or a length of their own.
+            if (s.dictionary.find("/Subtype") != std::string::npos ||
+                s.dictionary.find("/Length1") != std::string::npos)
+                continue;
+            std::istringstream words(s.content);
+            for (std::string word; words >> word;)
+                if (word == "f" || word == "f*" || word == "S" || word == "s" || word == "B" || word == "B*" ||
+                    word == "b" || word == "b*")
+                    ++paints;
+        }
+        QVERIFY2(paints > 0 && paints < 100, qPrintable(QString("%1 paintings").arg(paints)));
+        const std::string svg = svgOf(page, false);
+        std::size_t paths = 0;
+        for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1)) ++paths;
+        QVERIFY2(paths > 0 && paths < 100, qPrintable(QString("%1 paths").arg(paths)));
+    }
+
     // A dashed line is written whole however dense: thinned, it would dash differently.
     void denseDashedLineWrittenWhole() {
         DenseOptions options;
@@ -1331,7 +1376,8 @@ private slots:
     // Pages with nothing denser than the printer shows are written as before, byte for byte.
     void smallVectorExportsUnchanged_data() {
         smallExportsUnchanged_data();
-        for (PlotKind kind : {PlotKind::box, PlotKind::violin, PlotKind::heatmap})
+        for (PlotKind kind :
+             {PlotKind::box, PlotKind::violin, PlotKind::heatmap, PlotKind::stackedColumn, PlotKind::pie})
             QTest::newRow(qPrintable(QString::number(int(kind)))) << int(kind);
     }
     void smallVectorExportsUnchanged() {
