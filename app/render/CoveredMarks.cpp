@@ -52,25 +52,33 @@ bool shown(const PlotSpec& plot, std::span<const Point> points, double alpha, co
     if (!radii(plot.symbol, plot.symbolSize, inner, outer) || !(inner > 0)) return false;
     // The mark's outline as drawSymbol strokes it; the outer disc grows the outline's reach.
     const double lineWidth = std::max(0.12 * plot.symbolSize, 0.6) + 2 * (outer - inner);
-    // Tested in an order spread over the whole list, as the order does not show: marks taken in
-    // their own order along a curve each reach a little past all those before them, and every
-    // one would be kept. Stepping by the golden section of the count (made prime to it) visits
-    // every mark once, each soon among others kept all round it.
+    const std::vector<double> diameters(points.size(), 2 * inner);
+    const std::vector<bool> gone = leftOutInAnyOrder(points, diameters, area, cellsPerUnit, 1, lineWidth);
+    if (std::find(gone.begin(), gone.end(), true) == gone.end()) return false;
     const std::size_t n = points.size();
-    auto step = static_cast<std::size_t>(0.6180339887498949 * static_cast<double>(n));
-    while (std::gcd(step, n) != 1) ++step;
-    std::vector<Point> spread(n);
-    for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n) spread[k] = points[at];
-    const std::vector<double> diameters(n, 2 * inner);
-    const std::vector<bool> left = BubbleCover::leftOut(spread, diameters, area, cellsPerUnit, 1, lineWidth);
-    if (std::find(left.begin(), left.end(), true) == left.end()) return false;
-    std::vector<char> gone(n, 0);
-    for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n) gone[at] = left[k];
     std::vector<Point> kept;
     for (std::size_t k = 0; k < n; ++k)
         if (!gone[k]) kept.push_back(points[k]);
     out = std::move(kept);
     return true;
+}
+
+std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
+                                    double perUnit, double fillAlpha, double lineWidth) {
+    // Stepping by the golden section of the count (made prime to it) visits every mark once, each
+    // soon among others kept all round it.
+    const std::size_t n = std::min(centres.size(), diameters.size());
+    if (n < 2) return BubbleCover::leftOut(centres, diameters, area, perUnit, fillAlpha, lineWidth);
+    auto step = static_cast<std::size_t>(0.6180339887498949 * static_cast<double>(n));
+    while (std::gcd(step, n) != 1) ++step;
+    std::vector<Point> spread(n);
+    std::vector<double> across(n);
+    for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n)
+        spread[k] = centres[at], across[k] = diameters[at];
+    const std::vector<bool> left = BubbleCover::leftOut(spread, across, area, perUnit, fillAlpha, lineWidth);
+    std::vector<bool> out(n, false);
+    for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n) out[at] = left[k];
+    return out;
 }
 
 }  // namespace lumetrax::CoveredMarks

@@ -21,4 +21,10 @@ namespace lumetrax::CoveredMarks {
 bool shown(const PlotSpec& plot, std::span<const Point> points, double alpha, const Rect& area, double cellsPerUnit,
            std::vector<Point>& out);
 
+// BubbleCover::leftOut of marks whose order does not show (painted in one colour), tested in an
+// order spread over the whole list: marks taken in their own order along a curve, or across the
+// plot, each reach a little past all those before them, and every one would be kept.
+std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
+                                    double perUnit, double fillAlpha, double lineWidth);
+
 }  // namespace lumetrax::CoveredMarks

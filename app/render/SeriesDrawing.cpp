@@ -21,6 +21,7 @@
 
 #include "app/render/BarCover.hpp"
 #include "app/render/BubbleCover.hpp"
+#include "app/render/CoveredMarks.hpp"
 #include "app/render/DenseFill.hpp"
 #include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
@@ -1005,8 +1006,12 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
             for (std::size_t j = first; j < last; ++j)
                 centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
         });
-        leftOut = BubbleCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), printer, fillAlpha,
-                                       lineWidth);
+        // In one colour the order of painting does not show: vector output tests them in an order
+        // spread over the plot.
+        leftOut = buried ? CoveredMarks::leftOutInAnyOrder(centres.span(), diameters.span(), plotRect.insetBy(-1, -1),
+                                                           printer, fillAlpha, lineWidth)
+                         : BubbleCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), printer,
+                                                fillAlpha, lineWidth);
     }
 
     ctx.saveGState();

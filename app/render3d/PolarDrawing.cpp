@@ -11,6 +11,7 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PolylineReduction.hpp"
+#include "app/render/RetracedCurve.hpp"
 #include "app/render/RetracedSegments.hpp"
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/StrokeCover.hpp"
@@ -117,9 +118,17 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         if (PolylineReduction::reduceBothWays(kept, curveGrid, thinned)) kept = thinned;
         StrokeCover::Polylines curve;
         curve.add(kept);
-        RetracedSegments::add(
-            ctx, curve, {spec.lineWidth, LineCap::square, LineJoin::round, dashLengths(spec.lineStyle, spec.lineWidth)},
-            color, grid, page);
+        const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round,
+                                   dashLengths(spec.lineStyle, spec.lineWidth)};
+        // Vector output leaves out, of a solid curve, the segments that repeat one drawn before.
+        StrokeCover::Polylines fewer;
+        Path joins;
+        if (!std::isfinite(grid) && RetracedCurve::reduce(kept, curveGrid, fewer, joins)) {
+            StrokeCover::addTo(ctx, fewer);
+            ctx.addPath(joins);
+        } else {
+            RetracedSegments::add(ctx, curve, pen, color, grid, page);
+        }
         ctx.strokePath();
         ctx.restoreGState();
 

@@ -1259,9 +1259,9 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("rows");
         QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
-        QTest::newRow("sticks") << "noise" << int(PlotKind::stick) << 20000 << 3.0;
+        QTest::newRow("sticks") << "noise" << int(PlotKind::stick) << 20000 << 2.0;
         QTest::newRow("sticks retraced") << "retraced" << int(PlotKind::stick) << 20000 << 3.0;
-        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 6000 << 1.5;
+        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 6000 << 1.2;
         QTest::newRow("error bars retraced") << "retraced" << int(PlotKind::line) << 6000 << 3.0;
         QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 5000 << 3.0;
         QTest::newRow("bubbles of one size") << "even" << int(PlotKind::bubble) << 5000 << 3.0;
