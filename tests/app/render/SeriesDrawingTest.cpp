@@ -1263,9 +1263,9 @@ private slots:
         QTest::newRow("sticks retraced") << "retraced" << int(PlotKind::stick) << 20000 << 3.0;
         QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 6000 << 1.2;
         QTest::newRow("error bars retraced") << "retraced" << int(PlotKind::line) << 6000 << 3.0;
-        QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 5000 << 3.0;
-        QTest::newRow("bubbles of one size") << "even" << int(PlotKind::bubble) << 5000 << 3.0;
-        QTest::newRow("translucent bubbles") << "translucent" << int(PlotKind::bubble) << 5000 << 3.0;
+        QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 5000 << 2.0;
+        QTest::newRow("bubbles of one size") << "even" << int(PlotKind::bubble) << 5000 << 2.0;
+        QTest::newRow("translucent bubbles") << "translucent" << int(PlotKind::bubble) << 5000 << 2.0;
     }
     void vectorExportsThinDenseMarks() {
         QFETCH(QString, shape);

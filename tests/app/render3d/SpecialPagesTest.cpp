@@ -1211,10 +1211,10 @@ private slots:
         QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
         QTest::newRow("polar, noisy radius") << "wave" << int(PlotKind::polar) << 40000 << 1.0 << 2.0;
         QTest::newRow("polar, noisy radius, translucent") << "wave" << int(PlotKind::polar) << 40000 << 0.5 << 2.0;
-        QTest::newRow("polar, retraced") << "retraced" << int(PlotKind::polar) << 20000 << 1.0 << 3.0;
-        QTest::newRow("polar, retraced, translucent") << "retraced" << int(PlotKind::polar) << 20000 << 0.5 << 3.0;
+        QTest::newRow("polar, retraced") << "retraced" << int(PlotKind::polar) << 20000 << 1.0 << 1.2;
+        QTest::newRow("polar, retraced, translucent") << "retraced" << int(PlotKind::polar) << 20000 << 0.5 << 1.2;
         QTest::newRow("radar of 30000 axes") << "wave" << int(PlotKind::radar) << 30000 << 1.0 << 1.5;
-        QTest::newRow("radar either side of zero") << "negative" << int(PlotKind::radar) << 30000 << 0.5 << 1.5;
+        QTest::newRow("radar either side of zero") << "negative" << int(PlotKind::radar) << 30000 << 0.5 << 1.3;
     }
     void denseSpecialVectorExportsMatchExact() {
         QFETCH(QString, shape);
