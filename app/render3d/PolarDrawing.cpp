@@ -127,7 +127,13 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
             StrokeCover::addTo(ctx, fewer);
             ctx.addPath(joins);
         } else {
-            RetracedSegments::add(ctx, curve, pen, color, grid, page);
+            // Otherwise a curve going round again and again is stroked without what the rest
+            // paints over, on the bitmap's grid or the printer's (where repeated segments are not
+            // passed over first: that leaves out the joins they made).
+            if (std::isfinite(grid))
+                RetracedSegments::add(ctx, curve, pen, color, grid, page);
+            else
+                StrokeCover::add(ctx, curve, pen, color, curveGrid, page);
         }
         ctx.strokePath();
         ctx.restoreGState();

@@ -1199,8 +1199,8 @@ private slots:
     }
 
     // Dense polar and radar pages exported to PDF and SVG are thinned to the printer's grid (a
-    // polar curve turning once with a noisy radius, and one retraced 20 times, opaque and
-    // translucent; a radar chart of 3 x 10^4 axes, its spokes, rings, names, polygon and
+    // polar curve turning once with a noisy radius, one turning 100 times, one retraced 20 times,
+    // opaque and translucent; a radar chart of 3 x 10^4 axes, its spokes, rings, names, polygon and
     // markers): less is written, and the PDF rendered at 1,200 dpi is the exact one within
     // anti-aliasing.
     void denseSpecialVectorExportsMatchExact_data() {
@@ -1211,6 +1211,7 @@ private slots:
         QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
         QTest::newRow("polar, noisy radius") << "wave" << int(PlotKind::polar) << 40000 << 1.0 << 2.0;
         QTest::newRow("polar, noisy radius, translucent") << "wave" << int(PlotKind::polar) << 40000 << 0.5 << 2.0;
+        QTest::newRow("polar, 100 turns") << "sweeps" << int(PlotKind::polar) << 60000 << 1.0 << 1.1;
         QTest::newRow("polar, retraced") << "retraced" << int(PlotKind::polar) << 20000 << 1.0 << 1.2;
         QTest::newRow("polar, retraced, translucent") << "retraced" << int(PlotKind::polar) << 20000 << 0.5 << 1.2;
         QTest::newRow("radar of 30000 axes") << "wave" << int(PlotKind::radar) << 30000 << 1.0 << 1.5;
