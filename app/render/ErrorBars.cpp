@@ -2,7 +2,8 @@
 // from the X errors, and the page points of a series they stand on. All of a plot's bars and caps
 // are one stroke, so where they overlap they draw as their union; where the picture may be
 // reduced and many of them share a quarter of a device pixel across their direction, they are
-// stroked as that union, one line per stretch they cover there.
+// stroked as that union, one line per stretch they cover there. Vector output joins them so on
+// the printer's grid, where a quarter of its cell is far finer than any printer shows.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/RetracedSegments.hpp"
 #include "app/render/ScreenOutput.hpp"
+#include "app/render/VectorThinning.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax {
@@ -204,7 +206,8 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
     ctx.saveGState();
     ctx.setStrokeColor(column ? Color::black() : Color::fromRGBA(spec.color));
     ctx.setLineWidth(column ? std::max(0.8, 0.7 * spec.lineWidth) : std::max(0.5, 0.7 * spec.lineWidth));
-    const double grid = lines.size() >= fewestJoined ? resolution : INFINITY;
+    const double joinGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
+    const double grid = lines.size() >= fewestJoined ? joinGrid : INFINITY;
     std::vector<std::pair<Point, Point>> union_;
     if (std::isfinite(grid) && joinedLines(lines, grid, union_)) lines.swap(union_);
     for (const auto& [from, to] : lines) {

@@ -25,6 +25,7 @@
 #include "app/render/BarCover.hpp"
 #include "app/render/BubbleCover.hpp"
 #include "app/render/ConnectorCover.hpp"
+#include "app/render/CoveredMarks.hpp"
 #include "app/render/DenseFill.hpp"
 #include "app/render/PassMemo.hpp"
 #include "app/render/PlotRendererPass.hpp"
@@ -333,13 +334,12 @@ bool barsThinOnTheGrid(const std::vector<Rect>& bars, double perUnit) {
     return lines * perUnit <= 4 * static_cast<double>(bars.size());
 }
 
-// The tips of sticks standing on `base`, cut on a bitmap of `columnsPerUnit` columns per unit to
-// those that make each pixel column's extent: the leftmost and rightmost, and the ones reaching
-// highest and lowest (the base counts as a stick's other end). Sticks of one column lie within a
-// pixel of each other, so the kept ones cover the others but for a sliver of anti-aliasing; all
-// lie in one path, which paints their overlaps once, so leaving some out keeps a translucent
-// colour as it was. Returns false, leaving `out` as it was, where no column holds more than four
-// sticks; tips beyond the window (what can be seen) are kept as they are.
+// The tips of sticks standing on `base`, cut on a grid of `columnsPerUnit` columns per unit (a
+// bitmap's pixels, or the printer's grid) to those that make each column's extent: the leftmost and rightmost, and the
+// ones reaching highest and lowest (the base counts as a stick's other end). Sticks of one column lie within a pixel of
+// each other, so the kept ones cover the others but for a sliver of anti-aliasing; all lie in one path, which paints
+// their overlaps once, so leaving some out keeps a translucent colour as it was. Returns false, leaving `out` as it
+// was, where no column holds more than four sticks; tips beyond the window (what can be seen) are kept as they are.
 bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUnit, const Rect& window,
                 std::vector<Point>& out) {
     if (!std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0) || tips.size() <= 4) return false;
@@ -669,7 +669,10 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setLineCap(LineCap::butt);
                 // On a bitmap, the sticks sharing a pixel column come as the few that reach its
                 // extent; they are stroked as one path, so what the others overlap is painted once.
-                const std::vector<Point>& drawn = thinSticks(points, base, resolution, window, scratch) ? scratch : points;
+                // Vector output cuts them so per column of the printer's grid.
+                const double stickGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
+                const std::vector<Point>& drawn =
+                    thinSticks(points, base, stickGrid, window, scratch) ? scratch : points;
                 for (const Point& at : drawn) {
                     ctx.move({at.x, base});
                     ctx.addLine(at);
@@ -1115,16 +1118,24 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     }
     auto diameter = [&](std::size_t k) { return across.empty() ? diameterOf(sizeAt(k)) : across[k]; };
 
+    // On vector output, bubbles buried under enough others are left out as well, found on the
+    // printer's grid; the rest are written as they are, in their order.
+    const double printer = std::isfinite(grid) ? grid : vectorThinningGrid(ctx);
+    const bool buried = !dense && std::isfinite(printer) && n >= fewestBubblesLeftOut;
     std::vector<bool> leftOut;
-    if (dense) {
+    if (dense || buried) {
         BubbleBuffer<Point> centres(n);
         BubbleBuffer<double> diameters(n);
         inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
             for (std::size_t j = first; j < last; ++j)
                 centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
         });
-        leftOut = BubbleCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), grid, fillAlpha,
-                                       lineWidth);
+        // In one colour the order of painting does not show: vector output tests them in an order
+        // spread over the plot.
+        leftOut = buried ? CoveredMarks::leftOutInAnyOrder(centres.span(), diameters.span(), plotRect.insetBy(-1, -1),
+                                                           printer, fillAlpha, lineWidth)
+                         : BubbleCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), printer,
+                                                fillAlpha, lineWidth);
     }
 
     ctx.saveGState();
@@ -1137,6 +1148,9 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     };
     if (leftOut.empty()) {
         for (std::size_t k : order) draw(page.points[k], diameter(k));
+    } else if (buried) {
+        for (std::size_t j = 0; j < n; ++j)
+            if (!leftOut[j]) draw(page.points[order[j]], diameter(order[j]));
     } else {
         // The bubbles kept are stamped, those of one size together: their diameters and centres
         // rounded to a quarter of a device pixel, so that a few stamps serve each size. The

@@ -11,9 +11,11 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PolylineReduction.hpp"
+#include "app/render/RetracedCurve.hpp"
 #include "app/render/RetracedSegments.hpp"
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/StrokeCover.hpp"
+#include "app/render/VectorThinning.hpp"
 #include "app/render3d/SpecialText.hpp"
 
 namespace lumetrax {
@@ -103,19 +105,36 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         ctx.setLineWidth(spec.lineWidth);
         ctx.setLineJoin(LineJoin::round);
         applyDash(spec.lineStyle, spec.lineWidth, ctx);
-        // Thinned on a bitmap only, where it draws the same at its resolution: per sector round
-        // the centre (a curve turning slowly with a noisy radius), then, a curve round a centre
-        // running up and down as much as across, per pixel row as well as column. A curve that
-        // goes round again and again is then stroked without what it paints over; nothing clips
-        // it but the page. No cap is set: square, the widest, stands for the one in force.
+        // Thinned where it draws the same at the output's grid, a bitmap's pixels or, solid, the
+        // printer's (a dashed one would dash differently): per sector round the centre (a curve
+        // turning slowly with a noisy radius), then, a curve round a centre running up and down
+        // as much as across, per row as well as column. On a bitmap, a curve that goes round again
+        // and again is then stroked without what it paints over; nothing clips it but the page.
+        // No cap is set: square, the widest, stands for the one in force.
+        const double curveGrid =
+            std::isfinite(grid) || spec.lineStyle != LineStyle::solid ? grid : vectorThinningGrid(ctx);
         std::span<const Point> kept = points;
-        if (PolylineReduction::reduceAround(kept, c, grid, sectors)) kept = sectors;
-        if (PolylineReduction::reduceBothWays(kept, grid, thinned)) kept = thinned;
+        if (PolylineReduction::reduceAround(kept, c, curveGrid, sectors)) kept = sectors;
+        if (PolylineReduction::reduceBothWays(kept, curveGrid, thinned)) kept = thinned;
         StrokeCover::Polylines curve;
         curve.add(kept);
-        RetracedSegments::add(
-            ctx, curve, {spec.lineWidth, LineCap::square, LineJoin::round, dashLengths(spec.lineStyle, spec.lineWidth)},
-            color, grid, page);
+        const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round,
+                                   dashLengths(spec.lineStyle, spec.lineWidth)};
+        // Vector output leaves out, of a solid curve, the segments that repeat one drawn before.
+        StrokeCover::Polylines fewer;
+        Path joins;
+        if (!std::isfinite(grid) && RetracedCurve::reduce(kept, curveGrid, fewer, joins)) {
+            StrokeCover::addTo(ctx, fewer);
+            ctx.addPath(joins);
+        } else {
+            // Otherwise a curve going round again and again is stroked without what the rest
+            // paints over, on the bitmap's grid or the printer's (where repeated segments are not
+            // passed over first: that leaves out the joins they made).
+            if (std::isfinite(grid))
+                RetracedSegments::add(ctx, curve, pen, color, grid, page);
+            else
+                StrokeCover::add(ctx, curve, pen, color, curveGrid, page);
+        }
         ctx.strokePath();
         ctx.restoreGState();
 

@@ -7,7 +7,8 @@
 // A chart of very many axes (a row each, 10^6 of them) is measured without setting every name
 // and, on a bitmap, drawn from what its pixels can show: spokes closer together than half their
 // width at the rim, and names whose places lie within a fraction of a pixel of the last one drawn,
-// add nothing to the solid disc and ring of ink they already make.
+// add nothing to the solid disc and ring of ink they already make. Vector output is drawn so on
+// the printer's grid, 1/1200 inch, where that leaves anything out.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,11 +19,13 @@
 #include <string>
 #include <system_error>
 
+#include "app/render/CoveredMarks.hpp"
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/PolylineReduction.hpp"
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/StrokeCover.hpp"
+#include "app/render/VectorThinning.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
@@ -281,12 +284,14 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         return Point{cx + r * std::cos(a), cy + r * std::sin(a)};
     };
 
-    // On a bitmap, drawn from what its pixels show; `grid` is its resolution. Nothing clips the
-    // chart but the page, which the special frame leaves a margin of area.minX() inside of at its
-    // left, right and bottom.
-    const double grid = thinningGrid(ctx);
+    // On a bitmap, drawn from what its pixels show; `grid` is its resolution. Vector output is
+    // drawn from what the printer's grid shows (`thins`), without what a bitmap alone may leave
+    // out. Nothing clips the chart but the page, which the special frame leaves a margin of
+    // area.minX() inside of at its left, right and bottom.
+    const bool bitmap = std::isfinite(thinningGrid(ctx));
+    const double grid = bitmap ? thinningGrid(ctx) : vectorThinningGrid(ctx);
+    const bool thins = std::isfinite(grid);
     const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
-    const bool bitmap = std::isfinite(grid);
     // The direction of an axis (the same arithmetic as `point`), worked out where it is needed:
     // a list of 10^6 directions costs more to fill than working them out again.
     auto unit = [&](std::size_t i) { return Point{std::cos(angle(i)), std::sin(angle(i))}; };
@@ -297,8 +302,8 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     };
     auto squared = [](Point a, Point b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); };
 
-    // Each plot's polygon: its corners, and on a bitmap of very many the outline thinned from
-    // them per sector round the centre and per pixel column and row. With very many axes they are
+    // Each plot's polygon: its corners, and where very many are thinned the outline thinned from
+    // them per sector round the centre and per column and row of the grid. With very many axes they are
     // worked out on other threads while this one draws the grid and the names, which they do not
     // depend on: 10^6 corners and their thinning took about as long as the names.
     struct Polygon {
@@ -320,21 +325,24 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
                     for (std::size_t k = from; k < to; ++k) vertices[k] = along(k, y[k]);
                 },
                 mostThreads);
-            if (!bitmap || vertices.size() <= namesMeasuredOneByOne) continue;
+            if (!thins || vertices.size() <= namesMeasuredOneByOne) continue;
             std::vector<Point> sectors, around;
             vertices.push_back(vertices.front());
-            if (PolylineReduction::reduceAround(vertices, {cx, cy}, grid, sectors))
+            const bool fewer = PolylineReduction::reduceAround(vertices, {cx, cy}, grid, sectors);
+            if (fewer)
                 around.swap(sectors);
             else
                 around.assign(vertices.begin(), vertices.end());
             vertices.pop_back();
-            if (!PolylineReduction::reduceBothWays(around, grid, polygon.outline)) polygon.outline.swap(around);
-            polygon.thinned = true;
+            const bool fewest = PolylineReduction::reduceBothWays(around, grid, polygon.outline);
+            if (!fewest) polygon.outline.swap(around);
+            // Vector output keeps its corners where nothing was left out of them.
+            polygon.thinned = bitmap || fewer || fewest;
         }
         return polygons;
     };
     std::future<std::vector<Polygon>> polygonsAhead;
-    if (bitmap && n > namesMeasuredOneByOne) {
+    if (thins && n > namesMeasuredOneByOne) {
         // Three threads beside this one at most.
         try {
             polygonsAhead = std::async(std::launch::async, polygonsOf, std::size_t{3});
@@ -348,10 +356,12 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     ctx.setStrokeColor({0.8, 0.8, 0.8, 1});
     ctx.setLineWidth(0.5);
     std::vector<Point> ring;
-    // On a bitmap, a ring of very many corners is drawn through every m-th of them, m as large as
-    // keeps each chord within a sixteenth of a pixel of the corners it passes by (r (1 - cos(θ/2))
-    // for a chord over the angle θ), and eight corners at least.
-    const bool manyAxes = bitmap && n > namesMeasuredOneByOne;
+    // Where thinned, a ring of very many corners is drawn through every m-th of them, m as large
+    // as keeps each chord within a sixteenth of a cell of the grid of the corners it passes by
+    // (r (1 - cos(θ/2)) for a chord over the angle θ), and eight corners at least. On vector
+    // output only where the corners at the rim stand closer together than a cell.
+    const bool manyAxes = thins && n > namesMeasuredOneByOne &&
+                          (bitmap || 2 * std::numbers::pi * rho(hi) * grid < static_cast<double>(n));
     auto ringThrough = [&](double t) {
         const double r = rho(t), sagitta = 0.0625 / grid;
         const double chord = r > sagitta ? 2 * std::acos(1 - sagitta / r) : 2 * std::numbers::pi;
@@ -361,7 +371,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         for (std::size_t k = 0; k < n; k += m) ring.push_back(along(k, t));
         ring.push_back(along(0, t));
     };
-    // On a bitmap, a spoke whose end lies within half the line width of the last one drawn adds
+    // Where thinned, a spoke whose end lies within half the line width of the last one drawn adds
     // nothing: the two cover everything between them, out to the rim. Where every two
     // neighbouring spokes end that close, no point between them lies farther than a quarter of
     // the line width from both, and together they paint the polygon of their ends whole: it is
@@ -390,7 +400,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     Point last{std::numeric_limits<double>::infinity(), 0};
     for (std::size_t i = 0; i < n && !fan; ++i) {
         const Point end = along(i, hi);
-        if (bitmap && i + 1 < n && squared(end, last) < spacing * spacing) continue;
+        if (thins && i + 1 < n && squared(end, last) < spacing * spacing) continue;
         ctx.move({cx, cy});
         ctx.addLine(end);
         last = end;
@@ -407,8 +417,12 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
 
     // On a bitmap, where names stand less than a fraction of a pixel apart they overlap into a
     // ring of ink: one is drawn per that fraction of a pixel along the ring, with every name
-    // where the way they are anchored changes.
-    const double nameSpacing = bitmap ? 0.125 / grid : 0;
+    // where the way they are anchored changes. On vector output the ring's edges are the names'
+    // first and last characters: of the names within half a cell of the printer's grid of the
+    // first of them (a run), anchored alike, one is drawn for each width, first and last
+    // character they come in, so that every name left out lies within a cell of one drawn that
+    // is as wide and starts and ends as it does. Names not plain ASCII are all drawn.
+    const double nameSpacing = bitmap ? 0.125 / grid : thins ? 0.5 / grid : 0;
     const double nameRadius = rho(hi + 0.06 * span);
     auto anchoringOf = [](Point u) {
         const double ax = u.x > 0.2 ? 0 : u.x < -0.2 ? 1 : 0.5;
@@ -453,6 +467,12 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     std::vector<DrawingContext::PlacedText> batch;
     Point lastName{std::numeric_limits<double>::infinity(), 0};
     int lastAnchor = -1;
+    struct Ends {
+        double width;
+        char first, last;
+        bool operator==(const Ends&) const = default;
+    };
+    std::vector<Ends> runEnds;
     for (std::size_t i = 0; i < n; ++i) {
         const Point u = unit(i);
         const std::array<double, 2> a = anchoringOf(u);
@@ -463,6 +483,17 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             squared(anchor, lastName) < nameSpacing * nameSpacing)
             continue;
         const std::string& name = names(i, buffer);
+        if (thins && !bitmap) {
+            const double w = bySums && !name.empty() ? sums(name) : -1;
+            const Ends ends{w, name.empty() ? '\0' : name.front(), name.empty() ? '\0' : name.back()};
+            if (anchoring != lastAnchor || !next || squared(anchor, lastName) >= nameSpacing * nameSpacing) {
+                runEnds.clear();
+                lastName = anchor;
+            } else if (w >= 0 && std::find(runEnds.begin(), runEnds.end(), ends) != runEnds.end()) {
+                continue;
+            }
+            if (w >= 0) runEnds.push_back(ends);
+        }
         if (manyAxes) {
             if (const double w = bySums ? sums(name) : -1; w >= 0) {
                 batch.push_back({plainName(name), {w, nameHeight}, anchor, {-a[0], -a[1]}});
@@ -478,7 +509,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         } else {
             SpecialText::draw(*this, name, font, Color::black(), anchor, a[0], a[1], ctx);
         }
-        lastName = anchor;
+        if (bitmap) lastName = anchor;
         lastAnchor = anchoring;
         if (passed > 0 && i + passed + 1 < n && code(anchoringOf(unit(i + passed))) == anchoring) i += passed;
     }
@@ -494,7 +525,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         ctx.setFillColor(color.withAlpha(spec.fillOpacity.value_or(0.15)));
         ctx.setStrokeColor(color);
         ctx.setLineWidth(spec.lineWidth);
-        if (polygons[p].thinned) {
+        if (polygons[p].thinned && bitmap) {
             // Filled and outlined from the thinned polygon; the outline without what it paints
             // over (the join and cap in force, a miter and whatever cap, taken at their widest).
             // Nothing clips it but the page.
@@ -506,16 +537,31 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             StrokeCover::add(ctx, edge, {spec.lineWidth, LineCap::square, LineJoin::miter}, color, grid, page);
             ctx.drawDensePath(PathDrawingMode::stroke);
         } else {
+            // Vector output closes the thinned outline, which ends where it starts, as it closes
+            // the corners.
+            std::span<const Point> corners = vertices;
+            if (polygons[p].thinned) {
+                corners = polygons[p].outline;
+                if (corners.size() > 1 && corners.front() == corners.back())
+                    corners = corners.first(corners.size() - 1);
+            }
             Path::Builder polygon;
-            polygon.move(vertices.front());
-            for (std::size_t k = 1; k < vertices.size(); ++k) polygon.addLine(vertices[k]);
+            polygon.move(corners.front());
+            for (std::size_t k = 1; k < corners.size(); ++k) polygon.addLine(corners[k]);
             polygon.closeSubpath();
             ctx.addPath(polygon.build());
             ctx.drawPath(PathDrawingMode::fillStroke);
         }
 
-        if (spec.showPoints.value_or(true))
-            drawSymbols(spec, vertices, color, ctx);
+        if (spec.showPoints.value_or(true)) {
+            // Vector output leaves out the very many markers that others cover whole.
+            std::vector<Point> shown;
+            if (!bitmap && vertices.size() >= DrawingContext::markDefinitionMinimum &&
+                CoveredMarks::shown(spec, vertices, color.a, page, grid, shown))
+                drawSymbols(spec, shown, color, ctx);
+            else
+                drawSymbols(spec, vertices, color, ctx);
+        }
         hit.curves.push_back({spec.id, std::move(vertices)});
     }
 

@@ -1365,6 +1365,75 @@ private slots:
         QVERIFY2(paths > 0 && paths < 100, qPrintable(QString("%1 paths").arg(paths)));
     }
 
+    // Sticks, error bars (on a scatter, on a line retraced pass after pass) and bubbles (of many
+    // sizes, of one, translucent) are thinned so too: dropped sticks and bars lie within a cell of
+    // kept ones, and bubbles left out lie under so many others that less than half a level of
+    // 255 of what they add shows through.
+    void vectorExportsThinDenseMarks_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
+        QTest::newRow("sticks") << "noise" << int(PlotKind::stick) << 20000 << 2.0;
+        QTest::newRow("sticks retraced") << "retraced" << int(PlotKind::stick) << 20000 << 3.0;
+        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter) << 6000 << 1.2;
+        QTest::newRow("error bars retraced") << "retraced" << int(PlotKind::line) << 6000 << 3.0;
+        QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 5000 << 2.0;
+        QTest::newRow("bubbles of one size") << "even" << int(PlotKind::bubble) << 5000 << 2.0;
+        QTest::newRow("translucent bubbles") << "translucent" << int(PlotKind::bubble) << 5000 << 2.0;
+    }
+    void vectorExportsThinDenseMarks() {
+        QFETCH(QString, shape);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        QFETCH(double, smaller);
+        const DenseMarks marks(shape, static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
+        // The page writers take a dense page: this one carries the marks' graph and data.
+        DensePage page("wave", PlotKind::line, 2);
+        page.graph = marks.graph;
+        page.project = marks.project;
+        page.graph.widthCM = 6;
+        page.graph.heightCM = 4;
+        const std::string exact = pdfOf(page, true), thinned = pdfOf(page, false);
+        QVERIFY2(double(thinned.size()) * smaller < double(exact.size()),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinned.size()).arg(exact.size())));
+        const std::size_t svgThinned = svgOf(page, false).size(), svgExact = svgOf(page, true).size();
+        QVERIFY2(double(svgThinned) * smaller < double(svgExact),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(svgThinned).arg(svgExact)));
+        const QImage a = popplerPicture(exact, 1200), b = popplerPicture(thinned, 1200);
+        if (a.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QCOMPARE(b.size(), a.size());
+        const Stray s = stray(a, b);
+        QVERIFY2(s.painted > 100000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
+    }
+
+    // Marks with nothing denser than the printer shows are written as before, byte for byte:
+    // error bars, bubbles sized by a column.
+    void smallMarkExportsUnchanged_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("error bars") << "noise" << int(PlotKind::scatter);
+        QTest::newRow("error bars retraced") << "retraced" << int(PlotKind::line);
+        QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble);
+        QTest::newRow("sticks") << "noise" << int(PlotKind::stick);
+    }
+    void smallMarkExportsUnchanged() {
+        QFETCH(QString, shape);
+        QFETCH(int, kind);
+        const DenseMarks marks(shape, static_cast<PlotKind>(kind), 300);
+        DensePage page("wave", PlotKind::line, 2);
+        page.graph = marks.graph;
+        page.project = marks.project;
+        QCOMPARE(svgOf(page, false), svgOf(page, true));
+        const std::vector<PDFStream> thinned = pdfStreams(pdfOf(page, false)), exact = pdfStreams(pdfOf(page, true));
+        QCOMPARE(thinned.size(), exact.size());
+        for (std::size_t k = 0; k < exact.size(); ++k) {
+            QCOMPARE(thinned[k].dictionary, exact[k].dictionary);
+            QVERIFY(thinned[k].content == exact[k].content);
+        }
+    }
+
     // A dashed line is written whole however dense: thinned, it would dash differently.
     void denseDashedLineWrittenWhole() {
         DenseOptions options;

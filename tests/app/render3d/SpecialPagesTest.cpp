@@ -1198,6 +1198,50 @@ private slots:
                                           .arg(s.painted)));
     }
 
+    // Dense polar and radar pages exported to PDF and SVG are thinned to the printer's grid (a
+    // polar curve turning once with a noisy radius, one turning 100 times, one retraced 20 times,
+    // opaque and translucent; a radar chart of 3 x 10^4 axes, its spokes, rings, names, polygon and
+    // markers): less is written, and the PDF rendered at 1,200 dpi is the exact one within
+    // anti-aliasing.
+    void denseSpecialVectorExportsMatchExact_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
+        QTest::newRow("polar, noisy radius") << "wave" << int(PlotKind::polar) << 40000 << 1.0 << 2.0;
+        QTest::newRow("polar, noisy radius, translucent") << "wave" << int(PlotKind::polar) << 40000 << 0.5 << 2.0;
+        QTest::newRow("polar, 100 turns") << "sweeps" << int(PlotKind::polar) << 60000 << 1.0 << 1.1;
+        QTest::newRow("polar, retraced") << "retraced" << int(PlotKind::polar) << 20000 << 1.0 << 1.2;
+        QTest::newRow("polar, retraced, translucent") << "retraced" << int(PlotKind::polar) << 20000 << 0.5 << 1.2;
+        QTest::newRow("radar of 30000 axes") << "wave" << int(PlotKind::radar) << 30000 << 1.0 << 1.5;
+        QTest::newRow("radar either side of zero") << "negative" << int(PlotKind::radar) << 30000 << 0.5 << 1.3;
+    }
+    void denseSpecialVectorExportsMatchExact() {
+        QFETCH(QString, shape);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        QFETCH(double, alpha);
+        QFETCH(double, smaller);
+        DenseOptions options;
+        options.alpha = alpha;
+        DensePage page(shape.toStdString(), static_cast<PlotKind>(kind), static_cast<std::size_t>(rows), options);
+        page.graph.widthCM = 6;
+        page.graph.heightCM = 4;
+        const std::string exact = pdfOf(page, true), thinned = pdfOf(page, false);
+        QVERIFY2(double(thinned.size()) * smaller < double(exact.size()),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinned.size()).arg(exact.size())));
+        const std::size_t svgThinned = svgOf(page, false).size(), svgExact = svgOf(page, true).size();
+        QVERIFY2(double(svgThinned) * smaller < double(svgExact),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(svgThinned).arg(svgExact)));
+        const QImage a = popplerPicture(exact, 1200), b = popplerPicture(thinned, 1200);
+        if (a.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QCOMPARE(b.size(), a.size());
+        const Stray s = stray(a, b);
+        QVERIFY2(s.painted > 100000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
+    }
+
     // A radar chart of 10^6 axes on a bitmap sets no more names and strokes no more spokes than
     // its ring of pixels can tell apart; exact output gets them all. Its markers, which are not
     // what is counted here, are left off: a recording places each one by itself.
