@@ -457,18 +457,7 @@ private slots:
         // Small enough for a picture at 1,200 dpi.
         page.graph.widthCM = 6;
         page.graph.heightCM = 4;
-        const std::string exact = pdfOf(page, true), thinned = pdfOf(page, false);
-        QVERIFY2(thinned.size() * 4 < exact.size(),
-                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinned.size()).arg(exact.size())));
-        const std::size_t svgThinned = svgOf(page, false).size(), svgExact = svgOf(page, true).size();
-        QVERIFY2(svgThinned * 4 < svgExact,
-                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(svgThinned).arg(svgExact)));
-        const QImage a = popplerPicture(exact, 1200), b = popplerPicture(thinned, 1200);
-        if (a.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
-        QCOMPARE(b.size(), a.size());
-        const Stray s = stray(a, b);
-        QVERIFY2(s.painted > 100000, "the page paints too little to show anything");
-        QVERIFY2(s.small(), qPrintable(s.text()));
+        verifyThinnedLikeExact(page, 4);
     }
 
     // On vector output, of many opaque outlier rings only the last on each printer grid cell is

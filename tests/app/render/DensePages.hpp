@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -220,6 +221,30 @@ inline QImage popplerPicture(const std::string& pdf, double dpi) {
                   {"-r", QString::number(dpi), "-png", "-singlefile", dir.filePath("page.pdf"), dir.filePath("page")});
     if (!poppler.waitForFinished(120000) || poppler.exitCode() != 0) return {};
     return QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the thinned vector files of a page are each at least `smaller` times smaller than the
+// exact ones and the thinned PDF, at 1,200 dpi, is the exact one's picture within anti-aliasing.
+// Skips where pdftoppm is missing. Called last in a test function: a failure returns from here.
+inline void verifyThinnedLikeExact(const std::string& exactPDF, const std::string& thinnedPDF, std::size_t exactSVG,
+                                   std::size_t thinnedSVG, double smaller) {
+    QVERIFY2(double(thinnedPDF.size()) * smaller < double(exactPDF.size()),
+             qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedPDF.size()).arg(exactPDF.size())));
+    QVERIFY2(double(thinnedSVG) * smaller < double(exactSVG),
+             qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedSVG).arg(exactSVG)));
+    const QImage a = popplerPicture(exactPDF, 1200), b = popplerPicture(thinnedPDF, 1200);
+    if (a.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+    QCOMPARE(b.size(), a.size());
+    const Stray s = stray(a, b);
+    QVERIFY2(s.painted > 100000, "the page paints too little to show anything");
+    QVERIFY2(s.small(), qPrintable(s.text()));
+}
+
+// The same for a page the page writers take.
+template <class Page>
+void verifyThinnedLikeExact(const Page& page, double smaller) {
+    verifyThinnedLikeExact(pdfOf(page, true), pdfOf(page, false), svgOf(page, true).size(), svgOf(page, false).size(),
+                           smaller);
 }
 
 // A recording of the calls a bitmap of `pixelsPerPoint` would get (a plain recording context

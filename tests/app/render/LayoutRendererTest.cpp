@@ -822,16 +822,7 @@ private slots:
             LayoutRenderer(layout, dense.project).render(*ctx, size);
             return ctx->document();
         };
-        const std::string exact = pdf(true), thinned = pdf(false);
-        QVERIFY2(thinned.size() * 2 < exact.size(),
-                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinned.size()).arg(exact.size())));
-        QVERIFY(svg(false).size() * 2 < svg(true).size());
-        const QImage a = popplerPicture(exact, 1200), b = popplerPicture(thinned, 1200);
-        if (a.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
-        QCOMPARE(b.size(), a.size());
-        const Stray s = stray(a, b);
-        QVERIFY2(s.painted > 100000, "the page paints too little to show anything");
-        QVERIFY2(s.small(), qPrintable(s.text()));
+        verifyThinnedLikeExact(pdf(true), pdf(false), svg(true).size(), svg(false).size(), 2);
     }
 };
 

@@ -1280,18 +1280,7 @@ private slots:
         // Small enough for a picture at 1,200 dpi, the plot still some 2,000 printer columns wide.
         page.graph.widthCM = 6;
         page.graph.heightCM = 4;
-        const std::string exact = pdfOf(page, true), thinned = pdfOf(page, false);
-        QVERIFY2(double(thinned.size()) * smaller < double(exact.size()),
-                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinned.size()).arg(exact.size())));
-        const std::size_t svgThinned = svgOf(page, false).size(), svgExact = svgOf(page, true).size();
-        QVERIFY2(double(svgThinned) * smaller < double(svgExact),
-                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(svgThinned).arg(svgExact)));
-        const QImage a = popplerPicture(exact, 1200), b = popplerPicture(thinned, 1200);
-        if (a.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
-        QCOMPARE(b.size(), a.size());
-        const Stray s = stray(a, b);
-        QVERIFY2(s.painted > 100000, "the page paints too little to show anything");
-        QVERIFY2(s.small(), qPrintable(s.text()));
+        verifyThinnedLikeExact(page, smaller);
     }
 
     // Dense dashed connectors come as short solid pieces where their dashes cover the page
@@ -1394,18 +1383,7 @@ private slots:
         page.project = marks.project;
         page.graph.widthCM = 6;
         page.graph.heightCM = 4;
-        const std::string exact = pdfOf(page, true), thinned = pdfOf(page, false);
-        QVERIFY2(double(thinned.size()) * smaller < double(exact.size()),
-                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinned.size()).arg(exact.size())));
-        const std::size_t svgThinned = svgOf(page, false).size(), svgExact = svgOf(page, true).size();
-        QVERIFY2(double(svgThinned) * smaller < double(svgExact),
-                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(svgThinned).arg(svgExact)));
-        const QImage a = popplerPicture(exact, 1200), b = popplerPicture(thinned, 1200);
-        if (a.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
-        QCOMPARE(b.size(), a.size());
-        const Stray s = stray(a, b);
-        QVERIFY2(s.painted > 100000, "the page paints too little to show anything");
-        QVERIFY2(s.small(), qPrintable(s.text()));
+        verifyThinnedLikeExact(page, smaller);
     }
 
     // Marks with nothing denser than the printer shows are written as before, byte for byte:
