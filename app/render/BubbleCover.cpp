@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <thread>
 
 namespace lumetrax::BubbleCover {
@@ -179,10 +180,118 @@ long long ceilOf(double v) {
     return static_cast<double>(i) < v ? i + 1 : i;
 }
 
+// How many copies of one bubble (the same centre and diameter) are drawn, at most: further copies
+// only darken pixels their paint covers less than a quarter, the edges of their anti-aliasing.
+// Each copy pulls a pixel it covers by a share s at least alpha·s of the way to the colour, so
+// after this many a pixel covered a quarter or more is within half a level of 255 of it.
+std::size_t copiesShown(double fillAlpha) {
+    const double a = std::clamp(fillAlpha, 0.0, 1.0) / 4;
+    return static_cast<std::size_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log1p(-a)), 1.0, 65535.0));
+}
+
+// Beyond this many kept in one place, the rest of that place go to the test by cells.
+constexpr std::size_t mostKeptInOnePlace = 4096;
+
+// Bubbles sharing one centre (data retraced, pasted twice, a size column over one point) lie
+// inside one another: a pixel a bubble paints is wholly under another's fill where it lies within
+// that bubble less a pixel's diagonal, and wholly under its outline (when opaque) within its band.
+// Per centre, largest first, a bubble is left out when every pixel it paints lies under `enough`
+// kept fills or one kept outline; copies of one diameter beyond `copies` are left out too. The
+// answer per bubble, empty where no two share a centre.
+std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const double> diameters, std::size_t n,
+                               double pixel, double lineWidth, bool opaqueOutline, std::size_t enough,
+                               std::size_t copies) {
+    if (n < 2 || n >= 0xffffffffu) return {};
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v); };
+    auto finite = [&](std::size_t i) {
+        return std::isfinite(centres[i].x) && std::isfinite(centres[i].y) && std::isfinite(diameters[i]);
+    };
+    // Each bubble's place: an open hash table of the first bubble seen at each centre.
+    std::size_t size = 1;
+    while (size < 2 * n) size <<= 1;
+    std::vector<std::uint32_t> first(size, 0);  // index + 1 of a bubble at the slot's centre
+    std::vector<std::uint32_t> place(n, 0);     // per bubble, index + 1 of the first at its centre
+    bool shared = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!finite(i)) continue;
+        const std::uint64_t x = bits(centres[i].x), y = bits(centres[i].y);
+        std::uint64_t h = (x * 0x9e3779b97f4a7c15ULL) ^ (x >> 31);
+        h = (h ^ y) * 0xbf58476d1ce4e5b9ULL;
+        for (std::size_t at = (h ^ (h >> 29)) & (size - 1);; at = (at + 1) & (size - 1)) {
+            if (first[at] == 0) {
+                first[at] = static_cast<std::uint32_t>(i + 1);
+                place[i] = first[at];
+                break;
+            }
+            const std::size_t j = first[at] - 1;
+            if (bits(centres[j].x) == x && bits(centres[j].y) == y) {
+                place[i] = first[at];
+                shared = true;
+                break;
+            }
+        }
+    }
+    if (!shared) return {};
+    first = {};
+    // The bubbles of each place together, by place and then diameter, largest first.
+    std::vector<std::uint32_t> order;
+    order.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (place[i] != 0) order.push_back(static_cast<std::uint32_t>(i));
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (place[a] != place[b]) return place[a] < place[b];
+        if (diameters[a] != diameters[b]) return diameters[a] > diameters[b];
+        return a < b;
+    });
+
+    const double half = lineWidth / 2, diagonal = std::sqrt(2.0) * pixel;
+    // An outline covers pixels wholly from its radius less half its width up to its radius plus
+    // half its width less a pixel's diagonal (a pixel's nearest point to the centre stands for it).
+    const bool bands = opaqueOutline && 2 * half > diagonal;
+    std::vector<bool> out(n, false);
+    std::vector<double> kept;  // radii kept at the place, largest first
+    for (std::size_t from = 0; from < order.size();) {
+        std::size_t to = from + 1;
+        while (to < order.size() && place[order[to]] == place[order[from]]) ++to;
+        kept.clear();
+        double filled = -1, reached = -1;  // radii to which kept fills, then fills and outlines, cover
+        std::size_t sameDiameter = 0;
+        double previous = std::numeric_limits<double>::quiet_NaN();
+        for (std::size_t k = from; k < to && kept.size() < mostKeptInOnePlace; ++k) {
+            const std::uint32_t i = order[k];
+            const double r = diameters[i] / 2;
+            sameDiameter = diameters[i] == previous ? sameDiameter : 0;
+            previous = diameters[i];
+            // Every pixel the bubble paints has its nearest point within r + half of the centre.
+            const double reach = r + half;
+            if (kept.size() >= enough && (reach <= filled || (bands && reach <= reached))) {
+                out[i] = true;
+                continue;
+            }
+            if (sameDiameter >= copies) {
+                out[i] = true;
+                continue;
+            }
+            kept.push_back(r);
+            ++sameDiameter;
+            if (kept.size() < enough) continue;
+            filled = kept[enough - 1] - diagonal;
+            // From the fills outwards through the outlines' bands, smallest first, while they meet.
+            reached = filled;
+            if (bands)
+                for (auto it = kept.rbegin(); it != kept.rend() && *it - half <= reached; ++it)
+                    reached = std::max(reached, *it + half - diagonal);
+        }
+        from = to;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
-                          double perUnit, double fillAlpha, double lineWidth, double cellsAlong) {
+                          double perUnit, double fillAlpha, double lineWidth, double cellsAlong,
+                          double outlineAlpha) {
     const std::size_t n = std::min(centres.size(), diameters.size());
     std::vector<bool> out(n, false);
     const double through = 1 - std::clamp(fillAlpha, 0.0, 1.0);
@@ -197,6 +306,10 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     if (!(columnsD <= mostCells && rowsD <= mostCells)) return out;
     const auto columns = static_cast<long long>(columnsD), rows = static_cast<long long>(rowsD);
     const double x0 = area.minX(), y0 = area.minY();
+    // Bubbles of one centre, drawn again and again at one place, are first tested against each
+    // other.
+    const std::vector<bool> copies = insideOthers(centres, diameters, n, 1 / perUnit, lineWidth, outlineAlpha >= 1,
+                                                  enough, copiesShown(fillAlpha));
 
     // The area is cut into strips of columns, each with a cover of its own: a strip keeps, in
     // drawing order, every bubble whose cells within it are not yet covered enough by the
@@ -317,7 +430,7 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     onThreads(strips.size(), [&](std::size_t t) {
         Strip& strip = strips[t];
         for (std::size_t i = 0; i < n; ++i) {
-            if (!usable(i)) continue;
+            if (!usable(i) || (!copies.empty() && copies[i])) continue;
             const Point c = centres[i];
             const double r = diameters[i] / 2;
             const double reach = r + lineWidth / 2 + cell;

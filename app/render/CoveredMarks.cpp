@@ -64,18 +64,19 @@ bool shown(const PlotSpec& plot, std::span<const Point> points, double alpha, co
 }
 
 std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
-                                    double perUnit, double fillAlpha, double lineWidth) {
+                                    double perUnit, double fillAlpha, double lineWidth, double outlineAlpha) {
     // Stepping by the golden section of the count (made prime to it) visits every mark once, each
     // soon among others kept all round it.
     const std::size_t n = std::min(centres.size(), diameters.size());
-    if (n < 2) return BubbleCover::leftOut(centres, diameters, area, perUnit, fillAlpha, lineWidth);
+    if (n < 2) return BubbleCover::leftOut(centres, diameters, area, perUnit, fillAlpha, lineWidth, BubbleCover::cellsAlongAtMost, outlineAlpha);
     auto step = static_cast<std::size_t>(0.6180339887498949 * static_cast<double>(n));
     while (std::gcd(step, n) != 1) ++step;
     std::vector<Point> spread(n);
     std::vector<double> across(n);
     for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n)
         spread[k] = centres[at], across[k] = diameters[at];
-    const std::vector<bool> left = BubbleCover::leftOut(spread, across, area, perUnit, fillAlpha, lineWidth);
+    const std::vector<bool> left =
+        BubbleCover::leftOut(spread, across, area, perUnit, fillAlpha, lineWidth, BubbleCover::cellsAlongAtMost, outlineAlpha);
     std::vector<bool> out(n, false);
     for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n) out[at] = left[k];
     return out;

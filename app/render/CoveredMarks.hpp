@@ -25,6 +25,6 @@ bool shown(const PlotSpec& plot, std::span<const Point> points, double alpha, co
 // order spread over the whole list: marks taken in their own order along a curve, or across the
 // plot, each reach a little past all those before them, and every one would be kept.
 std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
-                                    double perUnit, double fillAlpha, double lineWidth);
+                                    double perUnit, double fillAlpha, double lineWidth, double outlineAlpha = 1);
 
 }  // namespace lumetrax::CoveredMarks

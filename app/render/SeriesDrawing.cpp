@@ -1133,9 +1133,9 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
         // In one colour the order of painting does not show: vector output tests them in an order
         // spread over the plot.
         leftOut = buried ? CoveredMarks::leftOutInAnyOrder(centres.span(), diameters.span(), plotRect.insetBy(-1, -1),
-                                                           printer, fillAlpha, lineWidth)
+                                                           printer, fillAlpha, lineWidth, color.a)
                          : BubbleCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), printer,
-                                                fillAlpha, lineWidth);
+                                                fillAlpha, lineWidth, BubbleCover::cellsAlongAtMost, color.a);
     }
 
     ctx.saveGState();

@@ -1021,6 +1021,10 @@ private slots:
         // Cells of the cover wider than a device pixel; bubbles of many sizes, each size stamped
         // under the clip read once, their pixels composited on several threads.
         QTest::newRow("bubbles at 300 dpi") << "noise" << int(PlotKind::bubble) << 50000 << 4 << 4.0;
+        // Each place under bubbles of one centre, of sizes of their own or (even) of one size.
+        QTest::newRow("bubbles retraced") << "retraced" << int(PlotKind::bubble) << 50000 << 4 << 1.5;
+        QTest::newRow("bubbles retraced, one size") << "retraced even" << int(PlotKind::bubble) << 100000 << 4 << 1.5;
+        QTest::newRow("bubbles retraced at 300 dpi") << "retraced" << int(PlotKind::bubble) << 50000 << 4 << 4.0;
     }
     void screenMatchesExactForMarks() {
         QFETCH(QString, shape);
@@ -1370,6 +1374,8 @@ private slots:
         QTest::newRow("bubbles") << "noise" << int(PlotKind::bubble) << 5000 << 2.0;
         QTest::newRow("bubbles of one size") << "even" << int(PlotKind::bubble) << 5000 << 2.0;
         QTest::newRow("translucent bubbles") << "translucent" << int(PlotKind::bubble) << 5000 << 2.0;
+        // 1,000 places, each under 20 bubbles of sizes of their own drawn one inside another.
+        QTest::newRow("bubbles retraced") << "retraced" << int(PlotKind::bubble) << 20000 << 3.0;
     }
     void vectorExportsThinDenseMarks() {
         QFETCH(QString, shape);
@@ -1384,6 +1390,17 @@ private slots:
         page.graph.widthCM = 6;
         page.graph.heightCM = 4;
         verifyThinnedLikeExact(page, smaller);
+    }
+
+    // Copies of one bubble beyond those that show are left out of vector output as of the screen
+    // (where screenMatchesExactForMarks compares the pictures): 1,000 places under 200 copies each.
+    void bubbleCopiesWrittenAFewTimes() {
+        const DenseMarks marks("retraced even", PlotKind::bubble, 200000);
+        DensePage page("wave", PlotKind::line, 2);
+        page.graph = marks.graph;
+        page.project = marks.project;
+        const std::size_t exact = svgOf(page, true).size(), thinned = svgOf(page, false).size();
+        QVERIFY2(thinned * 3 < exact, qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinned).arg(exact)));
     }
 
     // Marks with nothing denser than the printer shows are written as before, byte for byte:
