@@ -13,6 +13,7 @@
 
 #include "app/render/BandedStroke.hpp"
 #include "app/render/BarRaster.hpp"
+#include "app/render/DensePDFPaths.hpp"
 #include "app/render/MarkStamps.hpp"
 #include "app/render/PangoText.hpp"
 #include "app/render/RowBands.hpp"
@@ -440,6 +441,7 @@ void CairoContext::move(Point to) {
     if (state_.singular) return;
     Point p = userPoint(to);
     cairo_move_to(cr_, p.x, p.y);
+    ++pathPoints_;
 }
 
 void CairoContext::addLine(Point to) {
@@ -447,6 +449,7 @@ void CairoContext::addLine(Point to) {
     Point p = userPoint(to);
     // As on the other back-ends, a line with no current point starts the subpath there.
     cairo_line_to(cr_, p.x, p.y);
+    ++pathPoints_;
 }
 
 void CairoContext::addLines(const std::vector<Point>& points) {
@@ -457,6 +460,7 @@ void CairoContext::addLines(const std::vector<Point>& points) {
 
 void CairoContext::addPath(const Path& path) {
     if (state_.singular) return;
+    pathPoints_ += path.elements().size();
     for (const Path::Element& e : path.elements()) {
         switch (e.kind) {
             case Path::Kind::moveTo:
@@ -505,8 +509,11 @@ void CairoContext::drawDensePath(PathDrawingMode mode) {
 void CairoContext::paintPath(PathDrawingMode mode, bool inRowBands) {
     if (state_.singular) {
         cairo_new_path(cr_);
+        pathPoints_ = 0;
         return;
     }
+    if (densePaths_ && pathPoints_ >= DensePDFPaths::fewestPoints) densePaths_->standIn(cr_);
+    pathPoints_ = 0;
     bool fill = mode != PathDrawingMode::stroke;
     bool stroke =
         mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke || mode == PathDrawingMode::eoFillStroke;

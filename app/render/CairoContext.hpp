@@ -27,6 +27,7 @@ namespace lumetrax {
 namespace MarkStamps {
 struct ClipMask;
 }
+class DensePDFPaths;
 
 class CairoContext : public DrawingContext, public ScreenOutput, public VectorOutput {
 public:
@@ -92,6 +93,10 @@ public:
     // infinite on image surfaces.
     double printerGrid() const override;
 
+    // On a PDF page, very long paths are kept by `paths` and stood in for (DensePDFPaths), which
+    // the owner writes into the document cairo wrote; none by default.
+    void setDensePDFPaths(DensePDFPaths* paths) { densePaths_ = paths; }
+
     cairo_t* cairo() const { return cr_; }
     // How many marks drawMarks has placed from one definition so far, and about how many bytes of
     // a compressed PDF page they take (an estimate, by which the exporter tells how far cairo has
@@ -128,6 +133,8 @@ private:
     PangoLayout* layout_ = nullptr;
     bool forScreen_ = false;
     bool thins_ = false;
+    DensePDFPaths* densePaths_ = nullptr;
+    std::size_t pathPoints_ = 0;  // points added since the last painting, about
     std::int64_t marksPlaced_ = 0;
     double markBytes_ = 0;
     // The clip as drawMarks last read it, until the clip changes: marks of many sizes or colours

@@ -14,8 +14,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "app/render/CairoContext.hpp"
+#include "app/render/DensePDFPaths.hpp"
 #include "app/render/PNGEncoder.hpp"
 #include "app/render/SVGContext.hpp"
 #include "app/render/TIFFEncoder.hpp"
@@ -112,7 +114,10 @@ double effectiveDPI(double dpi) {
     return dpi >= 36 ? dpi : 36;  // a resolution that is not a number counts as 36
 }
 
-std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project) {
+namespace {
+
+// The page as cairo writes it; with `densePaths`, very long paths stood in for and kept there.
+std::vector<std::uint8_t> cairoPDF(const ExportPage& page, const Project& project, DensePDFPaths* densePaths) {
     const Size size = page.size();
     PDFOutput out;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &out, size.width, size.height);
@@ -129,6 +134,7 @@ std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project
     // cairo's page space is already y-down from the top-left corner in points: no flip.
     try {
         CairoContext ctx(cr);
+        ctx.setDensePDFPaths(densePaths);
         page.draw(ctx, size, project);
         out.marks = ctx.marksPlaced();
         out.markBytes = ctx.markBytesExpected();
@@ -151,6 +157,19 @@ std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project
     if (!drawn || !written) return {};
     if (out.marks > 0) TaskControl::report(out.marks, out.marks);
     return std::move(out.bytes);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project) {
+    // Very long paths are written by us into the document cairo writes; should that fail, cairo
+    // writes the page whole.
+    DensePDFPaths densePaths;
+    std::vector<std::uint8_t> bytes = cairoPDF(page, project, &densePaths);
+    if (bytes.empty() || densePaths.empty()) return bytes;
+    std::optional<std::vector<std::uint8_t>> written = densePaths.written(bytes);
+    if (written) return std::move(*written);
+    return cairoPDF(page, project, nullptr);
 }
 
 std::vector<std::uint8_t> svgData(const ExportPage& page, const Project& project) {

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "app/render/CairoContext.hpp"
+#include "app/render/DensePDFPaths.hpp"
+#include "app/render/DensePages.hpp"
 #include "app/render/GraphExporter.hpp"
 #include "app/render/PDFContent.hpp"
 #include "app/render/PlotFixtures.hpp"
@@ -568,6 +570,151 @@ private slots:
         QVERIFY(!streams.empty());
         QVERIFY(formXObjects(streams).empty());
         for (const PDFStream& s : streams) QVERIFY(placements(s.content).empty());
+    }
+
+    // Very long paths are written into the PDF by the exporter, in cairo's place, under any
+    // transform, dash and clip, stroked, filled and both, of lines and curves: the page is the one
+    // cairo writes to the pixel (at 300 dpi), and the document's cross-references point at its
+    // objects. Paths written by cairo as before are too short to stand in for.
+    void densePathsWrittenInCairosPlace_data() {
+        QTest::addColumn<int>("drawing");
+        QTest::newRow("a polyline") << 0;
+        QTest::newRow("dashed, under a stretching and turning transform") << 1;
+        QTest::newRow("filled even-odd and outlined, in a clip") << 2;
+        QTest::newRow("curves and closed subpaths, two paths") << 3;
+    }
+    void densePathsWrittenInCairosPlace() {
+        QFETCH(int, drawing);
+        auto draw = [&](CairoContext& ctx) {
+            const int n = 60000;
+            std::vector<Point> points(n);
+            for (int i = 0; i < n; ++i)
+                points[i] = {20 + 300.0 * i / n, 120 + 80 * std::sin(i * 0.001) + 20 * std::sin(i * 0.37)};
+            ctx.setStrokeColor(Color{0.1, 0.3, 0.8, 1});
+            ctx.setFillColor(Color{0.9, 0.5, 0.1, 0.6});
+            ctx.setLineWidth(0.7);
+            if (drawing == 1) {
+                ctx.translateBy(200, 20);
+                ctx.rotate(0.4);
+                ctx.scaleBy(0.6, 1.4);
+                ctx.setLineDash(1.5, {4, 2, 1, 2});
+            }
+            if (drawing == 2) ctx.clip({60, 40, 200, 150});
+            if (drawing == 3) {
+                Path::Builder curves;
+                for (int i = 0; i < n / 3; ++i) {
+                    const Point p = points[3 * static_cast<std::size_t>(i)];
+                    if (i % 50 == 0) {
+                        if (i > 0) curves.closeSubpath();
+                        curves.move(p);
+                    } else {
+                        curves.addCurve({p.x + 0.2, p.y - 3}, {p.x + 0.4, p.y + 3}, {p.x + 0.6, p.y});
+                    }
+                }
+                ctx.addPath(curves.build());
+                ctx.drawPath(PathDrawingMode::fillStroke);
+                for (Point& p : points) p.y += 60;
+            }
+            ctx.addLines(points);
+            ctx.drawPath(drawing == 2 ? PathDrawingMode::eoFillStroke : PathDrawingMode::stroke);
+            // A short path after: written by cairo.
+            ctx.addLines({{10, 10}, {100, 200}, {300, 20}});
+            ctx.strokePath();
+        };
+        auto document = [&](DensePDFPaths* paths) {
+            std::string pdf;
+            auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+                return CAIRO_STATUS_SUCCESS;
+            };
+            cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &pdf, 400, 300);
+            cairo_t* cr = cairo_create(surface);
+            {
+                CairoContext ctx(cr);
+                ctx.setDensePDFPaths(paths);
+                draw(ctx);
+            }
+            cairo_destroy(cr);
+            cairo_surface_finish(surface);
+            cairo_surface_destroy(surface);
+            return pdf;
+        };
+        const std::string cairos = document(nullptr);
+        DensePDFPaths paths;
+        const std::string standIns = document(&paths);
+        QVERIFY(!paths.empty());
+        const std::optional<Bytes> ours = paths.written(Bytes(standIns.begin(), standIns.end()));
+        QVERIFY(ours);
+        const std::string pdf = text(*ours);
+        QVERIFY(pdf != cairos);
+        // Each object where the table says.
+        const std::size_t table = std::stoul(pdf.substr(pdf.rfind("startxref") + 10));
+        QCOMPARE(pdf.substr(table, 4), std::string("xref"));
+        const std::size_t objects = std::stoul(pdf.substr(table + 7));
+        std::size_t entry = pdf.find('\n', pdf.find('\n', table) + 1) + 1;
+        for (std::size_t k = 0; k < objects; ++k, entry += 20) {
+            if (pdf[entry + 17] != 'n') continue;
+            const std::size_t offset = std::stoul(pdf.substr(entry, 10));
+            QCOMPARE(pdf.substr(offset, std::to_string(k).size() + 6), std::to_string(k) + " 0 obj");
+        }
+        // No stand-in is left, and the long path's points are all there.
+        std::vector<bool> found(1, false);
+        std::size_t lines = 0;
+        for (const PDFStream& s : pdfStreams(pdf)) {
+            QVERIFY(!paths.replaced(s.content, found));
+            lines += occurrences(s.content, " l");
+        }
+        QVERIFY2(lines > 59000, qPrintable(QString::number(lines)));
+        const QImage exact = popplerPicture(cairos, 300), written = popplerPicture(pdf, 300);
+        if (exact.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QCOMPARE(written.size(), exact.size());
+        const Stray stray = testing::stray(exact, written);
+        QVERIFY2(stray.painted > 10000, "the page paints too little to show anything");
+        // Dashes run along 60,000 short segments whose ends cairo rounds to a thousandth of a unit
+        // (ours to a thousandth of a device point, a ten-thousandth of a unit here): they fall a
+        // little apart, within anti-aliasing.
+        if (drawing == 1)
+            QVERIFY2(stray.small(), qPrintable(stray.text()));
+        else
+            QVERIFY2(stray.meanDifference < 0.5 && stray.far == 0, qPrintable(stray.text()));
+        // A document cut short is left for cairo to write whole.
+        QVERIFY(!paths.written(Bytes(standIns.begin(), standIns.begin() + static_cast<long>(standIns.size() / 2))));
+    }
+
+    // A page of a very long curve exported is the page cairo writes, to the pixel.
+    void densePageExportedAsCairoWritesIt() {
+        SheetBuilder b;
+        Cells_ xs, ys;
+        for (int i = 0; i < 100000; ++i) xs.push_back(i * 1e-4), ys.push_back(std::sin(i * 1e-3) + 0.3 * std::sin(i * 0.71));
+        const Uuid x = b.add(xs, "x"), y = b.add(ys, "y");
+        Project project;
+        project.worksheets.push_back(b.sheet);
+        const Graph graph = graphOf({plotOf(PlotKind::line, b.sheet, x, y)});
+        project.graphs.push_back(graph);
+        const ExportPage page = ExportPage::graph(graph);
+        const std::string pdf = text(GraphExporter::pdfData(page, project));
+        std::string cairos;
+        {
+            auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+                return CAIRO_STATUS_SUCCESS;
+            };
+            cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &cairos, page.size().width, page.size().height);
+            cairo_t* cr = cairo_create(surface);
+            {
+                CairoContext ctx(cr);
+                page.draw(ctx, page.size(), project);
+            }
+            cairo_destroy(cr);
+            cairo_surface_finish(surface);
+            cairo_surface_destroy(surface);
+        }
+        QVERIFY(pdf != cairos);
+        const QImage exact = popplerPicture(cairos, 300), written = popplerPicture(pdf, 300);
+        if (exact.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        const Stray stray = testing::stray(exact, written);
+        QVERIFY2(stray.painted > 10000, "the page paints too little to show anything");
+        QVERIFY2(stray.meanDifference < 0.5 && stray.far == 0, qPrintable(stray.text()));
     }
 
     // PNG: pHYs in pixels per metre of the effective resolution, Software and Description tags.

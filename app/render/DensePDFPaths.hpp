@@ -1,0 +1,60 @@
+// DensePDFPaths: very long paths of a PDF page written by us. cairo's PDF writer formats each
+// coordinate with the C library's printf and compresses the page at its default level: of a path
+// of a million points that is most of an export's time, far more than the SVG writer takes. Such a
+// path goes to cairo as a short stand-in path, painted in its place with the same state (colour,
+// width, dashes, clip, transform); once cairo has written the document, each stand-in is found in
+// the page's content and the real path written there, in the space cairo wrote the stand-in in,
+// with coordinates to a thousandth of a point.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/render/Geometry.hpp"
+
+namespace lumetrax {
+
+class DensePDFPaths {
+public:
+    // Paths of at least this many points are written by us.
+    static constexpr std::size_t fewestPoints = 20000;
+
+    // The current path of `cr` (on a PDF surface, outside any group), kept, and a stand-in in its
+    // place; false, leaving the path as it is, where the path is shorter than fewestPoints.
+    bool standIn(cairo_t* cr);
+    bool empty() const { return paths_.empty(); }
+
+    // The document cairo wrote with stand-ins, each replaced by its path; nothing where one is
+    // not found or the document is not as expected, so that the page is drawn again without
+    // stand-ins.
+    std::optional<std::vector<std::uint8_t>> written(const std::vector<std::uint8_t>& pdf) const;
+
+    // The stand-in path's points relative to its first, in device units: its shape tells it
+    // from any other path, and its last point its number. Four more points follow, the corners of
+    // all the path may paint.
+    static constexpr int standInPoints = 6;
+    static Point standInOffset(int k, std::size_t number);
+
+    // The content of one stream with the stand-ins in it replaced; nothing where it holds none.
+    // Each stand-in found is counted in `found` (one per path).
+    std::optional<std::string> replaced(std::string_view content, std::vector<bool>& found) const;
+
+    // Stand-ins are told apart by number up to this many paths; further paths go to cairo.
+    static constexpr std::size_t mostPaths = 4096;
+
+private:
+    struct Dense {
+        std::vector<std::uint8_t> kinds;  // cairo_path_data_type_t of each element
+        std::vector<Point> points;        // device space: one a move or line, three a curve
+        Point base;                       // the stand-in's first point, device space
+    };
+    std::vector<Dense> paths_;
+};
+
+}  // namespace lumetrax
