@@ -206,6 +206,21 @@ std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const d
     auto finite = [&](std::size_t i) {
         return std::isfinite(centres[i].x) && std::isfinite(centres[i].y) && std::isfinite(diameters[i]);
     };
+    // A look at a sample spread over the list first: where hardly two in it share a centre, the
+    // list has too few such bubbles for this pass to pay.
+    constexpr std::size_t sampled = 4096;
+    if (n > 4 * sampled) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> sample;
+        sample.reserve(sampled);
+        for (std::size_t k = 0; k < sampled; ++k) {
+            const std::size_t i = k * (n / sampled);
+            if (finite(i)) sample.push_back({bits(centres[i].x), bits(centres[i].y)});
+        }
+        std::sort(sample.begin(), sample.end());
+        std::size_t repeated = 0;
+        for (std::size_t k = 1; k < sample.size(); ++k) repeated += sample[k] == sample[k - 1];
+        if (repeated < sampled / 256) return {};
+    }
     // Each bubble's place: an open hash table of the first bubble seen at each centre.
     std::size_t size = 1;
     while (size < 2 * n) size <<= 1;
@@ -322,7 +337,7 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
         Cover cover;
         std::vector<std::size_t> kept;
     };
-    const std::size_t threads = n < fewestTestedInStrips ? 1 : threadsToTest();
+    const std::size_t threads = n < fewestTestedInStrips || n >= 0xffffffffu ? 1 : threadsToTest();
     const long long stripCount = std::clamp<long long>(columns / narrowestStrip, 1, static_cast<long long>(threads));
     // Strips of about as many bubbles each, from the columns of a sample of the centres.
     std::vector<long long> sampled;
@@ -427,24 +442,52 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
 
     // In drawing order, the largest bubbles first: each is kept by the strip when the ones it
     // kept so far do not cover all the bubble may paint there, and then counted in its cover.
+    // Each strip's bubbles, in drawing order: a bubble reaching over several strips is in each.
+    // Found a part of the list at a time, the parts side by side on threads, per part and strip.
+    const std::size_t parts = strips.size() > 1 ? strips.size() : 0;
+    std::vector<std::vector<std::vector<std::uint32_t>>> members(parts, std::vector<std::vector<std::uint32_t>>(strips.size()));
+    if (parts > 0) onThreads(parts, [&](std::size_t part) {
+        const std::size_t from = n * part / parts, to = n * (part + 1) / parts;
+        std::vector<std::vector<std::uint32_t>>& mine = members[part];
+        for (auto& m : mine) m.reserve((to - from) / strips.size() + (to - from) / 64);
+        for (std::size_t i = from; i < to; ++i) {
+            if (!usable(i) || (!copies.empty() && copies[i])) continue;
+            const double reach = diameters[i] / 2 + lineWidth / 2 + cell;
+            const long long left = floorOf((centres[i].x - reach - x0) / cell);
+            const long long right = floorOf((centres[i].x + reach - x0) / cell);
+            for (std::size_t t = 0; t < strips.size(); ++t)
+                if (right >= strips[t].first && left <= strips[t].last) mine[t].push_back(static_cast<std::uint32_t>(i));
+        }
+    });
     onThreads(strips.size(), [&](std::size_t t) {
         Strip& strip = strips[t];
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!usable(i) || (!copies.empty() && copies[i])) continue;
+        // Bubble i, reaching into the strip: kept when the bubbles the strip kept so far do not
+        // cover all it may paint there, and then counted in its cover.
+        auto test = [&](std::size_t i) {
             const Point c = centres[i];
             const double r = diameters[i] / 2;
-            const double reach = r + lineWidth / 2 + cell;
-            if (floorOf((c.x + reach - x0) / cell) < strip.first || floorOf((c.x - reach - x0) / cell) > strip.last)
-                continue;
             if (coveredQuickly(strip, c, r) ||
                 reachRows(c, r, strip.first, strip.last, [&](long long row, long long first, long long last) {
                     return strip.cover.covered(row, first - strip.first, last - strip.first);
                 }))
-                continue;
+                return;
             strip.kept.push_back(i);
             innerRows(c, r, strip.first, strip.last, [&](long long row, long long first, long long last) {
                 strip.cover.cover(row, first - strip.first, last - strip.first);
             });
+        };
+        if (parts > 0) {
+            for (std::size_t part = 0; part < parts; ++part)
+                for (std::uint32_t i : members[part][t]) test(i);
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!usable(i) || (!copies.empty() && copies[i])) continue;
+            const double reach = diameters[i] / 2 + lineWidth / 2 + cell;
+            if (floorOf((centres[i].x + reach - x0) / cell) < strip.first ||
+                floorOf((centres[i].x - reach - x0) / cell) > strip.last)
+                continue;
+            test(i);
         }
     });
     // Every usable bubble no strip kept is left out.
