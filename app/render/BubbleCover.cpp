@@ -199,8 +199,8 @@ constexpr std::size_t mostKeptInOnePlace = 4096;
 // kept fills or one kept outline; copies of one diameter beyond `copies` are left out too. The
 // answer per bubble, empty where no two share a centre.
 std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const double> diameters, std::size_t n,
-                               double pixel, double lineWidth, bool opaqueOutline, std::size_t enough,
-                               std::size_t copies) {
+                               double pixel, double fillAlpha, double lineWidth, bool opaqueOutline,
+                               std::size_t enough, std::size_t copies) {
     if (n < 2 || n >= 0xffffffffu) return {};
     auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v); };
     auto finite = [&](std::size_t i) {
@@ -248,38 +248,77 @@ std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const d
     }
     if (!shared) return {};
     first = {};
-    // The bubbles of each place together, by place and then diameter, largest first.
-    std::vector<std::uint32_t> order;
-    order.reserve(n);
+    // The bubbles of each place together, by place (counted out) and then diameter, largest
+    // first.
+    std::vector<std::uint32_t> starts(n + 2, 0);
     for (std::size_t i = 0; i < n; ++i)
-        if (place[i] != 0) order.push_back(static_cast<std::uint32_t>(i));
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (place[a] != place[b]) return place[a] < place[b];
-        if (diameters[a] != diameters[b]) return diameters[a] > diameters[b];
-        return a < b;
-    });
+        if (place[i] != 0) ++starts[place[i] + 1];
+    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    std::vector<std::uint32_t> order(starts.back());
+    {
+        std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            if (place[i] != 0) order[next[place[i]]++] = static_cast<std::uint32_t>(i);
+    }
 
     const double half = lineWidth / 2, diagonal = std::sqrt(2.0) * pixel;
     // An outline covers pixels wholly from its radius less half its width up to its radius plus
     // half its width less a pixel's diagonal (a pixel's nearest point to the centre stands for it).
     const bool bands = opaqueOutline && 2 * half > diagonal;
+    // What a bubble takes at least fillAlpha of the way to its colour: its fill's disc, and with
+    // an opaque outline the disc out to the outline's outer edge (a pixel the fill covers a share
+    // s of, the outline covers the rest of, and 1 - (1 - alpha s) s is at least alpha).
+    const double grown = opaqueOutline ? half : 0.0;
+    // The share of a pixel a disc covers at least, reaching `depth` past the pixel's point nearest
+    // to the centre: the pixel standing on a corner (its diagonal along the radius) is the worst
+    // case, less a little for the disc's curve.
+    auto share = [&](double depth) {
+        const double u = depth / diagonal;
+        const double s = u <= 0 ? 0.0 : u <= 0.5 ? 2 * u * u : u < 1 ? 1 - 2 * (1 - u) * (1 - u) : 1.0;
+        return std::max(0.0, s - 0.02);
+    };
+    const double leftThrough = std::log(0.5 / 255);
     std::vector<bool> out(n, false);
     std::vector<double> kept;  // radii kept at the place, largest first
-    for (std::size_t from = 0; from < order.size();) {
-        std::size_t to = from + 1;
-        while (to < order.size() && place[order[to]] == place[order[from]]) ++to;
+    for (std::size_t g = 1; g + 1 < starts.size(); ++g) {
+        const std::size_t from = starts[g], to = starts[g + 1];
+        if (to - from < 2) continue;
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(to),
+                  [&](std::uint32_t a, std::uint32_t b) {
+                      return diameters[a] != diameters[b] ? diameters[a] > diameters[b] : a < b;
+                  });
         kept.clear();
         double filled = -1, reached = -1;  // radii to which kept fills, then fills and outlines, cover
         std::size_t sameDiameter = 0;
         double previous = std::numeric_limits<double>::quiet_NaN();
+        bool buried = false;
         for (std::size_t k = from; k < to && kept.size() < mostKeptInOnePlace; ++k) {
             const std::uint32_t i = order[k];
+            if (buried) {
+                out[i] = true;
+                continue;
+            }
             const double r = diameters[i] / 2;
             sameDiameter = diameters[i] == previous ? sameDiameter : 0;
             previous = diameters[i];
             // Every pixel the bubble paints has its nearest point within r + half of the centre.
             const double reach = r + half;
             if (kept.size() >= enough && (reach <= filled || (bands && reach <= reached))) {
+                out[i] = true;
+                continue;
+            }
+            // The pixels the bubble paints, the outermost least, each lie so far inside the kept
+            // bubbles' discs that under half a level of 255 shows through them: so do the pixels
+            // of every smaller bubble of the place.
+            double through = 0;
+            for (double R : kept) {
+                const double covered = fillAlpha * share(R + grown - reach);
+                if (covered <= 0) break;
+                through += std::log1p(-std::min(covered, 1 - 1e-12));
+                if (through < leftThrough) break;
+            }
+            if (through < leftThrough) {
+                buried = true;
                 out[i] = true;
                 continue;
             }
@@ -297,7 +336,6 @@ std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const d
                 for (auto it = kept.rbegin(); it != kept.rend() && *it - half <= reached; ++it)
                     reached = std::max(reached, *it + half - diagonal);
         }
-        from = to;
     }
     return out;
 }
@@ -323,8 +361,8 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     const double x0 = area.minX(), y0 = area.minY();
     // Bubbles of one centre, drawn again and again at one place, are first tested against each
     // other.
-    const std::vector<bool> copies = insideOthers(centres, diameters, n, 1 / perUnit, lineWidth, outlineAlpha >= 1,
-                                                  enough, copiesShown(fillAlpha));
+    const std::vector<bool> copies = insideOthers(centres, diameters, n, 1 / perUnit, std::clamp(fillAlpha, 0.0, 1.0),
+                                                  lineWidth, outlineAlpha >= 1, enough, copiesShown(fillAlpha));
 
     // The area is cut into strips of columns, each with a cover of its own: a strip keeps, in
     // drawing order, every bubble whose cells within it are not yet covered enough by the
