@@ -319,17 +319,20 @@ struct CairoContext::CharacterGlyphs {
 };
 
 CairoContext::~CairoContext() {
+    endRun();
     g_object_unref(layout_);
     g_object_unref(pango_);
     cairo_destroy(cr_);
 }
 
 void CairoContext::saveGState() {
+    endRun();
     stack_.push_back(state_);
     cairo_save(cr_);
 }
 
 void CairoContext::restoreGState() {
+    endRun();
     // cairo turns a restore without a save into an error that stops all later drawing.
     if (stack_.empty()) return;
     state_ = stack_.back();
@@ -354,6 +357,7 @@ void CairoContext::setLineWidth(double width) {
 }
 
 void CairoContext::setLineDash(double phase, const std::vector<double>& lengths) {
+    endRun();
     // cairo refuses negative, non-finite or all-zero lengths with a permanent error; such a
     // pattern draws solid instead.
     bool usable = !lengths.empty();
@@ -370,18 +374,21 @@ void CairoContext::setLineDash(double phase, const std::vector<double>& lengths)
 }
 
 void CairoContext::setLineCap(LineCap cap) {
+    endRun();
     cairo_set_line_cap(cr_, cap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
                             : cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
                                                      : CAIRO_LINE_CAP_BUTT);
 }
 
 void CairoContext::setLineJoin(LineJoin join) {
+    endRun();
     cairo_set_line_join(cr_, join == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
                              : join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
                                                        : CAIRO_LINE_JOIN_MITER);
 }
 
 void CairoContext::concat(const cairo_matrix_t& m) {
+    endRun();
     if (state_.singular) return;
     cairo_matrix_t current, next;
     cairo_get_matrix(cr_, &current);
@@ -413,8 +420,10 @@ void CairoContext::rotate(double radians) {
 }
 
 void CairoContext::clip(const Rect& rect) {
+    endRun();
     PathAside aside(cr_);
     clipMask_.reset();
+    ++clips_;
     if (state_.singular || !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
         !std::isfinite(rect.height)) {
         // Nothing drawn under this state can show.
@@ -503,6 +512,7 @@ void CairoContext::drawPath(PathDrawingMode mode) {
 }
 
 void CairoContext::drawDensePath(PathDrawingMode mode) {
+    endRun();
     paintPath(mode, true);
 }
 
@@ -512,8 +522,19 @@ void CairoContext::paintPath(PathDrawingMode mode, bool inRowBands) {
         pathPoints_ = 0;
         return;
     }
-    if (densePaths_ && pathPoints_ >= DensePDFPaths::fewestPoints) densePaths_->standIn(cr_);
+    if (densePaths_ && !inRowBands) {
+        if (pathPoints_ < DensePDFPaths::fewestPoints && keptInRun(mode)) {
+            pathPoints_ = 0;
+            return;
+        }
+        endRun();
+        if (pathPoints_ >= DensePDFPaths::fewestPoints) densePaths_->standIn(cr_);
+    }
     pathPoints_ = 0;
+    paintCurrentPath(mode, inRowBands);
+}
+
+void CairoContext::paintCurrentPath(PathDrawingMode mode, bool inRowBands) {
     bool fill = mode != PathDrawingMode::stroke;
     bool stroke =
         mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke || mode == PathDrawingMode::eoFillStroke;
@@ -536,7 +557,153 @@ void CairoContext::paintPath(PathDrawingMode mode, bool inRowBands) {
     cairo_new_path(cr_);
 }
 
+// A run of short paintings on a PDF page as drawn, and the state they share.
+struct CairoContext::PendingRun {
+    struct Drawing {
+        PathDrawingMode mode;
+        Color fill, stroke;
+        double width;
+        std::uint32_t first, count;  // of the run's path elements
+    };
+    std::vector<Drawing> drawings;
+    DensePDFPaths::Run run;  // the path elements, paintings filled in at the end
+    cairo_matrix_t ctm;
+    cairo_line_cap_t cap;
+    cairo_line_join_t join;
+    double miter;
+    std::uint64_t clips;
+};
+
+bool CairoContext::keptInRun(PathDrawingMode mode) {
+    cairo_surface_t* target = cairo_get_target(cr_);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr_, &ctm);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_PDF || cairo_get_group_target(cr_) != target ||
+        cairo_get_dash_count(cr_) != 0 || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER || ctm.xx != 1 ||
+        ctm.yy != 1 || ctm.xy != 0 || ctm.yx != 0 || !cairo_has_current_point(cr_)) {
+        endRun();
+        return false;
+    }
+    if (run_ && (run_->ctm.x0 != ctm.x0 || run_->ctm.y0 != ctm.y0 || run_->cap != cairo_get_line_cap(cr_) ||
+                 run_->join != cairo_get_line_join(cr_) || run_->miter != cairo_get_miter_limit(cr_) ||
+                 run_->clips != clips_ || run_->run.kinds.size() > 0x7fffffff))
+        endRun();
+    if (!run_) {
+        run_ = std::make_unique<PendingRun>();
+        run_->ctm = ctm;
+        run_->cap = cairo_get_line_cap(cr_);
+        run_->join = cairo_get_line_join(cr_);
+        run_->miter = cairo_get_miter_limit(cr_);
+        run_->clips = clips_;
+    }
+    // The path in device space, which the transform only moves.
+    cairo_identity_matrix(cr_);
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_set_matrix(cr_, &ctm);
+    const bool copied = path->status == CAIRO_STATUS_SUCCESS;
+    if (copied) {
+        DensePDFPaths::Run& run = run_->run;
+        const auto first = static_cast<std::uint32_t>(run.kinds.size());
+        for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+            const cairo_path_data_t* d = &path->data[i];
+            run.kinds.push_back(static_cast<std::uint8_t>(d->header.type));
+            for (int k = 1; k < d->header.length; ++k) run.points.push_back({d[k].point.x, d[k].point.y});
+        }
+        run_->drawings.push_back({mode, state_.fill, state_.stroke, cairo_get_line_width(cr_), first,
+                                  static_cast<std::uint32_t>(run.kinds.size()) - first});
+    }
+    cairo_path_destroy(path);
+    if (!copied) return false;
+    cairo_new_path(cr_);
+    return true;
+}
+
+void CairoContext::endRun() {
+    if (!run_) return;
+    std::unique_ptr<PendingRun> pending = std::move(run_);
+    DensePDFPaths::Run& run = pending->run;
+    // Stood in for where long enough.
+    if (pending->drawings.size() >= DensePDFPaths::fewestPaintings / 2) {
+        for (const PendingRun::Drawing& d : pending->drawings) {
+            const bool fill = d.mode != PathDrawingMode::stroke;
+            const bool stroke = d.mode == PathDrawingMode::stroke || d.mode == PathDrawingMode::fillStroke ||
+                                d.mode == PathDrawingMode::eoFillStroke;
+            const bool evenOdd = d.mode == PathDrawingMode::eoFill || d.mode == PathDrawingMode::eoFillStroke;
+            using P = DensePDFPaths::Painting;
+            auto channels = [](const Color& c) { return std::array<double, 4>{channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; };
+            if (fill) {
+                const auto c = channels(d.fill);
+                run.paintings.push_back({evenOdd ? P::evenOddFill : P::fill, c[0], c[1], c[2], c[3], 0, d.first, d.count});
+            }
+            if (stroke) {
+                const auto c = channels(d.stroke);
+                run.paintings.push_back({P::stroke, c[0], c[1], c[2], c[3], d.width, d.first, d.count});
+            }
+        }
+        if (run.paintings.size() >= DensePDFPaths::fewestPaintings) {
+            // The path being built meanwhile is kept aside.
+            cairo_matrix_t ctm;
+            cairo_get_matrix(cr_, &ctm);
+            cairo_identity_matrix(cr_);
+            cairo_path_t* building = cairo_has_current_point(cr_) ? cairo_copy_path(cr_) : nullptr;
+            cairo_set_matrix(cr_, &ctm);
+            const bool stood = densePaths_->standIn(cr_, std::move(run));
+            cairo_new_path(cr_);
+            if (building) {
+                cairo_identity_matrix(cr_);
+                cairo_append_path(cr_, building);
+                cairo_set_matrix(cr_, &ctm);
+                cairo_path_destroy(building);
+            }
+            if (stood) return;
+        }
+    }
+    // Painted as it came, through cairo, the path being built kept aside.
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr_, &ctm);
+    cairo_identity_matrix(cr_);
+    cairo_path_t* building = cairo_has_current_point(cr_) ? cairo_copy_path(cr_) : nullptr;
+    const State state = state_;
+    const double width = cairo_get_line_width(cr_);
+    std::vector<cairo_path_data_t> data;
+    std::size_t p = 0;  // the first point of the drawing's first element: each drawing's elements follow the last's
+    for (const PendingRun::Drawing& d : pending->drawings) {
+        data.clear();
+        for (std::size_t e = d.first; e < d.first + d.count; ++e) {
+            const auto kind = static_cast<cairo_path_data_type_t>(run.kinds[e]);
+            const int points = kind == CAIRO_PATH_CURVE_TO ? 3 : kind == CAIRO_PATH_CLOSE_PATH ? 0 : 1;
+            cairo_path_data_t header;
+            header.header.type = kind;
+            header.header.length = points + 1;
+            data.push_back(header);
+            for (int k = 0; k < points; ++k, ++p) {
+                cairo_path_data_t point;
+                point.point.x = run.points[p].x;
+                point.point.y = run.points[p].y;
+                data.push_back(point);
+            }
+        }
+        cairo_path_t path{CAIRO_STATUS_SUCCESS, data.data(), static_cast<int>(data.size())};
+        cairo_new_path(cr_);
+        cairo_append_path(cr_, &path);
+        cairo_set_matrix(cr_, &pending->ctm);
+        cairo_set_line_width(cr_, d.width);
+        state_.fill = d.fill, state_.stroke = d.stroke;
+        paintCurrentPath(d.mode, false);
+        cairo_identity_matrix(cr_);
+    }
+    state_ = state;
+    cairo_set_line_width(cr_, width);
+    cairo_new_path(cr_);
+    if (building) {
+        cairo_append_path(cr_, building);
+        cairo_path_destroy(building);
+    }
+    cairo_set_matrix(cr_, &ctm);
+}
+
 void CairoContext::fill(const Rect& rect) {
+    endRun();
     if (state_.singular) return;
     PathAside aside(cr_);
     cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.maxX() - rect.minX(), rect.maxY() - rect.minY());
@@ -546,6 +713,7 @@ void CairoContext::fill(const Rect& rect) {
 }
 
 void CairoContext::stroke(const Rect& rect) {
+    endRun();
     if (state_.singular) return;
     PathAside aside(cr_);
     cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.maxX() - rect.minX(), rect.maxY() - rect.minY());
@@ -554,6 +722,7 @@ void CairoContext::stroke(const Rect& rect) {
 }
 
 void CairoContext::drawImage(const RGBAImage& image, const Rect& rect, bool smooth) {
+    endRun();
     double w = rect.maxX() - rect.minX(), h = rect.maxY() - rect.minY();
     if (state_.singular || image.empty() || !(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width(), image.height());
@@ -594,6 +763,7 @@ void CairoContext::drawImage(const RGBAImage& image, const Rect& rect, bool smoo
 }
 
 void CairoContext::drawText(const StyledText& text, Point at) {
+    endRun();
     if (state_.singular || text.empty() || !std::isfinite(at.x) || !std::isfinite(at.y)) return;
     TextService::Line line = text_->layout(text, false);
     PathAside aside(cr_);
@@ -617,6 +787,7 @@ void CairoContext::drawText(const StyledText& text, Point at) {
 }
 
 void CairoContext::drawPlacedTexts(std::span<const PlacedText> texts) {
+    endRun();
     for (const PlacedText& t : texts) {
         saveGState();
         translateBy(t.anchor.x, t.anchor.y);
@@ -680,6 +851,7 @@ bool CairoContext::drawByCharacterGlyphs(const StyledText& text, Point at) {
 
 bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                              const Color& stroke, double lineWidth) {
+    endRun();
     if (state_.singular || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
     switch (cairo_surface_get_type(cairo_get_target(cr_))) {
         case CAIRO_SURFACE_TYPE_PDF:
@@ -705,6 +877,7 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
 
 bool CairoContext::drawMarkSets(std::span<const MarkSet> sets, PathDrawingMode mode, const Color& fill,
                                 const Color& stroke, double lineWidth) {
+    endRun();
     if (state_.singular || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
     if (cairo_surface_get_type(cairo_get_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE) return false;
     std::vector<MarkStamps::Marks> marks;
@@ -720,6 +893,7 @@ bool CairoContext::drawMarkSets(std::span<const MarkSet> sets, PathDrawingMode m
 }
 
 bool CairoContext::drawBars(std::span<const Rect> bars, const Color& fill, const Color& stroke, double lineWidth) {
+    endRun();
     if (state_.singular || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
     BarRaster::Paint paint;
     const double fillRGBA[4] = {channel(fill.r), channel(fill.g), channel(fill.b), channel(fill.a)};

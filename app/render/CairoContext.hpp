@@ -115,8 +115,16 @@ private:
 
     struct CharacterGlyphs;
 
+    struct PendingRun;
+
     void concat(const cairo_matrix_t& m);
     void paintPath(PathDrawingMode mode, bool inRowBands);
+    void paintCurrentPath(PathDrawingMode mode, bool inRowBands);
+    // On a PDF page: the path painted kept in the run of short paintings, which starts or goes
+    // on here; false where it is not kept.
+    bool keptInRun(PathDrawingMode mode);
+    // The run of short paintings drawn: stood in for, or painted through cairo as it came.
+    void endRun();
     bool drawByCharacterGlyphs(const StyledText& text, Point at);
     bool placeMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                     const Color& stroke, double lineWidth);
@@ -135,6 +143,8 @@ private:
     bool thins_ = false;
     DensePDFPaths* densePaths_ = nullptr;
     std::size_t pathPoints_ = 0;  // points added since the last painting, about
+    std::unique_ptr<PendingRun> run_;
+    std::uint64_t clips_ = 0;  // clips set so far: a run ends where the clip changes
     std::int64_t marksPlaced_ = 0;
     double markBytes_ = 0;
     // The clip as drawMarks last read it, until the clip changes: marks of many sizes or colours

@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "app/render/PDFStreams.hpp"
 
@@ -145,12 +146,18 @@ Point DensePDFPaths::standInOffset(int k, std::size_t number) {
     return {43.0 + static_cast<double>(number % 64), 7.0 + static_cast<double>(number / 64 % 64)};
 }
 
-bool DensePDFPaths::standIn(cairo_t* cr) {
-    if (paths_.size() >= mostPaths) return false;
+namespace {
+
+// Whether `cr` draws straight onto a PDF page, outside any group.
+bool onPDFPage(cairo_t* cr) {
     cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_PDF || cairo_get_group_target(cr) != target ||
-        cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        return false;
+    return cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_PDF && cairo_get_group_target(cr) == target &&
+           cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+bool DensePDFPaths::placeStandIn(cairo_t* cr, Dense& dense, double reach) {
     // Where the stand-in goes: the middle of the clip, so that cairo writes it.
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
@@ -158,7 +165,30 @@ bool DensePDFPaths::standIn(cairo_t* cr) {
     double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
     cairo_user_to_device(cr, &cx, &cy);
     if (!std::isfinite(cx) || !std::isfinite(cy) || std::abs(cx) > 1e6 || std::abs(cy) > 1e6) return false;
+    dense.base = {std::round(cx), std::round(cy)};
+    // The stand-in reaches the corners of all the path may paint, with room for its joins, so that
+    // cairo clips and leaves out for it what it would for the path.
+    double left = cx, top = cy, right = cx, bottom = cy;
+    for (const Point& p : dense.points)
+        left = std::min(left, p.x), right = std::max(right, p.x), top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    left -= reach, top -= reach, right += reach, bottom += reach;
+    const std::size_t number = paths_.size();
+    cairo_new_path(cr);
+    for (int k = 0; k < standInPoints + 4; ++k) {
+        const Point o = standInOffset(k, number);
+        double x = dense.base.x + o.x, y = dense.base.y + o.y;
+        if (k >= standInPoints) x = k == 6 || k == 9 ? left : right, y = k < 8 ? top : bottom;
+        cairo_device_to_user(cr, &x, &y);
+        if (k == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
+    }
+    return true;
+}
 
+bool DensePDFPaths::standIn(cairo_t* cr) {
+    if (paths_.size() >= mostPaths || !onPDFPage(cr)) return false;
     // The path in device space.
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
@@ -178,45 +208,58 @@ bool DensePDFPaths::standIn(cairo_t* cr) {
         return false;
     }
     dense.points.reserve(points);
-    double left = cx, top = cy, right = cx, bottom = cy;
     for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
         const cairo_path_data_t* d = &path->data[i];
         dense.kinds.push_back(static_cast<std::uint8_t>(d->header.type));
-        for (int k = 1; k < d->header.length; ++k) {
-            const double x = d[k].point.x, y = d[k].point.y;
-            dense.points.push_back({x, y});
-            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-        }
+        for (int k = 1; k < d->header.length; ++k) dense.points.push_back({d[k].point.x, d[k].point.y});
     }
     cairo_path_destroy(path);
-    dense.base = {std::round(cx), std::round(cy)};
-    // The stand-in reaches the corners of all the path may paint, with room for its joins, so that
-    // cairo clips and leaves out for it what it would for the path.
     double wx = cairo_get_line_width(cr), wy = 0;
     cairo_user_to_device_distance(cr, &wx, &wy);
     double vx = 0, vy = cairo_get_line_width(cr);
     cairo_user_to_device_distance(cr, &vx, &vy);
     const double reach = std::max(std::hypot(wx, wy), std::hypot(vx, vy)) * std::max(cairo_get_miter_limit(cr), 2.0) + 1;
-    left -= reach, top -= reach, right += reach, bottom += reach;
-
-    // The stand-in, placed in device space through the transform in force.
-    const std::size_t number = paths_.size();
-    cairo_new_path(cr);
-    for (int k = 0; k < standInPoints + 4; ++k) {
-        const Point o = standInOffset(k, number);
-        double x = dense.base.x + o.x, y = dense.base.y + o.y;
-        if (k >= standInPoints) x = k == 6 || k == 9 ? left : right, y = k < 8 ? top : bottom;
-        cairo_device_to_user(cr, &x, &y);
-        if (k == 0)
-            cairo_move_to(cr, x, y);
-        else
-            cairo_line_to(cr, x, y);
-    }
+    // Keeps the path where the stand-in cannot be placed: cairo paints it, and leaves out what
+    // the (empty) clip hides.
+    if (!placeStandIn(cr, dense, reach)) return false;
     paths_.push_back(std::move(dense));
     return true;
 }
 
-std::optional<std::string> DensePDFPaths::replaced(std::string_view content, std::vector<bool>& found) const {
+bool DensePDFPaths::standIn(cairo_t* cr, Run&& run) {
+    if (paths_.size() >= mostPaths || run.paintings.size() < fewestPaintings || !onPDFPage(cr)) return false;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    if (ctm.xx != 1 || ctm.yy != 1 || ctm.xy != 0 || ctm.yx != 0) return false;
+    std::vector<double> alphas;
+    double widest = 0;
+    for (const Painting& p : run.paintings) {
+        // A painting of no alpha paints nothing, and is not written.
+        if (p.a > 0 && std::find(alphas.begin(), alphas.end(), p.a) == alphas.end()) alphas.push_back(p.a);
+        if (p.mode == Painting::stroke) widest = std::max(widest, p.width);
+    }
+    if (alphas.empty() || alphas.size() > 16) return false;
+    Dense dense;
+    dense.kinds = std::move(run.kinds);
+    dense.points = std::move(run.points);
+    dense.paintings = std::move(run.paintings);
+    if (!placeStandIn(cr, dense, widest * std::max(cairo_get_miter_limit(cr), 2.0) + 1)) {
+        run.kinds = std::move(dense.kinds), run.points = std::move(dense.points), run.paintings = std::move(dense.paintings);
+        cairo_new_path(cr);
+        return false;
+    }
+    paths_.push_back(std::move(dense));
+    // The stand-in stroked once per alpha: cairo then holds a graphics state of each.
+    for (double a : alphas) {
+        cairo_set_source_rgba(cr, 0, 0, 0, std::clamp(a, 0.0, 1.0));
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+    return true;
+}
+
+std::optional<std::string> DensePDFPaths::replaced(std::string_view content, std::vector<bool>& found,
+                                                   const std::vector<std::pair<double, std::string>>& alphaNames) const {
     const Tokens tokens(content);
     std::string out;
     std::vector<std::size_t> replacedHere;
@@ -296,37 +339,88 @@ std::optional<std::string> DensePDFPaths::replaced(std::string_view content, std
         const Dense& dense = paths_[number];
         if (out.empty()) out.reserve(content.size() + dense.points.size() * 16);
         out.append(content.substr(copied, before[0].begin - copied));
-        std::size_t p = 0, ops = 0;
+        std::size_t ops = 0;
         auto point = [&](Point d) {
             writer.write(m[0] * d.x + m[2] * d.y + m[4], out);
             out.push_back(' ');
             writer.write(m[1] * d.x + m[3] * d.y + m[5], out);
             out.push_back(' ');
         };
-        for (std::uint8_t kind : dense.kinds) {
-            switch (static_cast<cairo_path_data_type_t>(kind)) {
-                case CAIRO_PATH_MOVE_TO:
-                    point(dense.points[p++]);
-                    out.push_back('m');
-                    break;
-                case CAIRO_PATH_LINE_TO:
-                    point(dense.points[p++]);
-                    out.push_back('l');
-                    break;
-                case CAIRO_PATH_CURVE_TO:
-                    point(dense.points[p]), point(dense.points[p + 1]), point(dense.points[p + 2]);
-                    p += 3;
-                    out.push_back('c');
-                    break;
-                case CAIRO_PATH_CLOSE_PATH:
-                    out.push_back('h');
-                    break;
+        // Elements [first, first + count) of the path, their points from `p` on.
+        auto elements = [&](std::size_t first, std::size_t count, std::size_t p) {
+            for (std::size_t e = first; e < first + count; ++e) {
+                switch (static_cast<cairo_path_data_type_t>(dense.kinds[e])) {
+                    case CAIRO_PATH_MOVE_TO:
+                        point(dense.points[p++]);
+                        out.push_back('m');
+                        break;
+                    case CAIRO_PATH_LINE_TO:
+                        point(dense.points[p++]);
+                        out.push_back('l');
+                        break;
+                    case CAIRO_PATH_CURVE_TO:
+                        point(dense.points[p]), point(dense.points[p + 1]), point(dense.points[p + 2]);
+                        p += 3;
+                        out.push_back('c');
+                        break;
+                    case CAIRO_PATH_CLOSE_PATH:
+                        out.push_back('h');
+                        break;
+                }
+                out.push_back(++ops % 8 == 0 ? '\n' : ' ');
             }
-            out.push_back(++ops % 8 == 0 ? '\n' : ' ');
+        };
+        if (dense.paintings.empty()) {
+            // One long path: cairo's painting of the stand-in paints it.
+            elements(0, dense.kinds.size(), 0);
+            copied = end;
+            at = end;
+        } else {
+            // A run: written whole in place of its first stand-in, in a state of its own, and its
+            // other stand-ins (one per alpha) taken out with their paintings; the state cairo set
+            // for them stays, as cairo counts on it.
+            if (std::find(replacedHere.begin(), replacedHere.end(), number) == replacedHere.end()) {
+                std::vector<std::uint32_t> pointAt(dense.kinds.size() + 1, 0);
+                for (std::size_t e = 0; e < dense.kinds.size(); ++e) {
+                    const auto kind = static_cast<cairo_path_data_type_t>(dense.kinds[e]);
+                    pointAt[e + 1] = pointAt[e] + (kind == CAIRO_PATH_CURVE_TO ? 3 : kind == CAIRO_PATH_CLOSE_PATH ? 0 : 1);
+                }
+                const NumberWriter fine(6);
+                const double unknown = std::numeric_limits<double>::quiet_NaN();
+                std::array<double, 3> fillRGB{unknown, unknown, unknown}, strokeRGB = fillRGB;
+                double alpha = unknown, width = unknown;
+                auto colour = [&](const Painting& q, std::array<double, 3>& now, const char* op) {
+                    if (now == std::array<double, 3>{q.r, q.g, q.b}) return;
+                    now = {q.r, q.g, q.b};
+                    for (double c : now) fine.write(std::clamp(c, 0.0, 1.0), out), out.push_back(' ');
+                    out += op;
+                    out.push_back('\n');
+                };
+                out += "q\n";
+                for (const Painting& q : dense.paintings) {
+                    if (!(q.a > 0) || q.first + q.count > dense.kinds.size()) continue;
+                    if (q.mode == Painting::stroke) {
+                        colour(q, strokeRGB, "RG");
+                        if (q.width != width) fine.write(width = q.width, out), out += " w\n";
+                    } else {
+                        colour(q, fillRGB, "rg");
+                    }
+                    if (q.a != alpha) {
+                        auto named = std::find_if(alphaNames.begin(), alphaNames.end(),
+                                                  [&](const auto& n) { return std::abs(n.first - q.a) < 5e-7; });
+                        if (named == alphaNames.end()) return std::nullopt;
+                        out += "/" + named->second + " gs\n";
+                        alpha = q.a;
+                    }
+                    elements(q.first, q.count, pointAt[q.first]);
+                    out += q.mode == Painting::fill ? "f\n" : q.mode == Painting::evenOddFill ? "f*\n" : "S\n";
+                }
+                out += "Q\n";
+            }
+            copied = afterPaint;
+            at = afterPaint;
         }
-        copied = end;
         replacedHere.push_back(number);
-        at = end;
         before[0] = before[1] = Token{};
     }
     // Content not read through to its end (an inline image) is left as it is, and its stand-ins
@@ -339,7 +433,22 @@ std::optional<std::string> DensePDFPaths::replaced(std::string_view content, std
 
 std::optional<std::vector<std::uint8_t>> DensePDFPaths::written(const std::vector<std::uint8_t>& pdf) const {
     std::vector<bool> found(paths_.size(), false);
-    auto edit = [&](std::string_view content) { return replaced(content, found); };
+    // The graphics states cairo wrote for alphas: "/a0 << /CA 1 /ca 1 >>".
+    std::vector<std::pair<double, std::string>> alphaNames;
+    const std::string_view text(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+    for (std::size_t at = text.find("<< /CA "); at != std::string_view::npos; at = text.find("<< /CA ", at + 1)) {
+        std::size_t nameEnd = at;
+        while (nameEnd > 0 && isSpace(text[nameEnd - 1])) --nameEnd;
+        std::size_t nameBegin = nameEnd;
+        while (nameBegin > 0 && text[nameBegin - 1] != '/' && !isSpace(text[nameBegin - 1])) --nameBegin;
+        if (nameBegin == 0 || text[nameBegin - 1] != '/' || nameBegin == nameEnd) continue;
+        double value = 0;
+        const char* from = text.data() + at + 7;
+        const auto [end, error] = std::from_chars(from, text.data() + text.size(), value);
+        if (error != std::errc() || end == from) continue;
+        alphaNames.push_back({value, std::string(text.substr(nameBegin, nameEnd - nameBegin))});
+    }
+    auto edit = [&](std::string_view content) { return replaced(content, found, alphaNames); };
     std::optional<std::vector<std::uint8_t>> out = PDFStreams::rewrite(pdf, edit);
     if (!out) return std::nullopt;
     if (std::find(found.begin(), found.end(), false) != found.end()) return std::nullopt;

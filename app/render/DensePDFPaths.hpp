@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +42,32 @@ public:
     static constexpr int standInPoints = 6;
     static Point standInOffset(int k, std::size_t number);
 
+    // A run of many short paths painted one after another in one state but for their colours
+    // and line widths (a surface's cells), as cairo would paint them: each painting fills (even-
+    // odd or not) or strokes elements [first, first + count) of the run's path elements.
+    struct Painting {
+        enum Mode : std::uint8_t { fill, evenOddFill, stroke } mode;
+        double r, g, b, a;
+        double width;  // of a stroke, in device units
+        std::uint32_t first, count;
+    };
+    struct Run {
+        std::vector<std::uint8_t> kinds;  // cairo_path_data_type_t of each element
+        std::vector<Point> points;        // device space: one a move or line, three a curve
+        std::vector<Painting> paintings;
+    };
+    // Runs of at least this many paintings are written by us.
+    static constexpr std::size_t fewestPaintings = 4000;
+    // The run kept and stood in for on `cr` (a PDF surface outside any group, whose transform
+    // only moves), the stand-in stroked in the state in force and again in each of the run's
+    // alphas, so that cairo names them all; false, having drawn nothing, where it cannot be.
+    bool standIn(cairo_t* cr, Run&& run);
+
     // The content of one stream with the stand-ins in it replaced; nothing where it holds none.
-    // Each stand-in found is counted in `found` (one per path).
-    std::optional<std::string> replaced(std::string_view content, std::vector<bool>& found) const;
+    // Each stand-in found is counted in `found` (one per path). `alphaNames` holds the names of
+    // the document's graphics states of each alpha (as cairo names them).
+    std::optional<std::string> replaced(std::string_view content, std::vector<bool>& found,
+                                        const std::vector<std::pair<double, std::string>>& alphaNames = {}) const;
 
     // Stand-ins are told apart by number up to this many paths; further paths go to cairo.
     static constexpr std::size_t mostPaths = 4096;
@@ -53,7 +77,11 @@ private:
         std::vector<std::uint8_t> kinds;  // cairo_path_data_type_t of each element
         std::vector<Point> points;        // device space: one a move or line, three a curve
         Point base;                       // the stand-in's first point, device space
+        std::vector<Painting> paintings;  // of a run; none for one long path
     };
+    // The stand-in of `dense` (its points set) in cr's current path, reaching `reach` device
+    // units round the points; false where cr has no clip to place it in.
+    bool placeStandIn(cairo_t* cr, Dense& dense, double reach);
     std::vector<Dense> paths_;
 };
 

@@ -110,6 +110,36 @@ Document scatterDocument(std::vector<int> counts) {
     return d;
 }
 
+// The page as cairo writes it whole, with the exporter's document information, and the creation
+// time taken out (cairo writes the second it is made).
+std::string cairoWritten(const ExportPage& page, const Project& project) {
+    std::string pdf;
+    auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &pdf, page.size().width, page.size().height);
+    const std::string creator = GraphExporter::creatorText();
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, page.name().c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT, creator.c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS, creator.c_str());
+    cairo_t* cr = cairo_create(surface);
+    {
+        CairoContext ctx(cr);
+        page.draw(ctx, page.size(), project);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pdf;
+}
+std::string withoutCreationTime(std::string pdf) {
+    const std::size_t at = pdf.find("/CreationDate (D:");
+    if (at != std::string::npos) pdf.replace(at + 17, pdf.find(')', at) - at - 17, "");
+    return pdf;
+}
+
 // An SVG writer that leaves every mark to the loop of paths, as every earlier file was written.
 class PathsOnlySVG final : public SVGContext {
 public:
@@ -569,19 +599,26 @@ private slots:
         const std::vector<PDFStream> streams = pdfStreams(pdf);
         QVERIFY(!streams.empty());
         QVERIFY(formXObjects(streams).empty());
+        // Byte for byte the document cairo writes by itself (its thousands of error bars painted
+        // through cairo as they came).
+        QVERIFY(withoutCreationTime(pdf) == withoutCreationTime(cairoWritten(page, d.project)));
         for (const PDFStream& s : streams) QVERIFY(placements(s.content).empty());
     }
 
-    // Very long paths are written into the PDF by the exporter, in cairo's place, under any
-    // transform, dash and clip, stroked, filled and both, of lines and curves: the page is the one
-    // cairo writes to the pixel (at 300 dpi), and the document's cross-references point at its
-    // objects. Paths written by cairo as before are too short to stand in for.
+    // Very long paths, and long runs of short ones, are written into the PDF by the exporter, in
+    // cairo's place, under any transform, dash and clip, stroked, filled and both, of lines and
+    // curves: the page is the one cairo writes to the pixel (at 300 dpi), and the document's
+    // cross-references point at its objects. Paths written by cairo as before are too short to
+    // stand in for.
     void densePathsWrittenInCairosPlace_data() {
         QTest::addColumn<int>("drawing");
         QTest::newRow("a polyline") << 0;
         QTest::newRow("dashed, under a stretching and turning transform") << 1;
         QTest::newRow("filled even-odd and outlined, in a clip") << 2;
         QTest::newRow("curves and closed subpaths, two paths") << 3;
+        // A surface's cells: thousands of short paths, each filled in a colour of its own and
+        // outlined translucent, in a clip; then a run too short to stand in for.
+        QTest::newRow("a run of short paintings") << 4;
     }
     void densePathsWrittenInCairosPlace() {
         QFETCH(int, drawing);
@@ -599,7 +636,27 @@ private slots:
                 ctx.scaleBy(0.6, 1.4);
                 ctx.setLineDash(1.5, {4, 2, 1, 2});
             }
-            if (drawing == 2) ctx.clip({60, 40, 200, 150});
+            if (drawing == 2 || drawing == 4) ctx.clip({60, 40, 200, 150});
+            if (drawing == 4) {
+                ctx.translateBy(3.5, -2.25);
+                ctx.setStrokeColor(Color{0.15, 0.15, 0.15, 0.45});
+                ctx.setLineWidth(0.25);
+                for (int run : {3000, 500}) {
+                    ctx.saveGState();
+                    for (int k = 0; k < run; ++k) {
+                        const double x = 40 + (k % 60) * 4.1, y = 30 + (k / 60) * 3.3 + (run < 1000 ? 1.7 : 0);
+                        ctx.setFillColor(Color{0.2 + 0.6 * (k % 7) / 7.0, 0.3, 0.9 - 0.5 * (k % 11) / 11.0, 1});
+                        ctx.move({x, y});
+                        ctx.addLine({x + 4.5, y + 0.4});
+                        ctx.addLine({x + 4.2, y + 3.8});
+                        ctx.addLine({x - 0.3, y + 3.4});
+                        ctx.addLine({x, y});
+                        ctx.drawPath(k % 5 == 0 ? PathDrawingMode::eoFillStroke : PathDrawingMode::fillStroke);
+                    }
+                    ctx.restoreGState();
+                }
+                return;
+            }
             if (drawing == 3) {
                 Path::Builder curves;
                 for (int i = 0; i < n / 3; ++i) {
@@ -664,7 +721,7 @@ private slots:
             QVERIFY(!paths.replaced(s.content, found));
             lines += occurrences(s.content, " l");
         }
-        QVERIFY2(lines > 59000, qPrintable(QString::number(lines)));
+        if (drawing != 4) QVERIFY2(lines > 59000, qPrintable(QString::number(lines)));
         const QImage exact = popplerPicture(cairos, 300), written = popplerPicture(pdf, 300);
         if (exact.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
         QCOMPARE(written.size(), exact.size());
@@ -681,11 +738,14 @@ private slots:
         QVERIFY(!paths.written(Bytes(standIns.begin(), standIns.begin() + static_cast<long>(standIns.size() / 2))));
     }
 
-    // A page of a very long curve exported is the page cairo writes, to the pixel.
+    // A page of a very long curve exported (the curve written by the exporter) is the page cairo
+    // writes, to the pixel.
     void densePageExportedAsCairoWritesIt() {
         SheetBuilder b;
         Cells_ xs, ys;
-        for (int i = 0; i < 100000; ++i) xs.push_back(i * 1e-4), ys.push_back(std::sin(i * 1e-3) + 0.3 * std::sin(i * 0.71));
+        // 40 noisy sweeps over one range: too dense to thin far.
+        for (int i = 0; i < 100000; ++i)
+            xs.push_back((i % 2500) * 4e-3), ys.push_back(std::sin((i % 2500) * 4e-3) + 0.3 * std::sin(i * 0.71) + 1e-4 * i);
         const Uuid x = b.add(xs, "x"), y = b.add(ys, "y");
         Project project;
         project.worksheets.push_back(b.sheet);
@@ -693,23 +753,8 @@ private slots:
         project.graphs.push_back(graph);
         const ExportPage page = ExportPage::graph(graph);
         const std::string pdf = text(GraphExporter::pdfData(page, project));
-        std::string cairos;
-        {
-            auto write = [](void* closure, const unsigned char* data, unsigned int length) {
-                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-                return CAIRO_STATUS_SUCCESS;
-            };
-            cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &cairos, page.size().width, page.size().height);
-            cairo_t* cr = cairo_create(surface);
-            {
-                CairoContext ctx(cr);
-                page.draw(ctx, page.size(), project);
-            }
-            cairo_destroy(cr);
-            cairo_surface_finish(surface);
-            cairo_surface_destroy(surface);
-        }
-        QVERIFY(pdf != cairos);
+        const std::string cairos = cairoWritten(page, project);
+        QVERIFY(withoutCreationTime(pdf) != withoutCreationTime(cairos));
         const QImage exact = popplerPicture(cairos, 300), written = popplerPicture(pdf, 300);
         if (exact.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
         const Stray stray = testing::stray(exact, written);
