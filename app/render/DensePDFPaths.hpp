@@ -1,10 +1,13 @@
-// DensePDFPaths: very long paths of a PDF page written by us. cairo's PDF writer formats each
-// coordinate with the C library's printf and compresses the page at its default level: of a path
-// of a million points that is most of an export's time, far more than the SVG writer takes. Such a
-// path goes to cairo as a short stand-in path, painted in its place with the same state (colour,
-// width, dashes, clip, transform); once cairo has written the document, each stand-in is found in
-// the page's content and the real path written there, in the space cairo wrote the stand-in in,
-// with coordinates to a thousandth of a point.
+// DensePDFPaths: very long paths of a PDF page, and long runs of short ones, written by us.
+// cairo's PDF writer formats each coordinate with the C library's printf and compresses the page
+// at its default level, and keeps, checks and replays every painting: of a path of a million
+// points, or of tens of thousands of paintings, that is most of an export's time, far more than
+// the SVG writer takes. Such a path goes to cairo as a short stand-in path, painted in its place
+// with the same state (colour, width, dashes, clip, transform); once cairo has written the
+// document, each stand-in is found in the page's content and the real path written there, in the
+// space cairo wrote the stand-in in, with coordinates to a thousandth of a point. A run is written
+// in a graphics state of its own ("q" … "Q"), with its colours and widths and cairo's names for
+// its alphas.
 #pragma once
 
 #include <cairo.h>
