@@ -357,7 +357,6 @@ void CairoContext::setLineWidth(double width) {
 }
 
 void CairoContext::setLineDash(double phase, const std::vector<double>& lengths) {
-    endRun();
     // cairo refuses negative, non-finite or all-zero lengths with a permanent error; such a
     // pattern draws solid instead.
     bool usable = !lengths.empty();
@@ -367,9 +366,13 @@ void CairoContext::setLineDash(double phase, const std::vector<double>& lengths)
         if (length > 0) anyLength = true;
     }
     if (!usable || !anyLength) {
+        // Solid again where solid already: a run of paintings goes on.
+        if (cairo_get_dash_count(cr_) == 0) return;
+        endRun();
         cairo_set_dash(cr_, nullptr, 0, 0);
         return;
     }
+    endRun();
     cairo_set_dash(cr_, lengths.data(), static_cast<int>(lengths.size()), std::isfinite(phase) ? phase : 0);
 }
 
@@ -623,7 +626,8 @@ void CairoContext::endRun() {
     std::unique_ptr<PendingRun> pending = std::move(run_);
     DensePDFPaths::Run& run = pending->run;
     // Stood in for where long enough.
-    if (pending->drawings.size() >= DensePDFPaths::fewestPaintings / 2) {
+    if (pending->drawings.size() >= DensePDFPaths::fewestPaintings / 2 ||
+        run.points.size() >= DensePDFPaths::fewestPoints) {
         for (const PendingRun::Drawing& d : pending->drawings) {
             const bool fill = d.mode != PathDrawingMode::stroke;
             const bool stroke = d.mode == PathDrawingMode::stroke || d.mode == PathDrawingMode::fillStroke ||
@@ -640,7 +644,7 @@ void CairoContext::endRun() {
                 run.paintings.push_back({P::stroke, c[0], c[1], c[2], c[3], d.width, d.first, d.count});
             }
         }
-        if (run.paintings.size() >= DensePDFPaths::fewestPaintings) {
+        if (run.paintings.size() >= DensePDFPaths::fewestPaintings || run.points.size() >= DensePDFPaths::fewestPoints) {
             // The path being built meanwhile is kept aside.
             cairo_matrix_t ctm;
             cairo_get_matrix(cr_, &ctm);

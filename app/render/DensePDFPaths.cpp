@@ -227,7 +227,9 @@ bool DensePDFPaths::standIn(cairo_t* cr) {
 }
 
 bool DensePDFPaths::standIn(cairo_t* cr, Run&& run) {
-    if (paths_.size() >= mostPaths || run.paintings.size() < fewestPaintings || !onPDFPage(cr)) return false;
+    if (paths_.size() >= mostPaths || (run.paintings.size() < fewestPaintings && run.points.size() < fewestPoints) ||
+        !onPDFPage(cr))
+        return false;
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     if (ctm.xx != 1 || ctm.yy != 1 || ctm.xy != 0 || ctm.yx != 0) return false;

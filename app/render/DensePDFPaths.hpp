@@ -59,7 +59,7 @@ public:
         std::vector<Point> points;        // device space: one a move or line, three a curve
         std::vector<Painting> paintings;
     };
-    // Runs of at least this many paintings are written by us.
+    // Runs of at least this many paintings, or of fewestPoints points, are written by us.
     static constexpr std::size_t fewestPaintings = 4000;
     // The run kept and stood in for on `cr` (a PDF surface outside any group, whose transform
     // only moves), the stand-in stroked in the state in force and again in each of the run's

@@ -619,6 +619,8 @@ private slots:
         // A surface's cells: thousands of short paths, each filled in a colour of its own and
         // outlined translucent, in a clip; then a run too short to stand in for.
         QTest::newRow("a run of short paintings") << 4;
+        // A waterfall's curves: each filled white, then stroked with its dash set solid again.
+        QTest::newRow("a run of curves set solid each") << 5;
     }
     void densePathsWrittenInCairosPlace() {
         QFETCH(int, drawing);
@@ -654,6 +656,24 @@ private slots:
                         ctx.drawPath(k % 5 == 0 ? PathDrawingMode::eoFillStroke : PathDrawingMode::fillStroke);
                     }
                     ctx.restoreGState();
+                }
+                return;
+            }
+            if (drawing == 5) {
+                ctx.setLineWidth(0.8);
+                for (int c = 0; c < 60; ++c) {
+                    std::vector<Point> curve(500);
+                    for (int i = 0; i < 500; ++i)
+                        curve[i] = {30 + 0.6 * i + c, 250 - 2.5 * c - 20 * std::abs(std::sin(i * 0.05 + c))};
+                    ctx.setFillColor(Color{1, 1, 1, 0.92});
+                    ctx.move({curve.front().x, 260});
+                    for (const Point& p : curve) ctx.addLine(p);
+                    ctx.addLine({curve.back().x, 260});
+                    ctx.drawPath(PathDrawingMode::fill);
+                    ctx.setStrokeColor(Color{0.1 + c / 70.0, 0.3, 0.6, 1});
+                    ctx.setLineDash(0, {});
+                    ctx.addLines(curve);
+                    ctx.strokePath();
                 }
                 return;
             }
@@ -721,7 +741,7 @@ private slots:
             QVERIFY(!paths.replaced(s.content, found));
             lines += occurrences(s.content, " l");
         }
-        if (drawing != 4) QVERIFY2(lines > 59000, qPrintable(QString::number(lines)));
+        if (drawing < 4) QVERIFY2(lines > 59000, qPrintable(QString::number(lines)));
         const QImage exact = popplerPicture(cairos, 300), written = popplerPicture(pdf, 300);
         if (exact.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
         QCOMPARE(written.size(), exact.size());
