@@ -21,6 +21,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -110,29 +111,40 @@ Document scatterDocument(std::vector<int> counts) {
     return d;
 }
 
-// The page as cairo writes it whole, with the exporter's document information, and the creation
-// time taken out (cairo writes the second it is made).
-std::string cairoWritten(const ExportPage& page, const Project& project) {
+// A PDF page of `size` drawn by `draw` through a cairo context, as cairo writes it; with
+// `densePaths`, long paths and runs kept there and stood in for. `title` and the creator's text
+// are written as the exporter writes them, where a title is given.
+std::string cairoDocument(Size size, const std::function<void(CairoContext&)>& draw,
+                          DensePDFPaths* densePaths = nullptr, const std::string* title = nullptr) {
     std::string pdf;
     auto write = [](void* closure, const unsigned char* data, unsigned int length) {
         static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
         return CAIRO_STATUS_SUCCESS;
     };
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &pdf, page.size().width, page.size().height);
-    const std::string creator = GraphExporter::creatorText();
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, page.name().c_str());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT, creator.c_str());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS, creator.c_str());
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &pdf, size.width, size.height);
+    if (title) {
+        const std::string creator = GraphExporter::creatorText();
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title->c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT, creator.c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS, creator.c_str());
+    }
     cairo_t* cr = cairo_create(surface);
     {
         CairoContext ctx(cr);
-        page.draw(ctx, page.size(), project);
+        ctx.setDensePDFPaths(densePaths);
+        draw(ctx);
     }
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
     return pdf;
+}
+
+// The page as cairo writes it whole, with the exporter's document information.
+std::string cairoWritten(const ExportPage& page, const Project& project) {
+    return cairoDocument(
+        page.size(), [&](CairoContext& ctx) { page.draw(ctx, page.size(), project); }, nullptr, &page.name());
 }
 std::string withoutCreationTime(std::string pdf) {
     const std::size_t at = pdf.find("/CreationDate (D:");
@@ -698,27 +710,9 @@ private slots:
             ctx.addLines({{10, 10}, {100, 200}, {300, 20}});
             ctx.strokePath();
         };
-        auto document = [&](DensePDFPaths* paths) {
-            std::string pdf;
-            auto write = [](void* closure, const unsigned char* data, unsigned int length) {
-                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-                return CAIRO_STATUS_SUCCESS;
-            };
-            cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &pdf, 400, 300);
-            cairo_t* cr = cairo_create(surface);
-            {
-                CairoContext ctx(cr);
-                ctx.setDensePDFPaths(paths);
-                draw(ctx);
-            }
-            cairo_destroy(cr);
-            cairo_surface_finish(surface);
-            cairo_surface_destroy(surface);
-            return pdf;
-        };
-        const std::string cairos = document(nullptr);
+        const std::string cairos = cairoDocument({400, 300}, draw);
         DensePDFPaths paths;
-        const std::string standIns = document(&paths);
+        const std::string standIns = cairoDocument({400, 300}, draw, &paths);
         QVERIFY(!paths.empty());
         const std::optional<Bytes> ours = paths.written(Bytes(standIns.begin(), standIns.end()));
         QVERIFY(ours);
