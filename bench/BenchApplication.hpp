@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -75,6 +76,17 @@ inline void showExposed(QWidget& w) {
         QThread::msleep(1);
     }
     QApplication::processEvents();
+}
+
+// Sleeps in the event loop until events come and handles them, as the application's own loop
+// does, waking at least every `atMostMs` to let the caller look again. The two-argument
+// QCoreApplication::processEvents does not wait: called in a loop it keeps one processor busy
+// polling, taken from the work being timed.
+inline void waitForEvents(int atMostMs) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(atMostMs);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace lumetrax::bench

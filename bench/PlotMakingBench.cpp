@@ -248,7 +248,7 @@ struct Window {
                 break;
             // A page that never arrives is a failure, not a wait without end.
             if (std::chrono::steady_clock::now() - t0 > std::chrono::minutes(5)) std::abort();
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            bench::waitForEvents(100);
         }
         canvas->repaint();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

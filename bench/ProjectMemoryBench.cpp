@@ -252,7 +252,7 @@ void waitForPicture(MainWindow& window) {
         } else {
             throw std::runtime_error("the page shows no canvas");
         }
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        bench::waitForEvents(50);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "app/scripting/ScriptEngine.hpp"
 #include "app/scripting/ScriptWindowView.hpp"
 #include "app/state/AppState.hpp"
+#include "bench/BenchApplication.hpp"
 
 using namespace lumetrax;
 using Clock = std::chrono::steady_clock;
@@ -109,7 +110,7 @@ void BM_PrintLinesToPane(benchmark::State& state) {
         ticker.start();
         // Until the run has ended and the pane shows every line, "done" and the empty last line.
         while (view.running() || view.outputView()->document()->blockCount() < printedLines + 2)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            bench::waitForEvents(50);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         ticker.stop();
         state.SetIterationTime(seconds);
@@ -137,7 +138,7 @@ void BM_PrintedLineDelay(benchmark::State& state) {
         QElapsedTimer clearing;
         clearing.start();
         while (view.outputView()->document()->characterCount() > 1 && clearing.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            bench::waitForEvents(50);
         double longestDelay = 0;
         double longestPause = 0;
         QElapsedTimer sinceTick;
@@ -166,7 +167,7 @@ void BM_PrintedLineDelay(benchmark::State& state) {
         limit.start();
         while ((view.running() || document->characterCount() - 1 < appState.scriptOutput().size()) &&
                limit.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            bench::waitForEvents(50);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         ticker.stop();
         QObject::disconnect(connection);
