@@ -166,7 +166,7 @@ constexpr long long narrowestStrip = 64;
 constexpr std::size_t sampleEvery = 64;
 
 std::size_t threadsToTest() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, mostTestingThreads);
+    return std::clamp<std::size_t>(usableProcessors(), 1, mostTestingThreads);
 }
 
 // floor and ceil of cell coordinates, which lie well within ±2^53 (a bubble is usable only within

@@ -20,6 +20,7 @@
 
 #include "core/import/CSVFields.hpp"
 #include "core/model/HugePages.hpp"
+#include "core/model/OnThreads.hpp"
 #include "core/model/TaskControl.hpp"
 
 namespace lumetrax::CSVParser::detail {
@@ -651,7 +652,7 @@ void runParallel(std::size_t count, std::size_t threads, Work work) {
 }
 
 std::size_t threadsFor(std::size_t bytes) {
-    std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t hardware = usableProcessors();
     return std::clamp<std::size_t>(bytes / minBytesPerThread, 1, std::min<std::size_t>(hardware, 8));
 }
 

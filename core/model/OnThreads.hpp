@@ -3,6 +3,10 @@
 // microseconds to start, so work is shared only where each share is worth that.
 #pragma once
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <system_error>
@@ -11,11 +15,27 @@
 
 namespace lumetrax {
 
+// The processors this process may run on: those of its affinity mask where the system has one (a
+// container or `taskset` may give it fewer than the machine has), else the machine's. Read once.
+inline std::size_t usableProcessors() {
+    static const std::size_t count = [] {
+        const std::size_t machine = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+#if defined(__linux__)
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            return std::clamp<std::size_t>(static_cast<std::size_t>(CPU_COUNT(&set)), 1, machine);
+#endif
+        return machine;
+    }();
+    return count;
+}
+
 // How many threads share `amount` units of work when a thread is worth its start only from
 // `perThread` units: at most `most`, and no more than the machine has.
 inline std::size_t threadsFor(std::size_t amount, std::size_t perThread, std::size_t most = 4) {
     if (perThread == 0 || amount < 2 * perThread) return 1;
-    const std::size_t available = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    const std::size_t available = usableProcessors();
     return std::clamp<std::size_t>(std::min(amount / perThread, available), 1, std::max<std::size_t>(most, 1));
 }
 

@@ -3,6 +3,7 @@
 #include "core/numerics/LevenbergMarquardt.hpp"
 
 #include "core/model/HugePages.hpp"
+#include "core/model/OnThreads.hpp"
 #include "core/model/TaskControl.hpp"
 
 #include <algorithm>
@@ -176,7 +177,7 @@ public:
             // Only the processors the rest of the machine leaves idle (by the one-minute load
             // average): on a busy machine helpers would mostly wait for a processor, and starting
             // them costs this thread its own time slices.
-            const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+            const std::size_t hardware = usableProcessors();
             std::size_t idle = hardware;
             double load = 0;
             if (getloadavg(&load, 1) == 1 && load >= 0)
