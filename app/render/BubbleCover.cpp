@@ -1,8 +1,11 @@
 // Bubbles left out of a dense plot: per cell of the area, one device pixel wide, how many kept
 // bubbles' fills cover it whole, and a bit per cell once that is enough. A bubble whose every
 // touched cell has its bit set is left out; rows of bits are tested a word at a time. Long lists
-// are tested in strips of the area side by side, on several threads.
+// are tested in strips of the area side by side, on several threads, and deep inside what a strip
+// covers a bubble is found covered from a map of the distances to the nearest block of cells not
+// yet covered throughout.
 #include "app/render/BubbleCover.hpp"
+#include "app/render/BubbleBuffer.hpp"
 #include "core/model/OnThreads.hpp"
 
 #if defined(__SSE2__)
@@ -118,7 +121,67 @@ public:
 
     static constexpr long long blockSide = 4;
 
+    long long blockColumns() const { return blockColumns_; }
+    long long blockRows() const { return (rows_ + blockSide - 1) / blockSide; }
+
+    // Per block (rows of blocks, blockColumns() a row), the squared distance in blocks from its
+    // centre to the centre of the nearest block not covered enough throughout; `none` where every
+    // block is. Exact: a column pass, then per row the lower envelope of parabolas.
+    void uncoveredDistances(std::vector<float>& out, float none) const {
+        const long long bw = blockColumns_, bh = blockRows();
+        out.assign(static_cast<std::size_t>(bw * bh), none);
+        // Down each column, the distance to the nearest uncovered block of that column.
+        for (long long bc = 0; bc < bw; ++bc) {
+            float gap = none;
+            for (long long br = 0; br < bh; ++br) {
+                gap = blockCovered(bc, br) ? (gap == none ? none : gap + 1) : 0;
+                out[static_cast<std::size_t>(br * bw + bc)] = gap;
+            }
+            gap = none;
+            for (long long br = bh; br-- > 0;) {
+                float& d = out[static_cast<std::size_t>(br * bw + bc)];
+                gap = d == 0 ? 0 : gap == none ? none : gap + 1;
+                d = std::min(d, gap);
+            }
+        }
+        for (float& d : out) d = d == none ? none : d * d;
+        // Along each row, the least of (column gap)² plus the column pass's value.
+        std::vector<float> row(static_cast<std::size_t>(bw)), z(static_cast<std::size_t>(bw + 1));
+        std::vector<long long> v(static_cast<std::size_t>(bw));
+        for (long long br = 0; br < bh; ++br) {
+            float* d = &out[static_cast<std::size_t>(br * bw)];
+            std::copy(d, d + bw, row.begin());
+            long long k = -1;
+            for (long long q = 0; q < bw; ++q) {
+                if (row[static_cast<std::size_t>(q)] >= none) continue;
+                const auto f = [&](long long p) { return row[static_cast<std::size_t>(p)] + static_cast<float>(p * p); };
+                float s = 0;
+                while (k >= 0) {
+                    const long long p = v[static_cast<std::size_t>(k)];
+                    s = (f(q) - f(p)) / static_cast<float>(2 * (q - p));
+                    if (s > z[static_cast<std::size_t>(k)]) break;
+                    --k;
+                }
+                ++k;
+                v[static_cast<std::size_t>(k)] = q;
+                z[static_cast<std::size_t>(k)] = k == 0 ? -none : s;
+                z[static_cast<std::size_t>(k + 1)] = none;
+            }
+            if (k < 0) continue;
+            long long j = 0;
+            for (long long q = 0; q < bw; ++q) {
+                while (z[static_cast<std::size_t>(j + 1)] < static_cast<float>(q)) ++j;
+                const long long p = v[static_cast<std::size_t>(j)];
+                d[q] = std::min(none, static_cast<float>((q - p) * (q - p)) + row[static_cast<std::size_t>(p)]);
+            }
+        }
+    }
+
 private:
+    bool blockCovered(long long bc, long long br) const {
+        return (blockBits_[static_cast<std::size_t>(br * blockWords_ + bc / 64)] >> (bc % 64)) & 1;
+    }
+
     // Whether the bits from first to last of a row of words are all set.
     static bool allSet(const std::uint64_t* bits, long long first, long long last) {
         for (long long c = first; c <= last;) {
@@ -480,43 +543,89 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
 
     // In drawing order, the largest bubbles first: each is kept by the strip when the ones it
     // kept so far do not cover all the bubble may paint there, and then counted in its cover.
-    // Each strip's bubbles, in drawing order: a bubble reaching over several strips is in each.
-    // Found a part of the list at a time, the parts side by side on threads, per part and strip.
-    const std::size_t parts = strips.size() > 1 ? strips.size() : 0;
-    std::vector<std::vector<std::vector<std::uint32_t>>> members(parts, std::vector<std::vector<std::uint32_t>>(strips.size()));
-    if (parts > 0) onThreads(parts, [&](std::size_t part) {
-        const std::size_t from = n * part / parts, to = n * (part + 1) / parts;
-        std::vector<std::vector<std::uint32_t>>& mine = members[part];
-        for (auto& m : mine) m.reserve((to - from) / strips.size() + (to - from) / 64);
-        for (std::size_t i = from; i < to; ++i) {
-            if (!usable(i) || (!copies.empty() && copies[i])) continue;
-            const double reach = diameters[i] / 2 + lineWidth / 2 + cell;
-            const long long left = floorOf((centres[i].x - reach - x0) / cell);
-            const long long right = floorOf((centres[i].x + reach - x0) / cell);
-            for (std::size_t t = 0; t < strips.size(); ++t)
-                if (right >= strips[t].first && left <= strips[t].last) mine[t].push_back(static_cast<std::uint32_t>(i));
-        }
-    });
+    // With several strips, each bubble's columns are found first, on threads, a part of the list
+    // each; every strip then takes, in drawing order, the bubbles reaching into it.
+    struct Span {
+        std::int32_t left, right;  // columns of the area; right < left for a bubble no strip tests
+    };
+    BubbleBuffer<Span> spans(strips.size() > 1 ? n : 0);
+    if (!spans.empty())
+        inStretches(n, 1 << 16, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (!usable(i) || (!copies.empty() && copies[i])) {
+                    spans[i] = {1, 0};
+                    continue;
+                }
+                const double reach = diameters[i] / 2 + lineWidth / 2 + cell;
+                spans[i] = {static_cast<std::int32_t>(std::clamp<long long>(floorOf((centres[i].x - reach - x0) * perCell) - 1, -1, columns)),
+                            static_cast<std::int32_t>(std::clamp<long long>(floorOf((centres[i].x + reach - x0) * perCell) + 1, -1, columns))};
+            }
+        });
     onThreads(strips.size(), [&](std::size_t t) {
         Strip& strip = strips[t];
+        // Deep inside what the strip covers a bubble is found covered from the block holding its
+        // centre: the distance from there to the nearest block not covered throughout, found
+        // again from time to time as the cover grows (in between it only understates the
+        // distance). Two blocks whose centres lie d blocks apart have points no closer than
+        // d - √2 blocks.
+        constexpr float none = 1e30f;
+        std::vector<float> distances;
+        std::size_t testsSince = 0, keptSince = 0, missedSince = 0;
+        const double blockCells = static_cast<double>(Cover::blockSide);
+        const std::size_t blockCount = static_cast<std::size_t>(strip.cover.blockColumns() * strip.cover.blockRows());
+        // A centre outside the strip (or the area) is looked up in the nearest block inside,
+        // its distance to that block added to what the bubble reaches. The map holds, per block,
+        // how far in cells every point of it lies at least from the nearest cell not covered.
+        const long long blockColumns = strip.cover.blockColumns(), blockRows = strip.cover.blockRows();
+        const double perBlock = perCell / blockCells, firstBlock = static_cast<double>(strip.first) / blockCells;
+        auto coveredByDistance = [&](Point c, double r) {
+            if (distances.empty()) return false;
+            // In blocks, from the strip's first column and the area's top.
+            const double x = (c.x - x0) * perBlock - firstBlock, y = (c.y - y0) * perBlock;
+            const long long bx = floorOf(x), by = floorOf(y);
+            double beyond = 0;  // in cells, from the centre to the block looked up
+            long long cx = bx, cy = by;
+            if (bx < 0 || by < 0 || bx >= blockColumns || by >= blockRows) {
+                if (!(std::abs(x) < 1e7 && std::abs(y) < 1e7)) return false;
+                cx = std::clamp(bx, 0LL, blockColumns - 1), cy = std::clamp(by, 0LL, blockRows - 1);
+                const double outX = std::max({0.0, static_cast<double>(cx) - x, x - static_cast<double>(cx) - 1}),
+                             outY = std::max({0.0, static_cast<double>(cy) - y, y - static_cast<double>(cy) - 1});
+                beyond = std::sqrt(outX * outX + outY * outY) * blockCells;
+            }
+            // With two cells to spare for the rounding of the spans' ends.
+            return distances[static_cast<std::size_t>(cy * blockColumns + cx)] > (r + lineWidth / 2 + cell) * perCell + 2 + beyond;
+        };
         // Bubble i, reaching into the strip: kept when the bubbles the strip kept so far do not
         // cover all it may paint there, and then counted in its cover.
         auto test = [&](std::size_t i) {
             const Point c = centres[i];
             const double r = diameters[i] / 2;
+            if (keptSince > 0 && missedSince >= 256 && testsSince >= std::max<std::size_t>(8192, blockCount)) {
+                strip.cover.uncoveredDistances(distances, none);
+                // Points of two blocks whose centres lie d apart are at least d - √2 apart.
+                for (float& d : distances)
+                    d = d >= none ? none : static_cast<float>((std::sqrt(static_cast<double>(d)) - std::sqrt(2.0)) * blockCells);
+                testsSince = keptSince = missedSince = 0;
+            }
+            ++testsSince;
+            if (coveredByDistance(c, r)) return;
             if (coveredQuickly(strip, c, r) ||
                 reachRows(c, r, strip.first, strip.last, [&](long long row, long long first, long long last) {
                     return strip.cover.covered(row, first - strip.first, last - strip.first);
-                }))
+                })) {
+                ++missedSince;
                 return;
+            }
             strip.kept.push_back(i);
+            ++keptSince;
             innerRows(c, r, strip.first, strip.last, [&](long long row, long long first, long long last) {
                 strip.cover.cover(row, first - strip.first, last - strip.first);
             });
         };
-        if (parts > 0) {
-            for (std::size_t part = 0; part < parts; ++part)
-                for (std::uint32_t i : members[part][t]) test(i);
+        if (!spans.empty()) {
+            for (std::size_t i = 0; i < n; ++i)
+                if (spans[i].right >= strip.first && spans[i].left <= strip.last && spans[i].left <= spans[i].right)
+                    test(i);
             return;
         }
         for (std::size_t i = 0; i < n; ++i) {
