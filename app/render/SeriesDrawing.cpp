@@ -109,7 +109,7 @@ void inBubbleParts(std::size_t n, const Work& work) {
 }
 
 // The order bubbles of these diameters are stamped in on a screen, where each is drawn at its
-// diameter rounded to 1 / quarter: the largest rounded diameter first. Within one colour the
+// diameter rounded to 1 / perUnit: the largest rounded diameter first. Within one colour the
 // order among bubbles of one rounded diameter does not show, but it decides how many BubbleCover
 // keeps: taken in the points' order, which follows X in most data, each would reach past all
 // before it into places none covers yet, so they are taken in a scattered order (a stride of
@@ -117,7 +117,7 @@ void inBubbleParts(std::size_t n, const Work& work) {
 // them. A count per rounded diameter takes one pass, where sorting by the sizes took several;
 // each part of the scattered sequence is counted and placed on a thread of its own. Empty where
 // the rounded diameters are not small whole numbers of steps.
-BubbleBuffer<std::size_t> bubbleStampingOrder(const BubbleBuffer<double>& diameter, double quarter) {
+BubbleBuffer<std::size_t> bubbleStampingOrder(const BubbleBuffer<double>& diameter, double perUnit) {
     constexpr double mostSteps = 1 << 20;
     const std::size_t n = diameter.size();
     if (n == 0) return {};
@@ -131,7 +131,7 @@ BubbleBuffer<std::size_t> bubbleStampingOrder(const BubbleBuffer<double>& diamet
         bool fits = true;
         std::uint32_t most = 0;
         for (std::size_t k = first; k < last; ++k) {
-            const double s = std::round(diameter[k] * quarter);
+            const double s = std::round(diameter[k] * perUnit);
             fits = fits && s >= 0 && s <= mostSteps;
             step[k] = fits ? static_cast<std::uint32_t>(s) : 0;
             most = std::max(most, step[k]);
@@ -978,11 +978,11 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     auto diameterOf = [&](double size) { return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size / largest)); };
 
     // On a screen, bubbles buried under enough others are left out (drawn inside the plot's clip,
-    // a point wider than the plot), and the rest stamped at diameters rounded to a quarter of a
+    // a point wider than the plot), and the rest stamped at diameters rounded to a third of a
     // device pixel: there the order of drawing is that of the rounded diameters.
     const double grid = thinningGrid(ctx);
     const bool dense = std::isfinite(grid) && n >= fewestBubblesLeftOut;
-    const double quarter = 4 * grid;
+    const double third = 3 * grid;
     BubbleBuffer<double> across;  // per point its diameter, on a screen
     BubbleBuffer<std::size_t> order;
     if (dense) {
@@ -990,7 +990,7 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
         inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
             for (std::size_t k = first; k < last; ++k) across[k] = diameterOf(sizeAt(k));
         });
-        order = bubbleStampingOrder(across, quarter);
+        order = bubbleStampingOrder(across, third);
     }
     // The largest first, so that small bubbles stay visible on top.
     if (order.empty()) {
@@ -1035,16 +1035,17 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
             if (!leftOut[j]) draw(page.points[order[j]], diameter(order[j]));
     } else {
         // The bubbles kept are stamped, those of one size together: their diameters and centres
-        // rounded to a quarter of a device pixel, so that a few stamps serve each size. The
-        // order of sizes stays; within one colour the order of painting does not show.
+        // rounded to a third of a device pixel (on cairo's own rows, which it samples fifteen to a
+        // pixel), so that a few stamps serve each size. The order of sizes stays; within one
+        // colour the order of painting does not show.
         std::vector<std::pair<double, std::vector<Point>>> sizes;
         for (std::size_t j = 0; j < n; ++j) {
             if (leftOut[j]) continue;
             const std::size_t k = order[j];
-            const double d = std::round(diameter(k) * quarter) / quarter;
+            const double d = std::round(diameter(k) * third) / third;
             if (sizes.empty() || sizes.back().first != d) sizes.push_back({d, {}});
             const Point p = page.points[k];
-            sizes.back().second.push_back({std::round(p.x * quarter) / quarter, std::round(p.y * quarter) / quarter});
+            sizes.back().second.push_back({std::round(p.x * third) / third, std::round(p.y * third) / third});
         }
         // On a bitmap the stamps of every size are made together, on several threads.
         std::vector<DrawingContext::MarkSet> sets;
