@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace lumetrax::PolylineReduction {
 
@@ -62,6 +63,25 @@ bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vect
     return reducing;
 }
 
+// atan2(y, x) within 2·10^-8 radians, in half the time of the library's: a polynomial for the
+// arctangent over [0, 1] (Abramowitz and Stegun 4.4.49), carried into the other octants. Exact
+// where the library's is for the axes and the origin.
+double angleOf(double y, double x) {
+    const double ax = std::abs(x), ay = std::abs(y);
+    const double big = std::max(ax, ay), small = std::min(ax, ay);
+    if (!(big > 0) || !std::isfinite(big)) return std::atan2(y, x);
+    const double t = small / big, s = t * t;
+    double r = t * (1 + s * (-0.3333314528 +
+                             s * (0.1999355085 +
+                                  s * (-0.1420889944 +
+                                       s * (0.1065626393 +
+                                            s * (-0.0752896400 +
+                                                 s * (0.0429096138 + s * (-0.0161657367 + s * 0.0028662257))))))));
+    if (ay > ax) r = std::numbers::pi / 2 - r;
+    if (x < 0) r = std::numbers::pi - r;
+    return std::signbit(y) ? -r : r;
+}
+
 constexpr auto xOf = [](const Point& p) { return p.x; };
 constexpr auto yOf = [](const Point& p) { return p.y; };
 
@@ -91,7 +111,7 @@ bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUn
     if (!std::isfinite(farthest) || !(farthest > 0)) return false;
     // Sectors of 1 / (cellsPerUnit · farthest) radians: a cell wide at the farthest point.
     return reduceAlong(
-        points, cellsPerUnit * farthest, out, [centre](const Point& p) { return std::atan2(p.y - centre.y, p.x - centre.x); },
+        points, cellsPerUnit * farthest, out, [centre](const Point& p) { return angleOf(p.y - centre.y, p.x - centre.x); },
         squared);
 }
 

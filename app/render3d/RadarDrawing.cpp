@@ -319,10 +319,22 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             std::vector<Point>& vertices = polygon.vertices;
             vertices = reservedForFilling<Point>(y.size() + 1);
             vertices.resize(y.size());
+            // The direction turns by the same angle from axis to axis: it is worked out afresh
+            // at every 64th axis and turned on from there in between (a rotation each, far
+            // cheaper than a cosine and a sine; 63 turns stray some 10^-14 of the radius).
+            const double turn = 2 * std::numbers::pi / static_cast<double>(n);
+            const double turnCos = std::cos(turn), turnSin = std::sin(turn);
             inSlices(
                 y.size(),
                 [&](std::size_t, std::size_t from, std::size_t to) {
-                    for (std::size_t k = from; k < to; ++k) vertices[k] = along(k, y[k]);
+                    for (std::size_t k = from; k < to;) {
+                        Point u = unit(k);
+                        for (const std::size_t end = std::min(to, k + 64); k < end; ++k) {
+                            const double r = rho(y[k]);
+                            vertices[k] = {cx + r * u.x, cy + r * u.y};
+                            u = {u.x * turnCos - u.y * turnSin, u.x * turnSin + u.y * turnCos};
+                        }
+                    }
                 },
                 mostThreads);
             if (!thins || vertices.size() <= namesMeasuredOneByOne) continue;
