@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::ConnectorCover {
@@ -216,7 +217,8 @@ std::vector<char> repeats(std::span<const std::array<Point, 2>> segments) {
     std::vector<char> repeat(n, 0);
     const std::size_t size = std::bit_ceil(2 * n + 2);
     constexpr std::uint32_t empty = UINT32_MAX;
-    std::vector<std::uint32_t> table(size, empty);
+    auto table = reservedForFilling<std::uint32_t>(size);
+    table.resize(size, empty);
     auto bits = [](double v) {
         std::uint64_t b;
         v = v == 0 ? 0 : v;  // -0 and 0 draw alike

@@ -844,9 +844,10 @@ private:
 void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& points, const Rect& plotRect,
                               const Color& color, DrawingContext& ctx, const Rect& window) {
     // The points by x, equal x keeping their order: sorted as (x, index) pairs, which a long
-    // list sorts far sooner than indices compared through the points.
-    std::vector<std::pair<double, std::size_t>> ordered(points.size());
-    for (std::size_t k = 0; k < points.size(); ++k) ordered[k] = {points[k].x, k};
+    // list sorts far sooner than indices compared through the points. Long lists here and below
+    // are made in room on huge pages: fresh small pages cost more to fault in than filling them.
+    auto ordered = reservedForFilling<std::pair<double, std::size_t>>(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) ordered.push_back({points[k].x, k});
     if (!std::is_sorted(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
         std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto at = [&](std::size_t k) { return points[ordered[k].second]; };
@@ -944,8 +945,7 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         // stroke (see ConnectorCover for why that prints the same).
         ConnectorCover::Reduced fewer;
         if (!std::isfinite(resolution) && std::isfinite(levelGrid)) {
-            std::vector<std::array<Point, 2>> all;
-            all.reserve(ordered.size() - 1);
+            auto all = reservedForFilling<std::array<Point, 2>>(ordered.size() - 1);
             for (std::size_t k = 0; k + 1 < ordered.size(); ++k) all.push_back(connector(k));
             if (ConnectorCover::reduce(all, width, {3, 2}, levelGrid, window, fewer)) {
                 for (const auto& pieces : {&fewer.kept, &fewer.solid})

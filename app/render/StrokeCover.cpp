@@ -4,6 +4,7 @@
 #include "app/render/StrokeCover.hpp"
 
 #include "app/render/Path.hpp"
+#include "core/model/HugePages.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -15,6 +16,13 @@ namespace lumetrax::StrokeCover {
 
 void Polylines::add(std::span<const Point> line) {
     starts.push_back(points.size());
+    // Room for a long line is made on huge pages: fresh small pages cost more to fault in than
+    // copying the points.
+    if (points.size() + line.size() > points.capacity() && line.size() * sizeof(Point) >= pagesBroughtInFrom) {
+        std::vector<Point> grown = reservedForFilling<Point>(std::max(points.size() + line.size(), 2 * points.capacity()));
+        grown.insert(grown.end(), points.begin(), points.end());
+        points.swap(grown);
+    }
     points.insert(points.end(), line.begin(), line.end());
 }
 
