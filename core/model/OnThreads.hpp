@@ -32,7 +32,7 @@ inline std::size_t usableProcessors() {
 }
 
 // How many threads share `amount` units of work when a thread is worth its start only from
-// `perThread` units: at most `most`, and no more than the machine has.
+// `perThread` units: at most `most`, and no more than the process may run on.
 inline std::size_t threadsFor(std::size_t amount, std::size_t perThread, std::size_t most = 4) {
     if (perThread == 0 || amount < 2 * perThread) return 1;
     const std::size_t available = usableProcessors();
