@@ -566,8 +566,7 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
         // Deep inside what the strip covers a bubble is found covered from the block holding its
         // centre: the distance from there to the nearest block not covered throughout, found
         // again from time to time as the cover grows (in between it only understates the
-        // distance). Two blocks whose centres lie d blocks apart have points no closer than
-        // d - √2 blocks.
+        // distance).
         constexpr float none = 1e30f;
         std::vector<float> distances;
         std::size_t testsSince = 0, keptSince = 0, missedSince = 0;
@@ -592,7 +591,7 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                              outY = std::max({0.0, static_cast<double>(cy) - y, y - static_cast<double>(cy) - 1});
                 beyond = std::sqrt(outX * outX + outY * outY) * blockCells;
             }
-            // With two cells to spare for the rounding of the spans' ends.
+            // With two cells to spare for the rounding of the row spans the full test looks at.
             return distances[static_cast<std::size_t>(cy * blockColumns + cx)] > (r + lineWidth / 2 + cell) * perCell + 2 + beyond;
         };
         // Bubble i, reaching into the strip: kept when the bubbles the strip kept so far do not
@@ -602,7 +601,8 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
             const double r = diameters[i] / 2;
             if (keptSince > 0 && missedSince >= 256 && testsSince >= std::max<std::size_t>(8192, blockCount)) {
                 strip.cover.uncoveredDistances(distances, none);
-                // Points of two blocks whose centres lie d apart are at least d - √2 apart.
+                // Points of two blocks whose centres lie d blocks apart are at least d - √2 blocks
+                // apart: in cells, how far every point of a block lies from any cell not covered.
                 for (float& d : distances)
                     d = d >= none ? none : static_cast<float>((std::sqrt(static_cast<double>(d)) - std::sqrt(2.0)) * blockCells);
                 testsSince = keptSince = missedSince = 0;
