@@ -135,8 +135,9 @@ bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUn
     // 0, would end a stretch, and tens of thousands of them would stay.
     const double nearCentre = 0.25 / (cellsPerUnit * cellsPerUnit);
     return reduceAlong(
-        points, cellsPerUnit * farthest, out, [centre](const Point& p) { return angleOf(p.y - centre.y, p.x - centre.x); },
-        squared, [&](const Point& p) { return squared(p) < nearCentre; });
+        points, cellsPerUnit * farthest, out,
+        [centre](const Point& p) { return angleOf(p.y - centre.y, p.x - centre.x); }, squared,
+        [&](const Point& p) { return squared(p) < nearCentre; });
 }
 
 }  // namespace lumetrax::PolylineReduction

@@ -266,7 +266,8 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     // below the normal doubles the radii are the same to the last bit. Ends among the subnormal
     // doubles are raised no further than a normal factor goes.
     int exponent = 0;
-    if (const double larger = std::max(std::abs(lo), std::abs(hi)); std::isfinite(larger)) std::frexp(larger, &exponent);
+    if (const double larger = std::max(std::abs(lo), std::abs(hi)); std::isfinite(larger))
+        std::frexp(larger, &exponent);
     const double shrink = std::ldexp(1.0, -std::max(exponent, -1020));
     const double loShrunk = lo * shrink, spanShrunk = hi * shrink - loShrunk;
 

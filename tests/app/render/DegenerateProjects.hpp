@@ -24,9 +24,9 @@ namespace lumetrax::testing {
 enum class DataShape { empty, one, allNaN, sorted, unsorted, sweeps, sameX, huge, dense, alternating, nearLargest };
 
 inline const char* shapeName(DataShape shape) {
-    constexpr std::array<const char*, 11> names{"empty",  "one point", "all NaN", "sorted",         "unsorted",
-                                                "sweeps", "same X",    "huge",    "dense unsorted", "alternating",
-                                                "near the largest double"};
+    constexpr std::array<const char*, 11> names{"empty",          "one point",   "all NaN",     "sorted",
+                                                "unsorted",       "sweeps",      "same X",      "huge",
+                                                "dense unsorted", "alternating", "near largest"};
     return names[static_cast<std::size_t>(shape)];
 }
 
