@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
 
 #include "app/render/CairoContext.hpp"
 #include "app/render/GraphExporter.hpp"
@@ -202,9 +204,11 @@ struct RadarPage {
         project.graphs = {graph};
     }
 
-    // Seconds to draw or export the page once.
-    double seconds(RadarOutput output) const {
+    // Seconds to draw or export the page once: on the clock, and in the processor time of all
+    // the process's threads (which a loaded machine does not inflate).
+    std::pair<double, double> seconds(RadarOutput output) const {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = processorSeconds();
         const ExportPage page = ExportPage::graph(graph);
         switch (output) {
             case RadarOutput::canvas: {
@@ -235,7 +239,13 @@ struct RadarPage {
                 benchmark::DoNotOptimize(GraphExporter::svgData(page, project));
                 break;
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), processorSeconds() - c0};
+    }
+
+    static double processorSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
     }
 };
 
@@ -252,9 +262,13 @@ static void BM_RadarPages50k(benchmark::State& state) {
     const auto output = static_cast<RadarOutput>(state.range(0));
     const std::array<RadarPage, 4> pages{RadarPage(RadarData::smooth), RadarPage(RadarData::alternating),
                                          RadarPage(RadarData::largest), RadarPage(RadarData::scaledDown)};
-    std::array<std::vector<double>, 4> times;
+    std::array<std::vector<double>, 4> times, processor;
     for (auto _ : state)
-        for (std::size_t k = 0; k < pages.size(); ++k) times[k].push_back(pages[k].seconds(output));
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            const auto [wall, cpu] = pages[k].seconds(output);
+            times[k].push_back(wall);
+            processor[k].push_back(cpu);
+        }
     const double smooth = medianOf(times[0]), alternating = medianOf(times[1]);
     const double largest = medianOf(times[2]), scaled = medianOf(times[3]);
     state.counters["smooth_ms"] = smooth * 1e3;
@@ -263,5 +277,7 @@ static void BM_RadarPages50k(benchmark::State& state) {
     state.counters["largest_ms"] = largest * 1e3;
     state.counters["scaled_ms"] = scaled * 1e3;
     state.counters["largest_to_scaled"] = largest / scaled;
+    state.counters["alternating_cpu_to_smooth"] = medianOf(processor[1]) / medianOf(processor[0]);
+    state.counters["largest_cpu_to_scaled"] = medianOf(processor[2]) / medianOf(processor[3]);
 }
 BENCHMARK(BM_RadarPages50k)->ArgName("output")->DenseRange(0, 3)->Iterations(5)->Unit(benchmark::kMillisecond);

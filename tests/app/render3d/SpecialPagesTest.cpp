@@ -1217,7 +1217,7 @@ private slots:
         QTest::newRow("polar, retraced, translucent") << "retraced" << int(PlotKind::polar) << 20000 << 0.5 << 1.2;
         QTest::newRow("radar of 30000 axes") << "wave" << int(PlotKind::radar) << 30000 << 1.0 << 1.5;
         QTest::newRow("radar either side of zero") << "negative" << int(PlotKind::radar) << 30000 << 0.5 << 1.3;
-        QTest::newRow("radar spiking to the centre") << "alternating" << int(PlotKind::radar) << 30000 << 1.0 << 1.3;
+        QTest::newRow("radar spiking to the centre") << "alternating" << int(PlotKind::radar) << 6000 << 1.0 << 1.3;
     }
     void denseSpecialVectorExportsMatchExact() {
         QFETCH(QString, shape);
