@@ -53,7 +53,8 @@ private:
     std::size_t at_ = 0;
 };
 
-enum class Shape { unsorted, sorted, sweeps, sameX, huge, allNaN, fromBytes, gaps };
+enum class Shape { unsorted, sorted, sweeps, sameX, huge, allNaN, fromBytes, gaps, alternating, nearLargest };
+constexpr int shapeCount = 10;
 
 struct Generated {
     Project project;
@@ -80,7 +81,7 @@ inline Generated generatedProject(std::span<const std::uint8_t> bytes) {
     const double font = in.pick(fonts);
     const std::size_t plots = in.pick(plotCounts);
     const std::size_t rows = std::min(in.pick(rowCounts), pointBudget / plots);
-    const auto shape = static_cast<Shape>(in.next() % 8);
+    const auto shape = static_cast<Shape>(in.next() % shapeCount);
     const std::uint8_t axes = in.next();
     const std::array<double, 2> xRange = in.pick(ranges);
     const std::array<double, 2> yRange = in.pick(ranges);
@@ -119,6 +120,13 @@ inline Generated generatedProject(std::span<const std::uint8_t> bytes) {
                 break;
             case Shape::gaps:
                 if (i % 7 == 3) y = nan;
+                break;
+            // Spikes to a radar's centre at every other axis; values whose differences overflow.
+            case Shape::alternating:
+                y = static_cast<double>(i % 2);
+                break;
+            case Shape::nearLargest:
+                y = std::numeric_limits<double>::max() * unit(random);
                 break;
             default:
                 break;

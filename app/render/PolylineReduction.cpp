@@ -17,23 +17,42 @@ double floorOf(double x) {
     return whole > x ? whole - 1 : whole;
 }
 
+constexpr auto nowhereElse = [](const Point&) { return false; };
+
 // The thinning along one axis: `along` gives the coordinate the grid cuts, `across` the one whose
-// extremes are kept.
-template <class Along, class Across>
+// extremes are kept. A point for which `everywhere` holds lies within reach of every column and
+// joins the stretch it comes in, whatever its column.
+template <class Along, class Across, class Everywhere = decltype(nowhereElse)>
 bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out, Along along,
-                 Across across) {
+                 Across across, Everywhere everywhere = nowhereElse) {
     const std::size_t n = points.size();
     if (n <= 4 || !std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0)) return false;
     auto column = [columnsPerUnit, along](const Point& p) { return floorOf(along(p) * columnsPerUnit); };
+    // Whether p lies in one column, which is then `c`.
+    auto placed = [&](const Point& p, double& c) {
+        if (everywhere(p)) return false;
+        c = column(p);
+        return true;
+    };
 
     bool reducing = false;
     std::size_t i = 0;
     // The column of points[i], carried over from the scan that found where the last stretch ended.
-    double next = column(points[0]);
+    double next = 0;
+    bool inOne = placed(points[0], next);
     while (i < n) {
-        const double c = next;
+        // The stretch's column is that of its first point in one.
+        double c = next;
+        bool open = !inOne;
         std::size_t j = i + 1;
-        while (j < n && (next = column(points[j])) == c) ++j;
+        for (; j < n; ++j) {
+            inOne = placed(points[j], next);
+            if (!inOne) continue;
+            if (open)
+                c = next, open = false;
+            else if (next != c)
+                break;
+        }
         if (j - i > 4) {
             if (!reducing) {
                 out.clear();
@@ -109,10 +128,16 @@ bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUn
     for (const Point& p : points) farthest = std::max(farthest, squared(p));
     farthest = std::sqrt(farthest);
     if (!std::isfinite(farthest) || !(farthest > 0)) return false;
-    // Sectors of 1 / (cellsPerUnit · farthest) radians: a cell wide at the farthest point.
+    // Sectors of 1 / (cellsPerUnit · farthest) radians: a cell wide at the farthest point. A point
+    // within half a cell of the centre lies within half a cell of every sector: it joins the
+    // sector it comes in rather than the one its angle, at the centre any angle, would name.
+    // Otherwise every spike to the centre, one per corner of a radar of values alternating with
+    // 0, would end a stretch, and tens of thousands of them would stay.
+    const double nearCentre = 0.25 / (cellsPerUnit * cellsPerUnit);
     return reduceAlong(
-        points, cellsPerUnit * farthest, out, [centre](const Point& p) { return angleOf(p.y - centre.y, p.x - centre.x); },
-        squared);
+        points, cellsPerUnit * farthest, out,
+        [centre](const Point& p) { return angleOf(p.y - centre.y, p.x - centre.x); }, squared,
+        [&](const Point& p) { return squared(p) < nearCentre; });
 }
 
 }  // namespace lumetrax::PolylineReduction

@@ -29,7 +29,9 @@ bool reduceBothWays(std::span<const Point> points, double cellsPerUnit, std::vec
 // Such a stretch lies in a wedge less than a cell across, as a stretch within one column does,
 // so the thinned curve covers the same wedges over the same distances. A curve that runs round
 // slowly while jumping in and out (a noisy radius) crosses rows and columns at every point, and
-// only this keeps as few points as the output shows. Returns false, leaving `out` as it was,
+// only this keeps as few points as the output shows. A point within half a cell of the centre,
+// where every sector meets, counts in the sector of the stretch it comes in, so that spikes to the
+// centre are thinned like any other turn. Returns false, leaving `out` as it was,
 // when no sector holds more than four consecutive points.
 bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUnit, std::vector<Point>& out);
 

@@ -259,7 +259,17 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     if (dmax <= dmin) dmax = dmin + 1;
     const AxisSpec scaleSpec("", true, 0, 1, true, 0.2, 1, false, false, false, true);
     const ResolvedAxis scale = AxisScale::resolve(scaleSpec, dmin, dmax, std::nullopt, 0);
-    const double lo = scale.lo, hi = scale.hi, span = hi - lo;
+    const double lo = scale.lo, hi = scale.hi;
+    // Values, the scale's ends and their difference near the largest double would overflow
+    // R (v − lo) / (hi − lo): it is worked out on them times a power of two that brings the
+    // larger end below 1. Such a factor scales exactly, so that where nothing overflows or falls
+    // below the normal doubles the radii are the same to the last bit. Ends among the subnormal
+    // doubles are raised no further than a normal factor goes.
+    int exponent = 0;
+    if (const double larger = std::max(std::abs(lo), std::abs(hi)); std::isfinite(larger))
+        std::frexp(larger, &exponent);
+    const double shrink = std::ldexp(1.0, -std::max(exponent, -1020));
+    const double loShrunk = lo * shrink, spanShrunk = hi * shrink - loShrunk;
 
     std::vector<std::string> legendNames;
     for (const Prepared& plot : prepared) legendNames.push_back(legendName(plot.spec));
@@ -278,7 +288,8 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     auto angle = [n](std::size_t i) {
         return 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n) - std::numbers::pi / 2;
     };
-    auto rho = [&](double v) { return R * (v - lo) / span; };
+    auto rhoShrunk = [&](double v) { return R * (v - loShrunk) / spanShrunk; };
+    auto rho = [&](double v) { return rhoShrunk(v * shrink); };
     auto point = [&](std::size_t i, double v) {
         const double a = angle(i), r = rho(v);
         return Point{cx + r * std::cos(a), cy + r * std::sin(a)};
@@ -435,7 +446,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     // character they come in, so that every name left out lies within a cell of one drawn that
     // is as wide and starts and ends as it does. Names not plain ASCII are all drawn.
     const double nameSpacing = bitmap ? 0.125 / grid : thins ? 0.5 / grid : 0;
-    const double nameRadius = rho(hi + 0.06 * span);
+    const double nameRadius = rhoShrunk(hi * shrink + 0.06 * spanShrunk);
     auto anchoringOf = [](Point u) {
         const double ax = u.x > 0.2 ? 0 : u.x < -0.2 ? 1 : 0.5;
         const double ay = u.y > 0.2 ? 0 : u.y < -0.2 ? 1 : 0.5;

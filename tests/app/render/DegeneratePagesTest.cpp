@@ -148,6 +148,16 @@ std::vector<Case> cases() {
     graphCase("dense: line 4x3 cm 36 pt", PlotKind::line, pageOf(4, 3, 36), DataShape::dense, Output::screen);
     graphCase("dense: scatter 12x9 cm 300 pt", PlotKind::scatter, pageOf(12, 9, 300), DataShape::dense, Output::png);
     graphCase("dense: polar 3x3 cm 24 pt", PlotKind::polar, pageOf(3, 3, 24), DataShape::dense, Output::screen);
+    // Curves round a centre that spike to it at every other row, or reach either side of the
+    // largest double, on every output.
+    for (PlotKind kind : {PlotKind::radar, PlotKind::polar})
+        for (DataShape data : {DataShape::alternating, DataShape::nearLargest})
+            for (std::size_t o = 0; o < outputNames.size(); ++o) {
+                Case& x = graphCase(kindName(kind) + ", " + shapeName(data), kind, pageOf(12, 9, 10), data,
+                                    static_cast<Output>(o));
+                x.ink = true;
+                x.pixelRatio = o % 2 ? 2 : 1;
+            }
 
     // Layouts of a graph of every kind, panels under 0.1 cm tall or free items thinner than that.
     const std::array<std::pair<DataShape, Output>, 5> grid{{{DataShape::sorted, Output::screen},

@@ -21,11 +21,12 @@
 
 namespace lumetrax::testing {
 
-enum class DataShape { empty, one, allNaN, sorted, unsorted, sweeps, sameX, huge, dense };
+enum class DataShape { empty, one, allNaN, sorted, unsorted, sweeps, sameX, huge, dense, alternating, nearLargest };
 
 inline const char* shapeName(DataShape shape) {
-    constexpr std::array<const char*, 9> names{"empty",  "one point", "all NaN", "sorted",        "unsorted",
-                                               "sweeps", "same X",    "huge",    "dense unsorted"};
+    constexpr std::array<const char*, 11> names{"empty",          "one point",   "all NaN",     "sorted",
+                                                "unsorted",       "sweeps",      "same X",      "huge",
+                                                "dense unsorted", "alternating", "near largest"};
     return names[static_cast<std::size_t>(shape)];
 }
 
@@ -78,6 +79,14 @@ inline DegenerateData degenerateData(DataShape shape, std::optional<std::size_t>
                 y = 1e300 * unit(random);
                 z = 1e300 * std::abs(unit(random));
                 w = 1e307 * std::abs(unit(random));
+                break;
+            // Y alternating between 0 and 1: a radar's corners spike to the centre at every other axis.
+            case DataShape::alternating:
+                y = static_cast<double>(i % 2);
+                break;
+            // Y out to either side of the largest double: differences of values overflow.
+            case DataShape::nearLargest:
+                y = std::numeric_limits<double>::max() * unit(random);
                 break;
             default:
                 break;

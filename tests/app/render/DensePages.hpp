@@ -83,6 +83,8 @@ struct DensePage {
             if (shape == "spikes") y = i % 500 == 0 ? 50 : 0.05 + 0.01 * std::abs(noise(random));
             // Either side of zero.
             if (shape == "negative") y = 0.5 * std::sin(12 * t) + 0.4 * noise(random);
+            // 0 and 1 in turn: a radar's outline spikes to the centre at every other axis.
+            if (shape == "alternating") y = static_cast<double>(i % 2);
             if (opts.logY) y = std::exp(2 * y);
             ys[i] = y;
             lower[i] = y - (opts.logY ? 0.5 * y : 0.5) - 0.2 * std::abs(noise(other));

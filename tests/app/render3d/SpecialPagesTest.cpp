@@ -1179,6 +1179,7 @@ private slots:
         QTest::newRow("polar with gaps") << "gaps" << int(PlotKind::polar) << 50000 << 1.0;
         QTest::newRow("radar of 10000 axes") << "wave" << int(PlotKind::radar) << 10000 << 1.0;
         QTest::newRow("radar either side of zero") << "negative" << int(PlotKind::radar) << 10000 << 1.0;
+        QTest::newRow("radar spiking to the centre") << "alternating" << int(PlotKind::radar) << 10000 << 1.0;
         QTest::newRow("ternary line") << "wave" << int(PlotKind::ternary) << 40000 << 1.0;
     }
     void denseSpecialPagesMatchExact() {
@@ -1216,6 +1217,7 @@ private slots:
         QTest::newRow("polar, retraced, translucent") << "retraced" << int(PlotKind::polar) << 20000 << 0.5 << 1.2;
         QTest::newRow("radar of 30000 axes") << "wave" << int(PlotKind::radar) << 30000 << 1.0 << 1.5;
         QTest::newRow("radar either side of zero") << "negative" << int(PlotKind::radar) << 30000 << 0.5 << 1.3;
+        QTest::newRow("radar spiking to the centre") << "alternating" << int(PlotKind::radar) << 6000 << 1.0 << 1.3;
     }
     void denseSpecialVectorExportsMatchExact() {
         QFETCH(QString, shape);
@@ -1229,6 +1231,64 @@ private slots:
         page.graph.widthCM = 6;
         page.graph.heightCM = 4;
         verifyThinnedLikeExact(page, smaller);
+    }
+
+    // A radar chart whose outline spikes to the centre at every other axis asks a bitmap for
+    // hardly more than a smooth one of as many axes: the spikes, a solid disc of ink, are thinned
+    // round the centre like any other turn of the outline.
+    void radarSpikesToTheCentreCostWhatTheyShow() {
+        const std::size_t n = 20000;
+        const DensePage wave("wave", PlotKind::radar, n), spikes("alternating", PlotKind::radar, n);
+        const std::size_t smooth = pagePicture(wave.graph, wave.project, true).paints;
+        const std::size_t spiked = pagePicture(spikes.graph, spikes.project, true).paints;
+        QVERIFY2(spiked < 2 * smooth, qPrintable(QString("%1 paints, %2 for the smooth one").arg(spiked).arg(smooth)));
+    }
+
+    // Values out to either side of the largest double, whose differences and radii overflow
+    // unless scaled first, give finite corners where the same values times 1e-300 give theirs, and
+    // the same picture (the ring labels name other powers of ten). Where the scale's ends
+    // themselves lie a largest double apart, no nice ticks span them: the corners are compared.
+    void radarNearTheLargestDoubleDrawsAsScaledDown_data() {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("-4e307 to 9e307") << -0.4 << 0.9 << true;
+        QTest::newRow("-1e308 to 1e308") << -1.0 << 1.0 << false;
+    }
+    void radarNearTheLargestDoubleDrawsAsScaledDown() {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(bool, pictures);
+        const std::size_t n = 6000;
+        std::mt19937 random(9);
+        std::uniform_real_distribution<double> unit(low, high);
+        std::vector<std::optional<double>> large(n), scaled(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = i == 0 ? low : i == 1 ? high : unit(random);
+            large[i] = v * 1e308;
+            scaled[i] = *large[i] * 1e-300;
+        }
+        auto radarOf = [n](std::vector<std::optional<double>> values) {
+            DensePage page("wave", PlotKind::radar, n);
+            page.project.worksheets.front().columns[1].values = Cells(std::move(values));
+            return page;
+        };
+        const DensePage largePage = radarOf(large), scaledPage = radarOf(scaled);
+        auto corners = [](const DensePage& page) {
+            RecordingContext ctx;
+            return PlotRenderer(page.graph, page.project, 0).render(ctx, page.size()).curves.at(0).points;
+        };
+        const std::vector<Point> a = corners(largePage), b = corners(scaledPage);
+        QCOMPARE(a.size(), n);
+        QCOMPARE(b.size(), n);
+        for (std::size_t k = 0; k < n; ++k) {
+            QVERIFY2(std::isfinite(a[k].x) && std::isfinite(a[k].y), qPrintable(QString::number(k)));
+            QVERIFY2(near(a[k], b[k], 1e-9), qPrintable(QString("corner %1").arg(k)));
+        }
+        if (!pictures) return;
+        const Stray s = stray(scaledPage.picture(false), largePage.picture(true));
+        QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
+        QVERIFY2(s.small(), qPrintable(s.text()));
     }
 
     // A radar chart of 10^6 axes on a bitmap sets no more names and strokes no more spokes than
