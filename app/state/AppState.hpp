@@ -446,8 +446,9 @@ public:
     // active graph; none without either.
     std::optional<ExportPage> activeExportPage() const;
     // Writes the page in the format to the file the user picks (resolution for PNG and TIFF only);
-    // "Export failed." (with the system's reason when writing failed) 0.4 s later. The document
-    // is not touched.
+    // "Export failed." 0.4 s later, with the reason on the next line: the page's size and the
+    // format's limit it passes, what failed in drawing or encoding, or the system's reason when
+    // writing failed. Nothing is written then, and the document is not touched.
     void exportGraph(ExportFormat format, double dpi);
     // Replaces the clipboard's contents with the page as PDF and as a 300 dpi PNG.
     void copyGraph();
