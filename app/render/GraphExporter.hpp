@@ -50,8 +50,8 @@ struct Failure {
     };
     Cause cause = Cause::drawing;
     ExportFormat format = ExportFormat::pdf;
-    Size pageCM;                  // the page as exported (sides below 2 cm count as 2)
-    double dpi = 0;               // the resolution the pixels are made at
+    Size pageCM;     // the page as exported (sides below 2 cm count as 2)
+    double dpi = 0;  // the resolution the pixels are made at
     double pixelsWide = 0, pixelsHigh = 0;
     std::string detail;
 

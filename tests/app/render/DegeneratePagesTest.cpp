@@ -270,7 +270,6 @@ void checkExport(const ExportPage& page, const Project& project, Output output, 
 
 }  // namespace
 
-
 // Pages at the ends of what a file can hold, checked with the readers users open them in: qpdf
 // and poppler for PDF, librsvg for SVG. A page too large for a format gives no bytes and a reason
 // that names its size and the format's limit; text in a font size of zero or below (the project's,
@@ -422,8 +421,8 @@ private slots:
         project.graphs.push_back(graph);
         std::optional<ExportPage> page = ExportPage::graph(graph);
         if (c.layoutFontSize) {
-            FigureLayout layout(Uuid::random(), "Figure1", 1, 1, {graph.id}, c.widthCM, c.heightCM,
-                                *c.layoutFontSize, PanelLabelStyle::parenLower, 0.2);
+            FigureLayout layout(Uuid::random(), "Figure1", 1, 1, {graph.id}, c.widthCM, c.heightCM, *c.layoutFontSize,
+                                PanelLabelStyle::parenLower, 0.2);
             project.setFigureLayouts({layout});
             page = ExportPage::layout(layout);
         }
@@ -431,7 +430,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QString said;
-        for (const ExportFormat format : {ExportFormat::pdf, ExportFormat::svg, ExportFormat::png, ExportFormat::tiff}) {
+        for (const ExportFormat format :
+             {ExportFormat::pdf, ExportFormat::svg, ExportFormat::png, ExportFormat::tiff}) {
             const bool vector = format == ExportFormat::pdf || format == ExportFormat::svg;
             const GraphExporter::FileData made = GraphExporter::file(*page, project, format, 300);
             if (vector ? c.refusedAsVector : c.refusedAsBitmap) {
