@@ -274,10 +274,10 @@ QString Failure::text(Lang lang) const {
     switch (cause) {
         case Cause::pageTooLarge:
             return L10n::format(
-                L10n::text("The page is %@ \u00D7 %@ cm; a %@ page can be at most %@ cm on each side.", lang),
+                L10n::text("The page is %@ \u00D7 %@ cm; %@ pages can be at most %@ cm on each side.", lang),
                 {width, height, formatName(format), shown(maxVectorSideCM, 15)});
         case Cause::imageTooLarge:
-            return L10n::format(L10n::text("The page is %@ \u00D7 %@ cm, %@ \u00D7 %@ pixels at %@ dpi; a %@ image "
+            return L10n::format(L10n::text("The page is %@ \u00D7 %@ cm, %@ \u00D7 %@ pixels at %@ dpi; %@ images "
                                            "can be at most %@ pixels on each side and %@ pixels in all.",
                                            lang),
                                 {width, height, pixels, pixelsTall, shown(dpi, 6), formatName(format),

@@ -330,12 +330,12 @@ private slots:
         QTest::addColumn<double>("widthCM");
         QTest::addColumn<QString>("reason");
         const QString bitmap = QString::fromUtf8(
-            "The page is 5000 \u00D7 9 cm, 4724409 \u00D7 8504 pixels at 2400 dpi; a %1 image can be at most 32767 "
+            "The page is 5000 \u00D7 9 cm, 4724409 \u00D7 8504 pixels at 2400 dpi; %1 images can be at most 32767 "
             "pixels on each side and 268435456 pixels in all.");
         QTest::newRow("png too large") << int(ExportFormat::png) << 5000.0 << bitmap.arg("PNG");
         QTest::newRow("tiff too large") << int(ExportFormat::tiff) << 5000.0 << bitmap.arg("TIFF");
         const QString vector =
-            QString::fromUtf8("The page is 1e+308 \u00D7 9 cm; a %1 page can be at most 200000 cm on each side.");
+            QString::fromUtf8("The page is 1e+308 \u00D7 9 cm; %1 pages can be at most 200000 cm on each side.");
         QTest::newRow("pdf of 1e308 cm") << int(ExportFormat::pdf) << 1e308 << vector.arg("PDF");
         QTest::newRow("svg of 1e308 cm") << int(ExportFormat::svg) << 1e308 << vector.arg("SVG");
     }

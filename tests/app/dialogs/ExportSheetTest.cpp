@@ -277,7 +277,7 @@ private slots:
         prompter.saveAnswers.push_back(QUrl::fromLocalFile(pdf));
         click(sheet->confirmButton());
         QTRY_COMPARE(fx->message(), std::optional<QString>(QString::fromUtf8(
-                                        "Export failed.\nThe page is 1e+308 \u00D7 9 cm; a PDF page can be at most "
+                                        "Export failed.\nThe page is 1e+308 \u00D7 9 cm; PDF pages can be at most "
                                         "200000 cm on each side.")));
         QVERIFY(!QFileInfo::exists(pdf));
         QVERIFY(fx->project().graphs == before);
