@@ -78,30 +78,37 @@ void AppState::releaseUndoGroup() {
     }
 }
 
-bool AppState::exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat format, double dpi) {
+bool AppState::exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat format, double dpi, QString* why) {
     const QString doing = L10n::text(QString::fromUtf8("Exporting \u201C%1\u201D\u2026"), language_.resolved())
                               .arg(QString::fromStdString(graph.name));
     // Drawn and written as long work over a snapshot; a cancel before the rename writes nothing.
-    std::optional<bool> written;
+    // Whether the file was written, and why the page gave no data.
+    struct Written {
+        bool done = false;
+        std::optional<GraphExporter::Failure> notMade;
+    };
+    std::optional<Written> written;
     try {
         written = SnapshotWork::run(
             *this, doing,
             [page = ExportPage::graph(graph), path = std::filesystem::path(url.toLocalFile().toStdString()), format,
              dpi](const Project& project) {
-                const std::vector<std::uint8_t> data = GraphExporter::fileData(page, project, format, dpi);
-                if (data.empty()) return false;
+                GraphExporter::FileData data = GraphExporter::file(page, project, format, dpi);
+                if (data.bytes.empty()) return Written{false, std::move(data.failure)};
                 try {
-                    AtomicFile::write(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+                    AtomicFile::write(
+                        path, std::string_view(reinterpret_cast<const char*>(data.bytes.data()), data.bytes.size()));
                 } catch (const FileError&) {
-                    return false;
+                    return Written{};
                 }
-                return true;
+                return Written{true, std::nullopt};
             });
     } catch (...) {
         // The drawing failed (out of memory among others): the file is one that was not written.
         return false;
     }
-    return written.value_or(false);
+    if (written && written->notMade && why) *why = written->notMade->text(language_.resolved());
+    return written && written->done;
 }
 
 QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progress,
@@ -109,6 +116,12 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
     UndoGroupHold hold(*this);
     const Lang lang = language_.resolved();
     const auto tr = [lang](const char* key) { return L10n::text(QString::fromUtf8(key), lang); };
+    // A page the exporter could not make says why after its name, as failed analysis steps do.
+    const auto exportFailed = [&tr](const QString& name, const QString& why) {
+        QString line = QStringLiteral("\u2717 ") + tr("Export failed.") + QLatin1Char(' ') + name;
+        if (!why.isEmpty()) line += QStringLiteral(" \u2014 ") + why;
+        return line;
+    };
     const auto yieldAndAskCancel = [&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return cancelled && cancelled();
@@ -352,13 +365,14 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
                     if (const auto at = project_.graphIndex(*source.graphID)) {
                         const QString name = freeExportName(base + QLatin1Char('_') + shortName);
                         const std::uint64_t cancelledBefore = SnapshotWork::cancelledCount();
+                        QString why;
                         if (exportGraphFile(project_.graphs[*at], QUrl::fromLocalFile(exportDir.filePath(name)),
-                                            config.exportFormat, config.exportDPI))
+                                            config.exportFormat, config.exportDPI, &why))
                             log << QStringLiteral("\u2192 ") + name;
                         else if (SnapshotWork::cancelledCount() != cancelledBefore)
                             stopped = true;
                         else
-                            log << QStringLiteral("\u2717 ") + tr("Export failed.") + QLatin1Char(' ') + name;
+                            log << exportFailed(name, why);
                         if (stopped) break;
                     }
                 }
@@ -385,11 +399,12 @@ QString AppState::runBatch(const BatchConfig& config, const BatchProgress& progr
     if (config.exportGraphs && config.overlay && overlayGraph && config.exportFolder) {
         if (const auto at = project_.graphIndex(*overlayGraph)) {
             const QString name = freeExportName(QStringLiteral("batch_overlay"));
+            QString why;
             if (exportGraphFile(project_.graphs[*at], QUrl::fromLocalFile(exportDir.filePath(name)),
-                                config.exportFormat, config.exportDPI))
+                                config.exportFormat, config.exportDPI, &why))
                 log << QStringLiteral("\u2192 ") + name;
             else
-                log << QStringLiteral("\u2717 ") + tr("Export failed.") + QLatin1Char(' ') + name;
+                log << exportFailed(name, why);
         }
     }
 

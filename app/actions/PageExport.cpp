@@ -91,9 +91,9 @@ void AppState::exportGraph(ExportFormat format, double dpi) {
         showMessage(failed);
         return;
     }
-    // What the worker reports: whether the page's data could be made, and why writing it failed.
+    // What the worker reports: why the page's data could not be made, or why writing it failed.
     struct Written {
-        bool made = false;
+        std::optional<GraphExporter::Failure> notMade;
         std::optional<QString> reason;
     };
     const QString doing = L10n::text(QString::fromUtf8("Exporting \u201C%1\u201D\u2026"), language_.resolved())
@@ -103,9 +103,12 @@ void AppState::exportGraph(ExportFormat format, double dpi) {
         written =
             LongTask::run(*this, doing, [snapshot = project_, page = *page, format, dpi, path = url->toLocalFile()] {
                 // Empty data is a failure too: a zero-byte file must not pass for an exported page.
-                const std::vector<std::uint8_t> data = GraphExporter::fileData(page, snapshot, format, dpi);
-                if (data.empty()) return Written{};
-                return Written{true, writeAtomically(path, data)};
+                GraphExporter::FileData data = GraphExporter::file(page, snapshot, format, dpi);
+                if (data.bytes.empty()) {
+                    if (!data.failure) data.failure = GraphExporter::Failure{};
+                    return Written{std::move(data.failure), std::nullopt};
+                }
+                return Written{std::nullopt, writeAtomically(path, data.bytes)};
             });
     } catch (...) {
         // The drawing or the encoding failed (out of memory among others): nothing was written,
@@ -115,8 +118,8 @@ void AppState::exportGraph(ExportFormat format, double dpi) {
         return;
     }
     if (!written) return;
-    if (!written->made)
-        showMessage(failed);
+    if (written->notMade)
+        showMessage(failed + QLatin1Char('\n') + written->notMade->text(language_.resolved()));
     else if (written->reason)
         showMessage(failed + QLatin1Char('\n') + *written->reason);
 }

@@ -11,14 +11,22 @@ namespace lumetrax {
 namespace {
 
 // Written so that a side that is not a number also comes out as 2 cm.
+double sideCM(double cm) {
+    return cm >= 2 ? cm : 2.0;
+}
+
 double sidePoints(double cm) {
-    return (cm >= 2 ? cm : 2.0) / 2.54 * 72;
+    return sideCM(cm) / 2.54 * 72;
 }
 
 }  // namespace
 
 Size ExportPage::size() const {
     return std::visit([](const auto& p) { return Size{sidePoints(p.widthCM), sidePoints(p.heightCM)}; }, page);
+}
+
+Size ExportPage::sizeCM() const {
+    return std::visit([](const auto& p) { return Size{sideCM(p.widthCM), sideCM(p.heightCM)}; }, page);
 }
 
 const std::string& ExportPage::name() const {

@@ -22,6 +22,8 @@ struct ExportPage {
 
     // Width and height in points; a side below 2 cm (or one that is not a number) counts as 2 cm.
     Size size() const;
+    // The same sides in centimetres, as the user gave them (an infinite one stays infinite).
+    Size sizeCM() const;
     // The graph's or the layout's name, the title of an exported PDF.
     const std::string& name() const;
     // Draws the whole page, white background included, into a context whose transform maps page

@@ -10,25 +10,25 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <tuple>
+#include <utility>
+#include <variant>
 
 #include "app/render/CairoContext.hpp"
 #include "app/render/DensePDFPaths.hpp"
 #include "app/render/PNGEncoder.hpp"
 #include "app/render/SVGContext.hpp"
 #include "app/render/TIFFEncoder.hpp"
+#include "core/model/CFormat.hpp"
 #include "core/model/TaskControl.hpp"
 
 namespace lumetrax::GraphExporter {
 
 namespace {
-
-// cairo refuses image surfaces with a side above this (pixman's coordinate range).
-constexpr int maxImageSide = 32767;
 
 // The document as cairo writes it, and how far it has come in marks.
 struct PDFOutput {
@@ -161,56 +161,63 @@ std::vector<std::uint8_t> cairoPDF(const ExportPage& page, const Project& projec
 
 }  // namespace
 
-std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project) {
-    // Very long paths are written by us into the document cairo writes; should that fail, cairo
-    // writes the page whole.
-    DensePDFPaths densePaths;
-    std::vector<std::uint8_t> bytes = cairoPDF(page, project, &densePaths);
-    if (bytes.empty() || densePaths.empty()) return bytes;
-    std::optional<std::vector<std::uint8_t>> written = densePaths.written(bytes);
-    if (written) return std::move(*written);
-    return cairoPDF(page, project, nullptr);
+namespace {
+
+bool isBitmap(ExportFormat format) {
+    return format == ExportFormat::png || format == ExportFormat::tiff;
 }
 
-std::vector<std::uint8_t> svgData(const ExportPage& page, const Project& project) {
+// The pixel sides of the page at the resolution, rounded half away from zero (std::round).
+std::pair<double, double> pixelSides(const ExportPage& page, double effective) {
     const Size size = page.size();
-    // A reader draws the text in the fonts the file names: the page is laid out in those, so that
-    // a legend's entries and other boxed texts stay inside their frames when the reader's font is
-    // wider than the one the other outputs are drawn in.
-    const TextService& texts = TextService::written();
-    SVGContext ctx(size, texts);
-    page.draw(ctx, size, project, &texts);
-    return ctx.documentBytes(creatorText());
+    const double scale = effective / 72;
+    return {std::round(scale * size.width), std::round(scale * size.height)};
 }
 
-std::optional<Bitmap> bitmap(const ExportPage& page, const Project& project, double dpi) {
+Failure failure(Failure::Cause cause, const ExportPage& page, ExportFormat format) {
+    Failure f;
+    f.cause = cause;
+    f.format = format;
+    f.pageCM = page.sizeCM();
+    return f;
+}
+
+Failure imageFailure(Failure::Cause cause, const ExportPage& page, ExportFormat format, double effective) {
+    Failure f = failure(cause, page, format);
+    f.dpi = effective;
+    std::tie(f.pixelsWide, f.pixelsHigh) = pixelSides(page, effective);
+    return f;
+}
+
+// The page in pixels, or why it cannot be had; `format` only names the file in a failure.
+std::variant<Bitmap, Failure> makeBitmap(const ExportPage& page, const Project& project, double dpi,
+                                         ExportFormat format) {
+    if (std::optional<Failure> refused = sizeRefusal(page, format, dpi)) return std::move(*refused);
     const Size size = page.size();
     const double effective = effectiveDPI(dpi);
     const double scale = effective / 72;
-    // std::round rounds halves away from zero.
-    const double w = std::round(scale * size.width);
-    const double h = std::round(scale * size.height);
-    if (!(w >= 1 && h >= 1 && w <= INT_MAX && h <= INT_MAX)) return std::nullopt;
-    // Refused before allocating: under overcommit an oversized buffer may be granted and the
-    // process killed later while drawing into it.
-    if (w * h > static_cast<double>(maxPixels)) return std::nullopt;
+    const auto [w, h] = pixelSides(page, effective);
     const int width = static_cast<int>(w);
     const int height = static_cast<int>(h);
-    if (width > maxImageSide || height > maxImageSide) return std::nullopt;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    if (stride != width * 4) return std::nullopt;
+    if (stride != width * 4) return imageFailure(Failure::Cause::imageTooLarge, page, format, effective);
 
     std::vector<std::uint8_t> pixels;
     try {
         pixels.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return imageFailure(Failure::Cause::noMemory, page, format, effective);
     }
+    const auto cairoFailure = [&](cairo_status_t status) {
+        Failure f = imageFailure(Failure::Cause::drawing, page, format, effective);
+        f.detail = cairo_status_to_string(status);
+        return f;
+    };
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, width, height, stride);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    if (const cairo_status_t status = cairo_surface_status(surface); status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        return std::nullopt;
+        return cairoFailure(status);
     }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);  // one unit a point, y down from the top-left corner
@@ -224,17 +231,114 @@ std::optional<Bitmap> bitmap(const ExportPage& page, const Project& project, dou
         cairo_surface_destroy(surface);
         throw;
     }
-    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    const cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);
     // Encoding the pixels cannot say how far it is either.
     TaskControl::report(0, 0);
     cairo_surface_flush(surface);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
-    if (!drawn) return std::nullopt;
+    if (drawn != CAIRO_STATUS_SUCCESS) return cairoFailure(drawn);
 
     toStraightRGBA(pixels);
     return Bitmap{RGBAImage(width, height, std::move(pixels)), size, effective};
+}
+
+// A number as the messages show it, whatever the locale: "∞" for what no number holds, else with
+// the given significant digits or, without them, the shortest text that reads back as the value
+// (a side of 200000.5 cm is not shown as the limit of 200000).
+QString shown(double value, std::optional<int> digits = std::nullopt) {
+    if (!std::isfinite(value)) return QString::fromUtf8("\u221E");
+    return QString::fromStdString(digits ? CFormat::g(value, *digits) : CFormat::shortest(value));
+}
+
+QString formatName(ExportFormat format) {
+    switch (format) {
+        case ExportFormat::pdf:
+            return QStringLiteral("PDF");
+        case ExportFormat::svg:
+            return QStringLiteral("SVG");
+        case ExportFormat::png:
+            return QStringLiteral("PNG");
+        case ExportFormat::tiff:
+            return QStringLiteral("TIFF");
+    }
+    return {};
+}
+
+}  // namespace
+
+QString Failure::text(Lang lang) const {
+    const QString width = shown(pageCM.width), height = shown(pageCM.height);
+    const QString pixels = shown(pixelsWide, 15), pixelsTall = shown(pixelsHigh, 15);
+    switch (cause) {
+        case Cause::pageTooLarge:
+            return L10n::format(
+                L10n::text("The page is %@ \u00D7 %@ cm; %@ pages can be at most %@ cm on each side.", lang),
+                {width, height, formatName(format), shown(maxVectorSideCM, 15)});
+        case Cause::imageTooLarge:
+            return L10n::format(L10n::text("The page is %@ \u00D7 %@ cm, %@ \u00D7 %@ pixels at %@ dpi; %@ images "
+                                           "can be at most %@ pixels on each side and %@ pixels in all.",
+                                           lang),
+                                {width, height, pixels, pixelsTall, shown(dpi, 6), formatName(format),
+                                 shown(maxImageSide, 15), shown(static_cast<double>(maxPixels), 15)});
+        case Cause::noMemory:
+            return L10n::format(L10n::text("There is not enough memory for an image of %@ \u00D7 %@ pixels.", lang),
+                                {pixels, pixelsTall});
+        case Cause::drawing:
+            return L10n::format(L10n::text("The page could not be drawn (%@).", lang),
+                                {QString::fromStdString(detail)});
+        case Cause::encoding:
+            return L10n::format(L10n::text("The image could not be encoded as %@.", lang), {formatName(format)});
+    }
+    return {};
+}
+
+std::optional<Failure> sizeRefusal(const ExportPage& page, ExportFormat format, double dpi) {
+    if (!isBitmap(format)) {
+        const Size cm = page.sizeCM();
+        // Written so that a side that is not a number is refused too (none reaches here today).
+        if (cm.width <= maxVectorSideCM && cm.height <= maxVectorSideCM) return std::nullopt;
+        return failure(Failure::Cause::pageTooLarge, page, format);
+    }
+    const double effective = effectiveDPI(dpi);
+    const auto [w, h] = pixelSides(page, effective);
+    // Refused before allocating: under overcommit an oversized buffer may be granted and the
+    // process killed later while drawing into it. Sides under a pixel cannot come from a page of
+    // at least 2 cm at 36 dpi or more.
+    if (w >= 1 && h >= 1 && w <= maxImageSide && h <= maxImageSide && w * h <= static_cast<double>(maxPixels))
+        return std::nullopt;
+    return imageFailure(Failure::Cause::imageTooLarge, page, format, effective);
+}
+
+std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project) {
+    if (sizeRefusal(page, ExportFormat::pdf, 0)) return {};
+    // Very long paths are written by us into the document cairo writes; should that fail, cairo
+    // writes the page whole.
+    DensePDFPaths densePaths;
+    std::vector<std::uint8_t> bytes = cairoPDF(page, project, &densePaths);
+    if (bytes.empty() || densePaths.empty()) return bytes;
+    std::optional<std::vector<std::uint8_t>> written = densePaths.written(bytes);
+    if (written) return std::move(*written);
+    return cairoPDF(page, project, nullptr);
+}
+
+std::vector<std::uint8_t> svgData(const ExportPage& page, const Project& project) {
+    if (sizeRefusal(page, ExportFormat::svg, 0)) return {};
+    const Size size = page.size();
+    // A reader draws the text in the fonts the file names: the page is laid out in those, so that
+    // a legend's entries and other boxed texts stay inside their frames when the reader's font is
+    // wider than the one the other outputs are drawn in.
+    const TextService& texts = TextService::written();
+    SVGContext ctx(size, texts);
+    page.draw(ctx, size, project, &texts);
+    return ctx.documentBytes(creatorText());
+}
+
+std::optional<Bitmap> bitmap(const ExportPage& page, const Project& project, double dpi) {
+    std::variant<Bitmap, Failure> made = makeBitmap(page, project, dpi, ExportFormat::png);
+    if (Bitmap* b = std::get_if<Bitmap>(&made)) return std::move(*b);
+    return std::nullopt;
 }
 
 std::optional<std::vector<std::uint8_t>> imageData(const ExportPage& page, const Project& project, ImageType type,
@@ -244,19 +348,28 @@ std::optional<std::vector<std::uint8_t>> imageData(const ExportPage& page, const
     return encode(*made, type);
 }
 
-std::vector<std::uint8_t> fileData(const ExportPage& page, const Project& project, ExportFormat format, double dpi) {
-    switch (format) {
-        case ExportFormat::pdf:
-            return pdfData(page, project);
-        case ExportFormat::svg:
-            return svgData(page, project);
-        case ExportFormat::png:
-        case ExportFormat::tiff: {
-            const ImageType type = format == ExportFormat::png ? ImageType::png : ImageType::tiff;
-            return imageData(page, project, type, dpi).value_or(std::vector<std::uint8_t>{});
-        }
+FileData file(const ExportPage& page, const Project& project, ExportFormat format, double dpi) {
+    if (std::optional<Failure> refused = sizeRefusal(page, format, dpi)) return {{}, std::move(refused)};
+    FileData out;
+    if (isBitmap(format)) {
+        std::variant<Bitmap, Failure> made = makeBitmap(page, project, dpi, format);
+        if (Failure* f = std::get_if<Failure>(&made)) return {{}, std::move(*f)};
+        const ImageType type = format == ExportFormat::png ? ImageType::png : ImageType::tiff;
+        out.bytes = encode(std::get<Bitmap>(made), type).value_or(std::vector<std::uint8_t>{});
+        if (out.bytes.empty()) out.failure = failure(Failure::Cause::encoding, page, format);
+        return out;
     }
-    return {};
+    out.bytes = format == ExportFormat::pdf ? pdfData(page, project) : svgData(page, project);
+    if (out.bytes.empty()) {
+        // cairo's PDF surface could not be made or could not write the document.
+        out.failure = failure(Failure::Cause::drawing, page, format);
+        out.failure->detail = cairo_status_to_string(CAIRO_STATUS_WRITE_ERROR);
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> fileData(const ExportPage& page, const Project& project, ExportFormat format, double dpi) {
+    return file(page, project, format, dpi).bytes;
 }
 
 }  // namespace lumetrax::GraphExporter

@@ -943,6 +943,10 @@ void SVGContext::drawImage(const RGBAImage& image, const Rect& rect, bool smooth
 void SVGContext::drawText(const StyledText& text, Point at) {
     if (text.empty() || clippedAway(std::nullopt)) return;
     TextService::Line line = text_->layout(text);
+    // A run set smaller than three decimals write is left out rather than written with a font size
+    // of 0, which readers draw with complaints or not at all.
+    std::erase_if(line.runs, [](const TextService::Line::Run& run) { return num(run.font.size) == "0"; });
+    if (line.runs.empty()) return;
     AffineTransform m = AffineTransform::translation(at.x, at.y).concatenating(state_.ctm);
 
     std::string element;

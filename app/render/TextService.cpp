@@ -135,6 +135,10 @@ TextService::Line TextService::layout(const StyledText& text, bool lastWidth) co
         Line::Run placed;
         placed.run = &run;
         placed.font = run.font ? *run.font : Font::systemFont(12);
+        // Text set in no positive size (a font size of 0 or below in the project, a size scaled
+        // by a negative factor) takes no room and is drawn by no back-end: no output ever names
+        // such a size.
+        if (!usableSize(placed.font.size)) continue;
         placed.offset = run.baselineOffset.value_or(0);
         if (!std::isfinite(placed.offset)) placed.offset = 0;
         placed.x = line.width;

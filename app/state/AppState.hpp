@@ -446,8 +446,9 @@ public:
     // active graph; none without either.
     std::optional<ExportPage> activeExportPage() const;
     // Writes the page in the format to the file the user picks (resolution for PNG and TIFF only);
-    // "Export failed." (with the system's reason when writing failed) 0.4 s later. The document
-    // is not touched.
+    // "Export failed." 0.4 s later, with the reason on the next line: the page's size and the
+    // format's limit it passes, what failed in drawing or encoding, or the system's reason when
+    // writing failed. Nothing is written then, and the document is not touched.
     void exportGraph(ExportFormat format, double dpi);
     // Replaces the clipboard's contents with the page as PDF and as a 300 dpi PNG.
     void copyGraph();
@@ -462,8 +463,9 @@ public:
     QString runBatch(const BatchConfig& config, const BatchProgress& progress = {},
                      const std::function<bool()>& cancelled = {});
     // Writes the graph as one page file, atomically; false, writing nothing, when the page gives
-    // no data or the write fails. Shows nothing.
-    bool exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat format, double dpi);
+    // no data or the write fails. Shows nothing; when the page gives no data, `why` (if given)
+    // receives the reason in the interface language (its size and the format's limit among others).
+    bool exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat format, double dpi, QString* why = nullptr);
     // While held, the undo step the current writes go into stays open across turns of the event
     // loop; the last release lets it close at the end of the turn.
     void holdUndoGroup();

@@ -603,6 +603,34 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"f2_B.svg"});
     }
 
+    // A graph larger than the format holds: the file's line says why, and the run goes on.
+    void testExportOfAPageTooLarge() {
+        QTemporaryDir data, out;
+        writeFile(data.filePath("f1.csv"), gaussCSV(Gauss{0, 5, 2, 1}));
+        EditingFixture f(Project{});
+        Graph huge = Graph::placeholder();
+        huge.id = Uuid::random();
+        huge.widthCM = 1e308;
+        Project withGraph;
+        withGraph.graphs.push_back(huge);
+        f->setProject(std::move(withGraph));
+        const std::optional<GraphTemplate> saved = f->saveTemplate("Huge", huge.id);
+        QVERIFY(saved);
+        f->setProject(Project{});
+
+        BatchConfig c;
+        c.files = {fileURL(data, "f1.csv")};
+        c.templateID = saved->id;
+        c.exportGraphs = true;
+        c.exportFormat = ExportFormat::pdf;
+        c.exportFolder = QUrl::fromLocalFile(out.path());
+        QCOMPARE(f->runBatch(c).split('\n'),
+                 (QStringList{cross + QString::fromUtf8("Export failed. f1_B.pdf \u2014 The page is 1e+308 \u00D7 9 cm; "
+                                                        "PDF pages can be at most 200000 cm on each side."),
+                              tick + "f1" + arrow + "B"}));
+        QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+    }
+
     void testExportNamesDoNotCollide() {
         QTemporaryDir a, b, out;
         writeFile(a.filePath("same.csv"), gaussCSV(Gauss{0, 5, 2, 1}));

@@ -322,17 +322,27 @@ private slots:
         ::chmod(QFile::encodeName(folder).constData(), 0755);
     }
 
-    // Data that cannot be made (here a page too large for a bitmap at the resolution) is "Export
-    // failed." alone, and no file — not even an empty one — is written.
+    // Data that cannot be made (here a page too large for a bitmap at the resolution, or for a
+    // vector page) is "Export failed." with the page's size and the format's limit on the next
+    // line, and no file — not even an empty one — is written.
     void testDataFailure_data() {
         QTest::addColumn<int>("format");
         QTest::addColumn<double>("widthCM");
-        QTest::newRow("png too large") << int(ExportFormat::png) << 5000.0;
-        QTest::newRow("tiff too large") << int(ExportFormat::tiff) << 5000.0;
+        QTest::addColumn<QString>("reason");
+        const QString bitmap = QString::fromUtf8(
+            "The page is 5000 \u00D7 9 cm, 4724409 \u00D7 8504 pixels at 2400 dpi; %1 images can be at most 32767 "
+            "pixels on each side and 268435456 pixels in all.");
+        QTest::newRow("png too large") << int(ExportFormat::png) << 5000.0 << bitmap.arg("PNG");
+        QTest::newRow("tiff too large") << int(ExportFormat::tiff) << 5000.0 << bitmap.arg("TIFF");
+        const QString vector =
+            QString::fromUtf8("The page is 1e+308 \u00D7 9 cm; %1 pages can be at most 200000 cm on each side.");
+        QTest::newRow("pdf of 1e308 cm") << int(ExportFormat::pdf) << 1e308 << vector.arg("PDF");
+        QTest::newRow("svg of 1e308 cm") << int(ExportFormat::svg) << 1e308 << vector.arg("SVG");
     }
     void testDataFailure() {
         QFETCH(int, format);
         QFETCH(double, widthCM);
+        QFETCH(QString, reason);
         Scene scene;
         scene.graph.widthCM = widthCM;
         EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
@@ -342,7 +352,7 @@ private slots:
         prompter.saveAnswers.push_back(QUrl::fromLocalFile(path));
         f->exportGraph(ExportFormat(format), 2400);
         QCOMPARE(runDelayedBlocks(400), 1);
-        QCOMPARE(f->message(), std::optional<QString>(QStringLiteral("Export failed.")));
+        QCOMPARE(f->message(), std::optional<QString>(QStringLiteral("Export failed.\n") + reason));
         QVERIFY(!QFile::exists(path));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
@@ -357,8 +367,15 @@ private slots:
         prompter.saveAnswers.push_back(QUrl::fromLocalFile(dir.filePath("Graph1.png")));
         f->exportGraph(ExportFormat::png, 2400);
         runDelayedBlocks(400);
-        QCOMPARE(f->message(), std::optional<QString>(L10n::text(QStringLiteral("Export failed."), Lang::japanese)));
-        QVERIFY(*f->message() != QStringLiteral("Export failed."));
+        QVERIFY(f->message());
+        const QStringList lines = f->message()->split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], L10n::text(QStringLiteral("Export failed."), Lang::japanese));
+        QVERIFY(lines[0] != QStringLiteral("Export failed."));
+        // The reason in Japanese too, naming the page's size and the limit.
+        QVERIFY2(lines[1].startsWith(QString::fromUtf8("\u30DA\u30FC\u30B8\u306F 5000 \u00D7 9 cm")),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[1].contains(QStringLiteral("32767")), qPrintable(lines[1]));
     }
 
     // A drawing that fails, by running out of memory or otherwise, on a worker and in place:

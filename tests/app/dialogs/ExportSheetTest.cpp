@@ -17,6 +17,7 @@
 #include "SheetFixture.hpp"
 #include "app/dialogs/analysis/ExportView.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "core/model/CFormat.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace export_sheet_test {
@@ -254,9 +255,32 @@ private slots:
             pick(part<QComboBox>(sheet, "formatPicker"), 2);
             prompter.saveAnswers.push_back(QUrl::fromLocalFile(path));
             click(sheet->confirmButton());
-            QTRY_COMPARE(fx->message(), std::optional<QString>(QStringLiteral("Export failed.")));
+            // The reason names the page's size and the bitmap's limit.
+            QTRY_VERIFY(fx->message());
+            QVERIFY2(fx->message()->startsWith(QStringLiteral("Export failed.\nThe page is ") +
+                                               QString::fromStdString(CFormat::shortest(widthCM)) +
+                                               QString::fromUtf8(" \u00D7 9 cm")),
+                     qPrintable(*fx->message()));
+            QVERIFY2(fx->message()->contains(QStringLiteral("32767 pixels")), qPrintable(*fx->message()));
             QVERIFY(!QFileInfo::exists(path));
         }
+
+        // As PDF, a page of 1e308 cm: the size and the PDF's limit, no file, the project as it was.
+        fx->setMessage(std::nullopt);
+        sheet = openSheet(fx);
+        QVERIFY(sheet);
+        typeInto(part<QLineEdit>(sheet, "widthField"), localeText(1e308));
+        QCOMPARE(fx->project().graphs[0].widthCM, 1e308);
+        const std::vector<Graph> before = fx->project().graphs;
+        pick(part<QComboBox>(sheet, "formatPicker"), 0);
+        const QString pdf = dir.filePath(QStringLiteral("Spectrum.pdf"));
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(pdf));
+        click(sheet->confirmButton());
+        QTRY_COMPARE(fx->message(), std::optional<QString>(QString::fromUtf8(
+                                        "Export failed.\nThe page is 1e+308 \u00D7 9 cm; PDF pages can be at most "
+                                        "200000 cm on each side.")));
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY(fx->project().graphs == before);
     }
 
     void withoutAPage() {

@@ -7,6 +7,9 @@
 // output must be what its reader expects: an image of the fitted page, a PNG of the page's pixel
 // size, a complete PDF, a well-formed SVG document of the page's size.
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -14,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,6 +280,86 @@ void checkExport(const ExportPage& page, const Project& project, Output output, 
 
 }  // namespace
 
+// Pages at the ends of what a file can hold, checked with the readers users open them in: qpdf
+// and poppler for PDF, librsvg for SVG. A page too large for a format gives no bytes and a reason
+// that names its size and the format's limit; text in a font size of zero or below (the project's,
+// or scaled by a negative factor) is drawn by no output.
+namespace {
+
+struct ExtremeCase {
+    std::string tag;
+    double widthCM = 12, heightCM = 9;
+    double fontSize = 12;
+    std::optional<double> annotationScale;
+    std::optional<double> layoutFontSize;  // the graph on a page layout of this font size
+    bool refusedAsVector = false;
+    bool refusedAsBitmap = false;
+    // What the reasons for a refusal must name.
+    QStringList named;
+};
+
+const std::vector<ExtremeCase>& extremeCases() {
+    static const std::vector<ExtremeCase> cases = [] {
+        std::vector<ExtremeCase> out;
+        const double most = std::numeric_limits<double>::max(), inf = std::numeric_limits<double>::infinity();
+        const auto refused = [&](std::string tag, double w, double h, QStringList named) -> ExtremeCase& {
+            ExtremeCase c;
+            c.tag = std::move(tag);
+            c.widthCM = w, c.heightCM = h, c.refusedAsVector = c.refusedAsBitmap = true, c.named = std::move(named);
+            out.push_back(c);
+            return out.back();
+        };
+        refused("1e308 cm wide", 1e308, 9, {"1e+308 \u00D7 9 cm", "200000 cm", "32767 pixels"});
+        refused("largest double square", most, most, {"1.7976931348623157e+308 \u00D7 1.7976931348623157e+308 cm"});
+        refused("infinitely high", 12, inf, {"12 \u00D7 \u221E cm", "\u221E pixels"});
+        refused("layout 1e308 cm square", 1e308, 1e308, {"1e+308 \u00D7 1e+308 cm"}).layoutFontSize = 8;
+        refused("just past 2 km", 200000.5, 9, {"200000 cm", "200000.5 \u00D7 9 cm"});
+        const auto made = [&](std::string tag) -> ExtremeCase& {
+            ExtremeCase c;
+            c.tag = std::move(tag);
+            out.push_back(c);
+            return out.back();
+        };
+        // The longest side written: the readers open it.
+        ExtremeCase& longest = made("2 km wide");
+        longest.widthCM = 200000, longest.refusedAsBitmap = true;
+        made("font size -5").fontSize = -5;
+        made("font size 0").fontSize = 0;
+        made("font size 1e-9").fontSize = 1e-9;
+        made("annotation at -1.5 times").annotationScale = -1.5;
+        made("layout font size -8").layoutFontSize = -8;
+        return out;
+    }();
+    return cases;
+}
+
+const QString readerPage = QStringLiteral("page");
+
+// The tool's output, or a failure naming the tool and what it said.
+bool runTool(const QString& program, const QStringList& arguments, QString* said) {
+    const QString tool = QStandardPaths::findExecutable(program);
+    if (tool.isEmpty()) {
+        *said = program + " (in scripts/deps) is needed to open the exported files";
+        return false;
+    }
+    QProcess process;
+    process.start(tool, arguments);
+    const bool finished = process.waitForFinished(60000);
+    *said = program + ": " + QString::fromLocal8Bit(process.readAllStandardError()) +
+            QString::fromLocal8Bit(process.readAllStandardOutput());
+    // Pango's and GLib's complaints go to standard error without failing the run.
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+           !said->contains(QLatin1String("CRITICAL")) && !said->contains(QLatin1String("WARNING"));
+}
+
+bool save(const QString& path, const Bytes& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+}  // namespace
+
 class DegeneratePagesTest : public QObject {
     Q_OBJECT
 
@@ -322,6 +406,100 @@ private slots:
             if (c.ink) QVERIFY(anyInk(drawing.image.image));
         }
         checkExport(ExportPage::graph(graph), *project, c.output, size);
+    }
+
+    void extremePagesOpenInOtherTools_data() {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < extremeCases().size(); ++i)
+            QTest::newRow(extremeCases()[i].tag.c_str()) << static_cast<int>(i);
+    }
+    void extremePagesOpenInOtherTools() {
+        QFETCH(int, index);
+        const ExtremeCase& c = extremeCases()[static_cast<std::size_t>(index)];
+        const DegenerateData data = degenerateData(DataShape::sorted, 40);
+        Project project;
+        project.worksheets.push_back(data.sheet);
+        Graph graph = degenerateGraph(PlotKind::lineSymbol, data, pageOf(c.widthCM, c.heightCM, c.fontSize), "Graph1");
+        graph.showTitle = true;
+        graph.title = "Title";
+        if (c.annotationScale) {
+            Annotation a;
+            a.id = Uuid::random();
+            a.x = 50, a.y = 0.5, a.text = "Peak", a.fontScale = *c.annotationScale;
+            graph.annotations = std::vector<Annotation>{a};
+        }
+        project.graphs.push_back(graph);
+        std::optional<ExportPage> page = ExportPage::graph(graph);
+        if (c.layoutFontSize) {
+            FigureLayout layout(Uuid::random(), "Figure1", 1, 1, {graph.id}, c.widthCM, c.heightCM, *c.layoutFontSize,
+                                PanelLabelStyle::parenLower, 0.2);
+            project.setFigureLayouts({layout});
+            page = ExportPage::layout(layout);
+        }
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString said;
+        for (const ExportFormat format :
+             {ExportFormat::pdf, ExportFormat::svg, ExportFormat::png, ExportFormat::tiff}) {
+            const bool vector = format == ExportFormat::pdf || format == ExportFormat::svg;
+            const GraphExporter::FileData made = GraphExporter::file(*page, project, format, 300);
+            if (vector ? c.refusedAsVector : c.refusedAsBitmap) {
+                // Nothing written, and the reason says how large the page is and how large it may be.
+                QVERIFY(made.bytes.empty());
+                QVERIFY(made.failure);
+                const QString reason = made.failure->text(Lang::english);
+                for (const QString& part : c.named) {
+                    const bool forFormat = !(part.endsWith(QLatin1String("pixels")) && vector) &&
+                                           !(part == QLatin1String("200000 cm") && !vector);
+                    if (forFormat) QVERIFY2(reason.contains(part), qPrintable(reason));
+                }
+                QVERIFY2(reason.contains(vector ? "200000 cm on each side" : "32767 pixels on each side"),
+                         qPrintable(reason));
+                QVERIFY(made.failure->text(Lang::japanese) != reason);
+                QVERIFY(GraphExporter::fileData(*page, project, format, 300).empty());
+                if (format == ExportFormat::pdf) QVERIFY(GraphExporter::pdfData(*page, project).empty());
+                if (format == ExportFormat::svg) QVERIFY(GraphExporter::svgData(*page, project).empty());
+                if (format == ExportFormat::png)
+                    QVERIFY(!GraphExporter::imageData(*page, project, GraphExporter::ImageType::png, 300));
+                continue;
+            }
+            QVERIFY(!made.failure);
+            QVERIFY(!made.bytes.empty());
+            const Size size = page->size();
+            const QString path = dir.filePath(readerPage + "." + QString::fromLatin1(fileExtension(format)));
+            QVERIFY(save(path, made.bytes));
+            switch (format) {
+                case ExportFormat::pdf:
+                    QVERIFY2(runTool("qpdf", {"--check", path}, &said), qPrintable(said));
+                    QVERIFY2(runTool("pdftoppm", {"-png", "-scale-to", "200", path, dir.filePath("poppler")}, &said),
+                             qPrintable(said));
+                    QVERIFY(!QImage(dir.filePath("poppler-1.png")).isNull());
+                    break;
+                case ExportFormat::svg: {
+                    const std::string svg(made.bytes.begin(), made.bytes.end());
+                    QVERIFY(svg.find("font-size:-") == std::string::npos);
+                    QVERIFY(svg.find("font-size:0px") == std::string::npos);
+                    checkSVG(made.bytes, size);
+                    // Drawn at a size every page fits, whatever its own.
+                    const double scale = 200 / std::max(size.width, size.height);
+                    QVERIFY2(runTool("rsvg-convert",
+                                     {"-w", QString::number(std::max(1.0, std::ceil(size.width * scale))), "-h",
+                                      QString::number(std::max(1.0, std::ceil(size.height * scale))), "-o",
+                                      dir.filePath("librsvg.png"), path},
+                                     &said),
+                             qPrintable(said));
+                    QVERIFY(!QImage(dir.filePath("librsvg.png")).isNull());
+                    break;
+                }
+                case ExportFormat::png:
+                    QVERIFY(!QImage(path).isNull());
+                    break;
+                case ExportFormat::tiff:
+                    QVERIFY(made.bytes.size() > 8 && made.bytes[0] == 'I' && made.bytes[1] == 'I');
+                    break;
+            }
+        }
     }
 };
 
