@@ -18,7 +18,6 @@
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "support/QtTestMain.hpp"
-#include "support/SharedMetaTypes.hpp"
 
 namespace column_bars_test {
 
