@@ -18,6 +18,11 @@ constexpr std::size_t endRecordSize = 22;
 constexpr std::size_t maxCommentSize = 65535;
 constexpr std::size_t directoryRecordSize = 46;
 constexpr std::size_t localHeaderSize = 30;
+constexpr std::size_t zip64LocatorSize = 20;
+constexpr std::size_t zip64EndRecordSize = 56;
+constexpr std::uint16_t zip64ExtraId = 0x0001;
+constexpr std::uint16_t saturated16 = 0xFFFF;
+constexpr std::uint32_t saturated32 = 0xFFFFFFFF;
 
 std::uint16_t u16(std::span<const std::uint8_t> d, std::size_t at) {
     return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
@@ -26,6 +31,21 @@ std::uint16_t u16(std::span<const std::uint8_t> d, std::size_t at) {
 std::uint32_t u32(std::span<const std::uint8_t> d, std::size_t at) {
     return static_cast<std::uint32_t>(d[at]) | (static_cast<std::uint32_t>(d[at + 1]) << 8) |
            (static_cast<std::uint32_t>(d[at + 2]) << 16) | (static_cast<std::uint32_t>(d[at + 3]) << 24);
+}
+
+std::uint64_t u64(std::span<const std::uint8_t> d, std::size_t at) {
+    return static_cast<std::uint64_t>(u32(d, at)) | (static_cast<std::uint64_t>(u32(d, at + 4)) << 32);
+}
+
+// Whether `length` bytes from `at` lie inside `size` bytes; no sum that could overflow is formed.
+bool inside(std::uint64_t size, std::uint64_t at, std::uint64_t length) {
+    return at <= size && length <= size - at;
+}
+
+// A 64-bit size or offset no file can reach is kept at the largest signed value, which every later
+// check against the data refuses just the same.
+std::int64_t clamped(std::uint64_t value) {
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::int64_t>::max()));
 }
 
 bool signatureAt(std::span<const std::uint8_t> d, std::size_t at, std::uint8_t third, std::uint8_t fourth) {
@@ -53,6 +73,49 @@ std::string lowered(std::string_view name) {
     return UnicodeText::lowercased(name);
 }
 
+// The values of a directory record that may not fit their fields.
+struct WideFields {
+    std::uint64_t uncompressedSize;
+    std::uint64_t compressedSize;
+    std::uint64_t localHeaderOffset;
+    std::uint64_t diskStart;
+};
+
+// A writer whose sizes, offset or disk number do not fit their 32- and 16-bit fields writes those
+// fields saturated and gives their values again in the ZIP64 extended information field: only the
+// saturated ones, 64 bits each (the disk 32), in the order of WideFields. A field with no such
+// block keeps its saturated value, as older writers meant it; a block too short for the values it
+// must hold is corrupt. Blocks are walked while they fit the extra field; a broken tail of other
+// blocks is ignored, as it always was. The disk number is read for the block's length alone: the
+// archive is one file, and the end record's disk numbers are not looked at either.
+void readZip64Extra(std::span<const std::uint8_t> extra, WideFields& f) {
+    const bool wideUncompressed = f.uncompressedSize == saturated32, wideCompressed = f.compressedSize == saturated32,
+               wideOffset = f.localHeaderOffset == saturated32, wideDisk = f.diskStart == saturated16;
+    if (!wideUncompressed && !wideCompressed && !wideOffset && !wideDisk) return;
+    for (std::size_t at = 0; extra.size() - at >= 4;) {
+        const std::uint16_t id = u16(extra, at);
+        const std::size_t length = u16(extra, at + 2);
+        if (length > extra.size() - at - 4) return;
+        if (id != zip64ExtraId) {
+            at += 4 + length;
+            continue;
+        }
+        const auto block = extra.subspan(at + 4, length);
+        std::size_t next = 0;
+        const auto take = [&](std::size_t width) {
+            if (block.size() - next < width) throw XLSXError::corrupt();
+            const std::uint64_t value = width == 8 ? u64(block, next) : u32(block, next);
+            next += width;
+            return value;
+        };
+        if (wideUncompressed) f.uncompressedSize = take(8);
+        if (wideCompressed) f.compressedSize = take(8);
+        if (wideOffset) f.localHeaderOffset = take(8);
+        if (wideDisk) f.diskStart = take(4);
+        return;
+    }
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(std::span<const std::uint8_t> data) : data_(data.begin(), data.end()) {
@@ -73,20 +136,40 @@ ZipArchive::ZipArchive(std::span<const std::uint8_t> data) : data_(data.begin(),
     }
     if (!end) throw XLSXError::notAZip();
 
-    const std::uint16_t count = u16(d, *end + 10);
+    std::uint64_t count = u16(d, *end + 10);
     std::uint64_t at = u32(d, *end + 16);
-    for (std::uint16_t i = 0; i < count; ++i) {
-        if (at + directoryRecordSize > size || !signatureAt(d, at, 0x01, 0x02)) throw XLSXError::corrupt();
-        const std::size_t p = static_cast<std::size_t>(at);
-        Entry entry;
-        entry.method = u16(d, p + 10);
-        entry.compressedSize = u32(d, p + 20);
-        entry.uncompressedSize = u32(d, p + 24);
+    // A count or directory offset too large for the end record is written saturated there and
+    // given in the ZIP64 end record, which the locator just before the end record points at.
+    if ((count == saturated16 || at == saturated32) && *end >= zip64LocatorSize &&
+        signatureAt(d, *end - zip64LocatorSize, 0x06, 0x07)) {
+        const std::uint64_t record = u64(d, *end - zip64LocatorSize + 8);
+        if (!inside(size, record, zip64EndRecordSize) ||
+            !signatureAt(d, static_cast<std::size_t>(record), 0x06, 0x06)) {
+            throw XLSXError::corrupt();
+        }
+        const auto r = static_cast<std::size_t>(record);
+        if (count == saturated16) count = u64(d, r + 32);
+        if (at == saturated32) at = u64(d, r + 48);
+    }
+    // Every record takes 46 bytes at least: a count the data cannot hold is refused before reading.
+    if (count > size / directoryRecordSize) throw XLSXError::corrupt();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!inside(size, at, directoryRecordSize) || !signatureAt(d, static_cast<std::size_t>(at), 0x01, 0x02)) {
+            throw XLSXError::corrupt();
+        }
+        const auto p = static_cast<std::size_t>(at);
         const std::size_t nameLength = u16(d, p + 28);
         const std::size_t extraLength = u16(d, p + 30);
         const std::size_t commentLength = u16(d, p + 32);
-        entry.localHeaderOffset = u32(d, p + 42);
-        if (at + directoryRecordSize + nameLength > size) throw XLSXError::corrupt();
+        if (!inside(size, p + directoryRecordSize, nameLength)) throw XLSXError::corrupt();
+        WideFields wide{u32(d, p + 24), u32(d, p + 20), u32(d, p + 42), u16(d, p + 34)};
+        const std::size_t extraStart = p + directoryRecordSize + nameLength;
+        readZip64Extra(d.subspan(extraStart, std::min(extraLength, size - extraStart)), wide);
+        Entry entry;
+        entry.method = u16(d, p + 10);
+        entry.compressedSize = clamped(wide.compressedSize);
+        entry.uncompressedSize = clamped(wide.uncompressedSize);
+        entry.localHeaderOffset = clamped(wide.localHeaderOffset);
         entries_[decodeName(d.subspan(p + directoryRecordSize, nameLength))] = entry;
         at += directoryRecordSize + nameLength + extraLength + commentLength;
     }
@@ -104,13 +187,13 @@ std::optional<std::vector<std::uint8_t>> ZipArchive::entry(std::string_view name
     if (!entry) return std::nullopt;
 
     const std::span<const std::uint8_t> d(data_);
-    // Every value below came from 16- and 32-bit fields, so 64-bit sums cannot overflow.
     const std::uint64_t size = d.size();
-    const std::uint64_t header = static_cast<std::uint64_t>(entry->localHeaderOffset);
-    if (size < header + localHeaderSize) throw XLSXError::corrupt();
-    const std::uint64_t start = header + localHeaderSize + u16(d, header + 26) + u16(d, header + 28);
-    const std::uint64_t length = static_cast<std::uint64_t>(entry->compressedSize);
-    if (start + length > size) throw XLSXError::corrupt();
+    const auto header = static_cast<std::uint64_t>(entry->localHeaderOffset);
+    if (!inside(size, header, localHeaderSize)) throw XLSXError::corrupt();
+    const auto h = static_cast<std::size_t>(header);
+    const std::uint64_t start = header + localHeaderSize + u16(d, h + 26) + u16(d, h + 28);
+    const auto length = static_cast<std::uint64_t>(entry->compressedSize);
+    if (!inside(size, start, length)) throw XLSXError::corrupt();
     const auto member = d.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
 
     switch (entry->method) {

@@ -1,5 +1,6 @@
 // ZipArchive: a small read-only reader of the zip container, enough to take the members out of a
-// workbook file. Stored and DEFLATE members; checksums, flags and the 64-bit extension are not read.
+// workbook file. Stored and DEFLATE members, with sizes and offsets from the ZIP64 records where a
+// writer put them there; checksums and flags are not read.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,8 @@ namespace lumetrax {
 
 class ZipArchive {
 public:
+    // A member's central-directory record; sizes and offset from its ZIP64 field where the record's
+    // own fields are saturated, and a value beyond the signed range held at its largest.
     struct Entry {
         std::uint16_t method = 0;
         std::int64_t compressedSize = 0;
@@ -32,7 +35,8 @@ public:
     // No member is unpacked beyond this size, whatever its compressed size.
     static constexpr std::int64_t maxMemberSize = std::int64_t{1} << 30;
 
-    // Reads the central directory; throws XLSXError notAZip or corrupt.
+    // Reads the central directory (its count and place from the ZIP64 end record where the end
+    // record's are saturated); throws XLSXError notAZip or corrupt.
     explicit ZipArchive(std::span<const std::uint8_t> data);
 
     // The bytes of the member of that name (exact, else the first case-insensitive match), or none.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/OutsideTool.hpp"
+
 namespace lumetrax::testing {
 
 namespace {
@@ -47,6 +49,10 @@ int main(int argc, char* argv[]) {
         for (const auto& [name, test] : testClasses()) std::fprintf(stderr, "  %s\n", name.c_str());
         return 2;
     }
+    // QtTest ends a test function after 5 minutes, less than one that compares two pages through
+    // an outside tool (support/OutsideTool.hpp) may be allowed on a loaded machine.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(3 * outsideToolTimeoutMs));
     // The class's name takes the place of the program's for QtTest: argv[0] stays, argv[1] goes.
     std::vector<char*> args{argv[0]};
     for (int i = 2; i < argc; ++i) args.push_back(argv[i]);

@@ -12,8 +12,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -32,6 +30,7 @@
 #include "app/shell/ShellServices.hpp"
 #include "app/state/LongTask.hpp"
 #include "app/state/ScriptedPrompter.hpp"
+#include "support/OutsideTool.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace page_export_test {
@@ -67,31 +66,27 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The output of a standard tool, or none when it is not installed or fails.
-std::optional<QString> run(const QString& program, const QStringList& arguments) {
-    if (QStandardPaths::findExecutable(program).isEmpty()) return std::nullopt;
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// "Page size: 340.157 x 255.118 pts" read by pdfinfo, as width and height.
-std::optional<std::pair<double, double>> pdfPageSize(const QString& path) {
-    const auto info = run(QStringLiteral("pdfinfo"), {path});
-    if (!info) return std::nullopt;
+// "Page size: 340.157 x 255.118 pts" read by pdfinfo, as width and height; none where pdfinfo is
+// not installed (`run.absent`) or fails or reads no size (`run.failure`).
+std::optional<std::pair<double, double>> pdfPageSize(const QString& path, ToolRun& run) {
+    run = runOutsideTool(QStringLiteral("pdfinfo"), {path});
+    if (!run.succeeded()) return std::nullopt;
     const QRegularExpression size(QStringLiteral(R"(Page size:\s+([0-9.]+) x ([0-9.]+) pts)"));
-    const auto match = size.match(*info);
-    if (!match.hasMatch()) return std::nullopt;
+    const auto match = size.match(QString::fromUtf8(run.output));
+    if (!match.hasMatch()) {
+        run.failure = "pdfinfo gave no page size: " + QString::fromUtf8(run.output);
+        return std::nullopt;
+    }
     return std::make_pair(match.captured(1).toDouble(), match.captured(2).toDouble());
 }
 
-// Pixel size and resolution as ImageMagick reads the file: "width height xres yres units".
-std::optional<QStringList> imageInfo(const QString& path) {
-    const auto info =
-        run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h %x %y %U"), path});
-    if (!info) return std::nullopt;
-    return info->simplified().split(QLatin1Char(' '));
+// Pixel size and resolution as ImageMagick reads the file: "width height xres yres units"; none
+// where identify is not installed (`run.absent`) or fails (`run.failure`).
+std::optional<QStringList> imageInfo(const QString& path, ToolRun& run) {
+    run =
+        runOutsideTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h %x %y %U"), path});
+    if (!run.succeeded()) return std::nullopt;
+    return QString::fromUtf8(run.output).simplified().split(QLatin1Char(' '));
 }
 
 constexpr double pointsPerCM = 72 / 2.54;
@@ -215,17 +210,22 @@ private slots:
         switch (ExportFormat(format)) {
             case ExportFormat::pdf: {
                 QVERIFY(bytes.startsWith("%PDF-"));
-                const auto size = pdfPageSize(path);
-                if (!size) QSKIP("pdfinfo is not installed");
+                ToolRun pdfinfo;
+                const auto size = pdfPageSize(path, pdfinfo);
+                if (pdfinfo.absent) QSKIP("pdfinfo is not installed");
+                QVERIFY2(size, qPrintable(pdfinfo.failure));
                 QVERIFY(std::fabs(size->first - widthCM * pointsPerCM) < 0.01);
                 QVERIFY(std::fabs(size->second - heightCM * pointsPerCM) < 0.01);
                 // For review: the first page as a PNG beside the test's other pictures.
                 const QString picture =
                     QDir::temp().filePath(layout ? "PageExportTest-layout" : "PageExportTest-graph");
-                run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
+                const ToolRun poppler = runOutsideTool(
+                    QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
                                                  QStringLiteral("-singlefile"), path, picture});
-                const QImage rendered(picture + ".png");
-                if (!rendered.isNull()) {
+                if (!poppler.absent) {
+                    QVERIFY2(poppler.succeeded(), qPrintable(poppler.failure));
+                    const QImage rendered(picture + ".png");
+                    QVERIFY(!rendered.isNull());
                     QVERIFY(std::abs(rendered.width() - widthCM / 2.54 * 100) <= 1);
                     // Something was drawn: not every pixel is white.
                     bool inked = false;
@@ -246,8 +246,10 @@ private slots:
                     QVERIFY(bytes.startsWith("\x89PNG\r\n\x1a\n"));
                 else
                     QVERIFY(bytes.startsWith("II*") || bytes.startsWith("MM\0*"));
-                const auto info = imageInfo(path);
-                if (!info) QSKIP("ImageMagick's identify is not installed");
+                ToolRun identify;
+                const auto info = imageInfo(path, identify);
+                if (identify.absent) QSKIP("ImageMagick's identify is not installed");
+                QVERIFY2(info, qPrintable(identify.failure));
                 QCOMPARE(info->size(), qsizetype{5});
                 QCOMPARE((*info)[0].toInt(), qRound(widthCM * pointsPerCM * effectiveDPI / 72));
                 QCOMPARE((*info)[1].toInt(), qRound(heightCM * pointsPerCM * effectiveDPI / 72));
@@ -272,8 +274,10 @@ private slots:
         prompter.saveAnswers.push_back(QUrl::fromLocalFile(path));
         f->exportGraph(ExportFormat::tiff, 5000);
         QVERIFY(!f->message() && pendingDelays().empty());
-        const auto info = imageInfo(path);
-        if (!info) QSKIP("ImageMagick's identify is not installed");
+        ToolRun identify;
+        const auto info = imageInfo(path, identify);
+        if (identify.absent) QSKIP("ImageMagick's identify is not installed");
+        QVERIFY2(info, qPrintable(identify.failure));
         QCOMPARE((*info)[0].toInt(), qRound(2 / 2.54 * 2400));
         QVERIFY2(std::fabs((*info)[2].toDouble() - 2400) < 0.05, qPrintable(info->join(' ')));
     }

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +23,7 @@
 #include "app/render/ReducedPicture.hpp"
 #include "app/render/SVGContext.hpp"
 #include "core/model/TaskControl.hpp"
+#include "support/OutsideTool.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace cairo_context_test {
@@ -799,8 +798,6 @@ private slots:
     void pdfMatchesBitmap() {
         QFETCH(int, index);
         DrawingCase scene = scenes()[index];
-        const QString tool = QStandardPaths::findExecutable("pdftoppm");
-        if (tool.isEmpty()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
         const double scale = 4;
         QImage ours(renderCairo(scene.size, scale, scene.draw).size(), QImage::Format_ARGB32_Premultiplied);
         ours.fill(Qt::white);
@@ -814,10 +811,10 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(pdfPage(scene.size, [&](CairoContext& c) { scene.draw(c); })));
         file.close();
-        QProcess poppler;
-        poppler.start(tool, {"-r", "288", "-png", "-singlefile", dir.filePath("page.pdf"), dir.filePath("page")});
-        QVERIFY(poppler.waitForFinished(60000));
-        QCOMPARE(poppler.exitCode(), 0);
+        const ToolRun poppler = runOutsideTool(
+            "pdftoppm", {"-r", "288", "-png", "-singlefile", dir.filePath("page.pdf"), dir.filePath("page")});
+        if (poppler.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QVERIFY2(poppler.succeeded(), qPrintable(poppler.failure));
         QImage theirs(dir.filePath("page.png"));
         QVERIFY(!theirs.isNull());
         // poppler rounds the page's size in pixels its own way.
@@ -851,13 +848,10 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(svg.document(scene.metadata)));
         file.close();
-        QString tool = QStandardPaths::findExecutable("rsvg-convert");
-        QVERIFY2(!tool.isEmpty(), "rsvg-convert (librsvg2-bin, in scripts/deps) is needed for this comparison");
-        QProcess rsvg;
-        rsvg.start(tool, {"--dpi-x", "288", "--dpi-y", "288", "-f", "png", "-o", dir.filePath("page.png"),
-                          dir.filePath("page.svg")});
-        QVERIFY(rsvg.waitForFinished(30000));
-        QCOMPARE(rsvg.exitCode(), 0);
+        const ToolRun rsvg = runOutsideTool("rsvg-convert", {"--dpi-x", "288", "--dpi-y", "288", "-f", "png", "-o",
+                                                             dir.filePath("page.png"), dir.filePath("page.svg")});
+        QVERIFY2(!rsvg.absent, "rsvg-convert (librsvg2-bin, in scripts/deps) is needed for this comparison");
+        QVERIFY2(rsvg.succeeded(), qPrintable(rsvg.failure));
         QImage theirs(dir.filePath("page.png"));
         QCOMPARE(theirs.size(), ours.size());
 

@@ -5,8 +5,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,9 +25,10 @@
 #include "app/render/HitMap.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/RecordingContext.hpp"
-#include "app/render/SVGContext.hpp"
 #include "app/render/ReducedPicture.hpp"
+#include "app/render/SVGContext.hpp"
 #include "core/model/Project.hpp"
+#include "support/OutsideTool.hpp"
 
 namespace lumetrax::testing {
 
@@ -209,33 +208,51 @@ std::string svgOf(const Page& page, bool exact) {
     return context->document();
 }
 
-// A PDF rendered by poppler at `dpi`, on white; a null image where that fails.
-inline QImage popplerPicture(const std::string& pdf, double dpi) {
-    const QString tool = QStandardPaths::findExecutable("pdftoppm");
+// A PDF as poppler draws it at `dpi`, on white. Where pdftoppm is not installed `absent` is set
+// and the comparison is skipped; where it fails or runs out of time the image is null and
+// `failure` says why, and the comparison fails.
+struct PopplerPicture {
+    QImage image;
+    bool absent = false;
+    QString failure;
+};
+
+inline PopplerPicture popplerPicture(const std::string& pdf, double dpi) {
+    PopplerPicture picture;
     QTemporaryDir dir;
-    if (tool.isEmpty() || !dir.isValid()) return {};
     QFile file(dir.filePath("page.pdf"));
-    if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write(pdf.data(), static_cast<qint64>(pdf.size()));
+    const auto size = static_cast<qint64>(pdf.size());
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(pdf.data(), size) != size) {
+        picture.failure = "the page could not be written for pdftoppm";
+        return picture;
+    }
     file.close();
-    QProcess poppler;
-    poppler.start(tool,
-                  {"-r", QString::number(dpi), "-png", "-singlefile", dir.filePath("page.pdf"), dir.filePath("page")});
-    if (!poppler.waitForFinished(120000) || poppler.exitCode() != 0) return {};
-    return QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+    const ToolRun run = runOutsideTool("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile",
+                                                    dir.filePath("page.pdf"), dir.filePath("page")});
+    picture.absent = run.absent;
+    picture.failure = run.failure;
+    if (run.succeeded()) {
+        picture.image = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+        if (picture.image.isNull()) picture.failure = "pdftoppm wrote no picture that reads";
+    }
+    return picture;
 }
 
 // Whether the thinned vector files of a page are each at least `smaller` times smaller than the
 // exact ones and the thinned PDF, at 1,200 dpi, is the exact one's picture within anti-aliasing.
-// Skips where pdftoppm is missing. Called last in a test function: a failure returns from here.
+// Skips where pdftoppm is missing, fails where it fails. Called last in a test function: a failure returns from here.
 inline void verifyThinnedLikeExact(const std::string& exactPDF, const std::string& thinnedPDF, std::size_t exactSVG,
                                    std::size_t thinnedSVG, double smaller) {
     QVERIFY2(double(thinnedPDF.size()) * smaller < double(exactPDF.size()),
              qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedPDF.size()).arg(exactPDF.size())));
     QVERIFY2(double(thinnedSVG) * smaller < double(exactSVG),
              qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedSVG).arg(exactSVG)));
-    const QImage a = popplerPicture(exactPDF, 1200), b = popplerPicture(thinnedPDF, 1200);
-    if (a.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+    const PopplerPicture exact = popplerPicture(exactPDF, 1200);
+    if (exact.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+    QVERIFY2(!exact.image.isNull(), qPrintable(exact.failure));
+    const PopplerPicture thinned = popplerPicture(thinnedPDF, 1200);
+    QVERIFY2(!thinned.image.isNull(), qPrintable(thinned.failure));
+    const QImage &a = exact.image, &b = thinned.image;
     QCOMPARE(b.size(), a.size());
     const Stray s = stray(a, b);
     QVERIFY2(s.painted > 100000, "the page paints too little to show anything");

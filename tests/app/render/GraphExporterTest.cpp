@@ -736,8 +736,11 @@ private slots:
             lines += occurrences(s.content, " l");
         }
         if (drawing < 4) QVERIFY2(lines > 59000, qPrintable(QString::number(lines)));
-        const QImage exact = popplerPicture(cairos, 300), written = popplerPicture(pdf, 300);
-        if (exact.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        const PopplerPicture exactPicture = popplerPicture(cairos, 300), writtenPicture = popplerPicture(pdf, 300);
+        if (exactPicture.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QVERIFY2(!exactPicture.image.isNull(), qPrintable(exactPicture.failure));
+        QVERIFY2(!writtenPicture.image.isNull(), qPrintable(writtenPicture.failure));
+        const QImage &exact = exactPicture.image, &written = writtenPicture.image;
         QCOMPARE(written.size(), exact.size());
         const Stray stray = testing::stray(exact, written);
         QVERIFY2(stray.painted > 10000, "the page paints too little to show anything");
@@ -769,8 +772,11 @@ private slots:
         const std::string pdf = text(GraphExporter::pdfData(page, project));
         const std::string cairos = cairoWritten(page, project);
         QVERIFY(withoutCreationTime(pdf) != withoutCreationTime(cairos));
-        const QImage exact = popplerPicture(cairos, 300), written = popplerPicture(pdf, 300);
-        if (exact.isNull()) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        const PopplerPicture exactPicture = popplerPicture(cairos, 300), writtenPicture = popplerPicture(pdf, 300);
+        if (exactPicture.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QVERIFY2(!exactPicture.image.isNull(), qPrintable(exactPicture.failure));
+        QVERIFY2(!writtenPicture.image.isNull(), qPrintable(writtenPicture.failure));
+        const QImage &exact = exactPicture.image, &written = writtenPicture.image;
         const Stray stray = testing::stray(exact, written);
         QVERIFY2(stray.painted > 10000, "the page paints too little to show anything");
         QVERIFY2(stray.meanDifference < 0.5 && stray.far == 0, qPrintable(stray.text()));

@@ -14,6 +14,7 @@
 #include "app/render/RecordingContext.hpp"
 #include "core/analysis/Contour.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
 
 namespace heat_map_test {
 

@@ -4,8 +4,6 @@
 // clip leaves out; long paths in pieces and very many marks grouped, drawn by librsvg as whole.
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +18,7 @@
 #include "app/render/SVGContext.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/TaskControl.hpp"
+#include "support/OutsideTool.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace svg_context_test {
@@ -85,26 +84,27 @@ std::size_t longestAttribute(const std::string& doc) {
     return longest;
 }
 
-// The document as librsvg draws it at 2 pixels a point; a null image where it cannot.
+// The document as librsvg draws it at 2 pixels a point; a null image with `failure` saying why
+// where it cannot, rsvg-convert missing included.
 QImage rsvgPicture(const std::string& doc, QString* failure) {
-    const QString tool = QStandardPaths::findExecutable("rsvg-convert");
-    if (tool.isEmpty()) {
-        *failure = "rsvg-convert (librsvg2-bin, in scripts/deps) is needed for this comparison";
-        return {};
-    }
     QTemporaryDir dir;
     QFile file(dir.filePath("page.svg"));
-    if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write(doc.data(), static_cast<qint64>(doc.size()));
-    file.close();
-    QProcess rsvg;
-    rsvg.start(tool, {"--dpi-x", "144", "--dpi-y", "144", "-b", "white", "-f", "png", "-o", dir.filePath("page.png"),
-                      dir.filePath("page.svg")});
-    if (!rsvg.waitForFinished(60000) || rsvg.exitCode() != 0) {
-        *failure = QString::fromUtf8(rsvg.readAllStandardError());
+    const auto size = static_cast<qint64>(doc.size());
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(doc.data(), size) != size) {
+        *failure = "the document could not be written for rsvg-convert";
         return {};
     }
-    return QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_ARGB32);
+    file.close();
+    const ToolRun run = runOutsideTool("rsvg-convert", {"--dpi-x", "144", "--dpi-y", "144", "-b", "white", "-f", "png",
+                                                        "-o", dir.filePath("page.png"), dir.filePath("page.svg")});
+    if (!run.succeeded()) {
+        *failure =
+            run.absent ? "rsvg-convert (librsvg2-bin, in scripts/deps) is needed for this comparison" : run.failure;
+        return {};
+    }
+    QImage picture = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_ARGB32);
+    if (picture.isNull()) *failure = "rsvg-convert wrote no picture that reads";
+    return picture;
 }
 
 // The share of pixels whose colours differ by more than `threshold` in some channel.

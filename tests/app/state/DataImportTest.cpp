@@ -236,18 +236,24 @@ private slots:
         QDir(dir_.path()).mkpath("data.d");
         QCOMPARE(::mkfifo(QFile::encodeName(dir_.filePath("fifo.csv")).constData(), 0600), 0);
         // A sheet that says it unpacks to 4 GiB from 1024 bytes (the bound is 1032 times them), and
-        // one from enough bytes that the bound is that of any part.
-        const auto lyingBook = [](std::size_t packed, std::uint32_t said) {
+        // one from enough bytes that the bound is that of any part, its sizes in ZIP64 records or not.
+        const auto lyingBook = [](std::size_t packed, std::uint64_t said, bool zip64 = false) {
             ZipWriter zip;
             zip.deflated("xl/workbook.xml", workbookXML({"S"}));
             auto& sheet = zip.stored("xl/worksheets/sheet1.xml", std::string(packed, 'p'));
             sheet.method = 8;
-            sheet.uncompressedSize = said;
+            sheet.uncompressedSize = static_cast<std::uint32_t>(said);
+            if (zip64) {
+                sheet.zip64 = ZipWriter::zip64All;
+                sheet.zip64Values[0] = said;
+                zip.zip64End = true;
+            }
             const std::vector<std::uint8_t> bytes = zip.build();
             return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
         };
         file("bomb.xlsx", lyingBook(1024, 0xFFFF0000u));
         file("huge.xlsx", lyingBook(1'100'000, 0x80000000u));
+        file("huge64.xlsx", lyingBook(1'100'000, 3'200'000'000u, true));
         QTest::newRow("folder") << dir_.filePath("data.d") << "These are folders, not files:\ndata.d"
                                 << "次の項目はファイルではなくフォルダです：\ndata.d";
         QTest::newRow("fifo") << dir_.filePath("fifo.csv") << "These are not regular files:\nfifo.csv"
@@ -261,6 +267,9 @@ private slots:
         QTest::newRow("declared beyond any part")
             << dir_.filePath("huge.xlsx") << "These workbooks unpack to more than 1 GiB (refused):\nhuge.xlsx"
             << "次のブックは展開すると 1 GiB を超えます（読み込みを拒否）：\nhuge.xlsx";
+        QTest::newRow("declared beyond any part in ZIP64 records")
+            << dir_.filePath("huge64.xlsx") << "These workbooks unpack to more than 1 GiB (refused):\nhuge64.xlsx"
+            << "次のブックは展開すると 1 GiB を超えます（読み込みを拒否）：\nhuge64.xlsx";
     }
 
     void refusedInputsSayWhy() {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,13 @@ std::vector<ColumnRole> roles(const Worksheet& sheet) {
     return out;
 }
 
+// A file of the test data. One that cannot be read stops the test at once (gtest reports the
+// exception) instead of handing on an empty text whose missing columns the test would then read.
 std::string fixture(const std::string& name) {
     const char* root = std::getenv("LUMETRAX_TEST_DATA");
     std::string path = std::string(root ? root : "tests/data") + "/csv/" + name;
     std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
+    if (!in) throw std::runtime_error("cannot read the test data file " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

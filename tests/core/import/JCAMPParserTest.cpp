@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,13 @@ constexpr auto none = std::nullopt;
 
 namespace {
 
+// A file of the test data. One that cannot be read stops the test at once (gtest reports the
+// exception) instead of handing on an empty text whose missing columns the test would then read.
 std::string fixture(const std::string& name) {
     const char* root = std::getenv("LUMETRAX_TEST_DATA");
     std::string path = std::string(root ? root : "tests/data") + "/jcamp/" + name;
     std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
+    if (!in) throw std::runtime_error("cannot read the test data file " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

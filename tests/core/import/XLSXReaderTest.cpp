@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -393,6 +398,50 @@ TEST(XLSXReaderWorksheets, TabInAHeaderCellReachesTheImporterAsASpace) {
     EXPECT_EQ(list[0].columns[0].longName, "Time min");
     EXPECT_EQ(values(list[0].columns[1]), (std::vector<std::optional<double>>{5.0, 6.0}));
 }
+
+namespace {
+
+// A workbook of the test data. A file that cannot be read stops the test at once (gtest reports
+// the exception), rather than letting it go on over an empty file.
+Bytes dataFile(const std::string& name) {
+    const char* root = std::getenv("LUMETRAX_TEST_DATA");
+    const std::string path = std::string(root ? root : "tests/data") + "/xlsx/" + name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the test data file " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// Twins of one workbook with their sizes and offsets in ZIP64 records are read exactly like it:
+// one with every size and offset in ZIP64 fields and its directory found through the ZIP64 end
+// record (written by tests/data/xlsx/zip64_twin.py), and one whose local headers alone give their
+// sizes in ZIP64 fields (Python's zipfile with force_zip64).
+class XLSXReaderZip64Twin : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(XLSXReaderZip64Twin, ImportsLikeThePlainWorkbook) {
+    const Bytes plainFile = dataFile("calibration.xlsx"), wideFile = dataFile(GetParam());
+    const std::vector<Worksheet> plain = worksheets(plainFile, "Calibration");
+    std::vector<Worksheet> wide = worksheets(wideFile, "Calibration");
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(wide.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(wide[i].columns.size(), plain[i].columns.size());
+        EXPECT_GT(plain[i].rowCount(), 0u);
+        // Every import gives its worksheets and columns new ids; all else is the same.
+        wide[i].id = plain[i].id;
+        for (std::size_t c = 0; c < plain[i].columns.size(); ++c) wide[i].columns[c].id = plain[i].columns[c].id;
+        EXPECT_EQ(wide[i], plain[i]) << plain[i].name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, XLSXReaderZip64Twin,
+                         ::testing::Values("calibration-zip64.xlsx", "calibration-local-zip64.xlsx"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                             return name;
+                         });
 
 TEST(XLSXReaderWorksheets, ErrorsEndTheWholeCall) {
     EXPECT_THROW((void)worksheets(Bytes(30, 1), "x"), XLSXError);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "support/ZipWriter.hpp"
@@ -242,12 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A recorded size beyond the bound is refused with the bound it passes: the packed size times the
 // deflate ratio, or the largest member for a member large enough that the ratio allows more.
+// A size recorded in a ZIP64 field is bounded alike.
 TEST(ZipArchive, RecordedSizeBeyondTheBoundIsRefusedWithTheBound) {
-    const auto refusal = [](std::size_t packed, std::uint32_t recorded) -> std::optional<XLSXError> {
+    const auto refusal = [](std::size_t packed, std::uint64_t recorded,
+                            bool zip64 = false) -> std::optional<XLSXError> {
         ZipWriter w;
         auto& m = w.stored("x", std::string(packed, 'p'));
         m.method = 8;
-        m.uncompressedSize = recorded;
+        m.uncompressedSize = static_cast<std::uint32_t>(recorded);
+        if (zip64) {
+            m.zip64 = ZipWriter::zip64All;
+            m.zip64Values[0] = recorded;
+            w.zip64End = true;
+        }
         ZipArchive archive(w.build());
         try {
             (void)archive.entry("x");
@@ -261,7 +270,136 @@ TEST(ZipArchive, RecordedSizeBeyondTheBoundIsRefusedWithTheBound) {
     EXPECT_EQ(refusal(1'100'000, 0x80000000u), XLSXError::tooLarge(std::uint64_t{1} << 30));
     // At the bound the member is unpacked, and these bytes are no deflate stream.
     EXPECT_EQ(refusal(100, 103'200), XLSXError::corrupt());
+    EXPECT_EQ(refusal(100, std::uint64_t{5} << 32, true), XLSXError::tooLarge(103'200));
+    EXPECT_EQ(refusal(100, 0xFFFFFFFFFFFFFFFFu, true), XLSXError::tooLarge(103'200));
+    EXPECT_EQ(refusal(1'100'000, 3'200'000'000u, true), XLSXError::tooLarge(std::uint64_t{1} << 30));
+    EXPECT_EQ(refusal(100, 103'200, true), XLSXError::corrupt());
 }
+
+// ZIP64 ---------------------------------------------------------------------------------------------
+
+// Members whose directory records carry saturated fields, their values in a ZIP64 field, read
+// exactly like the same members recorded plainly; with the end record's count and directory offset
+// saturated too, from the ZIP64 end record.
+struct Zip64Case {
+    const char* label;
+    unsigned fields;
+    bool endRecord;
+
+    friend void PrintTo(const Zip64Case& c, std::ostream* out) { *out << c.label; }
+};
+
+class ZipArchiveZip64 : public ::testing::TestWithParam<Zip64Case> {};
+
+TEST_P(ZipArchiveZip64, MembersReadLikeTheirPlainTwins) {
+    const Zip64Case& c = GetParam();
+    std::string big;
+    for (int i = 0; i < 2000; ++i) big += "row " + std::to_string(i) + "\n";
+    const auto archive = [&](bool wide) {
+        ZipWriter w;
+        w.stored("a.txt", "plain text").zip64 = wide ? c.fields : 0;
+        w.deflated("dir/b.xml", big).zip64 = wide ? c.fields : 0;
+        w.stored("c", "").zip64 = wide ? c.fields : 0;
+        w.zip64End = wide && c.endRecord;
+        return w.build();
+    };
+    const ZipArchive plain(archive(false)), wide(archive(true));
+    ASSERT_EQ(wide.entries().size(), 3u);
+    for (const auto& [name, entry] : plain.entries()) {
+        SCOPED_TRACE(name);
+        const ZipArchive::Entry& w = wide.entries().at(name);
+        EXPECT_EQ(w.method, entry.method);
+        EXPECT_EQ(w.compressedSize, entry.compressedSize);
+        EXPECT_EQ(w.uncompressedSize, entry.uncompressedSize);
+        EXPECT_EQ(text(wide.entry(name)), text(plain.entry(name)));
+    }
+    EXPECT_EQ(text(wide.entry("dir/b.xml")), big);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZipArchiveZip64,
+    ::testing::Values(Zip64Case{"EndRecordOnly", 0, true}, Zip64Case{"Sizes", ZipWriter::zip64Sizes, false},
+                      Zip64Case{"UncompressedSizeOnly", ZipWriter::zip64Uncompressed, false},
+                      Zip64Case{"CompressedSizeAndDisk", ZipWriter::zip64Compressed | ZipWriter::zip64Disk, false},
+                      Zip64Case{"OffsetOnly", ZipWriter::zip64Offset, true},
+                      Zip64Case{"EverythingWithEndRecord", ZipWriter::zip64All, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZipArchive, Zip64ValuesBeyondThirtyTwoBitsAreKept) {
+    ZipWriter w;
+    auto& m = w.stored("x", "abc");
+    m.zip64 = ZipWriter::zip64All;
+    m.zip64Values = {std::uint64_t{5} << 32, std::uint64_t{6} << 32, std::uint64_t{7} << 32, 3};
+    ZipArchive archive(w.build());
+    const ZipArchive::Entry& e = archive.entries().at("x");
+    EXPECT_EQ(e.uncompressedSize, std::int64_t{5} << 32);
+    EXPECT_EQ(e.compressedSize, std::int64_t{6} << 32);
+    EXPECT_EQ(e.localHeaderOffset, std::int64_t{7} << 32);
+}
+
+// Saturated fields whose ZIP64 field is missing keep their saturated values, as older writers that
+// knew nothing of ZIP64 meant them; a member of that recorded size is then beyond the data.
+TEST(ZipArchive, SaturatedFieldsWithoutAZip64FieldStandAsWritten) {
+    ZipWriter w;
+    auto& m = w.stored("x", "abc");
+    m.compressedSize = 0xFFFFFFFFu;
+    ZipArchive archive(w.build());
+    EXPECT_EQ(archive.entries().at("x").compressedSize, 0xFFFFFFFF);
+    EXPECT_EQ(entryError(w.build(), "x"), XLSXError::Case::corrupt);
+}
+
+struct BrokenZip64Case {
+    const char* label;
+    std::function<void(ZipWriter&)> falsify;
+    bool failsToOpen;  // else the member fails to be taken
+    XLSXError::Case expected;
+
+    friend void PrintTo(const BrokenZip64Case& c, std::ostream* out) { *out << c.label; }
+};
+
+class ZipArchiveBrokenZip64 : public ::testing::TestWithParam<BrokenZip64Case> {};
+
+TEST_P(ZipArchiveBrokenZip64, IsRefusedWithoutReadingOutsideTheData) {
+    const BrokenZip64Case& c = GetParam();
+    ZipWriter w;
+    auto& m = w.deflated("x", "some content to deflate, some content to deflate");
+    m.zip64 = ZipWriter::zip64All;
+    w.zip64End = true;
+    c.falsify(w);
+    const Bytes data = w.build();
+    EXPECT_EQ(c.failsToOpen ? openError(data) : entryError(data, "x"), c.expected);
+}
+
+constexpr std::uint64_t beyondAnyFile = 0xFFFFFFFFFFFFFFF0u;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZipArchiveBrokenZip64,
+    ::testing::Values(
+        BrokenZip64Case{"FieldShortOfTheDiskStart", [](ZipWriter& w) { w.members[0].zip64Cut = 1; }, true,
+                        XLSXError::Case::corrupt},
+        BrokenZip64Case{"FieldShortOfTheSizes", [](ZipWriter& w) { w.members[0].zip64Cut = 20; }, true,
+                        XLSXError::Case::corrupt},
+        BrokenZip64Case{"LocatorPointingOutside", [](ZipWriter& w) { w.zip64EndOffset = beyondAnyFile; }, true,
+                        XLSXError::Case::corrupt},
+        BrokenZip64Case{"LocatorPointingAtAMember", [](ZipWriter& w) { w.zip64EndOffset = 0; }, true,
+                        XLSXError::Case::corrupt},
+        BrokenZip64Case{"RecordCountBeyondTheData", [](ZipWriter& w) { w.zip64RecordCount = beyondAnyFile; }, true,
+                        XLSXError::Case::corrupt},
+        BrokenZip64Case{"RecordCountOneTooMany", [](ZipWriter& w) { w.zip64RecordCount = 2; }, true,
+                        XLSXError::Case::corrupt},
+        BrokenZip64Case{"DirectoryOffsetOutside", [](ZipWriter& w) { w.zip64DirectoryOffset = beyondAnyFile; }, true,
+                        XLSXError::Case::corrupt},
+        BrokenZip64Case{"LocalHeaderOffsetOutside", [](ZipWriter& w) { w.members[0].zip64Values[2] = beyondAnyFile; },
+                        false, XLSXError::Case::corrupt},
+        BrokenZip64Case{"CompressedSizeOutside", [](ZipWriter& w) { w.members[0].zip64Values[1] = beyondAnyFile; },
+                        false, XLSXError::Case::corrupt},
+        BrokenZip64Case{"UncompressedSizeBeyondTheBound",
+                        [](ZipWriter& w) { w.members[0].zip64Values[0] = beyondAnyFile; }, false,
+                        XLSXError::Case::tooLarge},
+        BrokenZip64Case{"UncompressedSizeOneShort",
+                        [](ZipWriter& w) { w.members[0].zip64Values[0] = w.members[0].uncompressedSize - 1; }, false,
+                        XLSXError::Case::corrupt}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ZipArchive, StreamLongerThanRecordedIsCorruptNotCutShort) {
     // Taking the first bytes would hand on a member that is not what the file holds.
