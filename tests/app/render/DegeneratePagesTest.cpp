@@ -83,6 +83,8 @@ struct Case {
     // area is never less than 20 points a side); the other kinds leave the page white when it has
     // no room for them or nothing to draw.
     bool ink = true;
+    // The plots' colour of this alpha, and box and violin plots showing their points.
+    std::optional<double> translucent;
 };
 
 bool plane(PlotKind kind) {
@@ -148,6 +150,25 @@ std::vector<Case> cases() {
     graphCase("dense: line 4x3 cm 36 pt", PlotKind::line, pageOf(4, 3, 36), DataShape::dense, Output::screen);
     graphCase("dense: scatter 12x9 cm 300 pt", PlotKind::scatter, pageOf(12, 9, 300), DataShape::dense, Output::png);
     graphCase("dense: polar 3x3 cm 24 pt", PlotKind::polar, pageOf(3, 3, 24), DataShape::dense, Output::screen);
+
+    // Translucent marks repeated at one place: every kind on PDF or SVG, in a normal page or a
+    // small one; the kinds of marks on the screen and both vector outputs in a normal page.
+    auto repeated = [&](PlotKind kind, const Variant& v, Output output) {
+        Case& x = graphCase(kindName(kind) + ", " + v.name + ", translucent repeated", kind, v.geometry,
+                            DataShape::repeated, output);
+        x.translucent = 0.3;
+        x.ink = plane(kind);
+    };
+    for (std::size_t k = 0; k < everyKind.size(); ++k) {
+        const std::vector<Variant>& variants = graphClasses()[k % 2];
+        repeated(everyKind[k], variants[k % variants.size()], k % 2 ? Output::svg : Output::pdf);
+    }
+    for (PlotKind kind : {PlotKind::scatter, PlotKind::lineSymbol, PlotKind::bubble, PlotKind::box, PlotKind::violin}) {
+        const Variant& v = graphClasses()[0][0];
+        const bool svg = static_cast<std::size_t>(std::find(everyKind.begin(), everyKind.end(), kind) - everyKind.begin()) % 2;
+        repeated(kind, v, svg ? Output::pdf : Output::svg);
+        repeated(kind, v, Output::screen);
+    }
 
     // Layouts of a graph of every kind, panels under 0.1 cm tall or free items thinner than that.
     const std::array<std::pair<DataShape, Output>, 5> grid{{{DataShape::sorted, Output::screen},
@@ -302,6 +323,11 @@ private slots:
         auto project = std::make_shared<Project>();
         project->worksheets.push_back(data.sheet);
         project->graphs.push_back(degenerateGraph(c.kind, data, c.geometry, "Graph1"));
+        if (c.translucent)
+            for (PlotSpec& plot : project->graphs.front().plots) {
+                plot.color.a = *c.translucent;
+                if (plot.kind == PlotKind::box || plot.kind == PlotKind::violin) plot.showPoints = true;
+            }
         const Graph& graph = project->graphs.front();
         const Size size = pagePoints(graph.widthCM, graph.heightCM);
         if (c.output == Output::screen) {

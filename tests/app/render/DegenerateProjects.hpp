@@ -21,11 +21,11 @@
 
 namespace lumetrax::testing {
 
-enum class DataShape { empty, one, allNaN, sorted, unsorted, sweeps, sameX, huge, dense };
+enum class DataShape { empty, one, allNaN, sorted, unsorted, sweeps, sameX, huge, dense, repeated };
 
 inline const char* shapeName(DataShape shape) {
-    constexpr std::array<const char*, 9> names{"empty",  "one point", "all NaN", "sorted",        "unsorted",
-                                               "sweeps", "same X",    "huge",    "dense unsorted"};
+    constexpr std::array<const char*, 10> names{"empty",  "one point", "all NaN", "sorted",         "unsorted",
+                                                "sweeps", "same X",    "huge",    "dense unsorted", "repeated"};
     return names[static_cast<std::size_t>(shape)];
 }
 
@@ -71,6 +71,13 @@ inline DegenerateData degenerateData(DataShape shape, std::optional<std::size_t>
                 break;
             case DataShape::sameX:
                 x = 5;
+                break;
+            case DataShape::repeated:
+                // Every row at one of three places, every column as well: marks drawn again and
+                // again at one place (translucent where a case makes the plot so).
+                x = 40 + 10 * static_cast<double>(i % 3);
+                y = 0.25 * static_cast<double>(i % 3);
+                z = 1 + static_cast<double>(i % 3), w = 2;
                 break;
             case DataShape::huge:
                 // Bars and curves reaching for the largest doubles, both signs, in no order.
