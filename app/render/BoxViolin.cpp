@@ -168,6 +168,9 @@ void fillLayeredCircles(const LayeredMarks& marks, double diameter, const Color&
     std::map<std::uint32_t, std::vector<Point>> byLayers;
     for (std::size_t i = 0; i < marks.at.size(); ++i) byLayers[marks.layers[i]].push_back(marks.at[i]);
     const Path mark = Path::circle({0, 0}, diameter);
+    // The plot's points are many, drawn in sets far smaller: each set is one definition.
+    const std::size_t definitionsFrom = ctx.markDefinitionsFrom();
+    ctx.setMarkDefinitionsFrom(2);
     for (const auto& [layers, at] : byLayers) {
         const Color paint = fill.withAlpha(layeredAlpha(fill.a, layers));
         if (ctx.drawMarks(mark, at, PathDrawingMode::fill, paint, paint, 1)) continue;
@@ -177,6 +180,7 @@ void fillLayeredCircles(const LayeredMarks& marks, double diameter, const Color&
             ctx.drawPath(PathDrawingMode::fill);
         }
     }
+    ctx.setMarkDefinitionsFrom(definitionsFrom);
     ctx.setFillColor(fill);
 }
 

@@ -1407,7 +1407,7 @@ private slots:
         QTest::newRow("bubbles retraced") << "retraced" << int(PlotKind::bubble) << 20000 << 3.0;
         // Every bubble the smallest, each under dozens of others; and 1,000 places each under 20
         // copies of one, translucent.
-        QTest::newRow("smallest bubbles") << "unsized" << int(PlotKind::bubble) << 20000 << 4.0;
+        QTest::newRow("smallest bubbles") << "unsized" << int(PlotKind::bubble) << 20000 << 3.0;
         QTest::newRow("smallest bubbles retraced") << "retraced unsized translucent" << int(PlotKind::bubble)
                                                    << 20000 << 4.0;
     }
