@@ -6,7 +6,8 @@
 // their index, so the same data always draw the same way. Where the picture may be reduced, many
 // outliers or points go to the context as one set of marks, which a bitmap stamps and a screen
 // thins per device pixel. A vector export leaves out the many points and outliers that no printer
-// can show under the others.
+// can show under the others, and writes points repeated on one printer cell once, in the alpha of
+// their layers.
 #include <algorithm>
 #include <cmath>
 #include <map>

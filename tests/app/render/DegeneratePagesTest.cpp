@@ -1,7 +1,8 @@
 // Every plot kind on pages whose plot area runs out (small graphs with large fonts, legends of up to
 // 400 entries, axis ranges beside all the data, layout panels under 0.1 cm, free items thinner
-// still) over empty, single, NaN, unsorted, swept, one-X and huge data, drawn the ways the
-// application draws: on a canvas's screen image and exported as PNG, PDF and SVG. One generated
+// still) over empty, single, NaN, unsorted, swept, one-X and huge data and translucent marks
+// repeated at a few places, drawn the ways the application draws: on a canvas's screen image and
+// exported as PNG, PDF and SVG. One generated
 // table: every kind at every geometry, every data shape and every output at least once, the
 // reproductions users sent, and 10^5 points in a few rows. Nothing may crash or hang, and each
 // output must be what its reader expects: an image of the fitted page, a PNG of the page's pixel

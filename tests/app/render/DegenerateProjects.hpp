@@ -1,7 +1,8 @@
 // Projects whose plot areas run out: graphs small for their font, legends longer than the page,
 // axis ranges beside every value, layout panels a fraction of a millimetre tall and free items
 // thinner still, over data that is empty, a single point, all NaN, thousands of points in any
-// order, sweeps over the same X range, one X value for all, or magnitudes near the largest double.
+// order, sweeps over the same X range, one X value for all, magnitudes near the largest double, or
+// every row at one of three places.
 // Shared by the degenerate page table and the document tests that save and reopen such projects.
 #pragma once
 
