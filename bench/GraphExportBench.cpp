@@ -487,7 +487,7 @@ Document copiedColumns(PlotKind kind, std::size_t copies, bool points) {
 }
 
 // One export: seconds and bytes; with `rsvg`, the SVG drawn by rsvg-convert at 72 dpi too
-// (seconds, and -1 where it failed).
+// (seconds, and -1 where it failed); LUMETRAX_MARKS_KEEP names a folder that keeps the pages.
 struct Exported {
     double seconds = 0;
     std::size_t bytes = 0;
@@ -514,6 +514,13 @@ Exported exportTimed(const Document& d, Format format, bool rsvg) {
     const auto t1 = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     e.rsvgSeconds = status == 0 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count() : -1;
+    // LUMETRAX_MARKS_KEEP: a folder that keeps each page and librsvg's picture of it, to be looked at.
+    if (const char* keep = std::getenv("LUMETRAX_MARKS_KEEP"); keep && status == 0) {
+        static int kept = 0;
+        const std::filesystem::path to = std::filesystem::path(keep) / ("page" + std::to_string(++kept));
+        std::filesystem::copy_file(png, to.string() + ".png", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(file, to.string() + ".svg", std::filesystem::copy_options::overwrite_existing);
+    }
     std::filesystem::remove_all(folder);
     return e;
 }
@@ -550,15 +557,16 @@ static void BM_ExportBubblesOfEmptySizes1M(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportBubblesOfEmptySizes1M)->Arg(pdf)->Arg(svg)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Arguments: the format (1 PDF, 2 SVG) and the plot kind. 500 columns, each a copy of one
-// 20,000-row column, with their data points (10^7 translucent points in slots under a point
-// wide), beside the same plot without the points, in interleaved rounds. Counters: medians of
+// Arguments: the format (1 PDF, 2 SVG), the plot kind and the columns: 500 (or 100), each a copy
+// of one 20,000-row column, with their data points (10^7 translucent points in slots under a
+// point wide), beside the same plot without the points, in interleaved rounds. Counters: medians of
 // seconds, bytes, the ratio of the seconds, and rsvg-convert's seconds on the SVG with points
 // (targets: at most 50 MB, within 120 s).
 static void BM_ExportCopiedColumnsWithPoints(benchmark::State& state) {
     const auto format = static_cast<Format>(state.range(0));
     const auto kind = static_cast<PlotKind>(state.range(1));
-    const Document points = copiedColumns(kind, 500, true), bare = copiedColumns(kind, 500, false);
+    const auto copies = static_cast<std::size_t>(state.range(2));
+    const Document points = copiedColumns(kind, copies, true), bare = copiedColumns(kind, copies, false);
     std::vector<double> pointSeconds, bareSeconds, rsvgSeconds;
     std::size_t pointBytes = 0;
     int round = 0;
@@ -580,9 +588,13 @@ static void BM_ExportCopiedColumnsWithPoints(benchmark::State& state) {
     state.SetLabel(kind == PlotKind::violin ? "violin" : "box");
 }
 BENCHMARK(BM_ExportCopiedColumnsWithPoints)
-    ->Args({pdf, static_cast<int>(PlotKind::violin)})
-    ->Args({svg, static_cast<int>(PlotKind::violin)})
-    ->Args({svg, static_cast<int>(PlotKind::box)})
+    ->Args({pdf, static_cast<int>(PlotKind::violin), 500})
+    ->Args({svg, static_cast<int>(PlotKind::violin), 500})
+    ->Args({svg, static_cast<int>(PlotKind::box), 500})
+    ->Args({pdf, static_cast<int>(PlotKind::violin), 100})
+    ->Args({svg, static_cast<int>(PlotKind::violin), 100})
+    ->Args({pdf, static_cast<int>(PlotKind::box), 100})
+    ->Args({svg, static_cast<int>(PlotKind::box), 100})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
