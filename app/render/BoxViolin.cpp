@@ -141,7 +141,8 @@ std::optional<std::vector<LayeredMarks>> thinnedPoints(const CategoryPoints& poi
         for (std::size_t i = 0; i < at.size(); ++i) {
             if (gone[k][i]) continue;
             own.push_back(at[i]), ownIndex.push_back(std::uint32_t(i));
-            x0 = std::min(x0, at[i].x), y0 = std::min(y0, at[i].y), x1 = std::max(x1, at[i].x), y1 = std::max(y1, at[i].y);
+            x0 = std::min(x0, at[i].x), y0 = std::min(y0, at[i].y), x1 = std::max(x1, at[i].x),
+            y1 = std::max(y1, at[i].y);
         }
         const double grow = diameter / 2 + 1;
         const Rect reached{std::max(x0 - grow, clip.minX()), std::max(y0 - grow, clip.minY()), 0, 0};
@@ -159,7 +160,8 @@ std::optional<std::vector<LayeredMarks>> thinnedPoints(const CategoryPoints& poi
     std::vector<LayeredMarks> kept(categories);
     for (std::size_t k = 0; k < categories; ++k)
         for (std::size_t i = 0; i < points.marks[k].at.size(); ++i)
-            if (!gone[k][i]) kept[k].at.push_back(points.marks[k].at[i]), kept[k].layers.push_back(points.marks[k].layers[i]);
+            if (!gone[k][i])
+                kept[k].at.push_back(points.marks[k].at[i]), kept[k].layers.push_back(points.marks[k].layers[i]);
     return kept;
 }
 

@@ -69,7 +69,8 @@ std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<co
     // Stepping by the golden section of the count (made prime to it) visits every mark once, each
     // soon among others kept all round it.
     const std::size_t n = std::min(centres.size(), diameters.size());
-    if (n < 2) return BubbleCover::leftOut(centres, diameters, area, perUnit, fillAlpha, lineWidth, cellsAlong, outlineAlpha);
+    if (n < 2)
+        return BubbleCover::leftOut(centres, diameters, area, perUnit, fillAlpha, lineWidth, cellsAlong, outlineAlpha);
     auto step = static_cast<std::size_t>(0.6180339887498949 * static_cast<double>(n));
     while (std::gcd(step, n) != 1) ++step;
     std::vector<Point> spread(n);
@@ -84,7 +85,7 @@ std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<co
 }
 
 double cellsAlongFor(const Rect& area, double smallest) {
-    constexpr double cellsPerMark = 16, most = 4096;
+    constexpr double cellsPerMark = 48, most = 4096;
     const double along = std::max(area.width, area.height) * cellsPerMark / smallest;
     return std::isfinite(along) ? std::clamp(along, BubbleCover::cellsAlongAtMost, most)
                                 : (smallest > 0 ? BubbleCover::cellsAlongAtMost : most);

@@ -30,8 +30,9 @@ std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<co
                                     double cellsAlong = BubbleCover::cellsAlongAtMost);
 
 // Cells along the longer side of `area` for the cover of marks `smallest` across at the least:
-// enough that the disc a mark's fill covers whole with a cell to spare is most of the mark
-// (16 cells to its width), from BubbleCover::cellsAlongAtMost up to 4096.
+// enough that the disc a mark's fill covers whole with a cell to spare is nearly all of the mark
+// (48 cells to its width, which keeps marks jittered a few printer cells apart testable), from
+// BubbleCover::cellsAlongAtMost up to 4096.
 double cellsAlongFor(const Rect& area, double smallest);
 
 }  // namespace lumetrax::CoveredMarks

@@ -1053,8 +1053,7 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     if (buried) {
         layered = layeredBubbles(page.points, order.span(), diameter, printer, fillAlpha, color.a);
         const std::vector<double>& sizesAcross = layered.diameters;
-        const double smallest =
-            sizesAcross.empty() ? 1 : *std::min_element(sizesAcross.begin(), sizesAcross.end());
+        const double smallest = sizesAcross.empty() ? 1 : *std::min_element(sizesAcross.begin(), sizesAcross.end());
         // In one colour the order of painting does not show: vector output tests them in an order
         // spread over the plot.
         const Rect area = plotRect.insetBy(-1, -1);

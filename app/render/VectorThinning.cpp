@@ -66,7 +66,8 @@ bool layersPerCell(std::span<const Point> points, double cellsPerUnit, std::uint
         while (end < cells.size() && cells[end].first == cells[k].first) layers[cells[end++].second] = 0;
         if (end - k > 1) {
             any = true;
-            layers[cells[k].second] = static_cast<std::uint32_t>(std::min<std::size_t>(end - k, std::max(mostLayers, 1u)));
+            layers[cells[k].second] =
+                static_cast<std::uint32_t>(std::min<std::size_t>(end - k, std::max(mostLayers, 1u)));
         }
         k = end;
     }

@@ -166,7 +166,8 @@ std::vector<Case> cases() {
     }
     for (PlotKind kind : {PlotKind::scatter, PlotKind::lineSymbol, PlotKind::bubble, PlotKind::box, PlotKind::violin}) {
         const Variant& v = graphClasses()[0][0];
-        const bool svg = static_cast<std::size_t>(std::find(everyKind.begin(), everyKind.end(), kind) - everyKind.begin()) % 2;
+        const bool svg =
+            static_cast<std::size_t>(std::find(everyKind.begin(), everyKind.end(), kind) - everyKind.begin()) % 2;
         repeated(kind, v, svg ? Output::pdf : Output::svg);
         repeated(kind, v, Output::screen);
     }
