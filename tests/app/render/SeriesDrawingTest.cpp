@@ -1410,6 +1410,9 @@ private slots:
         QTest::newRow("smallest bubbles") << "unsized" << int(PlotKind::bubble) << 20000 << 3.0;
         QTest::newRow("smallest bubbles retraced") << "retraced unsized translucent" << int(PlotKind::bubble)
                                                    << 20000 << 4.0;
+        // 1,000 places, each under 20 translucent markers (and their error bars).
+        QTest::newRow("translucent markers retraced") << "retraced translucent" << int(PlotKind::scatter) << 20000
+                                                      << 1.5;
     }
     void vectorExportsThinDenseMarks() {
         QFETCH(QString, shape);
