@@ -10,6 +10,10 @@
 // most 1.5× matplotlib's time, 2.5× its file and 400 MB), with filled markers and with hollow ones.
 // The SVGs of the 10^6-point line, step and scatter pages are drawn by librsvg's rsvg-convert at
 // 72 dpi, which must take them (target: within 60 s each).
+// Translucent marks repeated at one place: a bubble plot of 10^6 rows sized by an empty column
+// beside the same rows sized 1-4 (targets: at most 3 times the file and the time, its SVG drawn by
+// rsvg-convert within 60 s), and violin and box plots of 500 copies of one 20,000-row column with
+// their data points (targets: SVG at most 50 MB, drawn by rsvg-convert within 120 s).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -404,6 +408,194 @@ BENCHMARK(BM_RsvgReads1MPointSVG)
     ->Arg(static_cast<int>(PlotKind::step))
     ->Arg(static_cast<int>(PlotKind::scatter))
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- Translucent marks repeated at one place ----
+
+namespace {
+
+// 10^6 rows (X = row / 1000, Y = 10 sin(2πX / 250) + N(0, 1)) as a bubble plot sized by a column
+// of U(1, 4), or by an empty column (every bubble the smallest, each under dozens of others).
+Document bubbles(bool emptySizes) {
+    const std::size_t n = 1'000'000;
+    std::mt19937_64 random(5);
+    std::normal_distribution<double> noise(0, 1);
+    std::uniform_real_distribution<double> size(1, 4);
+    std::vector<std::optional<double>> xs(n), ys(n), ss(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) * 1e-3;
+        xs[i] = t;
+        ys[i] = 10 * std::sin(t * 2 * 3.141592653589793 / 250) + noise(random);
+        if (!emptySizes) ss[i] = size(random);
+    }
+    Worksheet sheet;
+    sheet.id = Uuid::random();
+    sheet.name = "Book1";
+    for (auto* cells : {&xs, &ys, &ss}) {
+        Column c;
+        c.id = Uuid::random();
+        c.values = Cells(std::move(*cells));
+        sheet.columns.push_back(c);
+    }
+    PlotSpec plot;
+    plot.id = Uuid::random();
+    plot.worksheetID = sheet.id;
+    plot.xColumnID = sheet.columns[0].id;
+    plot.yColumnID = sheet.columns[1].id;
+    plot.sizeColumnID = sheet.columns[2].id;
+    plot.kind = PlotKind::bubble;
+    plot.color = {0.12, 0.47, 0.71, 1};
+    Document d;
+    d.graph.id = Uuid::random();
+    d.graph.name = "Graph1";
+    d.graph.plots = {plot};
+    d.project.worksheets.push_back(std::move(sheet));
+    d.project.graphs.push_back(d.graph);
+    return d;
+}
+
+// A violin (or box) plot of `copies` columns, each the same column of 20,000 values
+// (N(0, 1) from std::mt19937_64(9)), with its data points shown.
+Document copiedColumns(PlotKind kind, std::size_t copies, bool points) {
+    std::mt19937_64 random(9);
+    std::normal_distribution<double> noise(0, 1);
+    std::vector<std::optional<double>> values(20000);
+    for (auto& v : values) v = noise(random);
+    Worksheet sheet;
+    sheet.id = Uuid::random();
+    sheet.name = "Book1";
+    Column c;
+    c.id = Uuid::random();
+    c.values = Cells(std::move(values));
+    sheet.columns.push_back(c);
+    PlotSpec plot;
+    plot.id = Uuid::random();
+    plot.worksheetID = sheet.id;
+    plot.xColumnID = c.id;
+    plot.yColumnID = c.id;
+    plot.kind = kind;
+    plot.boxColumns = std::vector<Uuid>(copies, c.id);
+    plot.showPoints = points;
+    plot.color = {0.12, 0.47, 0.71, 1};
+    Document d;
+    d.graph.id = Uuid::random();
+    d.graph.name = "Graph1";
+    d.graph.plots = {plot};
+    d.project.worksheets.push_back(std::move(sheet));
+    d.project.graphs.push_back(d.graph);
+    return d;
+}
+
+// One export: seconds and bytes; with `rsvg`, the SVG drawn by rsvg-convert at 72 dpi too
+// (seconds, and -1 where it failed); LUMETRAX_MARKS_KEEP names a folder that keeps the pages.
+struct Exported {
+    double seconds = 0;
+    std::size_t bytes = 0;
+    double rsvgSeconds = 0;
+};
+
+Exported exportTimed(const Document& d, Format format, bool rsvg) {
+    Exported e;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::uint8_t> data = format == svg ? GraphExporter::svgData(ExportPage::graph(d.graph), d.project)
+                                                   : GraphExporter::pdfData(ExportPage::graph(d.graph), d.project);
+    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    e.bytes = data.size();
+    if (!rsvg || format != svg) return e;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumetrax-marks-bench";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "page.svg", png = folder / "page.png";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    data = {};
+    const std::string command = "rsvg-convert -f png -o '" + png.string() + "' '" + file.string() + "'";
+    const auto t1 = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    e.rsvgSeconds = status == 0 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count() : -1;
+    // LUMETRAX_MARKS_KEEP: a folder that keeps each page and librsvg's picture of it, to be looked at.
+    if (const char* keep = std::getenv("LUMETRAX_MARKS_KEEP"); keep && status == 0) {
+        static int kept = 0;
+        const std::filesystem::path to = std::filesystem::path(keep) / ("page" + std::to_string(++kept));
+        std::filesystem::copy_file(png, to.string() + ".png", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(file, to.string() + ".svg", std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove_all(folder);
+    return e;
+}
+
+}  // namespace
+
+// Arguments: the format (1 PDF, 2 SVG). The bubble plot of 10^6 rows sized by an empty column
+// beside the same rows sized 1-4, in interleaved rounds. Counters: medians of seconds and bytes
+// of both, their ratios (target: at most 3), and rsvg-convert's seconds on the SVG of the empty
+// sizes (target: within 60).
+static void BM_ExportBubblesOfEmptySizes1M(benchmark::State& state) {
+    const auto format = static_cast<Format>(state.range(0));
+    static const Document sized = bubbles(false), empty = bubbles(true);
+    std::vector<double> sizedSeconds, emptySeconds, rsvgSeconds;
+    std::size_t sizedBytes = 0, emptyBytes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const bool emptyFirst = round++ % 2 == 1;
+        for (bool isEmpty : {emptyFirst, !emptyFirst}) {
+            const Exported e = exportTimed(isEmpty ? empty : sized, format, isEmpty && round == 1);
+            (isEmpty ? emptySeconds : sizedSeconds).push_back(e.seconds);
+            (isEmpty ? emptyBytes : sizedBytes) = e.bytes;
+            if (isEmpty && round == 1 && format == svg) rsvgSeconds.push_back(e.rsvgSeconds);
+        }
+    }
+    state.counters["sized_s"] = median(sizedSeconds);
+    state.counters["empty_s"] = median(emptySeconds);
+    state.counters["time_ratio"] = median(emptySeconds) / median(sizedSeconds);
+    state.counters["sized_bytes"] = static_cast<double>(sizedBytes);
+    state.counters["empty_bytes"] = static_cast<double>(emptyBytes);
+    state.counters["bytes_ratio"] = static_cast<double>(emptyBytes) / static_cast<double>(sizedBytes);
+    state.counters["target_ratio"] = 3;
+    if (format == svg) state.counters["rsvg_s"] = median(rsvgSeconds), state.counters["rsvg_target_s"] = 60;
+}
+BENCHMARK(BM_ExportBubblesOfEmptySizes1M)->Arg(pdf)->Arg(svg)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Arguments: the format (1 PDF, 2 SVG), the plot kind and the columns: 500 (or 100), each a copy
+// of one 20,000-row column, with their data points (10^7 translucent points in slots under a
+// point wide), beside the same plot without the points, in interleaved rounds. Counters: medians of
+// seconds, bytes, the ratio of the seconds, and rsvg-convert's seconds on the SVG with points
+// (targets: at most 50 MB, within 120 s).
+static void BM_ExportCopiedColumnsWithPoints(benchmark::State& state) {
+    const auto format = static_cast<Format>(state.range(0));
+    const auto kind = static_cast<PlotKind>(state.range(1));
+    const auto copies = static_cast<std::size_t>(state.range(2));
+    const Document points = copiedColumns(kind, copies, true), bare = copiedColumns(kind, copies, false);
+    std::vector<double> pointSeconds, bareSeconds, rsvgSeconds;
+    std::size_t pointBytes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const bool bareFirst = round++ % 2 == 1;
+        for (bool isBare : {bareFirst, !bareFirst}) {
+            const Exported e = exportTimed(isBare ? bare : points, format, !isBare && round == 1);
+            (isBare ? bareSeconds : pointSeconds).push_back(e.seconds);
+            if (!isBare) pointBytes = e.bytes;
+            if (!isBare && round == 1 && format == svg) rsvgSeconds.push_back(e.rsvgSeconds);
+        }
+    }
+    state.counters["points_s"] = median(pointSeconds);
+    state.counters["bare_s"] = median(bareSeconds);
+    state.counters["time_ratio"] = median(pointSeconds) / median(bareSeconds);
+    state.counters["bytes"] = static_cast<double>(pointBytes);
+    state.counters["target_bytes"] = 50e6;
+    if (format == svg) state.counters["rsvg_s"] = median(rsvgSeconds), state.counters["rsvg_target_s"] = 120;
+    state.SetLabel(kind == PlotKind::violin ? "violin" : "box");
+}
+BENCHMARK(BM_ExportCopiedColumnsWithPoints)
+    ->Args({pdf, static_cast<int>(PlotKind::violin), 500})
+    ->Args({svg, static_cast<int>(PlotKind::violin), 500})
+    ->Args({svg, static_cast<int>(PlotKind::box), 500})
+    ->Args({pdf, static_cast<int>(PlotKind::violin), 100})
+    ->Args({svg, static_cast<int>(PlotKind::violin), 100})
+    ->Args({pdf, static_cast<int>(PlotKind::box), 100})
+    ->Args({svg, static_cast<int>(PlotKind::box), 100})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // Google Benchmark's own main, unless this process was started as an export child.

@@ -1,8 +1,9 @@
 // A project made from a fuzzer's bytes rather than read from them: one worksheet of generated data
 // and a graph of any kind over it, shown alone, in the panels of a grid layout, or as free items.
 // The bytes choose, in this order: the kind, page width and height, font size, number of plots,
-// rows per plot, the data's shape, fixed axis ranges, the layout, the screen's pixel ratio and the
-// data generator's seed; what is left gives data values of its own. Each choice is taken from a short table whose
+// rows per plot, the data's shape, fixed axis ranges (with, in the same byte, translucent marks
+// repeated at a few places), the layout, the screen's pixel ratio and the data generator's seed;
+// what is left gives data values of its own. Each choice is taken from a short table whose
 // values include the sizes that leave a plot area small, empty or negative, so that such pages with thousands of points
 // come within a few hundred inputs.
 #pragma once
@@ -135,6 +136,14 @@ inline Generated generatedProject(std::span<const std::uint8_t> bytes) {
         if (shape == Shape::gaps && i % 11 == 5) xs[i] = std::nullopt;
     }
 
+    // The axes byte's top bit: translucent marks drawn again and again at three places.
+    const bool repeated = (axes & 128) != 0;
+    if (repeated)
+        for (std::size_t i = 0; i < rows; ++i) {
+            const auto place = static_cast<double>(i % 3);
+            xs[i] = 10 * place, ys[i] = place, zs[i] = 1 + place, ws[i] = 2;
+        }
+
     Project project;
     Worksheet sheet;
     sheet.id = Uuid::random();
@@ -178,6 +187,8 @@ inline Generated generatedProject(std::span<const std::uint8_t> bytes) {
         p.zColumnID = z;
         p.sizeColumnID = w;
         if (axes & 64) p.errorColumnID = w;
+        if (repeated) p.color.a = 0.3;
+        if (repeated && (kind == PlotKind::box || kind == PlotKind::violin)) p.showPoints = true;
         graph.plots.push_back(p);
     }
     project.worksheets.push_back(std::move(sheet));

@@ -6,11 +6,14 @@
 // their index, so the same data always draw the same way. Where the picture may be reduced, many
 // outliers or points go to the context as one set of marks, which a bitmap stamps and a screen
 // thins per device pixel. A vector export leaves out the many points and outliers that no printer
-// can show under the others.
+// can show under the others, and writes points repeated on one printer cell once, in the alpha of
+// their layers.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
-#include "app/render/BubbleCover.hpp"
+#include "app/render/CoveredMarks.hpp"
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/ScreenOutput.hpp"
 #include "app/render/VectorThinning.hpp"
@@ -21,10 +24,6 @@ namespace {
 
 constexpr double sqrtTwoPi = 2.5066282746310002;
 constexpr int densityPoints = 81;
-// A vector export tests the cover of its dots on cells this many to a dot's width (the inner disc
-// counted as covered shrinks by a cell or two on each side), at most this many along the plot.
-constexpr double coverCellsPerDot = 16;
-constexpr double mostCoverCells = 4096;
 // Up to this many values the density is summed term by term; beyond, from a table of the kernel.
 constexpr std::size_t exactDensityLimit = 10000;
 // The table's steps per bandwidth, and how far it reaches: at 9 bandwidths the kernel has fallen
@@ -49,40 +48,143 @@ bool drawnAsSet(const Path& mark, const std::vector<Point>& at, PathDrawingMode 
     return ctx.drawMarks(mark, at, mode, fill, stroke, lineWidth);
 }
 
-// On vector output, of many translucent dots of one colour those that the others cover everywhere
-// they paint, so deeply that under half a level of 255 shows through, on cells of the printer's
-// grid or coarser: one colour paints the same in any order, so such a dot changes nothing a
-// printer shows. `clip` holds all that is drawn. Fewer dots stay as they are. Returns whether any
-// was left out.
-bool leaveOutBuried(std::vector<Point>& at, double diameter, const Color& fill, const Rect& clip,
-                    const DrawingContext& ctx) {
-    if (at.size() < DrawingContext::markDefinitionMinimum) return false;
-    const double grid = vectorThinningGrid(ctx);
-    if (!std::isfinite(grid)) return false;
-    const std::vector<double> diameters(at.size(), diameter);
-    const double cellsAlong =
-        std::clamp(std::max(clip.width, clip.height) * coverCellsPerDot / diameter, 768.0, mostCoverCells);
-    const std::vector<bool> out = BubbleCover::leftOut(at, diameters, clip, grid, fill.a, 0, cellsAlong);
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < at.size(); ++k)
-        if (!out[k]) at[kept++] = at[k];
-    const bool thinned = kept < at.size();
-    at.resize(kept);
-    return thinned;
-}
-
 // Filled circles of one diameter at the points, translucent in the fill colour already set.
-void fillCircles(std::vector<Point>& at, double diameter, const Color& fill, const Rect& clip, DrawingContext& ctx) {
-    // Once some are left out the file differs anyway: the rest go as one set of marks, which a
-    // vector file writes once and places at each point.
+void fillCircles(const std::vector<Point>& at, double diameter, const Color& fill, DrawingContext& ctx) {
     const Path mark = Path::circle({0, 0}, diameter);
-    if (leaveOutBuried(at, diameter, fill, clip, ctx) && ctx.drawMarks(mark, at, PathDrawingMode::fill, fill, fill, 1))
-        return;
     if (drawnAsSet(mark, at, PathDrawingMode::fill, fill, fill, 1, ctx)) return;
     for (const Point& p : at) {
         ctx.addPath(Path::circle(p, diameter));
         ctx.drawPath(PathDrawingMode::fill);
     }
+}
+
+// The data points of every category as a plot draws them, those of one printer cell made one
+// of their layers, and the bounds of what the plot paints in another colour than its own (the
+// white of a median circle or a mean square) between them.
+struct CategoryPoints {
+    std::vector<LayeredMarks> marks;  // per category; empty where its points are not drawn
+    std::vector<Rect> opaque;
+    std::size_t total = 0;  // points before merging
+    bool merged = false;
+
+    CategoryPoints(std::size_t categories) : marks(categories) {}
+    void add(std::size_t k, const std::vector<Point>& at, double grid, double alpha) {
+        total += at.size();
+        if (layersPerCell(at, grid, layersToOpaque(alpha), marks[k])) {
+            merged = true;
+            return;
+        }
+        marks[k].at = at;
+        marks[k].layers.assign(at.size(), 1);
+    }
+};
+
+// On vector output, the data points of all categories to write: per category the marks of
+// CategoryPoints less those that others cover everywhere they paint so deeply that under half a
+// level of 255 shows through, on cells of the printer's grid or coarser. Everything a box or
+// violin plot paints is of the plot's colour but the white shapes, and one colour paints the same
+// in any order: a mark the white shapes do not touch is tested against such marks of every
+// category. A mark they touch is tested against the marks of its own category alone, drawn with
+// nothing between them: the white parts what lies under it from what lies over it. `clip` holds
+// all that is drawn. None where fewer points than make a set of marks are drawn, or where nothing
+// would be merged or left out: those are drawn as they always were.
+std::optional<std::vector<LayeredMarks>> thinnedPoints(const CategoryPoints& points, double diameter, double alpha,
+                                                       const Rect& clip, double grid) {
+    if (!std::isfinite(grid) || points.total < DrawingContext::markDefinitionMinimum || !(diameter > 0))
+        return std::nullopt;
+    const double cellsAlong = CoveredMarks::cellsAlongFor(clip, diameter);
+    std::vector<Rect> opaque = points.opaque;
+    std::sort(opaque.begin(), opaque.end(), [](const Rect& a, const Rect& b) { return a.minX() < b.minX(); });
+    double widest = 0;
+    for (const Rect& r : opaque) widest = std::max(widest, r.width);
+    const double reach = diameter / 2 + 0.5;
+    auto touchesWhite = [&](Point p) {
+        auto it = std::lower_bound(opaque.begin(), opaque.end(), p.x - reach - widest,
+                                   [](const Rect& r, double x) { return r.minX() < x; });
+        for (; it != opaque.end() && it->minX() <= p.x + reach; ++it)
+            if (p.x >= it->minX() - reach && p.x <= it->maxX() + reach && p.y >= it->minY() - reach &&
+                p.y <= it->maxY() + reach)
+                return true;
+        return false;
+    };
+    // Per category, which of its marks the white shapes touch and which are left out.
+    const std::size_t categories = points.marks.size();
+    std::vector<std::vector<bool>> touched(categories), gone(categories);
+    std::vector<Point> free;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> freeOf;  // category, mark
+    for (std::size_t k = 0; k < categories; ++k) {
+        const std::vector<Point>& at = points.marks[k].at;
+        touched[k].resize(at.size());
+        gone[k].assign(at.size(), false);
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            touched[k][i] = touchesWhite(at[i]);
+            if (!touched[k][i]) free.push_back(at[i]), freeOf.push_back({std::uint32_t(k), std::uint32_t(i)});
+        }
+    }
+    bool changed = points.merged;
+    {
+        const std::vector<double> diameters(free.size(), diameter);
+        const std::vector<bool> out =
+            CoveredMarks::leftOutInAnyOrder(free, diameters, clip, grid, alpha, 0, 1, cellsAlong);
+        for (std::size_t j = 0; j < free.size(); ++j)
+            if (out[j]) gone[freeOf[j].first][freeOf[j].second] = true, changed = true;
+    }
+    // The touched marks of a category, against its marks kept so far (which stay, whatever this
+    // test says of them), within what they reach of the clip.
+    std::vector<Point> own;
+    std::vector<std::uint32_t> ownIndex;
+    for (std::size_t k = 0; k < categories; ++k) {
+        const std::vector<Point>& at = points.marks[k].at;
+        if (std::find(touched[k].begin(), touched[k].end(), true) == touched[k].end()) continue;
+        own.clear(), ownIndex.clear();
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            if (gone[k][i]) continue;
+            own.push_back(at[i]), ownIndex.push_back(std::uint32_t(i));
+            x0 = std::min(x0, at[i].x), y0 = std::min(y0, at[i].y), x1 = std::max(x1, at[i].x),
+            y1 = std::max(y1, at[i].y);
+        }
+        const double grow = diameter / 2 + 1;
+        const Rect reached{std::max(x0 - grow, clip.minX()), std::max(y0 - grow, clip.minY()), 0, 0};
+        const Rect area{reached.x, reached.y, std::min(x1 + grow, clip.maxX()) - reached.x,
+                        std::min(y1 + grow, clip.maxY()) - reached.y};
+        if (own.size() < 2 || !(area.width > 0) || !(area.height > 0)) continue;
+        const std::vector<double> diameters(own.size(), diameter);
+        const std::vector<bool> out = CoveredMarks::leftOutInAnyOrder(own, diameters, area, grid, alpha, 0, 1,
+                                                                      CoveredMarks::cellsAlongFor(area, diameter));
+        for (std::size_t j = 0; j < own.size(); ++j)
+            if (out[j] && touched[k][ownIndex[j]]) gone[k][ownIndex[j]] = true, changed = true;
+    }
+    if (!changed) return std::nullopt;
+    // The kept marks of each category, in their order.
+    std::vector<LayeredMarks> kept(categories);
+    for (std::size_t k = 0; k < categories; ++k)
+        for (std::size_t i = 0; i < points.marks[k].at.size(); ++i)
+            if (!gone[k][i])
+                kept[k].at.push_back(points.marks[k].at[i]), kept[k].layers.push_back(points.marks[k].layers[i]);
+    return kept;
+}
+
+// A category's marks from thinnedPoints: filled circles, those of one number of layers together
+// in the alpha of their layers; the fill colour is `fill` again afterwards.
+void fillLayeredCircles(const LayeredMarks& marks, double diameter, const Color& fill, DrawingContext& ctx) {
+    std::map<std::uint32_t, std::vector<Point>> byLayers;
+    for (std::size_t i = 0; i < marks.at.size(); ++i) byLayers[marks.layers[i]].push_back(marks.at[i]);
+    const Path mark = Path::circle({0, 0}, diameter);
+    // The plot's points are many, drawn in sets far smaller: each set is one definition.
+    const std::size_t definitionsFrom = ctx.markDefinitionsFrom();
+    ctx.setMarkDefinitionsFrom(2);
+    for (const auto& [layers, at] : byLayers) {
+        const Color paint = fill.withAlpha(layeredAlpha(fill.a, layers));
+        if (ctx.drawMarks(mark, at, PathDrawingMode::fill, paint, paint, 1)) continue;
+        ctx.setFillColor(paint);
+        for (const Point& p : at) {
+            ctx.addPath(Path::circle(p, diameter));
+            ctx.drawPath(PathDrawingMode::fill);
+        }
+    }
+    ctx.setMarkDefinitionsFrom(definitionsFrom);
+    ctx.setFillColor(fill);
 }
 
 // The sum of the Gaussian kernel over the values at each of the points, each term read from a
@@ -137,14 +239,43 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
     const bool showPoints = plot.showPoints.value_or(false);
     // The series are clipped to the plot grown by a point.
     const Rect clip = plotRect.insetBy(-1, -1);
+    // A category is drawn where its place and its box all map.
+    auto drawnAt = [&](std::size_t k) -> std::optional<double> {
+        const std::optional<double> xc = mx.map(static_cast<double>(k + 1));
+        const BoxStats& st = boxes[k].stats;
+        if (!xc || !my.map(st.q1) || !my.map(st.q3) || !my.map(st.median) || !my.map(st.whiskerLow) ||
+            !my.map(st.whiskerHigh))
+            return std::nullopt;
+        return xc;
+    };
+    auto pointsOf = [&](std::size_t k, double x) {
+        std::vector<Point> at;
+        const std::vector<double>& data = boxes[k].data;
+        for (std::size_t j = 0; j < data.size(); ++j)
+            if (const std::optional<double> y = my.map(data[j])) at.push_back({x + w * jitter(j) * 0.7, *y});
+        return at;
+    };
+    constexpr double pointDiameter = 3.2, pointAlpha = 0.6;
+    // On vector output the points of all categories are thinned together first.
+    std::optional<std::vector<LayeredMarks>> thinned;
+    if (const double grid = vectorThinningGrid(ctx); showPoints && std::isfinite(grid)) {
+        CategoryPoints points(boxes.size());
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            const std::optional<double> x = drawnAt(k);
+            if (!x) continue;
+            if (const std::optional<double> mean = my.map(boxes[k].stats.mean))
+                points.opaque.push_back(Rect{*x - 2.5, *mean - 2.5, 5, 5}.insetBy(-lineWidth / 2, -lineWidth / 2));
+            points.add(k, pointsOf(k, *x), grid, pointAlpha);
+        }
+        thinned = thinnedPoints(points, pointDiameter, pointAlpha, clip, grid);
+    }
     std::vector<Point> kept;
     for (std::size_t k = 0; k < boxes.size(); ++k) {
-        const std::optional<double> xc = mx.map(static_cast<double>(k + 1));
+        const std::optional<double> xc = drawnAt(k);
         if (!xc) continue;
         const BoxStats& st = boxes[k].stats;
         const std::optional<double> q1 = my.map(st.q1), q3 = my.map(st.q3), median = my.map(st.median),
                                     low = my.map(st.whiskerLow), high = my.map(st.whiskerHigh);
-        if (!q1 || !q3 || !median || !low || !high) continue;
         const double x = *xc;
         const double top = std::min(*q1, *q3), bottom = std::max(*q1, *q3);
         const Rect box{x - w / 2, top, w, bottom - top};
@@ -186,13 +317,12 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
             }
         }
         if (showPoints) {
-            const Color fill = color.withAlpha(0.6);
+            const Color fill = color.withAlpha(pointAlpha);
             ctx.setFillColor(fill);
-            const std::vector<double>& data = boxes[k].data;
-            at.clear();
-            for (std::size_t j = 0; j < data.size(); ++j)
-                if (const std::optional<double> y = my.map(data[j])) at.push_back({x + w * jitter(j) * 0.7, *y});
-            fillCircles(at, 3.2, fill, clip, ctx);
+            if (thinned)
+                fillLayeredCircles((*thinned)[k], pointDiameter, fill, ctx);
+            else
+                fillCircles(pointsOf(k, x), pointDiameter, fill, ctx);
         }
     }
     ctx.restoreGState();
@@ -253,21 +383,21 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
                                DrawingContext& ctx) {
     const bool showPoints = plot.showPoints.value_or(false);
     const Rect clip = plotRect.insetBy(-1, -1);
-    for (std::size_t k = 0; k < boxes.size(); ++k) {
-        const std::optional<double> xc = mx.map(static_cast<double>(k + 1));
-        if (!xc) continue;
-        const double x = *xc;
-        const BoxStats& st = boxes[k].stats;
-        const std::vector<double> computed = boxes[k].density ? std::vector<double>() : violinDensity(boxes[k].data, st);
-        const std::vector<double>& density = boxes[k].density ? *boxes[k].density : computed;
-        if (density.size() != densityPoints) continue;
+    // Per category its density where not remembered, worked out once for both passes below.
+    std::vector<std::vector<double>> computed(boxes.size());
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        if (!boxes[k].density && mx.map(static_cast<double>(k + 1)))
+            computed[k] = violinDensity(boxes[k].data, boxes[k].stats);
+    // The two sides of a category's outline at x; none where the category is not drawn.
+    auto sidesOf = [&](std::size_t k, double x, std::vector<Point>& right, std::vector<Point>& left) {
+        right.clear(), left.clear();
+        const std::vector<double>& density = boxes[k].density ? *boxes[k].density : computed[k];
+        if (density.size() != densityPoints) return false;
         double lo = INFINITY, hi = -INFINITY;
         for (double value : boxes[k].data)
             if (std::isfinite(value)) lo = std::min(lo, value), hi = std::max(hi, value);
-
         double dmax = *std::max_element(density.begin(), density.end());
         if (dmax <= 1e-300) dmax = 1e-300;
-        std::vector<Point> right, left;
         for (int j = 0; j < densityPoints; ++j) {
             const std::optional<double> py = my.map(lo + (hi - lo) * j / (densityPoints - 1));
             if (!py) continue;
@@ -275,7 +405,43 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
             right.push_back({x + u, *py});
             left.push_back({x - u, *py});
         }
-        if (right.size() < 2) continue;
+        return right.size() >= 2;
+    };
+    auto pointsOf = [&](std::size_t k, double x) {
+        // The jitter counts the finite values only.
+        std::vector<Point> at;
+        std::size_t j = 0;
+        for (double value : boxes[k].data) {
+            if (!std::isfinite(value)) continue;
+            if (const std::optional<double> y = my.map(value)) at.push_back({x + jitter(j) * w * 0.25, *y});
+            ++j;
+        }
+        return at;
+    };
+    constexpr double pointDiameter = 2.8, pointAlpha = 0.6;
+    std::vector<Point> right, left;
+    // On vector output the points of all categories are thinned together first.
+    std::optional<std::vector<LayeredMarks>> thinned;
+    if (const double grid = vectorThinningGrid(ctx); showPoints && std::isfinite(grid)) {
+        CategoryPoints points(boxes.size());
+        const double lineWidth = std::max(plot.lineWidth, 0.75);
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            const std::optional<double> x = mx.map(static_cast<double>(k + 1));
+            if (!x || !sidesOf(k, *x, right, left)) continue;
+            const BoxStats& st = boxes[k].stats;
+            const std::optional<double> median = my.map(st.median);
+            if (median && my.map(st.q1) && my.map(st.q3))
+                points.opaque.push_back(Rect{*x - 2.5, *median - 2.5, 5, 5}.insetBy(-lineWidth / 2, -lineWidth / 2));
+            points.add(k, pointsOf(k, *x), grid, pointAlpha);
+        }
+        thinned = thinnedPoints(points, pointDiameter, pointAlpha, clip, grid);
+    }
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const std::optional<double> xc = mx.map(static_cast<double>(k + 1));
+        if (!xc) continue;
+        const double x = *xc;
+        const BoxStats& st = boxes[k].stats;
+        if (!sidesOf(k, x, right, left)) continue;
         Path::Builder outline;
         outline.move(right.front());
         for (std::size_t j = 1; j < right.size(); ++j) outline.addLine(right[j]);
@@ -299,17 +465,12 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
             ctx.drawPath(PathDrawingMode::fillStroke);
         }
         if (showPoints) {
-            const Color fill = color.withAlpha(0.6);
+            const Color fill = color.withAlpha(pointAlpha);
             ctx.setFillColor(fill);
-            // The jitter counts the finite values only.
-            std::vector<Point> at;
-            std::size_t j = 0;
-            for (double value : boxes[k].data) {
-                if (!std::isfinite(value)) continue;
-                if (const std::optional<double> y = my.map(value)) at.push_back({x + jitter(j) * w * 0.25, *y});
-                ++j;
-            }
-            fillCircles(at, 2.8, fill, clip, ctx);
+            if (thinned)
+                fillLayeredCircles((*thinned)[k], pointDiameter, fill, ctx);
+            else
+                fillCircles(pointsOf(k, x), pointDiameter, fill, ctx);
         }
     }
 }

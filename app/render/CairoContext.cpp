@@ -911,7 +911,7 @@ bool CairoContext::drawBars(std::span<const Rect> bars, const Color& fill, const
 
 bool CairoContext::placeMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                               const Color& stroke, double lineWidth) {
-    if (at.size() < markDefinitionMinimum || mark.empty()) return false;
+    if (at.size() < markDefinitionsFrom() || mark.empty()) return false;
     for (const Point& p : at)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
 
@@ -979,7 +979,7 @@ bool CairoContext::placeMarks(const Path& mark, std::span<const Point> at, PathD
 
 bool CairoContext::showMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                              double lineWidth) {
-    if (at.size() < markDefinitionMinimum || mark.empty()) return false;
+    if (at.size() < markDefinitionsFrom() || mark.empty()) return false;
     for (const Point& p : at)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     const std::optional<cairo_rectangle_t> bounds = markExtents(cr_, mark, lineWidth);

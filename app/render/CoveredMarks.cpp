@@ -64,11 +64,13 @@ bool shown(const PlotSpec& plot, std::span<const Point> points, double alpha, co
 }
 
 std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
-                                    double perUnit, double fillAlpha, double lineWidth, double outlineAlpha) {
+                                    double perUnit, double fillAlpha, double lineWidth, double outlineAlpha,
+                                    double cellsAlong) {
     // Stepping by the golden section of the count (made prime to it) visits every mark once, each
     // soon among others kept all round it.
     const std::size_t n = std::min(centres.size(), diameters.size());
-    if (n < 2) return BubbleCover::leftOut(centres, diameters, area, perUnit, fillAlpha, lineWidth, BubbleCover::cellsAlongAtMost, outlineAlpha);
+    if (n < 2)
+        return BubbleCover::leftOut(centres, diameters, area, perUnit, fillAlpha, lineWidth, cellsAlong, outlineAlpha);
     auto step = static_cast<std::size_t>(0.6180339887498949 * static_cast<double>(n));
     while (std::gcd(step, n) != 1) ++step;
     std::vector<Point> spread(n);
@@ -76,10 +78,17 @@ std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<co
     for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n)
         spread[k] = centres[at], across[k] = diameters[at];
     const std::vector<bool> left =
-        BubbleCover::leftOut(spread, across, area, perUnit, fillAlpha, lineWidth, BubbleCover::cellsAlongAtMost, outlineAlpha);
+        BubbleCover::leftOut(spread, across, area, perUnit, fillAlpha, lineWidth, cellsAlong, outlineAlpha);
     std::vector<bool> out(n, false);
     for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n) out[at] = left[k];
     return out;
+}
+
+double cellsAlongFor(const Rect& area, double smallest) {
+    constexpr double cellsPerMark = 48, most = 4096;
+    const double along = std::max(area.width, area.height) * cellsPerMark / smallest;
+    return std::isfinite(along) ? std::clamp(along, BubbleCover::cellsAlongAtMost, most)
+                                : (smallest > 0 ? BubbleCover::cellsAlongAtMost : most);
 }
 
 }  // namespace lumetrax::CoveredMarks

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "app/render/BubbleCover.hpp"
 #include "app/render/Geometry.hpp"
 #include "core/model/PlotSpec.hpp"
 
@@ -25,6 +26,13 @@ bool shown(const PlotSpec& plot, std::span<const Point> points, double alpha, co
 // order spread over the whole list: marks taken in their own order along a curve, or across the
 // plot, each reach a little past all those before them, and every one would be kept.
 std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
-                                    double perUnit, double fillAlpha, double lineWidth, double outlineAlpha = 1);
+                                    double perUnit, double fillAlpha, double lineWidth, double outlineAlpha = 1,
+                                    double cellsAlong = BubbleCover::cellsAlongAtMost);
+
+// Cells along the longer side of `area` for the cover of marks `smallest` across at the least:
+// enough that the disc a mark's fill covers whole with a cell to spare is nearly all of the mark
+// (48 cells to its width, which keeps marks jittered a few printer cells apart testable), from
+// BubbleCover::cellsAlongAtMost up to 4096.
+double cellsAlongFor(const Rect& area, double smallest);
 
 }  // namespace lumetrax::CoveredMarks

@@ -9,6 +9,7 @@
 // baseline lying the line's largest ascent below. Images are drawn upright.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -121,11 +122,19 @@ public:
     // Below this many equal marks a vector file gains little from one definition, and editors
     // show each mark as a path of its own, as files written before the definitions did.
     static constexpr std::size_t markDefinitionMinimum = 1000;
+    // The fewest marks drawMarks writes as one definition on vector output: markDefinitionMinimum,
+    // unless a drawer whose marks together are that many or more, drawn in smaller sets (of one
+    // alpha each, in their order), lowers it while it draws them.
+    std::size_t markDefinitionsFrom() const { return markDefinitionsFrom_; }
+    void setMarkDefinitionsFrom(std::size_t fewest) { markDefinitionsFrom_ = std::max<std::size_t>(fewest, 1); }
 
     // Grid columns per user unit along x, as finely as this output can show detail under the
     // current transform: device pixels on a bitmap, tenths of a point on vector output. Drawers
     // of very dense data thin it to this grid. Contexts without a pixel grid keep this answer.
     virtual double resolution() const { return 10; }
+
+private:
+    std::size_t markDefinitionsFrom_ = markDefinitionMinimum;
 };
 
 }  // namespace lumetrax

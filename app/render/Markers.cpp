@@ -3,6 +3,8 @@
 // pattern of a line style scaled by the line width.
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "app/render/PlotRenderer.hpp"
 #include "app/render/VectorThinning.hpp"
@@ -67,6 +69,25 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
     if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
         lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
         at = kept;
+    // Translucent marks of one colour (filled, or lines) on one cell are one mark in the alpha of
+    // their layers; the sets of one alpha are each defined once, however small.
+    LayeredMarks layered;
+    if (color.a < 1 && (plot.symbolFilled || linesOnly) && at.size() >= DrawingContext::markDefinitionMinimum &&
+        layersPerCell(at, vectorThinningGrid(ctx), layersToOpaque(color.a), layered)) {
+        std::map<std::uint32_t, std::vector<Point>> byLayers;
+        for (std::size_t i = 0; i < layered.at.size(); ++i) byLayers[layered.layers[i]].push_back(layered.at[i]);
+        const std::size_t definitionsFrom = ctx.markDefinitionsFrom();
+        ctx.setMarkDefinitionsFrom(2);
+        for (const auto& [layers, points] : byLayers) {
+            const Color paint = color.withAlpha(layeredAlpha(color.a, layers));
+            if (ctx.drawMarks(mark, points, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke, paint,
+                              paint, std::max(0.12 * plot.symbolSize, 0.6)))
+                continue;
+            for (const Point& p : points) drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, paint, ctx);
+        }
+        ctx.setMarkDefinitionsFrom(definitionsFrom);
+        return;
+    }
     if (ctx.drawMarks(mark, at, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke,
                       plot.symbolFilled ? color : Color::white(), color, std::max(0.12 * plot.symbolSize, 0.6)))
         return;

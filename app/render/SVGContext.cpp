@@ -690,7 +690,7 @@ void SVGContext::stroke(const Rect& rect) {
 
 bool SVGContext::drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                            const Color& stroke, double lineWidth) {
-    if (at.size() < markDefinitionMinimum) return false;
+    if (at.size() < markDefinitionsFrom()) return false;
     // A coordinate that is not finite is written 0 point by point, which a placement cannot copy.
     for (const Point& p : at)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;

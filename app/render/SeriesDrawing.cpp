@@ -52,6 +52,49 @@ constexpr Color maskRed{1.0, 0x3B / 255.0, 0x30 / 255.0, 1.0};
 
 // Fewer bubbles than this are all drawn, whatever the output.
 constexpr std::size_t fewestBubblesLeftOut = 2000;
+
+// The bubbles of a vector page in drawing order, those of one diameter on one cell of the
+// printer's grid made one bubble of their layers (merged: whether any were).
+struct VectorBubbles {
+    std::vector<Point> at;
+    std::vector<double> diameters;
+    std::vector<std::uint32_t> layers;
+    bool merged = false;
+};
+
+template <class Diameter>
+VectorBubbles layeredBubbles(std::span<const Point> points, std::span<const std::size_t> order,
+                             const Diameter& diameter, double printer, double fillAlpha, double lineAlpha) {
+    VectorBubbles out;
+    const std::size_t n = order.size();
+    out.at.reserve(n);
+    out.diameters.reserve(n);
+    out.layers.reserve(n);
+    // Past these many layers what shows through the fill and the outline is under half a level.
+    const std::uint32_t most = std::max(layersToOpaque(fillAlpha), layersToOpaque(lineAlpha));
+    std::vector<Point> run;
+    LayeredMarks merged;
+    // Bubbles of one diameter follow one another in the drawing order (by size).
+    for (std::size_t j = 0; j < n;) {
+        const double d = diameter(order[j]);
+        std::size_t end = j + 1;
+        while (end < n && diameter(order[end]) == d) ++end;
+        run.clear();
+        for (std::size_t i = j; i < end; ++i) run.push_back(points[order[i]]);
+        if (end - j >= 2 && layersPerCell(run, printer, most, merged)) {
+            out.merged = true;
+            out.at.insert(out.at.end(), merged.at.begin(), merged.at.end());
+            out.layers.insert(out.layers.end(), merged.layers.begin(), merged.layers.end());
+            out.diameters.insert(out.diameters.end(), merged.at.size(), d);
+        } else {
+            out.at.insert(out.at.end(), run.begin(), run.end());
+            out.layers.insert(out.layers.end(), run.size(), 1);
+            out.diameters.insert(out.diameters.end(), run.size(), d);
+        }
+        j = end;
+    }
+    return out;
+}
 // Passes over the bubbles go to more threads, a few at most, from this many bubbles per thread.
 constexpr std::size_t fewestBubblesPerThread = 1 << 16;
 constexpr std::size_t mostBubbleThreads = 4;
@@ -1001,23 +1044,30 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     auto diameter = [&](std::size_t k) { return across.empty() ? diameterOf(sizeAt(k)) : across[k]; };
 
     // On vector output, bubbles buried under enough others are left out as well, found on the
-    // printer's grid; the rest are written as they are, in their order.
+    // printer's grid; the rest are written as they are, in their order. Bubbles of one diameter
+    // on one printer cell are first made one, of the alpha of their layers.
     const double printer = std::isfinite(grid) ? grid : vectorThinningGrid(ctx);
     const bool buried = !dense && std::isfinite(printer) && n >= fewestBubblesLeftOut;
     std::vector<bool> leftOut;
-    if (dense || buried) {
+    VectorBubbles layered;
+    if (buried) {
+        layered = layeredBubbles(page.points, order.span(), diameter, printer, fillAlpha, color.a);
+        const std::vector<double>& sizesAcross = layered.diameters;
+        const double smallest = sizesAcross.empty() ? 1 : *std::min_element(sizesAcross.begin(), sizesAcross.end());
+        // In one colour the order of painting does not show: vector output tests them in an order
+        // spread over the plot.
+        const Rect area = plotRect.insetBy(-1, -1);
+        leftOut = CoveredMarks::leftOutInAnyOrder(layered.at, sizesAcross, area, printer, fillAlpha, lineWidth, color.a,
+                                                  CoveredMarks::cellsAlongFor(area, smallest));
+    } else if (dense) {
         BubbleBuffer<Point> centres(n);
         BubbleBuffer<double> diameters(n);
         inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
             for (std::size_t j = first; j < last; ++j)
                 centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
         });
-        // In one colour the order of painting does not show: vector output tests them in an order
-        // spread over the plot.
-        leftOut = buried ? CoveredMarks::leftOutInAnyOrder(centres.span(), diameters.span(), plotRect.insetBy(-1, -1),
-                                                           printer, fillAlpha, lineWidth, color.a)
-                         : BubbleCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), printer,
-                                                fillAlpha, lineWidth, BubbleCover::cellsAlongAtMost, color.a);
+        leftOut = BubbleCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), printer, fillAlpha,
+                                       lineWidth, BubbleCover::cellsAlongAtMost, color.a);
     }
 
     ctx.saveGState();
@@ -1030,9 +1080,34 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
     };
     if (leftOut.empty()) {
         for (std::size_t k : order) draw(page.points[k], diameter(k));
+    } else if (buried && !layered.merged) {
+        for (std::size_t j = 0; j < layered.at.size(); ++j)
+            if (!leftOut[j]) draw(layered.at[j], layered.diameters[j]);
     } else if (buried) {
-        for (std::size_t j = 0; j < n; ++j)
-            if (!leftOut[j]) draw(page.points[order[j]], diameter(order[j]));
+        // Of one colour, the bubbles kept go in sets of one diameter and one number of layers,
+        // each set written as one mark placed at its points where it is large enough.
+        std::vector<std::pair<std::pair<double, std::uint32_t>, std::vector<Point>>> sets;
+        std::map<std::pair<double, std::uint32_t>, std::size_t> setOf;
+        for (std::size_t j = 0; j < layered.at.size(); ++j) {
+            if (leftOut[j]) continue;
+            const std::pair<double, std::uint32_t> key{layered.diameters[j], layered.layers[j]};
+            const auto [it, fresh] = setOf.try_emplace(key, sets.size());
+            if (fresh) sets.push_back({key, {}});
+            sets[it->second].second.push_back(layered.at[j]);
+        }
+        for (const auto& [key, at] : sets) {
+            const auto [d, layers] = key;
+            const Color fill = color.withAlpha(layeredAlpha(fillAlpha, layers));
+            const Color stroke = color.withAlpha(layeredAlpha(color.a, layers));
+            if (ctx.drawMarks(Path::circle({0, 0}, d), at, PathDrawingMode::fillStroke, fill, stroke, lineWidth))
+                continue;
+            for (const Point& p : at) {
+                ctx.setFillColor(fill);
+                ctx.setStrokeColor(stroke);
+                ctx.addPath(Path::circle(p, d));
+                ctx.drawPath(PathDrawingMode::fillStroke);
+            }
+        }
     } else {
         // The bubbles kept are stamped, those of one size together: their diameters and centres
         // rounded to a third of a device pixel (on cairo's own rows, which it samples fifteen to a

@@ -43,4 +43,52 @@ bool lastMarkPerCell(std::span<const Point> points, double cellsPerUnit, std::ve
     return true;
 }
 
+bool layersPerCell(std::span<const Point> points, double cellsPerUnit, std::uint32_t mostLayers, LayeredMarks& out) {
+    if (!std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || points.size() < 2) return false;
+    constexpr double reach = 2147483647.0;
+    // (cell, index) sorted: each cell's points together, its first one first.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;
+    if (points.size() >= 0xffffffffu) return false;
+    cells.reserve(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const double cx = std::floor(points[k].x * cellsPerUnit), cy = std::floor(points[k].y * cellsPerUnit);
+        if (!(std::abs(cx) < reach && std::abs(cy) < reach)) continue;
+        const auto column = static_cast<std::uint32_t>(static_cast<std::int32_t>(cx));
+        const auto row = static_cast<std::uint32_t>(static_cast<std::int32_t>(cy));
+        cells.emplace_back(std::uint64_t(column) << 32 | row, static_cast<std::uint32_t>(k));
+    }
+    std::sort(cells.begin(), cells.end());
+    // Per point, the layers it stands for: 0 where an earlier point of its cell stands for it.
+    std::vector<std::uint32_t> layers(points.size(), 1);
+    bool any = false;
+    for (std::size_t k = 0; k < cells.size();) {
+        std::size_t end = k + 1;
+        while (end < cells.size() && cells[end].first == cells[k].first) layers[cells[end++].second] = 0;
+        if (end - k > 1) {
+            any = true;
+            layers[cells[k].second] =
+                static_cast<std::uint32_t>(std::min<std::size_t>(end - k, std::max(mostLayers, 1u)));
+        }
+        k = end;
+    }
+    if (!any) return false;
+    LayeredMarks merged;
+    for (std::size_t k = 0; k < points.size(); ++k)
+        if (layers[k] > 0) merged.at.push_back(points[k]), merged.layers.push_back(layers[k]);
+    out = std::move(merged);
+    return true;
+}
+
+double layeredAlpha(double alpha, std::uint32_t layers) {
+    const double a = std::clamp(alpha, 0.0, 1.0);
+    return layers <= 1 ? a : 1 - std::pow(1 - a, static_cast<double>(layers));
+}
+
+std::uint32_t layersToOpaque(double alpha) {
+    const double a = std::clamp(alpha, 0.0, 1.0);
+    if (a >= 1) return 1;
+    if (!(a > 0)) return 1;
+    return static_cast<std::uint32_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log1p(-a)), 1.0, 1e6));
+}
+
 }  // namespace lumetrax

@@ -6,6 +6,7 @@
 // helpers that compose pixels themselves are never reached through this one.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -42,5 +43,26 @@ double vectorThinningGrid(const DrawingContext& ctx);
 // others in its cell, which it covers but for a strip narrower than the cell along its edge.
 // Returns false, leaving `out` as it was, when no cell holds two points (or the grid is none).
 bool lastMarkPerCell(std::span<const Point> points, double cellsPerUnit, std::vector<Point>& out);
+
+// Translucent marks of one style, one per cell of the printer grid: at the first point that fell
+// in the cell (in drawing order) and how many did. k layers of one colour at alpha a paint as one
+// of alpha 1 - (1 - a)^k, the same picture but for edges narrower than the cell.
+struct LayeredMarks {
+    std::vector<Point> at;
+    std::vector<std::uint32_t> layers;
+};
+
+// The marks at `points` merged per cell of a grid of `cellsPerUnit` cells per unit, in the order
+// of their cells' first points, into `out`; layers beyond `mostLayers` are not counted (they add
+// under half a level). A point whose cell lies beyond the grid's reach (or is not a number) keeps
+// a mark of its own. Returns false, leaving `out` as it was, when no cell holds two points (or
+// the grid is none).
+bool layersPerCell(std::span<const Point> points, double cellsPerUnit, std::uint32_t mostLayers, LayeredMarks& out);
+
+// The alpha of `layers` layers of alpha `alpha`.
+double layeredAlpha(double alpha, std::uint32_t layers);
+
+// The layers of alpha `alpha` after which what shows through is under half a level of 255.
+std::uint32_t layersToOpaque(double alpha);
 
 }  // namespace lumetrax

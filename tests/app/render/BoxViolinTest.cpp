@@ -10,6 +10,7 @@
 // anti-aliasing), and summaries worked out once while a column's cells stay the same.
 #include <QtTest>
 
+#include <map>
 #include <numeric>
 
 #include <random>
@@ -113,6 +114,33 @@ struct DenseBoxPage {
         p.color = {0.2, 0.45, 0.75, 1};
         graph = graphOf({p});
         graph.yAxis.logScale = log;
+        project.worksheets.push_back(sheet.sheet);
+    }
+
+    Size size() const { return {graph.widthCM / 2.54 * 72, graph.heightCM / 2.54 * 72}; }
+};
+
+// A 6 x 4 cm page of one box or violin plot with its points, of three columns of 6,000 values
+// that take five values each: every point drawn again and again at one of a few hundred places.
+struct RepeatedBoxPage {
+    Graph graph = Graph::placeholder();
+    Project project;
+
+    explicit RepeatedBoxPage(PlotKind kind) {
+        SheetBuilder sheet;
+        std::vector<Uuid> columns;
+        for (int c = 0; c < 3; ++c) {
+            std::vector<std::optional<double>> v(6000);
+            for (std::size_t i = 0; i < v.size(); ++i) v[i] = 10 + 2 * static_cast<double>(i % 5) + c;
+            columns.push_back(sheet.add(v, "C"));
+        }
+        PlotSpec p = plotOf(kind, sheet.sheet, std::nullopt, columns[0]);
+        p.boxColumns = columns;
+        p.showPoints = true;
+        p.color = {0.2, 0.45, 0.75, 1};
+        graph = graphOf({p});
+        graph.widthCM = 6;
+        graph.heightCM = 4;
         project.worksheets.push_back(sheet.sheet);
     }
 
@@ -499,6 +527,45 @@ private slots:
         for (int k = 0; k < 600; ++k)
             QVERIFY(std::count_if(centres.begin(), centres.end(),
                                   [k](double y) { return std::abs(y - (500 - 5 * (65 + 0.1 * k))) < 1e-9; }) == 1);
+    }
+
+    // On vector output, points drawn again and again at one place are written once, in the alpha
+    // of their layers: 1,500 values of three, one category 1,000 points wide, so that the 303
+    // places of a value and a jitter lie apart, each under four or five copies.
+    void repeatedPointsWrittenOnceWithTheirLayers() {
+        Values data;
+        for (int j = 0; j < 1500; ++j) data.push_back(20 + 30 * (j % 3));
+        const Boxes boxes{box(data)};
+        QVERIFY(boxes[0].stats.outliers.empty());
+        PlotSpec p = spec(PlotKind::box);
+        p.showPoints = true;
+        PrinterRecorder ctx;
+        PlotRenderer::drawBoxes(boxes, p, boxColor, linear(0, 2, 0, 4000), my, Rect{0, 0, 4000, 500}, ctx);
+        std::map<double, int> marksOfAlpha;
+        double alpha = -1;
+        for (const RC::Call& call : ctx.calls()) {
+            if (const auto* fill = std::get_if<RC::SetFillColor>(&call)) alpha = fill->color.a;
+            if (std::holds_alternative<RC::AddPath>(call)) ++marksOfAlpha[alpha];
+        }
+        // 1,500 = 288 places of five copies and 15 of four.
+        const double five = 1 - std::pow(0.4, 5), four = 1 - std::pow(0.4, 4);
+        QCOMPARE(marksOfAlpha.size(), std::size_t(2));
+        QVERIFY(std::abs(marksOfAlpha.begin()->first - four) < 1e-12);
+        QVERIFY(std::abs(marksOfAlpha.rbegin()->first - five) < 1e-12);
+        QCOMPARE(marksOfAlpha.begin()->second, 15);
+        QCOMPARE(marksOfAlpha.rbegin()->second, 288);
+    }
+
+    // A page of such points, PDF and SVG: far smaller, and at 1,200 dpi the exact picture within
+    // anti-aliasing.
+    void repeatedPointsLikeExact_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("boxes") << int(PlotKind::box);
+        QTest::newRow("violins") << int(PlotKind::violin);
+    }
+    void repeatedPointsLikeExact() {
+        QFETCH(int, kind);
+        verifyThinnedLikeExact(RepeatedBoxPage(static_cast<PlotKind>(kind)), 4);
     }
 
     // A box or violin plot of a few hundred values draws on a screen exactly as an export does.

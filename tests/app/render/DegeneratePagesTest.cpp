@@ -1,7 +1,8 @@
 // Every plot kind on pages whose plot area runs out (small graphs with large fonts, legends of up to
 // 400 entries, axis ranges beside all the data, layout panels under 0.1 cm, free items thinner
-// still) over empty, single, NaN, unsorted, swept, one-X and huge data, drawn the ways the
-// application draws: on a canvas's screen image and exported as PNG, PDF and SVG. One generated
+// still) over empty, single, NaN, unsorted, swept, one-X and huge data and translucent marks
+// repeated at a few places, drawn the ways the application draws: on a canvas's screen image and
+// exported as PNG, PDF and SVG. One generated
 // table: every kind at every geometry, every data shape and every output at least once, the
 // reproductions users sent, and 10^5 points in a few rows. Nothing may crash or hang, and each
 // output must be what its reader expects: an image of the fitted page, a PNG of the page's pixel
@@ -87,6 +88,8 @@ struct Case {
     // area is never less than 20 points a side); the other kinds leave the page white when it has
     // no room for them or nothing to draw.
     bool ink = true;
+    // The plots' colour of this alpha, and box and violin plots showing their points.
+    std::optional<double> translucent;
 };
 
 bool plane(PlotKind kind) {
@@ -162,6 +165,26 @@ std::vector<Case> cases() {
                 x.ink = true;
                 x.pixelRatio = o % 2 ? 2 : 1;
             }
+
+    // Translucent marks repeated at one place: every kind on PDF or SVG, in a normal page or a
+    // small one; the kinds of marks on the screen and both vector outputs in a normal page.
+    auto repeated = [&](PlotKind kind, const Variant& v, Output output) {
+        Case& x = graphCase(kindName(kind) + ", " + v.name + ", translucent repeated", kind, v.geometry,
+                            DataShape::repeated, output);
+        x.translucent = 0.3;
+        x.ink = plane(kind);
+    };
+    for (std::size_t k = 0; k < everyKind.size(); ++k) {
+        const std::vector<Variant>& variants = graphClasses()[k % 2];
+        repeated(everyKind[k], variants[k % variants.size()], k % 2 ? Output::svg : Output::pdf);
+    }
+    for (PlotKind kind : {PlotKind::scatter, PlotKind::lineSymbol, PlotKind::bubble, PlotKind::box, PlotKind::violin}) {
+        const Variant& v = graphClasses()[0][0];
+        const bool svg =
+            static_cast<std::size_t>(std::find(everyKind.begin(), everyKind.end(), kind) - everyKind.begin()) % 2;
+        repeated(kind, v, svg ? Output::pdf : Output::svg);
+        repeated(kind, v, Output::screen);
+    }
 
     // Layouts of a graph of every kind, panels under 0.1 cm tall or free items thinner than that.
     const std::array<std::pair<DataShape, Output>, 5> grid{{{DataShape::sorted, Output::screen},
@@ -396,6 +419,11 @@ private slots:
         auto project = std::make_shared<Project>();
         project->worksheets.push_back(data.sheet);
         project->graphs.push_back(degenerateGraph(c.kind, data, c.geometry, "Graph1"));
+        if (c.translucent)
+            for (PlotSpec& plot : project->graphs.front().plots) {
+                plot.color.a = *c.translucent;
+                if (plot.kind == PlotKind::box || plot.kind == PlotKind::violin) plot.showPoints = true;
+            }
         const Graph& graph = project->graphs.front();
         const Size size = pagePoints(graph.widthCM, graph.heightCM);
         if (c.output == Output::screen) {

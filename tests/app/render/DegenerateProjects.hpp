@@ -1,7 +1,8 @@
 // Projects whose plot areas run out: graphs small for their font, legends longer than the page,
 // axis ranges beside every value, layout panels a fraction of a millimetre tall and free items
 // thinner still, over data that is empty, a single point, all NaN, thousands of points in any
-// order, sweeps over the same X range, one X value for all, or magnitudes near the largest double.
+// order, sweeps over the same X range, one X value for all, magnitudes near the largest double, or
+// every row at one of three places.
 // Shared by the degenerate page table and the document tests that save and reopen such projects.
 #pragma once
 
@@ -21,12 +22,12 @@
 
 namespace lumetrax::testing {
 
-enum class DataShape { empty, one, allNaN, sorted, unsorted, sweeps, sameX, huge, dense, alternating, nearLargest };
+enum class DataShape { empty, one, allNaN, sorted, unsorted, sweeps, sameX, huge, dense, alternating, nearLargest, repeated };
 
 inline const char* shapeName(DataShape shape) {
-    constexpr std::array<const char*, 11> names{"empty",          "one point",   "all NaN",     "sorted",
-                                                "unsorted",       "sweeps",      "same X",      "huge",
-                                                "dense unsorted", "alternating", "near largest"};
+    constexpr std::array<const char*, 12> names{"empty",          "one point",   "all NaN",      "sorted",
+                                                "unsorted",       "sweeps",      "same X",       "huge",
+                                                "dense unsorted", "alternating", "near largest", "repeated"};
     return names[static_cast<std::size_t>(shape)];
 }
 
@@ -72,6 +73,13 @@ inline DegenerateData degenerateData(DataShape shape, std::optional<std::size_t>
                 break;
             case DataShape::sameX:
                 x = 5;
+                break;
+            case DataShape::repeated:
+                // Every row at one of three places, every column as well: marks drawn again and
+                // again at one place (translucent where a case makes the plot so).
+                x = 40 + 10 * static_cast<double>(i % 3);
+                y = 0.25 * static_cast<double>(i % 3);
+                z = 1 + static_cast<double>(i % 3), w = 2;
                 break;
             case DataShape::huge:
                 // Bars and curves reaching for the largest doubles, both signs, in no order.

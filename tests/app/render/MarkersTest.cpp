@@ -6,11 +6,13 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <map>
 
 #include "app/render/CairoContext.hpp"
 #include "app/render/PlotFixtures.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/RecordingContext.hpp"
+#include "app/render/VectorThinning.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
 
@@ -152,6 +154,37 @@ private slots:
         QCOMPARE(got[2].second[2], (Point{6, 20}));
         QCOMPARE(got[3].second[2], (Point{10, 16}));
         QCOMPARE(got.back().first, K::closeSubpath);
+    }
+
+    // On vector output, translucent filled marks repeated on one printer cell are drawn once in the
+    // alpha of their layers: 3,000 marks at three places, a thousand each (seven layers of 0.5 and
+    // more leave under half a level showing through), and 500 at places of their own.
+    void translucentRepeatsDrawnOnce() {
+        class Printer : public RecordingContext, public VectorOutput {
+        public:
+            Printer() { setDrawsForScreen(false); }
+            double printerGrid() const override { return printerColumns(1); }
+        };
+        std::vector<Point> at;
+        for (int i = 0; i < 3000; ++i) at.push_back({10.0 + 20 * (i % 3), 30});
+        for (int i = 0; i < 500; ++i) at.push_back({10.0 + 0.5 * i, 80});
+        PlotSpec plot;
+        plot.symbol = SymbolShape::circle;
+        plot.symbolFilled = true;
+        Printer ctx;
+        PlotRenderer::drawSymbols(plot, at, {0.1, 0.2, 0.7, 0.5}, ctx, {0, 0});
+        std::map<double, int> marksOfAlpha;
+        double alpha = -1;
+        for (const R::Call& call : ctx.calls()) {
+            if (const auto* stroke = std::get_if<R::SetStrokeColor>(&call)) alpha = stroke->color.a;
+            if (std::holds_alternative<R::AddPath>(call)) ++marksOfAlpha[alpha];
+        }
+        QCOMPARE(marksOfAlpha.size(), std::size_t(2));
+        QCOMPARE(marksOfAlpha.begin()->first, 0.5);
+        QCOMPARE(marksOfAlpha.begin()->second, 500);
+        QCOMPARE(layersToOpaque(0.5), std::uint32_t(9));
+        QVERIFY(std::abs(marksOfAlpha.rbegin()->first - (1 - std::pow(0.5, 9))) < 1e-12);
+        QCOMPARE(marksOfAlpha.rbegin()->second, 3);
     }
 
     void markers_data() {

@@ -117,8 +117,8 @@ bool keepsEndsAndOrder(const std::vector<Point>& reduced, const std::vector<Poin
 // shaped by `shape`: "noise" (a wave under noise), "negative" (values either side of zero), "log"
 // (values over three decades on a logarithmic Y axis), "gaps" (missing values, a stretch of
 // them), "masked" (masked rows), "sweeps" (X running over the same 200 values again and again),
-// "translucent" (a colour of alpha 0.5), "even" (bubbles all of one size); shapes combine, as in
-// "sweeps gaps".
+// "translucent" (a colour of alpha 0.5), "even" (bubbles all of one size), "unsized" (an empty
+// size column: every bubble the smallest); shapes combine, as in "sweeps gaps".
 struct DenseMarks {
     Graph graph = Graph::placeholder();
     Project project;
@@ -147,6 +147,7 @@ struct DenseMarks {
             xErrors[i] = 0.05 + 0.05 * std::abs(noise(random));
             sizes[i] = 1 + std::abs(noise(random));
             if (parts.contains("even")) sizes[i] = 1;
+            if (parts.contains("unsized")) sizes[i] = std::nullopt;
         }
         Worksheet sheet;
         sheet.id = Uuid::random();
@@ -1239,6 +1240,34 @@ private slots:
         QCOMPARE(out.size(), std::size_t(1));
     }
 
+    // Translucent marks on one printer grid cell are one mark at the first of them, of as many
+    // layers as fell there (up to the most asked for); a point off any cell keeps its own. k layers
+    // of alpha a paint as one of 1 - (1 - a)^k.
+    void marksLayeredPerCell() {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        std::vector<Point> points{{0.01, 0.01}, {1, 1}, {0.05, 0.02}, {nan, 0}, {1.04, 1.01}, {2, 2}, {1e12, 0}};
+        for (int k = 0; k < 9; ++k) points.push_back({2.03, 2.05});
+        LayeredMarks out;
+        QVERIFY(lumetrax::layersPerCell(points, 10, 7, out));
+        const std::vector<std::pair<double, double>> at{{0.01, 0.01}, {1, 1}, {nan, 0}, {2, 2}, {1e12, 0}};
+        const std::vector<std::uint32_t> layers{2, 2, 1, 7, 1};
+        QCOMPARE(out.at.size(), at.size());
+        QCOMPARE(out.layers, layers);
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            QVERIFY(out.at[k].x == at[k].first || (std::isnan(out.at[k].x) && std::isnan(at[k].first)));
+            QCOMPARE(out.at[k].y, at[k].second);
+        }
+        out = {};
+        QVERIFY(!lumetrax::layersPerCell(std::vector<Point>{{0, 0}, {1, 1}}, 10, 7, out));
+        QVERIFY(!lumetrax::layersPerCell(points, std::numeric_limits<double>::infinity(), 7, out));
+        QVERIFY(out.at.empty());
+        QCOMPARE(layeredAlpha(0.6, 1), 0.6);
+        QVERIFY(std::abs(layeredAlpha(0.6, 3) - (1 - 0.4 * 0.4 * 0.4)) < 1e-15);
+        // Seven layers of 0.6 leave 0.4^7 = 0.0016 showing through, under half a level; six do not.
+        QCOMPARE(layersToOpaque(0.6), std::uint32_t(7));
+        QCOMPARE(layersToOpaque(1), std::uint32_t(1));
+    }
+
     // A vector export thins dense data to the printer's grid: far less is written, and the PDF
     // rendered at 1,200 dpi is the exact one within anti-aliasing.
     void vectorExportsThinDenseData_data() {
@@ -1376,6 +1405,14 @@ private slots:
         QTest::newRow("translucent bubbles") << "translucent" << int(PlotKind::bubble) << 5000 << 2.0;
         // 1,000 places, each under 20 bubbles of sizes of their own drawn one inside another.
         QTest::newRow("bubbles retraced") << "retraced" << int(PlotKind::bubble) << 20000 << 3.0;
+        // Every bubble the smallest, each under dozens of others; and 1,000 places each under 20
+        // copies of one, translucent.
+        QTest::newRow("smallest bubbles") << "unsized" << int(PlotKind::bubble) << 20000 << 3.0;
+        QTest::newRow("smallest bubbles retraced") << "retraced unsized translucent" << int(PlotKind::bubble)
+                                                   << 20000 << 4.0;
+        // 1,000 places, each under 20 translucent markers (and their error bars).
+        QTest::newRow("translucent markers retraced") << "retraced translucent" << int(PlotKind::scatter) << 20000
+                                                      << 1.5;
     }
     void vectorExportsThinDenseMarks() {
         QFETCH(QString, shape);
