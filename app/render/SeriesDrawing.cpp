@@ -493,13 +493,20 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.saveGState();
                 ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
                 // A polygon of very many edges (a curve crossing the plot again and again) is filled
-                // on a bitmap from what it covers, sampled finer than the pixels.
+                // from what it covers of the output's grid, sampled finer than its cells: a
+                // bitmap's pixels, or the printer's dots on vector output.
                 auto fill = [&](const std::vector<Point>& polygon) {
-                    Path region;
-                    if (std::isfinite(resolution) && DenseFill::sample(polygon, resolution, window, region))
-                        ctx.addPath(region);
-                    else
-                        ctx.addLines(polygon);
+                    if (std::isfinite(edgeGrid)) {
+                        const DenseFill::Grid grid = std::isfinite(resolution)
+                                                         ? DenseFill::pixels(resolution)
+                                                         : DenseFill::printerDots(edgeGrid, polygon.size());
+                        const bool sampled = DenseFill::fill(polygon, grid, window, [&](const Path& region) {
+                            ctx.addPath(region);
+                            ctx.drawPath(PathDrawingMode::fill);
+                        });
+                        if (sampled) return;
+                    }
+                    ctx.addLines(polygon);
                     ctx.drawPath(PathDrawingMode::fill);
                 };
                 if (p.lower) {
