@@ -1,8 +1,8 @@
 // A project made from a fuzzer's bytes rather than read from them: one worksheet of generated data
 // and a graph of any kind over it, shown alone, in the panels of a grid layout, or as free items.
 // The bytes choose, in this order: the kind, page width and height, font size, number of plots,
-// rows per plot, the data's shape, fixed axis ranges, the layout, the screen's pixel ratio and the
-// data generator's seed; what is left gives data values of its own. Each choice is taken from a short table whose
+// rows per plot, the data's shape (with a bit of the axes' byte: outlines turning back at every
+// row), fixed axis ranges, the layout, the screen's pixel ratio and the data generator's seed; what is left gives data values of its own. Each choice is taken from a short table whose
 // values include the sizes that leave a plot area small, empty or negative, so that such pages with thousands of points
 // come within a few hundred inputs.
 #pragma once
@@ -126,6 +126,14 @@ inline Generated generatedProject(std::span<const std::uint8_t> bytes) {
         xs[i] = x, ys[i] = y, zs[i] = z, ws[i] = w;
         if (shape == Shape::gaps && i % 11 == 5) xs[i] = std::nullopt;
     }
+
+    // Outlines that turn back at every row, as area plots meet them: X going back and forth as Y
+    // rises (a cyclic scan), or Y following X in random X order.
+    if (axes & 128)
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (shape == Shape::sorted) xs[i] = static_cast<double>(i % 2), ys[i] = static_cast<double>(i);
+            if (shape == Shape::unsorted && xs[i]) ys[i] = std::sin(0.12 * *xs[i]) + 0.2 * noise(random);
+        }
 
     Project project;
     Worksheet sheet;

@@ -360,12 +360,13 @@ Grid pixels(double pixelsPerUnit) {
 Grid printerDots(double dotsPerUnit, std::size_t edges) {
     Grid g;
     g.cellsPerUnit = dotsPerUnit;
-    g.lines = 2;
-    g.rows = 2;
+    g.lines = 1;
+    g.rows = 1;
     // Paths of up to some 600 kB of SVG path data each (librsvg takes no attribute over 1 MB).
     g.rectsPerPath = 8192;
-    // A rectangle takes about as many bytes to write as four points.
-    g.mostRects = edges / 4;
+    // A rectangle takes about as many bytes to write as six points; a polygon of more points
+    // than fit in an SVG attribute readers take (about 1 MB) is never written whole.
+    if (edges < (1U << 16)) g.mostRects = edges / 6;
     return g;
 }
 

@@ -3,8 +3,8 @@
 // scan going back and forth, measurements in no order) is one polygon whose edges cross each other
 // millions of times; cairo's scan conversion of it costs far more than the pixels it covers, and
 // so did following its winding down every sample line, edge by edge. Here the winding number is
-// sampled at a few points of every cell of the grid (a device pixel, or a printer's dot on vector
-// output), each edge costing the rows or the columns of samples it crosses, whichever are fewer,
+// sampled at a few points of every cell of the grid (a device pixel; a printer's dot on vector
+// output, at its centre), each edge costing the rows or the columns of samples it crosses, whichever are fewer,
 // and the samples inside (nonzero rule) are written as runs merged along rows and down columns.
 // A row of cells whose runs are many is written as one rectangle per stretch of cells of equal
 // cover instead, as tall as that cover: never more than the cells, however the points lie.
@@ -41,9 +41,9 @@ struct Grid {
 // A bitmap's device pixels, sampled 2 × 8: sixteen heights in a pixel, as its anti-aliasing has
 // about, and two lines across (each edge costs the lines it crosses, so few of them).
 Grid pixels(double pixelsPerUnit);
-// Vector output's printer grid (printerDotsPerInch), sampled 2 × 2 so that stripes finer than a
-// dot keep their share of it; given a polygon of `edges` edges, a region it would take more
-// rectangles than its points to write is left to it.
+// Vector output's printer grid (printerDotsPerInch), a sample a dot: what no printer can show
+// finer is left out. Given a polygon of `edges` edges, a region that would take more bytes to
+// write than its points is left to it.
 Grid printerDots(double dotsPerUnit, std::size_t edges);
 
 // The region the closed polygon `polygon` (the last point joined to the first) fills under the
