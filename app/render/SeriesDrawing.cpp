@@ -5,7 +5,8 @@
 // are handed to their drawers. On a screen, polylines denser than its pixel grid are thinned
 // first, segments that retraced data draw again are left out, and bars and bubbles that others
 // bury are left out; exports draw every point, but for what no printer shows (VectorThinning;
-// dense bars as the printer's columns show them, PrinterBars).
+// dense bars as the printer's columns show them, PrinterBars; area fills whose outline turns back
+// as the printer's dots show them, DenseFill).
 #include <algorithm>
 #include <array>
 #include <bit>

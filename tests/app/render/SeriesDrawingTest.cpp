@@ -4,8 +4,9 @@
 // energy levels, bubble order and size; dense polylines thinned per output column without
 // changing what they cover, the hit map keeping every point, and the screen's reduced page
 // against the exact one; dense columns, stacked columns, error bars and bubbles on the screen
-// against the exact picture, small ones drawn as exported, exports keeping every mark; label
-// stacking through the grid index against a plain pairwise scan.
+// against the exact picture, small ones drawn as exported, exports keeping every mark; area fills
+// whose outline turns back at every row sampled on the output's grid; label stacking through the
+// grid index against a plain pairwise scan.
 #include <QtTest>
 
 #include <algorithm>
