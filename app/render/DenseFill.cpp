@@ -349,8 +349,8 @@ private:
 Grid pixels(double pixelsPerUnit) {
     Grid g;
     g.cellsPerUnit = pixelsPerUnit;
-    g.lines = 2;
-    g.rows = 8;
+    g.lines = 1;
+    g.rows = 16;
     g.rowsCrossed = true;
     // A path of a few tens of thousands of rectangles at a time keeps memory down.
     g.rectsPerPath = 1 << 16;

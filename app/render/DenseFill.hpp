@@ -38,8 +38,9 @@ struct Grid {
     std::size_t mostRects = std::numeric_limits<std::size_t>::max();
 };
 
-// A bitmap's device pixels, sampled 2 × 8: sixteen heights in a pixel, as its anti-aliasing has
-// about, and two lines across (each edge costs the lines it crosses, so few of them).
+// A bitmap's device pixels, sampled at sixteen heights on a line down each pixel's middle, as
+// finely down as its anti-aliasing samples (a steep edge costs a mark per line it crosses: one
+// line a pixel keeps that to what stroking the outline costs).
 Grid pixels(double pixelsPerUnit);
 // Vector output's printer grid (printerDotsPerInch), a sample a dot: what no printer can show
 // finer is left out. Given a polygon of `edges` edges, a region that would take more bytes to
