@@ -12,7 +12,9 @@
 //   noisy series (X rising) and of 1,000 sweeps of 1,000 rows over the same X range. Each round
 //   times the kind and the line of the same rows in turn; counters give the medians and the
 //   ratio to the line (target: at most the matplotlib peer's time where it has the kind, else 3×
-//   the line).
+//   the line). Areas also of 8,000 rows going back and forth (X = 0, 1, 0, 1, …, Y = row, a
+//   cyclic scan; target: within 1 s and 200 MB) and of 200,000 rows in random X order (target:
+//   3× the line), with the peak rise of the resident size while the kind draws.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -24,12 +26,14 @@
 #include <random>
 #include <utility>
 
+#include <malloc.h>
 #include <time.h>
 
 #include "app/render/CairoContext.hpp"
 #include "app/render/PlotRendererPass.hpp"
 #include "app/render/ValueLabels.hpp"
 #include "core/model/CFormat.hpp"
+#include "tests/support/PeakMemory.hpp"
 
 using namespace lumetrax;
 
@@ -242,23 +246,34 @@ BENCHMARK(BM_ScatterLabels1MVsNone)->Iterations(7)->Unit(benchmark::kMillisecond
 
 namespace {
 
-// A worksheet of 10^6 rows: a noisy wave over X rising steadily, or the same wave swept 1,000
-// times over one X range (the sweeps move on by a fraction of the wave's period, as repeated
-// scans of a drifting sample do). `kind` plots it on a 12 × 9 cm page.
+// The data of a dense page: 10^6 rows of a noisy wave over X rising steadily, or of the same
+// wave swept 1,000 times over one X range (the sweeps move on by a fraction of the wave's period,
+// as repeated scans of a drifting sample do); 8,000 rows going back and forth (X = 0, 1, 0, 1, …,
+// Y = row); 200,000 rows of the wave in random X order.
+enum class DenseData { steady = 0, sweeps = 1, backAndForth = 2, randomX = 3 };
+
+// A worksheet of the data; `kind` plots it on a 12 × 9 cm page.
 struct DenseGraph {
     Project project;
     Graph graph = Graph::placeholder();
 
-    DenseGraph(PlotKind kind, bool sweeps) {
-        constexpr std::size_t rows = 1'000'000, perSweep = 1000;
+    DenseGraph(PlotKind kind, DenseData data) {
+        const bool sweeps = data == DenseData::sweeps;
+        const std::size_t rows = data == DenseData::backAndForth ? 8000
+                                 : data == DenseData::randomX    ? 200'000
+                                                                 : 1'000'000;
+        constexpr std::size_t perSweep = 1000;
         std::vector<std::optional<double>> xs(rows), ys(rows);
         std::mt19937 random(7);
         std::normal_distribution<double> noise(0, 1);
+        std::uniform_real_distribution<double> anywhere(0, 1);
         for (std::size_t i = 0; i < rows; ++i) {
             const double t = static_cast<double>(i) / static_cast<double>(rows);
-            const double x = sweeps ? static_cast<double>(i % perSweep) / perSweep : t;
+            double x = sweeps ? static_cast<double>(i % perSweep) / perSweep : t;
+            if (data == DenseData::randomX) x = anywhere(random);
             xs[i] = 100 * x;
             ys[i] = std::sin(12 * x + (sweeps ? 0.3 * t : 0)) + 0.15 * noise(random);
+            if (data == DenseData::backAndForth) xs[i] = static_cast<double>(i % 2), ys[i] = static_cast<double>(i);
         }
         Worksheet sheet;
         sheet.id = Uuid::random();
@@ -313,15 +328,19 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-// Arguments: the plot kind, 1 for sweeps (0 for the steady series), pixels per point times 100.
+// Arguments: the plot kind, the data (DenseData), pixels per point times 100.
 static void BM_DensePage(benchmark::State& state) {
     const auto kind = static_cast<PlotKind>(state.range(0));
-    const bool sweeps = state.range(1) != 0;
+    const auto data = static_cast<DenseData>(state.range(1));
     const double perPoint = static_cast<double>(state.range(2)) / 100;
-    const DenseGraph page(kind, sweeps), line(PlotKind::line, sweeps);
-    std::vector<double> own, lines, ownProcessor, lineProcessor;
+    const DenseGraph page(kind, data), line(PlotKind::line, data);
+    std::vector<double> own, lines, ownProcessor, lineProcessor, risen;
     for (auto _ : state) {
+        // Memory freed before goes back first, so that the rise counts what the drawing takes.
+        malloc_trim(0);
+        const testsupport::PeakMemory peak;
         const auto [ownWall, ownCPU] = page.draw(perPoint);
+        risen.push_back(static_cast<double>(peak.growth()) / (1 << 20));
         const auto [lineWall, lineCPU] = line.draw(perPoint);
         own.push_back(ownWall), ownProcessor.push_back(ownCPU);
         lines.push_back(lineWall), lineProcessor.push_back(lineCPU);
@@ -331,14 +350,17 @@ static void BM_DensePage(benchmark::State& state) {
     state.counters["to_line"] = median(own) / median(lines);
     state.counters["kind_cpu_ms"] = median(ownProcessor) * 1e3;
     state.counters["line_cpu_ms"] = median(lineProcessor) * 1e3;
+    state.counters["kind_peak_MiB"] = *std::max_element(risen.begin(), risen.end());
 }
 static void denseArguments(benchmark::internal::Benchmark* b) {
     for (PlotKind kind : {PlotKind::line, PlotKind::step, PlotKind::stick, PlotKind::area, PlotKind::polar, PlotKind::radar})
-        for (int sweeps : {0, 1})
-            for (int perPoint : {200, 417}) b->Args({static_cast<int>(kind), sweeps, perPoint});
+        for (DenseData data : {DenseData::steady, DenseData::sweeps})
+            for (int perPoint : {200, 417}) b->Args({static_cast<int>(kind), static_cast<int>(data), perPoint});
+    for (DenseData data : {DenseData::backAndForth, DenseData::randomX})
+        for (int perPoint : {200, 417}) b->Args({static_cast<int>(PlotKind::area), static_cast<int>(data), perPoint});
 }
 BENCHMARK(BM_DensePage)
     ->Apply(denseArguments)
-    ->ArgNames({"kind", "sweeps", "px_per_pt_x100"})
+    ->ArgNames({"kind", "data", "px_per_pt_x100"})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

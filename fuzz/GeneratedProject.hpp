@@ -1,11 +1,11 @@
 // A project made from a fuzzer's bytes rather than read from them: one worksheet of generated data
 // and a graph of any kind over it, shown alone, in the panels of a grid layout, or as free items.
 // The bytes choose, in this order: the kind, page width and height, font size, number of plots,
-// rows per plot, the data's shape, fixed axis ranges (with, in the same byte, translucent marks
-// repeated at a few places), the layout, the screen's pixel ratio and the data generator's seed;
-// what is left gives data values of its own. Each choice is taken from a short table whose
-// values include the sizes that leave a plot area small, empty or negative, so that such pages with thousands of points
-// come within a few hundred inputs.
+// rows per plot, the data's shape, fixed axis ranges (with, in the same byte, outlines turning
+// back at every row or translucent marks repeated at a few places), the layout, the screen's pixel
+// ratio and the data generator's seed; what is left gives data values of its own. Each choice is
+// taken from a short table whose values include the sizes that leave a plot area small, empty or
+// negative, so that such pages with thousands of points come within a few hundred inputs.
 #pragma once
 
 #include <algorithm>
@@ -136,8 +136,17 @@ inline Generated generatedProject(std::span<const std::uint8_t> bytes) {
         if (shape == Shape::gaps && i % 11 == 5) xs[i] = std::nullopt;
     }
 
-    // The axes byte's top bit: translucent marks drawn again and again at three places.
-    const bool repeated = (axes & 128) != 0;
+    // The axes byte's top bit. Over sorted or unsorted data: outlines that turn back at every row,
+    // as area plots meet them (X going back and forth as Y rises, a cyclic scan; or Y following X
+    // in random X order). Over every other shape: translucent marks drawn again and again at three
+    // places.
+    const bool turnsBack = (axes & 128) != 0 && (shape == Shape::sorted || shape == Shape::unsorted);
+    const bool repeated = (axes & 128) != 0 && !turnsBack;
+    if (turnsBack)
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (shape == Shape::sorted) xs[i] = static_cast<double>(i % 2), ys[i] = static_cast<double>(i);
+            if (shape == Shape::unsorted && xs[i]) ys[i] = std::sin(0.12 * *xs[i]) + 0.2 * noise(random);
+        }
     if (repeated)
         for (std::size_t i = 0; i < rows; ++i) {
             const auto place = static_cast<double>(i % 3);

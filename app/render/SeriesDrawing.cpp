@@ -5,7 +5,8 @@
 // are handed to their drawers. On a screen, polylines denser than its pixel grid are thinned
 // first, segments that retraced data draw again are left out, and bars and bubbles that others
 // bury are left out; exports draw every point, but for what no printer shows (VectorThinning;
-// dense bars as the printer's columns show them, PrinterBars).
+// dense bars as the printer's columns show them, PrinterBars; area fills whose outline turns back
+// as the printer's dots show them, DenseFill).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -536,13 +537,20 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.saveGState();
                 ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
                 // A polygon of very many edges (a curve crossing the plot again and again) is filled
-                // on a bitmap from what it covers, sampled finer than the pixels.
+                // from what it covers of the output's grid, sampled finer than its cells: a
+                // bitmap's pixels, or the printer's dots on vector output.
                 auto fill = [&](const std::vector<Point>& polygon) {
-                    Path region;
-                    if (std::isfinite(resolution) && DenseFill::sample(polygon, resolution, window, region))
-                        ctx.addPath(region);
-                    else
-                        ctx.addLines(polygon);
+                    if (std::isfinite(edgeGrid)) {
+                        const DenseFill::Grid grid = std::isfinite(resolution)
+                                                         ? DenseFill::pixels(resolution)
+                                                         : DenseFill::printerDots(edgeGrid, polygon.size());
+                        const bool sampled = DenseFill::fill(polygon, grid, window, [&](const Path& region) {
+                            ctx.addPath(region);
+                            ctx.drawPath(PathDrawingMode::fill);
+                        });
+                        if (sampled) return;
+                    }
+                    ctx.addLines(polygon);
                     ctx.drawPath(PathDrawingMode::fill);
                 };
                 if (p.lower) {

@@ -78,6 +78,7 @@ struct Case {
     GraphGeometry geometry;
     LayoutShape layout = LayoutShape::none;
     DataShape data = DataShape::sorted;
+    std::optional<TurningShape> turning;  // data of its own in place of the shape's
     std::optional<std::size_t> rows;
     Output output = Output::screen;
     // The canvas's view: a small window, or (the pages users sent) a large one on a display of
@@ -185,6 +186,20 @@ std::vector<Case> cases() {
         repeated(kind, v, svg ? Output::pdf : Output::svg);
         repeated(kind, v, Output::screen);
     }
+
+    // Areas whose outline turns back at every row, 8,000 rows of them, in every output, on a
+    // normal page and on ones whose plot area is small, none or negative.
+    const std::array<Variant, 4> turningPages{{{"12x9 cm 10 pt", pageOf(12, 9, 10)},
+                                               {"4x3 cm 36 pt", pageOf(4, 3, 36)},
+                                               {"6x4 cm 72 pt", pageOf(6, 4, 72)},
+                                               {"0x-3 cm 12 pt", pageOf(0, -3, 12)}}};
+    for (TurningShape shape : {TurningShape::backAndForth, TurningShape::randomX})
+        for (std::size_t o = 0; o < outputNames.size(); ++o) {
+            const Variant& v = turningPages[(o + (shape == TurningShape::randomX ? 1 : 0)) % turningPages.size()];
+            Case& x = graphCase(std::string("turning: area ") + turningName(shape) + ", " + v.name, PlotKind::area,
+                                v.geometry, DataShape::sorted, static_cast<Output>(o), 8000);
+            x.turning = shape;
+        }
 
     // Layouts of a graph of every kind, panels under 0.1 cm tall or free items thinner than that.
     const std::array<std::pair<DataShape, Output>, 5> grid{{{DataShape::sorted, Output::screen},
@@ -396,7 +411,8 @@ private slots:
     void everyKindAtEveryGeometry() {
         QFETCH(int, index);
         const Case& c = allCases()[static_cast<std::size_t>(index)];
-        const DegenerateData data = degenerateData(c.data, c.rows);
+        const DegenerateData data =
+            c.turning ? turningData(*c.turning, c.rows.value_or(8000)) : degenerateData(c.data, c.rows);
 
         if (c.layout != LayoutShape::none) {
             LayoutProject lp = c.layout == LayoutShape::thinGrid ? thinGridLayout(data) : tinyItemsLayout(data);

@@ -2,7 +2,7 @@
 // axis ranges beside every value, layout panels a fraction of a millimetre tall and free items
 // thinner still, over data that is empty, a single point, all NaN, thousands of points in any
 // order, sweeps over the same X range, one X value for all, magnitudes near the largest double, or
-// every row at one of three places.
+// every row at one of three places; and area outlines that turn back at every row.
 // Shared by the degenerate page table and the document tests that save and reopen such projects.
 #pragma once
 
@@ -287,6 +287,37 @@ inline Project reproductionsProject() {
                       0.3);
     project.setFigureLayouts({grid, thin});
     return project;
+}
+
+
+// Outlines that turn back at every row, as area plots meet them: a cyclic scan plotted as it runs
+// (X going back and forth between two values as Y rises row by row) and measurements in random X
+// order (Y following X). The other columns are those of the sorted shape.
+enum class TurningShape { backAndForth, randomX };
+
+inline const char* turningName(TurningShape shape) {
+    return shape == TurningShape::backAndForth ? "back and forth" : "random X order";
+}
+
+inline DegenerateData turningData(TurningShape shape, std::size_t rows, unsigned seed = 7) {
+    DegenerateData d = degenerateData(DataShape::sorted, rows, seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::normal_distribution<double> noise(0, 1);
+    std::vector<std::optional<double>> xs(rows), ys(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (shape == TurningShape::backAndForth) {
+            xs[i] = static_cast<double>(i % 2), ys[i] = static_cast<double>(i);
+        } else {
+            const double u = unit(random);
+            xs[i] = 100 * u, ys[i] = std::sin(12 * u) + 0.15 * noise(random);
+        }
+    }
+    for (Column& column : d.sheet.columns) {
+        if (column.id == d.x) column.values = Cells(xs);
+        if (column.id == d.y) column.values = Cells(ys);
+    }
+    return d;
 }
 
 }  // namespace lumetrax::testing

@@ -84,6 +84,14 @@ struct DensePage {
             if (shape == "negative") y = 0.5 * std::sin(12 * t) + 0.4 * noise(random);
             // 0 and 1 in turn: a radar's outline spikes to the centre at every other axis.
             if (shape == "alternating") y = static_cast<double>(i % 2);
+            // A cyclic scan plotted as it runs: X going back and forth between two values as Y
+            // rises row by row.
+            if (shape == "back and forth") xs[i] = 100.0 * static_cast<double>(i % 2), y = static_cast<double>(i);
+            // Measurements in random X order, Y following X.
+            if (shape == "random order") {
+                const double u = std::uniform_real_distribution<double>(0, 1)(random);
+                xs[i] = 100 * u, y = std::sin(12 * u) + 0.15 * noise(random);
+            }
             if (opts.logY) y = std::exp(2 * y);
             ys[i] = y;
             lower[i] = y - (opts.logY ? 0.5 * y : 0.5) - 0.2 * std::abs(noise(other));

@@ -4,8 +4,9 @@
 // energy levels, bubble order and size; dense polylines thinned per output column without
 // changing what they cover, the hit map keeping every point, and the screen's reduced page
 // against the exact one; dense columns, stacked columns, error bars and bubbles on the screen
-// against the exact picture, small ones drawn as exported, exports keeping every mark; label
-// stacking through the grid index against a plain pairwise scan.
+// against the exact picture, small ones drawn as exported, exports keeping every mark; area fills
+// whose outline turns back at every row sampled on the output's grid; label stacking through the
+// grid index against a plain pairwise scan.
 #include <QtTest>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <sstream>
 
 #include "app/render/ConnectorCover.hpp"
+#include "app/render/DenseFill.hpp"
 #include "app/render/DensePages.hpp"
 #include "app/render/GraphExporter.hpp"
 #include "app/render/PDFContent.hpp"
@@ -1292,6 +1294,8 @@ private slots:
         // Translucent, the connectors' cover shows apart from the levels under it.
         QTest::newRow("levels, translucent") << "noise" << int(PlotKind::step) << 50000 << 3.0 << 0.5;
         QTest::newRow("area") << "noise" << int(PlotKind::area) << 50000 << 3.0 << 1.0;
+        // A fill whose outline turns back: written as what the printer's dots show of it.
+        QTest::newRow("area of sweeps") << "sweeps" << int(PlotKind::area) << 50000 << 1.5 << 1.0;
         // Bars as wide as a quarter of the plot, each standing a little right of the one before.
         // (A file of bars drawn one by one packs well: the written file shrinks less than what
         // is drawn, which denseBarsWrittenAsFewFills counts.)
@@ -1545,6 +1549,13 @@ private slots:
             << "retraced" << area << 20000 << 0.5 << dash << false << false << 1.5;
         QTest::newRow("area retraced at 300 dpi")
             << "retraced" << area << 20000 << 1.0 << solid << false << false << 300 / 72.0;
+        // Outlines that turn back at every row: a cyclic scan (X back and forth as Y rises) and
+        // measurements in random X order.
+        QTest::newRow("area going back and forth")
+            << "back and forth" << area << 8000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("area in random X order") << "random order" << area << 8000 << 1.0 << solid << false << false << 1.5;
+        QTest::newRow("area in random X order, translucent, at 300 dpi")
+            << "random order" << area << 5000 << 0.5 << solid << false << false << 300 / 72.0;
         QTest::newRow("polar curve retraced, translucent")
             << "retraced" << int(PlotKind::polar) << 20000 << 0.5 << solid << false << false << 1.5;
         QTest::newRow("polar curve retraced at 300 dpi")
@@ -1622,6 +1633,148 @@ private slots:
         QVERIFY2(exact >= static_cast<std::size_t>(rows) - 1, qPrintable(QString::number(exact)));
         QVERIFY2(reduced * 100 <= exact * static_cast<std::size_t>(most),
                  qPrintable(QString("%1 of %2 segments").arg(reduced).arg(exact)));
+    }
+
+    // An area whose outline turns back at every row reaches a bitmap's context as no more than
+    // its rows and the page's pixels can need, however its points lie: a cyclic scan (X back and
+    // forth as Y rises) as its own polygon, measurements in random X order as runs of its pixels.
+    void turningAreasReachTheContextBounded_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("back and forth") << "back and forth" << 8000;
+        QTest::newRow("random X order") << "random order" << 20000;
+    }
+    void turningAreasReachTheContextBounded() {
+        QFETCH(QString, shape);
+        QFETCH(int, rows);
+        const DensePage page(shape.toStdString(), PlotKind::area, static_cast<std::size_t>(rows));
+        BitmapRecorder ctx(1.5);
+        PlotRenderer(page.graph, page.project, 0).render(ctx, page.size());
+        std::size_t points = 0;
+        for (const RecordingContext::Call& call : ctx.calls()) {
+            if (const auto* lines = std::get_if<RC::AddLines>(&call)) points += lines->points.size();
+            if (const auto* path = std::get_if<RC::AddPath>(&call)) points += path->path.elements().size();
+        }
+        const double pixels = page.size().width * page.size().height * 1.5 * 1.5;
+        QVERIFY2(static_cast<double>(points) <= 4 * (rows + pixels),
+                 qPrintable(QString("%1 points for %2 rows on %3 pixels").arg(points).arg(rows).arg(pixels)));
+    }
+
+    // DenseFill on a bitmap's grid paints what the polygon fills within anti-aliasing, in paths
+    // of no more rectangles than it allows, down to windows of no area; a polygon that does not
+    // turn back, or has few edges, is left to be filled as it is.
+    void denseFillPaintsThePolygon_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("sampled");
+        QTest::newRow("random X order") << "random" << true;
+        QTest::newRow("sweeps") << "sweeps" << true;
+        QTest::newRow("back and forth, rows not asked") << "back and forth" << true;
+        QTest::newRow("rising") << "rising" << false;
+        QTest::newRow("few edges") << "few" << false;
+    }
+    void denseFillPaintsThePolygon() {
+        QFETCH(QString, shape);
+        QFETCH(bool, sampled);
+        std::mt19937 random(9);
+        std::uniform_real_distribution<double> unit(0, 1);
+        std::vector<Point> polygon{{10, 95}};
+        const int n = shape == "few" ? 300 : 6000;
+        for (int i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / n;
+            double x = 10 + 180 * t, y = 50 - 30 * std::sin(12 * t) + 5 * (unit(random) - 0.5);
+            if (shape == "random") x = 10 + 180 * unit(random), y = 50 - 30 * std::sin(x / 15) + 5 * (unit(random) - 0.5);
+            if (shape == "sweeps") x = 10 + 180 * ((i % 300) / 300.0), y = 50 - 30 * std::sin(x / 15 + t) + 5 * unit(random);
+            if (shape == "back and forth") x = i % 2 ? 190 : 10, y = 95 - 90 * t;
+            polygon.push_back({x, y});
+        }
+        polygon.push_back({polygon.back().x, 95});
+        const Rect window{5, 5, 190, 90};
+        DenseFill::Grid grid = DenseFill::pixels(1);
+        grid.rowsCrossed = shape != "back and forth";
+        grid.rectsPerPath = 500;
+        std::size_t largest = 0;
+        auto picture = [&](bool dense, std::size_t& paths) {
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 200, 100);
+            cairo_t* cr = cairo_create(surface);
+            auto addPath = [&](const Path& path) {
+                for (const Path::Element& e : path.elements()) {
+                    if (e.kind == Path::Kind::moveTo) cairo_move_to(cr, e.points[0].x, e.points[0].y);
+                    if (e.kind == Path::Kind::lineTo) cairo_line_to(cr, e.points[0].x, e.points[0].y);
+                    if (e.kind == Path::Kind::closeSubpath) cairo_close_path(cr);
+                }
+            };
+            bool drawn = false;
+            if (dense) {
+                drawn = DenseFill::fill(polygon, grid, window, [&](const Path& path) {
+                    ++paths;
+                    // Cut after a row of cells once it holds enough.
+                    largest = std::max(largest, path.elements().size());
+                    addPath(path);
+                    cairo_fill(cr);
+                });
+            } else {
+                cairo_move_to(cr, polygon[0].x, polygon[0].y);
+                for (const Point& p : polygon) cairo_line_to(cr, p.x, p.y);
+                cairo_fill(cr);
+                drawn = true;
+            }
+            cairo_surface_flush(surface);
+            std::vector<int> pixels;
+            const int stride = cairo_image_surface_get_stride(surface);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            for (int row = 5; row < 95; ++row)
+                for (int column = 5; column < 195; ++column) pixels.push_back(data[row * stride + column]);
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+            return drawn ? pixels : std::vector<int>{};
+        };
+        std::size_t paths = 0, none = 0;
+        const std::vector<int> exact = picture(false, none), filled = picture(true, paths);
+        QCOMPARE(!filled.empty(), sampled);
+        QVERIFY2(largest <= 5 * (grid.rectsPerPath + 2 * 8 * 200), qPrintable(QString::number(largest)));
+        if (!sampled) {
+            QCOMPARE(paths, std::size_t(0));
+        } else {
+            double total = 0;
+            std::size_t painted = 0;
+            for (std::size_t i = 0; i < exact.size(); ++i) {
+                total += std::abs(exact[i] - filled[i]);
+                painted += exact[i] != 0;
+            }
+            QVERIFY(painted > 1000);
+            // A tenth of the full range on average at most, over every painted pixel (cairo's own
+            // picture of stripes finer than a pixel is sampled on 15 rows a pixel).
+            QVERIFY2(total / static_cast<double>(painted) < 25.5, qPrintable(QString::number(total / painted)));
+            QVERIFY(paths >= 1);
+        }
+        // Windows of no area or none at all: nothing painted, nothing broken.
+        for (const Rect& empty : {Rect{5, 5, 0, 90}, Rect{5, 5, -10, -90}, Rect{5, 5, std::nan(""), 90},
+                                  Rect{500, 500, 10, 10}}) {
+            std::size_t calls = 0;
+            DenseFill::fill(polygon, grid, empty, [&](const Path&) { ++calls; });
+            QCOMPARE(calls, std::size_t(0));
+        }
+    }
+
+    // A dense area on SVG keeps every attribute under 1 MB (librsvg refuses longer ones) and the
+    // file smaller, where its exact fill would be one path of all its points.
+    void denseAreaSVGAttributesStaySmall() {
+        const DensePage page("sweeps", PlotKind::area, 150000);
+        auto longestAttribute = [](const std::string& svg) {
+            std::size_t longest = 0;
+            for (std::size_t at = svg.find("=\""); at != std::string::npos; at = svg.find("=\"", at + 1)) {
+                const std::size_t end = svg.find('"', at + 2);
+                if (end == std::string::npos) break;
+                longest = std::max(longest, end - at - 2);
+                at = end;
+            }
+            return longest;
+        };
+        const std::string exact = svgOf(page, true), thinned = svgOf(page, false);
+        QVERIFY2(longestAttribute(exact) > 1'000'000, qPrintable(QString::number(longestAttribute(exact))));
+        QVERIFY2(longestAttribute(thinned) < 1'000'000, qPrintable(QString::number(longestAttribute(thinned))));
+        QVERIFY2(thinned.size() < exact.size(),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinned.size()).arg(exact.size())));
     }
 
     // The strokes left out are covered by the ones kept: a path retraced 40 times exactly comes
