@@ -26,9 +26,9 @@
 
 #include <time.h>
 
-#include "app/render/CairoContext.hpp"
-#include "app/render/PlotRendererPass.hpp"
-#include "app/render/ValueLabels.hpp"
+#include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/graph/ValueLabels.hpp"
+#include "app/render/output/CairoContext.hpp"
 #include "core/model/CFormat.hpp"
 
 using namespace lumetrax;

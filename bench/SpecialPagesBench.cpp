@@ -12,9 +12,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/render/CairoContext.hpp"
-#include "app/render/HitMap.hpp"
-#include "app/render/PlotRenderer.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/output/CairoContext.hpp"
 #include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;
