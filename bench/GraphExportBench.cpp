@@ -29,7 +29,7 @@
 #include <random>
 #include <string>
 
-#include "app/render/GraphExporter.hpp"
+#include "app/render/export/GraphExporter.hpp"
 
 using namespace lumetrax;
 

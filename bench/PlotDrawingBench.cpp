@@ -17,11 +17,11 @@
 #include <cmath>
 #include <random>
 
-#include "app/render/BoxSummaries.hpp"
-#include "app/render/CairoContext.hpp"
-#include "app/render/HitMap.hpp"
-#include "app/render/PlotRenderer.hpp"
-#include "app/render/PlotRendererPass.hpp"
+#include "app/render/graph/BoxSummaries.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/output/CairoContext.hpp"
 #include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/render/SVGContext.hpp"
+#include "app/render/output/SVGContext.hpp"
 #include "core/model/CFormat.hpp"
 
 using namespace lumetrax;

@@ -29,9 +29,9 @@
 #include <malloc.h>
 #include <time.h>
 
-#include "app/render/CairoContext.hpp"
-#include "app/render/PlotRendererPass.hpp"
-#include "app/render/ValueLabels.hpp"
+#include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/graph/ValueLabels.hpp"
+#include "app/render/output/CairoContext.hpp"
 #include "core/model/CFormat.hpp"
 #include "tests/support/PeakMemory.hpp"
 

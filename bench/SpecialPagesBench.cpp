@@ -24,10 +24,10 @@
 #include <random>
 #include <utility>
 
-#include "app/render/CairoContext.hpp"
-#include "app/render/GraphExporter.hpp"
-#include "app/render/HitMap.hpp"
-#include "app/render/PlotRenderer.hpp"
+#include "app/render/export/GraphExporter.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/output/CairoContext.hpp"
 #include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;

@@ -14,12 +14,12 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/render/CairoContext.hpp"
-#include "app/render/ExportPage.hpp"
-#include "app/render/GraphExporter.hpp"
-#include "app/render/HitMap.hpp"
-#include "app/render/PlotRenderer.hpp"
-#include "app/render/RecordingContext.hpp"
+#include "app/render/export/ExportPage.hpp"
+#include "app/render/export/GraphExporter.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/output/CairoContext.hpp"
+#include "app/render/output/RecordingContext.hpp"
 #include "core/model/CFormat.hpp"
 
 using namespace lumetrax;

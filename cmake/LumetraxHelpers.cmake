@@ -68,7 +68,8 @@ function(lumetrax_qtest_settings name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 endfunction()
 
-# One QtTest program from every *Test.cpp file of a test folder. Each class registers itself
+# One QtTest program from every *Test.cpp file of a test folder and its sub-folders (tests/app/render
+# keeps its tests by the floors of app/render, still one program). Each class registers itself
 # (tests/support/QtTestMain.hpp) and is one ctest test named after it, run as
 # `<program> <Class>` (lumetrax_qtest_case) on the offscreen platform.
 function(lumetrax_qtest_program name dir)
@@ -77,7 +78,7 @@ function(lumetrax_qtest_program name dir)
     lumetrax_qtest_settings(lumetrax_qtest_pch)
     target_precompile_headers(lumetrax_qtest_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestPrecompiled.hpp)
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*Test.cpp")
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*Test.cpp")
   if(NOT srcs)
     return()
   endif()

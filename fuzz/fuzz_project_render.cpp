@@ -18,12 +18,12 @@
 #include <string_view>
 
 #include "GeneratedProject.hpp"
-#include "app/render/CairoContext.hpp"
-#include "app/render/ExportPage.hpp"
-#include "app/render/GraphExporter.hpp"
-#include "app/render/HitMap.hpp"
-#include "app/render/LayoutRenderer.hpp"
-#include "app/render/PlotRenderer.hpp"
+#include "app/render/export/ExportPage.hpp"
+#include "app/render/export/GraphExporter.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/LayoutRenderer.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/output/CairoContext.hpp"
 #include "core/model/ProjectFile.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QSaveFile>
 
 #include "app/localization/L10n.hpp"
-#include "app/render/GraphExporter.hpp"
+#include "app/render/export/GraphExporter.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/LongTask.hpp"
 #include "core/model/TaskControl.hpp"

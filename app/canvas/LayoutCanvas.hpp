@@ -26,8 +26,8 @@
 
 #include "app/canvas/PageFitting.hpp"
 #include "app/canvas/PagePicture.hpp"
-#include "app/render/Geometry.hpp"
-#include "app/render/PlotRenderer.hpp"
+#include "app/render/base/Geometry.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
 #include "core/model/FigureLayout.hpp"
 #include "core/model/Project.hpp"
 

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/render/CairoContext.hpp"
+#include "app/render/output/CairoContext.hpp"
 
 namespace lumetrax::PageFitting {
 

@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QRectF>
 
-#include "app/render/Geometry.hpp"
+#include "app/render/base/Geometry.hpp"
 
 class QPainter;
 

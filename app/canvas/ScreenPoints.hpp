@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/render/Geometry.hpp"
+#include "app/render/base/Geometry.hpp"
 #include "app/state/PointRef.hpp"
 
 namespace lumetrax {

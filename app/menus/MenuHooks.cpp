@@ -5,7 +5,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "app/render/ExportPage.hpp"
+#include "app/render/export/ExportPage.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {

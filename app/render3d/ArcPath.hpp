@@ -1,7 +1,7 @@
 // Circular arcs for drawing paths, as cubic Bézier pieces of at most a quarter turn each.
 #pragma once
 
-#include "app/render/Path.hpp"
+#include "app/render/base/Path.hpp"
 
 namespace lumetrax::ArcPath {
 

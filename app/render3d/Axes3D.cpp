@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/render/DeviceSlots.hpp"
+#include "app/render/dense/DeviceSlots.hpp"
 #include "app/render3d/Scene3D.hpp"
 
 namespace lumetrax {

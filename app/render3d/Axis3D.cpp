@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/render/DeviceSlots.hpp"
+#include "app/render/dense/DeviceSlots.hpp"
 
 namespace lumetrax {
 

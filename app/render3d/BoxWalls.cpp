@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/render/DeviceSlots.hpp"
+#include "app/render/dense/DeviceSlots.hpp"
 #include "app/render3d/Scene3D.hpp"
 
 namespace lumetrax {

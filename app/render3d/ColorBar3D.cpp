@@ -4,7 +4,7 @@
 // on a logarithmic or reversed Z axis. It has no title and no power-of-ten label.
 #include <algorithm>
 
-#include "app/render/DeviceSlots.hpp"
+#include "app/render/dense/DeviceSlots.hpp"
 #include "app/render3d/Scene3D.hpp"
 
 namespace lumetrax {

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/render/HitMap.hpp"
-#include "app/render/PlotRenderer.hpp"
-#include "app/render/ScreenOutput.hpp"
-#include "app/render/TextWidths.hpp"
-#include "app/render/VectorThinning.hpp"
+#include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/VectorThinning.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/text/TextWidths.hpp"
 #include "app/render3d/ArcPath.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"

@@ -8,14 +8,14 @@
 #include <numbers>
 #include <string>
 
-#include "app/render/HitMap.hpp"
-#include "app/render/PlotRenderer.hpp"
-#include "app/render/PolylineReduction.hpp"
-#include "app/render/RetracedCurve.hpp"
-#include "app/render/RetracedSegments.hpp"
-#include "app/render/ScreenOutput.hpp"
-#include "app/render/StrokeCover.hpp"
-#include "app/render/VectorThinning.hpp"
+#include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/VectorThinning.hpp"
+#include "app/render/dense/PolylineReduction.hpp"
+#include "app/render/dense/RetracedCurve.hpp"
+#include "app/render/dense/RetracedSegments.hpp"
+#include "app/render/dense/StrokeCover.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
 #include "app/render3d/SpecialText.hpp"
 
 namespace lumetrax {

@@ -4,8 +4,8 @@
 // down) and a depth, larger depths lying farther from the viewer.
 #pragma once
 
-#include "app/render/Geometry.hpp"
-#include "app/render/PlotRenderer.hpp"
+#include "app/render/base/Geometry.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
 #include "core/model/View3D.hpp"
 
 namespace lumetrax {

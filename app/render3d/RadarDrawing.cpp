@@ -19,13 +19,13 @@
 #include <string>
 #include <system_error>
 
-#include "app/render/CoveredMarks.hpp"
-#include "app/render/HitMap.hpp"
-#include "app/render/PlotRenderer.hpp"
-#include "app/render/PolylineReduction.hpp"
-#include "app/render/ScreenOutput.hpp"
-#include "app/render/StrokeCover.hpp"
-#include "app/render/VectorThinning.hpp"
+#include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/VectorThinning.hpp"
+#include "app/render/dense/CoveredMarks.hpp"
+#include "app/render/dense/PolylineReduction.hpp"
+#include "app/render/dense/StrokeCover.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/render/PlotRenderer.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
 #include "app/render3d/Scatter3DData.hpp"
 
 namespace lumetrax {

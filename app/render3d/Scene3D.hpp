@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/render/HeatGrid.hpp"
-#include "app/render/HitMap.hpp"
-#include "app/render/PlotRenderer.hpp"
+#include "app/render/graph/HeatGrid.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
 #include "app/render3d/Axis3D.hpp"
 #include "app/render3d/Projector3D.hpp"
 #include "app/render3d/Scatter3DData.hpp"

@@ -2,9 +2,9 @@
 // centred on the page, and the area below it handed to the drawer of the page's kind together
 // with the tick font. The hit map it returns holds no axis, so a click on such a page can only
 // pick the title, the legend, a plot or the page.
-#include "app/render/HitMap.hpp"
-#include "app/render/PageBounds.hpp"
-#include "app/render/PlotRenderer.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PageBounds.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
 
 namespace lumetrax {
 

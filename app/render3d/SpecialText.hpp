@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/render/PlotRenderer.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
 
 namespace lumetrax::SpecialText {
 

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <optional>
 
-#include "app/render/HitMap.hpp"
-#include "app/render/PlotRenderer.hpp"
-#include "app/render/PolylineReduction.hpp"
-#include "app/render/ScreenOutput.hpp"
-#include "app/render/StrokeCover.hpp"
+#include "app/render/base/ScreenOutput.hpp"
+#include "app/render/dense/PolylineReduction.hpp"
+#include "app/render/dense/StrokeCover.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
 

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "app/libraries/TemplateLibrary.hpp"
-#include "app/render/GraphExporter.hpp"
+#include "app/render/export/GraphExporter.hpp"
 #include "app/scripting/NativeGroups.hpp"
 #include "app/scripting/ScriptArguments.hpp"
 #include "app/scripting/ScriptOptionReaders.hpp"

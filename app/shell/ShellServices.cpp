@@ -6,7 +6,7 @@
 #include "app/menus/AppCommands.hpp"
 #include "app/menus/MenuHooks.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
-#include "app/render/ExportPage.hpp"
+#include "app/render/export/ExportPage.hpp"
 #include "app/scripting/ScriptWindowView.hpp"
 #include "app/shell/HelpWindowView.hpp"
 #include "app/shell/SidebarView.hpp"

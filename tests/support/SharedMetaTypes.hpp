@@ -10,8 +10,8 @@
 #include <QMetaType>
 
 #include "app/localization/AppLanguage.hpp"
-#include "app/render/Geometry.hpp"
-#include "app/render/PlotRenderer.hpp"
+#include "app/render/base/Geometry.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
 #include "app/state/GraphTarget.hpp"
 #include "core/model/AnalysisOp.hpp"
 #include "core/model/Annotation.hpp"

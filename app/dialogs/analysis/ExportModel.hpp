@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/render/ExportPage.hpp"
+#include "app/render/export/ExportPage.hpp"
 #include "app/state/EditingBinding.hpp"
 #include "app/state/ExportFormat.hpp"
 

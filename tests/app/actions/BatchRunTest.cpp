@@ -15,7 +15,7 @@
 
 #include "ActionsFixture.hpp"
 #include "app/actions/BatchSummary.hpp"
-#include "app/render/ExportPage.hpp"
+#include "app/render/export/ExportPage.hpp"
 #include "app/state/LongTask.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/QtTestMain.hpp"

@@ -26,7 +26,7 @@
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "app/menus/MenuHooks.hpp"
-#include "app/render/ExportPage.hpp"
+#include "app/render/export/ExportPage.hpp"
 #include "app/shell/ShellServices.hpp"
 #include "app/state/LongTask.hpp"
 #include "app/state/ScriptedPrompter.hpp"

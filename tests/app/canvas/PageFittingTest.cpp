@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "app/canvas/PageFitting.hpp"
-#include "app/render/Color.hpp"
-#include "app/render/DrawingContext.hpp"
+#include "app/render/base/Color.hpp"
+#include "app/render/base/DrawingContext.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace page_fitting_test {

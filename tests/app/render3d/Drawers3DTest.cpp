@@ -14,10 +14,10 @@
 #include <numeric>
 
 #include "app/actions/ActionsFixture.hpp"
-#include "app/render/CairoContext.hpp"
-#include "app/render/GraphExporter.hpp"
-#include "app/render/HitMap.hpp"
-#include "app/render/RecordingContext.hpp"
+#include "app/render/export/GraphExporter.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/output/CairoContext.hpp"
+#include "app/render/output/RecordingContext.hpp"
 #include "app/render3d/Drawers3D.hpp"
 #include "support/QtTestMain.hpp"
 

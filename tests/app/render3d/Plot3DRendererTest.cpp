@@ -9,8 +9,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/render/GraphExporter.hpp"
-#include "app/render/PageFixtures.hpp"
+#include "app/render/export/GraphExporter.hpp"
+#include "app/render/graph/PageFixtures.hpp"
 #include "app/render3d/Scene3D.hpp"
 #include "support/QtTestMain.hpp"
 

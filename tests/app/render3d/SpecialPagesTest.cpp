@@ -16,12 +16,12 @@
 #include <numbers>
 #include <random>
 
-#include "app/render/DensePages.hpp"
-#include "app/render/GraphExporter.hpp"
-#include "app/render/HitMap.hpp"
-#include "app/render/PlotFixtures.hpp"
-#include "app/render/RecordingContext.hpp"
-#include "app/render/ReducedPicture.hpp"
+#include "app/render/export/GraphExporter.hpp"
+#include "app/render/graph/DensePages.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotFixtures.hpp"
+#include "app/render/graph/ReducedPicture.hpp"
+#include "app/render/output/RecordingContext.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace special_pages_test {

@@ -21,14 +21,14 @@
 #include <mutex>
 #include <thread>
 
+#include "app/render/export/ExportPage.hpp"
+#include "app/render/export/GraphExporter.hpp"
 #include "app/shell/ContentView.hpp"
 #include "app/shell/MainToolBar.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/MessageAlert.hpp"
 #include "app/shell/RequestPresenter.hpp"
 #include "app/shell/ShellTestSupport.hpp"
-#include "app/render/ExportPage.hpp"
-#include "app/render/GraphExporter.hpp"
 #include "app/state/ScriptedPrompter.hpp"
 #include "core/model/ProjectFile.hpp"
 #include "support/ExtremeProjects.hpp"

@@ -1,0 +1,406 @@
+// Column bars composited front to back: the bars sorted into tiles of pixel columns, each tile
+// walking its bars last first with, per pixel, the share of light still coming through the later
+// bars, the colour they add up to, and a link past the pixels no longer seen.
+#include "app/render/dense/BarRaster.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/model/OnThreads.hpp"
+
+namespace lumetrax::BarRaster {
+
+namespace {
+
+// Pixel columns per tile: a tile's working set (seven numbers per pixel) stays in the caches.
+constexpr long long tileWidth = 64;
+// Below this share of light coming through, what lies under a pixel changes it by less than a
+// quarter of a level of 255: it is no longer painted.
+constexpr float unseen = 1.0f / 1024;
+// Tiles go to more threads only from this many pixels per thread, and to a few at most.
+constexpr long long pixelsPerThread = 1 << 16;
+constexpr long long mostThreads = 4;
+
+// A rectangle on the device grid, relative to the region drawn, as [x0, x1) × [y0, y1).
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// How far [lo, hi) reaches over the pixel [i, i + 1).
+inline double overlap(double lo, double hi, long long i) {
+    const double a = static_cast<double>(i);
+    return std::max(0.0, std::min(hi, a + 1) - std::max(lo, a));
+}
+
+// The user-to-device map of an axis-aligned transform, and what a bar becomes under it.
+struct Grid {
+    double xx = 1, x0 = 0, yy = 1, y0 = 0;
+    Box box(const Rect& r) const {
+        // To cairo's grid of 1/256 pixel, rounded as it rounds: to the nearest, ties to even, by
+        // adding and taking off 1.5 · 2^52 (exact for coordinates within ±2^43 pixels).
+        auto fixed = [](double v) {
+            constexpr double magic = 6755399441055744.0;
+            const double t = v * 256 + magic;
+            return (t - magic) / 256;
+        };
+        const double a = fixed(xx * r.minX() + x0), b = fixed(xx * r.maxX() + x0);
+        const double c = fixed(yy * r.minY() + y0), d = fixed(yy * r.maxY() + y0);
+        return {std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
+    }
+};
+
+// The premultiplied colour of a paint and its alpha.
+struct Ink {
+    float r, g, b, a;
+    static Ink of(const double rgba[4]) {
+        auto channel = [](double v) { return static_cast<float>(std::isnan(v) ? 1.0 : std::clamp(v, 0.0, 1.0)); };
+        const float a = channel(rgba[3]);
+        return {channel(rgba[0]) * a, channel(rgba[1]) * a, channel(rgba[2]) * a, a};
+    }
+};
+
+// What every tile reads, and the image they write into.
+struct Job {
+    std::span<const Rect> bars;
+    Grid grid;                    // relative to the region's corner
+    double halfX = 0, halfY = 0;  // half the outline, across and along, in pixels
+    bool stroked = false;
+    Ink fill{}, stroke{};
+    long long width = 0, height = 0;          // the region, in pixels
+    std::vector<std::uint32_t> start, order;  // per tile, the bars reaching into it, in order
+    std::vector<std::uint8_t> clip;           // the clip's cover of each pixel, row by row
+    unsigned char* out = nullptr;
+    std::ptrdiff_t stride = 0;
+};
+
+// One tile's pixels, column by column: the light still coming through, the colour gathered, the
+// clip's cover, and the links that pass over pixels no longer seen.
+class Tile {
+public:
+    explicit Tile(const Job& job) : job_(job), rows_(job.height) {
+        const auto n = static_cast<std::size_t>(tileWidth * rows_);
+        through_.resize(n);
+        colour_.resize(3 * n);
+        clip_.resize(n);
+        down_.resize(static_cast<std::size_t>(tileWidth * (rows_ + 1)));
+        across_.resize(static_cast<std::size_t>((tileWidth + 1) * rows_));
+    }
+
+    void draw(long long tile) {
+        left_ = tile * tileWidth;
+        right_ = std::min(left_ + tileWidth, job_.width);
+        const long long columns = right_ - left_;
+        std::fill_n(through_.begin(), columns * rows_, 1.0f);
+        std::fill_n(colour_.begin(), 3 * columns * rows_, 0.0f);
+        // Pixels outside the clip are passed over from the start.
+        for (long long j = 0; j < rows_; ++j) {
+            std::int32_t* link = acrossLinks(j);
+            for (long long c = 0; c < columns; ++c) {
+                const std::uint8_t m = job_.clip[static_cast<std::size_t>(j * job_.width + left_ + c)];
+                clip_[static_cast<std::size_t>(c * rows_ + j)] = static_cast<float>(m) / 255;
+                link[c] = static_cast<std::int32_t>(m == 0 ? c + 1 : c);
+                down_[static_cast<std::size_t>(c * (rows_ + 1) + j)] = static_cast<std::int32_t>(m == 0 ? j + 1 : j);
+            }
+            link[columns] = static_cast<std::int32_t>(columns);
+        }
+        for (long long c = 0; c < columns; ++c)
+            down_[static_cast<std::size_t>(c * (rows_ + 1) + rows_)] = static_cast<std::int32_t>(rows_);
+
+        // Indices rather than pointers: a tile that no bar reaches may come with no order at all.
+        const std::size_t first = job_.start[static_cast<std::size_t>(tile)];
+        for (std::size_t k = job_.start[static_cast<std::size_t>(tile) + 1]; k > first;) {
+            const Box f = job_.grid.box(job_.bars[job_.order[--k]]);
+            // The outline lies over the fill: met first, walking back.
+            if (job_.stroked && (f.x1 > f.x0 || f.y1 > f.y0)) {
+                // A bar of no height turns back on itself at its ends, where the mitre gives way
+                // to a bevel: its outline ends with the bar; likewise one of no width.
+                const double alongX = f.y1 > f.y0 ? job_.halfX : 0, alongY = f.x1 > f.x0 ? job_.halfY : 0;
+                const Box outer{f.x0 - alongX, f.y0 - alongY, f.x1 + alongX, f.y1 + alongY};
+                const bool hollow = f.x1 - f.x0 > 2 * job_.halfX && f.y1 - f.y0 > 2 * job_.halfY;
+                const Box inner{f.x0 + job_.halfX, f.y0 + job_.halfY, f.x1 - job_.halfX, f.y1 - job_.halfY};
+                layer(outer, hollow ? &inner : nullptr, job_.stroke);
+            }
+            layer(f, nullptr, job_.fill);
+        }
+        write();
+    }
+
+private:
+    // Two ways to the pixels still seen: per column, from each row the first row at or below it;
+    // per row, from each column (of the tile) the first column at or right of it.
+    std::int32_t* downLinks(long long c) { return &down_[static_cast<std::size_t>((c - left_) * (rows_ + 1))]; }
+    std::int32_t* acrossLinks(long long j) { return &across_[static_cast<std::size_t>(j * (tileWidth + 1))]; }
+    static long long find(std::int32_t* link, long long i) {
+        while (link[i] != i) {
+            link[i] = link[link[i]];
+            i = link[i];
+        }
+        return i;
+    }
+
+    // Lays `cover` of the paint under pixel (c, j); once nothing shows through it, it is left out
+    // of both ways.
+    void paint(long long c, long long j, double cover, const Ink& ink) {
+        const std::size_t at = static_cast<std::size_t>((c - left_) * rows_ + j);
+        const float shown = static_cast<float>(std::min(cover, 1.0)) * clip_[at];
+        const float t = through_[at], part = t * shown;
+        float* rgb = &colour_[3 * at];
+        rgb[0] += part * ink.r, rgb[1] += part * ink.g, rgb[2] += part * ink.b;
+        through_[at] = t * (1 - ink.a * shown);
+        if (through_[at] < unseen) {
+            downLinks(c)[j] = static_cast<std::int32_t>(j + 1);
+            acrossLinks(j)[c - left_] = static_cast<std::int32_t>(c - left_ + 1);
+        }
+    }
+
+    // Lays the paint under what is there already: the box less the hole, if any. Tall boxes are
+    // walked column by column, wide ones row by row, each passing over the pixels no longer seen.
+    void layer(const Box& box, const Box* hole, const Ink& ink) {
+        if (ink.a <= 0) return;
+        // Edges far beyond the tile are brought within a pixel of it before they become integers.
+        auto pixel = [](double v, long long lo, long long hi) {
+            return static_cast<long long>(std::clamp(v, static_cast<double>(lo - 1), static_cast<double>(hi + 1)));
+        };
+        const long long c0 = std::max(pixel(std::floor(box.x0), left_, right_), left_);
+        const long long c1 = std::min(pixel(std::ceil(box.x1), left_, right_), right_);
+        const long long j0 = std::max(pixel(std::floor(box.y0), 0, rows_), 0LL);
+        const long long j1 = std::min(pixel(std::ceil(box.y1), 0, rows_), rows_);
+        if (c0 >= c1 || j0 >= j1) return;
+        // The pixels wholly within the hole take nothing.
+        long long in0 = 0, in1 = 0, hc0 = 0, hc1 = 0;
+        if (hole) {
+            in0 = pixel(std::ceil(hole->y0), 0, rows_), in1 = pixel(std::floor(hole->y1), 0, rows_);
+            hc0 = pixel(std::ceil(hole->x0), left_, right_), hc1 = pixel(std::floor(hole->x1), left_, right_);
+        }
+        auto cover = [&](long long c, long long j, double across) {
+            double v = across * overlap(box.y0, box.y1, j);
+            if (hole) v -= overlap(hole->x0, hole->x1, c) * overlap(hole->y0, hole->y1, j);
+            return v;
+        };
+        if (j1 - j0 >= c1 - c0) {
+            for (long long c = c0; c < c1; ++c) {
+                const double across = overlap(box.x0, box.x1, c);
+                if (!(across > 0)) continue;
+                std::int32_t* link = downLinks(c);
+                auto rows = [&](long long from, long long to) {
+                    if (from >= to) return;  // (a hole reaching past the box leaves nothing)
+                    for (long long j = find(link, from); j < to; j = find(link, j + 1))
+                        if (const double v = cover(c, j, across); v > 0) paint(c, j, v, ink);
+                };
+                if (hole && c >= hc0 && c < hc1 && in0 < in1) {
+                    rows(j0, std::min(j1, in0));
+                    rows(std::max(j0, in1), j1);
+                } else {
+                    rows(j0, j1);
+                }
+            }
+            return;
+        }
+        for (long long j = j0; j < j1; ++j) {
+            std::int32_t* link = acrossLinks(j);
+            auto columns = [&](long long from, long long to) {
+                if (from >= to) return;  // (a hole reaching past the tile leaves nothing)
+                for (long long c = left_ + find(link, from - left_); c < to; c = left_ + find(link, c + 1 - left_))
+                    if (const double v = cover(c, j, overlap(box.x0, box.x1, c)); v > 0) paint(c, j, v, ink);
+            };
+            if (hole && j >= in0 && j < in1 && hc0 < hc1) {
+                columns(c0, std::min(c1, hc0));
+                columns(std::max(c0, hc1), c1);
+            } else {
+                columns(c0, c1);
+            }
+        }
+    }
+
+    // The tile's pixels into the image, premultiplied ARGB, rounded to the nearest level.
+    void write() {
+        for (long long c = left_; c < right_; ++c) {
+            const float* through = &through_[static_cast<std::size_t>((c - left_) * rows_)];
+            const float* colour = &colour_[static_cast<std::size_t>(3 * (c - left_) * rows_)];
+            for (long long j = 0; j < rows_; ++j) {
+                if (through[j] >= 1) continue;
+                auto level = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+                const std::uint32_t a = level(1 - through[j]);
+                const std::uint32_t r = std::min(a, level(colour[3 * j])), g = std::min(a, level(colour[3 * j + 1])),
+                                    b = std::min(a, level(colour[3 * j + 2]));
+                auto* row = reinterpret_cast<std::uint32_t*>(job_.out + j * job_.stride);
+                row[c] = a << 24 | r << 16 | g << 8 | b;
+            }
+        }
+    }
+
+    const Job& job_;
+    long long rows_;
+    long long left_ = 0, right_ = 0;
+    std::vector<float> through_, colour_, clip_;  // clip_: the clip's cover of each pixel
+    std::vector<std::int32_t> down_, across_;
+};
+
+}  // namespace
+
+bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
+    if (bars.empty() || bars.size() >= (std::size_t{1} << 32)) return false;
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    if (cairo_get_antialias(cr) != CAIRO_ANTIALIAS_DEFAULT || cairo_get_dash_count(cr) != 0) return false;
+    // Mitred corners of a right angle reach no further than the rectangle grown by half the line.
+    if (cairo_get_line_join(cr) != CAIRO_LINE_JOIN_MITER || !(cairo_get_miter_limit(cr) >= std::sqrt(2.0)))
+        return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_surface_status(target) != CAIRO_STATUS_SUCCESS)
+        return false;
+
+    // User space to the surface's pixels: the transform, then the device scale and offset.
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    if (ctm.xy != 0 || ctm.yx != 0) return false;
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    Grid grid{sx * ctm.xx, sx * ctm.x0 + ox, sy * ctm.yy, sy * ctm.y0 + oy};
+    if (!std::isfinite(grid.xx) || !std::isfinite(grid.yy) || grid.xx == 0 || grid.yy == 0) return false;
+    const double lineWidth = std::isfinite(paint.lineWidth) && paint.lineWidth > 0 ? paint.lineWidth : 0;
+    const double halfX = lineWidth / 2 * std::abs(grid.xx), halfY = lineWidth / 2 * std::abs(grid.yy);
+
+    // What can change: the surface within the clip, and within that what the bars and their
+    // outlines reach.
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const Rect& r : bars) {
+        const Box b = grid.box(r);
+        if (!std::isfinite(b.x0) || !std::isfinite(b.x1) || !std::isfinite(b.y0) || !std::isfinite(b.y1)) return false;
+        left = std::min(left, b.x0 - halfX), right = std::max(right, b.x1 + halfX);
+        top = std::min(top, b.y0 - halfY), bottom = std::max(bottom, b.y1 + halfY);
+    }
+    double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    const Box clip = grid.box({cx0, cy0, cx1 - cx0, cy1 - cy0});
+    const double surfaceWidth = cairo_image_surface_get_width(target),
+                 surfaceHeight = cairo_image_surface_get_height(target);
+    const double x0 = std::floor(std::max({left, clip.x0, 0.0})),
+                 x1 = std::ceil(std::min({right, clip.x1, surfaceWidth}));
+    const double y0 = std::floor(std::max({top, clip.y0, 0.0})),
+                 y1 = std::ceil(std::min({bottom, clip.y1, surfaceHeight}));
+    if (!(x0 < x1) || !(y0 < y1)) return true;  // nothing of them can be seen
+
+    Job job;
+    job.bars = bars;
+    job.grid = {grid.xx, grid.x0 - x0, grid.yy, grid.y0 - y0};
+    job.halfX = halfX, job.halfY = halfY;
+    job.stroked = lineWidth > 0;
+    job.fill = Ink::of(paint.fillRGBA), job.stroke = Ink::of(paint.strokeRGBA);
+    job.width = static_cast<long long>(x1 - x0), job.height = static_cast<long long>(y1 - y0);
+
+    // Each bar in the tiles its outline reaches, in drawing order.
+    const long long tiles = (job.width + tileWidth - 1) / tileWidth;
+    auto tilesOf = [&](const Rect& r, long long& first, long long& last) {
+        const Box b = job.grid.box(r);
+        if (b.y1 + halfY <= 0 || b.y0 - halfY >= static_cast<double>(job.height)) return false;
+        const double from = std::floor(b.x0 - halfX), to = std::ceil(b.x1 + halfX) - 1;
+        if (to < 0 || from >= static_cast<double>(job.width)) return false;
+        first = static_cast<long long>(std::max(from, 0.0)) / tileWidth;
+        last = static_cast<long long>(std::min(to, static_cast<double>(job.width - 1))) / tileWidth;
+        return true;
+    };
+    job.start.assign(static_cast<std::size_t>(tiles) + 1, 0);
+    for (const Rect& r : bars) {
+        long long first = 0, last = 0;
+        if (tilesOf(r, first, last))
+            for (long long t = first; t <= last; ++t) ++job.start[static_cast<std::size_t>(t) + 1];
+    }
+    for (long long t = 0; t < tiles; ++t)
+        job.start[static_cast<std::size_t>(t) + 1] += job.start[static_cast<std::size_t>(t)];
+    job.order.resize(job.start.back());
+    {
+        std::vector<std::uint32_t> fill(job.start.begin(), job.start.end() - 1);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            long long first = 0, last = 0;
+            if (tilesOf(bars[i], first, last))
+                for (long long t = first; t <= last; ++t)
+                    job.order[fill[static_cast<std::size_t>(t)]++] = static_cast<std::uint32_t>(i);
+        }
+    }
+
+    // The clip's cover of each pixel, as cairo has it: each bar painted in turn would be cut by
+    // it, so it is part of each bar's cover here, and the result is painted unclipped. At its
+    // soft edge, the bars cut one by one build up more than they would cut together.
+    job.clip.assign(static_cast<std::size_t>(job.width * job.height), 0);
+    {
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        cairo_surface_t* group = cairo_get_group_target(cr);
+        const bool readable = cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE &&
+                              cairo_image_surface_get_format(group) == CAIRO_FORMAT_A8 &&
+                              cairo_surface_status(group) == CAIRO_STATUS_SUCCESS;
+        if (readable) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_paint(cr);
+            cairo_surface_flush(group);
+            double gx = 0, gy = 0;
+            cairo_surface_get_device_offset(group, &gx, &gy);
+            // The group's first pixel stands at this pixel of the target.
+            const long long groupLeft = std::llround(ox - gx), groupTop = std::llround(oy - gy);
+            const long long groupWidth = cairo_image_surface_get_width(group);
+            const long long groupHeight = cairo_image_surface_get_height(group);
+            const unsigned char* data = cairo_image_surface_get_data(group);
+            const int stride = cairo_image_surface_get_stride(group);
+            const long long left = static_cast<long long>(x0), top = static_cast<long long>(y0);
+            for (long long j = 0; data && j < job.height; ++j) {
+                const long long gyRow = top + j - groupTop;
+                if (gyRow < 0 || gyRow >= groupHeight) continue;
+                for (long long c = 0; c < job.width; ++c) {
+                    const long long gxColumn = left + c - groupLeft;
+                    if (gxColumn >= 0 && gxColumn < groupWidth)
+                        job.clip[static_cast<std::size_t>(j * job.width + c)] = data[gyRow * stride + gxColumn];
+                }
+            }
+        }
+        cairo_pattern_destroy(cairo_pop_group(cr));
+        if (!readable) return false;
+    }
+
+    cairo_surface_t* image =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(job.width), static_cast<int>(job.height));
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return false;
+    }
+    cairo_surface_flush(image);
+    job.out = cairo_image_surface_get_data(image);
+    job.stride = cairo_image_surface_get_stride(image);
+
+    // Tiles handed out one by one to a few threads; each pixel belongs to one tile.
+    std::atomic<long long> nextTile{0};
+    auto work = [&job, &nextTile, tiles] {
+        Tile tile(job);
+        for (long long t = nextTile++; t < tiles; t = nextTile++) tile.draw(t);
+    };
+    const auto threads = std::min<std::size_t>(
+        threadsFor(static_cast<std::size_t>(job.width * job.height), static_cast<std::size_t>(pixelsPerThread),
+                   static_cast<std::size_t>(mostThreads)),
+        static_cast<std::size_t>(tiles));
+    onThreads(std::max<std::size_t>(threads, 1), [&](std::size_t) { work(); });
+    cairo_surface_mark_dirty(image);
+
+    // The region painted pixel for pixel onto the target, the clip already in it.
+    cairo_new_path(cr);
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    const cairo_matrix_t toImage{sx, 0, 0, sy, ox - x0, oy - y0};
+    cairo_pattern_set_matrix(pattern, &toImage);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_set_source(cr, pattern);
+    cairo_rectangle(cr, (x0 - ox) / sx, (y0 - oy) / sy, (x1 - x0) / sx, (y1 - y0) / sy);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+    return true;
+}
+
+}  // namespace lumetrax::BarRaster

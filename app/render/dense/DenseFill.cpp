@@ -1,0 +1,595 @@
+// The region of a dense polygon, sampled on a grid: every edge adds its winding to the first sample
+// below it on each sample line it crosses (as a difference along its class of lines, so that a
+// stretch of lines costs two entries), column by column for steep edges and row by row for flat
+// ones; the differences are then summed across and down the grid a band of rows at a time, and the
+// samples inside become runs.
+#include "app/render/dense/DenseFill.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/model/OnThreads.hpp"
+
+namespace lumetrax::DenseFill {
+
+namespace {
+
+// A polygon with fewer edges than this many per sample line is filled as it is.
+constexpr double edgesPerLine = 2;
+// Nor is one whose edges cross a sample line fewer times than this on average: its outline does
+// not turn back on itself (a curve over X rising crosses each line once), and the output fills it
+// exactly and soon, where sampling would blur a noisy edge.
+constexpr double crossingsPerLine = 8;
+// Those counts are taken on lines a quarter cell apart, never more than this many across.
+constexpr double linesPerCell = 4;
+constexpr double linesCounted = 1 << 18;
+// Samples in the whole grid, at most: a larger window is followed on cells of several pixels.
+constexpr double mostSamples = 1 << 26;
+// The samples' differences are summed a band of about this many at a time.
+constexpr std::size_t bandSamples = 1 << 19;
+constexpr int mostSamplesPerCellSide = 16;
+// Grids of more samples than this per thread are sampled in stretches side by side on a few threads.
+constexpr std::size_t samplesPerThread = 1 << 20;
+constexpr std::size_t mostThreads = 4;
+
+// An edge, or the part of one, whose crossings lie within the grid's rows or above them. Its
+// crossing of sample line k, in sample rows below the grid's top, is v0 + dv · (k − first);
+// the sample of line k in row s stands s + φ rows down, φ = (k mod lines + ½) / lines.
+struct Edge {
+    double v0 = 0;
+    double dv = 0;
+    std::int32_t first = 0, end = 0;  // the sample lines crossed
+    std::int32_t top = 0, bottom = 0; // the sample rows its crossings may fall in, at least
+    std::int32_t winding = 0;
+    bool byRows = false;
+};
+
+// Rectangles in the grid's own units: sample lines across, sample rows down.
+struct Run {
+    std::int32_t from, to;
+};
+
+using Wide = long double;  // no difference of two doubles overflows it
+
+// ⌈x⌉ and ⌊x⌋ of x held to [lo, hi] (whole numbers) first, taken as doubles: far quicker than
+// the long double functions, and exact there.
+double ceilWithin(Wide x, double lo, double hi) {
+    return std::ceil(static_cast<double>(x >= lo ? (x <= hi ? x : Wide(hi)) : Wide(lo)));
+}
+double floorWithin(Wide x, double lo, double hi) {
+    return std::floor(static_cast<double>(x >= lo ? (x <= hi ? x : Wide(hi)) : Wide(lo)));
+}
+
+// The samples of a stretch of lines [from, to), a band of rows at a time: each edge's crossings
+// marked, then summed along each class of lines (those of one φ) and down each line, each sample
+// row's runs of inside samples growing as it goes.
+class Sampler {
+public:
+    Sampler(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& byTop, std::int32_t lines,
+            std::int32_t rows, std::int32_t S)
+        : edges_(edges), byTop_(byTop), L_(lines), R_(rows), S_(S) {
+        for (std::int32_t a = 0; a < L_; ++a) {
+            phase_[static_cast<std::size_t>(a)] = (a + 0.5) / L_;
+            fixedPhase_[static_cast<std::size_t>(a)] = std::llround(phase_[static_cast<std::size_t>(a)] * fixedRow);
+        }
+    }
+
+    // The runs of every sample row within the stretch.
+    std::vector<std::vector<Run>> runs(std::int32_t from, std::int32_t to) const {
+        Stretch t(*this, from, to);
+        t.sweep();
+        return std::move(t.rows);
+    }
+
+private:
+    static constexpr double fixedRow = 4294967296.0;  // a row in the fixed point lines step in
+
+    struct Stretch {
+        const Sampler& s;
+        std::int32_t from, to, width;
+        std::int32_t bandRows;
+        std::size_t kept;  // rows kept per line
+        // The differences are kept line by line (a band's rows of one line side by side): an
+        // edge's entries on consecutive lines then lie a short, even step apart in memory. What an
+        // edge adds to a single line goes to `single`, which is summed down that line only.
+        std::vector<std::int32_t> diff, single, classSums, winding;
+        std::vector<std::uint8_t> inside;
+        std::vector<std::vector<Run>> rows;
+
+        Stretch(const Sampler& sampler, std::int32_t first, std::int32_t end)
+            : s(sampler), from(first), to(end), width(end - first) {
+            bandRows = std::max<std::int32_t>(
+                s.R_, static_cast<std::int32_t>(bandSamples / static_cast<std::size_t>(std::max(width, 1))) / s.R_ * s.R_);
+            kept = static_cast<std::size_t>(bandRows);
+            diff.assign(kept * static_cast<std::size_t>(width), 0);
+            single.assign(diff.size(), 0);
+            classSums.assign(kept * static_cast<std::size_t>(s.L_), 0);
+            winding.assign(static_cast<std::size_t>(width), 0);
+            inside.assign(kept, 0);
+            rows.resize(static_cast<std::size_t>(s.S_));
+        }
+
+        void mark(std::int32_t rowInBand, std::int32_t start, std::int32_t end, std::int32_t w) {
+            diff[static_cast<std::size_t>(start - from) * kept + static_cast<std::size_t>(rowInBand)] += w;
+            if (end < to) diff[static_cast<std::size_t>(end - from) * kept + static_cast<std::size_t>(rowInBand)] -= w;
+        }
+
+        // Column by column: each line's first sample below the crossing, where it lies in the band.
+        void byColumns(const Edge& e, std::int32_t sb, std::int32_t se) {
+            std::int32_t kA = e.first, kB = e.end;
+            if (e.dv != 0) {
+                double lo = (sb - 1 - e.v0) / e.dv, hi = (se + 1 - e.v0) / e.dv;
+                if (lo > hi) std::swap(lo, hi);
+                const double span = e.end - e.first;
+                lo = std::clamp(lo, -1.0, span + 1), hi = std::clamp(hi, -1.0, span + 1);
+                kA = std::max(e.first, e.first + static_cast<std::int32_t>(std::floor(lo)) - 1);
+                kB = std::min(e.end, e.first + static_cast<std::int32_t>(std::ceil(hi)) + 2);
+            }
+            kA = std::max(kA, from), kB = std::min(kB, to);
+            if (kA >= kB) return;
+            // The crossing stepped along in fixed point, from the same start in every band and stretch.
+            const auto start = static_cast<std::int64_t>(std::llround(e.v0 * fixedRow));
+            const auto step = static_cast<std::int64_t>(std::llround(e.dv * fixedRow));
+            std::int64_t v = start + step * (kA - e.first);
+            std::int32_t a = kA % s.L_;
+            std::int32_t* at = single.data() + static_cast<std::size_t>(kA - from) * kept;
+            for (std::int32_t k = kA; k < kB; ++k, at += kept, v += step) {
+                const std::int64_t row =
+                    std::max<std::int64_t>(((v - s.fixedPhase_[static_cast<std::size_t>(a)]) >> 32) + 1, 0);
+                if (++a == s.L_) a = 0;
+                if (row >= sb && row < se) at[row - sb] += e.winding;
+            }
+        }
+
+        // Row by row: for each class of lines, the stretch of its lines whose first sample below
+        // the crossing lies in row r; the stretches of consecutive rows meet, so every line of the
+        // class is counted once over all rows. Lines m of class a stand at a + L·m.
+        void byRows(const Edge& e, std::int32_t sb, std::int32_t se) {
+            const std::int32_t L = s.L_;
+            const std::int32_t rLo = std::max(sb, e.top), rHi = std::min({se, e.bottom + 1, s.S_});
+            const std::int32_t first = std::max(e.first, from), end = std::min(e.end, to);
+            for (std::int32_t a = 0; a < L; ++a) {
+                auto classAt = [&](std::int32_t k) { return (k + ((a - k) % L + L) % L - a) / L; };  // first m ≥ k
+                // The edge's lines of the class, and the part of them within the stretch.
+                const std::int32_t m0 = classAt(e.first), m1 = classAt(e.end);
+                const std::int32_t mFrom = classAt(first), mTo = classAt(end);
+                if (mFrom >= mTo) continue;
+                const double phi = s.phase_[static_cast<std::size_t>(a)];
+                const double offset = e.first - a;
+                auto put = [&](std::int32_t r, std::int32_t mA, std::int32_t mB) {
+                    mA = std::max(mA, mFrom), mB = std::min(mB, mTo);
+                    if (mA < mB) mark(r - sb, a + L * mA, a + L * mB, e.winding);
+                };
+                if (e.dv == 0) {
+                    const double u = e.v0 - phi;
+                    const std::int32_t r = u < 0 ? 0 : static_cast<std::int32_t>(std::min<double>(std::floor(u) + 1, s.S_));
+                    if (r >= sb && r < se) put(r, m0, m1);
+                    continue;
+                }
+                const bool rising = e.dv > 0;
+                // Rising: the first m whose sample row is r or below; falling: one past the last such m.
+                auto bound = [&](std::int32_t r) -> std::int32_t {
+                    if (r <= 0) return rising ? m0 : m1;
+                    double q = ((r - 1 + phi - e.v0) / e.dv + offset) / L;
+                    q = std::clamp(q, m0 - 1.0, m1 + 1.0);
+                    const auto m = static_cast<std::int32_t>(rising ? std::ceil(q) : std::floor(q) + 1);
+                    return std::clamp(m, m0, m1);
+                };
+                std::int32_t here = bound(rLo);
+                for (std::int32_t r = rLo; r < rHi; ++r) {
+                    const std::int32_t below = bound(r + 1);
+                    put(r, rising ? here : below, rising ? below : here);
+                    here = below;
+                }
+            }
+        }
+
+        void sweep() {
+            std::vector<std::uint32_t> active;
+            std::size_t next = 0;
+            for (std::int32_t sb = 0; sb < s.S_; sb += bandRows) {
+                const std::int32_t se = std::min(s.S_, sb + bandRows);
+                for (; next < s.byTop_.size() && s.edges_[s.byTop_[next]].top < se; ++next) {
+                    const Edge& e = s.edges_[s.byTop_[next]];
+                    if (e.end > from && e.first < to) active.push_back(s.byTop_[next]);
+                }
+                for (std::uint32_t i : active) {
+                    const Edge& e = s.edges_[i];
+                    if (e.byRows)
+                        byRows(e, sb, se);
+                    else
+                        byColumns(e, sb, se);
+                }
+                std::erase_if(active, [&](std::uint32_t i) { return s.edges_[i].bottom < se; });
+
+                const std::int32_t height = se - sb;
+                std::fill(inside.begin(), inside.end(), 0);
+                std::fill(classSums.begin(), classSums.end(), 0);
+                std::int32_t a = from % s.L_;
+                for (std::int32_t k = from; k < to; ++k) {
+                    const auto local = static_cast<std::size_t>(k - from);
+                    std::int32_t* column = diff.data() + local * kept;
+                    std::int32_t* own = single.data() + local * kept;
+                    std::int32_t* sums = classSums.data() + static_cast<std::size_t>(a) * kept;
+                    if (++a == s.L_) a = 0;
+                    std::int32_t w = winding[local];
+                    for (std::int32_t r = 0; r < height; ++r) {
+                        w += (sums[r] += column[r]) + own[r];
+                        column[r] = own[r] = 0;
+                        const std::uint8_t in = w != 0;
+                        if (in != inside[static_cast<std::size_t>(r)]) {
+                            inside[static_cast<std::size_t>(r)] = in;
+                            std::vector<Run>& row = rows[static_cast<std::size_t>(sb + r)];
+                            if (in)
+                                row.push_back({k, to});
+                            else
+                                row.back().to = k;
+                        }
+                    }
+                    winding[local] = w;
+                }
+            }
+        }
+    };
+
+    const std::vector<Edge>& edges_;
+    const std::vector<std::uint32_t>& byTop_;
+    std::int32_t L_, R_, S_;
+    std::array<double, mostSamplesPerCellSide> phase_{};
+    std::array<std::int64_t, mostSamplesPerCellSide> fixedPhase_{};
+};
+
+class Region {
+public:
+    Region(const Grid& grid, double left, double top, double cellsPerUnit,
+           const std::function<void(const Path&)>& paint)
+        : lines_(grid.lines),
+          rows_(grid.rows),
+          left_(left),
+          top_(top),
+          cellsPerUnit_(cellsPerUnit),
+          rectsPerPath_(std::max<std::size_t>(grid.rectsPerPath, 1)),
+          mostRects_(grid.mostRects),
+          paint_(paint),
+          streamed_(grid.mostRects == std::numeric_limits<std::size_t>::max()) {}
+
+    // Takes the runs of inside samples of sample row s (in order across), continuing a run of the
+    // rows above that has the same ends.
+    void row(std::int32_t s, const std::vector<Run>& runs) {
+        next_.clear();
+        std::size_t o = 0;
+        for (const Run& run : runs) {
+            while (o < open_.size() && open_[o].run.from < run.from) close(open_[o++], s);
+            if (o < open_.size() && open_[o].run.from == run.from && open_[o].run.to == run.to) {
+                next_.push_back(open_[o++]);
+            } else {
+                next_.push_back({run, s});
+            }
+        }
+        while (o < open_.size()) close(open_[o++], s);
+        open_.swap(next_);
+    }
+
+    // A rectangle as high as a share of the cell row j, over cells [from, to).
+    void partial(std::int32_t j, Run cells, double share) {
+        const double unit = 1 / cellsPerUnit_;
+        add({left_ + cells.from * unit, top_ + j * unit, (cells.to - cells.from) * unit, share * unit});
+    }
+
+    // After a whole row of cells: the rectangles so far go out as a path once there are enough.
+    bool cellRowDone(std::int32_t nextRow) {
+        if (rects_.size() - pieceStart_ >= rectsPerPath_) {
+            for (const Open& o : open_) close(o, nextRow);
+            open_.clear();
+            cut();
+        }
+        return rects_.size() <= mostRects_;
+    }
+
+    bool finish(std::int32_t lastRow) {
+        for (const Open& o : open_) close(o, lastRow);
+        open_.clear();
+        if (rects_.size() > mostRects_) return false;
+        cut();
+        for (std::size_t p = 0; p + 1 < pieces_.size(); ++p) paintRects(pieces_[p], pieces_[p + 1]);
+        return true;
+    }
+
+private:
+    struct Open {
+        Run run;
+        std::int32_t from;  // the first sample row
+    };
+
+    void close(const Open& o, std::int32_t s) {
+        const double across = 1 / (lines_ * cellsPerUnit_), down = 1 / (rows_ * cellsPerUnit_);
+        add({left_ + o.run.from * across, top_ + o.from * down, (o.run.to - o.run.from) * across,
+             (s - o.from) * down});
+    }
+
+    void add(const Rect& r) { rects_.push_back(r); }
+
+    // Ends the current path: painted now where rectangles are not held back for mostRects.
+    void cut() {
+        if (rects_.size() == pieceStart_) return;
+        if (streamed_) {
+            paintRects(pieceStart_, rects_.size());
+            rects_.clear();
+            pieceStart_ = 0;
+            return;
+        }
+        if (pieces_.empty()) pieces_.push_back(0);
+        pieces_.push_back(rects_.size());
+        pieceStart_ = rects_.size();
+    }
+
+    void paintRects(std::size_t from, std::size_t to) {
+        Path::Builder path;
+        for (std::size_t r = from; r < to; ++r) path.addRect(rects_[r]);
+        paint_(path.build());
+    }
+
+    int lines_, rows_;
+    double left_, top_, cellsPerUnit_;
+    std::size_t rectsPerPath_, mostRects_;
+    const std::function<void(const Path&)>& paint_;
+    bool streamed_;
+    std::vector<Open> open_, next_;
+    std::vector<Rect> rects_;
+    std::size_t pieceStart_ = 0;
+    std::vector<std::size_t> pieces_;
+};
+
+}  // namespace
+
+Grid pixels(double pixelsPerUnit) {
+    Grid g;
+    g.cellsPerUnit = pixelsPerUnit;
+    g.lines = 1;
+    g.rows = 16;
+    g.rowsCrossed = true;
+    // A path of a few tens of thousands of rectangles at a time keeps memory down.
+    g.rectsPerPath = 1 << 16;
+    return g;
+}
+
+Grid printerDots(double dotsPerUnit, std::size_t edges) {
+    Grid g;
+    g.cellsPerUnit = dotsPerUnit;
+    g.lines = 1;
+    g.rows = 1;
+    // Paths of up to some 600 kB of SVG path data each (librsvg takes no attribute over 1 MB).
+    g.rectsPerPath = 8192;
+    // A rectangle takes about as many bytes to write as six points; a polygon of more points
+    // than fit in an SVG attribute readers take (about 1 MB) is never written whole.
+    if (edges < (1U << 16)) g.mostRects = edges / 6;
+    return g;
+}
+
+bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
+          const std::function<void(const Path&)>& paint) {
+    const std::size_t n = polygon.size();
+    const int L = grid.lines, R = grid.rows;
+    double c = grid.cellsPerUnit;
+    if (n < 3 || !std::isfinite(c) || !(c > 0) || L < 1 || R < 1 || L > mostSamplesPerCellSide ||
+        R > mostSamplesPerCellSide)
+        return false;
+    const double windowLeft = window.minX(), windowRight = window.maxX();
+    const double windowTop = window.minY(), windowBottom = window.maxY();
+    if (!std::isfinite(windowLeft) || !std::isfinite(windowRight) || !std::isfinite(windowTop) ||
+        !std::isfinite(windowBottom) || !(windowRight > windowLeft) || !(windowBottom > windowTop))
+        return false;
+
+    // Whether sampling pays, counted on lines `pitch` apart across the window: an edge crosses
+    // the lines whose x lies in [its smaller x, its larger x), so a vertex shared by two edges
+    // is counted once.
+    {
+        const double pitch = std::max(1 / (linesPerCell * c), (windowRight - windowLeft) / linesCounted);
+        const double lines = std::ceil((windowRight - windowLeft) / pitch);
+        if (static_cast<double>(n) < edgesPerLine * lines) return false;
+        double crossings = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point a = polygon[i], b = polygon[(i + 1) % n];
+            if (!std::isfinite(a.x) || !std::isfinite(a.y)) return false;
+            const double lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
+            const double first = std::max(std::ceil((lo - windowLeft) / pitch - 0.5), 0.0);
+            const double end = std::min(std::ceil((hi - windowLeft) / pitch - 0.5), lines);
+            if (first < end) crossings += end - first;
+        }
+        if (crossings < crossingsPerLine * lines) return false;
+        // Nor, where asked, one whose edges seldom cross a sample row: it does not turn back down
+        // the page (a cyclic scan going back and forth along X as Y rises), and a scan
+        // conversion row by row fills it exactly and soon.
+        if (grid.rowsCrossed) {
+            const double rowPitch = std::max(1 / (linesPerCell * c), (windowBottom - windowTop) / linesCounted);
+            const double rows = std::ceil((windowBottom - windowTop) / rowPitch);
+            double rowCrossings = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const Point a = polygon[i], b = polygon[(i + 1) % n];
+                const double lo = std::max(std::min(a.y, b.y), windowTop), hi = std::min(std::max(a.y, b.y), windowBottom);
+                if (lo < hi) rowCrossings += (hi - lo) / rowPitch;
+            }
+            if (rowCrossings < crossingsPerLine * rows) return false;
+        }
+    }
+
+    // The grid: cells on multiples of a cell (the device's pixels, where the page is drawn
+    // unturned and unshifted), over the part of the window the polygon reaches; beyond it the
+    // winding is zero.
+    double minX = polygon[0].x, maxX = minX, minY = polygon[0].y, maxY = minY;
+    for (const Point& p : polygon) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    const double x0 = std::max(windowLeft, minX), x1 = std::min(windowRight, maxX);
+    const double y0 = std::max(windowTop, minY), y1 = std::min(windowBottom, maxY);
+    if (!(x0 < x1 && y0 < y1)) return true;  // nothing of it can be seen
+    double across = 0, down = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        across = std::ceil(x1 * c) - std::floor(x0 * c);
+        down = std::ceil(y1 * c) - std::floor(y0 * c);
+        const double samples = across * down * L * R;
+        if (samples <= mostSamples) break;
+        c /= std::ceil(std::sqrt(samples / mostSamples));
+    }
+    if (!(across >= 1 && down >= 1 && across * down * L * R <= mostSamples)) return false;
+    const double left = std::floor(x0 * c) / c, top = std::floor(y0 * c) / c;
+    const auto W = static_cast<std::int32_t>(across), H = static_cast<std::int32_t>(down);
+    const std::int32_t K = L * W, S = R * H;
+    const double Lc = L * c, Rc = R * c;
+
+    // The edges, each cut into the part crossing lines above the grid (adding to every sample of
+    // those lines) and the part crossing them within it; what crosses below adds to nothing.
+    std::vector<Edge> edges;
+    edges.reserve(n);
+    auto push = [&](std::int32_t first, std::int32_t end, Wide v0, Wide v1, std::int32_t winding) {
+        if (first >= end) return;
+        Edge e;
+        e.first = first, e.end = end, e.winding = winding;
+        v0 = std::clamp<Wide>(v0, -2, S + 2), v1 = std::clamp<Wide>(v1, -2, S + 2);
+        e.v0 = static_cast<double>(v0);
+        e.dv = end - first > 1 ? static_cast<double>((v1 - v0) / (end - 1 - first)) : 0;
+        // A sample row s + φ lies below the crossing v when s ≥ ⌊v − φ⌋ + 1, which is ⌊v⌋ or ⌊v⌋ + 1;
+        // a row of margin either way against rounding.
+        const Wide lo = std::min(v0, v1), hi = std::max(v0, v1);
+        e.top = static_cast<std::int32_t>(std::max(floorWithin(lo, -1, S) - 1, 0.0));
+        e.bottom = static_cast<std::int32_t>(std::min(floorWithin(hi, -1, S) + 2, S - 1.0));
+        e.byRows = 4 * static_cast<std::int64_t>(L) * (e.bottom - e.top + 1) < e.end - e.first;
+        edges.push_back(e);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point a = polygon[i], b = polygon[(i + 1) % n];
+        if (a.x == b.x) continue;
+        const Wide lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
+        const double kFirst = ceilWithin((lo - left) * Lc - 0.5L, 0, K);
+        const double kEnd = ceilWithin((hi - left) * Lc - 0.5L, 0, K);
+        if (!(kFirst < kEnd)) continue;
+        const std::int32_t winding = b.x > a.x ? 1 : -1;
+        const Wide slope = (Wide(b.y) - a.y) / (Wide(b.x) - a.x);
+        // The crossing of line k, in sample rows down from the grid's top, and the line where it is v.
+        auto crossing = [&](Wide k) { return ((Wide(a.y) - top) + (left + (k + 0.5L) / Lc - a.x) * slope) * Rc; };
+        auto lineAt = [&](Wide v) { return ((v / Rc - (Wide(a.y) - top)) / slope + a.x - left) * Lc - 0.5L; };
+        const auto first = static_cast<std::int32_t>(kFirst), end = static_cast<std::int32_t>(kEnd);
+        // The lines where it crosses within the grid, [from, to); above it on one side, below on the other.
+        double from = kFirst, to = kEnd;
+        bool aboveFirst = false;
+        if (slope == 0) {
+            const Wide v = crossing(kFirst);
+            if (v < 0) from = to = kEnd, aboveFirst = true;
+            if (v >= S) from = to = kEnd;
+        } else if (slope > 0) {
+            from = ceilWithin(lineAt(0), kFirst, kEnd);
+            to = ceilWithin(lineAt(S), from, kEnd);
+            aboveFirst = true;
+        } else {
+            from = std::min(floorWithin(lineAt(S), kFirst - 1, kEnd) + 1, kEnd);
+            to = std::min(floorWithin(lineAt(0), from - 1, kEnd) + 1, kEnd);
+        }
+        const auto f = static_cast<std::int32_t>(from), t = static_cast<std::int32_t>(to);
+        if (aboveFirst)
+            push(first, f, -1, -1, winding);
+        else
+            push(t, end, -1, -1, winding);
+        if (f < t) push(f, t, crossing(from), crossing(to - 1), winding);
+    }
+
+    // The edges by their top row: each stretch of lines takes them in as its bands reach them.
+    std::vector<std::uint32_t> byTop(edges.size());
+    {
+        std::vector<std::size_t> at(static_cast<std::size_t>(S) + 1, 0);
+        for (const Edge& e : edges) ++at[static_cast<std::size_t>(e.top) + 1];
+        for (std::size_t r = 0; r < static_cast<std::size_t>(S); ++r) at[r + 1] += at[r];
+        for (std::size_t i = 0; i < edges.size(); ++i)
+            byTop[at[static_cast<std::size_t>(edges[i].top)]++] = static_cast<std::uint32_t>(i);
+    }
+    const Sampler sampler{edges, byTop, L, R, S};
+
+    // Stretches of whole cells side by side, each on a thread of its own where the grid is large.
+    const std::size_t parts =
+        std::min(threadsFor(static_cast<std::size_t>(K) * static_cast<std::size_t>(S), samplesPerThread, mostThreads),
+                 static_cast<std::size_t>(W));
+    std::vector<std::vector<std::vector<Run>>> partRuns(parts);
+    onThreads(parts, [&](std::size_t p) {
+        const auto from = static_cast<std::int32_t>(static_cast<std::size_t>(W) * p / parts) * L;
+        const auto to = static_cast<std::int32_t>(static_cast<std::size_t>(W) * (p + 1) / parts) * L;
+        partRuns[p] = sampler.runs(from, to);
+    });
+
+    Region region(grid, left, top, c, paint);
+    std::vector<Run> runs, full;
+    std::vector<std::size_t> runStart(static_cast<std::size_t>(R) + 1);
+    std::vector<std::int32_t> cover(static_cast<std::size_t>(W)), edgeCount(static_cast<std::size_t>(K) + 1, 0);
+    for (std::int32_t s = 0; s < S; s += R) {
+        // One row of cells: the runs of its R sample rows, those of the stretches joined.
+        runs.clear();
+        for (std::int32_t sub = 0; sub < R; ++sub) {
+            runStart[static_cast<std::size_t>(sub)] = runs.size();
+            const std::size_t rowAt = runs.size();
+            for (const std::vector<std::vector<Run>>& part : partRuns)
+                for (const Run& r : part[static_cast<std::size_t>(s + sub)]) {
+                    if (runs.size() > rowAt && runs.back().to == r.from)
+                        runs.back().to = r.to;
+                    else
+                        runs.push_back(r);
+                }
+        }
+        runStart[static_cast<std::size_t>(R)] = runs.size();
+        const std::int32_t cellRow = s / R;
+
+        // Many runs: one rectangle per stretch of cells of equal cover may be fewer.
+        bool byCover = false;
+        if (runs.size() >= 16) {
+            // Samples inside per line from the runs' ends, then per cell.
+            for (const Run& r : runs) {
+                ++edgeCount[static_cast<std::size_t>(r.from)];
+                --edgeCount[static_cast<std::size_t>(r.to)];
+            }
+            std::size_t stretches = 0;
+            std::int32_t inLine = 0, previous = 0;
+            for (std::int32_t i = 0; i < W; ++i) {
+                std::int32_t v = 0;
+                for (std::int32_t a = 0; a < L; ++a) {
+                    std::int32_t& d = edgeCount[static_cast<std::size_t>(L * i + a)];
+                    inLine += d;
+                    d = 0;
+                    v += inLine;
+                }
+                cover[static_cast<std::size_t>(i)] = v;
+                if (v != 0 && v != previous) ++stretches;
+                previous = v;
+            }
+            edgeCount[static_cast<std::size_t>(K)] = 0;
+            byCover = 2 * stretches < runs.size();
+        }
+        if (!byCover) {
+            for (std::int32_t sub = 0; sub < R; ++sub) {
+                const auto first = runs.begin() + static_cast<std::ptrdiff_t>(runStart[static_cast<std::size_t>(sub)]);
+                const auto last = runs.begin() + static_cast<std::ptrdiff_t>(runStart[static_cast<std::size_t>(sub) + 1]);
+                full.assign(first, last);
+                region.row(s + sub, full);
+            }
+        } else {
+            const std::int32_t samples = L * R;
+            full.clear();
+            for (std::int32_t i = 0; i < W;) {
+                const std::int32_t v = cover[static_cast<std::size_t>(i)];
+                std::int32_t j = i + 1;
+                while (j < W && cover[static_cast<std::size_t>(j)] == v) ++j;
+                if (v == samples)
+                    full.push_back({L * i, L * j});
+                else if (v > 0)
+                    region.partial(cellRow, {i, j}, static_cast<double>(v) / samples);
+                i = j;
+            }
+            for (std::int32_t sub = 0; sub < R; ++sub) region.row(s + sub, full);
+        }
+        if (!region.cellRowDone(s + R)) return false;
+    }
+    return region.finish(S);
+}
+
+}  // namespace lumetrax::DenseFill

@@ -1,0 +1,765 @@
+// Stamped marks on cairo image surfaces: the stamps per sub-pixel offset, the clip test that
+// decides which marks may be stamped, and the OVER compositing of a stamp into the target.
+#include "app/render/dense/MarkStamps.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "core/model/HugePages.hpp"
+#include "core/model/OnThreads.hpp"
+
+namespace lumetrax::MarkStamps {
+
+struct IntRect {
+    long long x0, y0, x1, y1;  // [x0, x1) × [y0, y1)
+};
+
+// Where the clip lets each pixel through whole, read by painting the clip into an alpha group: a
+// stamp may stand in for cairo's mark only where all its pixels are wholly inside, whatever shape
+// the clip has. Kept as bands of rows with the same runs of whole pixels (a rectangular clip is
+// a band or three), so that a mark's test costs a look-up per band, not one per pixel. Covers
+// the clip's extents; (left, top) in target pixels.
+struct ClipMask {
+    // Read for this target (held, so that no other surface takes its place in memory while the
+    // mask is remembered), at this device offset.
+    std::shared_ptr<cairo_surface_t> target;
+    double offsetX = 0, offsetY = 0;
+    struct Band {
+        long long y0 = 0, y1 = 0;                           // rows [y0, y1), in target pixels
+        std::vector<std::pair<long long, long long>> runs;  // [x0, x1) wholly inside, ascending
+    };
+    bool usable = false;
+    long long left = 0, top = 0, width = 0, height = 0;
+    std::vector<Band> bands;  // every row of the extents, top to bottom
+
+    static ClipMask of(cairo_t* cr, cairo_surface_t* target, double targetOffsetX, double targetOffsetY) {
+        ClipMask mask;
+        mask.target.reset(cairo_surface_reference(target), cairo_surface_destroy);
+        mask.offsetX = targetOffsetX, mask.offsetY = targetOffsetY;
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        cairo_surface_t* group = cairo_get_group_target(cr);
+        if (cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE &&
+            cairo_image_surface_get_format(group) == CAIRO_FORMAT_A8 &&
+            cairo_surface_status(group) == CAIRO_STATUS_SUCCESS) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_paint(cr);
+            cairo_surface_flush(group);
+            double gx = 0, gy = 0;
+            cairo_surface_get_device_offset(group, &gx, &gy);
+            mask.left = std::llround(targetOffsetX - gx), mask.top = std::llround(targetOffsetY - gy);
+            mask.width = cairo_image_surface_get_width(group), mask.height = cairo_image_surface_get_height(group);
+            const unsigned char* data = cairo_image_surface_get_data(group);
+            const int stride = cairo_image_surface_get_stride(group);
+            if (data && mask.width > 0 && mask.height > 0) {
+                std::vector<std::pair<long long, long long>> runs;
+                for (long long y = 0; y < mask.height; ++y) {
+                    const unsigned char* row = data + y * stride;
+                    runs.clear();
+                    for (long long x = 0; x < mask.width;) {
+                        if (row[x] != 255) {
+                            ++x;
+                            continue;
+                        }
+                        const long long from = x;
+                        while (x < mask.width && row[x] == 255) ++x;
+                        runs.push_back({mask.left + from, mask.left + x});
+                    }
+                    if (!mask.bands.empty() && mask.bands.back().runs == runs)
+                        ++mask.bands.back().y1;
+                    else
+                        mask.bands.push_back({mask.top + y, mask.top + y + 1, runs});
+                }
+            }
+            mask.usable = true;
+        }
+        cairo_pattern_destroy(cairo_pop_group(cr));
+        return mask;
+    }
+
+    // Whether every pixel of the rectangle is wholly inside the clip.
+    bool inside(const IntRect& r) const {
+        if (bands.empty() || r.x0 < left || r.y0 < top || r.x1 > left + width || r.y1 > top + height) return false;
+        auto band =
+            std::upper_bound(bands.begin(), bands.end(), r.y0, [](long long y, const Band& b) { return y < b.y1; });
+        for (; band != bands.end() && band->y0 < r.y1; ++band) {
+            // The run that starts at or before x0, if it reaches x1.
+            auto run =
+                std::upper_bound(band->runs.begin(), band->runs.end(), r.x0,
+                                 [](long long x, const std::pair<long long, long long>& u) { return x < u.first; });
+            if (run == band->runs.begin() || std::prev(run)->second < r.x1) return false;
+        }
+        return true;
+    }
+    // Whether no pixel of the rectangle lies within the clip's extents.
+    bool outside(const IntRect& r) const {
+        return r.x1 <= left || r.y1 <= top || r.x0 >= left + width || r.y0 >= top + height;
+    }
+};
+
+namespace {
+
+// Sub-pixel offsets per pixel along each axis. cairo's rasteriser takes x to 1/256 pixel but
+// samples 15 rows per pixel, so a stamp is placed to 1/64 pixel across and to cairo's own row
+// grid down: close to the pixels cairo gives at the exact position.
+constexpr int phasesX = 64, phasesY = 15;
+// Stamps only pay for themselves over many marks; larger marks are left to cairo.
+constexpr std::size_t fewestMarks = 48;
+constexpr int largestStamp = 256;
+// Compositing goes to more threads only from this many pixels per thread (a thread costs about
+// as much to start as some ten thousand pixels take), and to a few at most.
+constexpr long long pixelsPerThread = 1 << 16;
+constexpr long long mostThreads = 4;
+// Stamps are made on more threads only from this many per thread: one takes about as long as
+// a thread takes to start.
+constexpr long long stampsPerThread = 16;
+// A stamp row keeps a run of one value as that value and its length from this many pixels.
+constexpr int shortestRun = 8;
+
+void appendPath(cairo_t* cr, const Path& path, double dx, double dy) {
+    for (const Path::Element& e : path.elements()) {
+        switch (e.kind) {
+            case Path::Kind::moveTo:
+                cairo_move_to(cr, e.points[0].x + dx, e.points[0].y + dy);
+                break;
+            case Path::Kind::lineTo:
+                cairo_line_to(cr, e.points[0].x + dx, e.points[0].y + dy);
+                break;
+            case Path::Kind::quadCurveTo: {
+                // The cubic with controls 2/3 of the way from each end to the quadratic control.
+                double x0 = e.points[0].x + dx, y0 = e.points[0].y + dy;
+                if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
+                const double cx = e.points[0].x + dx, cy = e.points[0].y + dy;
+                const double ex = e.points[1].x + dx, ey = e.points[1].y + dy;
+                cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), ex + 2.0 / 3 * (cx - ex),
+                               ey + 2.0 / 3 * (cy - ey), ex, ey);
+                break;
+            }
+            case Path::Kind::curveTo:
+                cairo_curve_to(cr, e.points[0].x + dx, e.points[0].y + dy, e.points[1].x + dx, e.points[1].y + dy,
+                               e.points[2].x + dx, e.points[2].y + dy);
+                break;
+            case Path::Kind::closeSubpath:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+}
+
+void paintPath(cairo_t* cr, const Paint& p) {
+    if (p.fill) {
+        cairo_set_fill_rule(cr, p.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_set_source_rgba(cr, p.fillRGBA[0], p.fillRGBA[1], p.fillRGBA[2], p.fillRGBA[3]);
+        cairo_fill_preserve(cr);
+    }
+    if (p.stroke) {
+        cairo_set_source_rgba(cr, p.strokeRGBA[0], p.strokeRGBA[1], p.strokeRGBA[2], p.strokeRGBA[3]);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+}
+
+// How many marks on one place hide what lies under them: enough that what shows through all of
+// them is under half a level of 255. The inside of a mark is its fill, or its stroke when it has
+// none; an opaque one hides everything alone.
+std::uint8_t marksThatHide(const Paint& p) {
+    const double alpha = std::clamp(p.fill ? p.fillRGBA[3] : p.strokeRGBA[3], 0.0, 1.0);
+    const double through = 1 - alpha;
+    if (through <= 0.5 / 255) return 1;
+    if (!(through < 1)) return 255;
+    return static_cast<std::uint8_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
+}
+
+// Premultiplied source OVER destination, rounded as pixman rounds it: each channel
+// d·(255 − αs)/255 to nearest, then added with saturation.
+inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t ia = 255 - (s >> 24);
+    std::uint32_t rb = (d & 0x00ff00ffu) * ia + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    std::uint32_t ag = ((d >> 8) & 0x00ff00ffu) * ia + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    const std::uint32_t t = rb | ag;
+    std::uint32_t lo = (t & 0x00ff00ffu) + (s & 0x00ff00ffu);
+    lo |= 0x01000100u - ((lo >> 8) & 0x00ff00ffu);
+    std::uint32_t hi = ((t >> 8) & 0x00ff00ffu) + ((s >> 8) & 0x00ff00ffu);
+    hi |= 0x01000100u - ((hi >> 8) & 0x00ff00ffu);
+    return (lo & 0x00ff00ffu) | ((hi & 0x00ff00ffu) << 8);
+}
+
+#if defined(__SSE2__)
+// over() for four pixels at once, the same arithmetic lane by lane (the products fit 16 bits).
+inline __m128i over4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
+    __m128i ia = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(s, 24));
+    ia = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
+    const __m128i iaLow = _mm_unpacklo_epi32(ia, ia), iaHigh = _mm_unpackhi_epi32(ia, ia);
+    __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), iaLow), half);
+    __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), iaHigh), half);
+    low = _mm_srli_epi16(_mm_add_epi16(low, _mm_srli_epi16(low, 8)), 8);
+    high = _mm_srli_epi16(_mm_add_epi16(high, _mm_srli_epi16(high, 8)), 8);
+    return _mm_adds_epu8(_mm_packus_epi16(low, high), s);
+}
+#endif
+
+// One mark rasterised at one sub-pixel offset, cut to its painted pixels; (left, top) is its
+// corner relative to the pixel that holds the mark's origin.
+struct Stamp {
+    // A row of the stamp: its painted pixels from x0 to x1 (relative to left), among them a run
+    // of one value from runStart to runEnd (the inside of a large mark), the others kept.
+    struct Row {
+        int x0 = 0, x1 = 0, runStart = 0, runEnd = 0;
+        std::uint32_t runValue = 0;
+        const std::uint32_t* before = nullptr;  // the pixels from x0 to runStart
+        const std::uint32_t* after = nullptr;   // the pixels from runEnd to x1
+    };
+    bool rendered = false;
+    int left = 0, top = 0, width = 0, height = 0;
+    const Row* rows = nullptr;  // height rows, in a PixelStore
+};
+
+// Where the pixels of stamps are kept, in blocks on huge pages: the stamps of large marks run to
+// tens of MB, and faulting that in 4 KiB at a time cost as much as rasterising them.
+class PixelStore {
+public:
+    PixelStore() = default;
+    ~PixelStore() {
+        for (const Block& b : blocks_) HugePageAllocator<std::uint32_t>().deallocate(b.data, b.size);
+    }
+    PixelStore(const PixelStore&) = delete;
+    PixelStore& operator=(const PixelStore&) = delete;
+
+    // Room for `count` pixels, uninitialised; throws std::bad_alloc.
+    std::uint32_t* take(std::size_t count) {
+        if (blocks_.empty() || used_ + count > blocks_.back().size) {
+            const std::size_t size = std::max(count, blockPixels);
+            blocks_.push_back({HugePageAllocator<std::uint32_t>().allocate(size), size});
+            used_ = 0;
+        }
+        std::uint32_t* out = blocks_.back().data + used_;
+        used_ += count;
+        return out;
+    }
+    // Room for `count` rows of a stamp.
+    Stamp::Row* takeRows(std::size_t count) {
+        static_assert(sizeof(Stamp::Row) % sizeof(std::uint32_t) == 0 && alignof(Stamp::Row) <= 8);
+        // Rows start on 8-byte boundaries: a pixel more keeps the next ones there.
+        std::uint32_t* at = take(count * (sizeof(Stamp::Row) / sizeof(std::uint32_t)) + 1);
+        if (reinterpret_cast<std::uintptr_t>(at) % alignof(Stamp::Row) != 0) ++at;
+        return std::uninitialized_value_construct_n(reinterpret_cast<Stamp::Row*>(at), count),
+               reinterpret_cast<Stamp::Row*>(at);
+    }
+
+private:
+    static constexpr std::size_t blockPixels = std::size_t{1} << 20;  // 4 MiB
+    struct Block {
+        std::uint32_t* data;
+        std::size_t size;
+    };
+    std::vector<Block> blocks_;
+    std::size_t used_ = 0;
+};
+
+// The line settings of the target context, read once so that stamps can be rasterised away from it.
+struct Pen {
+    double lineWidth = 1, miterLimit = 10, tolerance = 0.1, dashOffset = 0;
+    cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
+    cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
+    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+    std::vector<double> dashes;
+
+    static Pen of(cairo_t* cr) {
+        Pen pen;
+        pen.lineWidth = cairo_get_line_width(cr);
+        pen.cap = cairo_get_line_cap(cr);
+        pen.join = cairo_get_line_join(cr);
+        pen.miterLimit = cairo_get_miter_limit(cr);
+        pen.tolerance = cairo_get_tolerance(cr);
+        pen.antialias = cairo_get_antialias(cr);
+        if (const int n = cairo_get_dash_count(cr); n > 0) {
+            pen.dashes.resize(static_cast<std::size_t>(n));
+            cairo_get_dash(cr, pen.dashes.data(), &pen.dashOffset);
+        }
+        return pen;
+    }
+    void apply(cairo_t* cr) const {
+        cairo_set_line_width(cr, lineWidth);
+        cairo_set_line_cap(cr, cap);
+        cairo_set_line_join(cr, join);
+        cairo_set_miter_limit(cr, miterLimit);
+        cairo_set_tolerance(cr, tolerance);
+        cairo_set_antialias(cr, antialias);
+        if (!dashes.empty()) cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), dashOffset);
+    }
+};
+
+// How one mark of a batch is stamped: the square its stamps are rasterised in, where its origin
+// lies there, and per sub-pixel offset the stamp made for it (an index into the batch's stamps).
+struct MarkStamping {
+    const Path* mark = nullptr;
+    std::span<const Point> at;
+    bool stamped = false;  // else drawn by cairo, mark by mark
+    int side = 0, anchorX = 0, anchorY = 0;
+    std::vector<int> stampOf;
+    std::vector<bool> hidden;  // marks hidden under later ones of the same set
+};
+
+// A scratch surface set up like the target context, on which stamps are rasterised one at a
+// time: one per thread making stamps.
+class Scratch {
+public:
+    Scratch(const Pen& pen, int side) : side_(side) {
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+        cr_ = cairo_create(surface_);
+        pen.apply(cr_);
+    }
+    ~Scratch() {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    bool usable() const { return cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
+
+    void render(Stamp& s, PixelStore& store, const MarkStamping& m, const cairo_matrix_t& linear, const Paint& paint,
+                int fx, int fy) {
+        cairo_surface_flush(surface_);
+        unsigned char* data = cairo_image_surface_get_data(surface_);
+        const int stride = cairo_image_surface_get_stride(surface_);
+        // Only the last stamp's pixels are not clear (a new surface is).
+        for (int y = dirty_.y0; y < dirty_.y1; ++y)
+            std::memset(data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(dirty_.x0) * 4, 0,
+                        static_cast<std::size_t>(dirty_.x1 - dirty_.x0) * 4);
+        dirty_ = {};
+        cairo_surface_mark_dirty(surface_);
+        cairo_matrix_t matrix = linear;
+        matrix.x0 = m.anchorX + static_cast<double>(fx) / phasesX;
+        matrix.y0 = m.anchorY + static_cast<double>(fy) / phasesY;
+        cairo_set_matrix(cr_, &matrix);
+        appendPath(cr_, *m.mark, 0, 0);
+        paintPath(cr_, paint);
+        cairo_surface_flush(surface_);
+
+        int x0 = side_, y0 = side_, x1 = 0, y1 = 0;
+        for (int y = 0; y < side_; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            int first = 0;
+            while (first < side_ && row[first] == 0) ++first;
+            if (first == side_) continue;
+            int last = side_ - 1;
+            while (row[last] == 0) --last;
+            x0 = std::min(x0, first), x1 = std::max(x1, last + 1);
+            y0 = std::min(y0, y), y1 = y + 1;
+        }
+        if (x1 <= x0) {
+            s.rendered = true;
+            return;
+        }
+        dirty_ = {x0, y0, x1, y1};
+        // A stamp keeps what lies within its mark's own square, as a scratch of that size would.
+        x1 = std::min(x1, m.side), y1 = std::min(y1, m.side);
+        if (x1 <= x0 || y1 <= y0) {
+            s.rendered = true;
+            return;
+        }
+        // Should there be no room, the stamp stays unmade.
+        const int width = x1 - x0, height = y1 - y0;
+        Stamp::Row* rows = store.takeRows(static_cast<std::size_t>(height));
+        for (int y = y0; y < y1; ++y) {
+            const auto* pixel =
+                reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + x0;
+            Stamp::Row& r = rows[y - y0];
+            int first = 0, last = width;
+            while (first < width && pixel[first] == 0) ++first;
+            while (last > first && pixel[last - 1] == 0) --last;
+            // The longest run of one value, where it is long enough to be worth keeping as one.
+            int runStart = last, runEnd = last;
+            for (int x = first; x < last;) {
+                int end = x + 1;
+                while (end < last && pixel[end] == pixel[x]) ++end;
+                if (end - x > runEnd - runStart) runStart = x, runEnd = end;
+                x = end;
+            }
+            if (runEnd - runStart < shortestRun) runStart = runEnd = last;
+            r.x0 = first, r.x1 = last, r.runStart = runStart, r.runEnd = runEnd;
+            r.runValue = runEnd > runStart ? pixel[runStart] : 0;
+            std::uint32_t* kept = store.take(static_cast<std::size_t>((runStart - first) + (last - runEnd)));
+            std::memcpy(kept, pixel + first, static_cast<std::size_t>(runStart - first) * 4);
+            std::memcpy(kept + (runStart - first), pixel + runEnd, static_cast<std::size_t>(last - runEnd) * 4);
+            r.before = kept, r.after = kept + (runStart - first);
+        }
+        s.left = x0 - m.anchorX, s.top = y0 - m.anchorY, s.width = width, s.height = height;
+        s.rows = rows;
+        s.rendered = true;
+    }
+
+private:
+    int side_;
+    struct {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    } dirty_;  // the scratch's pixels that are not clear
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+};
+
+// A stamp placed with its corner at (left, top) in target pixels, showing within `shown`.
+struct Placement {
+    const Stamp* stamp;
+    long long left, top;
+    IntRect shown;
+};
+
+// Composites `count` stamp pixels over the target's, in place.
+void overRow(std::uint32_t* target, const std::uint32_t* source, long long count) {
+    long long x = 0;
+#if defined(__SSE2__)
+    // A clear stamp pixel leaves its target as it is, as over() does.
+    for (; x + 4 <= count; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff) continue;
+        auto* d = reinterpret_cast<__m128i*>(target + x);
+        _mm_storeu_si128(d, over4(v, _mm_loadu_si128(d)));
+    }
+#endif
+    for (; x < count; ++x)
+        if (source[x] != 0) target[x] = over(source[x], target[x]);
+}
+
+// Composites one stamp pixel `count` times over the target's, in place.
+void overRun(std::uint32_t* target, std::uint32_t value, long long count) {
+    if ((value >> 24) == 255) {
+        std::fill(target, target + count, value);
+        return;
+    }
+    long long x = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    for (; x + 4 <= count; x += 4) {
+        auto* d = reinterpret_cast<__m128i*>(target + x);
+        _mm_storeu_si128(d, over4(v, _mm_loadu_si128(d)));
+    }
+#endif
+    for (; x < count; ++x) target[x] = over(value, target[x]);
+}
+
+// Composites the placements in their order into the target's rows from y0 to y1.
+void composite(const std::vector<Placement>& placed, long long y0, long long y1, unsigned char* data,
+               std::ptrdiff_t stride) {
+    for (const Placement& q : placed) {
+        const Stamp& s = *q.stamp;
+        for (long long y = std::max(q.shown.y0, y0); y < std::min(q.shown.y1, y1); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+            const Stamp::Row& r = s.rows[y - q.top];
+            // Each part of the row, in target columns, cut to what shows.
+            auto part = [&](long long from, long long to, auto&& paint) {
+                const long long a = std::max(q.left + from, q.shown.x0), b = std::min(q.left + to, q.shown.x1);
+                if (a < b) paint(a, b);
+            };
+            part(r.x0, r.runStart,
+                 [&](long long a, long long b) { overRow(row + a, r.before + (a - q.left - r.x0), b - a); });
+            part(r.runStart, r.runEnd, [&](long long a, long long b) { overRun(row + a, r.runValue, b - a); });
+            part(r.runEnd, r.x1,
+                 [&](long long a, long long b) { overRow(row + a, r.after + (a - q.left - r.runEnd), b - a); });
+        }
+    }
+}
+
+// How many threads share work of `amount` units when each is worth its start from `perThread`.
+long long threadsOf(long long amount, long long perThread) {
+    return static_cast<long long>(threadsFor(static_cast<std::size_t>(std::max(amount, 0LL)),
+                                             static_cast<std::size_t>(perThread), static_cast<std::size_t>(mostThreads)));
+}
+
+bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
+               std::shared_ptr<const ClipMask>* remembered, bool alone) {
+    std::size_t total = 0;
+    for (const Marks& set : sets) total += set.at.size();
+    if (total < fewestMarks || (alone && sets.front().mark.empty()) || (!paint.fill && !paint.stroke)) return false;
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_surface_status(target) != CAIRO_STATUS_SUCCESS)
+        return false;
+    for (const Marks& set : sets)
+        for (const Point& p : set.at)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+
+    // User space to the surface's pixels: the transform, then the device scale and offset.
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_matrix_t m{sx * ctm.xx, sy * ctm.yx, sx * ctm.xy, sy * ctm.yy, sx * ctm.x0 + ox, sy * ctm.y0 + oy};
+    auto toPixels = [&m](double x, double y) { return Point{m.xx * x + m.xy * y + m.x0, m.yx * x + m.yy * y + m.y0}; };
+
+    const long long width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    std::shared_ptr<const ClipMask> read;
+    if (remembered && *remembered && (*remembered)->target.get() == target && (*remembered)->offsetX == ox &&
+        (*remembered)->offsetY == oy)
+        read = *remembered;
+    else
+        read = std::make_shared<const ClipMask>(ClipMask::of(cr, target, ox, oy));
+    if (remembered) *remembered = read;
+    const ClipMask& clip = *read;
+    if (!clip.usable) return false;
+
+    double pad = 2;
+    if (paint.stroke) {
+        const double norm = std::sqrt(m.xx * m.xx + m.xy * m.xy + m.yx * m.yx + m.yy * m.yy);
+        const double joins = std::max(
+            cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER ? cairo_get_miter_limit(cr) : 1.0, std::sqrt(2.0));
+        pad += 0.5 * cairo_get_line_width(cr) * norm * joins;
+    }
+    std::vector<MarkStamping> marks(sets.size());
+    int largestSide = 0;
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        MarkStamping& ms = marks[k];
+        ms.mark = &sets[k].mark;
+        ms.at = sets[k].at;
+        // The mark's extent in pixels around its origin, with room for the stroke and its joins.
+        double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
+        for (const Path::Element& e : ms.mark->elements())
+            for (int i = 0; i < e.pointCount(); ++i) {
+                const double x = m.xx * e.points[i].x + m.xy * e.points[i].y,
+                             y = m.yx * e.points[i].x + m.yy * e.points[i].y;
+                bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
+            }
+        const double anchorX = std::ceil(pad - bx0) + 1, anchorY = std::ceil(pad - by0) + 1;
+        const double side = std::max(anchorX + std::ceil(bx1 + pad), anchorY + std::ceil(by1 + pad)) + 2;
+        ms.stamped = std::isfinite(bx0) && std::isfinite(bx1) && std::isfinite(by0) && std::isfinite(by1) &&
+                     side <= largestStamp;
+        if (alone && !ms.stamped) return false;
+        if (!ms.stamped) continue;
+        ms.side = static_cast<int>(side);
+        ms.anchorX = static_cast<int>(anchorX), ms.anchorY = static_cast<int>(anchorY);
+        ms.stampOf.assign(phasesX * phasesY, -1);
+        largestSide = std::max(largestSide, ms.side);
+    }
+
+    const cairo_matrix_t linear{m.xx, m.yx, m.xy, m.yy, 0, 0};
+    const Pen pen = Pen::of(cr);
+    // Far beyond the surface a mark cannot show; this also keeps the arithmetic in range.
+    const double far = 1e7;
+    // Where a mark's stamp goes: the pixel holding its origin and the sub-pixel offset there.
+    struct Spot {
+        long long ix, iy;
+        int fx, fy;
+    };
+    auto spotOf = [&](Point p) -> std::optional<Spot> {
+        const Point d = toPixels(p.x, p.y);
+        if (std::abs(d.x) > far || std::abs(d.y) > far) return std::nullopt;
+        const long long nx = std::llround(d.x * phasesX), ny = std::llround(d.y * phasesY);
+        const long long ix = nx >= 0 ? nx / phasesX : -((-nx + phasesX - 1) / phasesX);
+        const long long iy = ny >= 0 ? ny / phasesY : -((-ny + phasesY - 1) / phasesY);
+        return Spot{ix, iy, static_cast<int>(nx - ix * phasesX), static_cast<int>(ny - iy * phasesY)};
+    };
+    // The pixels any stamp of the mark at the spot may cover, cut to the surface.
+    auto reach = [&](const MarkStamping& ms, const Spot& s) {
+        const long long left = s.ix - ms.anchorX, top = s.iy - ms.anchorY;
+        return IntRect{std::max(left, 0LL), std::max(top, 0LL), std::min(left + ms.side, width),
+                       std::min(top + ms.side, height)};
+    };
+
+    // Per mark thinned, those hidden under later ones on the same pixel, found walking back from
+    // the last with a count per pixel of the surface (cleared again after each mark).
+    std::vector<std::uint8_t> taken;
+    const std::uint8_t enough = marksThatHide(paint);
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        if (!sets[k].thinPerPixel || !marks[k].stamped) continue;
+        const std::span<const Point> at = marks[k].at;
+        if (taken.empty()) taken.assign(static_cast<std::size_t>(width * height), 0);
+        std::vector<bool>& hidden = marks[k].hidden;
+        hidden.assign(at.size(), false);
+        auto pixelOf = [&](std::size_t i) -> std::optional<std::size_t> {
+            const Point d = toPixels(at[i].x, at[i].y);
+            if (!(d.x >= 0 && d.y >= 0 && d.x < static_cast<double>(width) && d.y < static_cast<double>(height)))
+                return std::nullopt;
+            return static_cast<std::size_t>(static_cast<long long>(d.y) * width + static_cast<long long>(d.x));
+        };
+        for (std::size_t i = at.size(); i-- > 0;)
+            if (const auto pixel = pixelOf(i)) {
+                if (taken[*pixel] == enough)
+                    hidden[i] = true;
+                else
+                    ++taken[*pixel];
+            }
+        if (at.size() * 8 >= taken.size())
+            std::fill(taken.begin(), taken.end(), 0);
+        else
+            for (std::size_t i = 0; i < at.size(); ++i)
+                if (const auto pixel = pixelOf(i)) taken[*pixel] = 0;
+    }
+
+    // The stamps the marks will use, made first (on several threads when there are many): each
+    // at an offset where a mark shows within the surface and not wholly outside the clip.
+    std::deque<Stamp> stamps;
+    struct Job {
+        std::size_t mark;
+        int fx, fy;
+    };
+    std::vector<Job> jobs;
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        MarkStamping& ms = marks[k];
+        if (!ms.stamped) continue;
+        for (std::size_t i = 0; i < ms.at.size(); ++i) {
+            if (!ms.hidden.empty() && ms.hidden[i]) continue;
+            const std::optional<Spot> s = spotOf(ms.at[i]);
+            if (!s) continue;
+            int& index = ms.stampOf[static_cast<std::size_t>(s->fy * phasesX + s->fx)];
+            if (index >= 0) continue;
+            const IntRect r = reach(ms, *s);
+            if (r.x1 <= r.x0 || r.y1 <= r.y0 || clip.outside(r)) continue;
+            index = static_cast<int>(jobs.size());
+            jobs.push_back({k, s->fx, s->fy});
+        }
+    }
+    stamps.resize(jobs.size());
+    const long long stampThreads = threadsOf(static_cast<long long>(jobs.size()), stampsPerThread);
+    // A store and a scratch per thread making stamps, the first of them this one.
+    std::deque<PixelStore> stores(static_cast<std::size_t>(stampThreads));
+    std::unique_ptr<Scratch> here;
+    auto scratchHere = [&]() -> Scratch* {
+        if (!here) here = std::make_unique<Scratch>(pen, largestSide);
+        return here->usable() ? here.get() : nullptr;
+    };
+    {
+        std::atomic<std::size_t> next{0};
+        onThreads(static_cast<std::size_t>(stampThreads), [&](std::size_t slot) {
+            const auto t = static_cast<long long>(slot);
+            // A thread that cannot get its scratch leaves its stamps to be made when used.
+            try {
+                std::unique_ptr<Scratch> own;
+                Scratch* scratch = nullptr;
+                if (t == 0) {
+                    scratch = scratchHere();
+                } else {
+                    own = std::make_unique<Scratch>(pen, largestSide);
+                    scratch = own->usable() ? own.get() : nullptr;
+                }
+                if (!scratch) return;
+                for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+                    const Job& job = jobs[j];
+                    scratch->render(stamps[j], stores[static_cast<std::size_t>(t)], marks[job.mark], linear, paint,
+                                    job.fx, job.fy);
+                }
+            } catch (const std::bad_alloc&) {
+            }
+        });
+    }
+    // The stamp of a mark at a spot, made here should it not be made yet.
+    auto stampAt = [&](MarkStamping& ms, const Spot& s) -> const Stamp* {
+        int& index = ms.stampOf[static_cast<std::size_t>(s.fy * phasesX + s.fx)];
+        if (index < 0) index = static_cast<int>(stamps.size()), stamps.emplace_back();
+        Stamp& stamp = stamps[static_cast<std::size_t>(index)];
+        if (!stamp.rendered) {
+            Scratch* scratch = scratchHere();
+            if (!scratch) return nullptr;
+            try {
+                scratch->render(stamp, stores.front(), ms, linear, paint, s.fx, s.fy);
+            } catch (const std::bad_alloc&) {
+                stamp = Stamp{};
+                return nullptr;
+            }
+        }
+        return &stamp;
+    };
+
+    cairo_new_path(cr);
+    cairo_surface_flush(target);
+    auto* data = cairo_image_surface_get_data(target);
+    const std::ptrdiff_t stride = cairo_image_surface_get_stride(target);
+    bool written = false;  // pixels changed behind cairo's back since it last drew
+    // The stamps placed since cairo last drew, composited together (in bands of rows on several
+    // threads when there are many pixels: each pixel still sees the stamps in their order).
+    std::vector<Placement> placed;
+    long long placedPixels = 0;
+    auto flush = [&] {
+        if (placed.empty()) return;
+        long long first = height, last = 0;
+        for (const Placement& q : placed) first = std::min(first, q.shown.y0), last = std::max(last, q.shown.y1);
+        const long long threads = threadsOf(placedPixels, pixelsPerThread);
+        const long long band = (last - first + threads - 1) / threads;
+        onThreads(static_cast<std::size_t>(threads), [&](std::size_t slot) {
+            const auto t = static_cast<long long>(slot);
+            composite(placed, first + t * band, std::min(last, first + (t + 1) * band), data, stride);
+        });
+        placed.clear();
+        placedPixels = 0;
+        written = true;
+    };
+    // A mark drawn by cairo itself, in its turn.
+    auto drawByCairo = [&](const Path& mark, Point p) {
+        flush();
+        if (written) cairo_surface_mark_dirty(target), written = false;
+        cairo_save(cr);
+        appendPath(cr, mark, p.x, p.y);
+        paintPath(cr, paint);
+        cairo_restore(cr);
+        cairo_surface_flush(target);
+    };
+
+    for (MarkStamping& ms : marks) {
+        if (!ms.stamped) {
+            if (!ms.mark->empty())
+                for (const Point& p : ms.at) drawByCairo(*ms.mark, p);
+            continue;
+        }
+        for (std::size_t i = 0; i < ms.at.size(); ++i) {
+            if (!ms.hidden.empty() && ms.hidden[i]) continue;
+            const Point& p = ms.at[i];
+            const std::optional<Spot> spot = spotOf(p);
+            if (!spot) continue;
+            const IntRect r = reach(ms, *spot);
+            if (r.x1 <= r.x0 || r.y1 <= r.y0 || clip.outside(r)) continue;
+            const Stamp* s = stampAt(ms, *spot);
+            if (!s) {
+                drawByCairo(*ms.mark, p);
+                continue;
+            }
+            if (s->width == 0) continue;
+            const long long left = spot->ix + s->left, top = spot->iy + s->top;
+            const IntRect shown{std::max(left, 0LL), std::max(top, 0LL), std::min(left + s->width, width),
+                                std::min(top + s->height, height)};
+            if (shown.x1 <= shown.x0 || shown.y1 <= shown.y0) continue;
+            if (clip.outside(shown)) continue;
+            if (!clip.inside(shown)) {
+                // Cut by the edge of the clip.
+                drawByCairo(*ms.mark, p);
+                continue;
+            }
+            placed.push_back({s, left, top, shown});
+            placedPixels += (shown.x1 - shown.x0) * (shown.y1 - shown.y0);
+        }
+    }
+    flush();
+    if (written) cairo_surface_mark_dirty(target);
+    return true;
+}
+
+}  // namespace
+
+bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint,
+           std::shared_ptr<const ClipMask>* remembered) {
+    const Marks one{mark, at, paint.thinPerPixel};
+    return paintSets(cr, std::span(&one, 1), paint, remembered, true);
+}
+
+bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::shared_ptr<const ClipMask>* remembered) {
+    return !sets.empty() && paintSets(cr, sets, paint, remembered, false);
+}
+
+}  // namespace lumetrax::MarkStamps

@@ -1,0 +1,143 @@
+// Polyline thinning per grid column (and row, or sector round a centre): first, lowest, highest
+// and last point of each stretch of consecutive points within one column.
+#include "app/render/dense/PolylineReduction.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace lumetrax::PolylineReduction {
+
+namespace {
+
+// floor(x), without a library call for the values page coordinates take.
+double floorOf(double x) {
+    if (!(std::abs(x) < 1e15)) return std::floor(x);
+    const double whole = static_cast<double>(static_cast<long long>(x));
+    return whole > x ? whole - 1 : whole;
+}
+
+constexpr auto nowhereElse = [](const Point&) { return false; };
+
+// The thinning along one axis: `along` gives the coordinate the grid cuts, `across` the one whose
+// extremes are kept. A point for which `everywhere` holds lies within reach of every column and
+// joins the stretch it comes in, whatever its column.
+template <class Along, class Across, class Everywhere = decltype(nowhereElse)>
+bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out, Along along,
+                 Across across, Everywhere everywhere = nowhereElse) {
+    const std::size_t n = points.size();
+    if (n <= 4 || !std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0)) return false;
+    auto column = [columnsPerUnit, along](const Point& p) { return floorOf(along(p) * columnsPerUnit); };
+    // Whether p lies in one column, which is then `c`.
+    auto placed = [&](const Point& p, double& c) {
+        if (everywhere(p)) return false;
+        c = column(p);
+        return true;
+    };
+
+    bool reducing = false;
+    std::size_t i = 0;
+    // The column of points[i], carried over from the scan that found where the last stretch ended.
+    double next = 0;
+    bool inOne = placed(points[0], next);
+    while (i < n) {
+        // The stretch's column is that of its first point in one.
+        double c = next;
+        bool open = !inOne;
+        std::size_t j = i + 1;
+        for (; j < n; ++j) {
+            inOne = placed(points[j], next);
+            if (!inOne) continue;
+            if (open)
+                c = next, open = false;
+            else if (next != c)
+                break;
+        }
+        if (j - i > 4) {
+            if (!reducing) {
+                out.clear();
+                out.reserve(std::min(n, i + 4 * (n - i) / (j - i) + 16));
+                out.insert(out.end(), points.begin(), points.begin() + static_cast<std::ptrdiff_t>(i));
+                reducing = true;
+            }
+            std::size_t low = i, high = i;
+            for (std::size_t k = i + 1; k < j; ++k) {
+                if (across(points[k]) < across(points[low])) low = k;
+                if (across(points[k]) > across(points[high])) high = k;
+            }
+            // The four in the order the line passes them; an extreme at an end is not repeated.
+            std::size_t keep[4] = {i, std::min(low, high), std::max(low, high), j - 1};
+            std::size_t last = n;
+            for (std::size_t k : keep) {
+                if (k == last) continue;
+                out.push_back(points[k]);
+                last = k;
+            }
+        } else if (reducing) {
+            out.insert(out.end(), points.begin() + static_cast<std::ptrdiff_t>(i),
+                       points.begin() + static_cast<std::ptrdiff_t>(j));
+        }
+        i = j;
+    }
+    return reducing;
+}
+
+// atan2(y, x) within 2·10^-8 radians, in half the time of the library's: a polynomial for the
+// arctangent over [0, 1] (Abramowitz and Stegun 4.4.49), carried into the other octants. Exact
+// where the library's is for the axes and the origin.
+double angleOf(double y, double x) {
+    const double ax = std::abs(x), ay = std::abs(y);
+    const double big = std::max(ax, ay), small = std::min(ax, ay);
+    if (!(big > 0) || !std::isfinite(big)) return std::atan2(y, x);
+    const double t = small / big, s = t * t;
+    double r = t * (1 + s * (-0.3333314528 +
+                             s * (0.1999355085 +
+                                  s * (-0.1420889944 +
+                                       s * (0.1065626393 +
+                                            s * (-0.0752896400 +
+                                                 s * (0.0429096138 + s * (-0.0161657367 + s * 0.0028662257))))))));
+    if (ay > ax) r = std::numbers::pi / 2 - r;
+    if (x < 0) r = std::numbers::pi - r;
+    return std::signbit(y) ? -r : r;
+}
+
+constexpr auto xOf = [](const Point& p) { return p.x; };
+constexpr auto yOf = [](const Point& p) { return p.y; };
+
+}  // namespace
+
+bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out) {
+    return reduceAlong(points, columnsPerUnit, out, xOf, yOf);
+}
+
+bool reduceBothWays(std::span<const Point> points, double cellsPerUnit, std::vector<Point>& out) {
+    std::vector<Point> byColumns;
+    const bool columns = reduceAlong(points, cellsPerUnit, byColumns, xOf, yOf);
+    const std::span<const Point> rest = columns ? std::span<const Point>(byColumns) : points;
+    if (reduceAlong(rest, cellsPerUnit, out, yOf, xOf)) return true;
+    if (columns) out = std::move(byColumns);
+    return columns;
+}
+
+bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUnit, std::vector<Point>& out) {
+    if (points.size() <= 4 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
+    auto squared = [centre](const Point& p) {
+        return (p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y);
+    };
+    double farthest = 0;
+    for (const Point& p : points) farthest = std::max(farthest, squared(p));
+    farthest = std::sqrt(farthest);
+    if (!std::isfinite(farthest) || !(farthest > 0)) return false;
+    // Sectors of 1 / (cellsPerUnit · farthest) radians: a cell wide at the farthest point. A point
+    // within half a cell of the centre lies within half a cell of every sector: it joins the
+    // sector it comes in rather than the one its angle, at the centre any angle, would name.
+    // Otherwise every spike to the centre, one per corner of a radar of values alternating with
+    // 0, would end a stretch, and tens of thousands of them would stay.
+    const double nearCentre = 0.25 / (cellsPerUnit * cellsPerUnit);
+    return reduceAlong(
+        points, cellsPerUnit * farthest, out,
+        [centre](const Point& p) { return angleOf(p.y - centre.y, p.x - centre.x); }, squared,
+        [&](const Point& p) { return squared(p) < nearCentre; });
+}
+
+}  // namespace lumetrax::PolylineReduction

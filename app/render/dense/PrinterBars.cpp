@@ -1,0 +1,516 @@
+// The printer columns of dense bars: in each column, the bars reaching its middle are taken last
+// first, each settling what its outline covers and adding a layer of fill below what is still
+// open, until nothing is open; later columns find the bars through buckets by left edge and a
+// tree of their vertical reach, so a bar hidden everywhere is seldom looked at.
+#include "app/render/dense/PrinterBars.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <queue>
+#include <utility>
+
+#include "core/model/HugePages.hpp"
+#include "core/model/OnThreads.hpp"
+
+namespace lumetrax::PrinterBars {
+
+namespace {
+
+// Layers of fill beyond which the colour under them no longer shows (under half a level of 255)
+// are taken as this many; clearer fills than that many layers allow are drawn bar by bar.
+constexpr int mostLayers = 64;
+// Columns a bar may reach over, and looks at bars a page may take per bar, before the bars are
+// drawn one by one instead.
+constexpr double mostBucketsPerColumn = 1 << 16;
+constexpr std::size_t looksPerBar = 256;
+// Columns are worked out on more threads only from this many bars per thread.
+constexpr std::size_t barsPerThread = 1 << 15;
+
+template <class T>
+using Scratch = std::vector<T, HugePageAllocator<T>>;
+
+// How a bar's outline lies: around its rectangle, or, for a bar of no height (flat) or no width
+// (upright), along it as a line without reaching past its ends; a bar of neither paints nothing.
+enum class Shape : std::uint8_t { box, flat, upright, none };
+
+Shape shapeOf(const Rect& r) {
+    const bool flat = r.height == 0, upright = r.width == 0;
+    return flat && upright ? Shape::none : flat ? Shape::flat : upright ? Shape::upright : Shape::box;
+}
+
+// What the bar paints, from top to bottom.
+std::pair<double, double> reachOf(const Rect& r, double half) {
+    switch (shapeOf(r)) {
+        case Shape::none:
+            return {INFINITY, -INFINITY};
+        case Shape::upright:
+            return {r.minY(), r.maxY()};
+        default:
+            return {r.minY() - half, r.maxY() + half};
+    }
+}
+
+// A stretch of the column still open from top to bottom, under `layers` fills so far.
+struct Open {
+    double y0, y1;
+    int layers;
+};
+
+// A stretch settled: the outline's colour under `layers` fills, or (`inked` false) fills alone.
+struct Settled {
+    double y0, y1;
+    bool inked;
+    int layers;
+};
+
+// The open stretches of one column and what the bars, taken last first, settle of them.
+class Column {
+public:
+    Column(double y0, double y1, int enough) : enough_(enough) { open_.push_back({y0, y1, 0}); }
+
+    bool done() const { return open_.empty(); }
+    // Whether anything between y0 and y1 is still open.
+    bool meets(double y0, double y1) const {
+        for (const Open& o : open_)
+            if (o.y0 < y1 && o.y1 > y0) return true;
+        return false;
+    }
+    // The outline covers y0 … y1: what is open there shows it under the fills already counted.
+    void ink(double y0, double y1) {
+        apply(y0, y1, [&](Open& part) {
+            settled_.push_back({part.y0, part.y1, true, part.layers});
+            return false;
+        });
+    }
+    // A fill under those already counted.
+    void fill(double y0, double y1) {
+        apply(y0, y1, [&](Open& part) {
+            if (++part.layers < enough_) return true;
+            settled_.push_back({part.y0, part.y1, false, part.layers});
+            return false;
+        });
+    }
+    // What shows in the column, bottom-most drawing first: still open stretches under fills show
+    // them alone.
+    std::vector<Settled>& finish() {
+        for (const Open& o : open_)
+            if (o.layers > 0) settled_.push_back({o.y0, o.y1, false, o.layers});
+        open_.clear();
+        std::sort(settled_.begin(), settled_.end(), [](const Settled& a, const Settled& b) { return a.y0 < b.y0; });
+        return settled_;
+    }
+
+private:
+    // Cuts the open stretches at y0 and y1 and hands each part between to `change`, which keeps
+    // it open (true) or settles it.
+    template <class Change>
+    void apply(double y0, double y1, Change change) {
+        if (!(y0 < y1)) return;
+        scratch_.clear();
+        for (const Open& o : open_) {
+            if (!(o.y0 < y1 && o.y1 > y0)) {
+                scratch_.push_back(o);
+                continue;
+            }
+            if (o.y0 < y0) scratch_.push_back({o.y0, y0, o.layers});
+            Open part{std::max(o.y0, y0), std::min(o.y1, y1), o.layers};
+            if (change(part)) scratch_.push_back(part);
+            if (o.y1 > y1) scratch_.push_back({y1, o.y1, o.layers});
+        }
+        open_.swap(scratch_);
+    }
+
+    int enough_;
+    std::vector<Open> open_, scratch_;
+    std::vector<Settled> settled_;
+};
+
+// The vertical reach of the bars in bucket order, in blocks of a few, for finding the last bar of
+// a bucket before a place that reaches into what a column still has open.
+class ReachTree {
+public:
+    ReachTree(std::span<const Rect> bars, const Scratch<std::uint32_t>& order, double half)
+        : bars_(bars), order_(order), half_(half) {
+        const std::size_t blocks = (order.size() + block - 1) / block;
+        while (size_ < blocks) size_ *= 2;
+        top_.assign(2 * size_, INFINITY);
+        bottom_.assign(2 * size_, -INFINITY);
+        for (std::size_t p = 0; p < order.size(); ++p) {
+            const auto [top, bottom] = reachOf(bars[order[p]], half);
+            double& t = top_[size_ + p / block];
+            double& b = bottom_[size_ + p / block];
+            t = std::min(t, top);
+            b = std::max(b, bottom);
+        }
+        for (std::size_t k = size_; k-- > 1;) {
+            top_[k] = std::min(top_[2 * k], top_[2 * k + 1]);
+            bottom_[k] = std::max(bottom_[2 * k], bottom_[2 * k + 1]);
+        }
+    }
+
+    // The last place in [from, to) whose bar reaches into what `column` has open; `to` for none.
+    // The tree is climbed from the range's ends, so a short range costs its own height.
+    std::size_t lastMeeting(std::size_t from, std::size_t to, const Column& column, std::size_t& looks) const {
+        if (from >= to) return to;
+        const std::size_t firstWhole = (from + block - 1) / block, endWhole = to / block;
+        if (firstWhole >= endWhole) return scan(from, to, column, looks).value_or(to);
+        if (auto p = scan(endWhole * block, to, column, looks)) return *p;
+        // The nodes covering the whole blocks, right to left.
+        std::size_t lo = firstWhole + size_, hi = endWhole + size_;
+        std::size_t fromRight[64], fromLeft[64];
+        std::size_t rights = 0, lefts = 0;
+        while (lo < hi) {
+            if (hi & 1) fromRight[rights++] = --hi;
+            if (lo & 1) fromLeft[lefts++] = lo++;
+            lo >>= 1, hi >>= 1;
+        }
+        while (lefts > 0) fromRight[rights++] = fromLeft[--lefts];
+        for (std::size_t k = 0; k < rights; ++k)
+            if (auto p = descend(fromRight[k], column, looks)) return *p;
+        return scan(from, firstWhole * block, column, looks).value_or(to);
+    }
+
+private:
+    static constexpr std::size_t block = 8;
+
+    // The last place in [from, to) whose own bar meets what is open.
+    std::optional<std::size_t> scan(std::size_t from, std::size_t to, const Column& column, std::size_t& looks) const {
+        for (std::size_t p = to; p-- > from;) {
+            ++looks;
+            const auto [top, bottom] = reachOf(bars_[order_[p]], half_);
+            if (column.meets(top, bottom)) return p;
+        }
+        return std::nullopt;
+    }
+
+    // The last place under `node` whose bar meets what is open.
+    std::optional<std::size_t> descend(std::size_t node, const Column& column, std::size_t& looks) const {
+        ++looks;
+        if (!column.meets(top_[node], bottom_[node])) return std::nullopt;
+        if (node >= size_) {
+            const std::size_t first = (node - size_) * block;
+            return scan(first, std::min(first + block, order_.size()), column, looks);
+        }
+        if (auto p = descend(2 * node + 1, column, looks)) return p;
+        return descend(2 * node, column, looks);
+    }
+
+    std::span<const Rect> bars_;
+    const Scratch<std::uint32_t>& order_;
+    double half_;
+    std::size_t size_ = 1;
+    Scratch<double> top_, bottom_;
+};
+
+// Rectangles of one paint column after column; a run of one column continues the same run of the
+// column before (the same top and bottom) as one wider rectangle. A run may reach a little into
+// the columns either side where the outline's colour is drawn over it there (see flatten).
+class Runs {
+public:
+    // A stretch y0 … y1 of the column from `left` to `right`, reaching `before` into the column on
+    // the left if it starts a run.
+    void add(double y0, double y1, double left, double right, double before, std::vector<Rect>& rects) {
+        while (prev_ < before_.size() && before_[prev_].y0 < y0) ++prev_;
+        if (prev_ < before_.size() && before_[prev_].y0 == y0 && before_[prev_].y1 == y1 &&
+            before_[prev_].right == left) {
+            Run run = before_[prev_];
+            before_[prev_].continued = true;
+            run.right = right;
+            rects[run.rect].width = right - rects[run.rect].x;
+            now_.push_back(run);
+            return;
+        }
+        now_.push_back({y0, y1, right, rects.size(), false});
+        rects.push_back({left - before, y0, right - left + before, y1 - y0});
+    }
+    // Ends the column: each run it does not continue reaches `after(y0, y1)` into the next one.
+    template <class After>
+    void nextColumn(std::vector<Rect>& rects, After after) {
+        for (const Run& run : before_)
+            if (!run.continued) rects[run.rect].width += after(run.y0, run.y1);
+        before_.swap(now_);
+        now_.clear();
+        prev_ = 0;
+    }
+
+private:
+    struct Run {
+        double y0, y1, right;
+        std::size_t rect;
+        bool continued;
+    };
+    std::vector<Run> before_, now_;
+    std::size_t prev_ = 0;
+};
+
+// Whether sorted, disjoint stretches cover y0 … y1.
+bool covered(const std::vector<std::pair<double, double>>& stretches, double y0, double y1) {
+    auto it = std::upper_bound(stretches.begin(), stretches.end(), y0,
+                               [](double y, const std::pair<double, double>& s) { return y < s.first; });
+    if (it == stretches.begin()) return false;
+    --it;
+    return it->first <= y0 && it->second >= y1;
+}
+
+// Where the columns start and end: at the bars' vertical edges (of outlines and of what they
+// leave of fills), so that an edge stays where it is, but never less than a grid column apart; a
+// stretch without edges is one column, in which nothing changes from left to right.
+std::vector<double> columnBounds(std::span<const Rect> bars, double half, double g, double left, double right,
+                                 const Rect& window) {
+    const std::size_t cells = static_cast<std::size_t>(right - left + 1);
+    std::vector<double> first(cells, INFINITY), last(cells, -INFINITY);
+    auto edge = [&](double x) {
+        const double at = std::floor(x * g) - left;
+        if (!(at >= 0 && at < static_cast<double>(cells))) return;
+        const auto c = static_cast<std::size_t>(at);
+        first[c] = std::min(first[c], x);
+        last[c] = std::max(last[c], x);
+    };
+    for (const Rect& b : bars) {
+        const double x0 = b.minX(), x1 = b.maxX();
+        switch (shapeOf(b)) {
+            case Shape::flat:
+                edge(x0), edge(x1);
+                break;
+            case Shape::upright:
+                edge(x0 - half), edge(x0 + half);
+                break;
+            case Shape::box:
+                edge(x0 - half), edge(x0 + half), edge(x1 - half), edge(x1 + half);
+                break;
+            case Shape::none:
+                break;
+        }
+    }
+    std::vector<double> bounds{window.minX()};
+    const double cell = 1 / g;
+    for (std::size_t c = 0; c < cells; ++c) {
+        for (double x : {first[c], last[c]}) {
+            if (x >= bounds.back() + cell && x < window.maxX()) {
+                bounds.push_back(x);
+                break;
+            }
+        }
+    }
+    bounds.push_back(window.maxX());
+    return bounds;
+}
+
+// Bar `r`, drawn over what `column` has found so far, seen along the column's middle: where its
+// outline's sides pass, or where its top and bottom meet, the outline covers its whole height;
+// elsewhere its top and bottom, over its fill.
+void settle(Column& column, const Rect& r, double middle, double half, bool filled) {
+    const double x0 = r.minX(), x1 = r.maxX(), top = r.minY(), bottom = r.maxY();
+    const auto [reachTop, reachBottom] = reachOf(r, half);
+    if (!column.meets(reachTop, reachBottom)) return;
+    switch (shapeOf(r)) {
+        case Shape::flat:
+            if (x0 <= middle && middle <= x1) column.ink(top - half, top + half);
+            break;
+        case Shape::upright:
+            if (std::abs(middle - x0) <= half) column.ink(top, bottom);
+            break;
+        case Shape::box:
+            if (std::abs(middle - x0) <= half || std::abs(middle - x1) <= half ||
+                (x0 < middle && middle < x1 && bottom - top <= 2 * half)) {
+                column.ink(reachTop, reachBottom);
+            } else if (x0 < middle && middle < x1) {
+                column.ink(top - half, top + half);
+                column.ink(bottom - half, bottom + half);
+                if (filled) column.fill(top, bottom);
+            }
+            break;
+        case Shape::none:
+            break;
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Color& fill, const Color& stroke,
+                                          double lineWidth, double columnsPerUnit, const Rect& window) {
+    const double g = columnsPerUnit;
+    if (bars.empty() || !(stroke.a >= 1) || !std::isfinite(g) || !(g > 0) || !std::isfinite(lineWidth) ||
+        !(lineWidth > 0))
+        return std::nullopt;
+    const double alpha = std::clamp(fill.a, 0.0, 1.0);
+    // Fills until what shows through them is under half a level.
+    int enough = 1;
+    if (alpha < 1 && alpha > 0) {
+        const double layers = std::ceil(std::log(0.5 / 255) / std::log(1 - alpha));
+        if (!(layers <= mostLayers)) return std::nullopt;
+        enough = std::max(1, static_cast<int>(layers));
+    }
+    const double half = lineWidth / 2;
+
+    // The columns the clip lets show, and the bars as they read them.
+    const double left = std::floor(window.minX() * g), right = std::floor(window.maxX() * g);
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(window.minY()) || !std::isfinite(window.maxY()))
+        return std::nullopt;
+    // Not denser than the grid: bars drawn one by one, as before.
+    if (!(right - left + 1 < static_cast<double>(bars.size()))) return std::nullopt;
+    double widest = 0;
+    for (const Rect& r : bars) {
+        if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height))
+            return std::nullopt;
+        widest = std::max(widest, std::abs(r.width));
+    }
+
+    // Buckets by the column of the left edge, in drawing order within each; a column looks at the
+    // buckets whose bars may reach its middle.
+    const double reach = std::ceil((widest + half) * g) + 1;
+    if (!(reach < mostBucketsPerColumn)) return std::nullopt;
+    const double firstBucket = left - reach - 1, lastBucket = right + reach + 1;
+    const std::size_t buckets = static_cast<std::size_t>(lastBucket - firstBucket + 1);
+    Scratch<std::uint32_t> bucketOf(bars.size());
+    std::vector<std::uint32_t> start(buckets + 1, 0);
+    constexpr std::uint32_t outside = static_cast<std::uint32_t>(-1);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double at = std::floor(bars[i].minX() * g) - firstBucket;
+        bucketOf[i] = shapeOf(bars[i]) != Shape::none && at >= 0 && at < static_cast<double>(buckets)
+                          ? static_cast<std::uint32_t>(at)
+                          : outside;
+        if (bucketOf[i] != outside) ++start[bucketOf[i] + 1];
+    }
+    for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+    Scratch<std::uint32_t> order(start[buckets]);
+    {
+        std::vector<std::uint32_t> fillAt(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < bars.size(); ++i)
+            if (bucketOf[i] != outside) order[fillAt[bucketOf[i]]++] = static_cast<std::uint32_t>(i);
+    }
+    if (order.empty()) return std::nullopt;
+    const ReachTree tree(bars, order, half);
+
+    // The paints: the outline's colour under fills, the fill once over each stretch under at
+    // least k layers for each k, and the outline's colour with no fill over it. The last is drawn over what it borders, so what the
+    // others paint may reach under it by up to a column: pixels along those borders are then
+    // smoothed as the bars' own edges are, not twice over.
+    const std::size_t onTop = static_cast<std::size_t>(enough) + 1;
+    std::vector<Paint> paints(onTop + 1);
+    paints[0].color = paints[onTop].color = stroke;
+    for (int k = 1; k <= enough; ++k)
+        paints[static_cast<std::size_t>(k)].color = fill.withAlpha(alpha);
+    std::vector<Runs> runs(paints.size());
+    std::size_t written = 0;
+    const std::size_t mostLooks = looksPerBar * bars.size() + (std::size_t{1} << 24);
+    const double cell = 1 / g;
+    // The stretches of the outline's colour with nothing over it, in this column and the one before.
+    std::vector<std::pair<double, double>> bare, bareBefore;
+    double widthBefore = 0;
+
+    // Bars already in bucket order (X rising) are looked for among all the buckets a column
+    // reaches at once; others bucket by bucket, the last in drawing order first.
+    bool inOrder = true;
+    for (std::size_t p = 1; p < order.size() && inOrder; ++p) inOrder = order[p] > order[p - 1];
+    struct Next {
+        std::uint32_t bar;
+        std::size_t place, from;
+        bool operator<(const Next& other) const { return bar < other.bar; }
+    };
+    const std::vector<double> bounds = columnBounds(bars, half, g, left, right, window);
+    const std::size_t columns = bounds.size() - 1;
+
+    // What shows along each column's middle, worked out for stretches of columns on a few threads.
+    std::vector<std::vector<Settled>> shownIn(columns);
+    std::atomic<std::size_t> looked{0}, nextStretch{0};
+    std::atomic<bool> tooLong{false};
+    constexpr std::size_t stretch = 16;
+    const std::size_t threads = threadsFor(bars.size(), barsPerThread);
+    onThreads(threads, [&](std::size_t) {
+        std::priority_queue<Next> next;
+        for (std::size_t first; !tooLong && (first = nextStretch.fetch_add(stretch)) < columns;) {
+            std::size_t looks = 0;
+            for (std::size_t k = first; k < std::min(columns, first + stretch); ++k) {
+                const double middle = (bounds[k] + bounds[k + 1]) / 2;
+                Column column(window.minY(), window.maxY(), enough);
+                const double fromBucket = std::max(0.0, std::floor((middle - widest - half) * g) - firstBucket);
+                const double toBucket =
+                    std::min(static_cast<double>(buckets - 1), std::floor((middle + half) * g) - firstBucket);
+                next = {};
+                auto look = [&](std::size_t from, std::size_t before) {
+                    const std::size_t at = tree.lastMeeting(from, before, column, looks);
+                    if (at < before) next.push({order[at], at, from});
+                };
+                if (inOrder && fromBucket <= toBucket) {
+                    look(start[static_cast<std::size_t>(fromBucket)], start[static_cast<std::size_t>(toBucket) + 1]);
+                } else {
+                    for (double b = fromBucket; b <= toBucket; ++b) {
+                        const auto bucket = static_cast<std::size_t>(b);
+                        look(start[bucket], start[bucket + 1]);
+                    }
+                }
+                while (!next.empty() && !column.done()) {
+                    const Next n = next.top();
+                    next.pop();
+                    settle(column, bars[n.bar], middle, half, alpha > 0);
+                    look(n.from, n.place);
+                }
+                shownIn[k] = std::move(column.finish());
+            }
+            if (looked.fetch_add(looks) + looks > mostLooks) tooLong = true;
+        }
+    });
+    if (tooLong) return std::nullopt;
+
+    std::vector<std::pair<double, double>> merged;
+    for (std::size_t k = 0; k < columns; ++k) {
+        const double left0 = bounds[k], right0 = bounds[k + 1];
+        // Each paint's runs in this column, touching stretches as one.
+        const std::vector<Settled>& shown = shownIn[k];
+        auto stretchesOf = [&](std::size_t p, std::vector<std::pair<double, double>>& out) {
+            out.clear();
+            for (const Settled& s : shown) {
+                const bool in = p == onTop ? s.inked && s.layers == 0
+                                : p == 0   ? s.inked && s.layers > 0
+                                           : s.layers >= static_cast<int>(p);
+                if (!in) continue;
+                if (!out.empty() && out.back().second >= s.y0)
+                    out.back().second = std::max(out.back().second, s.y1);
+                else
+                    out.emplace_back(s.y0, s.y1);
+            }
+        };
+        bareBefore.swap(bare);
+        stretchesOf(onTop, bare);
+        // Runs the last column ended reach into this one where it is bare there.
+        const double width = right0 - left0;
+        auto into = [&](double y0, double y1) { return covered(bare, y0, y1) ? std::min(cell, width) : 0.0; };
+        for (std::size_t p = 0; p < paints.size(); ++p) {
+            if (p != onTop) {
+                stretchesOf(p, merged);
+                // Up and down into bare stretches next to them.
+                for (auto& [y0, y1] : merged) {
+                    auto above =
+                        std::lower_bound(bare.begin(), bare.end(), y0,
+                                         [](const std::pair<double, double>& s, double y) { return s.second < y; });
+                    if (above != bare.end() && above->second == y0) y0 = std::max(above->first, y0 - cell);
+                    auto below =
+                        std::lower_bound(bare.begin(), bare.end(), y1,
+                                         [](const std::pair<double, double>& s, double y) { return s.first < y; });
+                    if (below != bare.end() && below->first == y1) y1 = std::min(below->second, y1 + cell);
+                }
+            } else {
+                merged = bare;
+            }
+            const std::size_t before = paints[p].rects.size();
+            for (const auto& [y0, y1] : merged) {
+                const double reach = p != onTop && covered(bareBefore, y0, y1) ? std::min(cell, widthBefore) : 0.0;
+                runs[p].add(y0, y1, left0, right0, reach, paints[p].rects);
+            }
+            runs[p].nextColumn(paints[p].rects, [&](double y0, double y1) { return p == onTop ? 0.0 : into(y0, y1); });
+            written += paints[p].rects.size() - before;
+        }
+        widthBefore = width;
+        if (written >= 2 * bars.size()) return std::nullopt;
+    }
+    for (std::size_t p = 0; p < paints.size(); ++p)
+        runs[p].nextColumn(paints[p].rects, [](double, double) { return 0.0; });
+    std::erase_if(paints, [](const Paint& p) { return p.rects.empty(); });
+    return paints;
+}
+
+}  // namespace lumetrax::PrinterBars

@@ -1,0 +1,793 @@
+// Segments of a stroked path that the rest of it covers, left out: per strip of the grid, the
+// stretches that kept strokes cover across the strip's whole width, and per segment the check
+// that everything its stroke could reach lies within them.
+#include "app/render/dense/StrokeCover.hpp"
+
+#include "app/render/base/Path.hpp"
+#include "core/model/HugePages.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace lumetrax::StrokeCover {
+
+void Polylines::add(std::span<const Point> line) {
+    starts.push_back(points.size());
+    // Room for a long line is made on huge pages: fresh small pages cost more to fault in than
+    // copying the points.
+    if (points.size() + line.size() > points.capacity() && line.size() * sizeof(Point) >= pagesBroughtInFrom) {
+        std::vector<Point> grown = reservedForFilling<Point>(std::max(points.size() + line.size(), 2 * points.capacity()));
+        grown.insert(grown.end(), points.begin(), points.end());
+        points.swap(grown);
+    }
+    points.insert(points.end(), line.begin(), line.end());
+}
+
+void Polylines::clear() {
+    points.clear();
+    starts.clear();
+}
+
+std::span<const Point> Polylines::operator[](std::size_t k) const {
+    const std::size_t begin = starts[k], end = k + 1 < starts.size() ? starts[k + 1] : points.size();
+    return std::span<const Point>(points).subspan(begin, end - begin);
+}
+
+std::size_t Polylines::segments() const {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < size(); ++k) n += std::max<std::size_t>((*this)[k].size(), 1) - 1;
+    return n;
+}
+
+void addTo(DrawingContext& ctx, const Polylines& lines) {
+    std::vector<Point> line;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::span<const Point> points = lines[k];
+        line.assign(points.begin(), points.end());
+        ctx.addLines(line);
+    }
+}
+
+bool addReduced(DrawingContext& ctx, const Polylines& lines, Pen pen, const Color& color, double cellsPerUnit,
+                const Rect& window) {
+    pen.opaque = color.a >= 1;
+    Reduced reduced;
+    if (!std::isfinite(cellsPerUnit) || !reduce(lines, pen, cellsPerUnit, window, reduced)) return false;
+    if (!reduced.fill.empty()) {
+        ctx.saveGState();
+        ctx.setFillColor(color);
+        ctx.addPath(reduced.fill);
+        ctx.drawPath(PathDrawingMode::fill);
+        ctx.restoreGState();
+    }
+    if (!pen.dash.empty()) ctx.setLineDash(0, {});
+    addTo(ctx, reduced.lines);
+    return true;
+}
+
+void add(DrawingContext& ctx, const Polylines& lines, const Pen& pen, const Color& color, double cellsPerUnit,
+         const Rect& window) {
+    if (!addReduced(ctx, lines, pen, color, cellsPerUnit, window)) addTo(ctx, lines);
+}
+
+namespace {
+
+// Below this many segments a path is drawn as it is: cairo strokes it soon enough.
+constexpr std::size_t minimumSegments = 2048;
+// More cells than this and they are made larger: a path flung far beyond the page is not
+// followed pixel by pixel, and the grid stays within 16 MB.
+constexpr double maximumCells = 1 << 27;
+// cairo's miter limit, which no drawer changes: a miter reaches at most this many half widths
+// from its corner.
+constexpr double miterLimit = 10;
+
+struct Span {
+    double lo;
+    double hi;
+};
+
+// Square cells over the window, a bit each, set where a stroke paints the whole cell. The bits
+// are kept in tiles of 8 × 8 cells, a 64-bit word each, so that what one stroke touches lies in a
+// few words whichever way it runs, and a stretch of a row or of a column is read alike. Cells
+// past the window's edge are set: what lies beyond is not seen, so it asks for nothing.
+//
+// A line of cells is a row (`down` false: along x, at a y) or a column (`down` true: along y, at
+// an x); everything about lines takes the coordinate across them first.
+class Cells {
+public:
+    Cells(const Rect& window, double pitch)
+        : origin_{window.minX(), window.minY()},
+          pitch_(pitch),
+          perUnit_(1 / pitch),
+          count_{static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.width) / pitch)) + 1,
+                 static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.height) / pitch)) + 1},
+          tiles_{(count_[0] + 7) / 8, (count_[1] + 7) / 8},
+          bits_(static_cast<std::size_t>(tiles_[0] * tiles_[1]), 0) {
+        // Only the last tile of each row and column of tiles reaches past the window.
+        for (std::ptrdiff_t j = 0; j < tiles_[1] * 8; ++j)
+            for (std::ptrdiff_t i = count_[0]; i < tiles_[0] * 8; ++i) word(i, j) |= bit(i, j);
+        for (std::ptrdiff_t j = count_[1]; j < tiles_[1] * 8; ++j)
+            for (std::ptrdiff_t i = 0; i < tiles_[0] * 8; ++i) word(i, j) |= bit(i, j);
+    }
+
+    double pitch() const { return pitch_; }
+    std::ptrdiff_t columns() const { return count_[0]; }
+    std::ptrdiff_t rows() const { return count_[1]; }
+    // Where line k starts across: the top of row k, the left of column k.
+    double lineStart(bool down, std::ptrdiff_t k) const {
+        return origin_[down ? 0 : 1] + static_cast<double>(k) * pitch_;
+    }
+
+    // The lines [first, last] that meet [lo, hi] across them; first > last when none does.
+    std::pair<std::ptrdiff_t, std::ptrdiff_t> lines(bool down, double lo, double hi) const {
+        return range(down ? 0 : 1, lo, hi);
+    }
+
+    bool has(std::ptrdiff_t i, std::ptrdiff_t j) const { return (word(i, j) & bit(i, j)) != 0; }
+    // Whether the cell holding p is set; a point beyond the window is not.
+    bool has(Point p) const {
+        const double i = std::floor((p.x - origin_[0]) * perUnit_), j = std::floor((p.y - origin_[1]) * perUnit_);
+        if (!(i >= 0 && j >= 0 && i < static_cast<double>(count_[0]) && j < static_cast<double>(count_[1])))
+            return false;
+        return has(static_cast<std::ptrdiff_t>(i), static_cast<std::ptrdiff_t>(j));
+    }
+
+    // Whether every cell of line k that meets [lo, hi] along it is set.
+    bool all(bool down, std::ptrdiff_t k, double lo, double hi) const {
+        const auto [a, b] = range(down ? 1 : 0, lo, hi);
+        bool all = true;
+        forWords(down, k, a, b, [&](std::uint64_t w, std::uint64_t mask) { all = all && (w & mask) == mask; });
+        return all;
+    }
+
+    // Sets the cells of line k that lie wholly within [lo, hi] along it.
+    void set(bool down, std::ptrdiff_t k, double lo, double hi) {
+        const int axis = down ? 1 : 0;
+        const double a = std::max(std::ceil((lo - origin_[axis]) * perUnit_), 0.0);
+        const double b = std::min(std::floor((hi - origin_[axis]) * perUnit_) - 1, static_cast<double>(count_[axis] - 1));
+        if (!(a <= b)) return;
+        forWords(down, k, static_cast<std::ptrdiff_t>(a), static_cast<std::ptrdiff_t>(b),
+                 [](std::uint64_t& w, std::uint64_t mask) { w |= mask; });
+    }
+
+    // The cells whose neighbours within `m` cells (a square of 2m + 1 a side) are all set.
+    Cells eroded(int m) const {
+        Cells out = *this;
+        const std::ptrdiff_t w = count_[0], h = count_[1];
+        std::vector<char> across(static_cast<std::size_t>(w * h));
+        // Across, then down: how many set cells run up to each cell, compared with the width.
+        auto at = [&](std::ptrdiff_t i, std::ptrdiff_t j) -> char& { return across[static_cast<std::size_t>(j * w + i)]; };
+        auto setAt = [this](std::ptrdiff_t i, std::ptrdiff_t j) {
+            return i < 0 || j < 0 || i >= count_[0] || j >= count_[1] || has(i, j);
+        };
+        for (std::ptrdiff_t j = 0; j < h; ++j)
+            for (std::ptrdiff_t i = 0; i < w; ++i) {
+                bool all = true;
+                for (std::ptrdiff_t d = -m; d <= m && all; ++d) all = setAt(i + d, j);
+                at(i, j) = all;
+            }
+        for (std::ptrdiff_t j = 0; j < h; ++j)
+            for (std::ptrdiff_t i = 0; i < w; ++i) {
+                bool all = true;
+                for (std::ptrdiff_t d = -m; d <= m && all; ++d) all = j + d < 0 || j + d >= h || at(i, j + d);
+                if (!all) out.word(i, j) &= ~bit(i, j);
+            }
+        return out;
+    }
+
+    bool empty() const {
+        for (std::ptrdiff_t j = 0; j < count_[1]; ++j)
+            for (std::ptrdiff_t i = 0; i < count_[0]; ++i)
+                if (has(i, j)) return false;
+        return true;
+    }
+
+    // The set cells as rectangles, a run of a row each.
+    Path rectangles() const {
+        Path::Builder path;
+        for (std::ptrdiff_t j = 0; j < count_[1]; ++j) {
+            std::ptrdiff_t i = 0;
+            while (i < count_[0]) {
+                if (!has(i, j)) {
+                    ++i;
+                    continue;
+                }
+                std::ptrdiff_t end = i + 1;
+                while (end < count_[0] && has(end, j)) ++end;
+                path.addRect({origin_[0] + static_cast<double>(i) * pitch_, lineStart(false, j),
+                              static_cast<double>(end - i) * pitch_, pitch_});
+                i = end;
+            }
+        }
+        return path.build();
+    }
+
+private:
+    std::pair<std::ptrdiff_t, std::ptrdiff_t> range(int axis, double lo, double hi) const {
+        const double a = std::floor((lo - origin_[axis]) * perUnit_), b = std::floor((hi - origin_[axis]) * perUnit_);
+        const double last = static_cast<double>(count_[axis] - 1);
+        if (!(b >= 0) || !(a <= last)) return {0, -1};
+        return {static_cast<std::ptrdiff_t>(std::max(a, 0.0)), static_cast<std::ptrdiff_t>(std::min(b, last))};
+    }
+    static std::uint64_t bit(std::ptrdiff_t i, std::ptrdiff_t j) { return std::uint64_t{1} << ((j % 8) * 8 + i % 8); }
+    std::uint64_t& word(std::ptrdiff_t i, std::ptrdiff_t j) {
+        return bits_[static_cast<std::size_t>((j / 8) * tiles_[0] + i / 8)];
+    }
+    std::uint64_t word(std::ptrdiff_t i, std::ptrdiff_t j) const {
+        return bits_[static_cast<std::size_t>((j / 8) * tiles_[0] + i / 8)];
+    }
+    // The words holding cells a … b of line k, each with the mask of those cells in it.
+    template <class Visit>
+    void forWords(bool down, std::ptrdiff_t k, std::ptrdiff_t a, std::ptrdiff_t b, Visit visit) const {
+        const_cast<Cells*>(this)->forWords(down, k, a, b, [&](std::uint64_t& w, std::uint64_t mask) { visit(w, mask); });
+    }
+    template <class Visit>
+    void forWords(bool down, std::ptrdiff_t k, std::ptrdiff_t a, std::ptrdiff_t b, Visit visit) {
+        if (a > b) return;
+        constexpr std::uint64_t column = 0x0101010101010101;
+        for (std::ptrdiff_t t = a / 8; t <= b / 8; ++t) {
+            const int from = t == a / 8 ? static_cast<int>(a % 8) : 0, to = t == b / 8 ? static_cast<int>(b % 8) : 7;
+            if (down) {
+                // Column k, rows from … to of tile row t.
+                const std::uint64_t mask = ((column << (8 * from)) & (column >> (8 * (7 - to)))) << (k % 8);
+                visit(bits_[static_cast<std::size_t>(t * tiles_[0] + k / 8)], mask);
+            } else {
+                // Row k, columns from … to of tile column t.
+                const std::uint64_t mask = ((std::uint64_t{0xFF} >> (7 - to)) & (std::uint64_t{0xFF} << from)) << (8 * (k % 8));
+                visit(bits_[static_cast<std::size_t>((k / 8) * tiles_[0] + t)], mask);
+            }
+        }
+    }
+
+    double origin_[2];
+    double pitch_;
+    double perUnit_;
+    std::ptrdiff_t count_[2];
+    std::ptrdiff_t tiles_[2];
+    std::vector<std::uint64_t> bits_;
+};
+
+// Counts of unset cells over every box of cells from the top-left corner, for asking in one step
+// whether a box of cells is all set.
+class Blanks {
+public:
+    explicit Blanks(const Cells& cells) : columns_(cells.columns()), sums_(static_cast<std::size_t>((columns_ + 1) * (cells.rows() + 1)), 0) {
+        for (std::ptrdiff_t j = 0; j < cells.rows(); ++j) {
+            std::uint32_t row = 0;
+            for (std::ptrdiff_t i = 0; i < columns_; ++i) {
+                row += cells.has(i, j) ? 0 : 1;
+                at(i + 1, j + 1) = at(i + 1, j) + row;
+            }
+        }
+    }
+    // Whether the cells [i0, i1] × [j0, j1] are all set.
+    bool none(std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t j0, std::ptrdiff_t j1) const {
+        return at(i1 + 1, j1 + 1) + at(i0, j0) == at(i0, j1 + 1) + at(i1 + 1, j0);
+    }
+
+private:
+    std::uint32_t& at(std::ptrdiff_t i, std::ptrdiff_t j) { return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)]; }
+    std::uint32_t at(std::ptrdiff_t i, std::ptrdiff_t j) const {
+        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
+    }
+    std::ptrdiff_t columns_;
+    std::vector<std::uint32_t> sums_;
+};
+
+// The length of a → b (libm's hypot guards against overflows that page coordinates never reach,
+// and costs several times as much).
+double distance(Point a, Point b) {
+    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+}
+
+// The stretch [s0, s1] of arc length along a → b stroked r to either side, with round ends where
+// asked: its horizontal chords, y by y. Its body is the points within r of the line,
+// |n·(p − a)| ≤ r with n = (−ty, tx), and within the stretch, s0 ≤ t·(p − a) ≤ s1: at a given y
+// each bounds x − a.x, unless its coefficient of x vanishes (then it holds for all x or none).
+class Stroke {
+public:
+    Stroke(Point a, Point b, double s0, double s1, double r, bool startDisk, bool endDisk)
+        : a_(a), s0_(s0), s1_(s1), r_(r), startDisk_(startDisk), endDisk_(endDisk) {
+        const double length = distance(a, b);
+        if (length > 0) tx_ = (b.x - a.x) / length, ty_ = (b.y - a.y) / length;
+        from_ = {a.x + tx_ * s0, a.y + ty_ * s0};
+        to_ = {a.x + tx_ * s1, a.y + ty_ * s1};
+        body_ = length > 0 && s1 > s0;
+        acrossFree_ = std::abs(ty_) < 1e-12;
+        alongFree_ = std::abs(tx_) < 1e-12;
+        inverseTy_ = acrossFree_ ? 0 : 1 / ty_;
+        inverseTx_ = alongFree_ ? 0 : 1 / tx_;
+    }
+
+    Point from() const { return from_; }
+    Point to() const { return to_; }
+    double lowestY() const { return std::min(from_.y, to_.y) - r_; }
+    double highestY() const { return std::max(from_.y, to_.y) + r_; }
+
+    // The chord at y: the hull of the chords of the convex parts, which overlap, so that the
+    // hull is the chord of their union. Empty (lo > hi) where the shape does not reach.
+    Span chord(double y) const {
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        Span c{infinity, -infinity};
+        const double dy = y - a_.y;
+        if (body_) {
+            Span x{-infinity, infinity};
+            if (acrossFree_) {
+                if (std::abs(tx_ * dy) > r_) x = {1, 0};
+            } else {
+                const double p = (tx_ * dy - r_) * inverseTy_, q = (tx_ * dy + r_) * inverseTy_;
+                x = {std::min(p, q), std::max(p, q)};
+            }
+            if (alongFree_) {
+                if (ty_ * dy < s0_ || ty_ * dy > s1_) x = {1, 0};
+            } else {
+                const double p = (s0_ - ty_ * dy) * inverseTx_, q = (s1_ - ty_ * dy) * inverseTx_;
+                x = {std::max(x.lo, std::min(p, q)), std::min(x.hi, std::max(p, q))};
+            }
+            if (x.lo <= x.hi) c = {a_.x + x.lo, a_.x + x.hi};
+        }
+        auto disk = [&](Point centre) {
+            const double d = y - centre.y;
+            if (std::abs(d) > r_) return;
+            const double h = std::sqrt(r_ * r_ - d * d);
+            c = {std::min(c.lo, centre.x - h), std::max(c.hi, centre.x + h)};
+        };
+        if (startDisk_) disk(from_);
+        if (endDisk_) disk(to_);
+        return c;
+    }
+
+private:
+    Point a_;
+    double s0_, s1_, r_;
+    bool startDisk_, endDisk_;
+    double tx_ = 0, ty_ = 0;
+    Point from_, to_;
+    bool body_ = false, acrossFree_ = false, alongFree_ = false;
+    double inverseTy_ = 0, inverseTx_ = 0;
+};
+
+// Sets the cells that the stretch [s0, s1] of arc length along a → b, stroked r to either side,
+// paints whole: its body, and a round end where `startDisk` or `endDisk` says one is painted.
+// Painted column by column when `down` (for a steep stroke, which runs down few columns), else
+// row by row.
+void paint(Cells& cells, bool down, Point a, Point b, double s0, double s1, double r, bool startDisk, bool endDisk) {
+    // Down columns, the chords are taken with x and y trading places.
+    if (down) std::swap(a.x, a.y), std::swap(b.x, b.y);
+    const Stroke stroke(a, b, s0, s1, r, startDisk, endDisk);
+    const auto [first, last] = cells.lines(down, stroke.lowestY(), stroke.highestY());
+    if (first > last) return;
+    Span before = stroke.chord(cells.lineStart(down, first));
+    for (std::ptrdiff_t k = first; k <= last; ++k) {
+        const Span after = stroke.chord(cells.lineStart(down, k + 1));
+        // The shape is convex: a cell whose two edges across lie within it lies within it.
+        cells.set(down, k, std::max(before.lo, after.lo), std::min(before.hi, after.hi));
+        before = after;
+    }
+}
+
+bool steep(Point a, Point b) {
+    return std::abs(b.y - a.y) > std::abs(b.x - a.x);
+}
+
+// Where along a subpath the dashes are on: the pattern made even (an odd list runs twice, on and
+// off trading places), its period and where every subpath starts in it.
+struct Dashes {
+    std::vector<double> lengths;
+    double period = 0;
+    double start = 0;
+
+    // Where the pattern stands a given arc length into a subpath.
+    double phase(double skipped) const {
+        const double at = std::fmod(start + std::fmod(skipped, period), period);
+        return at < 0 ? at + period : at;
+    }
+
+    // Hands each dash of `line` to `visit` as a solid polyline of its own (a dash of no length as
+    // two equal points, which a round or square cap makes a dot of). Dashes end where the pattern
+    // turns off; a dash running over a corner keeps the corner. The pattern stands at `phase` at
+    // the line's start.
+    template <class Visit>
+    void cut(std::span<const Point> line, double phase, std::vector<Point>& dash, Visit visit) const {
+        dash.clear();
+        double s = 0;  // arc length at the start of the segment
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const Point a = line[i - 1], b = line[i];
+            const double length = distance(a, b);
+            auto along = [&](double d) {
+                if (!(length > 0)) return a;
+                const double t = d / length;
+                return t <= 0 ? a : t >= 1 ? b : Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+            };
+            const double from = s + phase, to = s + length + phase;
+            double edge = std::floor(from / period) * period;
+            std::size_t k = 0;
+            while (edge <= to) {
+                const double on = lengths[k];
+                if (k % 2 == 0) {
+                    const double lo = std::max(edge, from), hi = std::min(edge + on, to);
+                    // A dash ending where this segment starts was handed on with the last one.
+                    if (on > 0 ? lo < hi : edge >= from) {
+                        if (edge >= from || dash.empty()) {
+                            if (!dash.empty()) visit(std::span<const Point>(dash));
+                            dash.assign(1, along(lo - from));
+                        }
+                        dash.push_back(along(hi - from));
+                        if (edge + on <= to) {
+                            visit(std::span<const Point>(dash));
+                            dash.clear();
+                        }
+                    }
+                }
+                edge += on;
+                if (++k == lengths.size()) k = 0;
+            }
+            s += length;
+        }
+        if (!dash.empty()) visit(std::span<const Point>(dash));
+        dash.clear();
+    }
+};
+
+// What the strokes kept so far paint whole. A steep stretch is looked up column by column, a
+// shallow one row by row: each in the few lines it crosses.
+class Coverage {
+public:
+    Coverage(const Rect& window, double pitch) : cells_(window, pitch) {}
+
+    // Whether the cells within `reach` of a → b are all painted.
+    bool covers(Point a, Point b, double reach) const {
+        const bool down = steep(a, b);
+        if (down) std::swap(a.x, a.y), std::swap(b.x, b.y);
+        const Stroke hull(a, b, 0, distance(a, b), reach, true, true);
+        const auto [first, last] = cells_.lines(down, hull.lowestY(), hull.highestY());
+        if (first > last) return true;
+        // What the hull covers of a line: its chords at the line's edges (each shared with the
+        // next line), and across a round end's centre where one lies within the line.
+        Span before = hull.chord(cells_.lineStart(down, first));
+        for (std::ptrdiff_t k = first; k <= last; ++k) {
+            const double start = cells_.lineStart(down, k), end = cells_.lineStart(down, k + 1);
+            const Span after = hull.chord(end);
+            Span x{std::min(before.lo, after.lo), std::max(before.hi, after.hi)};
+            for (const Point tip : {hull.from(), hull.to()})
+                if (tip.y > start && tip.y < end) x = {std::min(x.lo, tip.x - reach), std::max(x.hi, tip.x + reach)};
+            if (x.lo <= x.hi && !cells_.all(down, k, x.lo, x.hi)) return false;
+            before = after;
+        }
+        return true;
+    }
+
+    void paint(Point a, Point b, double s0, double s1, double r, bool startDisk, bool endDisk) {
+        lumetrax::StrokeCover::paint(cells_, steep(a, b), a, b, s0, s1, r, startDisk, endDisk);
+    }
+
+private:
+    Cells cells_;
+};
+
+// Walks solid subpaths, keeping or leaving out their stretches. Judged either against what the
+// stretches kept before paint (a `Coverage` it paints into as it keeps them), or against a fixed
+// set of cells that a fill paints (`Blanks` of them: a stretch there is left out whole).
+class Reducer {
+public:
+    Reducer(const Pen& pen, double pitch, double piece, Coverage* coverage, const Cells* cells, const Blanks* filled)
+        : r_(pen.width / 2),
+          coverage_(coverage),
+          cells_(cells),
+          filled_(filled) {
+        reach_ = r_;
+        if (pen.join == LineJoin::miter) reach_ = r_ * miterLimit;
+        if (pen.cap == LineCap::square) reach_ = std::max(reach_, r_ * std::sqrt(2.0));
+        piece_ = piece;
+        // Against what kept strokes paint, a stretch may reach a cell's diagonal past it: the
+        // same stroke drawn again is then left out, as are strokes within that of the kept ones.
+        tolerance_ = std::sqrt(2.0) * pitch;
+        capDisks_ = pen.cap == LineCap::round;
+        joinDisks_ = pen.join == LineJoin::round;
+    }
+
+    // Whether every cell that the stroke of a → b can reach is painted already.
+    bool covered(Point a, Point b) const {
+        const double R = reach_;
+        if (filled_) {
+            // Against a fixed set: the box round the stretch, in one step.
+            const auto [i0, i1] = cells_->lines(true, std::min(a.x, b.x) - R, std::max(a.x, b.x) + R);
+            const auto [j0, j1] = cells_->lines(false, std::min(a.y, b.y) - R, std::max(a.y, b.y) + R);
+            return i0 > i1 || j0 > j1 || filled_->none(i0, i1, j0, j1);
+        }
+        return coverage_->covers(a, b, std::max(R - tolerance_, 0.0));
+    }
+
+    void cover(Point a, Point b, double s0, double s1, bool startDisk, bool endDisk) {
+        if (coverage_) coverage_->paint(a, b, s0, s1, r_, startDisk, endDisk);
+    }
+
+    // Against a fixed set: whether all of the line lies within it, judged by its bounding box.
+    bool coveredWhole(std::span<const Point> line) const {
+        if (!filled_ || line.empty()) return false;
+        Point lo = line.front(), hi = line.front();
+        for (const Point& p : line) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        return covered(lo, hi);
+    }
+
+    // Walks one subpath: keeps or leaves out each segment and hands the kept stretches to `out`.
+    // A segment not covered whole is halved until its halves are a piece long, so that of a long
+    // stroke reaching out of a covered region only the stretches that show are kept.
+    void walk(std::span<const Point> line, Polylines& out, std::size_t& dropped) {
+        bool open = false;          // the last output subpath may go on
+        bool previousKept = false;  // the stretch just before was kept
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const Point a = line[i - 1], b = line[i];
+            const double length = distance(a, b);
+            const bool last = i + 1 == line.size();
+            auto along = [&](double t) { return Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}; };
+            // Stretches [t0, t1] of the segment still to judge, the later ones deeper in the
+            // stack: a stretch not covered whole is halved until it is a piece long.
+            stack_.clear();
+            stack_.push_back({0, 1});
+            while (!stack_.empty()) {
+                const auto [t0, t1] = stack_.back();
+                stack_.pop_back();
+                const bool first = t0 == 0, final = t1 == 1;
+                const Point pa = first ? a : along(t0), pb = final ? b : along(t1);
+                if (covered(pa, pb)) {
+                    ++dropped;
+                    open = previousKept = false;
+                    continue;
+                }
+                const double middle = 0.5 * (t0 + t1);
+                // (A stretch whose middle is one of its ends cannot be halved any further.)
+                if ((t1 - t0) * length > piece_ && middle > t0 && middle < t1) {
+                    stack_.push_back({middle, t1});
+                    stack_.push_back({t0, middle});
+                    continue;
+                }
+                // A round end is painted for certain where the output has a round cap or join, or
+                // goes straight on (a cut within the segment); at the end that depends on
+                // whether what follows is kept: a cap if not.
+                const bool startDisk = previousKept ? (first ? joinDisks_ : true) : capDisks_;
+                const bool endDisk = final ? (last ? capDisks_ : capDisks_ && joinDisks_) : capDisks_;
+                cover(a, b, t0 * length, t1 * length, startDisk, endDisk);
+                if (!open) {
+                    out.starts.push_back(out.points.size());
+                    out.points.push_back(pa);
+                    open = true;
+                } else if (!first) {
+                    // Going straight on within the segment: the last point moves on.
+                    out.points.pop_back();
+                }
+                out.points.push_back(pb);
+                previousKept = true;
+            }
+        }
+    }
+
+private:
+    double r_;
+    double reach_ = 0;
+    // The longest stretch of a segment kept as one.
+    double piece_ = 0;
+    bool capDisks_ = false;
+    bool joinDisks_ = false;
+    double tolerance_ = 0;
+    Coverage* coverage_;
+    const Cells* cells_;
+    const Blanks* filled_;
+    std::vector<std::pair<double, double>> stack_;
+};
+
+// The part [t0, t1] of a → b within `box` (Liang and Barsky's clipping); false where none is.
+// Worked out on halves, so that coordinates near the largest doubles do not overflow.
+bool clipSegment(Point a, Point b, const Rect& box, double& t0, double& t1) {
+    t0 = 0, t1 = 1;
+    const double d[2] = {0.5 * b.x - 0.5 * a.x, 0.5 * b.y - 0.5 * a.y};
+    const double lo[2] = {0.5 * box.minX() - 0.5 * a.x, 0.5 * box.minY() - 0.5 * a.y};
+    const double hi[2] = {0.5 * box.maxX() - 0.5 * a.x, 0.5 * box.maxY() - 0.5 * a.y};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (d[axis] == 0) {
+            if (lo[axis] > 0 || hi[axis] < 0) return false;
+            continue;
+        }
+        double enter = lo[axis] / d[axis], leave = hi[axis] / d[axis];
+        if (enter > leave) std::swap(enter, leave);
+        t0 = std::max(t0, enter), t1 = std::min(t1, leave);
+    }
+    return t0 <= t1;
+}
+
+// The stretches of `lines` within `box`, into `out`: a segment reaching out of it is cut at its
+// edge, one wholly outside is left out, and a subpath that leaves the box and comes back goes on
+// as a new subpath. `skipped` gets, per subpath of `out`, the arc length of its subpath before
+// it (where its dashes go on). Returns how many segments were cut or left out; none leaves `out`
+// and `skipped` empty.
+std::size_t clipTo(const Polylines& lines, const Rect& box, Polylines& out, std::vector<double>& skipped) {
+    auto inside = [&](Point p) {
+        return p.x >= box.minX() && p.x <= box.maxX() && p.y >= box.minY() && p.y <= box.maxY();
+    };
+    if (std::all_of(lines.points.begin(), lines.points.end(), inside)) return 0;
+    // A cut end lies on the box's edge; rounding of a segment from far away may put it off the
+    // edge, and it is brought back onto it.
+    auto onBox = [&](Point p) {
+        return Point{std::clamp(p.x, box.minX(), box.maxX()), std::clamp(p.y, box.minY(), box.maxY())};
+    };
+    auto at = [](Point a, Point b, double t) { return Point{(1 - t) * a.x + t * b.x, (1 - t) * a.y + t * b.y}; };
+    std::size_t changed = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::span<const Point> line = lines[k];
+        if (line.size() < 2) {
+            // A lone point strokes nothing.
+            ++changed;
+            continue;
+        }
+        double s = 0;
+        bool open = false;
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const Point a = line[i - 1], b = line[i];
+            // (Points flung far beyond the page may lie further apart than the squares reach.)
+            double length = distance(a, b);
+            if (!std::isfinite(length)) length = 2 * std::hypot(0.5 * b.x - 0.5 * a.x, 0.5 * b.y - 0.5 * a.y);
+            double t0 = 0, t1 = 1;
+            if (!clipSegment(a, b, box, t0, t1)) {
+                ++changed;
+                open = false;
+                s += length;
+                continue;
+            }
+            if (t0 > 0 || !open) {
+                out.starts.push_back(out.points.size());
+                out.points.push_back(t0 > 0 ? onBox(at(a, b, t0)) : a);
+                skipped.push_back(s + t0 * length);
+            }
+            out.points.push_back(t1 < 1 ? onBox(at(a, b, t1)) : b);
+            open = t1 >= 1;
+            if (t0 > 0 || t1 < 1) ++changed;
+            s += length;
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const Rect& window, Reduced& out) {
+    const double r = pen.width / 2;
+    if (!(r > 0) || !std::isfinite(r) || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
+    const std::size_t segments = given.segments();
+    if (segments < minimumSegments) return false;
+    if (!std::isfinite(window.width) || !std::isfinite(window.height) || !std::isfinite(window.x) ||
+        !std::isfinite(window.y) || !(window.width > 0) || !(window.height > 0))
+        return false;
+    // A path that meets each pixel column and row of the window only a few times has little to
+    // cover.
+    if (static_cast<double>(segments) < 8 * (std::abs(window.width) + std::abs(window.height)) * cellsPerUnit)
+        return false;
+    for (const Point& p : given.points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+
+    Dashes dashes;
+    if (!pen.dash.empty()) {
+        // Dashes are cut here only on single segments (connectors, sticks): on a polyline the cut
+        // dashes stray from cairo's own by more than anti-aliasing, and it is left as it is.
+        for (std::size_t k = 0; k < given.size(); ++k)
+            if (given[k].size() > 2) return false;
+        // Dashes are cut here, each a subpath of its own: the pen is then solid.
+        dashes.lengths = pen.dash;
+        if (dashes.lengths.size() % 2 == 1)
+            dashes.lengths.insert(dashes.lengths.end(), pen.dash.begin(), pen.dash.end());
+        for (double d : dashes.lengths) {
+            if (!(d >= 0) || !std::isfinite(d)) return false;
+            dashes.period += d;
+        }
+        if (!(dashes.period > 0)) return false;
+        dashes.start = std::fmod(pen.phase, dashes.period);
+        if (dashes.start < 0) dashes.start += dashes.period;
+    }
+    const double smallest = std::sqrt(std::abs(window.width * window.height) / maximumCells);
+
+    // Only what can show is walked: the segments within the window grown by the pen's reach
+    // (and a device pixel). What lies beyond paints nothing in the window, and a cut end there
+    // is too far out for its cap to reach it; a curve flung a hundred orders of magnitude beyond
+    // the page then costs what one reaching just past its edge costs.
+    double reach = r;
+    if (pen.join == LineJoin::miter) reach = r * miterLimit;
+    if (pen.cap == LineCap::square) reach = std::max(reach, r * std::sqrt(2.0));
+    reach += 1 / cellsPerUnit;
+    const Rect grown{window.minX() - reach, window.minY() - reach, std::abs(window.width) + 2 * reach,
+                     std::abs(window.height) + 2 * reach};
+    Polylines visible;
+    std::vector<double> skipped;
+    std::size_t dropped = clipTo(given, grown, visible, skipped);
+    const Polylines& lines = dropped > 0 ? visible : given;
+    auto phaseOf = [&](std::size_t k) { return skipped.empty() ? dashes.start : dashes.phase(skipped[k]); };
+
+    // Every solid subpath the pen strokes: the subpaths themselves, or their dashes, cut afresh
+    // each time they are walked rather than kept.
+    std::vector<Point> dash;
+    auto forEachStroke = [&](const Polylines& polylines, auto visit) {
+        for (std::size_t k = 0; k < polylines.size(); ++k) {
+            if (pen.dash.empty())
+                visit(polylines[k]);
+            else
+                dashes.cut(polylines[k], phaseOf(k), dash, visit);
+        }
+    };
+
+    Polylines kept;
+    kept.points.reserve(std::min<std::size_t>(lines.points.size(), 1 << 16));
+
+    // First, where the pen is opaque and solid: what any stroke of the path paints whole is painted by the
+    // whole path. Its cells, shrunk twice by a device pixel, are filled. A device pixel that meets
+    // the filled cells lies within cells the path paints whole; a stretch lying within the cells
+    // shrunk once more paints only device pixels that the fill paints whole, and is left out.
+    // Every other stretch is kept, so that a pixel the fill paints in part is painted, as by the
+    // whole path, by the strokes that reach it.
+    Polylines outside;
+    Path fill;
+    bool filling = false;
+    if (pen.opaque && pen.dash.empty()) {
+        const double pitch = std::max(std::min(r, 2 / cellsPerUnit), smallest);
+        // A steep stroke is painted column by column, a shallow one row by row.
+        Cells painted(window, pitch);
+        // Where strokes pile up, a stroke whose ends and middle lie in painted cells is taken to
+        // add nothing and is not painted: painting less only ever leaves less to fill.
+        auto piledUp = [&](Point a, Point b) {
+            return painted.has(a) && painted.has(b) && painted.has({0.5 * (a.x + b.x), 0.5 * (a.y + b.y)});
+        };
+        auto paintLine = [&](std::span<const Point> line) {
+            for (std::size_t i = 1; i < line.size(); ++i) {
+                const Point a = line[i - 1], b = line[i];
+                if (!piledUp(a, b)) paint(painted, steep(a, b), a, b, 0, distance(a, b), r, false, false);
+            }
+        };
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const std::span<const Point> line = lines[k];
+            if (pen.dash.empty()) {
+                paintLine(line);
+            } else if (!(line.size() == 2 && piledUp(line[0], line[1]))) {
+                // A single dashed segment piled up as a whole is not cut into its dashes.
+                dashes.cut(line, phaseOf(k), dash, paintLine);
+            }
+        }
+        const int pixel = static_cast<int>(std::ceil(1 / (cellsPerUnit * pitch) - 1e-9));
+        const Cells filled = painted.eroded(pixel);
+        const Cells inner = filled.eroded(pixel);
+        if (!inner.empty()) {
+            const Blanks blanks(inner);
+            Reducer reducer(pen, pitch, 4 * pitch, nullptr, &inner, &blanks);
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                // A subpath lying within the cells left out whole is not cut into its dashes.
+                if (!pen.dash.empty() && reducer.coveredWhole(lines[k])) {
+                    ++dropped;
+                    continue;
+                }
+                if (pen.dash.empty())
+                    reducer.walk(lines[k], outside, dropped);
+                else
+                    dashes.cut(lines[k], phaseOf(k), dash,
+                               [&](std::span<const Point> piece) { reducer.walk(piece, outside, dropped); });
+            }
+            fill = filled.rectangles();
+            filling = true;
+        }
+    }
+
+    // Then what is left, against what the strokes kept before it paint, on cells a quarter of a
+    // device pixel (or of the half width of a thinner line) a side.
+    const double pitch = std::max(std::min(1 / cellsPerUnit, r) / 4, smallest);
+    Coverage coverage(window, pitch);
+    Reducer reducer(pen, pitch, 2 / cellsPerUnit, &coverage, nullptr, nullptr);
+    if (filling) {
+        for (std::size_t k = 0; k < outside.size(); ++k) reducer.walk(outside[k], kept, dropped);
+    } else {
+        forEachStroke(lines, [&](std::span<const Point> line) { reducer.walk(line, kept, dropped); });
+    }
+    if (dropped == 0) return false;
+    out.lines = std::move(kept);
+    out.fill = std::move(fill);
+    return true;
+}
+
+}  // namespace lumetrax::StrokeCover

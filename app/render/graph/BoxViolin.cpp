@@ -1,0 +1,478 @@
+// Box and violin plots: categories side by side at x = 1, 2, 3 …, as wide as a fraction of
+// their spacing. A box shows the quartiles, median, whiskers with caps, the mean and the
+// outliers; a violin the Gaussian kernel density of the values between their smallest and
+// largest (bandwidth by Silverman's rule of thumb, B. W. Silverman, Density Estimation, 1986,
+// eq. 3.31) with the interquartile bar and the median. Data points jitter by a fixed function of
+// their index, so the same data always draw the same way. Where the picture may be reduced, many
+// outliers or points go to the context as one set of marks, which a bitmap stamps and a screen
+// thins per device pixel. A vector export leaves out the many points and outliers that no printer
+// can show under the others, and writes points repeated on one printer cell once, in the alpha of
+// their layers.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/VectorThinning.hpp"
+#include "app/render/dense/CoveredMarks.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+constexpr double sqrtTwoPi = 2.5066282746310002;
+constexpr int densityPoints = 81;
+// Up to this many values the density is summed term by term; beyond, from a table of the kernel.
+constexpr std::size_t exactDensityLimit = 10000;
+// The table's steps per bandwidth, and how far it reaches: at 9 bandwidths the kernel has fallen
+// to 2.6e-18 of its peak, below what a sum of doubles keeps.
+constexpr int kernelSteps = 128;
+constexpr int kernelReach = 9;
+// From this many marks on, a context that may reduce its picture gets them as one set.
+constexpr std::size_t manyMarks = 10000;
+
+// A fixed spread in −0.5 … 0.5 by index: 0, 41, 82, 22, 63 … hundredths, less a half.
+double jitter(std::size_t index) {
+    return static_cast<double>((index * 7919) % 101) / 100 - 0.5;
+}
+
+// Draws equal marks at the points as one set where the output may leave out what cannot be seen
+// and there are enough of them for that to matter; false, having drawn nothing, otherwise: the
+// caller then draws them one by one as always, so that exports keep their marks and small
+// graphs draw exactly as they did.
+bool drawnAsSet(const Path& mark, const std::vector<Point>& at, PathDrawingMode mode, const Color& fill,
+                const Color& stroke, double lineWidth, DrawingContext& ctx) {
+    if (at.size() < manyMarks || !std::isfinite(thinningGrid(ctx))) return false;
+    return ctx.drawMarks(mark, at, mode, fill, stroke, lineWidth);
+}
+
+// Filled circles of one diameter at the points, translucent in the fill colour already set.
+void fillCircles(const std::vector<Point>& at, double diameter, const Color& fill, DrawingContext& ctx) {
+    const Path mark = Path::circle({0, 0}, diameter);
+    if (drawnAsSet(mark, at, PathDrawingMode::fill, fill, fill, 1, ctx)) return;
+    for (const Point& p : at) {
+        ctx.addPath(Path::circle(p, diameter));
+        ctx.drawPath(PathDrawingMode::fill);
+    }
+}
+
+// The data points of every category as a plot draws them, those of one printer cell made one
+// of their layers, and the bounds of what the plot paints in another colour than its own (the
+// white of a median circle or a mean square) between them.
+struct CategoryPoints {
+    std::vector<LayeredMarks> marks;  // per category; empty where its points are not drawn
+    std::vector<Rect> opaque;
+    std::size_t total = 0;  // points before merging
+    bool merged = false;
+
+    CategoryPoints(std::size_t categories) : marks(categories) {}
+    void add(std::size_t k, const std::vector<Point>& at, double grid, double alpha) {
+        total += at.size();
+        if (layersPerCell(at, grid, layersToOpaque(alpha), marks[k])) {
+            merged = true;
+            return;
+        }
+        marks[k].at = at;
+        marks[k].layers.assign(at.size(), 1);
+    }
+};
+
+// On vector output, the data points of all categories to write: per category the marks of
+// CategoryPoints less those that others cover everywhere they paint so deeply that under half a
+// level of 255 shows through, on cells of the printer's grid or coarser. Everything a box or
+// violin plot paints is of the plot's colour but the white shapes, and one colour paints the same
+// in any order: a mark the white shapes do not touch is tested against such marks of every
+// category. A mark they touch is tested against the marks of its own category alone, drawn with
+// nothing between them: the white parts what lies under it from what lies over it. `clip` holds
+// all that is drawn. None where fewer points than make a set of marks are drawn, or where nothing
+// would be merged or left out: those are drawn as they always were.
+std::optional<std::vector<LayeredMarks>> thinnedPoints(const CategoryPoints& points, double diameter, double alpha,
+                                                       const Rect& clip, double grid) {
+    if (!std::isfinite(grid) || points.total < DrawingContext::markDefinitionMinimum || !(diameter > 0))
+        return std::nullopt;
+    const double cellsAlong = CoveredMarks::cellsAlongFor(clip, diameter);
+    std::vector<Rect> opaque = points.opaque;
+    std::sort(opaque.begin(), opaque.end(), [](const Rect& a, const Rect& b) { return a.minX() < b.minX(); });
+    double widest = 0;
+    for (const Rect& r : opaque) widest = std::max(widest, r.width);
+    const double reach = diameter / 2 + 0.5;
+    auto touchesWhite = [&](Point p) {
+        auto it = std::lower_bound(opaque.begin(), opaque.end(), p.x - reach - widest,
+                                   [](const Rect& r, double x) { return r.minX() < x; });
+        for (; it != opaque.end() && it->minX() <= p.x + reach; ++it)
+            if (p.x >= it->minX() - reach && p.x <= it->maxX() + reach && p.y >= it->minY() - reach &&
+                p.y <= it->maxY() + reach)
+                return true;
+        return false;
+    };
+    // Per category, which of its marks the white shapes touch and which are left out.
+    const std::size_t categories = points.marks.size();
+    std::vector<std::vector<bool>> touched(categories), gone(categories);
+    std::vector<Point> free;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> freeOf;  // category, mark
+    for (std::size_t k = 0; k < categories; ++k) {
+        const std::vector<Point>& at = points.marks[k].at;
+        touched[k].resize(at.size());
+        gone[k].assign(at.size(), false);
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            touched[k][i] = touchesWhite(at[i]);
+            if (!touched[k][i]) free.push_back(at[i]), freeOf.push_back({std::uint32_t(k), std::uint32_t(i)});
+        }
+    }
+    bool changed = points.merged;
+    {
+        const std::vector<double> diameters(free.size(), diameter);
+        const std::vector<bool> out =
+            CoveredMarks::leftOutInAnyOrder(free, diameters, clip, grid, alpha, 0, 1, cellsAlong);
+        for (std::size_t j = 0; j < free.size(); ++j)
+            if (out[j]) gone[freeOf[j].first][freeOf[j].second] = true, changed = true;
+    }
+    // The touched marks of a category, against its marks kept so far (which stay, whatever this
+    // test says of them), within what they reach of the clip.
+    std::vector<Point> own;
+    std::vector<std::uint32_t> ownIndex;
+    for (std::size_t k = 0; k < categories; ++k) {
+        const std::vector<Point>& at = points.marks[k].at;
+        if (std::find(touched[k].begin(), touched[k].end(), true) == touched[k].end()) continue;
+        own.clear(), ownIndex.clear();
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            if (gone[k][i]) continue;
+            own.push_back(at[i]), ownIndex.push_back(std::uint32_t(i));
+            x0 = std::min(x0, at[i].x), y0 = std::min(y0, at[i].y), x1 = std::max(x1, at[i].x),
+            y1 = std::max(y1, at[i].y);
+        }
+        const double grow = diameter / 2 + 1;
+        const Rect reached{std::max(x0 - grow, clip.minX()), std::max(y0 - grow, clip.minY()), 0, 0};
+        const Rect area{reached.x, reached.y, std::min(x1 + grow, clip.maxX()) - reached.x,
+                        std::min(y1 + grow, clip.maxY()) - reached.y};
+        if (own.size() < 2 || !(area.width > 0) || !(area.height > 0)) continue;
+        const std::vector<double> diameters(own.size(), diameter);
+        const std::vector<bool> out = CoveredMarks::leftOutInAnyOrder(own, diameters, area, grid, alpha, 0, 1,
+                                                                      CoveredMarks::cellsAlongFor(area, diameter));
+        for (std::size_t j = 0; j < own.size(); ++j)
+            if (out[j] && touched[k][ownIndex[j]]) gone[k][ownIndex[j]] = true, changed = true;
+    }
+    if (!changed) return std::nullopt;
+    // The kept marks of each category, in their order.
+    std::vector<LayeredMarks> kept(categories);
+    for (std::size_t k = 0; k < categories; ++k)
+        for (std::size_t i = 0; i < points.marks[k].at.size(); ++i)
+            if (!gone[k][i])
+                kept[k].at.push_back(points.marks[k].at[i]), kept[k].layers.push_back(points.marks[k].layers[i]);
+    return kept;
+}
+
+// A category's marks from thinnedPoints: filled circles, those of one number of layers together
+// in the alpha of their layers; the fill colour is `fill` again afterwards.
+void fillLayeredCircles(const LayeredMarks& marks, double diameter, const Color& fill, DrawingContext& ctx) {
+    std::map<std::uint32_t, std::vector<Point>> byLayers;
+    for (std::size_t i = 0; i < marks.at.size(); ++i) byLayers[marks.layers[i]].push_back(marks.at[i]);
+    const Path mark = Path::circle({0, 0}, diameter);
+    // The plot's points are many, drawn in sets far smaller: each set is one definition.
+    const std::size_t definitionsFrom = ctx.markDefinitionsFrom();
+    ctx.setMarkDefinitionsFrom(2);
+    for (const auto& [layers, at] : byLayers) {
+        const Color paint = fill.withAlpha(layeredAlpha(fill.a, layers));
+        if (ctx.drawMarks(mark, at, PathDrawingMode::fill, paint, paint, 1)) continue;
+        ctx.setFillColor(paint);
+        for (const Point& p : at) {
+            ctx.addPath(Path::circle(p, diameter));
+            ctx.drawPath(PathDrawingMode::fill);
+        }
+    }
+    ctx.setMarkDefinitionsFrom(definitionsFrom);
+    ctx.setFillColor(fill);
+}
+
+// The sum of the Gaussian kernel over the values at each of the points, each term read from a
+// table of the kernel at steps of h / kernelSteps by linear interpolation: the interpolation
+// strays from the kernel by at most (1 / kernelSteps)² / 8 of its peak, far below what the
+// drawn outline can show, and no value costs more than the few points within its reach.
+void tabulatedKernelSums(std::span<const double> values, double lo, double hi, double h, double* sums) {
+    constexpr int half = kernelSteps * kernelReach;
+    std::vector<double> table(2 * half + 2);
+    for (int k = 0; k <= 2 * half + 1; ++k) {
+        const double z = static_cast<double>(k - half) / kernelSteps;
+        table[static_cast<std::size_t>(k)] = std::exp(-0.5 * z * z);
+    }
+    const double spacing = (hi - lo) / (densityPoints - 1), reach = kernelReach * h, perStep = kernelSteps / h;
+    std::fill(sums, sums + densityPoints, 0.0);
+    for (double value : values) {
+        const int first = std::max(0, static_cast<int>(std::ceil((value - reach - lo) / spacing)));
+        const int last = std::min(densityPoints - 1, static_cast<int>(std::floor((value + reach - lo) / spacing)));
+        for (int j = first; j <= last; ++j) {
+            const double y = lo + (hi - lo) * j / (densityPoints - 1);
+            const double t = (y - value) * perStep + half;
+            if (!(t >= 0 && t <= 2 * half)) continue;
+            const auto k = static_cast<std::size_t>(t);
+            const double f = t - static_cast<double>(k);
+            sums[j] += table[k] + f * (table[k + 1] - table[k]);
+        }
+    }
+}
+
+}  // namespace
+
+void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
+                             const Mapper& mx, const Mapper& my, const Rect& plotRect, DrawingContext& ctx) {
+    const std::optional<double> x1 = mx.map(1);
+    if (!x1) return;
+    std::optional<double> x2 = mx.map(2);
+    if (!x2) x2 = mx.map(0);
+    if (!x2) return;
+    const double spacing = std::abs(*x2 - *x1);
+    double fraction = 0.5;
+    if (plot.barWidth) fraction = *plot.barWidth <= 0.1 ? 0.1 : *plot.barWidth > 0.95 ? 0.95 : *plot.barWidth;
+    const double w = spacing * fraction;
+    const double lineWidth = std::max(plot.lineWidth, 0.75);
+
+    ctx.saveGState();
+    ctx.setLineWidth(lineWidth);
+    if (plot.kind == PlotKind::violin) {
+        drawViolins(boxes, plot, color, mx, my, w, plotRect, ctx);
+        ctx.restoreGState();
+        return;
+    }
+    const bool showPoints = plot.showPoints.value_or(false);
+    // The series are clipped to the plot grown by a point.
+    const Rect clip = plotRect.insetBy(-1, -1);
+    // A category is drawn where its place and its box all map.
+    auto drawnAt = [&](std::size_t k) -> std::optional<double> {
+        const std::optional<double> xc = mx.map(static_cast<double>(k + 1));
+        const BoxStats& st = boxes[k].stats;
+        if (!xc || !my.map(st.q1) || !my.map(st.q3) || !my.map(st.median) || !my.map(st.whiskerLow) ||
+            !my.map(st.whiskerHigh))
+            return std::nullopt;
+        return xc;
+    };
+    auto pointsOf = [&](std::size_t k, double x) {
+        std::vector<Point> at;
+        const std::vector<double>& data = boxes[k].data;
+        for (std::size_t j = 0; j < data.size(); ++j)
+            if (const std::optional<double> y = my.map(data[j])) at.push_back({x + w * jitter(j) * 0.7, *y});
+        return at;
+    };
+    constexpr double pointDiameter = 3.2, pointAlpha = 0.6;
+    // On vector output the points of all categories are thinned together first.
+    std::optional<std::vector<LayeredMarks>> thinned;
+    if (const double grid = vectorThinningGrid(ctx); showPoints && std::isfinite(grid)) {
+        CategoryPoints points(boxes.size());
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            const std::optional<double> x = drawnAt(k);
+            if (!x) continue;
+            if (const std::optional<double> mean = my.map(boxes[k].stats.mean))
+                points.opaque.push_back(Rect{*x - 2.5, *mean - 2.5, 5, 5}.insetBy(-lineWidth / 2, -lineWidth / 2));
+            points.add(k, pointsOf(k, *x), grid, pointAlpha);
+        }
+        thinned = thinnedPoints(points, pointDiameter, pointAlpha, clip, grid);
+    }
+    std::vector<Point> kept;
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const std::optional<double> xc = drawnAt(k);
+        if (!xc) continue;
+        const BoxStats& st = boxes[k].stats;
+        const std::optional<double> q1 = my.map(st.q1), q3 = my.map(st.q3), median = my.map(st.median),
+                                    low = my.map(st.whiskerLow), high = my.map(st.whiskerHigh);
+        const double x = *xc;
+        const double top = std::min(*q1, *q3), bottom = std::max(*q1, *q3);
+        const Rect box{x - w / 2, top, w, bottom - top};
+        ctx.setFillColor(color.withAlpha(0.25));
+        ctx.fill(box);
+        ctx.setStrokeColor(color);
+        ctx.stroke(box);
+
+        // Median, whiskers to the outer ends (right on reversed axes too) and caps, in one stroke.
+        ctx.move({x - w / 2, *median});
+        ctx.addLine({x + w / 2, *median});
+        ctx.move({x, top});
+        ctx.addLine({x, std::min(*low, *high)});
+        ctx.move({x, bottom});
+        ctx.addLine({x, std::max(*low, *high)});
+        for (double end : {*low, *high}) {
+            ctx.move({x - w / 4, end});
+            ctx.addLine({x + w / 4, end});
+        }
+        ctx.strokePath();
+
+        if (const std::optional<double> mean = my.map(st.mean)) {
+            const Rect square{x - 2.5, *mean - 2.5, 5, 5};
+            ctx.setFillColor(Color::white());
+            ctx.fill(square);
+            ctx.stroke(square);
+        }
+        std::vector<Point> at;
+        for (double value : st.outliers)
+            if (const std::optional<double> y = my.map(value)) at.push_back({x, *y});
+        // On vector output, of many opaque rings only the last on each printer grid cell.
+        if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
+            lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
+            at.swap(kept);
+        if (!drawnAsSet(Path::circle({0, 0}, 5), at, PathDrawingMode::stroke, color, color, lineWidth, ctx)) {
+            for (const Point& p : at) {
+                ctx.addPath(Path::circle(p, 5));
+                ctx.strokePath();
+            }
+        }
+        if (showPoints) {
+            const Color fill = color.withAlpha(pointAlpha);
+            ctx.setFillColor(fill);
+            if (thinned)
+                fillLayeredCircles((*thinned)[k], pointDiameter, fill, ctx);
+            else
+                fillCircles(pointsOf(k, x), pointDiameter, fill, ctx);
+        }
+    }
+    ctx.restoreGState();
+}
+
+std::vector<double> PlotRenderer::violinDensity(std::span<const double> data, const BoxStats& st) {
+    std::vector<double> v;
+    v.reserve(data.size());
+    for (double value : data)
+        if (std::isfinite(value)) v.push_back(value);
+    const std::size_t n = v.size();
+    if (n < 2) return {};
+    auto [lowest, highest] = std::minmax_element(v.begin(), v.end());
+    if (*lowest == *highest) return {};
+    const double count = static_cast<double>(n);
+    // Values whose spread or sums overflow (near ±10^308) are worked on scaled down by a power
+    // of two, exactly, and the density scaled back: it has the same shape in any unit. Otherwise
+    // the bandwidth and the steps between the density's points are not finite.
+    double scale = 1;
+    if (!std::isfinite((std::abs(*lowest) + std::abs(*highest)) * count)) {
+        scale = std::ldexp(1.0, -std::max(std::ilogb(*lowest), std::ilogb(*highest)) - std::ilogb(count) - 2);
+        for (double& value : v) value *= scale;
+    }
+    const double lo = *lowest, hi = *highest;
+
+    double sum = 0;
+    for (double value : v) sum += value;
+    const double mean = sum / count;
+    double squares = 0;
+    for (double value : v) squares += (value - mean) * (value - mean);
+    const double s = std::sqrt(squares / (count - 1));
+    const double iqr = st.q3 * scale - st.q1 * scale;
+    const double a = iqr > 0 ? iqr / 1.34 : s;
+    double h = std::min(a, s) * 0.9 * std::pow(count, -0.2);
+    if (!(h > 0)) h = (hi - lo) / 10;
+
+    // The density only between the smallest and the largest value: no tails beyond the data.
+    std::vector<double> density(densityPoints);
+    if (n <= exactDensityLimit) {
+        for (int j = 0; j < densityPoints; ++j) {
+            const double y = lo + (hi - lo) * j / (densityPoints - 1);
+            double d = 0;
+            for (double value : v) {
+                const double z = (y - value) / h;
+                d += std::exp(-0.5 * z * z);
+            }
+            density[static_cast<std::size_t>(j)] = d;
+        }
+    } else {
+        tabulatedKernelSums(v, lo, hi, h, density.data());
+    }
+    for (double& d : density) d = d / (count * h * sqrtTwoPi) * scale;
+    return density;
+}
+
+void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
+                               const Mapper& mx, const Mapper& my, double w, const Rect& plotRect,
+                               DrawingContext& ctx) {
+    const bool showPoints = plot.showPoints.value_or(false);
+    const Rect clip = plotRect.insetBy(-1, -1);
+    // Per category its density where not remembered, worked out once for both passes below.
+    std::vector<std::vector<double>> computed(boxes.size());
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        if (!boxes[k].density && mx.map(static_cast<double>(k + 1)))
+            computed[k] = violinDensity(boxes[k].data, boxes[k].stats);
+    // The two sides of a category's outline at x; none where the category is not drawn.
+    auto sidesOf = [&](std::size_t k, double x, std::vector<Point>& right, std::vector<Point>& left) {
+        right.clear(), left.clear();
+        const std::vector<double>& density = boxes[k].density ? *boxes[k].density : computed[k];
+        if (density.size() != densityPoints) return false;
+        double lo = INFINITY, hi = -INFINITY;
+        for (double value : boxes[k].data)
+            if (std::isfinite(value)) lo = std::min(lo, value), hi = std::max(hi, value);
+        double dmax = *std::max_element(density.begin(), density.end());
+        if (dmax <= 1e-300) dmax = 1e-300;
+        for (int j = 0; j < densityPoints; ++j) {
+            const std::optional<double> py = my.map(lo + (hi - lo) * j / (densityPoints - 1));
+            if (!py) continue;
+            const double u = w / 2 * density[j] / dmax;
+            right.push_back({x + u, *py});
+            left.push_back({x - u, *py});
+        }
+        return right.size() >= 2;
+    };
+    auto pointsOf = [&](std::size_t k, double x) {
+        // The jitter counts the finite values only.
+        std::vector<Point> at;
+        std::size_t j = 0;
+        for (double value : boxes[k].data) {
+            if (!std::isfinite(value)) continue;
+            if (const std::optional<double> y = my.map(value)) at.push_back({x + jitter(j) * w * 0.25, *y});
+            ++j;
+        }
+        return at;
+    };
+    constexpr double pointDiameter = 2.8, pointAlpha = 0.6;
+    std::vector<Point> right, left;
+    // On vector output the points of all categories are thinned together first.
+    std::optional<std::vector<LayeredMarks>> thinned;
+    if (const double grid = vectorThinningGrid(ctx); showPoints && std::isfinite(grid)) {
+        CategoryPoints points(boxes.size());
+        const double lineWidth = std::max(plot.lineWidth, 0.75);
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            const std::optional<double> x = mx.map(static_cast<double>(k + 1));
+            if (!x || !sidesOf(k, *x, right, left)) continue;
+            const BoxStats& st = boxes[k].stats;
+            const std::optional<double> median = my.map(st.median);
+            if (median && my.map(st.q1) && my.map(st.q3))
+                points.opaque.push_back(Rect{*x - 2.5, *median - 2.5, 5, 5}.insetBy(-lineWidth / 2, -lineWidth / 2));
+            points.add(k, pointsOf(k, *x), grid, pointAlpha);
+        }
+        thinned = thinnedPoints(points, pointDiameter, pointAlpha, clip, grid);
+    }
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const std::optional<double> xc = mx.map(static_cast<double>(k + 1));
+        if (!xc) continue;
+        const double x = *xc;
+        const BoxStats& st = boxes[k].stats;
+        if (!sidesOf(k, x, right, left)) continue;
+        Path::Builder outline;
+        outline.move(right.front());
+        for (std::size_t j = 1; j < right.size(); ++j) outline.addLine(right[j]);
+        for (std::size_t j = left.size(); j-- > 0;) outline.addLine(left[j]);
+        outline.closeSubpath();
+        ctx.setFillColor(color.withAlpha(0.3));
+        ctx.setStrokeColor(color);
+        ctx.addPath(outline.build());
+        ctx.drawPath(PathDrawingMode::fillStroke);
+
+        const std::optional<double> q1 = my.map(st.q1), q3 = my.map(st.q3), median = my.map(st.median);
+        if (q1 && q3 && median) {
+            ctx.setLineWidth(std::max(w * 0.08, 2.5));
+            ctx.setStrokeColor(color.withAlpha(0.85));
+            ctx.move({x, *q1});
+            ctx.addLine({x, *q3});
+            ctx.strokePath();
+            ctx.setLineWidth(std::max(plot.lineWidth, 0.75));
+            ctx.setFillColor(Color::white());
+            ctx.addPath(Path::circle({x, *median}, 5));
+            ctx.drawPath(PathDrawingMode::fillStroke);
+        }
+        if (showPoints) {
+            const Color fill = color.withAlpha(pointAlpha);
+            ctx.setFillColor(fill);
+            if (thinned)
+                fillLayeredCircles((*thinned)[k], pointDiameter, fill, ctx);
+            else
+                fillCircles(pointsOf(k, x), pointDiameter, fill, ctx);
+        }
+    }
+}
+
+}  // namespace lumetrax

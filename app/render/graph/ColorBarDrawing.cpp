@@ -1,0 +1,55 @@
+// The colour bar of a heat map, right of the plot and as tall as it: the map's gradient with its
+// high end at the top, a thin frame, ticks and labels of the colour axis, and the title at the
+// page's right margin (further out when the labels need the room). It has no hit rectangle.
+#include <algorithm>
+#include <numbers>
+
+#include "app/render/dense/DeviceSlots.hpp"
+#include "app/render/graph/PlotRendererPass.hpp"
+
+namespace lumetrax {
+
+void PlotRenderer::drawColorBar(const Pass& pass, DrawingContext& ctx) const {
+    const Layout& l = pass.layout;
+    if (!l.colorBar || !pass.axes.colorBar || *pass.axes.colorBar >= pass.prepared.size()) return;
+    const Layout::ColorBar& record = *l.colorBar;
+    const Prepared& plot = pass.prepared[*pass.axes.colorBar];
+    const Rect& rect = l.plot;
+    const double gap = l.gap, tickLen = l.tickLen;
+    const Rect bar{rect.maxX() + 1.5 * gap, rect.minY(), l.fontSize * 0.9, rect.height};
+
+    if (std::optional<RGBAImage> image = colorBarImage(plot.spec.colorMap.value_or(ColorMap::viridis)))
+        ctx.drawImage(*image, bar, true);
+
+    ctx.saveGState();
+    ctx.setStrokeColor(Color::black());
+    ctx.setLineWidth(0.75);
+    ctx.stroke(bar);
+    double labelRight = bar.maxX();
+    const ResolvedAxis& a = record.axis;
+    const double range = a.hi - a.lo;
+    if (range > 0) {
+        // One tick and label per device unit.
+        DeviceSlots takenSlots(ctx.resolution());
+        for (std::size_t i = 0; i < a.major.size(); ++i) {
+            const double y = bar.maxY() - (a.major[i] - a.lo) / range * bar.height;
+            if (y < rect.minY() - 0.5 || y > rect.maxY() + 0.5 || !takenSlots.take(y)) continue;
+            ctx.move({bar.maxX(), y});
+            ctx.addLine({bar.maxX() + 0.6 * tickLen, y});
+            if (i >= record.labels.size()) continue;
+            const Layout::Text& label = record.labels[i];
+            const Point anchor{bar.maxX() + 0.6 * tickLen + 0.6 * gap, y};
+            placeText(label.text, label.size, anchor, {0, -0.5}, ctx);
+            labelRight = std::max(labelRight, anchor.x + label.size.width);
+        }
+    }
+    ctx.strokePath();
+    ctx.restoreGState();
+
+    if (!record.title.text.empty()) {
+        const double x = std::max(labelRight + gap + record.title.size.height, pass.size.width - l.margin);
+        placeText(record.title.text, record.title.size, {x, rect.midY()}, {-0.5, 0}, ctx, std::numbers::pi / 2);
+    }
+}
+
+}  // namespace lumetrax

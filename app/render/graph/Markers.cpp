@@ -1,0 +1,128 @@
+// Markers and dashes shared by every kind of plot, the legend and the annotations: the outline
+// of each marker shape, a marker drawn filled or hollow (one, or many at once), and the dash
+// pattern of a line style scaled by the line width.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "app/render/base/VectorThinning.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+#include "core/model/TaskControl.hpp"
+
+namespace lumetrax {
+
+Path PlotRenderer::symbolPath(SymbolShape shape, Point at, double size) {
+    const double x = at.x, y = at.y, h = size / 2;
+    Path::Builder b;
+    switch (shape) {
+        case SymbolShape::circle:
+            b.addEllipse({x - h, y - h, size, size});
+            break;
+        case SymbolShape::square:
+            b.addRect({x - 0.45 * size, y - 0.45 * size, 0.9 * size, 0.9 * size});
+            break;
+        case SymbolShape::triangleUp:
+            // The data point lies 1.1 h below the apex, near the triangle's centre of area.
+            b.move({x, y - 1.1 * h}).addLine({x + h, y + 0.75 * h}).addLine({x - h, y + 0.75 * h}).closeSubpath();
+            break;
+        case SymbolShape::triangleDown:
+            b.move({x, y + 1.1 * h}).addLine({x + h, y - 0.75 * h}).addLine({x - h, y - 0.75 * h}).closeSubpath();
+            break;
+        case SymbolShape::diamond:
+            b.move({x, y - 1.15 * h}).addLine({x + h, y}).addLine({x, y + 1.15 * h}).addLine({x - h, y}).closeSubpath();
+            break;
+        case SymbolShape::cross:
+            b.move({x - h, y - h}).addLine({x + h, y + h}).move({x + h, y - h}).addLine({x - h, y + h});
+            break;
+        case SymbolShape::plus:
+            b.move({x - h, y}).addLine({x + h, y}).move({x, y - h}).addLine({x, y + h});
+            break;
+    }
+    return b.build();
+}
+
+void PlotRenderer::drawSymbol(const PlotSpec& plot, Point at, const Color& color, DrawingContext& ctx) {
+    Path path = symbolPath(plot.symbol, at, plot.symbolSize);
+    ctx.saveGState();
+    ctx.setLineDash(0, {});
+    ctx.setStrokeColor(color);
+    ctx.setLineWidth(std::max(0.12 * plot.symbolSize, 0.6));
+    ctx.addPath(path);
+    if (plot.symbol == SymbolShape::cross || plot.symbol == SymbolShape::plus) {
+        ctx.strokePath();
+    } else {
+        ctx.setFillColor(plot.symbolFilled ? color : Color::white());
+        ctx.drawPath(PathDrawingMode::fillStroke);
+    }
+    ctx.restoreGState();
+}
+
+void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx,
+                               Point shift) {
+    if (at.empty()) return;
+    const bool linesOnly = plot.symbol == SymbolShape::cross || plot.symbol == SymbolShape::plus;
+    const Path mark = symbolPath(plot.symbol, shift, plot.symbolSize);
+    // On vector output, opaque marks of one style are written once per printer grid cell, where
+    // there are enough to be defined once (fewer stay each a path of their own, every one kept).
+    std::vector<Point> kept;
+    if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
+        lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
+        at = kept;
+    // Translucent marks of one colour (filled, or lines) on one cell are one mark in the alpha of
+    // their layers; the sets of one alpha are each defined once, however small.
+    LayeredMarks layered;
+    if (color.a < 1 && (plot.symbolFilled || linesOnly) && at.size() >= DrawingContext::markDefinitionMinimum &&
+        layersPerCell(at, vectorThinningGrid(ctx), layersToOpaque(color.a), layered)) {
+        std::map<std::uint32_t, std::vector<Point>> byLayers;
+        for (std::size_t i = 0; i < layered.at.size(); ++i) byLayers[layered.layers[i]].push_back(layered.at[i]);
+        const std::size_t definitionsFrom = ctx.markDefinitionsFrom();
+        ctx.setMarkDefinitionsFrom(2);
+        for (const auto& [layers, points] : byLayers) {
+            const Color paint = color.withAlpha(layeredAlpha(color.a, layers));
+            if (ctx.drawMarks(mark, points, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke, paint,
+                              paint, std::max(0.12 * plot.symbolSize, 0.6)))
+                continue;
+            for (const Point& p : points) drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, paint, ctx);
+        }
+        ctx.setMarkDefinitionsFrom(definitionsFrom);
+        return;
+    }
+    if (ctx.drawMarks(mark, at, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke,
+                      plot.symbolFilled ? color : Color::white(), color, std::max(0.12 * plot.symbolSize, 0.6)))
+        return;
+    // One path per mark, as in recordings and on vector pages of too few marks to share one
+    // definition: an export on a worker stops here when cancelled and says how far it is.
+    const auto count = static_cast<std::int64_t>(at.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        if ((i & 0x3FF) == 0x3FF) {
+            TaskControl::check();
+            TaskControl::report(i, count);
+        }
+        const Point p = at[static_cast<std::size_t>(i)];
+        drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, color, ctx);
+    }
+}
+
+std::vector<double> PlotRenderer::dashLengths(LineStyle style, double width) {
+    const double w = std::max(width, 0.5);
+    switch (style) {
+        case LineStyle::solid:
+            return {};
+        case LineStyle::dash:
+            return {5 * w, 3 * w};
+        // Dots are dashes of almost no length; plot lines are stroked with round caps, which turn
+        // them into round dots.
+        case LineStyle::dot:
+            return {0.01, 2.5 * w};
+        case LineStyle::dashDot:
+            return {5 * w, 2.5 * w, 0.01, 2.5 * w};
+    }
+    return {};
+}
+
+void PlotRenderer::applyDash(LineStyle style, double width, DrawingContext& ctx) {
+    ctx.setLineDash(0, dashLengths(style, width));
+}
+
+}  // namespace lumetrax

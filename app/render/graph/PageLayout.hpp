@@ -1,0 +1,86 @@
+// The measured page of one PlotRenderer pass: the fonts and spacings derived from the graph's
+// font size, the label texts with their measured sizes, the margins, the colour-bar block, the
+// legend decision, the plot rectangle with its mappers and the column bars drawn in it. Phase 1
+// makes the fonts, phase 7 the rest; the axes, series, colour bar and legend read it.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "app/render/graph/BarGroup.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+#include "core/model/AxisScale.hpp"
+
+namespace lumetrax {
+
+struct PlotRenderer::Layout {
+    // A text object of the page with the size it measured.
+    struct Text {
+        StyledText text;
+        Size size;
+    };
+    // The colour bar beside a heat map: its own resolved axis, labels and title, and the width of
+    // the whole block to the right of the plot.
+    struct ColorBar {
+        ResolvedAxis axis;
+        std::vector<Text> labels;
+        Text title;
+        double width = 0;
+    };
+
+    // Phase 1.
+    double fontSize = 12;
+    Font baseFont;
+    Font tickFont;   // tick labels, exponents, colour-bar labels, legend, top-axis labels
+    Font titleFont;  // page title
+    double tickLen = 0;
+    double gap = 0;     // tick to label, label to title, plot to colour bar
+    double margin = 0;  // outer page margin
+
+    // Phase 7: texts. Titles that are empty measure (0, 0).
+    std::vector<Text> xLabels;  // none while the X labels are hidden
+    std::vector<Text> yLabels;
+    std::vector<Text> y2Labels;
+    Text xTitle;
+    Text yTitle;
+    Text y2Title;  // falls back on the first right-axis plot's column
+    std::optional<Text> xExponent;
+    std::optional<Text> yExponent;
+    std::optional<Text> y2Exponent;  // only while the graph uses its right axis
+    std::optional<Text> title;       // only when shown
+    std::optional<Text> topAxisTitle;
+    std::optional<ColorBar> colorBar;
+
+    // Measures.
+    double xLabelH = 0;
+    double yLabelW = 0;
+    double y2LabelW = 0;
+    double bottomTick = 0;  // outward tick lengths; 0 for inward ticks
+    double leftTick = 0;
+    double rightTick = 0;
+    double halfLast = 0;  // half the last X label's width
+
+    // Margins, page edge to plot rectangle.
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    double left = 0;
+
+    // Legend: its plots (the prepared ones that are no heat map) and whether it flows above the plot.
+    std::vector<PlotSpec> legendPlots;
+    bool legendAbove = false;
+    // What a legend above the plot may take: as much as leaves the plot a third of the page's
+    // height.
+    std::optional<PlotRenderer::LegendRoom> legendRoom;
+
+    Rect plot;
+    std::array<Mapper, 3> maps;     // X, left Y, right Y
+    std::map<Uuid, BarGroup> bars;  // empty without column plots
+    // What those bars score in the legend's corner boxes, where the layout counted it for the same
+    // bars while it placed the legend.
+    std::optional<BarScores> legendBarScores;
+};
+
+}  // namespace lumetrax

@@ -1,0 +1,91 @@
+// The drawing pass of an ordinary graph, phase by phase: the white page, preparation, the
+// hand-over of 3D and special graphs, stacking, extents, axes, then page layout and drawing.
+#include "app/render/graph/PageBounds.hpp"
+#include "app/render/graph/PassMemo.hpp"
+#include "app/render/graph/PlotRendererPass.hpp"
+
+namespace lumetrax {
+
+std::shared_ptr<const Project> PlotRenderer::emptyProject() {
+    static const auto empty = std::make_shared<const Project>();
+    return empty;
+}
+
+HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
+    Pass pass;
+    pass.size = size;
+    beginPage(pass, ctx);
+    // Plots remembered from the last pass are already stacked; the memo is whole again only
+    // when this pass ends as an ordinary page.
+    const bool remembered = depth == 0 && memo && memo->prepared;
+    if (remembered) {
+        pass.prepared = std::move(*memo->prepared);
+        memo->prepared.reset();
+    } else {
+        if (memo) memo->extents.reset();
+        pass.prepared = prepare();
+    }
+    std::vector<PlotSpec> unbounded;
+    if (depth == 0 && memo) {
+        unbounded.reserve(pass.prepared.size());
+        for (const Prepared& p : pass.prepared) unbounded.push_back(p.spec);
+    }
+    for (Prepared& p : pass.prepared) PageBounds::bound(p.spec, size);
+
+    const Route route = dispatch(pass.prepared);
+    if (route.kind == Route::Kind::threeD) return render3D(ctx, size);
+    if (route.kind == Route::Kind::special) {
+        // The pass ends here, so the records of that kind move out rather than being copied.
+        std::vector<Prepared> records;
+        records.reserve(route.records.size());
+        for (std::size_t i : route.records) records.push_back(std::move(pass.prepared[i]));
+        return renderSpecial(route.special, records, ctx, size);
+    }
+
+    if (!remembered) stack(pass.prepared);
+    const PassMemo::RememberedExtents* known = remembered && memo->extents ? &*memo->extents : nullptr;
+    if (known && known->autoScale == graph.xAxis.autoScale && known->min == graph.xAxis.min &&
+        known->max == graph.xAxis.max && known->logScale == graph.xAxis.logScale && known->useY2 == graph.useY2)
+        pass.extents = known->extents;
+    else
+        pass.extents = extents(pass.prepared);
+    pass.axes = resolveAxes(pass.prepared, pass.extents);
+    layOutPage(pass, ctx);
+    drawPage(pass, ctx);
+    if (depth == 0 && memo) {
+        for (std::size_t i = 0; i < pass.prepared.size(); ++i) pass.prepared[i].spec = std::move(unbounded[i]);
+        const std::size_t plots = pass.prepared.size();
+        memo->prepared = std::move(pass.prepared);
+        memo->extents = PassMemo::RememberedExtents{pass.extents,    graph.xAxis.autoScale, graph.xAxis.min,
+                                                    graph.xAxis.max, graph.xAxis.logScale,  graph.useY2};
+        memo->points.clear();
+        if (memo->indices.size() > plots) memo->indices.resize(plots);
+    }
+    return std::move(pass.hitMap);
+}
+
+// Every layer of an ordinary page in order. Each drawer restores what it saved: a stray restore
+// here would end the clip of the plots early or drop the page's own state.
+void PlotRenderer::drawPage(Pass& pass, DrawingContext& ctx) const {
+    drawGrid(pass, ctx);
+    // No mark of a series leaves the plot area by more than a point.
+    ctx.saveGState();
+    ctx.clip(pass.layout.plot.insetBy(-1, -1));
+    drawSeries(pass, ctx);
+    ctx.restoreGState();
+    drawFrameAndTicks(pass, ctx);
+    drawAxisLabels(pass, ctx);
+    recordAxisRects(pass);
+    drawColorBar(pass, ctx);
+    drawAnnotations(pass, ctx);
+    drawPageTitle(pass, ctx);
+    const Layout& l = pass.layout;
+    if (graph.topAxis)
+        drawTopAxis(graph.topAxis->transform, l.topAxisTitle ? l.topAxisTitle->text : StyledText{}, pass.axes.x,
+                    l.maps[0], l.plot, l.tickLen, l.gap, l.tickFont, ctx);
+    drawPageLegend(pass, ctx);
+    // Insets of insets are never drawn.
+    if (depth == 0) drawInsets(l.plot, ctx, pass.size);
+}
+
+}  // namespace lumetrax

@@ -1,0 +1,1046 @@
+// The SVG writer: graphics state kept here, path data and elements written as text.
+#include "app/render/output/SVGContext.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+
+#include "app/render/output/PNGEncoder.hpp"
+#include "core/model/CFormat.hpp"
+#include "core/model/TaskControl.hpp"
+
+namespace lumetrax {
+
+namespace {
+
+// One attribute: a blank, the name, "=", the value in double quotation marks.
+void attribute(std::string& out, std::string_view name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += value;
+    out += '"';
+}
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        std::uint32_t v = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        out += alphabet[(v >> 6) & 63];
+        out += alphabet[v & 63];
+    }
+    if (std::size_t rest = bytes.size() - i; rest > 0) {
+        std::uint32_t v = std::uint32_t(bytes[i]) << 16;
+        if (rest == 2) v |= std::uint32_t(bytes[i + 1]) << 8;
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        out += rest == 2 ? alphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// "--" may not stand inside an XML comment: a blank goes between every two adjacent hyphens, so
+// that "--" becomes "- -" and a longer run of hyphens cannot leave a pair behind.
+std::string commentSafe(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '-' && !out.empty() && out.back() == '-') out += ' ';
+        out += c;
+    }
+    return out;
+}
+
+std::string clipReference(const std::string& id) {
+    return "url(#" + id + ")";
+}
+
+// The number text: "%.3f" as the C library writes it, trailing zeros and a trailing point
+// removed, "-0" written "0", anything not finite "0". Never printf: the process locale may write
+// a decimal comma.
+//
+// A curve of 10^6 points has 2 · 10^6 numbers, so the usual case takes a short road: for
+// |v| < 10^12 the product r = v · 1000 is within half a unit in its last place of the exact
+// product, so wherever r is not that close to a half, rounding r to the nearest integer rounds
+// the exact decimal value the same way as the C library does. The short road writes into `at`
+// (room for 24 characters) and answers the end; it answers nothing for values near a half (ties
+// of the exact value included), large ones and those that are not finite.
+char* shortNumber(char* at, double value) {
+    if (!(std::fabs(value) < 1e12)) return nullptr;
+    double r = value * 1000.0;
+    double whole = std::floor(r);
+    double fraction = r - whole;  // exact
+    if (!(std::fabs(fraction - 0.5) > 4 * std::numeric_limits<double>::epsilon() * std::fabs(r))) return nullptr;
+    auto n = static_cast<std::int64_t>(fraction < 0.5 ? whole : whole + 1);
+    if (n == 0) {
+        *at = '0';
+        return at + 1;
+    }
+    if (n < 0) *at++ = '-';
+    std::uint64_t magnitude = n < 0 ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
+    at = std::to_chars(at, at + 16, magnitude / 1000).ptr;
+    if (unsigned decimals = static_cast<unsigned>(magnitude % 1000); decimals != 0) {
+        at[0] = '.';
+        at[1] = static_cast<char>('0' + decimals / 100);
+        at[2] = static_cast<char>('0' + decimals / 10 % 10);
+        at[3] = static_cast<char>('0' + decimals % 10);
+        at += 4;
+        while (at[-1] == '0') --at;
+    }
+    return at;
+}
+
+void appendNumber(std::string& out, double value) {
+    char buffer[24];
+    if (char* end = shortNumber(buffer, value)) {
+        out.append(buffer, end);
+        return;
+    }
+    if (!std::isfinite(value)) {
+        out += '0';
+        return;
+    }
+    std::string text = CFormat::f(value, 3);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    out += text == "-0" ? std::string("0") : text;
+}
+
+// One command of path data as this writer writes it: a letter, then its numbers each followed by
+// a blank (the last one's blank may have been trimmed).
+struct Command {
+    char letter = 0;
+    std::size_t end = 0;  // where the next command starts
+    Point points[3];
+    int count = 0;
+    std::string_view endText;  // the end point's two numbers as written
+};
+
+bool readCommand(std::string_view d, std::size_t at, Command& c) {
+    c.letter = d[at];
+    const int numbers = c.letter == 'M' || c.letter == 'L' ? 2
+                        : c.letter == 'Q'                  ? 4
+                        : c.letter == 'C'                  ? 6
+                        : c.letter == 'Z'                  ? 0
+                                                           : -1;
+    if (numbers < 0) return false;
+    std::size_t i = at + 1, endStart = i;
+    double v[6] = {};
+    for (int k = 0; k < numbers; ++k) {
+        while (i < d.size() && d[i] == ' ') ++i;
+        if (k == numbers - 2) endStart = i;
+        const auto [ptr, ec] = std::from_chars(d.data() + i, d.data() + d.size(), v[k]);
+        if (ec != std::errc()) return false;
+        i = static_cast<std::size_t>(ptr - d.data());
+    }
+    c.endText = numbers > 0 ? d.substr(endStart, i - endStart) : std::string_view();
+    while (i < d.size() && isBlank(d[i])) ++i;
+    c.end = i;
+    c.count = numbers / 2;
+    for (int k = 0; k < c.count; ++k) c.points[k] = {v[2 * k], v[2 * k + 1]};
+    return true;
+}
+
+double distance(Point a, Point b) {
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// The length of a curve from `from` through the control points to the last one, from a polyline
+// of 16 steps: close enough to carry a dash pattern over a cut.
+double curveLength(Point from, const Point* points, int count) {
+    auto at = [&](double t) {
+        const double u = 1 - t;
+        if (count == 2)
+            return Point{u * u * from.x + 2 * u * t * points[0].x + t * t * points[1].x,
+                         u * u * from.y + 2 * u * t * points[0].y + t * t * points[1].y};
+        return Point{
+            u * u * u * from.x + 3 * u * u * t * points[0].x + 3 * u * t * t * points[1].x + t * t * t * points[2].x,
+            u * u * u * from.y + 3 * u * u * t * points[0].y + 3 * u * t * t * points[1].y + t * t * t * points[2].y};
+    };
+    double length = 0;
+    Point last = from;
+    for (int step = 1; step <= 16; ++step) {
+        const Point p = at(step / 16.0);
+        length += distance(last, p);
+        last = p;
+    }
+    return length;
+}
+
+// How far a polyline turns at `b` coming from `a` and going on to `c`, in radians; a segment
+// of no length turns it as far as it can.
+double turnAt(Point a, Point b, Point c) {
+    const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+    if ((ux == 0 && uy == 0) || (vx == 0 && vy == 0)) return std::numbers::pi;
+    return std::atan2(std::abs(ux * vy - uy * vx), ux * vx + uy * vy);
+}
+
+// A number of thousandths written as num() writes it.
+void appendThousandths(std::string& out, std::int64_t v) {
+    if (v == 0) {
+        out += '0';
+        return;
+    }
+    if (v < 0) out += '-';
+    const std::uint64_t magnitude = v < 0 ? static_cast<std::uint64_t>(-v) : static_cast<std::uint64_t>(v);
+    char buffer[24];
+    char* end = std::to_chars(buffer, buffer + 20, magnitude / 1000).ptr;
+    out.append(buffer, end);
+    if (unsigned decimals = static_cast<unsigned>(magnitude % 1000); decimals != 0) {
+        char digits[4] = {'.', static_cast<char>('0' + decimals / 100), static_cast<char>('0' + decimals / 10 % 10),
+                          static_cast<char>('0' + decimals % 10)};
+        int n = 4;
+        while (digits[n - 1] == '0') --n;
+        out.append(digits, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+SVGContext::SVGContext(Size size, const TextService& text) : size_(size), text_(&text) {}
+
+std::string SVGContext::num(double value) {
+    std::string text;
+    appendNumber(text, value);
+    return text;
+}
+
+std::string SVGContext::color(const Color& c) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out = "#";
+    for (double component : {c.r, c.g, c.b}) {
+        double v = std::isnan(component) ? 1.0 : std::clamp(component, 0.0, 1.0);
+        int byte = static_cast<int>(std::round(v * 255));
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
+    }
+    return out;
+}
+
+std::string SVGContext::family(const Font& font) {
+    return fontFamilyList(font);
+}
+
+std::string SVGContext::escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+void SVGContext::saveGState() {
+    stack_.push_back(state_);
+}
+
+void SVGContext::restoreGState() {
+    if (stack_.empty()) return;
+    state_ = std::move(stack_.back());
+    stack_.pop_back();
+}
+
+void SVGContext::setStrokeColor(const Color& c) {
+    state_.stroke = c;
+}
+void SVGContext::setFillColor(const Color& c) {
+    state_.fill = c;
+}
+void SVGContext::setLineWidth(double width) {
+    state_.lineWidth = width;
+}
+
+void SVGContext::setLineDash(double phase, const std::vector<double>& lengths) {
+    state_.dash = lengths;
+    state_.dashPhase = phase;
+}
+
+void SVGContext::setLineCap(LineCap cap) {
+    state_.cap = cap;
+}
+void SVGContext::setLineJoin(LineJoin join) {
+    state_.join = join;
+}
+
+void SVGContext::translateBy(double dx, double dy) {
+    state_.ctm = AffineTransform::translation(dx, dy).concatenating(state_.ctm);
+}
+
+void SVGContext::scaleBy(double sx, double sy) {
+    state_.ctm = AffineTransform::scaling(sx, sy).concatenating(state_.ctm);
+}
+
+void SVGContext::rotate(double radians) {
+    state_.ctm = AffineTransform::rotation(radians).concatenating(state_.ctm);
+}
+
+void SVGContext::clip(const Rect& rect) {
+    Rect r = state_.ctm.apply(rect);
+    if (state_.clipRect) {
+        const Rect& c = *state_.clipRect;
+        double x0 = std::max(r.minX(), c.minX()), x1 = std::min(r.maxX(), c.maxX());
+        double y0 = std::max(r.minY(), c.minY()), y1 = std::min(r.maxY(), c.maxY());
+        r = x1 >= x0 && y1 >= y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{0, 0, 0, 0};
+    }
+    std::string id = "clip" + std::to_string(++clipCount_);
+    std::string def = "<clipPath";
+    attribute(def, "id", id);
+    def += "><rect";
+    attribute(def, "x", num(r.x));
+    attribute(def, "y", num(r.y));
+    attribute(def, "width", num(r.width));
+    attribute(def, "height", num(r.height));
+    def += "/></clipPath>";
+    defs_.push_back(std::move(def));
+    elements_ += 2;
+    state_.clipRect = r;
+    state_.clipID = std::move(id);
+}
+
+void SVGContext::appendPoint(Point p) {
+    Point q = state_.ctm.apply(p);
+    {
+        // As written: a coordinate that is not finite is written 0.
+        const double x = std::isfinite(q.x) ? q.x : 0, y = std::isfinite(q.y) ? q.y : 0;
+        if (!pathHasPoints_) {
+            pathMinX_ = pathMaxX_ = x;
+            pathMinY_ = pathMaxY_ = y;
+            pathHasPoints_ = true;
+        } else {
+            pathMinX_ = std::min(pathMinX_, x);
+            pathMaxX_ = std::max(pathMaxX_, x);
+            pathMinY_ = std::min(pathMinY_, y);
+            pathMaxY_ = std::max(pathMaxY_, y);
+        }
+    }
+    // Both numbers and their blanks in one append where the short road serves.
+    char buffer[52];
+    if (char* x = shortNumber(buffer, q.x)) {
+        *x++ = ' ';
+        if (char* y = shortNumber(x, q.y)) {
+            *y++ = ' ';
+            path_.append(buffer, y);
+            return;
+        }
+    }
+    appendNumber(path_, q.x);
+    path_ += ' ';
+    appendNumber(path_, q.y);
+    path_ += ' ';
+}
+
+void SVGContext::move(Point to) {
+    path_ += 'M';
+    appendPoint(to);
+}
+
+void SVGContext::addLine(Point to) {
+    path_ += 'L';
+    appendPoint(to);
+}
+
+void SVGContext::addLines(const std::vector<Point>& points) {
+    if (points.empty()) return;
+    // About 17 characters a point; reserving keeps a long curve from being copied while it grows.
+    path_.reserve(path_.size() + points.size() * 18);
+    path_ += 'M';
+    appendPoint(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        path_ += 'L';
+        appendPoint(points[i]);
+    }
+}
+
+void SVGContext::addPath(const Path& path) {
+    for (const Path::Element& e : path.elements()) {
+        switch (e.kind) {
+            case Path::Kind::moveTo:
+                path_ += 'M';
+                appendPoint(e.points[0]);
+                break;
+            case Path::Kind::lineTo:
+                path_ += 'L';
+                appendPoint(e.points[0]);
+                break;
+            case Path::Kind::quadCurveTo:
+                path_ += 'Q';
+                appendPoint(e.points[0]);
+                appendPoint(e.points[1]);
+                break;
+            case Path::Kind::curveTo:
+                path_ += 'C';
+                appendPoint(e.points[0]);
+                appendPoint(e.points[1]);
+                appendPoint(e.points[2]);
+                break;
+            case Path::Kind::closeSubpath:
+                path_ += "Z ";
+                break;
+        }
+    }
+}
+
+std::string SVGContext::rectPath(const Rect& rect, Rect* bounds) const {
+    Point corners[4] = {
+        {rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.maxX(), rect.maxY()}, {rect.minX(), rect.maxY()}};
+    std::string d;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        Point q = state_.ctm.apply(corners[i]);
+        const double x = std::isfinite(q.x) ? q.x : 0, y = std::isfinite(q.y) ? q.y : 0;
+        x0 = i == 0 ? x : std::min(x0, x);
+        x1 = i == 0 ? x : std::max(x1, x);
+        y0 = i == 0 ? y : std::min(y0, y);
+        y1 = i == 0 ? y : std::max(y1, y);
+        d += i == 0 ? "M" : " L";
+        d += num(q.x);
+        d += ' ';
+        d += num(q.y);
+    }
+    d += " Z";
+    if (bounds) *bounds = {x0, y0, x1 - x0, y1 - y0};
+    return d;
+}
+
+void SVGContext::paintAttributes(std::string& element, bool fill, bool stroke, double dashAdvance) const {
+    if (fill) {
+        attribute(element, "fill", color(state_.fill));
+        if (state_.fill.a < 0.999) attribute(element, "fill-opacity", num(state_.fill.a));
+    } else {
+        attribute(element, "fill", "none");
+    }
+    if (stroke) {
+        double s = std::sqrt(std::abs(state_.ctm.determinant()));
+        attribute(element, "stroke", color(state_.stroke));
+        if (state_.stroke.a < 0.999) attribute(element, "stroke-opacity", num(state_.stroke.a));
+        attribute(element, "stroke-width", num(state_.lineWidth * s));
+        if (!state_.dash.empty()) {
+            std::string lengths;
+            for (double length : state_.dash) {
+                if (!lengths.empty()) lengths += ' ';
+                lengths += num(length * s);
+            }
+            attribute(element, "stroke-dasharray", lengths);
+            if (dashAdvance != 0)
+                attribute(element, "stroke-dashoffset", num(state_.dashPhase * s + dashAdvance));
+            else if (state_.dashPhase != 0)
+                attribute(element, "stroke-dashoffset", num(state_.dashPhase * s));
+        }
+        if (state_.join == LineJoin::round) attribute(element, "stroke-linejoin", "round");
+        if (state_.join == LineJoin::bevel) attribute(element, "stroke-linejoin", "bevel");
+        if (state_.cap == LineCap::round) attribute(element, "stroke-linecap", "round");
+        if (state_.cap == LineCap::square) attribute(element, "stroke-linecap", "square");
+    }
+}
+
+double SVGContext::strokeReach() const {
+    const double half = state_.lineWidth * std::sqrt(std::abs(state_.ctm.determinant())) / 2;
+    // A mitre reaches out up to the mitre limit (cairo's 10, above SVG's 4) times the half width;
+    // a square cap √2 times it at a corner.
+    const double reach = half * (state_.join == LineJoin::miter ? 10.0 : std::numbers::sqrt2);
+    return std::isfinite(reach) ? std::abs(reach) : std::numeric_limits<double>::infinity();
+}
+
+bool SVGContext::clippedAway(const std::optional<Rect>& bounds) const {
+    if (!state_.clipRect) return false;
+    const Rect& c = *state_.clipRect;
+    // A clip of no area shows nothing, whatever is drawn in it.
+    if (!(c.width > 0 && c.height > 0)) return true;
+    if (!bounds) return false;
+    // Only what lies wholly on the far side of an edge, or on it, is left out.
+    return !(bounds->minX() < c.maxX() && bounds->maxX() > c.minX() && bounds->minY() < c.maxY() &&
+             bounds->maxY() > c.minY());
+}
+
+void SVGContext::emitPath(std::string data, bool fill, bool stroke, const std::optional<Rect>& bounds) {
+    std::size_t first = 0, last = data.size();
+    while (first < last && isBlank(data[first])) ++first;
+    while (last > first && isBlank(data[last - 1])) --last;
+    if (first == last) return;
+    std::optional<Rect> reach = bounds;
+    if (reach && stroke) {
+        const double r = strokeReach();
+        reach = Rect{reach->x - r, reach->y - r, reach->width + 2 * r, reach->height + 2 * r};
+        if (!std::isfinite(r)) reach.reset();
+    }
+    if (clippedAway(reach)) return;
+
+    if (last - first > limits_.attributeBytes) {
+        std::vector<std::string> split = pieces(std::string_view(data).substr(first, last - first), fill, stroke);
+        if (!split.empty()) {
+            std::string joined;
+            std::size_t total = split.size();
+            for (const std::string& element : split) total += element.size();
+            joined.reserve(total);
+            for (std::size_t i = 0; i < split.size(); ++i) {
+                if (i > 0) joined += '\n';
+                joined += split[i];
+            }
+            elements_ += split.size();
+            body_.push_back(std::move(joined));
+            return;
+        }
+    }
+
+    // The element is made around the path data in its own buffer: a long curve is moved within
+    // it once, not copied into a new one.
+    std::string element = std::move(data);
+    element.resize(last);
+    element.replace(0, first, "<path d=\"");
+    element += '"';
+    paintAttributes(element, fill, stroke);
+    if (state_.clipID) attribute(element, "clip-path", clipReference(*state_.clipID));
+    element += "/>";
+    body_.push_back(std::move(element));
+    ++elements_;
+}
+
+// A stroke is cut at a vertex, where the next piece moves to that vertex again: the pieces' ends
+// meet there with their caps instead of the join. Of the vertices in the second half of a piece
+// the cut takes a move (the pieces then join exactly), else the one where the path turns least,
+// where caps and join differ least (not at all with round caps and joins, as every dense curve
+// is drawn). A dash pattern goes on in the next piece where it stopped. A closed subpath is cut
+// only between subpaths. A fill is cut only between subpaths, and only when the pieces' bounds
+// do not meet, which paints exactly what the whole path paints; otherwise it stays whole.
+std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool stroke) const {
+    const std::size_t limit = std::max<std::size_t>(limits_.attributeBytes, 64);
+    // Which subpaths are closed: only command letters are letters in this writer's data.
+    std::vector<bool> closed;
+    for (char ch : d) {
+        if (ch == 'M') closed.push_back(false);
+        if (ch == 'Z' && !closed.empty()) closed.back() = true;
+    }
+    struct Piece {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::string prefix;
+        double dash = 0;
+    };
+    struct Cut {
+        std::size_t at = 0;
+        std::string prefix;
+        double dash = 0;
+        double turn = 0;
+    };
+    std::vector<Piece> out;
+    Piece current;
+    std::optional<Cut> best;
+    Point start{}, cur{}, from{};
+    std::string_view curText;
+    char previous = 0;
+    double along = 0;
+    std::size_t subpath = 0;
+    for (std::size_t at = 0; at < d.size();) {
+        Command c;
+        if (!readCommand(d, at, c) || (at == 0 && c.letter != 'M')) return {};
+        if (at > current.begin) {
+            std::optional<Cut> cut;
+            if (c.letter == 'M') {
+                cut = Cut{at, {}, 0, -1};
+            } else if (!fill && c.letter != 'Z' && previous != 'Z' && !closed[subpath - 1]) {
+                cut = Cut{at, "M" + std::string(curText) + " ", along, turnAt(from, cur, c.points[0])};
+            }
+            const std::size_t size = at - current.begin + current.prefix.size();
+            if (cut && size >= limit / 2 && size <= limit && (!best || cut->turn <= best->turn)) best = std::move(cut);
+        }
+        if (c.end - current.begin + current.prefix.size() > limit && best) {
+            current.end = best->at;
+            out.push_back(std::move(current));
+            current = Piece{best->at, best->at, std::move(best->prefix), best->dash};
+            best.reset();
+        }
+        switch (c.letter) {
+            case 'M':
+                ++subpath;
+                start = cur = from = c.points[0];
+                along = 0;
+                break;
+            case 'L':
+                along += distance(cur, c.points[0]);
+                from = cur;
+                cur = c.points[0];
+                break;
+            case 'Q':
+            case 'C': {
+                along += curveLength(cur, c.points, c.count);
+                const Point end = c.points[c.count - 1];
+                from = c.points[c.count - 2];
+                if (from.x == end.x && from.y == end.y) from = c.count == 3 ? c.points[0] : cur;
+                cur = end;
+                break;
+            }
+            default:  // Z: the next subpath starts where this one did, and so does its dash pattern
+                cur = from = start;
+                along = 0;
+                break;
+        }
+        curText = c.endText;
+        previous = c.letter;
+        at = c.end;
+    }
+    if (out.empty()) return {};
+    current.end = d.size();
+    out.push_back(std::move(current));
+
+    if (fill) {
+        // The pieces' bounds, from every point of each (control points bound a curve), grown by
+        // what a stroke reaches beyond.
+        const double reach = stroke ? strokeReach() : 0;
+        if (!std::isfinite(reach)) return {};
+        std::vector<Rect> boxes;
+        for (const Piece& piece : out) {
+            double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+            for (std::size_t at = piece.begin; at < piece.end;) {
+                Command c;
+                if (!readCommand(d, at, c)) return {};
+                for (int k = 0; k < c.count; ++k) {
+                    x0 = std::min(x0, c.points[k].x);
+                    x1 = std::max(x1, c.points[k].x);
+                    y0 = std::min(y0, c.points[k].y);
+                    y1 = std::max(y1, c.points[k].y);
+                }
+                at = c.end;
+            }
+            boxes.push_back({x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach});
+        }
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                if (boxes[i].minX() <= boxes[j].maxX() && boxes[j].minX() <= boxes[i].maxX() &&
+                    boxes[i].minY() <= boxes[j].maxY() && boxes[j].minY() <= boxes[i].maxY())
+                    return {};
+    }
+
+    std::vector<std::string> elements;
+    elements.reserve(out.size());
+    for (const Piece& piece : out) {
+        std::string_view data = d.substr(piece.begin, piece.end - piece.begin);
+        while (!data.empty() && isBlank(data.back())) data.remove_suffix(1);
+        std::string element = "<path d=\"";
+        element.reserve(data.size() + piece.prefix.size() + 160);
+        element += piece.prefix;
+        element += data;
+        element += '"';
+        paintAttributes(element, fill, stroke, piece.dash);
+        if (state_.clipID) attribute(element, "clip-path", clipReference(*state_.clipID));
+        element += "/>";
+        elements.push_back(std::move(element));
+    }
+    return elements;
+}
+
+void SVGContext::strokePath() {
+    std::optional<Rect> bounds;
+    if (pathHasPoints_) bounds = Rect{pathMinX_, pathMinY_, pathMaxX_ - pathMinX_, pathMaxY_ - pathMinY_};
+    pathHasPoints_ = false;
+    emitPath(std::move(path_), false, true, bounds);
+    path_.clear();
+}
+
+void SVGContext::drawPath(PathDrawingMode mode) {
+    bool fill = mode != PathDrawingMode::stroke;
+    bool stroke =
+        mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke || mode == PathDrawingMode::eoFillStroke;
+    std::optional<Rect> bounds;
+    if (pathHasPoints_) bounds = Rect{pathMinX_, pathMinY_, pathMaxX_ - pathMinX_, pathMaxY_ - pathMinY_};
+    pathHasPoints_ = false;
+    emitPath(std::move(path_), fill, stroke, bounds);
+    path_.clear();
+}
+
+void SVGContext::fill(const Rect& rect) {
+    Rect bounds;
+    std::string d = rectPath(rect, &bounds);
+    emitPath(std::move(d), true, false, bounds);
+}
+
+void SVGContext::stroke(const Rect& rect) {
+    Rect bounds;
+    std::string d = rectPath(rect, &bounds);
+    emitPath(std::move(d), false, true, bounds);
+}
+
+bool SVGContext::drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
+                           const Color& stroke, double lineWidth) {
+    if (at.size() < markDefinitionsFrom()) return false;
+    // A coordinate that is not finite is written 0 point by point, which a placement cannot copy.
+    for (const Point& p : at)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    // Under a clip of no area not one of them shows.
+    if (clippedAway(std::nullopt)) return true;
+    const bool filled = mode != PathDrawingMode::stroke;
+    const bool stroked =
+        mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke || mode == PathDrawingMode::eoFillStroke;
+
+    // The definition: the outline through the transform without its translation, painted as the
+    // loop paints each mark; each placement then adds its point's page position.
+    const GState outer = state_;
+    std::string pending = std::move(path_);
+    path_.clear();
+    const bool pendingHasPoints = pathHasPoints_;
+    const double pending0x = pathMinX_, pending0y = pathMinY_, pending1x = pathMaxX_, pending1y = pathMaxY_;
+    pathHasPoints_ = false;
+    state_.fill = fill;
+    state_.stroke = stroke;
+    state_.lineWidth = lineWidth;
+    state_.dash.clear();
+    state_.dashPhase = 0;
+    state_.ctm.tx = 0;
+    state_.ctm.ty = 0;
+    addPath(mark);
+    auto restore = [&] {
+        state_ = outer;
+        path_ = std::move(pending);
+        pathHasPoints_ = pendingHasPoints;
+        pathMinX_ = pending0x, pathMinY_ = pending0y, pathMaxX_ = pending1x, pathMaxY_ = pending1y;
+    };
+    std::string_view outline = path_;
+    while (!outline.empty() && isBlank(outline.front())) outline.remove_prefix(1);
+    while (!outline.empty() && isBlank(outline.back())) outline.remove_suffix(1);
+    // An empty outline draws nothing, as each path of the loop would.
+    if (outline.empty()) {
+        restore();
+        return true;
+    }
+    // Past the placements a page may hold, the marks are written out as outlines.
+    if (placedMarks_ + at.size() > limits_.placedMarks && drawMarkOutlines(mark, at, filled, stroked, outer.ctm)) {
+        restore();
+        return true;
+    }
+    const std::string id = "mark" + std::to_string(++markCount_);
+    std::string definition = "<symbol";
+    attribute(definition, "id", id);
+    // A symbol clips to its viewport by default, and the mark lies around the origin.
+    attribute(definition, "overflow", "visible");
+    definition += "><path";
+    attribute(definition, "d", outline);
+    paintAttributes(definition, filled, stroked);
+    definition += "/></symbol>";
+    defs_.push_back(std::move(definition));
+    elements_ += 2;
+    restore();
+
+    // The placements, one line each, in one group that carries the clip.
+    const auto count = static_cast<std::int64_t>(at.size());
+    const std::string head = "<use xlink:href=\"#" + id + "\" x=\"";
+    std::string uses;
+    uses.reserve(at.size() * (head.size() + 28) + 64);
+    if (state_.clipID) {
+        uses += "<g";
+        attribute(uses, "clip-path", clipReference(*state_.clipID));
+        uses += ">\n";
+        ++elements_;
+    }
+    for (std::int64_t i = 0; i < count; ++i) {
+        if ((i & 0x3FF) == 0x3FF) {
+            TaskControl::check();
+            TaskControl::report(i, count);
+        }
+        const Point q = state_.ctm.apply(at[static_cast<std::size_t>(i)]);
+        if (i > 0) uses += '\n';
+        uses += head;
+        appendNumber(uses, q.x);
+        uses += "\" y=\"";
+        appendNumber(uses, q.y);
+        uses += "\"/>";
+    }
+    if (state_.clipID) uses += "\n</g>";
+    body_.push_back(std::move(uses));
+    elements_ += at.size();
+    placedMarks_ += at.size();
+    TaskControl::report(count, count);
+    return true;
+}
+
+// Each mark is its outline moved to its point: a move to the outline's first point, then the
+// rest of the outline in relative commands, the same text for every mark (in thousandths of a
+// unit, as every number is written, so that no rounding gathers along the outline). A path
+// element takes the marks that fit in attributeBytes. One path paints its fills before its
+// strokes and an overlap of its marks once: marks that overlap within one element show the
+// strokes over the later fills, and a translucent colour as one layer, where placed marks
+// paint each mark whole in turn. Marks the clip leaves wholly out are not written.
+bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, bool filled, bool stroked,
+                                  const AffineTransform& place) {
+    const std::vector<Path::Element>& elements = mark.elements();
+    if (elements.empty() || elements.front().kind != Path::Kind::moveTo) return false;
+    auto thousandths = [](double v) { return std::llround(v * 1000); };
+    struct Whole {
+        std::int64_t x, y;
+    };
+    auto on = [&](Point p) {
+        const Point q = state_.ctm.apply(p);
+        return Whole{thousandths(q.x), thousandths(q.y)};
+    };
+    const Whole first = on(elements.front().points[0]);
+    std::int64_t x0 = first.x, y0 = first.y, x1 = first.x, y1 = first.y;
+    Whole cur = first, start = first;
+    std::string rest;
+    auto put = [&](Whole p, bool blank) {
+        if (blank) rest += ' ';
+        appendThousandths(rest, p.x - cur.x);
+        rest += ' ';
+        appendThousandths(rest, p.y - cur.y);
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    };
+    for (std::size_t k = 1; k < elements.size(); ++k) {
+        const Path::Element& e = elements[k];
+        switch (e.kind) {
+            case Path::Kind::moveTo: {
+                const Whole p = on(e.points[0]);
+                rest += 'm';
+                put(p, false);
+                cur = start = p;
+                break;
+            }
+            case Path::Kind::lineTo: {
+                const Whole p = on(e.points[0]);
+                rest += 'l';
+                put(p, false);
+                cur = p;
+                break;
+            }
+            case Path::Kind::quadCurveTo: {
+                const Whole c1 = on(e.points[0]), p = on(e.points[1]);
+                rest += 'q';
+                put(c1, false);
+                put(p, true);
+                cur = p;
+                break;
+            }
+            case Path::Kind::curveTo: {
+                const Whole c1 = on(e.points[0]), c2 = on(e.points[1]), p = on(e.points[2]);
+                rest += 'c';
+                put(c1, false);
+                put(c2, true);
+                put(p, true);
+                cur = p;
+                break;
+            }
+            case Path::Kind::closeSubpath:
+                rest += 'z';
+                cur = start;
+                break;
+        }
+    }
+    const double reach = stroked ? strokeReach() : 0;
+    if (!std::isfinite(reach)) return false;
+    const double r = reach * 1000;
+
+    std::string group;
+    if (state_.clipID) {
+        group += "<g";
+        attribute(group, "clip-path", clipReference(*state_.clipID));
+        group += ">\n";
+        ++elements_;
+    }
+    std::string data;
+    bool any = false;
+    auto flush = [&] {
+        if (data.empty()) return;
+        if (any) group += '\n';
+        group += "<path d=\"";
+        group += data;
+        group += '"';
+        paintAttributes(group, filled, stroked);
+        group += "/>";
+        ++elements_;
+        any = true;
+        data.clear();
+    };
+    const std::size_t limit = std::max<std::size_t>(limits_.attributeBytes, 64);
+    const std::optional<Rect> clip = state_.clipRect;
+    const auto count = static_cast<std::int64_t>(at.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        if ((i & 0x3FF) == 0x3FF) {
+            TaskControl::check();
+            TaskControl::report(i, count);
+        }
+        const Point q = place.apply(at[static_cast<std::size_t>(i)]);
+        const std::int64_t cx = thousandths(q.x), cy = thousandths(q.y);
+        if (clip) {
+            const double left = static_cast<double>(cx + x0) - r, right = static_cast<double>(cx + x1) + r;
+            const double top = static_cast<double>(cy + y0) - r, bottom = static_cast<double>(cy + y1) + r;
+            if (!(left < clip->maxX() * 1000 && right > clip->minX() * 1000 && top < clip->maxY() * 1000 &&
+                  bottom > clip->minY() * 1000))
+                continue;
+        }
+        const std::size_t before = data.size();
+        data += 'M';
+        appendThousandths(data, cx + first.x);
+        data += ' ';
+        appendThousandths(data, cy + first.y);
+        data += rest;
+        if (data.size() > limit && before > 0) {
+            std::string last = data.substr(before);
+            data.resize(before);
+            flush();
+            data = std::move(last);
+        }
+    }
+    flush();
+    if (state_.clipID) group += any ? "\n</g>" : "</g>";
+    if (any)
+        body_.push_back(std::move(group));
+    else if (state_.clipID)
+        --elements_;
+    TaskControl::report(count, count);
+    return true;
+}
+
+void SVGContext::drawImage(const RGBAImage& image, const Rect& rect, bool smooth) {
+    Rect r = state_.ctm.apply(rect);
+    if (clippedAway(r)) return;
+    std::vector<std::uint8_t> png = PNGEncoder::encode(image);
+    if (png.empty()) return;
+    std::string element;
+    if (state_.clipID) {
+        element += "<g";
+        attribute(element, "clip-path", clipReference(*state_.clipID));
+        element += '>';
+    }
+    element += "<image";
+    attribute(element, "x", num(r.x));
+    attribute(element, "y", num(r.y));
+    attribute(element, "width", num(r.width));
+    attribute(element, "height", num(r.height));
+    attribute(element, "preserveAspectRatio", "none");
+    if (!smooth) attribute(element, "style", "image-rendering:pixelated");
+    attribute(element, "xlink:href", "data:image/png;base64," + base64(png));
+    element += "/>";
+    if (state_.clipID) element += "</g>";
+    body_.push_back(std::move(element));
+    elements_ += state_.clipID ? 2 : 1;
+}
+
+void SVGContext::drawText(const StyledText& text, Point at) {
+    if (text.empty() || clippedAway(std::nullopt)) return;
+    TextService::Line line = text_->layout(text);
+    // A run set smaller than three decimals write is left out rather than written with a font size
+    // of 0, which readers draw with complaints or not at all.
+    std::erase_if(line.runs, [](const TextService::Line::Run& run) { return num(run.font.size) == "0"; });
+    if (line.runs.empty()) return;
+    AffineTransform m = AffineTransform::translation(at.x, at.y).concatenating(state_.ctm);
+
+    std::string element;
+    if (state_.clipID) {
+        element += "<g";
+        attribute(element, "clip-path", clipReference(*state_.clipID));
+        element += '>';
+    }
+    element += "<g";
+    attribute(element, "transform",
+              "matrix(" + num(m.a) + " " + num(m.b) + " " + num(m.c) + " " + num(m.d) + " " + num(m.tx) + " " +
+                  num(m.ty) + ")");
+    element += '>';
+    for (const TextService::Line::Run& run : line.runs) {
+        std::string style = "font-family:" + family(run.font) + ";font-size:" + num(run.font.size) + "px";
+        if (run.font.bold) style += ";font-weight:bold";
+        if (run.font.italic) style += ";font-style:italic";
+        element += "<text";
+        attribute(element, "x", num(run.x));
+        attribute(element, "y", num(line.ascent - run.offset));
+        attribute(element, "xml:space", "preserve");
+        attribute(element, "style", escape(style));
+        attribute(element, "fill", color(run.run->color.value_or(Color::black())));
+        element += '>';
+        element += escape(run.run->text);
+        element += "</text>";
+    }
+    element += "</g>";
+    if (state_.clipID) element += "</g>";
+    body_.push_back(std::move(element));
+    elements_ += line.runs.size() + (state_.clipID ? 2 : 1);
+}
+
+std::string SVGContext::head(const std::optional<std::string>& metadata) const {
+    std::string out;
+    out += "<?xml";
+    attribute(out, "version", "1.0");
+    attribute(out, "encoding", "UTF-8");
+    out += "?>\n";
+    if (metadata) {
+        out += "<!-- Created with ";
+        out += commentSafe(escape(*metadata));
+        out += " -->\n";
+    }
+    out += "<svg";
+    attribute(out, "xmlns", "http://www.w3.org/2000/svg");
+    attribute(out, "xmlns:xlink", "http://www.w3.org/1999/xlink");
+    attribute(out, "version", "1.1");
+    attribute(out, "width", num(size_.width) + "pt");
+    attribute(out, "height", num(size_.height) + "pt");
+    attribute(out, "viewBox", "0 0 " + num(size_.width) + " " + num(size_.height));
+    out += ">\n";
+    if (metadata) {
+        out += "<metadata>";
+        out += escape(*metadata);
+        out += "</metadata>\n";
+    }
+    if (!defs_.empty()) {
+        out += "<defs>\n";
+        for (std::size_t i = 0; i < defs_.size(); ++i) {
+            if (i > 0) out += '\n';
+            out += defs_[i];
+        }
+        out += "\n</defs>\n";
+    }
+    return out;
+}
+
+template <typename Buffer>
+void SVGContext::assemble(Buffer& out, const std::optional<std::string>& metadata) const {
+    const std::string start = head(metadata);
+    constexpr std::string_view end = "\n</svg>\n";
+    std::size_t total = start.size() + end.size();
+    for (const std::string& b : body_) total += b.size() + 1;
+    out.reserve(total);
+    auto put = [&out](std::string_view text) { out.insert(out.end(), text.begin(), text.end()); };
+    put(start);
+    for (std::size_t i = 0; i < body_.size(); ++i) {
+        if (i > 0) put("\n");
+        put(body_[i]);
+    }
+    put(end);
+}
+
+std::string SVGContext::document(const std::optional<std::string>& metadata) const {
+    std::string out;
+    assemble(out, metadata);
+    return out;
+}
+
+std::vector<std::uint8_t> SVGContext::documentBytes(const std::optional<std::string>& metadata) const {
+    std::vector<std::uint8_t> out;
+    assemble(out, metadata);
+    return out;
+}
+
+}  // namespace lumetrax

@@ -1,0 +1,212 @@
+// Reading a recorded drawing back in page coordinates: the recorded calls are replayed through
+// their transforms and graphics states, so that tests can ask where the strokes, fills, texts and
+// images of a page ended up, in which colour and line width, and whether every save had its restore.
+#pragma once
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/render/graph/PageFixtures.hpp"
+#include "app/render/output/RecordingContext.hpp"
+
+namespace lumetrax::testing {
+
+struct Segment {
+    Point a;
+    Point b;
+};
+
+struct StrokeRead {
+    std::vector<Segment> segments;  // each move followed by lines, one segment per line
+    Color color;
+    double width = 1;
+    std::vector<double> dash;
+    std::size_t call = 0;  // index of the strokePath call
+};
+
+struct FillRead {
+    Rect rect;
+    Color color;
+    std::size_t call = 0;
+};
+
+struct RectStrokeRead {
+    Rect rect;
+    Color color;
+    double width = 1;
+    std::size_t call = 0;
+};
+
+struct TextRead {
+    std::string text;
+    Point at;          // page position of the text's top-left corner (before turning)
+    double angle = 0;  // radians, as the text's x axis is turned on the page
+    double size = 0;   // point size of the first run
+    Color color;
+    std::size_t call = 0;
+};
+
+struct ImageRead {
+    Rect rect;
+    RGBAImage image;
+    bool smooth = true;
+    std::size_t call = 0;
+};
+
+struct PathFillRead {
+    std::vector<Point> points;
+    Color color;
+    std::vector<double> dash;
+    std::size_t call = 0;
+};
+
+struct PageRead {
+    std::vector<StrokeRead> strokes;
+    std::vector<FillRead> fills;
+    std::vector<RectStrokeRead> rectStrokes;
+    std::vector<TextRead> texts;
+    std::vector<ImageRead> images;
+    std::vector<PathFillRead> pathFills;
+    std::vector<Rect> clips;  // page rectangles, in order
+    int saves = 0;
+    int restores = 0;
+    bool restoreWithoutSave = false;
+    int depthAtEnd = 0;
+
+    bool balanced() const { return !restoreWithoutSave && depthAtEnd == 0; }
+
+    std::vector<TextRead> textsNamed(const std::string& s) const {
+        std::vector<TextRead> out;
+        for (const TextRead& t : texts)
+            if (t.text == s) out.push_back(t);
+        return out;
+    }
+    std::vector<Segment> allSegments() const {
+        std::vector<Segment> out;
+        for (const StrokeRead& s : strokes) out.insert(out.end(), s.segments.begin(), s.segments.end());
+        return out;
+    }
+};
+
+// Whether a segment from a to b (either direction) is among them.
+inline bool hasSegment(const std::vector<Segment>& segments, Point a, Point b, double tol = 1e-6) {
+    for (const Segment& s : segments)
+        if ((near(s.a, a, tol) && near(s.b, b, tol)) || (near(s.a, b, tol) && near(s.b, a, tol))) return true;
+    return false;
+}
+
+inline PageRead readPage(const RecordingContext& rec) {
+    struct State {
+        AffineTransform ctm;
+        Color stroke = Color::black();
+        Color fill = Color::black();
+        double width = 1;
+        std::vector<double> dash;
+    };
+    PageRead out;
+    State state;
+    std::vector<State> stack;
+    std::vector<Segment> pending;
+    std::vector<std::vector<Point>> subpaths;
+    std::optional<Point> last;
+    auto page = [&](Point p) { return state.ctm.apply(p); };
+    auto lineTo = [&](Point p) {
+        Point q = page(p);
+        if (last) pending.push_back({*last, q});
+        if (!subpaths.empty()) subpaths.back().push_back(q);
+        last = q;
+    };
+    auto moveTo = [&](Point p) {
+        last = page(p);
+        subpaths.push_back({*last});
+    };
+    auto clearPath = [&] {
+        pending.clear();
+        subpaths.clear();
+        last.reset();
+    };
+    const auto& calls = rec.calls();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const RecordingContext::Call& call = calls[i];
+        using R = RecordingContext;
+        if (std::holds_alternative<R::SaveGState>(call)) {
+            stack.push_back(state);
+            ++out.saves;
+        } else if (std::holds_alternative<R::RestoreGState>(call)) {
+            ++out.restores;
+            if (stack.empty()) {
+                out.restoreWithoutSave = true;
+            } else {
+                state = stack.back();
+                stack.pop_back();
+            }
+        } else if (auto* c = std::get_if<R::SetStrokeColor>(&call)) {
+            state.stroke = c->color;
+        } else if (auto* c = std::get_if<R::SetFillColor>(&call)) {
+            state.fill = c->color;
+        } else if (auto* c = std::get_if<R::SetLineWidth>(&call)) {
+            state.width = c->width;
+        } else if (auto* c = std::get_if<R::SetLineDash>(&call)) {
+            state.dash = c->lengths;
+        } else if (auto* c = std::get_if<R::TranslateBy>(&call)) {
+            state.ctm = AffineTransform::translation(c->dx, c->dy).concatenating(state.ctm);
+        } else if (auto* c = std::get_if<R::ScaleBy>(&call)) {
+            state.ctm = AffineTransform::scaling(c->sx, c->sy).concatenating(state.ctm);
+        } else if (auto* c = std::get_if<R::Rotate>(&call)) {
+            state.ctm = AffineTransform::rotation(c->radians).concatenating(state.ctm);
+        } else if (auto* c = std::get_if<R::Clip>(&call)) {
+            out.clips.push_back(state.ctm.apply(c->rect));
+        } else if (auto* c = std::get_if<R::Move>(&call)) {
+            moveTo(c->to);
+        } else if (auto* c = std::get_if<R::AddLine>(&call)) {
+            lineTo(c->to);
+        } else if (auto* c = std::get_if<R::AddLines>(&call)) {
+            for (std::size_t k = 0; k < c->points.size(); ++k) k == 0 ? moveTo(c->points[k]) : lineTo(c->points[k]);
+        } else if (auto* c = std::get_if<R::AddPath>(&call)) {
+            for (const Path::Element& e : c->path.elements()) {
+                if (e.kind == Path::Kind::moveTo)
+                    moveTo(e.points[0]);
+                else if (e.kind == Path::Kind::lineTo)
+                    lineTo(e.points[0]);
+                else if (e.kind == Path::Kind::quadCurveTo)
+                    lineTo(e.points[1]);
+                else if (e.kind == Path::Kind::curveTo)
+                    lineTo(e.points[2]);
+            }
+        } else if (std::holds_alternative<R::StrokePath>(call)) {
+            out.strokes.push_back({pending, state.stroke, state.width, state.dash, i});
+            clearPath();
+        } else if (auto* c = std::get_if<R::DrawPath>(&call)) {
+            if (c->mode == PathDrawingMode::stroke) {
+                out.strokes.push_back({pending, state.stroke, state.width, state.dash, i});
+            } else {
+                std::vector<Point> points;
+                for (const auto& sp : subpaths) points.insert(points.end(), sp.begin(), sp.end());
+                out.pathFills.push_back({points, state.fill, state.dash, i});
+            }
+            clearPath();
+        } else if (auto* c = std::get_if<R::Fill>(&call)) {
+            out.fills.push_back({state.ctm.apply(c->rect), state.fill, i});
+        } else if (auto* c = std::get_if<R::Stroke>(&call)) {
+            out.rectStrokes.push_back({state.ctm.apply(c->rect), state.stroke, state.width, i});
+        } else if (auto* c = std::get_if<R::DrawImage>(&call)) {
+            out.images.push_back({state.ctm.apply(c->rect), c->image, c->smooth, i});
+        } else if (auto* c = std::get_if<R::DrawText>(&call)) {
+            TextRead t;
+            t.text = c->text.string();
+            t.at = page(c->at);
+            t.angle = std::atan2(state.ctm.b, state.ctm.a);
+            if (!c->text.runs.empty() && c->text.runs.front().font) t.size = c->text.runs.front().font->size;
+            if (!c->text.runs.empty()) t.color = c->text.runs.front().color.value_or(Color::black());
+            t.call = i;
+            out.texts.push_back(t);
+        }
+    }
+    out.depthAtEnd = static_cast<int>(stack.size());
+    return out;
+}
+
+}  // namespace lumetrax::testing
