@@ -169,7 +169,9 @@ std::optional<std::string> scriptLineIn(const std::string& stack) {
 thread_local Worker* currentWorker = nullptr;
 
 // The line of the innermost script frame of an engine backtrace, whose frames read
-// "#n name() at source:line"; none when no frame is the script's.
+// "#n name() at source:line"; none when no frame is the script's. A frame stopped in its own code
+// (not in a call) is placed where it last called out of its code: in a loop over locals that is the
+// loop, but a global written before the loop keeps it on that line.
 std::optional<std::string> scriptLineOfBacktrace(JSContextRef ctx) {
     JSStringRef trace = JSContextCreateBacktrace(ctx, 32);
     if (!trace) return std::nullopt;

@@ -658,7 +658,11 @@ private slots:
 
         real.setMemoryLimit(testBudget);
         const std::uint64_t before = ScriptMemoryBudget::residentBytes();
-        QVERIFY(runRunawayToEnd(real, r, "held = [];\n\nwhile (true) held.push(new Array(1000000).fill(0.5));"));
+        // The global is set on the loop's line: an interrupted frame that has written a global
+        // before its loop may be placed where it did so rather than in the loop.
+        QVERIFY(runRunawayToEnd(real, r,
+                                "// the arrays are kept in a global\n\n"
+                                "held = []; while (true) held.push(new Array(1000000).fill(0.5));"));
         QCOMPARE(r.message.value_or("-"), outOfMemoryMessage(testBudget, true, 3));
         const std::uint64_t after = ScriptMemoryBudget::residentBytes();
         QVERIFY2(after < before + testBudget / 3, qPrintable(QString::number((after - before) / mebibyte)));
