@@ -40,6 +40,18 @@ struct Document {
     Graph graph;
 };
 
+// The worksheet and one graph of the plot, sized as `graph` is.
+Document withPlot(Worksheet sheet, const PlotSpec& plot, Graph graph = {}) {
+    Document d;
+    d.graph = std::move(graph);
+    d.graph.id = Uuid::random();
+    d.graph.name = "Graph1";
+    d.graph.plots = {plot};
+    d.project.worksheets.push_back(std::move(sheet));
+    d.project.graphs.push_back(d.graph);
+    return d;
+}
+
 // y = sin x plus noise over x = 0…1000.
 void makePoints(std::size_t n, std::vector<double>& xs, std::vector<double>& ys) {
     xs.resize(n);
@@ -78,15 +90,10 @@ Document document(std::size_t n) {
     plot.kind = PlotKind::line;
     plot.lineWidth = 0.5;
 
-    Document d;
-    d.graph.id = Uuid::random();
-    d.graph.name = "Graph1";
-    d.graph.widthCM = 12;
-    d.graph.heightCM = 9;
-    d.graph.plots = {plot};
-    d.project.worksheets.push_back(std::move(sheet));
-    d.project.graphs.push_back(d.graph);
-    return d;
+    Graph graph;
+    graph.widthCM = 12;
+    graph.heightCM = 9;
+    return withPlot(std::move(sheet), plot, std::move(graph));
 }
 
 const Document& big() {
@@ -445,13 +452,7 @@ Document bubbles(bool emptySizes) {
     plot.sizeColumnID = sheet.columns[2].id;
     plot.kind = PlotKind::bubble;
     plot.color = {0.12, 0.47, 0.71, 1};
-    Document d;
-    d.graph.id = Uuid::random();
-    d.graph.name = "Graph1";
-    d.graph.plots = {plot};
-    d.project.worksheets.push_back(std::move(sheet));
-    d.project.graphs.push_back(d.graph);
-    return d;
+    return withPlot(std::move(sheet), plot);
 }
 
 // A violin (or box) plot of `copies` columns, each the same column of 20,000 values
@@ -477,13 +478,7 @@ Document copiedColumns(PlotKind kind, std::size_t copies, bool points) {
     plot.boxColumns = std::vector<Uuid>(copies, c.id);
     plot.showPoints = points;
     plot.color = {0.12, 0.47, 0.71, 1};
-    Document d;
-    d.graph.id = Uuid::random();
-    d.graph.name = "Graph1";
-    d.graph.plots = {plot};
-    d.project.worksheets.push_back(std::move(sheet));
-    d.project.graphs.push_back(d.graph);
-    return d;
+    return withPlot(std::move(sheet), plot);
 }
 
 // One export: seconds and bytes; with `rsvg`, the SVG drawn by rsvg-convert at 72 dpi too

@@ -104,10 +104,7 @@ void AppState::exportGraph(ExportFormat format, double dpi) {
             LongTask::run(*this, doing, [snapshot = project_, page = *page, format, dpi, path = url->toLocalFile()] {
                 // Empty data is a failure too: a zero-byte file must not pass for an exported page.
                 GraphExporter::FileData data = GraphExporter::file(page, snapshot, format, dpi);
-                if (data.bytes.empty()) {
-                    if (!data.failure) data.failure = GraphExporter::Failure{};
-                    return Written{std::move(data.failure), std::nullopt};
-                }
+                if (data.bytes.empty()) return Written{std::move(data.failure), std::nullopt};
                 return Written{std::nullopt, writeAtomically(path, data.bytes)};
             });
     } catch (...) {

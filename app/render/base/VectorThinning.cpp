@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <utility>
 
 namespace lumetrax {
@@ -15,21 +16,32 @@ double vectorThinningGrid(const DrawingContext& ctx) {
     return std::isfinite(grid) && grid > 0 ? grid : std::numeric_limits<double>::infinity();
 }
 
-bool lastMarkPerCell(std::span<const Point> points, double cellsPerUnit, std::vector<Point>& out) {
-    if (!std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || points.size() < 2) return false;
-    // Each point's cell as one key, column and row 32 bits each; a point whose cell lies beyond
-    // that (far off the page, or not a number) keeps a cell of its own.
+namespace {
+
+// Each point's cell as one key, column and row 32 bits each, with the point's index, sorted: the
+// points of a cell together, in their order. A point whose cell lies beyond that (far off the
+// page, or not a number) is left out, keeping a cell of its own.
+std::vector<std::pair<std::uint64_t, std::uint32_t>> sortedCells(std::span<const Point> points, double cellsPerUnit) {
     constexpr double reach = 2147483647.0;
-    std::vector<std::pair<std::uint64_t, std::size_t>> cells;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;
     cells.reserve(points.size());
     for (std::size_t k = 0; k < points.size(); ++k) {
         const double cx = std::floor(points[k].x * cellsPerUnit), cy = std::floor(points[k].y * cellsPerUnit);
         if (!(std::abs(cx) < reach && std::abs(cy) < reach)) continue;
         const auto column = static_cast<std::uint32_t>(static_cast<std::int32_t>(cx));
         const auto row = static_cast<std::uint32_t>(static_cast<std::int32_t>(cy));
-        cells.emplace_back(std::uint64_t(column) << 32 | row, k);
+        cells.emplace_back(std::uint64_t(column) << 32 | row, static_cast<std::uint32_t>(k));
     }
     std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+}  // namespace
+
+bool lastMarkPerCell(std::span<const Point> points, double cellsPerUnit, std::vector<Point>& out) {
+    if (!std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || points.size() < 2 || points.size() >= 0xffffffffu)
+        return false;
+    const std::vector<std::pair<std::uint64_t, std::uint32_t>> cells = sortedCells(points, cellsPerUnit);
     std::vector<char> left(points.size(), 0);
     bool any = false;
     for (std::size_t k = 0; k + 1 < cells.size(); ++k)
@@ -44,20 +56,9 @@ bool lastMarkPerCell(std::span<const Point> points, double cellsPerUnit, std::ve
 }
 
 bool layersPerCell(std::span<const Point> points, double cellsPerUnit, std::uint32_t mostLayers, LayeredMarks& out) {
-    if (!std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || points.size() < 2) return false;
-    constexpr double reach = 2147483647.0;
-    // (cell, index) sorted: each cell's points together, its first one first.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;
-    if (points.size() >= 0xffffffffu) return false;
-    cells.reserve(points.size());
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        const double cx = std::floor(points[k].x * cellsPerUnit), cy = std::floor(points[k].y * cellsPerUnit);
-        if (!(std::abs(cx) < reach && std::abs(cy) < reach)) continue;
-        const auto column = static_cast<std::uint32_t>(static_cast<std::int32_t>(cx));
-        const auto row = static_cast<std::uint32_t>(static_cast<std::int32_t>(cy));
-        cells.emplace_back(std::uint64_t(column) << 32 | row, static_cast<std::uint32_t>(k));
-    }
-    std::sort(cells.begin(), cells.end());
+    if (!std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || points.size() < 2 || points.size() >= 0xffffffffu)
+        return false;
+    const std::vector<std::pair<std::uint64_t, std::uint32_t>> cells = sortedCells(points, cellsPerUnit);
     // Per point, the layers it stands for: 0 where an earlier point of its cell stands for it.
     std::vector<std::uint32_t> layers(points.size(), 1);
     bool any = false;
@@ -82,6 +83,20 @@ bool layersPerCell(std::span<const Point> points, double cellsPerUnit, std::uint
 double layeredAlpha(double alpha, std::uint32_t layers) {
     const double a = std::clamp(alpha, 0.0, 1.0);
     return layers <= 1 ? a : 1 - std::pow(1 - a, static_cast<double>(layers));
+}
+
+void drawLayeredMarks(const LayeredMarks& marks, const Path& mark, PathDrawingMode mode, const Color& color,
+                      double lineWidth, DrawingContext& ctx, const std::function<void(Point, const Color&)>& drawOne) {
+    std::map<std::uint32_t, std::vector<Point>> byLayers;
+    for (std::size_t i = 0; i < marks.at.size(); ++i) byLayers[marks.layers[i]].push_back(marks.at[i]);
+    const std::size_t definitionsFrom = ctx.markDefinitionsFrom();
+    ctx.setMarkDefinitionsFrom(2);
+    for (const auto& [layers, at] : byLayers) {
+        const Color paint = color.withAlpha(layeredAlpha(color.a, layers));
+        if (ctx.drawMarks(mark, at, mode, paint, paint, lineWidth)) continue;
+        for (const Point& p : at) drawOne(p, paint);
+    }
+    ctx.setMarkDefinitionsFrom(definitionsFrom);
 }
 
 std::uint32_t layersToOpaque(double alpha) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -61,6 +62,13 @@ bool layersPerCell(std::span<const Point> points, double cellsPerUnit, std::uint
 
 // The alpha of `layers` layers of alpha `alpha`.
 double layeredAlpha(double alpha, std::uint32_t layers);
+
+// Draws `marks` a set per number of layers, fewest first, each set in `color` at the alpha of its
+// layers: `mark` (an outline around (0, 0)) at its points by drawMarks, in `mode` and stroked
+// `lineWidth` wide, written on vector output as one definition however small the set. Where the
+// output declines a set, `drawOne` draws each of its marks in the colour given.
+void drawLayeredMarks(const LayeredMarks& marks, const Path& mark, PathDrawingMode mode, const Color& color,
+                      double lineWidth, DrawingContext& ctx, const std::function<void(Point, const Color&)>& drawOne);
 
 // The layers of alpha `alpha` after which what shows through is under half a level of 255.
 std::uint32_t layersToOpaque(double alpha);

@@ -1,12 +1,11 @@
 // The region of a dense polygon, sampled on a grid: every edge adds its winding to the first sample
-// below it on each sample line it crosses (as a difference along its class of lines, so that a
-// stretch of lines costs two entries), column by column for steep edges and row by row for flat
-// ones; the differences are then summed across and down the grid a band of rows at a time, and the
-// samples inside become runs.
+// below it on each sample line it crosses (as a difference along the lines, so that a stretch of
+// lines costs two entries), column by column for steep edges and row by row for flat ones; the
+// differences are then summed across and down the grid a band of rows at a time, and the samples
+// inside become runs.
 #include "app/render/dense/DenseFill.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -37,8 +36,8 @@ constexpr std::size_t samplesPerThread = 1 << 20;
 constexpr std::size_t mostThreads = 4;
 
 // An edge, or the part of one, whose crossings lie within the grid's rows or above them. Its
-// crossing of sample line k, in sample rows below the grid's top, is v0 + dv · (k − first);
-// the sample of line k in row s stands s + φ rows down, φ = (k mod lines + ½) / lines.
+// crossing of sample line k, in sample rows below the grid's top, is v0 + dv · (k − first); the
+// sample of row s stands s + ½ rows down.
 struct Edge {
     double v0 = 0;
     double dv = 0;
@@ -65,18 +64,13 @@ double floorWithin(Wide x, double lo, double hi) {
 }
 
 // The samples of a stretch of lines [from, to), a band of rows at a time: each edge's crossings
-// marked, then summed along each class of lines (those of one φ) and down each line, each sample
-// row's runs of inside samples growing as it goes.
+// marked, then summed along the lines and down each line, each sample row's runs of inside samples
+// growing as it goes.
 class Sampler {
 public:
-    Sampler(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& byTop, std::int32_t lines,
-            std::int32_t rows, std::int32_t S)
-        : edges_(edges), byTop_(byTop), L_(lines), R_(rows), S_(S) {
-        for (std::int32_t a = 0; a < L_; ++a) {
-            phase_[static_cast<std::size_t>(a)] = (a + 0.5) / L_;
-            fixedPhase_[static_cast<std::size_t>(a)] = std::llround(phase_[static_cast<std::size_t>(a)] * fixedRow);
-        }
-    }
+    Sampler(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& byTop, std::int32_t rows,
+            std::int32_t S)
+        : edges_(edges), byTop_(byTop), R_(rows), S_(S) {}
 
     // The runs of every sample row within the stretch.
     std::vector<std::vector<Run>> runs(std::int32_t from, std::int32_t to) const {
@@ -87,6 +81,7 @@ public:
 
 private:
     static constexpr double fixedRow = 4294967296.0;  // a row in the fixed point lines step in
+    static constexpr std::int64_t fixedHalfRow = std::int64_t{1} << 31;
 
     struct Stretch {
         const Sampler& s;
@@ -96,7 +91,7 @@ private:
         // The differences are kept line by line (a band's rows of one line side by side): an
         // edge's entries on consecutive lines then lie a short, even step apart in memory. What an
         // edge adds to a single line goes to `single`, which is summed down that line only.
-        std::vector<std::int32_t> diff, single, classSums, winding;
+        std::vector<std::int32_t> diff, single, lineSums, winding;
         std::vector<std::uint8_t> inside;
         std::vector<std::vector<Run>> rows;
 
@@ -107,7 +102,7 @@ private:
             kept = static_cast<std::size_t>(bandRows);
             diff.assign(kept * static_cast<std::size_t>(width), 0);
             single.assign(diff.size(), 0);
-            classSums.assign(kept * static_cast<std::size_t>(s.L_), 0);
+            lineSums.assign(kept, 0);
             winding.assign(static_cast<std::size_t>(width), 0);
             inside.assign(kept, 0);
             rows.resize(static_cast<std::size_t>(s.S_));
@@ -135,56 +130,43 @@ private:
             const auto start = static_cast<std::int64_t>(std::llround(e.v0 * fixedRow));
             const auto step = static_cast<std::int64_t>(std::llround(e.dv * fixedRow));
             std::int64_t v = start + step * (kA - e.first);
-            std::int32_t a = kA % s.L_;
             std::int32_t* at = single.data() + static_cast<std::size_t>(kA - from) * kept;
             for (std::int32_t k = kA; k < kB; ++k, at += kept, v += step) {
-                const std::int64_t row =
-                    std::max<std::int64_t>(((v - s.fixedPhase_[static_cast<std::size_t>(a)]) >> 32) + 1, 0);
-                if (++a == s.L_) a = 0;
+                const std::int64_t row = std::max<std::int64_t>(((v - fixedHalfRow) >> 32) + 1, 0);
                 if (row >= sb && row < se) at[row - sb] += e.winding;
             }
         }
 
-        // Row by row: for each class of lines, the stretch of its lines whose first sample below
-        // the crossing lies in row r; the stretches of consecutive rows meet, so every line of the
-        // class is counted once over all rows. Lines m of class a stand at a + L·m.
+        // Row by row: the stretch of lines whose first sample below the crossing lies in row r; the
+        // stretches of consecutive rows meet, so every line is counted once over all rows.
         void byRows(const Edge& e, std::int32_t sb, std::int32_t se) {
-            const std::int32_t L = s.L_;
             const std::int32_t rLo = std::max(sb, e.top), rHi = std::min({se, e.bottom + 1, s.S_});
             const std::int32_t first = std::max(e.first, from), end = std::min(e.end, to);
-            for (std::int32_t a = 0; a < L; ++a) {
-                auto classAt = [&](std::int32_t k) { return (k + ((a - k) % L + L) % L - a) / L; };  // first m ≥ k
-                // The edge's lines of the class, and the part of them within the stretch.
-                const std::int32_t m0 = classAt(e.first), m1 = classAt(e.end);
-                const std::int32_t mFrom = classAt(first), mTo = classAt(end);
-                if (mFrom >= mTo) continue;
-                const double phi = s.phase_[static_cast<std::size_t>(a)];
-                const double offset = e.first - a;
-                auto put = [&](std::int32_t r, std::int32_t mA, std::int32_t mB) {
-                    mA = std::max(mA, mFrom), mB = std::min(mB, mTo);
-                    if (mA < mB) mark(r - sb, a + L * mA, a + L * mB, e.winding);
-                };
-                if (e.dv == 0) {
-                    const double u = e.v0 - phi;
-                    const std::int32_t r = u < 0 ? 0 : static_cast<std::int32_t>(std::min<double>(std::floor(u) + 1, s.S_));
-                    if (r >= sb && r < se) put(r, m0, m1);
-                    continue;
-                }
-                const bool rising = e.dv > 0;
-                // Rising: the first m whose sample row is r or below; falling: one past the last such m.
-                auto bound = [&](std::int32_t r) -> std::int32_t {
-                    if (r <= 0) return rising ? m0 : m1;
-                    double q = ((r - 1 + phi - e.v0) / e.dv + offset) / L;
-                    q = std::clamp(q, m0 - 1.0, m1 + 1.0);
-                    const auto m = static_cast<std::int32_t>(rising ? std::ceil(q) : std::floor(q) + 1);
-                    return std::clamp(m, m0, m1);
-                };
-                std::int32_t here = bound(rLo);
-                for (std::int32_t r = rLo; r < rHi; ++r) {
-                    const std::int32_t below = bound(r + 1);
-                    put(r, rising ? here : below, rising ? below : here);
-                    here = below;
-                }
+            if (first >= end) return;
+            auto put = [&](std::int32_t r, std::int32_t kA, std::int32_t kB) {
+                kA = std::max(kA, first), kB = std::min(kB, end);
+                if (kA < kB) mark(r - sb, kA, kB, e.winding);
+            };
+            if (e.dv == 0) {
+                const double u = e.v0 - 0.5;
+                const std::int32_t r = u < 0 ? 0 : static_cast<std::int32_t>(std::min<double>(std::floor(u) + 1, s.S_));
+                if (r >= sb && r < se) put(r, e.first, e.end);
+                return;
+            }
+            const bool rising = e.dv > 0;
+            // Rising: the first line whose sample row is r or below; falling: one past the last such line.
+            auto bound = [&](std::int32_t r) -> std::int32_t {
+                if (r <= 0) return rising ? e.first : e.end;
+                double q = (r - 0.5 - e.v0) / e.dv + e.first;
+                q = std::clamp(q, e.first - 1.0, e.end + 1.0);
+                const auto k = static_cast<std::int32_t>(rising ? std::ceil(q) : std::floor(q) + 1);
+                return std::clamp(k, e.first, e.end);
+            };
+            std::int32_t here = bound(rLo);
+            for (std::int32_t r = rLo; r < rHi; ++r) {
+                const std::int32_t below = bound(r + 1);
+                put(r, rising ? here : below, rising ? below : here);
+                here = below;
             }
         }
 
@@ -208,14 +190,12 @@ private:
 
                 const std::int32_t height = se - sb;
                 std::fill(inside.begin(), inside.end(), 0);
-                std::fill(classSums.begin(), classSums.end(), 0);
-                std::int32_t a = from % s.L_;
+                std::fill(lineSums.begin(), lineSums.end(), 0);
+                std::int32_t* sums = lineSums.data();
                 for (std::int32_t k = from; k < to; ++k) {
                     const auto local = static_cast<std::size_t>(k - from);
                     std::int32_t* column = diff.data() + local * kept;
                     std::int32_t* own = single.data() + local * kept;
-                    std::int32_t* sums = classSums.data() + static_cast<std::size_t>(a) * kept;
-                    if (++a == s.L_) a = 0;
                     std::int32_t w = winding[local];
                     for (std::int32_t r = 0; r < height; ++r) {
                         w += (sums[r] += column[r]) + own[r];
@@ -238,17 +218,14 @@ private:
 
     const std::vector<Edge>& edges_;
     const std::vector<std::uint32_t>& byTop_;
-    std::int32_t L_, R_, S_;
-    std::array<double, mostSamplesPerCellSide> phase_{};
-    std::array<std::int64_t, mostSamplesPerCellSide> fixedPhase_{};
+    std::int32_t R_, S_;
 };
 
 class Region {
 public:
     Region(const Grid& grid, double left, double top, double cellsPerUnit,
            const std::function<void(const Path&)>& paint)
-        : lines_(grid.lines),
-          rows_(grid.rows),
+        : rows_(grid.rows),
           left_(left),
           top_(top),
           cellsPerUnit_(cellsPerUnit),
@@ -306,7 +283,7 @@ private:
     };
 
     void close(const Open& o, std::int32_t s) {
-        const double across = 1 / (lines_ * cellsPerUnit_), down = 1 / (rows_ * cellsPerUnit_);
+        const double across = 1 / cellsPerUnit_, down = 1 / (rows_ * cellsPerUnit_);
         add({left_ + o.run.from * across, top_ + o.from * down, (o.run.to - o.run.from) * across,
              (s - o.from) * down});
     }
@@ -333,7 +310,7 @@ private:
         paint_(path.build());
     }
 
-    int lines_, rows_;
+    int rows_;
     double left_, top_, cellsPerUnit_;
     std::size_t rectsPerPath_, mostRects_;
     const std::function<void(const Path&)>& paint_;
@@ -349,7 +326,6 @@ private:
 Grid pixels(double pixelsPerUnit) {
     Grid g;
     g.cellsPerUnit = pixelsPerUnit;
-    g.lines = 1;
     g.rows = 16;
     g.rowsCrossed = true;
     // A path of a few tens of thousands of rectangles at a time keeps memory down.
@@ -360,7 +336,6 @@ Grid pixels(double pixelsPerUnit) {
 Grid printerDots(double dotsPerUnit, std::size_t edges) {
     Grid g;
     g.cellsPerUnit = dotsPerUnit;
-    g.lines = 1;
     g.rows = 1;
     // Paths of up to some 600 kB of SVG path data each (librsvg takes no attribute over 1 MB).
     g.rectsPerPath = 8192;
@@ -373,11 +348,9 @@ Grid printerDots(double dotsPerUnit, std::size_t edges) {
 bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
           const std::function<void(const Path&)>& paint) {
     const std::size_t n = polygon.size();
-    const int L = grid.lines, R = grid.rows;
+    const int R = grid.rows;
     double c = grid.cellsPerUnit;
-    if (n < 3 || !std::isfinite(c) || !(c > 0) || L < 1 || R < 1 || L > mostSamplesPerCellSide ||
-        R > mostSamplesPerCellSide)
-        return false;
+    if (n < 3 || !std::isfinite(c) || !(c > 0) || R < 1 || R > mostSamplesPerCellSide) return false;
     const double windowLeft = window.minX(), windowRight = window.maxX();
     const double windowTop = window.minY(), windowBottom = window.maxY();
     if (!std::isfinite(windowLeft) || !std::isfinite(windowRight) || !std::isfinite(windowTop) ||
@@ -432,15 +405,15 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
     for (int attempt = 0; attempt < 8; ++attempt) {
         across = std::ceil(x1 * c) - std::floor(x0 * c);
         down = std::ceil(y1 * c) - std::floor(y0 * c);
-        const double samples = across * down * L * R;
+        const double samples = across * down * R;
         if (samples <= mostSamples) break;
         c /= std::ceil(std::sqrt(samples / mostSamples));
     }
-    if (!(across >= 1 && down >= 1 && across * down * L * R <= mostSamples)) return false;
+    if (!(across >= 1 && down >= 1 && across * down * R <= mostSamples)) return false;
     const double left = std::floor(x0 * c) / c, top = std::floor(y0 * c) / c;
     const auto W = static_cast<std::int32_t>(across), H = static_cast<std::int32_t>(down);
-    const std::int32_t K = L * W, S = R * H;
-    const double Lc = L * c, Rc = R * c;
+    const std::int32_t S = R * H;
+    const double Rc = R * c;
 
     // The edges, each cut into the part crossing lines above the grid (adding to every sample of
     // those lines) and the part crossing them within it; what crosses below adds to nothing.
@@ -458,21 +431,21 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         const Wide lo = std::min(v0, v1), hi = std::max(v0, v1);
         e.top = static_cast<std::int32_t>(std::max(floorWithin(lo, -1, S) - 1, 0.0));
         e.bottom = static_cast<std::int32_t>(std::min(floorWithin(hi, -1, S) + 2, S - 1.0));
-        e.byRows = 4 * static_cast<std::int64_t>(L) * (e.bottom - e.top + 1) < e.end - e.first;
+        e.byRows = 4 * static_cast<std::int64_t>(e.bottom - e.top + 1) < e.end - e.first;
         edges.push_back(e);
     };
     for (std::size_t i = 0; i < n; ++i) {
         const Point a = polygon[i], b = polygon[(i + 1) % n];
         if (a.x == b.x) continue;
         const Wide lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
-        const double kFirst = ceilWithin((lo - left) * Lc - 0.5L, 0, K);
-        const double kEnd = ceilWithin((hi - left) * Lc - 0.5L, 0, K);
+        const double kFirst = ceilWithin((lo - left) * c - 0.5L, 0, W);
+        const double kEnd = ceilWithin((hi - left) * c - 0.5L, 0, W);
         if (!(kFirst < kEnd)) continue;
         const std::int32_t winding = b.x > a.x ? 1 : -1;
         const Wide slope = (Wide(b.y) - a.y) / (Wide(b.x) - a.x);
         // The crossing of line k, in sample rows down from the grid's top, and the line where it is v.
-        auto crossing = [&](Wide k) { return ((Wide(a.y) - top) + (left + (k + 0.5L) / Lc - a.x) * slope) * Rc; };
-        auto lineAt = [&](Wide v) { return ((v / Rc - (Wide(a.y) - top)) / slope + a.x - left) * Lc - 0.5L; };
+        auto crossing = [&](Wide k) { return ((Wide(a.y) - top) + (left + (k + 0.5L) / c - a.x) * slope) * Rc; };
+        auto lineAt = [&](Wide v) { return ((v / Rc - (Wide(a.y) - top)) / slope + a.x - left) * c - 0.5L; };
         const auto first = static_cast<std::int32_t>(kFirst), end = static_cast<std::int32_t>(kEnd);
         // The lines where it crosses within the grid, [from, to); above it on one side, below on the other.
         double from = kFirst, to = kEnd;
@@ -506,23 +479,23 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         for (std::size_t i = 0; i < edges.size(); ++i)
             byTop[at[static_cast<std::size_t>(edges[i].top)]++] = static_cast<std::uint32_t>(i);
     }
-    const Sampler sampler{edges, byTop, L, R, S};
+    const Sampler sampler{edges, byTop, R, S};
 
     // Stretches of whole cells side by side, each on a thread of its own where the grid is large.
     const std::size_t parts =
-        std::min(threadsFor(static_cast<std::size_t>(K) * static_cast<std::size_t>(S), samplesPerThread, mostThreads),
+        std::min(threadsFor(static_cast<std::size_t>(W) * static_cast<std::size_t>(S), samplesPerThread, mostThreads),
                  static_cast<std::size_t>(W));
     std::vector<std::vector<std::vector<Run>>> partRuns(parts);
     onThreads(parts, [&](std::size_t p) {
-        const auto from = static_cast<std::int32_t>(static_cast<std::size_t>(W) * p / parts) * L;
-        const auto to = static_cast<std::int32_t>(static_cast<std::size_t>(W) * (p + 1) / parts) * L;
+        const auto from = static_cast<std::int32_t>(static_cast<std::size_t>(W) * p / parts);
+        const auto to = static_cast<std::int32_t>(static_cast<std::size_t>(W) * (p + 1) / parts);
         partRuns[p] = sampler.runs(from, to);
     });
 
     Region region(grid, left, top, c, paint);
     std::vector<Run> runs, full;
     std::vector<std::size_t> runStart(static_cast<std::size_t>(R) + 1);
-    std::vector<std::int32_t> cover(static_cast<std::size_t>(W)), edgeCount(static_cast<std::size_t>(K) + 1, 0);
+    std::vector<std::int32_t> cover(static_cast<std::size_t>(W)), edgeCount(static_cast<std::size_t>(W) + 1, 0);
     for (std::int32_t s = 0; s < S; s += R) {
         // One row of cells: the runs of its R sample rows, those of the stretches joined.
         runs.clear();
@@ -543,26 +516,22 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         // Many runs: one rectangle per stretch of cells of equal cover may be fewer.
         bool byCover = false;
         if (runs.size() >= 16) {
-            // Samples inside per line from the runs' ends, then per cell.
+            // Samples inside per cell from the runs' ends.
             for (const Run& r : runs) {
                 ++edgeCount[static_cast<std::size_t>(r.from)];
                 --edgeCount[static_cast<std::size_t>(r.to)];
             }
             std::size_t stretches = 0;
-            std::int32_t inLine = 0, previous = 0;
+            std::int32_t v = 0, previous = 0;
             for (std::int32_t i = 0; i < W; ++i) {
-                std::int32_t v = 0;
-                for (std::int32_t a = 0; a < L; ++a) {
-                    std::int32_t& d = edgeCount[static_cast<std::size_t>(L * i + a)];
-                    inLine += d;
-                    d = 0;
-                    v += inLine;
-                }
+                std::int32_t& d = edgeCount[static_cast<std::size_t>(i)];
+                v += d;
+                d = 0;
                 cover[static_cast<std::size_t>(i)] = v;
                 if (v != 0 && v != previous) ++stretches;
                 previous = v;
             }
-            edgeCount[static_cast<std::size_t>(K)] = 0;
+            edgeCount[static_cast<std::size_t>(W)] = 0;
             byCover = 2 * stretches < runs.size();
         }
         if (!byCover) {
@@ -573,14 +542,14 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
                 region.row(s + sub, full);
             }
         } else {
-            const std::int32_t samples = L * R;
+            const std::int32_t samples = R;
             full.clear();
             for (std::int32_t i = 0; i < W;) {
                 const std::int32_t v = cover[static_cast<std::size_t>(i)];
                 std::int32_t j = i + 1;
                 while (j < W && cover[static_cast<std::size_t>(j)] == v) ++j;
                 if (v == samples)
-                    full.push_back({L * i, L * j});
+                    full.push_back({i, j});
                 else if (v > 0)
                     region.partial(cellRow, {i, j}, static_cast<double>(v) / samples);
                 i = j;

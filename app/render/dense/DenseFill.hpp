@@ -3,9 +3,10 @@
 // scan going back and forth, measurements in no order) is one polygon whose edges cross each other
 // millions of times; cairo's scan conversion of it costs far more than the pixels it covers, and
 // so did following its winding down every sample line, edge by edge. Here the winding number is
-// sampled at a few points of every cell of the grid (a device pixel; a printer's dot on vector
-// output, at its centre), each edge costing the rows or the columns of samples it crosses, whichever are fewer,
-// and the samples inside (nonzero rule) are written as runs merged along rows and down columns.
+// sampled at a few heights down the middle of every cell of the grid (a device pixel; a printer's
+// dot on vector output, at its centre), each edge costing the rows or the columns of samples it
+// crosses, whichever are fewer, and the samples inside (nonzero rule) are written as runs merged
+// along rows and down columns.
 // A row of cells whose runs are many is written as one rectangle per stretch of cells of equal
 // cover instead, as tall as that cover: never more than the cells, however the points lie.
 #pragma once
@@ -23,11 +24,8 @@ namespace lumetrax::DenseFill {
 // The grid the region is followed on.
 struct Grid {
     double cellsPerUnit = 1;
-    // Sample lines across each cell, and samples down each line within a cell. Each line's
-    // samples stand a little lower than its left neighbour's, so that a cell's samples lie at as
-    // many heights as there are of them: a pattern of fine stripes is not mistaken for a solid one.
-    int lines = 4;
-    int rows = 4;
+    // Samples down the line through the middle of each cell, evenly spaced within it.
+    int rows = 1;
     // Whether a polygon is sampled only where its edges also cross many rows of samples: where
     // they do not, a scan conversion row by row (a bitmap's) fills it exactly and soon.
     bool rowsCrossed = false;

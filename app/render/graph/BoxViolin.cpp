@@ -10,7 +10,6 @@
 // their layers.
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 
 #include "app/render/base/ScreenOutput.hpp"
@@ -168,23 +167,25 @@ std::optional<std::vector<LayeredMarks>> thinnedPoints(const CategoryPoints& poi
 // A category's marks from thinnedPoints: filled circles, those of one number of layers together
 // in the alpha of their layers; the fill colour is `fill` again afterwards.
 void fillLayeredCircles(const LayeredMarks& marks, double diameter, const Color& fill, DrawingContext& ctx) {
-    std::map<std::uint32_t, std::vector<Point>> byLayers;
-    for (std::size_t i = 0; i < marks.at.size(); ++i) byLayers[marks.layers[i]].push_back(marks.at[i]);
-    const Path mark = Path::circle({0, 0}, diameter);
-    // The plot's points are many, drawn in sets far smaller: each set is one definition.
-    const std::size_t definitionsFrom = ctx.markDefinitionsFrom();
-    ctx.setMarkDefinitionsFrom(2);
-    for (const auto& [layers, at] : byLayers) {
-        const Color paint = fill.withAlpha(layeredAlpha(fill.a, layers));
-        if (ctx.drawMarks(mark, at, PathDrawingMode::fill, paint, paint, 1)) continue;
-        ctx.setFillColor(paint);
-        for (const Point& p : at) {
-            ctx.addPath(Path::circle(p, diameter));
-            ctx.drawPath(PathDrawingMode::fill);
-        }
-    }
-    ctx.setMarkDefinitionsFrom(definitionsFrom);
+    drawLayeredMarks(marks, Path::circle({0, 0}, diameter), PathDrawingMode::fill, fill, 1, ctx,
+                     [&](Point p, const Color& paint) {
+                         ctx.setFillColor(paint);
+                         ctx.addPath(Path::circle(p, diameter));
+                         ctx.drawPath(PathDrawingMode::fill);
+                     });
     ctx.setFillColor(fill);
+}
+
+// A category's data points, filled in `fill`: those thinnedPoints kept where it thinned them
+// (`thinned`), else all of them, as `all` gives them.
+template <class AllPoints>
+void fillPoints(const std::optional<std::vector<LayeredMarks>>& thinned, std::size_t k, const AllPoints& all,
+                double diameter, const Color& fill, DrawingContext& ctx) {
+    ctx.setFillColor(fill);
+    if (thinned)
+        fillLayeredCircles((*thinned)[k], diameter, fill, ctx);
+    else
+        fillCircles(all(), diameter, fill, ctx);
 }
 
 // The sum of the Gaussian kernel over the values at each of the points, each term read from a
@@ -316,14 +317,8 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
                 ctx.strokePath();
             }
         }
-        if (showPoints) {
-            const Color fill = color.withAlpha(pointAlpha);
-            ctx.setFillColor(fill);
-            if (thinned)
-                fillLayeredCircles((*thinned)[k], pointDiameter, fill, ctx);
-            else
-                fillCircles(pointsOf(k, x), pointDiameter, fill, ctx);
-        }
+        if (showPoints)
+            fillPoints(thinned, k, [&] { return pointsOf(k, x); }, pointDiameter, color.withAlpha(pointAlpha), ctx);
     }
     ctx.restoreGState();
 }
@@ -464,14 +459,8 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
             ctx.addPath(Path::circle({x, *median}, 5));
             ctx.drawPath(PathDrawingMode::fillStroke);
         }
-        if (showPoints) {
-            const Color fill = color.withAlpha(pointAlpha);
-            ctx.setFillColor(fill);
-            if (thinned)
-                fillLayeredCircles((*thinned)[k], pointDiameter, fill, ctx);
-            else
-                fillCircles(pointsOf(k, x), pointDiameter, fill, ctx);
-        }
+        if (showPoints)
+            fillPoints(thinned, k, [&] { return pointsOf(k, x); }, pointDiameter, color.withAlpha(pointAlpha), ctx);
     }
 }
 

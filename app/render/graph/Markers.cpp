@@ -3,7 +3,6 @@
 // pattern of a line style scaled by the line width.
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "app/render/base/VectorThinning.hpp"
@@ -74,18 +73,9 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
     LayeredMarks layered;
     if (color.a < 1 && (plot.symbolFilled || linesOnly) && at.size() >= DrawingContext::markDefinitionMinimum &&
         layersPerCell(at, vectorThinningGrid(ctx), layersToOpaque(color.a), layered)) {
-        std::map<std::uint32_t, std::vector<Point>> byLayers;
-        for (std::size_t i = 0; i < layered.at.size(); ++i) byLayers[layered.layers[i]].push_back(layered.at[i]);
-        const std::size_t definitionsFrom = ctx.markDefinitionsFrom();
-        ctx.setMarkDefinitionsFrom(2);
-        for (const auto& [layers, points] : byLayers) {
-            const Color paint = color.withAlpha(layeredAlpha(color.a, layers));
-            if (ctx.drawMarks(mark, points, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke, paint,
-                              paint, std::max(0.12 * plot.symbolSize, 0.6)))
-                continue;
-            for (const Point& p : points) drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, paint, ctx);
-        }
-        ctx.setMarkDefinitionsFrom(definitionsFrom);
+        drawLayeredMarks(layered, mark, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke, color,
+                         std::max(0.12 * plot.symbolSize, 0.6), ctx,
+                         [&](Point p, const Color& paint) { drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, paint, ctx); });
         return;
     }
     if (ctx.drawMarks(mark, at, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke,

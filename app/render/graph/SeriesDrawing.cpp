@@ -1109,9 +1109,9 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, con
             const Color stroke = color.withAlpha(layeredAlpha(color.a, layers));
             if (ctx.drawMarks(Path::circle({0, 0}, d), at, PathDrawingMode::fillStroke, fill, stroke, lineWidth))
                 continue;
+            ctx.setFillColor(fill);
+            ctx.setStrokeColor(stroke);
             for (const Point& p : at) {
-                ctx.setFillColor(fill);
-                ctx.setStrokeColor(stroke);
                 ctx.addPath(Path::circle(p, d));
                 ctx.drawPath(PathDrawingMode::fillStroke);
             }
