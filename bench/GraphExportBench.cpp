@@ -593,6 +593,90 @@ BENCHMARK(BM_ExportCopiedColumnsWithPoints)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// ---- A zoomed view beside the whole one ----
+
+namespace {
+
+// The 10^6-row page (y = sin x plus noise over x = 0…1000) as a plot of `kind`: a scatter with
+// `errors` carries Y errors of 0.05, a bubble plot sizes of U(1, 4); with `zoom` 1 the X axis is
+// fixed to a twentieth of the data (500…550), with 2 the Y axis (−0.07…0.07).
+Document zoomed(PlotKind kind, bool errors, int zoom) {
+    Document d = document(1'000'000);
+    Worksheet& sheet = d.project.worksheets[0];
+    PlotSpec& plot = d.graph.plots[0];
+    plot.kind = kind;
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> size(1, 4);
+    const std::size_t n = 1'000'000;
+    if (errors || kind == PlotKind::bubble) {
+        std::vector<std::optional<double>> cells(n);
+        for (auto& c : cells) c = errors ? 0.05 : size(random);
+        Column c;
+        c.id = Uuid::random();
+        c.role = errors ? ColumnRole::yError : ColumnRole::y;
+        c.values = Cells(std::move(cells));
+        sheet.columns.push_back(c);
+        if (errors)
+            plot.errorColumnID = c.id;
+        else
+            plot.sizeColumnID = c.id;
+    }
+    AxisSpec& axis = zoom == 1 ? d.graph.xAxis : d.graph.yAxis;
+    if (zoom != 0) {
+        axis.autoScale = false;
+        axis.min = zoom == 1 ? 500 : -0.07;
+        axis.max = zoom == 1 ? 550 : 0.07;
+    }
+    d.project.graphs[0] = d.graph;
+    return d;
+}
+
+}  // namespace
+
+// Arguments: the format (1 PDF, 2 SVG), the plot kind, 1 for a scatter with error bars, and the
+// axis zoomed (1 X, 2 Y). The whole view and the zoomed one exported in interleaved rounds.
+// Counters: medians of seconds and bytes of both and the ratios zoomed / whole (target: the
+// zoomed file no larger than the whole one's).
+static void BM_ExportZoomedView1M(benchmark::State& state) {
+    const auto format = static_cast<Format>(state.range(0));
+    const auto kind = static_cast<PlotKind>(state.range(1));
+    const bool errors = state.range(2) == 1;
+    const int axis = static_cast<int>(state.range(3));
+    const Document whole = zoomed(kind, errors, 0), part = zoomed(kind, errors, axis);
+    std::vector<double> wholeSeconds, partSeconds;
+    std::size_t wholeBytes = 0, partBytes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const bool partFirst = round++ % 2 == 1;
+        for (bool isPart : {partFirst, !partFirst}) {
+            const Exported e = exportTimed(isPart ? part : whole, format, false);
+            (isPart ? partSeconds : wholeSeconds).push_back(e.seconds);
+            (isPart ? partBytes : wholeBytes) = e.bytes;
+        }
+    }
+    state.counters["whole_s"] = median(wholeSeconds);
+    state.counters["zoomed_s"] = median(partSeconds);
+    state.counters["time_ratio"] = median(partSeconds) / median(wholeSeconds);
+    state.counters["whole_bytes"] = static_cast<double>(wholeBytes);
+    state.counters["zoomed_bytes"] = static_cast<double>(partBytes);
+    state.counters["bytes_ratio"] = static_cast<double>(partBytes) / static_cast<double>(wholeBytes);
+    const char* names[] = {"line", "scatter", "line+symbol", "column", "stacked", "area", "stick", "step"};
+    const auto k = static_cast<std::size_t>(kind);
+    std::string label = kind == PlotKind::bubble ? "bubble" : k < std::size(names) ? names[k] : "kind";
+    if (errors) label += " with error bars";
+    state.SetLabel(std::string(format == pdf ? "PDF, " : "SVG, ") + label + (axis == 1 ? ", X zoomed" : ", Y zoomed"));
+}
+static void zoomedCases(benchmark::internal::Benchmark* b) {
+    for (int axis : {1, 2})
+        for (Format format : {pdf, svg})
+            for (PlotKind kind : {PlotKind::line, PlotKind::step, PlotKind::stick, PlotKind::area,
+                                  PlotKind::lineSymbol, PlotKind::scatter, PlotKind::bubble})
+                b->Args({format, static_cast<int>(kind), 0, axis});
+    for (int axis : {1, 2})
+        for (Format format : {pdf, svg}) b->Args({format, static_cast<int>(PlotKind::scatter), 1, axis});
+}
+BENCHMARK(BM_ExportZoomedView1M)->Apply(zoomedCases)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // Google Benchmark's own main, unless this process was started as an export child.
 int main(int argc, char** argv) {
     const char* format = std::getenv(childFormat);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,13 @@ inline double printerColumns(double points) {
 // The grid dense data may be thinned to on vector output: the printer grid of `ctx`, none
 // (infinite) on bitmaps and on contexts that are no vector output.
 double vectorThinningGrid(const DrawingContext& ctx);
+
+// Whether `ctx` writes vector output on the printer's grid: there a series is cut to what shows of
+// it through the plot's window before it is thinned and written (WindowClip), so that a zoomed
+// view costs what it shows and its file holds no row it hides.
+inline bool cutsToWindow(const DrawingContext& ctx) {
+    return vectorThinningGrid(ctx) < std::numeric_limits<double>::infinity();
+}
 
 // Of marks of one style and no transparency at `points`, in drawing order, the last of each cell
 // of a grid of `cellsPerUnit` cells per unit, into `out` in their order: it is drawn over the

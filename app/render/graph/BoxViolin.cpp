@@ -15,6 +15,7 @@
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/CoveredMarks.hpp"
+#include "app/render/dense/WindowClip.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 
 namespace lumetrax {
@@ -249,14 +250,19 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
             return std::nullopt;
         return xc;
     };
+    constexpr double pointDiameter = 3.2, pointAlpha = 0.6;
+    // Vector output leaves out the points and outliers that stay outside the clip.
+    const bool cuts = cutsToWindow(ctx);
     auto pointsOf = [&](std::size_t k, double x) {
         std::vector<Point> at;
         const std::vector<double>& data = boxes[k].data;
         for (std::size_t j = 0; j < data.size(); ++j)
-            if (const std::optional<double> y = my.map(data[j])) at.push_back({x + w * jitter(j) * 0.7, *y});
+            if (const std::optional<double> y = my.map(data[j])) {
+                const Point p{x + w * jitter(j) * 0.7, *y};
+                if (!cuts || WindowClip::meets(p, pointDiameter / 2 + 0.5, clip)) at.push_back(p);
+            }
         return at;
     };
-    constexpr double pointDiameter = 3.2, pointAlpha = 0.6;
     // On vector output the points of all categories are thinned together first.
     std::optional<std::vector<LayeredMarks>> thinned;
     if (const double grid = vectorThinningGrid(ctx); showPoints && std::isfinite(grid)) {
@@ -306,7 +312,8 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         }
         std::vector<Point> at;
         for (double value : st.outliers)
-            if (const std::optional<double> y = my.map(value)) at.push_back({x, *y});
+            if (const std::optional<double> y = my.map(value))
+                if (!cuts || WindowClip::meets({x, *y}, 5 + lineWidth, clip)) at.push_back({x, *y});
         // On vector output, of many opaque rings only the last on each printer grid cell.
         if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
             lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
@@ -402,18 +409,23 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
         }
         return right.size() >= 2;
     };
+    constexpr double pointDiameter = 2.8, pointAlpha = 0.6;
+    // Vector output leaves out the points that stay outside the clip.
+    const bool cuts = cutsToWindow(ctx);
     auto pointsOf = [&](std::size_t k, double x) {
         // The jitter counts the finite values only.
         std::vector<Point> at;
         std::size_t j = 0;
         for (double value : boxes[k].data) {
             if (!std::isfinite(value)) continue;
-            if (const std::optional<double> y = my.map(value)) at.push_back({x + jitter(j) * w * 0.25, *y});
+            if (const std::optional<double> y = my.map(value)) {
+                const Point p{x + jitter(j) * w * 0.25, *y};
+                if (!cuts || WindowClip::meets(p, pointDiameter / 2 + 0.5, clip)) at.push_back(p);
+            }
             ++j;
         }
         return at;
     };
-    constexpr double pointDiameter = 2.8, pointAlpha = 0.6;
     std::vector<Point> right, left;
     // On vector output the points of all categories are thinned together first.
     std::optional<std::vector<LayeredMarks>> thinned;

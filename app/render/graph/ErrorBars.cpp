@@ -13,6 +13,7 @@
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/RetracedSegments.hpp"
+#include "app/render/dense/WindowClip.hpp"
 #include "app/render/graph/PassMemo.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "core/model/OnThreads.hpp"
@@ -203,9 +204,19 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
         }
     }
 
+    const double width = column ? std::max(0.8, 0.7 * spec.lineWidth) : std::max(0.5, 0.7 * spec.lineWidth);
+    // On vector output, bars and caps that stay outside the plot's clip are left out first.
+    if (cutsToWindow(ctx)) {
+        const double reach = (std::isfinite(width) ? width : 0) + 1;
+        const Rect area = plotRect.insetBy(-reach, -reach);
+        std::erase_if(lines, [&](const std::pair<Point, Point>& line) {
+            return !WindowClip::meets(line.first, line.second, area);
+        });
+    }
+
     ctx.saveGState();
     ctx.setStrokeColor(column ? Color::black() : Color::fromRGBA(spec.color));
-    ctx.setLineWidth(column ? std::max(0.8, 0.7 * spec.lineWidth) : std::max(0.5, 0.7 * spec.lineWidth));
+    ctx.setLineWidth(width);
     const double joinGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
     const double grid = lines.size() >= fewestJoined ? joinGrid : INFINITY;
     std::vector<std::pair<Point, Point>> union_;

@@ -9,6 +9,7 @@
 
 #include "app/localization/AppLanguage.hpp"
 #include "app/localization/L10n.hpp"
+#include "app/render/dense/WindowClip.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -168,26 +169,7 @@ Rect PlotRenderer::legendBox(LegendPosition position, Size size, const Rect& P, 
 }
 
 bool PlotRenderer::segmentIntersects(Point a, Point b, const Rect& r) {
-    // Liang–Barsky clipping of the segment's parameter against the four edges.
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - r.minX(), r.maxX() - a.x, a.y - r.minY(), r.maxY() - a.y};
-    double t0 = 0, t1 = 1;
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0) {
-            if (q[k] < 0) return false;
-            continue;
-        }
-        const double t = q[k] / p[k];
-        if (p[k] < 0) {
-            if (t > t1) return false;
-            t0 = std::max(t0, t);
-        } else {
-            if (t < t0) return false;
-            t1 = std::min(t1, t);
-        }
-    }
-    return true;
+    return WindowClip::meets(a, b, r);
 }
 
 std::int64_t PlotRenderer::occupancy(const Rect& box, std::span<const CurvePoints> curves, std::span<const Rect> bars) {

@@ -35,6 +35,7 @@
 #include "app/render/dense/PrinterBars.hpp"
 #include "app/render/dense/RetracedSegments.hpp"
 #include "app/render/dense/StrokeCover.hpp"
+#include "app/render/dense/WindowClip.hpp"
 #include "app/render/graph/PassMemo.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "app/render/graph/ValueLabels.hpp"
@@ -216,23 +217,53 @@ BubbleBuffer<std::size_t> bubbleStampingOrder(const BubbleBuffer<double>& diamet
     return order;
 }
 
-// Adds a run of a curve to `out`, thinned first when it is denser than the output can show.
-void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out) {
+// What vector output cuts a stroked curve to before it thins it (WindowClip): the window grown by
+// what the stroke reaches past its path, and the period of its dashes (0 for a solid line).
+struct Cut {
+    Rect area;
+    double period = 0;
+    std::vector<Point> kept;
+};
+
+// The length after which a dash pattern repeats (an odd count of lengths goes round twice).
+double dashPeriod(const std::vector<double>& dash) {
+    double sum = 0;
+    for (double d : dash) sum += d;
+    return dash.size() % 2 == 1 ? 2 * sum : sum;
+}
+
+// The cut of a curve stroked `width` wide with `dash` through `window`, where the output cuts to
+// it; none elsewhere.
+std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double width, const std::vector<double>& dash) {
+    if (!cutsToWindow(ctx)) return std::nullopt;
+    // Round, square and butt caps and round joins reach no further than the width.
+    const double reach = (std::isfinite(width) ? std::abs(width) : 0) + 0.5;
+    return Cut{window.insetBy(-reach, -reach), dashPeriod(dash), {}};
+}
+
+// Adds a run of a curve to `out`, cut to what shows where `cut` is given and then thinned where
+// it is denser than the output can show.
+void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out,
+            Cut* cut = nullptr) {
+    if (cut && WindowClip::polyline(run, cut->area, cut->period, cut->kept)) {
+        if (cut->kept.size() < 2) return;
+        run = cut->kept;
+    }
     if (PolylineReduction::reduce(run, resolution, scratch))
         out.add(scratch);
     else
         out.add(run);
 }
 
-// The runs of a curve, thinned. On axes without a break they are the stretches of consecutive
-// data rows among the page points (a row that is missing or cannot be mapped ends a run), which
-// is what lineRuns gives on such axes, without mapping every value a second time.
+// The runs of a curve, cut and thinned. On axes without a break they are the stretches of
+// consecutive data rows among the page points (a row that is missing or cannot be mapped ends a
+// run), which is what lineRuns gives on such axes, without mapping every value a second time.
 Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const Mapper& mx, const Mapper& my,
-                  double resolution, std::vector<Point>& scratch) {
+                  double resolution, std::vector<Point>& scratch, Cut* cut) {
     Polylines out;
     if (mx.breakRange || my.breakRange) {
         for (const std::vector<Point>& run : PlotRenderer::lineRuns(s.x, s.y, mx, my))
-            if (run.size() > 1) addRun(run, resolution, scratch, out);
+            if (run.size() > 1) addRun(run, resolution, scratch, out, cut);
         return out;
     }
     const std::span<const Point> points = page.points;
@@ -241,10 +272,28 @@ Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const M
     while (begin < n) {
         std::size_t end = begin + 1;
         while (end < n && page.indices[end] == page.indices[end - 1] + 1) ++end;
-        if (end - begin > 1) addRun(points.subspan(begin, end - begin), resolution, scratch, out);
+        if (end - begin > 1) addRun(points.subspan(begin, end - begin), resolution, scratch, out, cut);
         begin = end;
     }
     return out;
+}
+
+// How far a plot's marker reaches from its point, its outline's mitred corners included.
+double markerReach(const PlotSpec& plot) {
+    const double size = std::isfinite(plot.symbolSize) ? std::abs(plot.symbolSize) : 0;
+    return size + 2 * std::max(0.12 * size, 0.6) + 1;
+}
+
+// Of marks reaching `reach` about their points, those that can show through `window` where the
+// output cuts to it; all of them elsewhere, and where all can show.
+std::span<const Point> marksShown(std::span<const Point> points, const DrawingContext& ctx, const Rect& window,
+                                  double reach, std::vector<Point>& kept) {
+    if (!cutsToWindow(ctx)) return points;
+    kept.clear();
+    for (const Point& p : points)
+        if (WindowClip::meets(p, reach, window)) kept.push_back(p);
+    if (kept.size() == points.size()) return points;
+    return kept;
 }
 
 // Column bars are filled at this share of their plot's opacity and outlined this wide.
@@ -422,7 +471,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
         if (kind != PlotKind::column && kind != PlotKind::stackedColumn && kind != PlotKind::heatmap &&
             kind != PlotKind::box)
             drawErrorBars(p, page, plotRect, mx, my, 0, ctx);
-        if (masksPoints(kind)) drawMaskedRings(spec, mx, my, ctx);
+        if (masksPoints(kind)) drawMaskedRings(spec, mx, my, window, ctx);
 
         switch (kind) {
             case PlotKind::line:
@@ -439,7 +488,8 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 // dash differently).
                 const double curveGrid =
                     std::isfinite(resolution) || !pen.dash.empty() ? resolution : vectorThinningGrid(ctx);
-                Polylines curve = curveOf(page, s, mx, my, curveGrid, scratch);
+                std::optional<Cut> cut = cutFor(ctx, window, spec.lineWidth, pen.dash);
+                Polylines curve = curveOf(page, s, mx, my, curveGrid, scratch, cut ? &*cut : nullptr);
                 // On vector output, a solid line's segments that repeat one before them on the
                 // printer grid are left out: one stroke paints what it goes over twice once, even
                 // translucent, and its round caps and joins keep the outline where it is cut.
@@ -450,14 +500,15 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 StrokeCover::add(ctx, curve, pen, color, resolution, window);
                 ctx.strokePath();
                 ctx.restoreGState();
-                if (kind == PlotKind::lineSymbol) drawSymbols(spec, points, color, ctx);
+                if (kind == PlotKind::lineSymbol)
+                    drawSymbols(spec, marksShown(points, ctx, window, markerReach(spec), scratch), color, ctx);
                 break;
             }
             case PlotKind::scatter:
                 if (spec.pointLabels.value_or(false))
                     drawValueLabels(p, page, plotRect, std::abs(pass.axes.x.hi - pass.axes.x.lo), l.tickFont, ctx);
                 else
-                    drawSymbols(spec, points, color, ctx);
+                    drawSymbols(spec, marksShown(points, ctx, window, markerReach(spec), scratch), color, ctx);
                 break;
             case PlotKind::column:
             case PlotKind::stackedColumn: {
@@ -536,10 +587,19 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const double outlineGrid = outlineDash.empty() ? edgeGrid : resolution;
                 ctx.saveGState();
                 ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
+                // On vector output the fill is cut to the window first (its anti-aliased cut edges
+                // lie outside the clip), and so is the outline, stroked no wider than it reaches.
+                const bool cuts = cutsToWindow(ctx);
+                std::vector<Point> cutFill;
+                std::optional<Cut> cutOutline = cutFor(ctx, window, spec.lineWidth, outlineDash);
                 // A polygon of very many edges (a curve crossing the plot again and again) is filled
                 // from what it covers of the output's grid, sampled finer than its cells: a
                 // bitmap's pixels, or the printer's dots on vector output.
-                auto fill = [&](const std::vector<Point>& polygon) {
+                auto fill = [&](std::vector<Point>& polygon) {
+                    if (cuts && WindowClip::polygon(polygon, window.insetBy(-1, -1), cutFill)) {
+                        if (cutFill.size() < 3) return;
+                        polygon.swap(cutFill);
+                    }
                     if (std::isfinite(edgeGrid)) {
                         const DenseFill::Grid grid = std::isfinite(resolution)
                                                          ? DenseFill::pixels(resolution)
@@ -588,7 +648,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setLineDash(0, pen.dash);
                 Polylines outline;
                 for (const std::vector<Point>& run : runs)
-                    if (run.size() > 1) addRun(run, outlineGrid, scratch, outline);
+                    if (run.size() > 1) addRun(run, outlineGrid, scratch, outline, cutOutline ? &*cutOutline : nullptr);
                 RetracedSegments::add(ctx, outline, pen, color, resolution, window);
                 ctx.strokePath();
                 ctx.restoreGState();
@@ -604,8 +664,26 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 // extent; they are stroked as one path, so what the others overlap is painted once.
                 // Vector output cuts them so per column of the printer's grid.
                 const double stickGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
-                const std::vector<Point>& drawn =
-                    thinSticks(points, base, stickGrid, window, scratch) ? scratch : points;
+                // On vector output, sticks that stay outside the window are left out first, and
+                // the others end where they leave it (with their butt caps, beyond what is seen).
+                std::vector<Point> shown;
+                const std::vector<Point>* tips = &points;
+                if (cutsToWindow(ctx)) {
+                    const double reach = (std::isfinite(spec.lineWidth) ? std::abs(spec.lineWidth) : 0) + 0.5;
+                    const Rect area = window.insetBy(-reach, -reach);
+                    bool cut = false;
+                    for (const Point& at : points) {
+                        if (!WindowClip::meets({at.x, base}, at, area)) {
+                            cut = true;
+                            continue;
+                        }
+                        const Point tip{at.x, std::clamp(at.y, area.minY(), area.maxY())};
+                        cut = cut || tip.y != at.y;
+                        shown.push_back(tip);
+                    }
+                    if (cut) tips = &shown;
+                }
+                const std::vector<Point>& drawn = thinSticks(*tips, base, stickGrid, window, scratch) ? scratch : *tips;
                 for (const Point& at : drawn) {
                     ctx.move({at.x, base});
                     ctx.addLine(at);
@@ -634,7 +712,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
     }
 }
 
-void PlotRenderer::drawMaskedRings(const PlotSpec& spec, const Mapper& mx, const Mapper& my,
+void PlotRenderer::drawMaskedRings(const PlotSpec& spec, const Mapper& mx, const Mapper& my, const Rect& window,
                                    DrawingContext& ctx) const {
     const std::optional<Column> column = project->column(spec.worksheetID, spec.yColumnID);
     if (!column || !column->masked || column->masked->empty()) return;
@@ -648,12 +726,14 @@ void PlotRenderer::drawMaskedRings(const PlotSpec& spec, const Mapper& mx, const
     ctx.setStrokeColor(maskRed);
     ctx.setLineWidth(1);
     const double r = std::max(2.5, 0.6 * spec.symbolSize);
+    // Vector output leaves out the rings that stay outside the window.
+    const bool cuts = cutsToWindow(ctx);
     Path::Builder rings;
     const std::size_t n = std::min(masked.x.size(), masked.y.size());
     for (std::size_t i = 0; i < n; ++i) {
         const std::optional<double> u = mx.map(masked.x[i]);
         const std::optional<double> v = my.map(masked.y[i]);
-        if (u && v) rings.addEllipse({*u - r, *v - r, 2 * r, 2 * r});
+        if (u && v && (!cuts || WindowClip::meets({*u, *v}, r + 1, window))) rings.addEllipse({*u - r, *v - r, 2 * r, 2 * r});
     }
     ctx.addPath(rings.build());
     ctx.strokePath();
@@ -710,7 +790,9 @@ void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page,
     // labels, then only the labels that find a free place, on top. Labels of one text share one
     // measurement; the decimals follow the axis span, so a plot has a few thousand distinct texts
     // at most, whatever its number of points.
-    drawSymbols(spec, points, color, ctx, {0, sign * markerShift});
+    std::vector<Point> shownMarks;
+    drawSymbols(spec, marksShown(points, ctx, plotRect.insetBy(-2, -2), markerReach(spec) + markerShift, shownMarks),
+                color, ctx, {0, sign * markerShift});
 
     ValueLabels::Crowd crowd(plotRect, firstSize, sign, offset);
     const Rect visible = plotRect.insetBy(-1, -1);
@@ -910,6 +992,30 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         if (delta > 0.5 && delta < w) w = delta;
     }
     const double half = 0.3 * w;
+    auto connector = [&](std::size_t k) {
+        const Point a = at(k), b = at(k + 1);
+        return std::array<Point, 2>{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
+    };
+    const double connectorWidth = std::max(0.5, 0.7 * spec.lineWidth);
+    // On vector output, the levels and connectors that stay outside the window are left out first
+    // (each connector is a path of its own, whose dashes start where it does).
+    const bool cut = cutsToWindow(ctx);
+    std::vector<std::size_t> levelsShown, connectorsShown;
+    if (cut) {
+        const double reach = 0.9 * (std::isfinite(spec.lineWidth) ? std::abs(spec.lineWidth) : 0) + 0.5;
+        const Rect area = window.insetBy(-reach, -reach);
+        for (std::size_t k = 0; k < ordered.size(); ++k) {
+            const Point p = at(k);
+            if (WindowClip::meets({p.x - half, p.y}, {p.x + half, p.y}, area)) levelsShown.push_back(k);
+        }
+        const Rect connectorArea = window.insetBy(-connectorWidth, -connectorWidth);
+        for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
+            const std::array<Point, 2> line = connector(k);
+            if (WindowClip::meets(line[0], line[1], connectorArea)) connectorsShown.push_back(k);
+        }
+    }
+    const std::size_t levelCount = cut ? levelsShown.size() : ordered.size();
+    auto level = [&](std::size_t i) { return at(cut ? levelsShown[i] : i); };
     // On a bitmap, connectors that others paint over are left out (they have no joins).
     const double resolution = thinningGrid(ctx);
     auto draw = [&](const StrokeCover::Pen& pen, std::size_t count, auto ends) {
@@ -939,7 +1045,7 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     std::optional<WholePixels> whole;
     // Vector output merges levels on the printer's grid.
     const double levelGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
-    if (thinLevels(ordered.size(), at, half, levelGrid, window, bars)) {
+    if (thinLevels(levelCount, level, half, levelGrid, window, bars)) {
         if (color.a >= 1 && WholePixels::fits(window, resolution)) whole.emplace(window, resolution);
         for (const std::array<Point, 2>& bar : bars) {
             ctx.move(bar[0]);
@@ -965,8 +1071,8 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
                 for (std::size_t i = 1; i < line.size(); ++i) ctx.addLine(line[i]);
             }
         } else {
-            for (std::size_t k = 0; k < ordered.size(); ++k) {
-                const Point p = at(k);
+            for (std::size_t k = 0; k < levelCount; ++k) {
+                const Point p = level(k);
                 ctx.move({p.x - half, p.y});
                 ctx.addLine({p.x + half, p.y});
             }
@@ -974,14 +1080,10 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     }
     ctx.strokePath();
     if (ordered.size() >= 2) {
-        const double width = std::max(0.5, 0.7 * spec.lineWidth);
+        const double width = connectorWidth;
         ctx.setLineWidth(width);
         ctx.setLineDash(0, {3, 2});
         std::vector<std::size_t> shown;
-        auto connector = [&](std::size_t k) {
-            const Point a = at(k), b = at(k + 1);
-            return std::array<Point, 2>{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
-        };
         if (whole) {
             // A connector repeating one met already (rows retraced) is passed over before it is
             // looked up pixel by pixel: the first is drawn, or lies on whole pixels.
@@ -996,8 +1098,8 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         // stroke (see ConnectorCover for why that prints the same).
         ConnectorCover::Reduced fewer;
         if (!std::isfinite(resolution) && std::isfinite(levelGrid)) {
-            auto all = reservedForFilling<std::array<Point, 2>>(ordered.size() - 1);
-            for (std::size_t k = 0; k + 1 < ordered.size(); ++k) all.push_back(connector(k));
+            auto all = reservedForFilling<std::array<Point, 2>>(connectorsShown.size());
+            for (std::size_t k : connectorsShown) all.push_back(connector(k));
             if (ConnectorCover::reduce(all, width, {3, 2}, levelGrid, window, fewer)) {
                 for (const auto& pieces : {&fewer.kept, &fewer.solid})
                     for (const std::array<Point, 2>& piece : *pieces) ctx.move(piece[0]), ctx.addLine(piece[1]);
@@ -1006,27 +1108,42 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
                 return;
             }
         }
-        if (whole)
-            draw({width, LineCap::butt, LineJoin::round, {3, 2}}, shown.size(),
-                 [&](std::size_t k) { return connector(shown[k]); });
-        else
+        if (whole || cut) {
+            const std::vector<std::size_t>& drawn = whole ? shown : connectorsShown;
+            draw({width, LineCap::butt, LineJoin::round, {3, 2}}, drawn.size(),
+                 [&](std::size_t k) { return connector(drawn[k]); });
+        } else {
             draw({width, LineCap::butt, LineJoin::round, {3, 2}}, ordered.size() - 1, connector);
+        }
         ctx.strokePath();
     }
     ctx.restoreGState();
 }
 
-void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& page, const Rect& plotRect, const Color& color,
+void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& all, const Rect& plotRect, const Color& color,
                                DrawingContext& ctx) {
     const std::vector<double> none;
     const std::vector<double>& sizes = plot.sizes ? *plot.sizes : none;
     double m = 1;
     if (!sizes.empty()) m = *std::max_element(sizes.begin(), sizes.end());
     const double largest = std::max(m, 1e-300);
-    const std::size_t n = page.points.size();
     constexpr double fillAlpha = 0.45, lineWidth = 0.6;
-    auto sizeAt = [&](std::size_t k) { return page.indices[k] < sizes.size() ? sizes[page.indices[k]] : 0.0; };
+    auto sizeOfRow = [&](std::size_t row) { return row < sizes.size() ? sizes[row] : 0.0; };
     auto diameterOf = [&](double size) { return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size / largest)); };
+    // On vector output, the bubbles that stay outside the plot's clip are left out first, and the
+    // rest drawn as the bubbles of the page.
+    PagePoints shown;
+    if (cutsToWindow(ctx)) {
+        const Rect clip = plotRect.insetBy(-1, -1);
+        const std::size_t count = std::min(all.points.size(), all.indices.size());
+        for (std::size_t k = 0; k < count; ++k)
+            if (WindowClip::meets(all.points[k], diameterOf(sizeOfRow(all.indices[k])) / 2 + lineWidth, clip))
+                shown.points.push_back(all.points[k]), shown.indices.push_back(all.indices[k]);
+    }
+    const bool cut = cutsToWindow(ctx) && shown.points.size() < all.points.size();
+    const PagePoints& page = cut ? shown : all;
+    const std::size_t n = page.points.size();
+    auto sizeAt = [&](std::size_t k) { return sizeOfRow(page.indices[k]); };
 
     // On a screen, bubbles buried under enough others are left out (drawn inside the plot's clip,
     // a point wider than the plot), and the rest stamped at diameters rounded to a third of a

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/render/output/PNGEncoder.hpp"
 #include "core/model/CFormat.hpp"
@@ -784,9 +786,15 @@ bool SVGContext::drawMarks(const Path& mark, std::span<const Point> at, PathDraw
 // rest of the outline in relative commands, the same text for every mark (in thousandths of a
 // unit, as every number is written, so that no rounding gathers along the outline). A path
 // element takes the marks that fit in attributeBytes. One path paints its fills before its
-// strokes and an overlap of its marks once: marks that overlap within one element show the
-// strokes over the later fills, and a translucent colour as one layer, where placed marks
-// paint each mark whole in turn. Marks the clip leaves wholly out are not written.
+// strokes and an overlap of its marks once, where placed marks paint each mark whole in turn:
+// opaque marks of one colour show the same either way, and are written in their order. Marks
+// with transparency go into a path element only beside marks they cannot overlap (their boxes,
+// with what the stroke reaches, lie apart), so that each is composited as itself, as on every
+// other output: in one colour the order of painting does not show, and they are sorted into
+// sets of marks apart by the cells of a grid a mark's box across, each set the marks of a given
+// rank in cells of one parity; marks of a fill and a stroke of other colours stay in their order,
+// a new element begun where a mark could overlap one of the element. Marks the clip leaves
+// wholly out are not written.
 bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, bool filled, bool stroked,
                                   const AffineTransform& place) {
     const std::vector<Path::Element>& elements = mark.elements();
@@ -854,6 +862,77 @@ bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, b
     if (!std::isfinite(reach)) return false;
     const double r = reach * 1000;
 
+    // The placements the clip leaves something of, in their order.
+    const std::optional<Rect> clip = state_.clipRect;
+    const auto count = static_cast<std::int64_t>(at.size());
+    std::vector<std::pair<std::int64_t, std::int64_t>> placed;
+    placed.reserve(at.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        if ((i & 0x3FF) == 0x3FF) TaskControl::check();
+        const Point q = place.apply(at[static_cast<std::size_t>(i)]);
+        const std::int64_t cx = thousandths(q.x), cy = thousandths(q.y);
+        if (clip) {
+            const double left = static_cast<double>(cx + x0) - r, right = static_cast<double>(cx + x1) + r;
+            const double top = static_cast<double>(cy + y0) - r, bottom = static_cast<double>(cy + y1) + r;
+            if (!(left < clip->maxX() * 1000 && right > clip->minX() * 1000 && top < clip->maxY() * 1000 &&
+                  bottom > clip->minY() * 1000))
+                continue;
+        }
+        placed.emplace_back(cx, cy);
+    }
+    // Per placement, where a new path element must begin before it (none: only where the one
+    // before is full).
+    const bool translucent = (filled && state_.fill.a < 1) || (stroked && state_.stroke.a < 1);
+    std::vector<char> startsElement;
+    if (translucent && placed.size() > 1) {
+        // Cells as large as a mark's box and its stroke: marks two cells apart cannot overlap.
+        const auto across = static_cast<std::int64_t>(std::ceil(static_cast<double>(x1 - x0) + 2 * r)) + 1;
+        const auto down = static_cast<std::int64_t>(std::ceil(static_cast<double>(y1 - y0) + 2 * r)) + 1;
+        auto cellOf = [&](std::int64_t v, std::int64_t size) {
+            const std::int64_t c = v / size;
+            return v % size < 0 ? c - 1 : c;
+        };
+        auto key = [](std::int64_t column, std::int64_t row) {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32 |
+                   static_cast<std::uint32_t>(row);
+        };
+        startsElement.assign(placed.size(), 0);
+        const bool oneColour = !(filled && stroked) || color(state_.fill) == color(state_.stroke);
+        if (oneColour) {
+            // Set 4 k + parity: the marks of rank k in cells of one parity, sets in turn.
+            std::unordered_map<std::uint64_t, std::uint32_t> rank;
+            std::vector<std::uint64_t> set(placed.size());
+            std::uint64_t sets = 0;
+            for (std::size_t i = 0; i < placed.size(); ++i) {
+                const std::int64_t column = cellOf(placed[i].first, across), row = cellOf(placed[i].second, down);
+                const std::uint64_t k = rank[key(column, row)]++;
+                set[i] = 4 * k + 2 * static_cast<std::uint64_t>(column & 1) + static_cast<std::uint64_t>(row & 1);
+                sets = std::max(sets, set[i] + 1);
+            }
+            std::vector<std::size_t> start(sets + 1, 0);
+            for (std::uint64_t k : set) ++start[k + 1];
+            for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+            std::vector<std::pair<std::int64_t, std::int64_t>> sorted(placed.size());
+            for (std::size_t k = 0; k < sets; ++k)
+                if (start[k] < start[k + 1]) startsElement[start[k]] = 1;
+            for (std::size_t i = 0; i < placed.size(); ++i) sorted[start[set[i]]++] = placed[i];
+            placed.swap(sorted);
+        } else {
+            std::unordered_set<std::uint64_t> taken;
+            for (std::size_t i = 0; i < placed.size(); ++i) {
+                const std::int64_t column = cellOf(placed[i].first, across), row = cellOf(placed[i].second, down);
+                bool near = false;
+                for (std::int64_t dc = -1; dc <= 1 && !near; ++dc)
+                    for (std::int64_t dr = -1; dr <= 1 && !near; ++dr) near = taken.count(key(column + dc, row + dr)) > 0;
+                if (near) {
+                    startsElement[i] = 1;
+                    taken.clear();
+                }
+                taken.insert(key(column, row));
+            }
+        }
+    }
+
     std::string group;
     if (state_.clipID) {
         group += "<g";
@@ -876,22 +955,13 @@ bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, b
         data.clear();
     };
     const std::size_t limit = std::max<std::size_t>(limits_.attributeBytes, 64);
-    const std::optional<Rect> clip = state_.clipRect;
-    const auto count = static_cast<std::int64_t>(at.size());
-    for (std::int64_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < placed.size(); ++i) {
         if ((i & 0x3FF) == 0x3FF) {
             TaskControl::check();
-            TaskControl::report(i, count);
+            TaskControl::report(static_cast<std::int64_t>(i), count);
         }
-        const Point q = place.apply(at[static_cast<std::size_t>(i)]);
-        const std::int64_t cx = thousandths(q.x), cy = thousandths(q.y);
-        if (clip) {
-            const double left = static_cast<double>(cx + x0) - r, right = static_cast<double>(cx + x1) + r;
-            const double top = static_cast<double>(cy + y0) - r, bottom = static_cast<double>(cy + y1) + r;
-            if (!(left < clip->maxX() * 1000 && right > clip->minX() * 1000 && top < clip->maxY() * 1000 &&
-                  bottom > clip->minY() * 1000))
-                continue;
-        }
+        if (!startsElement.empty() && startsElement[i]) flush();
+        const auto [cx, cy] = placed[i];
         const std::size_t before = data.size();
         data += 'M';
         appendThousandths(data, cx + first.x);

@@ -515,7 +515,8 @@ private slots:
         RecordingContext exact;
         exact.setDrawsForScreen(false);
         RecordingContext& ctx = printer ? onGrid : exact;
-        PlotRenderer::drawBoxes(boxes, spec(PlotKind::box), boxColor.withAlpha(alpha), mx, my, Rect{0, 0, 400, 500},
+        // A plot that holds every ring (vector output leaves out those it cannot show).
+        PlotRenderer::drawBoxes(boxes, spec(PlotKind::box), boxColor.withAlpha(alpha), mx, my, Rect{0, -200, 400, 700},
                                 ctx);
         const auto rings = ctx.callsOf<RC::AddPath>();
         QVERIFY2(int(rings.size()) >= fewest && int(rings.size()) <= most, qPrintable(QString::number(rings.size())));
