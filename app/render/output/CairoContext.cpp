@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,46 @@ bool oneColour(PathDrawingMode mode, const Color& fill, const Color& stroke) {
     if (!stroked) return true;
     return channel(fill.r) == channel(stroke.r) && channel(fill.g) == channel(stroke.g) &&
            channel(fill.b) == channel(stroke.b) && channel(fill.a) == 1 && channel(stroke.a) == 1;
+}
+
+// Where `mark` is a circle (as Path::circle makes it) and a stroke `lineWidth` wide round it shows
+// in the colour of its fill, though not in its alpha: the ring that stroke paints, as a shape
+// to fill by the even-odd rule. Filled alone, the mark and the ring paint what the mark filled and
+// stroked paints, in either order (in one colour the order of painting does not show), each as one
+// shape, as a viewer draws a glyph.
+std::optional<Path> ringOf(const Path& mark, PathDrawingMode mode, const Color& fill, const Color& stroke,
+                           double lineWidth) {
+    if (mode != PathDrawingMode::fillStroke && mode != PathDrawingMode::eoFillStroke) return std::nullopt;
+    if (channel(fill.r) != channel(stroke.r) || channel(fill.g) != channel(stroke.g) ||
+        channel(fill.b) != channel(stroke.b) || !(lineWidth > 0) || !std::isfinite(lineWidth))
+        return std::nullopt;
+    const std::vector<Path::Element>& elements = mark.elements();
+    if (elements.empty() || elements.front().kind != Path::Kind::moveTo) return std::nullopt;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Path::Element& e : elements)
+        for (int i = 0; i < e.pointCount(); ++i) {
+            x0 = std::min(x0, e.points[i].x), x1 = std::max(x1, e.points[i].x);
+            y0 = std::min(y0, e.points[i].y), y1 = std::max(y1, e.points[i].y);
+        }
+    const double diameter = x1 - x0;
+    if (!std::isfinite(diameter) || !(diameter > 0) || y1 - y0 != diameter) return std::nullopt;
+    const Point centre{(x0 + x1) / 2, (y0 + y1) / 2};
+    const Path same = Path::circle(centre, diameter);
+    const std::vector<Path::Element>& circle = same.elements();
+    if (circle.size() != elements.size()) return std::nullopt;
+    const double tolerance = 1e-9 * (diameter + std::abs(centre.x) + std::abs(centre.y));
+    for (std::size_t k = 0; k < circle.size(); ++k) {
+        if (circle[k].kind != elements[k].kind) return std::nullopt;
+        for (int i = 0; i < circle[k].pointCount(); ++i)
+            if (!(std::abs(circle[k].points[i].x - elements[k].points[i].x) <= tolerance &&
+                  std::abs(circle[k].points[i].y - elements[k].points[i].y) <= tolerance))
+                return std::nullopt;
+    }
+    const double outer = diameter + lineWidth, inner = diameter - lineWidth;
+    Path::Builder ring;
+    ring.addEllipse({centre.x - outer / 2, centre.y - outer / 2, outer, outer});
+    if (inner > 0) ring.addEllipse({centre.x - inner / 2, centre.y - inner / 2, inner, inner});
+    return ring.build();
 }
 
 // The bounds of a mark around its origin with room for its stroke (a miter join reaches furthest,
@@ -318,8 +359,20 @@ struct CairoContext::CharacterGlyphs {
     }
 };
 
+// The fonts of marks a page shows as glyphs, one a mark and style: a mark drawn again (another
+// set of it, another alpha) is more glyphs of the font it has, where a font of its own each time
+// would be another font in the document and another font face for cairo to make and lock.
+struct CairoContext::MarkFonts {
+    std::map<std::string, cairo_font_face_t*> faces;
+
+    ~MarkFonts() {
+        for (const auto& [key, face] : faces) cairo_font_face_destroy(face);
+    }
+};
+
 CairoContext::~CairoContext() {
     endRun();
+    markFonts_.reset();
     g_object_unref(layout_);
     g_object_unref(pango_);
     cairo_destroy(cr_);
@@ -861,6 +914,19 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
         case CAIRO_SURFACE_TYPE_PDF:
         case CAIRO_SURFACE_TYPE_PS:
             if (oneColour(mode, fill, stroke)) return showMarks(mark, at, mode, fill, lineWidth);
+            // Circles filled and outlined in one colour of two alphas: the fills and then the
+            // rings, each a glyph of one shape. A glyph is placed at a fraction of what a form
+            // costs cairo, and a viewer draws it as one shape, as the fill and the ring are.
+            if (at.size() >= markDefinitionsFrom())
+                if (const std::optional<Path> ring = ringOf(mark, mode, fill, stroke, lineWidth)) {
+                    const PathDrawingMode inside =
+                        mode == PathDrawingMode::eoFillStroke ? PathDrawingMode::eoFill : PathDrawingMode::fill;
+                    if (showMarks(mark, at, inside, fill, 0)) {
+                        if (!showMarks(*ring, at, PathDrawingMode::eoFill, stroke, 0))
+                            placeMarks(mark, at, PathDrawingMode::stroke, fill, stroke, lineWidth);
+                        return true;
+                    }
+                }
             return placeMarks(mark, at, mode, fill, stroke, lineWidth);
         case CAIRO_SURFACE_TYPE_SVG:
         case CAIRO_SURFACE_TYPE_RECORDING:
@@ -985,30 +1051,46 @@ bool CairoContext::showMarks(const Path& mark, std::span<const Point> at, PathDr
     const std::optional<cairo_rectangle_t> bounds = markExtents(cr_, mark, lineWidth);
     if (!bounds) return false;
 
-    auto glyph = std::make_unique<GlyphMark>();
-    glyph->mark = mark;
-    glyph->mode = mode;
-    glyph->lineWidth = lineWidth;
-    glyph->cap = cairo_get_line_cap(cr_);
-    glyph->join = cairo_get_line_join(cr_);
-    glyph->miterLimit = cairo_get_miter_limit(cr_);
-    // No advance: every glyph is placed where its mark goes.
-    glyph->extents = {bounds->x, bounds->y, bounds->width, bounds->height, 0, 0};
-    cairo_font_face_t* face = cairo_user_font_face_create();
-    cairo_user_font_face_set_init_func(face, initGlyphMarkFont);
-    cairo_user_font_face_set_render_glyph_func(face, renderGlyphMark);
-    if (cairo_font_face_set_user_data(face, &glyphMarkKey, glyph.get(), [](void* data) {
-            delete static_cast<GlyphMark*>(data);
-        }) != CAIRO_STATUS_SUCCESS) {
-        cairo_font_face_destroy(face);
-        return false;
+    const cairo_line_cap_t cap = cairo_get_line_cap(cr_);
+    const cairo_line_join_t join = cairo_get_line_join(cr_);
+    const double miterLimit = cairo_get_miter_limit(cr_);
+    // The mark's font is found by everything its glyph is drawn from, bit for bit.
+    std::string key;
+    auto put = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(mode), put(lineWidth), put(cap), put(join), put(miterLimit);
+    for (const Path::Element& e : mark.elements()) {
+        put(e.kind);
+        for (int i = 0; i < e.pointCount(); ++i) put(e.points[i].x), put(e.points[i].y);
     }
-    glyph.release();
+    if (!markFonts_) markFonts_ = std::make_unique<MarkFonts>();
+    cairo_font_face_t*& face = markFonts_->faces[key];
+    if (!face) {
+        auto glyph = std::make_unique<GlyphMark>();
+        glyph->mark = mark;
+        glyph->mode = mode;
+        glyph->lineWidth = lineWidth;
+        glyph->cap = cap;
+        glyph->join = join;
+        glyph->miterLimit = miterLimit;
+        // No advance: every glyph is placed where its mark goes.
+        glyph->extents = {bounds->x, bounds->y, bounds->width, bounds->height, 0, 0};
+        cairo_font_face_t* made = cairo_user_font_face_create();
+        cairo_user_font_face_set_init_func(made, initGlyphMarkFont);
+        cairo_user_font_face_set_render_glyph_func(made, renderGlyphMark);
+        if (cairo_font_face_set_user_data(made, &glyphMarkKey, glyph.get(), [](void* data) {
+                delete static_cast<GlyphMark*>(data);
+            }) != CAIRO_STATUS_SUCCESS) {
+            cairo_font_face_destroy(made);
+            markFonts_->faces.erase(key);
+            return false;
+        }
+        glyph.release();
+        face = made;
+    }
 
     PathAside aside(cr_);
     cairo_save(cr_);
     cairo_set_font_face(cr_, face);
-    cairo_font_face_destroy(face);
     cairo_set_font_size(cr_, 1);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);

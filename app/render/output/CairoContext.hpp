@@ -117,6 +117,8 @@ private:
 
     struct PendingRun;
 
+    struct MarkFonts;
+
     void concat(const cairo_matrix_t& m);
     void paintPath(PathDrawingMode mode, bool inRowBands);
     void paintCurrentPath(PathDrawingMode mode, bool inRowBands);
@@ -152,6 +154,8 @@ private:
     std::shared_ptr<const MarkStamps::ClipMask> clipMask_;
     // The glyphs of the last font drawPlacedTexts set texts in.
     std::unique_ptr<CharacterGlyphs> characterGlyphs_;
+    // The font of each mark showMarks has placed as glyphs.
+    std::unique_ptr<MarkFonts> markFonts_;
 };
 
 }  // namespace lumetrax
