@@ -245,19 +245,16 @@ bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod
         // Segments k … j − 1 stay outside; point k is kept already and point j comes next.
         std::size_t j = k;
         while (!shows[j]) ++j;
-        way.clear();
+        // A lone segment outside holds no row of its own; a longer stretch is replaced even
+        // where the way round takes a point or two more, so that no hidden row is written.
         if (j - k >= 2) {
             double length = 0;
             if (period > 0)
                 for (std::size_t i = k; i < j; ++i) length += distance(points[i], points[i + 1]);
+            way.clear();
             round.between(points[k], points[j], length, period, way);
-        }
-        if (j - k >= 2 && way.size() < j - k - 1) {
             kept.insert(kept.end(), way.begin(), way.end());
             changed = true;
-        } else {
-            kept.insert(kept.end(), points.begin() + static_cast<std::ptrdiff_t>(k + 1),
-                        points.begin() + static_cast<std::ptrdiff_t>(j));
         }
         kept.push_back(points[j]);
         k = j;

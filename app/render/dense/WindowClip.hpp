@@ -21,7 +21,8 @@ bool meets(Point a, Point b, const Rect& area);
 bool meets(Point p, double reach, const Rect& area);
 
 // The polyline with each stretch of two or more segments that stays outside `area` replaced by a
-// way round the outside of `area` from the stretch's first point to its last (a few points), and
+// way round the outside of `area` from the stretch's first point to its last (a few points, none
+// farther out than those two or a dash period beyond the area grown by a point), and
 // the stretches before its first and after its last segment that meets `area` left out; each
 // segment that meets `area` is kept whole, with its points. Stroked no wider than `area` reaches
 // past what shows, it paints the same there. With `dashPeriod` > 0 (the length of the dash

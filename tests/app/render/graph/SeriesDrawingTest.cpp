@@ -190,6 +190,36 @@ struct DenseMarks {
     }
 };
 
+// A recording of what vector output on the printer's grid is asked to draw.
+class PrinterRecording : public RecordingContext, public VectorOutput {
+public:
+    PrinterRecording() { setDrawsForScreen(false); }
+    double printerGrid() const override { return printerColumns(1); }
+};
+
+// Every point the series phase of a recorded page adds to a path: the calls under the clip `clip`
+// until the state before it is restored.
+std::vector<Point> seriesPoints(const RecordingContext& ctx, const Rect& clip) {
+    std::vector<Point> points;
+    int depth = -1;
+    for (const RC::Call& call : ctx.calls()) {
+        if (depth < 0) {
+            if (const auto* c = std::get_if<RC::Clip>(&call); c && c->rect == clip) depth = 0;
+            continue;
+        }
+        if (std::holds_alternative<RC::SaveGState>(call)) ++depth;
+        if (std::holds_alternative<RC::RestoreGState>(call) && depth-- == 0) break;
+        if (const auto* m = std::get_if<RC::Move>(&call)) points.push_back(m->to);
+        if (const auto* l = std::get_if<RC::AddLine>(&call)) points.push_back(l->to);
+        if (const auto* ls = std::get_if<RC::AddLines>(&call)) points.insert(points.end(), ls->points.begin(), ls->points.end());
+        if (const auto* p = std::get_if<RC::AddPath>(&call))
+            for (const Path::Element& e : p->path.elements())
+                for (int i = 0; i < e.pointCount(); ++i) points.push_back(e.points[i]);
+        if (const auto* f = std::get_if<RC::Fill>(&call)) points.push_back({f->rect.minX(), f->rect.minY()}), points.push_back({f->rect.maxX(), f->rect.maxY()});
+    }
+    return points;
+}
+
 }  // namespace
 
 class SeriesDrawingTest : public QObject {
@@ -1431,6 +1461,103 @@ private slots:
         page.graph.widthCM = 6;
         page.graph.heightCM = 4;
         verifyThinnedLikeExact(page, smaller);
+    }
+
+    // A zoomed view exported holds what it shows: the PDF at 1,200 dpi is the exact one (every
+    // row written) within anti-aliasing, both files are smaller than the exact ones and no larger
+    // than the whole view's, and nothing drawn lies farther outside the plot than the longest
+    // segment of the curve that comes into it (and a mark's reach). A line that leaves and comes
+    // back (solid, dashed, translucent), levels whose connectors cross the edges, an area whose
+    // fill runs off at the top and bottom, one down to a lower curve, sticks, markers on a line,
+    // error bars, bubbles, and a reversed logarithmic axis.
+    void zoomedExportsHoldWhatShows_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("zoom");  // "x" (a twentieth of X) or "y" (a fifteenth of Y)
+        QTest::addColumn<QString>("style");
+        // The exact file's size over the zoomed one's, at least. Exact output leaves out marks
+        // wholly outside the clip too; the zoomed bubbles save only their merging.
+        QTest::addColumn<double>("smaller");
+        QTest::newRow("line leaving and coming back") << "noise" << int(PlotKind::line) << "y" << "" << 1.5;
+        QTest::newRow("dashed line leaving and coming back")
+            << "noise" << int(PlotKind::line) << "y" << "dashed" << 1.5;
+        QTest::newRow("translucent line") << "noise" << int(PlotKind::line) << "x" << "translucent" << 1.5;
+        QTest::newRow("levels, connectors crossing the edges")
+            << "noise" << int(PlotKind::step) << "y" << "" << 1.5;
+        QTest::newRow("area running off") << "noise" << int(PlotKind::area) << "y" << "" << 1.5;
+        QTest::newRow("area to a lower curve") << "noise" << int(PlotKind::area) << "x" << "lower" << 1.5;
+        QTest::newRow("sticks") << "noise" << int(PlotKind::stick) << "y" << "" << 1.5;
+        QTest::newRow("line and symbols") << "noise" << int(PlotKind::lineSymbol) << "x" << "" << 1.5;
+        QTest::newRow("error bars") << "marks" << int(PlotKind::scatter) << "y" << "" << 1.5;
+        QTest::newRow("bubbles") << "marks" << int(PlotKind::bubble) << "x" << "" << 0.99;
+        QTest::newRow("reversed logarithmic Y") << "noise" << int(PlotKind::line) << "y" << "log" << 1.5;
+    }
+    void zoomedExportsHoldWhatShows() {
+        QFETCH(QString, shape);
+        QFETCH(int, kind);
+        QFETCH(QString, zoom);
+        QFETCH(QString, style);
+        QFETCH(double, smaller);
+        // A dashed line sparse enough that dashes moved along it would show.
+        const std::size_t rows = style == "dashed" ? 1500 : 12000;
+        DenseOptions options;
+        if (style == "dashed") options.lineStyle = LineStyle::dash;
+        if (style == "translucent") options.alpha = 0.5;
+        options.logY = style == "log";
+        options.fillToLower = style == "lower";
+        DensePage page(shape == "marks" ? "wave" : shape.toStdString(), static_cast<PlotKind>(kind),
+                       shape == "marks" ? 2 : rows, options);
+        if (shape == "marks") {
+            const DenseMarks marks("noise", static_cast<PlotKind>(kind), rows);
+            page.graph = marks.graph;
+            page.project = marks.project;
+        }
+        page.graph.widthCM = 6;
+        page.graph.heightCM = 4;
+        const DensePage whole = page;
+        AxisSpec& axis = zoom == "x" ? page.graph.xAxis : page.graph.yAxis;
+        axis.autoScale = false;
+        // X runs over 0 … 100; Y about 0 (3 under the marks) a few tenths either way, or over
+        // e^-3 … e^3 on the logarithmic axis.
+        const double middle = shape == "marks" ? 3 : options.logY ? 1 : 0;
+        if (zoom == "x")
+            axis.min = 45, axis.max = 50;
+        else if (options.logY)
+            axis.min = middle * 0.8, axis.max = middle * 1.25, axis.reversed = true;
+        else
+            axis.min = middle - 0.1, axis.max = middle + 0.1;
+
+        // The recorded drawing of the series, as vector output draws it.
+        PrinterRecording recording;
+        const HitMap hit = PlotRenderer(page.graph, page.project, 0).render(recording, page.size());
+        const Rect plot = hit.plotArea;
+        // The longest segment that comes into the plot: of the curve, or of the marks' error bars
+        // (none longer than twice the largest error).
+        double longest = 0;
+        if (shape == "marks") {
+            double largest = 0;
+            for (const std::optional<double>& e : page.project.worksheets[0].columns[3].values)
+                largest = std::max(largest, e.value_or(0));
+            longest = kind == int(PlotKind::scatter) ? 2 * largest * plot.height / (axis.max - axis.min) : 0;
+        } else {
+            for (const HitMap::Curve& curve : hit.curves)
+                for (std::size_t k = 1; k < curve.points.size(); ++k)
+                    if (PlotRenderer::segmentIntersects(curve.points[k - 1], curve.points[k], plot.insetBy(-2, -2)))
+                        longest = std::max(longest, std::hypot(curve.points[k].x - curve.points[k - 1].x,
+                                                               curve.points[k].y - curve.points[k - 1].y));
+        }
+        // A bubble that shows reaches up to 11 points beyond the plot with its centre, and as far
+        // again with its far side; a marker or a dash period a few points.
+        const double reach = longest + 24;
+        double farthest = 0;
+        for (const Point& p : seriesPoints(recording, plot.insetBy(-1, -1)))
+            farthest = std::max({farthest, plot.minX() - p.x, p.x - plot.maxX(), plot.minY() - p.y, p.y - plot.maxY()});
+        QVERIFY2(farthest <= reach, qPrintable(QString("%1 outside the plot, %2 allowed").arg(farthest).arg(reach)));
+
+        const std::string pdf = pdfOf(page, false), svg = svgOf(page, false);
+        QVERIFY2(pdf.size() <= pdfOf(whole, false).size(), qPrintable(QString("%1 bytes zoomed").arg(pdf.size())));
+        QVERIFY2(svg.size() <= svgOf(whole, false).size(), qPrintable(QString("%1 bytes zoomed").arg(svg.size())));
+        verifyThinnedLikeExact(pdfOf(page, true), pdf, svgOf(page, true).size(), svg.size(), smaller);
     }
 
     // Copies of one bubble beyond those that show are left out of vector output as of the screen
