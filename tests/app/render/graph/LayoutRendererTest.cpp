@@ -791,13 +791,40 @@ private slots:
         if (!freeform) QVERIFY(!inked(QRect(image.width() / 2 + 4, 0, image.width() / 2 - 8, image.height() / 2 - 4)));
     }
 
-    // A dense panel of a lettered grid is thinned on PDF and SVG as its graph page is: far less is
-    // written, and the PDF at 1,200 dpi is the exact one within anti-aliasing.
+    // A dense panel of a lettered grid is thinned on PDF and SVG as its graph page is, and a
+    // panel or an inset zoomed to a twentieth of X writes only what shows: far less is written,
+    // and the PDF at 1,200 dpi is the exact one within anti-aliasing.
+    void densePanelsThinnedOnVectorPages_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<double>("smaller");  // the exact file's size over the thinned one's, at least
+        QTest::newRow("panel") << "panel" << 2.0;
+        QTest::newRow("zoomed panel") << "zoomed panel" << 5.0;
+        QTest::newRow("zoomed inset") << "zoomed inset" << 5.0;
+    }
     void densePanelsThinnedOnVectorPages() {
+        QFETCH(QString, what);
+        QFETCH(double, smaller);
         DensePage dense("noise", PlotKind::line, 20000);
+        if (what != "panel") {
+            dense.graph.xAxis.autoScale = false;
+            dense.graph.xAxis.min = 40;
+            dense.graph.xAxis.max = 45;
+            dense.project.graphs[0] = dense.graph;
+        }
+        // The inset's host: an empty graph with the dense one inside it.
+        Graph host = Graph::placeholder();
+        host.id = Uuid::random();
+        host.insets = std::vector<Inset>{Inset(Uuid::random(), dense.graph.id, 0.1, 0.1, 0.7, 0.7)};
+        dense.project.graphs.push_back(host);
         const FigureLayout layout(Uuid::random(), "Figure", 1, 1, {dense.graph.id}, 5, 4, 8,
                                   PanelLabelStyle::parenLower, 0.2);
         const Size size{5 * k, 4 * k};
+        auto draw = [&](DrawingContext& ctx) {
+            if (what == "zoomed inset")
+                PlotRenderer(host, dense.project, 0).render(ctx, size);
+            else
+                LayoutRenderer(layout, dense.project).render(ctx, size);
+        };
         auto pdf = [&](bool exact) {
             std::string bytes;
             auto write = [](void* closure, const unsigned char* data, unsigned int length) {
@@ -809,7 +836,7 @@ private slots:
             {
                 std::unique_ptr<CairoContext> ctx =
                     exact ? std::make_unique<ExactPDFContext>(cr) : std::make_unique<CairoContext>(cr);
-                LayoutRenderer(layout, dense.project).render(*ctx, size);
+                draw(*ctx);
             }
             cairo_destroy(cr);
             cairo_surface_finish(surface);
@@ -819,10 +846,10 @@ private slots:
         auto svg = [&](bool exact) {
             std::unique_ptr<SVGContext> ctx =
                 exact ? std::make_unique<ExactSVGContext>(size) : std::make_unique<SVGContext>(size);
-            LayoutRenderer(layout, dense.project).render(*ctx, size);
+            draw(*ctx);
             return ctx->document();
         };
-        verifyThinnedLikeExact(pdf(true), pdf(false), svg(true).size(), svg(false).size(), 2);
+        verifyThinnedLikeExact(pdf(true), pdf(false), svg(true).size(), svg(false).size(), smaller);
     }
 };
 
