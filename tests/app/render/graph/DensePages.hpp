@@ -246,6 +246,43 @@ inline PopplerPicture popplerPicture(const std::string& pdf, double dpi) {
     return picture;
 }
 
+// An SVG document as librsvg draws it at `dpi`, on white, as popplerPicture draws a PDF.
+inline PopplerPicture rsvgPicture(const std::string& svg, double dpi) {
+    PopplerPicture picture;
+    QTemporaryDir dir;
+    QFile file(dir.filePath("page.svg"));
+    const auto size = static_cast<qint64>(svg.size());
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(svg.data(), size) != size) {
+        picture.failure = "the page could not be written for rsvg-convert";
+        return picture;
+    }
+    file.close();
+    const QString d = QString::number(dpi);
+    const ToolRun run = runOutsideTool("rsvg-convert", {"-d", d, "-p", d, "-b", "white", "-f", "png", "-o",
+                                                        dir.filePath("page.png"), dir.filePath("page.svg")});
+    picture.absent = run.absent;
+    picture.failure = run.failure;
+    if (run.succeeded()) {
+        picture.image = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+        if (picture.image.isNull()) picture.failure = "rsvg-convert wrote no picture that reads";
+    }
+    return picture;
+}
+
+// How dark a picture is on average, 0 (white) to 1 (black): the mean of its channels' darkness,
+// pixels with transparency taken on white.
+inline double meanDarkness(const QImage& image) {
+    const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    double sum = 0;
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        // On white, a premultiplied channel c of alpha a shows as c + 255 − a.
+        for (int x = 0; x < premultiplied.width(); ++x)
+            sum += 3 * qAlpha(line[x]) - qRed(line[x]) - qGreen(line[x]) - qBlue(line[x]);
+    }
+    return sum / 765 / std::max(1.0, double(premultiplied.width()) * premultiplied.height());
+}
+
 // Whether the thinned vector files of a page are each at least `smaller` times smaller than the
 // exact ones and the thinned PDF, at 1,200 dpi, is the exact one's picture within anti-aliasing.
 // Skips where pdftoppm is missing, fails where it fails. Called last in a test function: a failure returns from here.

@@ -1560,6 +1560,56 @@ private slots:
         verifyThinnedLikeExact(pdfOf(page, true), pdf, svgOf(page, true).size(), svg.size(), smaller);
     }
 
+    // Dense translucent marks are as dark in every export: the SVG as librsvg draws it and the PDF
+    // as poppler draws it at the PNG export's resolution are on average as dark as the PNG, within
+    // 3 %. (A path of many translucent marks paints their overlaps once, so SVG wrote them lighter.)
+    // Filled circles in a noisy band, whole and zoomed, each on its own and under dozens of others;
+    // bubbles of an empty size column; a violin's points. The circles' alpha is 0.2: at 0.1 librsvg
+    // and poppler round the alpha of each layer to 26 of 255, 2 % darker than cairo draws it.
+    void translucentMarksAsDarkInEveryExport_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("zoomed");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("band of circles") << int(PlotKind::scatter) << false << 200000;
+        QTest::newRow("band of circles, zoomed") << int(PlotKind::scatter) << true << 200000;
+        QTest::newRow("bubbles of an empty size column") << int(PlotKind::bubble) << false << 100000;
+        QTest::newRow("violin points") << int(PlotKind::violin) << false << 200000;
+    }
+    void translucentMarksAsDarkInEveryExport() {
+        QFETCH(int, kind);
+        QFETCH(bool, zoomed);
+        QFETCH(int, rows);
+        DensePage page("noise", static_cast<PlotKind>(kind), static_cast<std::size_t>(rows));
+        if (kind == int(PlotKind::bubble)) {
+            const DenseMarks marks("unsized", PlotKind::bubble, static_cast<std::size_t>(rows));
+            page.graph = marks.graph;
+            page.project = marks.project;
+        }
+        PlotSpec& plot = page.graph.plots[0];
+        if (kind == int(PlotKind::scatter)) plot.symbolSize = 2, plot.color.a = 0.2;
+        if (zoomed) page.graph.xAxis.autoScale = false, page.graph.xAxis.min = 45, page.graph.xAxis.max = 50;
+        page.graph.widthCM = 12;
+        page.graph.heightCM = 9;
+        page.project.graphs = {page.graph};
+        const ExportPage exported = ExportPage::graph(page.graph);
+        const std::vector<std::uint8_t> png = GraphExporter::fileData(exported, page.project, ExportFormat::png, 300);
+        const std::vector<std::uint8_t> pdf = GraphExporter::fileData(exported, page.project, ExportFormat::pdf, 300);
+        const std::vector<std::uint8_t> svg = GraphExporter::fileData(exported, page.project, ExportFormat::svg, 300);
+        QImage bitmap;
+        QVERIFY(bitmap.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
+        const PopplerPicture poppler = popplerPicture(std::string(pdf.begin(), pdf.end()), 300);
+        if (poppler.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QVERIFY2(!poppler.image.isNull(), qPrintable(poppler.failure));
+        const PopplerPicture librsvg = rsvgPicture(std::string(svg.begin(), svg.end()), 300);
+        QVERIFY2(!librsvg.image.isNull(), qPrintable(librsvg.failure));
+        const double dark = meanDarkness(bitmap), fromPDF = meanDarkness(poppler.image),
+                     fromSVG = meanDarkness(librsvg.image);
+        const QString figures = QString("PNG %1, PDF %2, SVG %3").arg(dark).arg(fromPDF).arg(fromSVG);
+        QVERIFY2(dark > 0.02, qPrintable(figures));
+        QVERIFY2(std::abs(fromPDF / dark - 1) <= 0.03, qPrintable(figures));
+        QVERIFY2(std::abs(fromSVG / dark - 1) <= 0.03, qPrintable(figures));
+    }
+
     // Copies of one bubble beyond those that show are left out of vector output as of the screen
     // (where screenMatchesExactForMarks compares the pictures): 1,000 places under 200 copies each.
     void bubbleCopiesWrittenAFewTimes() {

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cfloat>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <random>
@@ -118,6 +119,17 @@ double differingShare(const QImage& a, const QImage& b, int threshold) {
                 ++differing;
         }
     return static_cast<double>(differing) / (a.width() * a.height());
+}
+
+// How dark a picture on white is on average, 0 (white) to 1 (black).
+double meanDarkness(const QImage& picture) {
+    double sum = 0;
+    for (int row = 0; row < picture.height(); ++row)
+        for (int col = 0; col < picture.width(); ++col) {
+            const QRgb p = picture.pixel(col, row);
+            sum += 765 - qRed(p) - qGreen(p) - qBlue(p);
+        }
+    return sum / 765 / (double(picture.width()) * picture.height());
 }
 
 // Long drawings of the kinds a dense page holds, on a page of 200 × 150 points.
@@ -682,6 +694,101 @@ private slots:
         QCOMPARE(a.size(), b.size());
         const double share = differingShare(a, b, 48);
         QVERIFY2(share <= (split ? 0.002 : 0.0), qPrintable(QString("%1% of the pixels differ").arg(share * 100)));
+    }
+
+    // Translucent marks beyond what a page places as symbols are written as outlines, but never
+    // two that overlap in one path element (which would paint their overlap once): of one colour
+    // in any order, filled in one colour and outlined in another in their order. librsvg then draws
+    // them as it draws the placed symbols, each composited as itself. Opaque marks of one colour
+    // stay grouped as they were.
+    void translucentMarksNeverOverlapInOnePath_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("fillAlpha");
+        QTest::addColumn<double>("strokeAlpha");
+        QTest::addColumn<bool>("white");  // filled white inside a translucent outline (hollow)
+        QTest::newRow("filled, one colour") << int(PathDrawingMode::fill) << 0.3 << 1.0 << false;
+        QTest::newRow("filled and outlined, one colour of two alphas")
+            << int(PathDrawingMode::fillStroke) << 0.45 << 1.0 << false;
+        QTest::newRow("outlined only") << int(PathDrawingMode::stroke) << 1.0 << 0.4 << false;
+        QTest::newRow("hollow, translucent outline") << int(PathDrawingMode::fillStroke) << 1.0 << 0.5 << true;
+        QTest::newRow("opaque") << int(PathDrawingMode::fillStroke) << 1.0 << 1.0 << false;
+    }
+    void translucentMarksNeverOverlapInOnePath() {
+        QFETCH(int, mode);
+        QFETCH(double, fillAlpha);
+        QFETCH(double, strokeAlpha);
+        QFETCH(bool, white);
+        const Color colour{0.1, 0.3, 0.8, 1};
+        const Color fill = white ? Color::white() : colour.withAlpha(fillAlpha);
+        const Color stroke = colour.withAlpha(strokeAlpha);
+        const double diameter = 4, lineWidth = 0.6;
+        // 3,000 marks a few deep where they lie thickest, some outside the clip.
+        std::mt19937 random(23);
+        std::normal_distribution<double> x(100, 30), y(75, 30);
+        std::vector<Point> points(3000);
+        for (Point& p : points) p = {x(random), y(random)};
+        auto draw = [&](SVGContext& svg) {
+            svg.setFillColor(Color::white());
+            svg.fill({0, 0, 200, 150});
+            svg.saveGState();
+            svg.clip({20, 20, 160, 110});
+            QVERIFY(svg.drawMarks(Path::circle({0, 0}, diameter), points, PathDrawingMode(mode), fill, stroke, lineWidth));
+            svg.restoreGState();
+        };
+        SVGContext placed({200, 150});
+        draw(placed);
+        SVGContext outlined({200, 150});
+        SVGContext::Limits limits;
+        limits.attributeBytes = 4000;
+        limits.placedMarks = 100;
+        outlined.setLimits(limits);
+        draw(outlined);
+        const std::string placedDoc = placed.document(), doc = outlined.document();
+        QCOMPARE(occurrences(doc, "<use"), std::size_t(0));
+
+        // Each mark's outline starts at its first point, the same way from its centre for all.
+        const std::vector<std::string> elements = allOf(doc, "<path d=\"(M[^\"]*z)\"");
+        std::vector<Point> starts;
+        bool overlap = false;
+        for (const std::string& element : elements) {
+            std::vector<Point> here;
+            for (const std::string& mark : allOf(element, "M(-?[0-9.]+ -?[0-9.]+)")) {
+                const std::vector<double> xy = numbersOf(mark);
+                here.push_back({xy[0], xy[1]});
+            }
+            // Outlined, a mark reaches half the line's width beyond its circle.
+            const double apart = PathDrawingMode(mode) == PathDrawingMode::fill ? diameter : diameter + lineWidth;
+            for (std::size_t i = 0; i < here.size(); ++i)
+                for (std::size_t j = i + 1; j < here.size(); ++j)
+                    overlap = overlap || std::hypot(here[i].x - here[j].x, here[i].y - here[j].y) < apart;
+            starts.insert(starts.end(), here.begin(), here.end());
+        }
+        QVERIFY(starts.size() > 2500 && starts.size() < points.size());
+        const bool translucent = fillAlpha < 1 || strokeAlpha < 1;
+        QCOMPARE(overlap, !translucent);
+        // Opaque, as many to an element as fit in its attribute.
+        if (translucent) QVERIFY2(elements.size() > 100, qPrintable(QString::number(elements.size())));
+        else QVERIFY2(elements.size() < 80, qPrintable(QString::number(elements.size())));
+        // Marks of two colours stay in their order.
+        if (white) {
+            std::size_t k = 0;
+            for (const Point& p : points)
+                if (k < starts.size() && std::abs(starts[k].x - (p.x + diameter / 2)) < 0.002 &&
+                    std::abs(starts[k].y - p.y) < 0.002)
+                    ++k;
+            QCOMPARE(k, starts.size());
+        }
+
+        QString failure;
+        const QImage a = rsvgPicture(placedDoc, &failure);
+        QVERIFY2(!a.isNull(), qPrintable(failure));
+        const QImage b = rsvgPicture(doc, &failure);
+        QVERIFY2(!b.isNull(), qPrintable(failure));
+        const double share = differingShare(a, b, 24);
+        QVERIFY2(share <= 0.002, qPrintable(QString("%1% of the pixels differ").arg(share * 100)));
+        const double darkness = meanDarkness(a), outlinedDarkness = meanDarkness(b);
+        QVERIFY2(std::abs(outlinedDarkness / darkness - 1) <= 0.005,
+                 qPrintable(QString("darkness %1 outlined, %2 placed").arg(outlinedDarkness).arg(darkness)));
     }
 
     // A fill whose pieces would overlap one another (a last subpath over all the others) stays
