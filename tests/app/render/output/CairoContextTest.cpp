@@ -15,6 +15,7 @@
 
 #include <numbers>
 #include <random>
+#include <set>
 
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
@@ -215,6 +216,39 @@ std::vector<DrawingCase> scenes() {
                        crosses.symbol = SymbolShape::cross;
                        crosses.symbolSize = 5;
                        PlotRenderer::drawSymbols(crosses, points(n), {0, 0.5, 0, 1}, c);
+                       c.restoreGState();
+                   },
+                   std::nullopt,
+                   ""});
+    // Translucent circles filled and outlined in one colour (of one alpha, and as bubbles are, a
+    // translucent fill in an opaque outline), overlapping, partly outside the clip: on PDF a
+    // glyph of the disc and one of the ring.
+    all.insert(all.end() - 1, DrawingCase{"translucent circles filled and outlined in one colour",
+                   {220, 160},
+                   [](DrawingContext& c) {
+                       c.setFillColor(Color::white());
+                       c.fill({0, 0, 220, 160});
+                       std::mt19937 random(5);
+                       std::uniform_real_distribution<double> x(0, 220), y(0, 160);
+                       std::vector<Point> at(DrawingContext::markDefinitionMinimum);
+                       c.saveGState();
+                       c.clip({10, 10, 200, 140});
+                       PlotSpec circles;
+                       circles.symbol = SymbolShape::circle;
+                       circles.symbolSize = 6;
+                       for (Point& p : at) p = {x(random), y(random)};
+                       PlotRenderer::drawSymbols(circles, at, {0.1, 0.3, 0.8, 0.4}, c);
+                       for (Point& p : at) p = {x(random), y(random)};
+                       const Color bubble{0.8, 0.3, 0.1, 1};
+                       if (!c.drawMarks(Path::circle({0, 0}, 9), at, PathDrawingMode::fillStroke, bubble.withAlpha(0.45),
+                                        bubble, 0.6))
+                           for (const Point& p : at) {
+                               c.setFillColor(bubble.withAlpha(0.45));
+                               c.setStrokeColor(bubble);
+                               c.setLineWidth(0.6);
+                               c.addPath(Path::circle(p, 9));
+                               c.drawPath(PathDrawingMode::fillStroke);
+                           }
                        c.restoreGState();
                    },
                    std::nullopt,
@@ -750,6 +784,46 @@ private slots:
         const std::size_t span = content.find("/ActualText <feff> >> BDC");
         QVERIFY(span != std::string::npos);
         QVERIFY(content.find("/ActualText", span + 1) == std::string::npos);
+    }
+
+    // A mark drawn again on one page (another set of it, another alpha) is more glyphs of the font
+    // it has; circles filled and outlined in one colour of two alphas are a glyph of the disc and
+    // one of the ring (even-odd), each shown at every point, and no form. The pictures are
+    // pdfMatchesBitmap's.
+    void markFontsMadeOncePerPage() {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> x(20, 320), y(10, 240);
+        std::vector<Point> points(1500);
+        for (Point& p : points) p = {x(random), y(random)};
+        const Color colour{0.1, 0.3, 0.8, 1};
+        const Path diamond = PlotRenderer::symbolPath(SymbolShape::diamond, {0, 0}, 6);
+        const std::string pdf = pdfPage({340, 250}, [&](CairoContext& c) {
+            for (double alpha : {0.3, 0.6, 1.0})
+                QVERIFY(c.drawMarks(diamond, points, PathDrawingMode::fill, colour.withAlpha(alpha),
+                                    colour.withAlpha(alpha), 0.6));
+            QVERIFY(c.drawMarks(Path::circle({0, 0}, 5), points, PathDrawingMode::fillStroke, colour.withAlpha(0.45),
+                                colour, 0.6));
+        });
+        const std::vector<PDFStream> streams = pdfStreams(pdf);
+        QVERIFY(formXObjects(streams).empty());
+        const std::vector<PDFStream> glyphs = type3Glyphs(pdf, streams);
+        QCOMPARE(glyphs.size(), std::size_t(3));
+        std::size_t evenOdd = 0;
+        for (const PDFStream& glyph : glyphs) {
+            const QStringList operators = QString::fromStdString(glyph.content).split(QRegularExpression("\\s+"));
+            if (operators.contains("f*")) ++evenOdd;
+            QVERIFY2(!operators.contains("S") && !operators.contains("B"), glyph.content.c_str());
+        }
+        QCOMPARE(evenOdd, std::size_t(1));
+        std::vector<PDFGlyph> shown;
+        for (const PDFStream& s : streams) {
+            const std::vector<PDFGlyph> here = glyphPlacements(s.content);
+            shown.insert(shown.end(), here.begin(), here.end());
+        }
+        QCOMPARE(shown.size(), 5 * points.size());
+        std::set<std::string> fonts;
+        for (const PDFGlyph& g : shown) fonts.insert(g.font);
+        QCOMPARE(fonts.size(), std::size_t(3));
     }
 
     // The same drawing calls into a PDF page, rendered by poppler, and onto a bitmap agree but
