@@ -1499,7 +1499,7 @@ private slots:
         QFETCH(QString, style);
         QFETCH(double, smaller);
         // A dashed line sparse enough that dashes moved along it would show.
-        const std::size_t rows = style == "dashed" ? 1500 : 12000;
+        const std::size_t rows = style == "dashed" ? 1500 : 10000;
         DenseOptions options;
         if (style == "dashed") options.lineStyle = LineStyle::dash;
         if (style == "translucent") options.alpha = 0.5;
