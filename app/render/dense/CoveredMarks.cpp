@@ -63,6 +63,28 @@ bool shown(const PlotSpec& plot, std::span<const Point> points, double alpha, co
     return true;
 }
 
+bool shownHollow(const PlotSpec& plot, std::span<const Point> points, double alpha, const Rect& area,
+                 double cellsPerUnit, std::vector<Point>& out) {
+    if (plot.symbolFilled || !std::isfinite(cellsPerUnit) || points.size() < 2) return false;
+    double inner = 0, outer = 0;
+    if (!radii(plot.symbol, plot.symbolSize, inner, outer) || !(inner > 0)) return false;
+    // Taken from the last drawn back, the marks that hide one are those kept before it, as
+    // BubbleCover takes them: a mark hidden by a later one that is itself hidden lies under
+    // what hides that one. The outlines hide nothing unless opaque.
+    const std::size_t n = points.size();
+    std::vector<Point> backwards(points.rbegin(), points.rend());
+    const double lineWidth = std::max(0.12 * plot.symbolSize, 0.6) + 2 * (outer - inner);
+    const std::vector<double> diameters(n, 2 * inner);
+    const std::vector<bool> hidden = BubbleCover::leftOut(backwards, diameters, area, cellsPerUnit, 1, lineWidth,
+                                                          cellsAlongFor(area, 2 * inner), alpha);
+    if (std::find(hidden.begin(), hidden.end(), true) == hidden.end()) return false;
+    std::vector<Point> kept;
+    for (std::size_t k = 0; k < n; ++k)
+        if (!hidden[n - 1 - k]) kept.push_back(points[k]);
+    out = std::move(kept);
+    return true;
+}
+
 std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
                                     double perUnit, double fillAlpha, double lineWidth, double outlineAlpha,
                                     double cellsAlong) {

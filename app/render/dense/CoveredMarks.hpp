@@ -22,6 +22,14 @@ namespace lumetrax::CoveredMarks {
 bool shown(const PlotSpec& plot, std::span<const Point> points, double alpha, const Rect& area, double cellsPerUnit,
            std::vector<Point>& out);
 
+// Of hollow marks of `plot` at `points`, in drawing order (each filled white inside its outline of
+// alpha `alpha`), those that the white of marks drawn after them does not hide whole within `area`,
+// in their order, into `out`. The white is opaque: under it nothing drawn before shows, whatever
+// its colour. Returns false, leaving `out` as it was, for filled marks and lines (crosses and
+// pluses), and where nothing is hidden.
+bool shownHollow(const PlotSpec& plot, std::span<const Point> points, double alpha, const Rect& area,
+                 double cellsPerUnit, std::vector<Point>& out);
+
 // BubbleCover::leftOut of marks whose order does not show (painted in one colour), tested in an
 // order spread over the whole list: marks taken in their own order along a curve, or across the
 // plot, each reach a little past all those before them, and every one would be kept.

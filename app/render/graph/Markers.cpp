@@ -2,10 +2,12 @@
 // of each marker shape, a marker drawn filled or hollow (one, or many at once), and the dash
 // pattern of a line style scaled by the line width.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "app/render/base/VectorThinning.hpp"
+#include "app/render/dense/CoveredMarks.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "core/model/TaskControl.hpp"
 
@@ -68,6 +70,18 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
     if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
         lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
         at = kept;
+    // Translucent hollow marks hidden whole by the white of later ones are left out: each of the
+    // others is then composited as itself, in order, however many there are.
+    const bool hollow = !plot.symbolFilled && !linesOnly;
+    if (const double grid = vectorThinningGrid(ctx);
+        hollow && color.a < 1 && at.size() >= DrawingContext::markDefinitionMinimum && std::isfinite(grid)) {
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const Point& p : at)
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        const double reach = plot.symbolSize + 2;
+        const Rect area{x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach};
+        if (CoveredMarks::shownHollow(plot, at, color.a, area, grid, kept)) at = kept;
+    }
     // Translucent marks of one colour (filled, or lines) on one cell are one mark in the alpha of
     // their layers; the sets of one alpha are each defined once, however small.
     LayeredMarks layered;

@@ -120,7 +120,8 @@ bool keepsEndsAndOrder(const std::vector<Point>& reduced, const std::vector<Poin
 // (values over three decades on a logarithmic Y axis), "gaps" (missing values, a stretch of
 // them), "masked" (masked rows), "sweeps" (X running over the same 200 values again and again),
 // "translucent" (a colour of alpha 0.5), "even" (bubbles all of one size), "unsized" (an empty
-// size column: every bubble the smallest); shapes combine, as in "sweeps gaps".
+// size column: every bubble the smallest), "hollow" (markers white inside their outline); shapes
+// combine, as in "sweeps gaps".
 struct DenseMarks {
     Graph graph = Graph::placeholder();
     Project project;
@@ -173,6 +174,7 @@ struct DenseMarks {
         plot.yColumnID = y;
         plot.kind = kind;
         plot.color = {0.2, 0.4, 0.8, parts.contains("translucent") ? 0.5 : 1};
+        plot.symbolFilled = !parts.contains("hollow");
         if (kind == PlotKind::scatter || kind == PlotKind::line) plot.errorColumnID = e, plot.xErrorColumnID = xe;
         if (kind == PlotKind::bubble) plot.sizeColumnID = size;
         graph.id = Uuid::random();
@@ -1447,6 +1449,9 @@ private slots:
         // 1,000 places, each under 20 translucent markers (and their error bars).
         QTest::newRow("translucent markers retraced") << "retraced translucent" << int(PlotKind::scatter) << 20000
                                                       << 1.5;
+        // The same hollow: those the white of later ones hides whole are left out.
+        QTest::newRow("translucent hollow markers retraced")
+            << "retraced translucent hollow" << int(PlotKind::scatter) << 20000 << 1.5;
     }
     void vectorExportsThinDenseMarks() {
         QFETCH(QString, shape);
