@@ -736,7 +736,7 @@ private slots:
             lines += occurrences(s.content, " l");
         }
         if (drawing < 4) QVERIFY2(lines > 59000, qPrintable(QString::number(lines)));
-        const PopplerPicture exactPicture = popplerPicture(cairos, 300), writtenPicture = popplerPicture(pdf, 300);
+        const ToolPicture exactPicture = popplerPicture(cairos, 300), writtenPicture = popplerPicture(pdf, 300);
         if (exactPicture.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
         QVERIFY2(!exactPicture.image.isNull(), qPrintable(exactPicture.failure));
         QVERIFY2(!writtenPicture.image.isNull(), qPrintable(writtenPicture.failure));
@@ -772,7 +772,7 @@ private slots:
         const std::string pdf = text(GraphExporter::pdfData(page, project));
         const std::string cairos = cairoWritten(page, project);
         QVERIFY(withoutCreationTime(pdf) != withoutCreationTime(cairos));
-        const PopplerPicture exactPicture = popplerPicture(cairos, 300), writtenPicture = popplerPicture(pdf, 300);
+        const ToolPicture exactPicture = popplerPicture(cairos, 300), writtenPicture = popplerPicture(pdf, 300);
         if (exactPicture.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
         QVERIFY2(!exactPicture.image.isNull(), qPrintable(exactPicture.failure));
         QVERIFY2(!writtenPicture.image.isNull(), qPrintable(writtenPicture.failure));

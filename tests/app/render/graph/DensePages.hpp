@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <limits>
 #include <numbers>
@@ -216,57 +217,51 @@ std::string svgOf(const Page& page, bool exact) {
     return context->document();
 }
 
-// A PDF as poppler draws it at `dpi`, on white. Where pdftoppm is not installed `absent` is set
-// and the comparison is skipped; where it fails or runs out of time the image is null and
-// `failure` says why, and the comparison fails.
-struct PopplerPicture {
+// A document as an outside program draws it into a PNG file: the picture, or `absent` set where
+// the program is not installed (the comparison is then skipped), or a null image and `failure`
+// saying why where it fails or runs out of time (the comparison then fails).
+struct ToolPicture {
     QImage image;
     bool absent = false;
     QString failure;
 };
 
-inline PopplerPicture popplerPicture(const std::string& pdf, double dpi) {
-    PopplerPicture picture;
+// `document` written as `name` into a fresh folder and drawn by `program`, given the arguments
+// `arguments` makes of the document's path and the folder's, into "page.png" there.
+inline ToolPicture toolPicture(const std::string& document, const QString& name, const QString& program,
+                               const std::function<QStringList(const QString&, const QString&)>& arguments) {
+    ToolPicture picture;
     QTemporaryDir dir;
-    QFile file(dir.filePath("page.pdf"));
-    const auto size = static_cast<qint64>(pdf.size());
-    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(pdf.data(), size) != size) {
-        picture.failure = "the page could not be written for pdftoppm";
+    QFile file(dir.filePath(name));
+    const auto size = static_cast<qint64>(document.size());
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(document.data(), size) != size) {
+        picture.failure = "the page could not be written for " + program;
         return picture;
     }
     file.close();
-    const ToolRun run = runOutsideTool("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile",
-                                                    dir.filePath("page.pdf"), dir.filePath("page")});
+    const ToolRun run = runOutsideTool(program, arguments(dir.filePath(name), dir.path()));
     picture.absent = run.absent;
     picture.failure = run.failure;
     if (run.succeeded()) {
         picture.image = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
-        if (picture.image.isNull()) picture.failure = "pdftoppm wrote no picture that reads";
+        if (picture.image.isNull()) picture.failure = program + " wrote no picture that reads";
     }
     return picture;
 }
 
-// An SVG document as librsvg draws it at `dpi`, on white, as popplerPicture draws a PDF.
-inline PopplerPicture rsvgPicture(const std::string& svg, double dpi) {
-    PopplerPicture picture;
-    QTemporaryDir dir;
-    QFile file(dir.filePath("page.svg"));
-    const auto size = static_cast<qint64>(svg.size());
-    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(svg.data(), size) != size) {
-        picture.failure = "the page could not be written for rsvg-convert";
-        return picture;
-    }
-    file.close();
-    const QString d = QString::number(dpi);
-    const ToolRun run = runOutsideTool("rsvg-convert", {"-d", d, "-p", d, "-b", "white", "-f", "png", "-o",
-                                                        dir.filePath("page.png"), dir.filePath("page.svg")});
-    picture.absent = run.absent;
-    picture.failure = run.failure;
-    if (run.succeeded()) {
-        picture.image = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
-        if (picture.image.isNull()) picture.failure = "rsvg-convert wrote no picture that reads";
-    }
-    return picture;
+// A PDF as poppler draws it at `dpi`, on white.
+inline ToolPicture popplerPicture(const std::string& pdf, double dpi) {
+    return toolPicture(pdf, "page.pdf", "pdftoppm", [dpi](const QString& in, const QString& folder) {
+        return QStringList{"-r", QString::number(dpi), "-png", "-singlefile", in, folder + "/page"};
+    });
+}
+
+// An SVG document as librsvg draws it at `dpi`, on white.
+inline ToolPicture rsvgPicture(const std::string& svg, double dpi) {
+    return toolPicture(svg, "page.svg", "rsvg-convert", [dpi](const QString& in, const QString& folder) {
+        const QString d = QString::number(dpi);
+        return QStringList{"-d", d, "-p", d, "-b", "white", "-f", "png", "-o", folder + "/page.png", in};
+    });
 }
 
 // How dark a picture is on average, 0 (white) to 1 (black): the mean of its channels' darkness,
@@ -292,10 +287,10 @@ inline void verifyThinnedLikeExact(const std::string& exactPDF, const std::strin
              qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedPDF.size()).arg(exactPDF.size())));
     QVERIFY2(double(thinnedSVG) * smaller < double(exactSVG),
              qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedSVG).arg(exactSVG)));
-    const PopplerPicture exact = popplerPicture(exactPDF, 1200);
+    const ToolPicture exact = popplerPicture(exactPDF, 1200);
     if (exact.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
     QVERIFY2(!exact.image.isNull(), qPrintable(exact.failure));
-    const PopplerPicture thinned = popplerPicture(thinnedPDF, 1200);
+    const ToolPicture thinned = popplerPicture(thinnedPDF, 1200);
     QVERIFY2(!thinned.image.isNull(), qPrintable(thinned.failure));
     const QImage &a = exact.image, &b = thinned.image;
     QCOMPARE(b.size(), a.size());

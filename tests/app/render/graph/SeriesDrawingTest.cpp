@@ -1602,10 +1602,10 @@ private slots:
         const std::vector<std::uint8_t> svg = GraphExporter::fileData(exported, page.project, ExportFormat::svg, 300);
         QImage bitmap;
         QVERIFY(bitmap.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
-        const PopplerPicture poppler = popplerPicture(std::string(pdf.begin(), pdf.end()), 300);
+        const ToolPicture poppler = popplerPicture(std::string(pdf.begin(), pdf.end()), 300);
         if (poppler.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
         QVERIFY2(!poppler.image.isNull(), qPrintable(poppler.failure));
-        const PopplerPicture librsvg = rsvgPicture(std::string(svg.begin(), svg.end()), 300);
+        const ToolPicture librsvg = rsvgPicture(std::string(svg.begin(), svg.end()), 300);
         QVERIFY2(!librsvg.image.isNull(), qPrintable(librsvg.failure));
         const double dark = meanDarkness(bitmap), fromPDF = meanDarkness(poppler.image),
                      fromSVG = meanDarkness(librsvg.image);
