@@ -210,11 +210,16 @@ bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod
     const double period = std::isfinite(dashPeriod) && dashPeriod > 0 ? dashPeriod : 0;
     // Segment k runs from point k to point k + 1.
     std::vector<char> shows(n - 1);
-    std::size_t first = n, last = 0;
+    std::size_t first = n, last = 0, hidden = 0;
     for (std::size_t k = 0; k + 1 < n; ++k) {
         shows[k] = meets(points[k], points[k + 1], area);
-        if (shows[k]) first = std::min(first, k), last = k;
+        if (shows[k])
+            first = std::min(first, k), last = k;
+        else
+            ++hidden;
     }
+    // Everything shows: the polyline stays as it is.
+    if (hidden == 0) return false;
     if (first == n) {
         out.clear();
         return true;

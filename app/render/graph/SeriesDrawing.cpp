@@ -289,10 +289,12 @@ double markerReach(const PlotSpec& plot) {
 std::span<const Point> marksShown(std::span<const Point> points, const DrawingContext& ctx, const Rect& window,
                                   double reach, std::vector<Point>& kept) {
     if (!cutsToWindow(ctx)) return points;
-    kept.clear();
-    for (const Point& p : points)
-        if (WindowClip::meets(p, reach, window)) kept.push_back(p);
-    if (kept.size() == points.size()) return points;
+    const auto first = std::find_if(points.begin(), points.end(),
+                                    [&](const Point& p) { return !WindowClip::meets(p, reach, window); });
+    if (first == points.end()) return points;
+    kept.assign(points.begin(), first);
+    for (auto it = first; it != points.end(); ++it)
+        if (WindowClip::meets(*it, reach, window)) kept.push_back(*it);
     return kept;
 }
 
@@ -1133,14 +1135,23 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& all, cons
     // On vector output, the bubbles that stay outside the plot's clip are left out first, and the
     // rest drawn as the bubbles of the page.
     PagePoints shown;
+    bool cut = false;
     if (cutsToWindow(ctx)) {
         const Rect clip = plotRect.insetBy(-1, -1);
         const std::size_t count = std::min(all.points.size(), all.indices.size());
-        for (std::size_t k = 0; k < count; ++k)
-            if (WindowClip::meets(all.points[k], diameterOf(sizeOfRow(all.indices[k])) / 2 + lineWidth, clip))
-                shown.points.push_back(all.points[k]), shown.indices.push_back(all.indices[k]);
+        auto showsAt = [&](std::size_t k) {
+            return WindowClip::meets(all.points[k], diameterOf(sizeOfRow(all.indices[k])) / 2 + lineWidth, clip);
+        };
+        std::size_t first = 0;
+        while (first < count && showsAt(first)) ++first;
+        cut = first < count;
+        if (cut) {
+            shown.points.assign(all.points.begin(), all.points.begin() + static_cast<std::ptrdiff_t>(first));
+            shown.indices.assign(all.indices.begin(), all.indices.begin() + static_cast<std::ptrdiff_t>(first));
+            for (std::size_t k = first; k < count; ++k)
+                if (showsAt(k)) shown.points.push_back(all.points[k]), shown.indices.push_back(all.indices[k]);
+        }
     }
-    const bool cut = cutsToWindow(ctx) && shown.points.size() < all.points.size();
     const PagePoints& page = cut ? shown : all;
     const std::size_t n = page.points.size();
     auto sizeAt = [&](std::size_t k) { return sizeOfRow(page.indices[k]); };
