@@ -172,8 +172,12 @@ public:
         return true;
     }
 
-    // The covered region as pieces each shorter than `longest`, in page coordinates.
-    void pieces(double longest, std::vector<std::array<Point, 2>>& out) const {
+    std::size_t runs() const { return runs_.size(); }
+
+    // The covered region as pieces each shorter than `longest`, in page coordinates, less those
+    // that `other`'s cover holds whole (its own pieces paint them).
+    void pieces(double longest, const Frame* other, std::vector<std::array<Point, 2>>& out) const {
+        const double half = block_ / 2;
         for (std::ptrdiff_t i = 0; i < blocks_; ++i) {
             const double u = u0_ + (static_cast<double>(i) + 0.5) * block_;
             for (std::size_t k = firstRun_[static_cast<std::size_t>(i)]; k < firstRun_[static_cast<std::size_t>(i + 1)];
@@ -182,7 +186,9 @@ public:
                 const double count = std::ceil((to - from) / longest);
                 for (double j = 0; j < count; ++j) {
                     const double a = from + (to - from) * (j / count), b = from + (to - from) * ((j + 1) / count);
-                    out.push_back({outOf({u, a}), outOf({u, b})});
+                    const std::array<Point, 2> piece{outOf({u, a}), outOf({u, b})};
+                    if (!other || !other->covers(other->into(piece[0]), other->into(piece[1]), half))
+                        out.push_back(piece);
                 }
             }
         }
@@ -349,8 +355,12 @@ bool reduce(std::span<const std::array<Point, 2>> segments, double width, Dash d
     // Shorter than the dash's stroke by a margin, so that written to a few decimals each piece
     // still falls within it.
     const double longest = 0.98 * dash.on;
-    for (const auto& frame : frames)
-        if (frame) frame->pieces(longest, reduced.solid);
+    // Where both frames have a cover (steep and flat segments crossing one region), the one of
+    // fewer runs is written whole and the other only where the first does not reach.
+    const std::size_t whole = frames[0] && frames[1] && frames[1]->runs() < frames[0]->runs() ? 1 : 0;
+    const Frame* first = frames[whole] ? &*frames[whole] : nullptr;
+    if (first) first->pieces(longest, nullptr, reduced.solid);
+    if (frames[1 - whole]) frames[1 - whole]->pieces(longest, first, reduced.solid);
     // Counted in dashes, which is what printing a stroke costs: where the pieces and parts come
     // to as many as the segments that do not repeat one another, those are written instead.
     auto dashes = [period](const std::array<Point, 2>& s) {

@@ -10,15 +10,17 @@
 // dash covers it across the block's whole width, so the covered region lies inside what the
 // segments paint. It is written as short solid pieces, one a block and run of covered rows, each
 // shorter than the dash's first stroke: the same stroke with the same dash paints every such piece
-// whole, exactly its block's width with butt caps. A segment whose stroke (gaps counted as painted)
-// lies wholly inside the covered region, or beyond the window that is seen, is left out: it would
-// paint only what the pieces paint. A segment repeating one kept already is left out too: its
-// dashes fall on the same places. Of the others, the dashes inside the covered region are left out
-// the same way, and each run of the rest is written as a subpath from the start of its first dash
-// (a whole number of dash periods from the segment's start, so the pattern starts there as it did)
-// to the end of its last: it dashes exactly as the segment did there. Thus the union is the same set as before; pieces
-// abutting or overlapping segments are parts of one path, so no seam of anti-aliasing opens between them. Merging
-// segments instead (say, those that share a printer column) would move their dashes.
+// whole, exactly its block's width with butt caps. (Steep and flat segments have blocks of their
+// own; where both cover one region, the pieces of one are left out there.) A segment whose stroke
+// (gaps counted as painted) lies wholly inside the covered region, or beyond the window that is
+// seen, is left out: it would paint only what the pieces paint. A segment repeating one kept
+// already is left out too: its dashes fall on the same places. Of the others, the dashes inside the
+// covered region are left out the same way, and each run of the rest is written as a subpath from
+// the start of its first dash (a whole number of dash periods from the segment's start, so the
+// pattern starts there as it did) to the end of its last: it dashes exactly as the segment did
+// there. Thus the union is the same set as before; pieces abutting or overlapping segments are
+// parts of one path, so no seam of anti-aliasing opens between them. Merging segments instead (say,
+// those that share a printer column) would move their dashes.
 #pragma once
 
 #include <array>

@@ -1391,6 +1391,22 @@ private slots:
         // Segments no more than the printer has columns across the window are left as they are.
         segments.resize(1000);
         QVERIFY(!ConnectorCover::reduce(segments, 0.7, {3, 2}, grid, window, out));
+
+        // Flat and steep segments each covering the whole window (as connectors do where a zoom
+        // stretches Y): it is written once, not once for each.
+        std::uniform_real_distribution<double> across(0, 80), down(0, 100);
+        std::normal_distribution<double> wobble(0, 3);
+        std::vector<std::array<Point, 2>> crossing;
+        for (int k = 0; k < 8000; ++k) {
+            const double x = across(random), y = down(random);
+            crossing.push_back({Point{x + 10, y + wobble(random)}, Point{x - 10, y + wobble(random)}});
+            crossing.push_back({Point{x + wobble(random), y + 10}, Point{x + wobble(random), y - 10}});
+        }
+        QVERIFY(ConnectorCover::reduce(crossing, 0.7, {3, 2}, grid, window, out));
+        // One cover of the window is some 3,900 pieces 0.7 wide and under 3 long, more where it
+        // has holes; two covers (as written before) came to 9,000.
+        const double once = 80 * 100 / (0.7 * 2.94);
+        QVERIFY2(out.solid.size() < 1.8 * once, qPrintable(QString("%1 pieces").arg(out.solid.size())));
     }
 
     // Dense bars and pie slices on vector output are a few fills, not a fill and an outline per
