@@ -749,7 +749,9 @@ struct Darkness {
 
 Darkness darknessOf(const Document& d, double dpi) {
     Darkness out;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumetrax-darkness-bench";
+    // A folder of this process's own: another run beside it cleans up only its own.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lumetrax-darkness-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const ExportPage page = ExportPage::graph(d.graph);
     const std::vector<std::uint8_t> png = GraphExporter::fileData(page, d.project, ExportFormat::png, dpi);
