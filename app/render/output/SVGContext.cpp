@@ -576,7 +576,8 @@ void SVGContext::paintAttributes(std::string& element, bool fill, bool stroke, c
         }
         if (state_.join == LineJoin::round) attribute(element, "stroke-linejoin", "round");
         if (state_.join == LineJoin::bevel) attribute(element, "stroke-linejoin", "bevel");
-        if (state_.join == LineJoin::miter && painting.miterLimit) attribute(element, "stroke-miterlimit", num(miterLimit));
+        if (state_.join == LineJoin::miter && painting.miterLimit)
+            attribute(element, "stroke-miterlimit", num(miterLimit));
         if (state_.cap == LineCap::round) attribute(element, "stroke-linecap", "round");
         if (state_.cap == LineCap::square) attribute(element, "stroke-linecap", "square");
     }
