@@ -355,12 +355,11 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     l.xRow.depth = l.xLabelH;
     l.topRow.reset();
     l.xRowSpan.reset();
-    std::vector<Text> names;
-    if (bottomNames)
-        names = l.xLabels;
-    else if (topNames)
-        for (const std::string& label : axes.x.labels) names.push_back(tickLabel(label));
-    NameRows rows(*this, axes, names, l.tickFont, clearance, l.xLabelH, bottomNames, topNames, service);
+    std::vector<Text> topOnly;
+    if (!bottomNames && topNames)
+        for (const std::string& label : axes.x.labels) topOnly.push_back(tickLabel(label));
+    NameRows rows(*this, axes, bottomNames ? l.xLabels : topOnly, l.tickFont, clearance, l.xLabelH, bottomNames,
+                  topNames, service);
     NameRows::Stand stand;
     const double baseTop = l.top;
     // Where the names stand on a plot rectangle, with the bottom (and top) margins that hold them.

@@ -57,7 +57,9 @@ bool apart(std::span<const std::optional<Rect>> boxes, const LabelThinning& thin
     }
     const Point along{shown.back().midX() - shown.front().midX(), shown.back().midY() - shown.front().midY()};
     auto key = [&](const Rect& r) { return r.midX() * along.x + r.midY() * along.y; };
-    std::sort(shown.begin(), shown.end(), [&](const Rect& a, const Rect& b) { return key(a) < key(b); });
+    // The labels of an axis mostly come in its order already.
+    auto before = [&](const Rect& a, const Rect& b) { return key(a) < key(b); };
+    if (!std::is_sorted(shown.begin(), shown.end(), before)) std::sort(shown.begin(), shown.end(), before);
     for (std::size_t i = 1; i < shown.size(); ++i)
         if (meet(shown[i - 1], shown[i], clearance)) return false;
     return true;
