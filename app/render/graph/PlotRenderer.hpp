@@ -28,6 +28,7 @@ namespace lumetrax {
 
 enum class Lang;
 struct HitMap;
+struct TickLabelRow;
 struct PassMemo;
 struct Scatter3DData;
 
@@ -307,8 +308,10 @@ public:
     // The page title centred over the plot, with its rectangle in the hit map.
     void drawPageTitle(Pass& pass, DrawingContext& ctx) const;
     // A second X scale along the top edge of the plot, in the unit the transform converts to.
+    // `names`: how the category names it repeats stand (none: labels of numbers, thinned here).
     void drawTopAxis(AxisTransform transform, const StyledText& title, const ResolvedAxis& ax, const Mapper& mx,
-                     const Rect& plot, double tickLen, double gap, const Font& font, DrawingContext& ctx) const;
+                     const Rect& plot, double tickLen, double gap, const Font& font, DrawingContext& ctx,
+                     const TickLabelRow* names = nullptr) const;
     // Each inset graph drawn by a nested renderer into its part of the plot rectangle; a side
     // beyond the bound of the page (the plot's own size when none is given) drawn at that bound.
     void drawInsets(const Rect& plot, DrawingContext& ctx, Size page = {}) const;
