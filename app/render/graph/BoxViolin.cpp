@@ -251,8 +251,10 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         return xc;
     };
     constexpr double pointDiameter = 3.2, pointAlpha = 0.6;
-    // Vector output leaves out the points and outliers that stay outside the clip.
-    const bool cuts = cutsToWindow(ctx);
+    // Outliers are rings 5 points across, stroked `lineWidth` wide.
+    const double outlierReach = 2.5 + lineWidth / 2;
+    // The points and outliers that stay outside the clip are left out.
+    const bool cuts = cutsSeriesToWindow(ctx);
     auto pointsOf = [&](std::size_t k, double x) {
         std::vector<Point> at;
         const std::vector<double>& data = boxes[k].data;
@@ -313,7 +315,7 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         std::vector<Point> at;
         for (double value : st.outliers)
             if (const std::optional<double> y = my.map(value))
-                if (!cuts || WindowClip::meets({x, *y}, 5 + lineWidth, clip)) at.push_back({x, *y});
+                if (!cuts || WindowClip::meets({x, *y}, outlierReach, clip)) at.push_back({x, *y});
         // On vector output, of many opaque rings only the last on each printer grid cell.
         if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
             lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
@@ -410,8 +412,8 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
         return right.size() >= 2;
     };
     constexpr double pointDiameter = 2.8, pointAlpha = 0.6;
-    // Vector output leaves out the points that stay outside the clip.
-    const bool cuts = cutsToWindow(ctx);
+    // The points that stay outside the clip are left out.
+    const bool cuts = cutsSeriesToWindow(ctx);
     auto pointsOf = [&](std::size_t k, double x) {
         // The jitter counts the finite values only.
         std::vector<Point> at;

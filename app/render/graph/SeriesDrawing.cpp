@@ -217,12 +217,12 @@ BubbleBuffer<std::size_t> bubbleStampingOrder(const BubbleBuffer<double>& diamet
     return order;
 }
 
-// What vector output cuts a stroked curve to before it thins it (WindowClip): the window grown by
-// what the stroke reaches past its path, and the period of its dashes (0 for a solid line).
+// Where an output cuts a stroked curve before it thins it (WindowClip): the window grown by what
+// the stroke reaches past its path, and the period of its dashes (0 for a solid line).
 struct Cut {
     Rect area;
     double period = 0;
-    std::vector<Point> kept;
+    WindowClip::Pieces kept;
 };
 
 // The length after which a dash pattern repeats (an odd count of lengths goes round twice).
@@ -235,24 +235,27 @@ double dashPeriod(const std::vector<double>& dash) {
 // The cut of a curve stroked `width` wide with `dash` through `window`, where the output cuts to
 // it; none elsewhere.
 std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double width, const std::vector<double>& dash) {
-    if (!cutsToWindow(ctx)) return std::nullopt;
+    if (!cutsSeriesToWindow(ctx)) return std::nullopt;
     // Round, square and butt caps and round joins reach no further than the width.
     const double reach = (std::isfinite(width) ? std::abs(width) : 0) + 0.5;
     return Cut{window.insetBy(-reach, -reach), dashPeriod(dash), {}};
 }
 
-// Adds a run of a curve to `out`, cut to what shows where `cut` is given and then thinned where
-// it is denser than the output can show.
+// Adds a run of a curve to `out`, cut at the window where `cut` is given (into pieces, each of
+// its own) and then thinned where it is denser than the output can show.
 void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out,
             Cut* cut = nullptr) {
+    auto add = [&](std::span<const Point> line) {
+        if (PolylineReduction::reduce(line, resolution, scratch))
+            out.add(scratch);
+        else
+            out.add(line);
+    };
     if (cut && WindowClip::polyline(run, cut->area, cut->period, cut->kept)) {
-        if (cut->kept.size() < 2) return;
-        run = cut->kept;
+        for (std::size_t k = 0; k < cut->kept.size(); ++k) add(cut->kept[k]);
+        return;
     }
-    if (PolylineReduction::reduce(run, resolution, scratch))
-        out.add(scratch);
-    else
-        out.add(run);
+    add(run);
 }
 
 // The runs of a curve, cut and thinned. On axes without a break they are the stretches of
@@ -278,17 +281,11 @@ Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const M
     return out;
 }
 
-// How far a plot's marker reaches from its point, its outline's mitred corners included.
-double markerReach(const PlotSpec& plot) {
-    const double size = std::isfinite(plot.symbolSize) ? std::abs(plot.symbolSize) : 0;
-    return size + 2 * std::max(0.12 * size, 0.6) + 1;
-}
-
 // Of marks reaching `reach` about their points, those that can show through `window` where the
 // output cuts to it; all of them elsewhere, and where all can show.
 std::span<const Point> marksShown(std::span<const Point> points, const DrawingContext& ctx, const Rect& window,
                                   double reach, std::vector<Point>& kept) {
-    if (!cutsToWindow(ctx)) return points;
+    if (!cutsSeriesToWindow(ctx)) return points;
     const auto first = std::find_if(points.begin(), points.end(),
                                     [&](const Point& p) { return !WindowClip::meets(p, reach, window); });
     if (first == points.end()) return points;
@@ -503,14 +500,14 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.strokePath();
                 ctx.restoreGState();
                 if (kind == PlotKind::lineSymbol)
-                    drawSymbols(spec, marksShown(points, ctx, window, markerReach(spec), scratch), color, ctx);
+                    drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
                 break;
             }
             case PlotKind::scatter:
                 if (spec.pointLabels.value_or(false))
                     drawValueLabels(p, page, plotRect, std::abs(pass.axes.x.hi - pass.axes.x.lo), l.tickFont, ctx);
                 else
-                    drawSymbols(spec, marksShown(points, ctx, window, markerReach(spec), scratch), color, ctx);
+                    drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
                 break;
             case PlotKind::column:
             case PlotKind::stackedColumn: {
@@ -589,9 +586,9 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const double outlineGrid = outlineDash.empty() ? edgeGrid : resolution;
                 ctx.saveGState();
                 ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
-                // On vector output the fill is cut to the window first (its anti-aliased cut edges
-                // lie outside the clip), and so is the outline, stroked no wider than it reaches.
-                const bool cuts = cutsToWindow(ctx);
+                // The fill is cut to the window first (its anti-aliased cut edges lie outside the
+                // clip), and so is the outline, at the window grown by what its stroke reaches.
+                const bool cuts = cutsSeriesToWindow(ctx);
                 std::vector<Point> cutFill;
                 std::optional<Cut> cutOutline = cutFor(ctx, window, spec.lineWidth, outlineDash);
                 // A polygon of very many edges (a curve crossing the plot again and again) is filled
@@ -666,28 +663,32 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 // extent; they are stroked as one path, so what the others overlap is painted once.
                 // Vector output cuts them so per column of the printer's grid.
                 const double stickGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
-                // On vector output, sticks that stay outside the window are left out first, and
-                // the others end where they leave it (with their butt caps, beyond what is seen).
+                // Sticks that stay outside the window are left out first, and the others cut
+                // where they cross its edge, grown by what their butt ends reach: at both ends,
+                // the baseline lying beyond it as well where Y is zoomed.
                 std::vector<Point> shown;
                 const std::vector<Point>* tips = &points;
-                if (cutsToWindow(ctx)) {
+                double foot = base;
+                if (cutsSeriesToWindow(ctx)) {
                     const double reach = (std::isfinite(spec.lineWidth) ? std::abs(spec.lineWidth) : 0) + 0.5;
                     const Rect area = window.insetBy(-reach, -reach);
+                    const double lowest = area.minY(), highest = area.maxY();
                     bool cut = false;
                     for (const Point& at : points) {
                         if (!WindowClip::meets({at.x, base}, at, area)) {
                             cut = true;
                             continue;
                         }
-                        const Point tip{at.x, std::clamp(at.y, area.minY(), area.maxY())};
+                        const Point tip{at.x, std::clamp(at.y, lowest, highest)};
                         cut = cut || tip.y != at.y;
                         shown.push_back(tip);
                     }
                     if (cut) tips = &shown;
+                    if (std::isfinite(base)) foot = std::clamp(base, lowest, highest);
                 }
-                const std::vector<Point>& drawn = thinSticks(*tips, base, stickGrid, window, scratch) ? scratch : *tips;
+                const std::vector<Point>& drawn = thinSticks(*tips, foot, stickGrid, window, scratch) ? scratch : *tips;
                 for (const Point& at : drawn) {
-                    ctx.move({at.x, base});
+                    ctx.move({at.x, foot});
                     ctx.addLine(at);
                 }
                 ctx.strokePath();
@@ -728,14 +729,15 @@ void PlotRenderer::drawMaskedRings(const PlotSpec& spec, const Mapper& mx, const
     ctx.setStrokeColor(maskRed);
     ctx.setLineWidth(1);
     const double r = std::max(2.5, 0.6 * spec.symbolSize);
-    // Vector output leaves out the rings that stay outside the window.
-    const bool cuts = cutsToWindow(ctx);
+    // The rings that stay outside the window are left out.
+    const bool cuts = cutsSeriesToWindow(ctx);
     Path::Builder rings;
     const std::size_t n = std::min(masked.x.size(), masked.y.size());
     for (std::size_t i = 0; i < n; ++i) {
         const std::optional<double> u = mx.map(masked.x[i]);
         const std::optional<double> v = my.map(masked.y[i]);
-        if (u && v && (!cuts || WindowClip::meets({*u, *v}, r + 1, window))) rings.addEllipse({*u - r, *v - r, 2 * r, 2 * r});
+        if (u && v && (!cuts || WindowClip::meets({*u, *v}, r + 0.5, window)))
+            rings.addEllipse({*u - r, *v - r, 2 * r, 2 * r});
     }
     ctx.addPath(rings.build());
     ctx.strokePath();
@@ -793,8 +795,9 @@ void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page,
     // measurement; the decimals follow the axis span, so a plot has a few thousand distinct texts
     // at most, whatever its number of points.
     std::vector<Point> shownMarks;
-    drawSymbols(spec, marksShown(points, ctx, plotRect.insetBy(-2, -2), markerReach(spec) + markerShift, shownMarks),
-                color, ctx, {0, sign * markerShift});
+    drawSymbols(
+        spec, marksShown(points, ctx, plotRect.insetBy(-2, -2), symbolReach(spec) + std::abs(markerShift), shownMarks),
+        color, ctx, {0, sign * markerShift});
 
     ValueLabels::Crowd crowd(plotRect, firstSize, sign, offset);
     const Rect visible = plotRect.insetBy(-1, -1);
@@ -1132,11 +1135,11 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& all, cons
     constexpr double fillAlpha = 0.45, lineWidth = 0.6;
     auto sizeOfRow = [&](std::size_t row) { return row < sizes.size() ? sizes[row] : 0.0; };
     auto diameterOf = [&](double size) { return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size / largest)); };
-    // On vector output, the bubbles that stay outside the plot's clip are left out first, and the
-    // rest drawn as the bubbles of the page.
+    // The bubbles that stay outside the plot's clip are left out first, and the rest drawn as the
+    // bubbles of the page.
     PagePoints shown;
     bool cut = false;
-    if (cutsToWindow(ctx)) {
+    if (cutsSeriesToWindow(ctx)) {
         const Rect clip = plotRect.insetBy(-1, -1);
         const std::size_t count = std::min(all.points.size(), all.indices.size());
         auto showsAt = [&](std::size_t k) {
