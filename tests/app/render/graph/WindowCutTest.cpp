@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/render/dense/WindowClip.hpp"
+#include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/DensePages.hpp"
 #include "app/render/graph/PageFixtures.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
@@ -183,6 +184,7 @@ DensePage zoomedPage(DensePage page, const QString& axis, double lo, double hi) 
     a.autoScale = false;
     a.min = lo;
     a.max = hi;
+    page.project.graphs = {page.graph};
     return page;
 }
 
@@ -268,8 +270,13 @@ private slots:
             crossing += WindowClip::meets(points[k], points[k + 1], area);
         QVERIFY(crossing > rows / 3);
 
+        // As the exporter writes them (a stroke of many dashes written by it, not worked out by cairo).
+        auto exported = [](const DensePage& page) {
+            const std::vector<std::uint8_t> bytes = GraphExporter::pdfData(ExportPage::graph(page.graph), page.project);
+            return std::string(bytes.begin(), bytes.end());
+        };
         const std::string svg = svgOf(zoomed, false), wholeSVG = svgOf(whole, false);
-        const std::string pdf = pdfOf(zoomed, false), wholePDF = pdfOf(whole, false);
+        const std::string pdf = exported(zoomed), wholePDF = exported(whole);
         const double stroked = strokedLengthOfSVG(svg);
         const double most = static_cast<double>(crossing) * (std::hypot(area.width, area.height) + period);
         QVERIFY2(stroked <= most, qPrintable(QString("%1 points of stroke, %2 at most").arg(stroked).arg(most)));
