@@ -241,24 +241,22 @@ std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double 
     return Cut{window.insetBy(-reach, -reach), dashPeriod(dash), {}};
 }
 
-// Adds a run of a curve to `out`, cut at the window where `cut` is given (into pieces, each of
-// its own) and then thinned where it is denser than the output can show.
+// Adds a run of a curve to `out`, thinned where it is denser than the output can show and then
+// cut at the window where `cut` is given (into pieces, each a polyline of its own). Thinned first,
+// a curve that runs in and out of the window at every row (noise about a zoomed level) comes as a
+// few pieces per column of the grid, not a piece per row; the thinned curve covers what the curve
+// does, so its pieces through the window do too.
 void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out,
             Cut* cut = nullptr) {
-    auto add = [&](std::span<const Point> line) {
-        if (PolylineReduction::reduce(line, resolution, scratch))
-            out.add(scratch);
-        else
-            out.add(line);
-    };
+    if (PolylineReduction::reduce(run, resolution, scratch)) run = scratch;
     if (cut && WindowClip::polyline(run, cut->area, cut->period, cut->kept)) {
-        for (std::size_t k = 0; k < cut->kept.size(); ++k) add(cut->kept[k]);
+        for (std::size_t k = 0; k < cut->kept.size(); ++k) out.add(cut->kept[k]);
         return;
     }
-    add(run);
+    out.add(run);
 }
 
-// The runs of a curve, cut and thinned. On axes without a break they are the stretches of
+// The runs of a curve, thinned and cut. On axes without a break they are the stretches of
 // consecutive data rows among the page points (a row that is missing or cannot be mapped ends a
 // run), which is what lineRuns gives on such axes, without mapping every value a second time.
 Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const Mapper& mx, const Mapper& my,
