@@ -713,21 +713,17 @@ void CairoContext::endRun() {
                                 d.mode == PathDrawingMode::eoFillStroke;
             const bool evenOdd = d.mode == PathDrawingMode::eoFill || d.mode == PathDrawingMode::eoFillStroke;
             using P = DensePDFPaths::Painting;
-            auto channels = [](const Color& c) {
-                return std::array<double, 4>{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
-            };
+            auto channels = [](const Color& c) { return std::array<double, 4>{channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; };
             if (fill) {
                 const auto c = channels(d.fill);
-                run.paintings.push_back(
-                    {evenOdd ? P::evenOddFill : P::fill, c[0], c[1], c[2], c[3], 0, d.first, d.count});
+                run.paintings.push_back({evenOdd ? P::evenOddFill : P::fill, c[0], c[1], c[2], c[3], 0, d.first, d.count});
             }
             if (stroke) {
                 const auto c = channels(d.stroke);
                 run.paintings.push_back({P::stroke, c[0], c[1], c[2], c[3], d.width, d.first, d.count});
             }
         }
-        if (run.paintings.size() >= DensePDFPaths::fewestPaintings ||
-            run.points.size() >= DensePDFPaths::fewestPoints) {
+        if (run.paintings.size() >= DensePDFPaths::fewestPaintings || run.points.size() >= DensePDFPaths::fewestPoints) {
             // The path being built meanwhile is kept aside.
             cairo_matrix_t ctm;
             cairo_get_matrix(cr_, &ctm);
