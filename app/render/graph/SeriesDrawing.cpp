@@ -671,17 +671,17 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     const double reach = (std::isfinite(spec.lineWidth) ? std::abs(spec.lineWidth) : 0) + 0.5;
                     const Rect area = window.insetBy(-reach, -reach);
                     const double lowest = area.minY(), highest = area.maxY();
-                    bool cut = false;
-                    for (const Point& at : points) {
-                        if (!WindowClip::meets({at.x, base}, at, area)) {
-                            cut = true;
-                            continue;
-                        }
-                        const Point tip{at.x, std::clamp(at.y, lowest, highest)};
-                        cut = cut || tip.y != at.y;
-                        shown.push_back(tip);
+                    auto kept = [&](Point at) { return WindowClip::meets({at.x, base}, at, area); };
+                    auto cutAt = [&](Point at) { return Point{at.x, std::clamp(at.y, lowest, highest)}; };
+                    // Where every stick lies within, nothing is made anew.
+                    const auto first = std::find_if(points.begin(), points.end(),
+                                                    [&](const Point& at) { return !kept(at) || cutAt(at) != at; });
+                    if (first != points.end()) {
+                        shown.assign(points.begin(), first);
+                        for (auto it = first; it != points.end(); ++it)
+                            if (kept(*it)) shown.push_back(cutAt(*it));
+                        tips = &shown;
                     }
-                    if (cut) tips = &shown;
                     if (std::isfinite(base)) foot = std::clamp(base, lowest, highest);
                 }
                 const std::vector<Point>& drawn = thinSticks(*tips, foot, stickGrid, window, scratch) ? scratch : *tips;

@@ -245,6 +245,28 @@ private slots:
         }
     }
 
+    // A box and a violin with their points, Y zoomed to a fifth of their spread: the whiskers,
+    // the box and the violin's outline end where they leave the plot (their ends are rows'
+    // values, hundreds of points out), in both files.
+    void zoomedBoxesWriteNoHiddenRow_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("box") << int(PlotKind::box);
+        QTest::newRow("violin") << int(PlotKind::violin);
+    }
+    void zoomedBoxesWriteNoHiddenRow() {
+        QFETCH(int, kind);
+        const DensePage page = zoomedPage(DensePage("noise", static_cast<PlotKind>(kind), 3000), "y", -0.3, 0.3);
+        const Rect plot = plotAreaOf(page);
+        // The violin's inner bar is 0.08 of its width across, 7 points here.
+        const double reach = 1 + 7 + 1 + 0.01;
+        const std::string svg = svgOf(page, false), pdf = pdfOf(page, false);
+        QVERIFY2(farthestOutside(seriesPointsOfSVG(svg), plot) <= reach,
+                 qPrintable(QString("SVG: %1 outside").arg(farthestOutside(seriesPointsOfSVG(svg), plot))));
+        QVERIFY2(farthestOutside(seriesPointsOfPDF(pdf, page.size().height), plot) <= reach,
+                 qPrintable(QString("PDF: %1 outside").arg(farthestOutside(seriesPointsOfPDF(pdf, page.size().height), plot))));
+        QVERIFY(farthestOutside(seriesPointsOfSVG(svgOf(page, true)), plot) > 100);
+    }
+
     // A dash-dot line of 10^4 rows in random X order zoomed to a twentieth of X: half its
     // segments cross the window, each as long as twenty windows. Written, each is stroked across
     // the window and a lead-in of under a period, no farther: no more than the window's diagonal
@@ -392,7 +414,8 @@ private slots:
     // Zoomed pages drawn on a bitmap, cut at the window, look as the exact ones do, and what
     // reaches the bitmap lies within the window grown by the stroke's reach (and a dash period):
     // a dash-dot line in random X order and a line of spikes zoomed, an area running off the
-    // top and bottom, sticks standing on a baseline far below, markers on a line, masked rings.
+    // top and bottom, sticks standing on a baseline far below, markers on a line, masked rings,
+    // a box and a violin with their points whose whiskers and outline run far off.
     void zoomedBitmapsLikeExact_data() {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<int>("kind");
@@ -418,6 +441,11 @@ private slots:
         QTest::newRow("line and markers")
             << "noise" << int(PlotKind::lineSymbol) << 20000 << solid << "x" << 45.0 << 50.0 << 2.8;
         QTest::newRow("masked rings") << "masked" << line << 50000 << solid << "x" << 45.0 << 50.0 << 3.5;
+        // A violin's inner bar is 0.08 of its width across (7 points here), the box's mean and the
+        // violin's median marks reach 2.9.
+        QTest::newRow("box and points") << "noise" << int(PlotKind::box) << 3000 << solid << "y" << -0.3 << 0.3 << 3.0;
+        QTest::newRow("violin and points") << "noise" << int(PlotKind::violin) << 3000 << solid << "y" << -0.3 << 0.3
+                                           << 8.0;
     }
     void zoomedBitmapsLikeExact() {
         QFETCH(QString, shape);
@@ -458,6 +486,9 @@ private slots:
                 const Rect r = bounds(p->path);
                 points.push_back({r.minX(), r.minY()}), points.push_back({r.maxX(), r.maxY()});
             }
+            auto corners = [&](const Rect& r) { points.push_back({r.minX(), r.minY()}), points.push_back({r.maxX(), r.maxY()}); };
+            if (const auto* f = std::get_if<RecordingContext::Fill>(&call)) corners(f->rect);
+            if (const auto* r = std::get_if<RecordingContext::Stroke>(&call)) corners(r->rect);
         }
         QVERIFY(!points.empty());
         double period = 0;
