@@ -260,10 +260,10 @@ private slots:
         // The violin's inner bar is 0.08 of its width across, 7 points here.
         const double reach = 1 + 7 + 1 + 0.01;
         const std::string svg = svgOf(page, false), pdf = pdfOf(page, false);
-        QVERIFY2(farthestOutside(seriesPointsOfSVG(svg), plot) <= reach,
-                 qPrintable(QString("SVG: %1 outside").arg(farthestOutside(seriesPointsOfSVG(svg), plot))));
-        QVERIFY2(farthestOutside(seriesPointsOfPDF(pdf, page.size().height), plot) <= reach,
-                 qPrintable(QString("PDF: %1 outside").arg(farthestOutside(seriesPointsOfPDF(pdf, page.size().height), plot))));
+        const double inSVG = farthestOutside(seriesPointsOfSVG(svg), plot),
+                     inPDF = farthestOutside(seriesPointsOfPDF(pdf, page.size().height), plot);
+        QVERIFY2(inSVG <= reach, qPrintable(QString("SVG: %1 outside").arg(inSVG)));
+        QVERIFY2(inPDF <= reach, qPrintable(QString("PDF: %1 outside").arg(inPDF)));
         QVERIFY(farthestOutside(seriesPointsOfSVG(svgOf(page, true)), plot) > 100);
     }
 
@@ -444,8 +444,8 @@ private slots:
         // A violin's inner bar is 0.08 of its width across (7 points here), the box's mean and the
         // violin's median marks reach 2.9.
         QTest::newRow("box and points") << "noise" << int(PlotKind::box) << 3000 << solid << "y" << -0.3 << 0.3 << 3.0;
-        QTest::newRow("violin and points") << "noise" << int(PlotKind::violin) << 3000 << solid << "y" << -0.3 << 0.3
-                                           << 8.0;
+        QTest::newRow("violin and points")
+            << "noise" << int(PlotKind::violin) << 3000 << solid << "y" << -0.3 << 0.3 << 8.0;
     }
     void zoomedBitmapsLikeExact() {
         QFETCH(QString, shape);
@@ -486,7 +486,9 @@ private slots:
                 const Rect r = bounds(p->path);
                 points.push_back({r.minX(), r.minY()}), points.push_back({r.maxX(), r.maxY()});
             }
-            auto corners = [&](const Rect& r) { points.push_back({r.minX(), r.minY()}), points.push_back({r.maxX(), r.maxY()}); };
+            auto corners = [&](const Rect& r) {
+                points.push_back({r.minX(), r.minY()}), points.push_back({r.maxX(), r.maxY()});
+            };
             if (const auto* f = std::get_if<RecordingContext::Fill>(&call)) corners(f->rect);
             if (const auto* r = std::get_if<RecordingContext::Stroke>(&call)) corners(r->rect);
         }
