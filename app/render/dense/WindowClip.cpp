@@ -157,12 +157,15 @@ bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod
             const Point from = t0 > 0 ? along(a, b, t0) : a;
             if (!open || t0 > 0) {
                 out.starts.push_back(out.points.size());
-                if (period > 0) {
-                    const double phase = std::fmod(run + t0 * length, period);
-                    if (phase > 1e-9 * period && phase < period)
-                        out.points.push_back(beyond(from, t0 > 0 ? entry : nearestSide(from, area), phase));
-                }
-                out.points.push_back(from);
+                // The lead-in goes back along the segment, over where it came in from beyond the
+                // edge: the piece's first segment runs straight on through where it comes in.
+                double phase = period > 0 ? std::fmod(run + t0 * length, period) : 0;
+                if (!(phase > 1e-9 * period && phase < period)) phase = 0;
+                if (phase > 0 && length > 0)
+                    out.points.push_back({from.x - phase * (b.x - a.x) / length, from.y - phase * (b.y - a.y) / length});
+                else if (phase > 0)
+                    out.points.push_back(beyond(from, t0 > 0 ? entry : nearestSide(from, area), phase));
+                if (!(phase > 0 && length > 0)) out.points.push_back(from);
             }
             out.points.push_back(t1 < 1 ? along(a, b, t1) : b);
             open = t1 >= 1;

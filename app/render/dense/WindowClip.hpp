@@ -44,10 +44,11 @@ struct Pieces {
 // its points in between as they are; nothing beyond the edge is kept. Stroked no wider than
 // `area` reaches past what shows, the pieces paint the same there, round or butt caps and joins
 // alike. With `dashPeriod` > 0 (the length after which the dash pattern repeats), a piece that
-// starts where the pattern would not starts with a lead-in, straight out of `area` from its first
-// point and as long as the pattern has run there (under a period), so that every dash lies where
-// it did. Into `out` (cleared first); returns false, leaving `out` as it was, where every point
-// lies within `area` or a point is not finite: the polyline is then drawn as it is.
+// comes in where the pattern would not start starts before it instead: its first segment reaches
+// back along the line it comes in on, outside `area`, as far as the pattern has run there (under a
+// period), so that every dash lies where it did. Into `out` (cleared first); returns false,
+// leaving `out` as it was, where every point lies within `area` or a point is not finite: the
+// polyline is then drawn as it is.
 bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out);
 
 // The closed polygon cut to `area` one side at a time (I. E. Sutherland and G. W. Hodgman,

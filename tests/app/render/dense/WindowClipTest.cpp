@@ -127,9 +127,8 @@ private slots:
         }
         QVERIFY(out.size() > 0);
 
-        // Every piece lies within the area but for a lead-in, dashed: its first point, straight
-        // out of the area by less than a period, the segment from it to the piece meeting the
-        // area only at the piece's start.
+        // Every piece lies within the area but for a lead-in, dashed: its first point, outside
+        // the area, less than a period back from where its first segment comes in.
         const double tolerance = 1e-9 * 1000;
         const Rect loose = area.insetBy(-tolerance, -tolerance), tight = area.insetBy(tolerance, tolerance);
         std::size_t leadIns = 0;
@@ -140,9 +139,9 @@ private slots:
                 const Point p = piece[i];
                 if (i == 0 && period > 0 && !WindowClip::meets(p, 0, loose)) {
                     ++leadIns;
-                    QVERIFY(WindowClip::meets(p, period, area));
-                    QVERIFY(p.x == piece[1].x || p.y == piece[1].y);
-                    QVERIFY(!sampledIn(p, piece[1], tight));
+                    Point in, to;
+                    QVERIFY(WindowClip::segment(p, piece[1], area, in, to));
+                    QVERIFY2(distance(p, in) < period, qPrintable(QString::number(distance(p, in))));
                     continue;
                 }
                 QVERIFY2(WindowClip::meets(p, 0, loose), qPrintable(QString("(%1, %2)").arg(p.x).arg(p.y)));
@@ -245,25 +244,23 @@ private slots:
         if (to == b) QCOMPARE(t, b);
     }
 
-    // A line dashed with a period of 10, from (−7, 110) right to (137, 110) and then up through
-    // the top edge, comes into the area 107 along, 7 into the pattern: its piece starts with a
-    // lead-in 7 long, from (93, 110), and leaves at the top, at (137, 50).
+    // A line dashed with a period of 30 from (20, 50) to (180, 170), then down out of the area,
+    // comes in through the left edge at (100, 110), 100 along it and 10 into the pattern: its piece
+    // starts 10 back along it, at (92, 104), and ends where it leaves, at (180, 170). Solid, the
+    // piece starts where the line comes in.
     void dashedPieceStartsAsFarIntoThePattern() {
-        const std::vector<Point> line{{-7, 110}, {137, 110}, {137, -500}};
+        const std::vector<Point> line{{20, 50}, {180, 170}, {180, 400}};
         WindowClip::Pieces out;
-        QVERIFY(WindowClip::polyline(line, area, 10, out));
+        QVERIFY(WindowClip::polyline(line, area, 30, out));
         QCOMPARE(out.size(), std::size_t(1));
-        const std::span<const Point> piece = out[0];
-        QCOMPARE(piece.size(), std::size_t(4));
-        QVERIFY(distance(piece[0], {93, 110}) < 1e-9);
-        QCOMPARE(piece[1], (Point{100, 110}));
-        QCOMPARE(piece[2], (Point{137, 110}));
-        QVERIFY(distance(piece[3], {137, 50}) < 1e-9);
-        // Solid, the same without the lead-in.
+        QCOMPARE(out[0].size(), std::size_t(2));
+        QVERIFY(distance(out[0][0], {92, 104}) < 1e-9);
+        QCOMPARE(out[0][1], (Point{180, 170}));
         QVERIFY(WindowClip::polyline(line, area, 0, out));
         QCOMPARE(out.size(), std::size_t(1));
-        QCOMPARE(out[0].size(), std::size_t(3));
-        QCOMPARE(out[0][0], (Point{100, 110}));
+        QCOMPARE(out[0].size(), std::size_t(2));
+        QVERIFY(distance(out[0][0], {100, 110}) < 1e-9);
+        QCOMPARE(out[0][1], (Point{180, 170}));
     }
 
     void polygonFillsTheSameInside_data() {
