@@ -14,6 +14,8 @@
 // beside the same rows sized 1-4 (targets: at most 3 times the file and the time, its SVG drawn by
 // rsvg-convert within 60 s), and violin and box plots of 500 copies of one 20,000-row column with
 // their data points (targets: SVG at most 50 MB, drawn by rsvg-convert within 120 s).
+// A dash-dot line in random X order, 10^4 and 10^6 rows, zoomed to a twentieth of X beside its
+// whole view, to PDF (targets: within 2 s and 10 s, qpdf --check passes) and to PNG at 300 dpi.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -707,13 +709,13 @@ Document dashedRandomLine(std::size_t rows, bool zoom) {
 }  // namespace
 
 // Arguments: the rows (10^4 or 10^6). The zoomed PDF and the whole view's, in interleaved
-// rounds. Counters: medians of seconds and bytes of both, the peak rise of the resident size
-// while the zoomed page exports, and whether qpdf --check passes on it (targets: the zoomed
-// export within 2 s for 10^4 rows, 10 s for 10^6).
+// rounds, then each as a PNG at 300 dpi. Counters: medians of seconds and bytes of both, the
+// peak rise of the resident size while the zoomed page exports, whether qpdf --check passes on
+// it (targets: the zoomed export within 2 s for 10^4 rows, 10 s for 10^6), and the PNGs' seconds.
 static void BM_ExportZoomedDashedRandomLine(benchmark::State& state) {
     const auto rows = static_cast<std::size_t>(state.range(0));
     const Document whole = dashedRandomLine(rows, false), zoomed = dashedRandomLine(rows, true);
-    std::vector<double> wholeSeconds, zoomedSeconds, zoomedPeak;
+    std::vector<double> wholeSeconds, zoomedSeconds, zoomedPeak, wholePNG, zoomedPNG;
     std::size_t wholeBytes = 0, zoomedBytes = 0;
     std::vector<std::uint8_t> kept;
     int round = 0;
@@ -729,6 +731,11 @@ static void BM_ExportZoomedDashedRandomLine(benchmark::State& state) {
             (isZoomed ? zoomedSeconds : wholeSeconds).push_back(seconds);
             (isZoomed ? zoomedBytes : wholeBytes) = data.size();
             if (isZoomed) zoomedPeak.push_back(static_cast<double>(peak.growth()) / 1e6), kept = std::move(data);
+            const auto t1 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(
+                GraphExporter::imageData(ExportPage::graph(d.graph), d.project, GraphExporter::ImageType::png, 300));
+            (isZoomed ? zoomedPNG : wholePNG)
+                .push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
         }
     }
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "lumetrax-zoomed-dashed.pdf";
@@ -745,6 +752,8 @@ static void BM_ExportZoomedDashedRandomLine(benchmark::State& state) {
     state.counters["zoomed_bytes"] = static_cast<double>(zoomedBytes);
     state.counters["zoomed_peak_MB"] = *std::max_element(zoomedPeak.begin(), zoomedPeak.end());
     state.counters["qpdf_ok"] = checked == 0 ? 1 : 0;
+    state.counters["whole_png_s"] = median(wholePNG);
+    state.counters["zoomed_png_s"] = median(zoomedPNG);
 }
 BENCHMARK(BM_ExportZoomedDashedRandomLine)->Arg(10'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 

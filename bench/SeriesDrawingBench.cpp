@@ -15,6 +15,9 @@
 //   the line). Areas also of 8,000 rows going back and forth (X = 0, 1, 0, 1, …, Y = row, a
 //   cyclic scan; target: within 1 s and 200 MB) and of 200,000 rows in random X order (target:
 //   3× the line), with the peak rise of the resident size while the kind draws.
+// - pages zoomed to a twentieth of X or Y beside their whole views, on the canvas and in PNG at
+//   300 dpi: lines, areas, scatters and sticks of 10^6 rows X rising and 200,000 in random X order
+//   (target: the zoomed view within 1.2 × the whole one's time + 0.5 s).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
