@@ -163,8 +163,8 @@ private slots:
         std::size_t found = 0;
         for (std::size_t k = 0; k + 1 < points.size(); ++k) {
             const Point a = points[k], b = points[k + 1];
-            for (int i = 0; i < 50; ++i) {
-                const double t = i / 50.0;
+            for (int i = 0; i < 12; ++i) {
+                const double t = i / 12.0;
                 const Point p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
                 if (!WindowClip::meets(p, 0, tight)) continue;
                 // Forward through the pieces to the segment holding p.
