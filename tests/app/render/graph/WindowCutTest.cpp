@@ -324,7 +324,7 @@ private slots:
     void zoomedDashedLineLikeExact() {
         DenseOptions options;
         options.lineStyle = LineStyle::dashDot;
-        const DensePage page = zoomedPage(DensePage("random order", PlotKind::line, 600, options), "x", 45, 50);
+        const DensePage page = zoomedPage(DensePage("random order", PlotKind::line, 300, options), "x", 45, 50);
         const Stray s = stray(page.picture(false), page.picture(true));
         QVERIFY2(s.painted > 2000 && s.small(), qPrintable(s.text()));
         // Each segment across the window is written as a polyline of its own, with a lead-in: the
