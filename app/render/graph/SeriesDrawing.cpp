@@ -311,9 +311,10 @@ bool barsThinOnTheGrid(const std::vector<Rect>& bars, double perUnit) {
 // ones reaching highest and lowest (the base counts as a stick's other end). Sticks of one column lie within a pixel of
 // each other, so the kept ones cover the others but for a sliver of anti-aliasing; all lie in one path, which paints
 // their overlaps once, so leaving some out keeps a translucent colour as it was. Returns false, leaving `out` as it
-// was, where no column holds more than four sticks; tips beyond the window (what can be seen) are kept as they are.
+// was, where no column holds more than four sticks; tips beyond the window (what can be seen) are kept as they are,
+// or, given `within`, only those that lie across it.
 bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUnit, const Rect& window,
-                std::vector<Point>& out) {
+                std::vector<Point>& out, const Rect* within = nullptr) {
     if (!std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0) || tips.size() <= 4) return false;
     const double left = window.minX();
     const double width = std::ceil(std::abs(window.width) * columnsPerUnit) + 1;
@@ -329,7 +330,7 @@ bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUn
         const Point p = tips[k];
         const double c = std::floor((p.x - left) * columnsPerUnit);
         if (!(c >= 0 && c < width)) {
-            outside.push_back(k);
+            if (!within || (p.x >= within->minX() && p.x <= within->maxX())) outside.push_back(k);
             continue;
         }
         Column& column = columns[static_cast<std::size_t>(c)];
@@ -661,33 +662,20 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 // extent; they are stroked as one path, so what the others overlap is painted once.
                 // Vector output cuts them so per column of the printer's grid.
                 const double stickGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
-                // Sticks that stay outside the window are left out first, and the others cut
-                // where they cross its edge, grown by what their butt ends reach: at both ends,
-                // the baseline lying beyond it as well where Y is zoomed.
-                std::vector<Point> shown;
-                const std::vector<Point>* tips = &points;
-                double foot = base;
-                if (cutsSeriesToWindow(ctx)) {
-                    const double reach = (std::isfinite(spec.lineWidth) ? std::abs(spec.lineWidth) : 0) + 0.5;
-                    const Rect area = window.insetBy(-reach, -reach);
-                    const double lowest = area.minY(), highest = area.maxY();
-                    auto kept = [&](Point at) { return WindowClip::meets({at.x, base}, at, area); };
-                    auto cutAt = [&](Point at) { return Point{at.x, std::clamp(at.y, lowest, highest)}; };
-                    // Where every stick lies within, nothing is made anew.
-                    const auto first = std::find_if(points.begin(), points.end(),
-                                                    [&](const Point& at) { return !kept(at) || cutAt(at) != at; });
-                    if (first != points.end()) {
-                        shown.assign(points.begin(), first);
-                        for (auto it = first; it != points.end(); ++it)
-                            if (kept(*it)) shown.push_back(cutAt(*it));
-                        tips = &shown;
-                    }
-                    if (std::isfinite(base)) foot = std::clamp(base, lowest, highest);
-                }
-                const std::vector<Point>& drawn = thinSticks(*tips, foot, stickGrid, window, scratch) ? scratch : *tips;
+                // Thinned first (those of a column reach its extent just as well once cut), the
+                // sticks that stay outside the window are left out and the others cut where they
+                // cross its edge, grown by what their butt ends reach: at both ends, the baseline
+                // lying beyond it as well where Y is zoomed.
+                const bool cuts = cutsSeriesToWindow(ctx);
+                const double reach = (std::isfinite(spec.lineWidth) ? std::abs(spec.lineWidth) : 0) + 0.5;
+                const Rect area = window.insetBy(-reach, -reach);
+                const std::vector<Point>& drawn =
+                    thinSticks(points, base, stickGrid, window, scratch, cuts ? &area : nullptr) ? scratch : points;
                 for (const Point& at : drawn) {
-                    ctx.move({at.x, foot});
-                    ctx.addLine(at);
+                    Point foot{at.x, base}, tip = at;
+                    if (cuts && !WindowClip::segment(foot, tip, area, foot, tip)) continue;
+                    ctx.move(foot);
+                    ctx.addLine(tip);
                 }
                 ctx.strokePath();
                 ctx.restoreGState();
