@@ -312,7 +312,8 @@ bool barsThinOnTheGrid(const std::vector<Rect>& bars, double perUnit) {
 // each other, so the kept ones cover the others but for a sliver of anti-aliasing; all lie in one path, which paints
 // their overlaps once, so leaving some out keeps a translucent colour as it was. Returns false, leaving `out` as it
 // was, where no column holds more than four sticks; tips beyond the window (what can be seen) are kept as they are,
-// or, given `within`, only those that lie across it.
+// or, given `within` (where the sticks are cut), only those that lie across it, and heights are compared as cut there:
+// the sticks of a column that all reach past its edge are one.
 bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUnit, const Rect& window,
                 std::vector<Point>& out, const Rect* within = nullptr) {
     if (!std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0) || tips.size() <= 4) return false;
@@ -326,6 +327,9 @@ bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUn
     std::vector<Column> columns(static_cast<std::size_t>(width));
     std::vector<std::size_t> outside;
     bool crowded = false;
+    const double low = within ? within->minY() : -INFINITY, high = within ? within->maxY() : INFINITY;
+    auto height = [&](double y) { return std::isfinite(y) ? std::clamp(y, low, high) : y; };
+    const double foot = height(base);
     for (std::size_t k = 0; k < tips.size(); ++k) {
         const Point p = tips[k];
         const double c = std::floor((p.x - left) * columnsPerUnit);
@@ -341,8 +345,9 @@ bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUn
         crowded = crowded || column.count > 4;
         if (p.x < tips[column.first].x) column.first = k;
         if (p.x >= tips[column.last].x) column.last = k;
-        if (std::min(p.y, base) < std::min(tips[column.top].y, base)) column.top = k;
-        if (std::max(p.y, base) > std::max(tips[column.bottom].y, base)) column.bottom = k;
+        const double y = height(p.y);
+        if (std::min(y, foot) < std::min(height(tips[column.top].y), foot)) column.top = k;
+        if (std::max(y, foot) > std::max(height(tips[column.bottom].y), foot)) column.bottom = k;
     }
     if (!crowded) return false;
     out.clear();
