@@ -18,9 +18,12 @@
 // violin outlined 20 points thick with mitred corners: the darkness of the PNG, of poppler's
 // picture of the PDF and of librsvg's of the SVG (target: within 3% of each other at alpha 0.2
 // and above, 6% below), with the SVG's seconds and bytes beside the same line opaque.
+// A dash-dot line in random X order, 10^4 and 10^6 rows, zoomed to a twentieth of X beside its
+// whole view, to PDF (targets: within 2 s and 10 s, qpdf --check passes) and to PNG at 300 dpi.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -37,6 +40,7 @@
 #include <string_view>
 
 #include "app/render/export/GraphExporter.hpp"
+#include "tests/support/PeakMemory.hpp"
 
 using namespace lumetrax;
 
@@ -683,6 +687,82 @@ static void zoomedCases(benchmark::internal::Benchmark* b) {
         for (Format format : {pdf, svg}) b->Args({format, static_cast<int>(PlotKind::scatter), 1, axis});
 }
 BENCHMARK(BM_ExportZoomedView1M)->Apply(zoomedCases)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- A dashed line in random X order, zoomed ----
+
+namespace {
+
+// The page of `rows` rows (y = sin x plus noise over x = 0…1000) in random X order as a dash-dot
+// line, the whole view or, with `zoom`, X fixed to a twentieth of the data (500…550): each segment
+// crossing the window is twenty windows long.
+Document dashedRandomLine(std::size_t rows, bool zoom) {
+    Document d = document(rows);
+    std::vector<double> xs, ys;
+    makePoints(rows, xs, ys);
+    std::vector<std::size_t> order(rows);
+    for (std::size_t i = 0; i < rows; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(11));
+    std::vector<std::optional<double>> x(rows), y(rows);
+    for (std::size_t i = 0; i < rows; ++i) x[i] = xs[order[i]], y[i] = ys[order[i]];
+    Worksheet& sheet = d.project.worksheets[0];
+    sheet.columns[0].values = Cells(std::move(x));
+    sheet.columns[1].values = Cells(std::move(y));
+    d.graph.plots[0].lineStyle = LineStyle::dashDot;
+    if (zoom) d.graph.xAxis.autoScale = false, d.graph.xAxis.min = 500, d.graph.xAxis.max = 550;
+    d.project.graphs[0] = d.graph;
+    return d;
+}
+
+}  // namespace
+
+// Arguments: the rows (10^4 or 10^6). The zoomed PDF and the whole view's, in interleaved
+// rounds, then each as a PNG at 300 dpi. Counters: medians of seconds and bytes of both, the
+// peak rise of the resident size while the zoomed page exports, whether qpdf --check passes on
+// it (targets: the zoomed export within 2 s for 10^4 rows, 10 s for 10^6), and the PNGs' seconds.
+static void BM_ExportZoomedDashedRandomLine(benchmark::State& state) {
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const Document whole = dashedRandomLine(rows, false), zoomed = dashedRandomLine(rows, true);
+    std::vector<double> wholeSeconds, zoomedSeconds, zoomedPeak, wholePNG, zoomedPNG;
+    std::size_t wholeBytes = 0, zoomedBytes = 0;
+    std::vector<std::uint8_t> kept;
+    int round = 0;
+    for (auto _ : state) {
+        const bool zoomedFirst = round++ % 2 == 1;
+        for (bool isZoomed : {zoomedFirst, !zoomedFirst}) {
+            const Document& d = isZoomed ? zoomed : whole;
+            malloc_trim(0);
+            const testsupport::PeakMemory peak;
+            const auto t0 = std::chrono::steady_clock::now();
+            std::vector<std::uint8_t> data = GraphExporter::pdfData(ExportPage::graph(d.graph), d.project);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            (isZoomed ? zoomedSeconds : wholeSeconds).push_back(seconds);
+            (isZoomed ? zoomedBytes : wholeBytes) = data.size();
+            if (isZoomed) zoomedPeak.push_back(static_cast<double>(peak.growth()) / 1e6), kept = std::move(data);
+            const auto t1 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(
+                GraphExporter::imageData(ExportPage::graph(d.graph), d.project, GraphExporter::ImageType::png, 300));
+            (isZoomed ? zoomedPNG : wholePNG)
+                .push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
+        }
+    }
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "lumetrax-zoomed-dashed.pdf";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(kept.data()), static_cast<std::streamsize>(kept.size()));
+    }
+    const int checked = std::system(("qpdf --check '" + file.string() + "' > /dev/null 2>&1").c_str());
+    std::filesystem::remove(file);
+    state.counters["whole_s"] = median(wholeSeconds);
+    state.counters["zoomed_s"] = median(zoomedSeconds);
+    state.counters["target_s"] = rows > 100'000 ? 10 : 2;
+    state.counters["whole_bytes"] = static_cast<double>(wholeBytes);
+    state.counters["zoomed_bytes"] = static_cast<double>(zoomedBytes);
+    state.counters["zoomed_peak_MB"] = *std::max_element(zoomedPeak.begin(), zoomedPeak.end());
+    state.counters["qpdf_ok"] = checked == 0 ? 1 : 0;
+    state.counters["whole_png_s"] = median(wholePNG);
+    state.counters["zoomed_png_s"] = median(zoomedPNG);
+}
+BENCHMARK(BM_ExportZoomedDashedRandomLine)->Arg(10'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Google Benchmark's own main, unless this process was started as an export child.
 int main(int argc, char** argv) {

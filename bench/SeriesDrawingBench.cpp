@@ -15,6 +15,9 @@
 //   the line). Areas also of 8,000 rows going back and forth (X = 0, 1, 0, 1, …, Y = row, a
 //   cyclic scan; target: within 1 s and 200 MB) and of 200,000 rows in random X order (target:
 //   3× the line), with the peak rise of the resident size while the kind draws.
+// - pages zoomed to a twentieth of X or Y beside their whole views, on the canvas and in PNG at
+//   300 dpi: lines, areas, scatters and sticks of 10^6 rows X rising and 200,000 in random X order
+//   (target: the zoomed view within 1.2 × the whole one's time + 0.5 s).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -362,5 +365,82 @@ static void denseArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_DensePage)
     ->Apply(denseArguments)
     ->ArgNames({"kind", "data", "px_per_pt_x100"})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Seconds to draw the page of `graph` and `project` into a fresh bitmap of `perPoint` pixels a
+// point, as the canvas draws it or (`canvas` false) as a PNG export does.
+double drawnSeconds(const Graph& graph, const Project& project, double perPoint, bool canvas) {
+    const Size size{graph.widthCM / 2.54 * 72, graph.heightCM / 2.54 * 72};
+    const auto t0 = std::chrono::steady_clock::now();
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::round(size.width * perPoint)),
+                                   static_cast<int>(std::round(size.height * perPoint)));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, perPoint, perPoint);
+    {
+        CairoContext ctx(cr);
+        if (canvas)
+            ctx.setDrawsForScreen(true);
+        else
+            ctx.setThinsDenseData(true);
+        PlotRenderer(graph, project, 0).render(ctx, size);
+    }
+    cairo_surface_flush(surface);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+// Arguments: the plot kind, the data (DenseData: 10^6 rows X rising, or 200,000 in random X
+// order), the axis zoomed (1: X to a twentieth, 45…50; 2: Y to −0.07…0.07, a twentieth of the
+// wave's span) and the output (0: the canvas at 2 pixels a point; 1: a PNG at 300 dpi). The whole
+// view and the zoomed one drawn in interleaved rounds. Counters: medians of both, their ratio and
+// the target (the zoomed view within 1.2 × the whole one's time + 0.5 s).
+static void BM_ZoomedPageBeside(benchmark::State& state) {
+    const auto kind = static_cast<PlotKind>(state.range(0));
+    const auto data = static_cast<DenseData>(state.range(1));
+    const bool xZoom = state.range(2) == 1, canvas = state.range(3) == 0;
+    const double perPoint = canvas ? 2 : 300.0 / 72;
+    const DenseGraph whole(kind, data);
+    DenseGraph zoomed = whole;
+    AxisSpec& axis = xZoom ? zoomed.graph.xAxis : zoomed.graph.yAxis;
+    axis.autoScale = false;
+    axis.min = xZoom ? 45 : -0.07;
+    axis.max = xZoom ? 50 : 0.07;
+    zoomed.project.graphs = {zoomed.graph};
+    std::vector<double> wholeSeconds, zoomedSeconds;
+    int round = 0;
+    for (auto _ : state) {
+        const bool zoomedFirst = round++ % 2 == 1;
+        for (bool isZoomed : {zoomedFirst, !zoomedFirst}) {
+            const DenseGraph& page = isZoomed ? zoomed : whole;
+            (isZoomed ? zoomedSeconds : wholeSeconds)
+                .push_back(drawnSeconds(page.graph, page.project, perPoint, canvas));
+        }
+    }
+    state.counters["whole_ms"] = median(wholeSeconds) * 1e3;
+    state.counters["zoomed_ms"] = median(zoomedSeconds) * 1e3;
+    state.counters["ratio"] = median(zoomedSeconds) / median(wholeSeconds);
+    state.counters["target_ms"] = (1.2 * median(wholeSeconds) + 0.5) * 1e3;
+    const char* names[] = {"line", "scatter", "line+symbol", "column", "stacked", "area", "stick"};
+    const auto k = static_cast<std::size_t>(kind);
+    state.SetLabel(std::string(k < std::size(names) ? names[k] : "kind") +
+                   (data == DenseData::randomX ? ", random X" : ", X rising") + (xZoom ? ", X zoomed" : ", Y zoomed") +
+                   (canvas ? ", canvas" : ", PNG 300 dpi"));
+}
+static void zoomedPageArguments(benchmark::internal::Benchmark* b) {
+    for (int canvas : {0, 1})
+        for (PlotKind kind : {PlotKind::line, PlotKind::area, PlotKind::scatter, PlotKind::stick})
+            for (DenseData data : {DenseData::steady, DenseData::randomX})
+                for (int axis : {1, 2}) b->Args({static_cast<int>(kind), static_cast<int>(data), axis, canvas});
+}
+BENCHMARK(BM_ZoomedPageBeside)
+    ->Apply(zoomedPageArguments)
+    ->ArgNames({"kind", "data", "axis", "png"})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

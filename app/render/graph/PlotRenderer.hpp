@@ -175,6 +175,8 @@ public:
     static Path symbolPath(SymbolShape shape, Point at, double size);
     // A hollow marker is filled white so that it hides what lies under it.
     static void drawSymbol(const PlotSpec& plot, Point at, const Color& color, DrawingContext& ctx);
+    // How far the plot's marker, outline included, reaches from its point across x or y.
+    static double symbolReach(const PlotSpec& plot);
     // The plot's marker at each point (moved by `shift`) in turn, as drawSymbol draws them one by
     // one; on a bitmap much sooner than that, and into PDF and SVG as one definition placed per
     // point when there are many (see DrawingContext::drawMarks).

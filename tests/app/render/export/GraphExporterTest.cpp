@@ -634,6 +634,8 @@ private slots:
         QTest::newRow("a run of short paintings") << 4;
         // A waterfall's curves: each filled white, then stroked with its dash set solid again.
         QTest::newRow("a run of curves set solid each") << 5;
+        // Few points, each segment long: cairo would work out every one of 20,000 periods of dashes.
+        QTest::newRow("dashed, few long segments") << 6;
     }
     void densePathsWrittenInCairosPlace() {
         QFETCH(int, drawing);
@@ -688,6 +690,16 @@ private slots:
                     ctx.addLines(curve);
                     ctx.strokePath();
                 }
+                return;
+            }
+            if (drawing == 6) {
+                ctx.setLineDash(0, {4, 2, 1, 2});
+                for (int k = 0; k < 1200; ++k) {
+                    const double y = 20 + (k * 37 % 260);
+                    ctx.move({20 + (k * 53 % 200), y});
+                    ctx.addLine({170.0 + (k * 29 % 200), 280 - y});
+                }
+                ctx.strokePath();
                 return;
             }
             if (drawing == 3) {
@@ -748,7 +760,7 @@ private slots:
         // Dashes run along 60,000 short segments whose ends cairo rounds to a thousandth of a unit
         // (ours to a thousandth of a device point, a ten-thousandth of a unit here): they fall a
         // little apart, within anti-aliasing.
-        if (drawing == 1)
+        if (drawing == 1 || drawing == 6)
             QVERIFY2(stray.small(), qPrintable(stray.text()));
         else
             QVERIFY2(stray.meanDifference < 0.5 && stray.far == 0, qPrintable(stray.text()));
