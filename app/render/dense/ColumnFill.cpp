@@ -252,8 +252,8 @@ public:
     PixelShapes(double c, double rowTop, const std::function<void(const Path&)>& paint)
         : unit_(1 / c), rowTop_(rowTop), paint_(paint) {}
 
-    void column(double k, std::int32_t first, const std::vector<double>& cover) {
-        const double left = k * unit_;
+    // The column whose shapes start at x = left (its left edge, or the window's where that lies in it).
+    void column(double left, std::int32_t first, const std::vector<double>& cover) {
         auto share = [&](std::size_t i) {
             return static_cast<std::int32_t>(std::clamp(std::lround(cover[i] * shareSteps), 0L, long{shareSteps}));
         };
@@ -303,7 +303,7 @@ public:
         : c_(c), rowTop_(rowTop), rows_(rows), shapes_(c, rowTop, paint) {}
 
     void first(double x, double above, double below) {
-        x_ = x, above_ = row(above), below_ = row(below);
+        start_ = x_ = x, above_ = row(above), below_ = row(below);
     }
     void at(double x, const Height& above, const Height& below) {
         const double m = (x - x_) * c_;
@@ -315,7 +315,7 @@ public:
     }
     void columnEnd(double column) {
         rows_.take(first_, cover_);
-        shapes_.column(column, first_, cover_);
+        shapes_.column(std::max(column / c_, start_), first_, cover_);
     }
     void finish() { shapes_.flush(); }
 
@@ -325,7 +325,7 @@ private:
     double c_, rowTop_;
     ColumnRows rows_;
     PixelShapes shapes_;
-    double x_ = 0, above_ = 0, below_ = 0;
+    double start_ = 0, x_ = 0, above_ = 0, below_ = 0;
     std::int32_t first_ = 0;
     std::vector<double> cover_;
 };
@@ -420,8 +420,32 @@ void simplifyAcross(const std::vector<Point>& line, double tolerance, std::vecto
         todo.push_back({a, split});
         todo.push_back({split, b});
     }
+    std::vector<std::size_t> knots;
     for (std::size_t k = 0; k < line.size(); ++k)
-        if (kept[k]) out.push_back(line[k]);
+        if (kept[k]) knots.push_back(k);
+    // A stretch of the line bending one way lies on one side of its chord all along: every row it
+    // spans would come out narrower (or wider) by up to the tolerance. Each knot between two chords
+    // is moved across by the mean amount its chords lie off the line, weighted by their heights, so
+    // that the rows come out as wide on average.
+    std::vector<double> off(knots.size(), 0), height(knots.size(), 0);
+    for (std::size_t j = 0; j + 1 < knots.size(); ++j) {
+        const Point p = line[knots[j]], q = line[knots[j + 1]];
+        height[j] = q.y - p.y;
+        if (!(height[j] > 0)) continue;
+        double area = 0;
+        for (std::size_t k = knots[j]; k < knots[j + 1]; ++k)
+            area += (line[k].x + line[k + 1].x) / 2 * (line[k + 1].y - line[k].y);
+        off[j] = area / height[j] - (p.x + q.x) / 2;
+    }
+    out.push_back(line.front());
+    for (std::size_t j = 1; j + 1 < knots.size(); ++j) {
+        Point p = line[knots[j]];
+        const double weight = height[j - 1] + height[j];
+        if (weight > 0) p.x += (off[j - 1] * height[j - 1] + off[j] * height[j]) / weight;
+        p.x = std::clamp(p.x, out.back().x, line[knots[j + 1]].x);
+        out.push_back(p);
+    }
+    out.push_back(line.back());
 }
 
 // A curve's outline as written: held to [top, bottom] (where it crosses either, a point is put
@@ -490,33 +514,43 @@ public:
         end_ = {x, h.in};
         x_ = x, y_ = h.out;
     }
-    void columnEnd() {
-        bool sorted = false;
-        if (kept_.size() > fewPoints) {
-            sortedHeights(pieces_, top_, bottom_, c_, heights_);
-            simplifyAcross(heights_, sortedTolerance, simple_);
-            sorted = simple_.size() + 2 < kept_.size();
-        }
-        if (sorted) {
-            // The heights run the way the curve runs across the column, so that a stretch of it
-            // rising or falling smoothly comes out as it was.
-            const bool rising = end_.y >= start_.y;
-            line_.add(start_);
-            if (rising)
-                for (const Point& p : simple_) line_.add({start_.x + p.x / c_, p.y});
-            else
-                for (auto p = simple_.rbegin(); p != simple_.rend(); ++p) line_.add({end_.x - p->x / c_, p->y});
-            line_.add(end_);
-        } else {
-            for (const Point& p : kept_) line_.add(p);
-        }
-        pieces_.clear();
-        kept_.clear();
-        start_ = {x_, y_};
+    // Whether the column holds more than a few points of the curve.
+    bool dense() const { return kept_.size() > fewPoints; }
+    // Whether the curve comes out of the column lower (greater y) than it went in.
+    bool falls() const { return end_.y >= start_.y; }
+    std::size_t keptPoints() const { return kept_.size(); }
+    // The points of the curve's heights in the column, sorted and simplified (and its heights at
+    // the column's sides).
+    std::size_t sortedPoints() {
+        sortedHeights(pieces_, top_, bottom_, c_, heights_);
+        simplifyAcross(heights_, sortedTolerance, simple_);
+        return simple_.size() + 2;
+    }
+
+    // Ends the column with its heights sorted, falling across it (else rising), or with the points
+    // it keeps.
+    void writeSorted(bool falling) {
+        line_.add(start_);
+        if (falling)
+            for (const Point& p : simple_) line_.add({start_.x + p.x / c_, p.y});
+        else
+            for (auto p = simple_.rbegin(); p != simple_.rend(); ++p) line_.add({end_.x - p->x / c_, p->y});
+        line_.add(end_);
+        next();
+    }
+    void writeKept() {
+        for (const Point& p : kept_) line_.add(p);
+        next();
     }
     std::vector<Point>& points() { return line_.points(); }
 
 private:
+    void next() {
+        pieces_.clear();
+        kept_.clear();
+        start_ = {x_, y_};
+    }
+
     double c_, top_, bottom_;
     HeldLine line_;
     std::vector<Piece> pieces_;
@@ -537,9 +571,23 @@ public:
         above_.at(x, above);
         below_.at(x, below);
     }
+    // A column where either curve runs densely has both curves' heights sorted, where that takes
+    // fewer points: sorted the same way, the upper curve lies above the lower one across the whole
+    // column, so that what lies between them at every height is as wide as before. They fall or rise
+    // as the curve that runs sparsely does (which so comes out as it was where it is straight), as
+    // the upper one does where both run densely.
     void columnEnd(double) {
-        above_.columnEnd();
-        below_.columnEnd();
+        if (above_.dense() || below_.dense()) {
+            const std::size_t sorted = above_.sortedPoints() + below_.sortedPoints();
+            if (sorted < above_.keptPoints() + below_.keptPoints()) {
+                const bool falling = above_.dense() && !below_.dense() ? below_.falls() : above_.falls();
+                above_.writeSorted(falling);
+                below_.writeSorted(falling);
+                return;
+            }
+        }
+        above_.writeKept();
+        below_.writeKept();
     }
     std::vector<Point>& above() { return above_.points(); }
     std::vector<Point>& below() { return below_.points(); }

@@ -607,13 +607,14 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     if (points.size() >= 2 && lower.size() >= 2) {
                         // Rows in X order (or reversed) make a band that every vertical line crosses
                         // twice: it is filled from what lies between its curves in each column of
-                        // the output's grid, however densely they run.
+                        // the output's grid, however densely they run. Followed within the series'
+                        // clip, its edges there fall where the clip cuts the polygon.
                         const bool byColumns =
                             std::isfinite(edgeGrid) &&
                             ColumnFill::fill(points, lower, edgeGrid,
                                              std::isfinite(resolution) ? ColumnFill::Cells::pixels
                                                                        : ColumnFill::Cells::printerDots,
-                                             window, [&](const Path& region) {
+                                             plotRect.insetBy(-1, -1), [&](const Path& region) {
                                                  ctx.addPath(region);
                                                  ctx.drawPath(PathDrawingMode::fill);
                                              });
