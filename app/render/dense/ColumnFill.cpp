@@ -394,12 +394,26 @@ void sortedHeights(const std::vector<Piece>& pieces, double top, double bottom, 
 
 // `line` (u rising, y rising) simplified to points of its own, every point of it within `tolerance`
 // across (in u) of the simplified line: the width of every row that lies above it changes by no more.
-void simplifyAcross(const std::vector<Point>& line, double tolerance, std::vector<Point>& out) {
+void simplifyAcross(const std::vector<Point>& given, double tolerance, std::vector<Point>& out) {
     out.clear();
-    if (line.size() <= 2) {
-        out = line;
+    if (given.size() <= 2) {
+        out = given;
         return;
     }
+    // A long line (a column holding thousands of rows) is first cut to the first and last of its
+    // points within each 1/512 of the width: no chord between them strays farther across, and the
+    // search below, which may take the square of the points, takes a thousand at most.
+    std::vector<Point> cut;
+    if (given.size() > 1024) {
+        constexpr double steps = 512;
+        for (std::size_t k = 0; k < given.size(); ++k) {
+            const double step = std::floor(given[k].x * steps);
+            const bool first = k == 0 || std::floor(given[k - 1].x * steps) != step;
+            const bool last = k + 1 == given.size() || std::floor(given[k + 1].x * steps) != step;
+            if (first || last) cut.push_back(given[k]);
+        }
+    }
+    const std::vector<Point>& line = cut.empty() ? given : cut;
     std::vector<bool> kept(line.size(), false);
     kept.front() = kept.back() = true;
     std::vector<std::pair<std::size_t, std::size_t>> todo{{0, line.size() - 1}};

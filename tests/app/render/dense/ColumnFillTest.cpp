@@ -256,6 +256,27 @@ private slots:
         }
     }
 
+    // 10^5 rows within one printer dot's column come out as a few points, what they cover of each
+    // row of dots kept: the width of the band at every height.
+    void oneColumnOfManyRows() {
+        Band b;
+        std::mt19937 random(3);
+        std::normal_distribution<double> noise(0, 10);
+        for (int i = 0; i < 100000; ++i) {
+            const double x = 100 + 0.2 * i / 100000.0;
+            b.upper.push_back({x, 40 + noise(random)});
+            b.lower.push_back({x, 60 + noise(random)});
+        }
+        std::vector<Point> written;
+        QVERIFY(ColumnFill::fill(b.upper, b.lower, 4, ColumnFill::Cells::printerDots, {0, 0, 200, 100},
+                                 [&](const Path& path) {
+                                     for (const Path::Element& e : path.elements())
+                                         if (e.pointCount() > 0) written.push_back(e.points[0]);
+                                 }));
+        QVERIFY2(!written.empty() && written.size() < 200, qPrintable(QString::number(written.size())));
+        for (const Point& p : written) QVERIFY(p.x >= 100 && p.x <= 100.2 && p.y >= 0 && p.y <= 100);
+    }
+
     // A window beside the band: nothing of it shows, nothing is painted.
     void paintsNothingBesideTheWindow() {
         const Band b = band("noise");
