@@ -8,10 +8,11 @@
 // - On a bitmap, the share of each device pixel the region covers is worked out exactly (as
 //   anti-aliasing would find it) and painted as that share of the pixel's width, a column's rows
 //   as one outline.
-// - On vector output, a printer dot's column holding many points of a curve has the curve's heights
-//   sorted across it (and that sorted curve simplified to within a sixteenth of the dot): the part
-//   of each row of the column the region covers stays as it was, so that at 1,200 dpi the picture
-//   stays the same while a column holds a few points. Columns of few points keep them as they are.
+// - On vector output, a printer dot's column where the curves hold many points has the heights of
+//   both sorted across it the same way (the upper curve stays above the lower one), simplified to
+//   within a sixteenth of the dot: at every height the region covers as much of the column as
+//   before, so that at 1,200 dpi the picture stays the same, while the column holds a few points.
+//   Columns of few points keep them as they are.
 // Nothing beyond the window is painted or written.
 #pragma once
 
