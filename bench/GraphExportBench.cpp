@@ -715,6 +715,53 @@ Document dashedRandomLine(std::size_t rows, bool zoom) {
 
 }  // namespace
 
+// ---- A band: an area filled down to a second column ----
+
+namespace {
+
+// 10^6 noisy rows over X = 0 … 1000 (y = sin x plus noise, the second column half a unit lower
+// with noise of its own) as an area filled down to the second column (a band, `band`) or to
+// zero: rows in X order (0), reversed on a logarithmic Y axis (1, values moved up by 3) or in
+// random X order (2); with `zoomed` the X axis fixed to 401 … 601.
+Document bandPage(bool band, int order, bool zoomed) {
+    constexpr std::size_t rows = 1'000'000;
+    std::vector<std::optional<double>> xs(rows), ys(rows), lows(rows);
+    std::mt19937_64 random(42);
+    std::normal_distribution<double> noise(0, 0.1);
+    std::uniform_real_distribution<double> anywhere(0, 1000);
+    const double lift = order == 1 ? 3 : 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::size_t at = order == 1 ? rows - 1 - i : i;
+        const double x = order == 2 ? anywhere(random) : 1000.0 * static_cast<double>(i) / (rows - 1);
+        xs[at] = x;
+        ys[at] = lift + std::sin(x) + noise(random);
+        lows[at] = lift + std::sin(x) - 0.5 + noise(random);
+    }
+    Worksheet sheet;
+    sheet.id = Uuid::random();
+    sheet.name = "Book1";
+    Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(std::move(xs)));
+    Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(std::move(ys)));
+    Column low(Uuid::random(), "C", "", "", "", ColumnRole::y, Cells(std::move(lows)));
+    sheet.columns = {x, y, low};
+    PlotSpec plot;
+    plot.id = Uuid::random();
+    plot.worksheetID = sheet.id;
+    plot.xColumnID = x.id;
+    plot.yColumnID = y.id;
+    plot.kind = PlotKind::area;
+    plot.lineWidth = 0.5;
+    if (band) plot.fillToColumnID = low.id;
+    Graph graph;
+    graph.widthCM = 12;
+    graph.heightCM = 9;
+    graph.yAxis.logScale = order == 1;
+    if (zoomed) graph.xAxis.autoScale = false, graph.xAxis.min = 401, graph.xAxis.max = 601;
+    return withPlot(std::move(sheet), plot, std::move(graph));
+}
+
+}  // namespace
+
 // Arguments: the rows (10^4 or 10^6). The zoomed PDF and the whole view's, in interleaved
 // rounds, then each as a PNG at 300 dpi. Counters: medians of seconds and bytes of both, the
 // peak rise of the resident size while the zoomed page exports, whether qpdf --check passes on
@@ -763,6 +810,56 @@ static void BM_ExportZoomedDashedRandomLine(benchmark::State& state) {
     state.counters["zoomed_png_s"] = median(zoomedPNG);
 }
 BENCHMARK(BM_ExportZoomedDashedRandomLine)->Arg(10'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Arguments: the output (150 or 300: PNG at that many dpi; 0: SVG), the rows (see bandPage), 1
+// for the zoomed view. The band and the area filled to zero exported in interleaved rounds.
+// Counters: medians of seconds (and bytes) of both and the ratios band / area; the targets: the
+// band within 3 × the area's time plus 1 s, its SVG within 3 × the area's bytes.
+static void BM_ExportBandVsArea1M(benchmark::State& state) {
+    const auto dpi = static_cast<double>(state.range(0));
+    const int order = static_cast<int>(state.range(1));
+    const bool zoomed = state.range(2) == 1;
+    const Document band = bandPage(true, order, zoomed), area = bandPage(false, order, zoomed);
+    std::vector<double> bandSeconds, areaSeconds;
+    std::size_t bandBytes = 0, areaBytes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const bool areaFirst = round++ % 2 == 1;
+        for (bool isArea : {areaFirst, !areaFirst}) {
+            const Document& d = isArea ? area : band;
+            const ExportPage page = ExportPage::graph(d.graph);
+            const auto t0 = std::chrono::steady_clock::now();
+            std::size_t bytes = 0;
+            if (dpi > 0) {
+                const auto data = GraphExporter::imageData(page, d.project, GraphExporter::ImageType::png, dpi);
+                bytes = data ? data->size() : 0;
+            } else {
+                bytes = GraphExporter::svgData(page, d.project).size();
+            }
+            (isArea ? areaSeconds : bandSeconds)
+                .push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            (isArea ? areaBytes : bandBytes) = bytes;
+        }
+    }
+    const double b = median(bandSeconds), a = median(areaSeconds);
+    state.counters["band_s"] = b;
+    state.counters["area_s"] = a;
+    state.counters["time_ratio"] = b / a;
+    state.counters["band_bytes"] = static_cast<double>(bandBytes);
+    state.counters["area_bytes"] = static_cast<double>(areaBytes);
+    state.counters["bytes_ratio"] = static_cast<double>(bandBytes) / static_cast<double>(areaBytes);
+    state.counters["within_target"] =
+        b <= 3 * a + 1 && (dpi > 0 || bandBytes <= 3 * areaBytes) ? 1 : 0;
+    const char* names[] = {"X order", "reversed, log Y", "random X"};
+    state.SetLabel((dpi > 0 ? "PNG " + std::to_string(static_cast<int>(dpi)) + " dpi, " : std::string("SVG, ")) +
+                   names[order] + (zoomed ? ", zoomed to X 401-601" : ", whole"));
+}
+static void bandCases(benchmark::internal::Benchmark* b) {
+    for (int order : {0, 1, 2})
+        for (int zoomed : {0, 1})
+            for (int output : {150, 300, 0}) b->Args({output, order, zoomed});
+}
+BENCHMARK(BM_ExportBandVsArea1M)->Apply(bandCases)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Google Benchmark's own main, unless this process was started as an export child.
 int main(int argc, char** argv) {

@@ -444,3 +444,87 @@ BENCHMARK(BM_ZoomedPageBeside)
     ->ArgNames({"kind", "data", "axis", "png"})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// ---- A band: an area filled down to a second column ----
+//
+// 10^6 noisy rows over X = 0 … 1000 (y = sin x plus noise, the second column half a unit lower
+// with noise of its own) as an area filled down to the second column (a band), beside the same
+// rows as an area filled to zero, each drawn as the canvas draws it (2 pixels a point) in turn:
+// whole, and zoomed to X 401 … 601. Rows in X order, reversed on a logarithmic Y axis (values
+// moved up by 3), or in random X order. Counters: medians of both, the ratio band / area, and
+// whether the band is within the target (3 × the area plus 1 s).
+namespace {
+
+enum class BandRows { sorted = 0, reversedLog = 1, randomX = 2 };
+
+struct BandPage {
+    Project project;
+    Graph graph = Graph::placeholder();
+
+    BandPage(bool band, BandRows order, bool zoomed) {
+        constexpr std::size_t rows = 1'000'000;
+        std::vector<std::optional<double>> xs(rows), ys(rows), lows(rows);
+        std::mt19937_64 random(42);
+        std::normal_distribution<double> noise(0, 0.1);
+        std::uniform_real_distribution<double> anywhere(0, 1000);
+        const double lift = order == BandRows::reversedLog ? 3 : 0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            const std::size_t at = order == BandRows::reversedLog ? rows - 1 - i : i;
+            const double x = order == BandRows::randomX ? anywhere(random)
+                                                        : 1000.0 * static_cast<double>(i) / (rows - 1);
+            xs[at] = x;
+            ys[at] = lift + std::sin(x) + noise(random);
+            lows[at] = lift + std::sin(x) - 0.5 + noise(random);
+        }
+        Worksheet sheet;
+        sheet.id = Uuid::random();
+        Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(std::move(xs)));
+        Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(std::move(ys)));
+        Column low(Uuid::random(), "C", "", "", "", ColumnRole::y, Cells(std::move(lows)));
+        sheet.columns = {x, y, low};
+        PlotSpec plot;
+        plot.id = Uuid::random();
+        plot.worksheetID = sheet.id;
+        plot.xColumnID = x.id;
+        plot.yColumnID = y.id;
+        plot.kind = PlotKind::area;
+        plot.color = {0.12, 0.47, 0.71, 1};
+        if (band) plot.fillToColumnID = low.id;
+        graph.id = Uuid::random();
+        graph.plots = {plot};
+        graph.yAxis.logScale = order == BandRows::reversedLog;
+        if (zoomed) graph.xAxis.autoScale = false, graph.xAxis.min = 401, graph.xAxis.max = 601;
+        project.worksheets = {sheet};
+        project.graphs = {graph};
+    }
+
+    double draw(double perPoint) const { return drawnSeconds(graph, project, perPoint, true); }
+};
+
+}  // namespace
+
+// Arguments: the rows (BandRows), 1 for the zoomed view, pixels per point times 100.
+static void BM_BandVsAreaPage(benchmark::State& state) {
+    const auto order = static_cast<BandRows>(state.range(0));
+    const bool zoomed = state.range(1) == 1;
+    const double perPoint = static_cast<double>(state.range(2)) / 100;
+    const BandPage band(true, order, zoomed), area(false, order, zoomed);
+    std::vector<double> bands, areas;
+    int round = 0;
+    for (auto _ : state) {
+        const bool areaFirst = round++ % 2 == 1;
+        for (bool isArea : {areaFirst, !areaFirst}) (isArea ? areas : bands).push_back((isArea ? area : band).draw(perPoint));
+    }
+    const double b = median(bands), a = median(areas);
+    state.counters["band_ms"] = b * 1e3;
+    state.counters["area_ms"] = a * 1e3;
+    state.counters["ratio"] = b / a;
+    state.counters["within_target"] = b <= 3 * a + 1 ? 1 : 0;
+    const char* names[] = {"X order", "reversed, log Y", "random X"};
+    state.SetLabel(std::string(names[static_cast<int>(order)]) + (zoomed ? ", zoomed to X 401-601" : ", whole"));
+}
+static void bandArguments(benchmark::internal::Benchmark* b) {
+    for (int order : {0, 1, 2})
+        for (int zoomed : {0, 1}) b->Args({order, zoomed, 200});
+}
+BENCHMARK(BM_BandVsAreaPage)->Apply(bandArguments)->ArgNames({"rows", "zoomed", "px_per_pt_x100"})->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -28,6 +28,7 @@
 #include "app/render/dense/BarCover.hpp"
 #include "app/render/dense/BubbleBuffer.hpp"
 #include "app/render/dense/BubbleCover.hpp"
+#include "app/render/dense/ColumnFill.hpp"
 #include "app/render/dense/ConnectorCover.hpp"
 #include "app/render/dense/CoveredMarks.hpp"
 #include "app/render/dense/DenseFill.hpp"
@@ -362,21 +363,6 @@ bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUn
     return true;
 }
 
-// The points of a series that map on both axes, in order.
-std::vector<Point> mapped(const Series& s, const Mapper& mx, const Mapper& my) {
-    std::vector<Point> points;
-    const std::size_t n = std::min(s.x.size(), s.y.size());
-    points.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::optional<double> u = mx.map(s.x[i]);
-        if (!u) continue;
-        const std::optional<double> v = my.map(s.y[i]);
-        if (!v) continue;
-        points.push_back({*u, *v});
-    }
-    return points;
-}
-
 // Indices 0 … n−1 ordered by a key, equal keys keeping their order.
 template <typename Less>
 std::vector<std::size_t> stableOrder(std::size_t n, Less less) {
@@ -617,17 +603,33 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     ctx.drawPath(PathDrawingMode::fill);
                 };
                 if (p.lower) {
-                    // Between the plot's curve and the lower one, as one polygon.
-                    std::vector<Point> upper = mapped(s, mx, my), lower = mapped(*p.lower, mx, my);
-                    if (upper.size() >= 2 && lower.size() >= 2) {
-                        std::vector<Point> polygon;
-                        // Only the upper edge is thinned: the outline covers it. The lower one shows
-                        // as the fill's own edge, whose anti-aliasing thinning would change.
-                        if (PolylineReduction::reduce(upper, edgeGrid, scratch)) upper.swap(scratch);
-                        polygon.reserve(upper.size() + lower.size());
-                        polygon.insert(polygon.end(), upper.begin(), upper.end());
-                        polygon.insert(polygon.end(), lower.rbegin(), lower.rend());
-                        fill(polygon);
+                    // Between the plot's curve (its page points) and the lower one, as one polygon.
+                    const std::vector<Point> lower = PagePoints::of(*p.lower, mx, my).points;
+                    if (points.size() >= 2 && lower.size() >= 2) {
+                        // Rows in X order (or reversed) make a band that every vertical line crosses
+                        // twice: it is filled from what lies between its curves in each column of
+                        // the output's grid, however densely they run. Followed within the series'
+                        // clip, its edges there fall where the clip cuts the polygon.
+                        const bool byColumns =
+                            std::isfinite(edgeGrid) &&
+                            ColumnFill::fill(points, lower, edgeGrid,
+                                             std::isfinite(resolution) ? ColumnFill::Cells::pixels
+                                                                       : ColumnFill::Cells::printerDots,
+                                             plotRect.insetBy(-1, -1), [&](const Path& region) {
+                                                 ctx.addPath(region);
+                                                 ctx.drawPath(PathDrawingMode::fill);
+                                             });
+                        if (!byColumns) {
+                            // Only the upper edge is thinned: the outline covers it. The lower one
+                            // shows as the fill's own edge, whose anti-aliasing thinning would change.
+                            const std::vector<Point>& upper =
+                                PolylineReduction::reduce(points, edgeGrid, scratch) ? scratch : points;
+                            std::vector<Point> polygon;
+                            polygon.reserve(upper.size() + lower.size());
+                            polygon.insert(polygon.end(), upper.begin(), upper.end());
+                            polygon.insert(polygon.end(), lower.rbegin(), lower.rend());
+                            fill(polygon);
+                        }
                     }
                 } else {
                     for (const std::vector<Point>& run : runs) {
