@@ -26,6 +26,7 @@
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/DensePages.hpp"
 #include "app/render/graph/PageFixtures.hpp"
+#include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
 #include "app/render/graph/ValueLabels.hpp"
 #include "app/render/output/PDFContent.hpp"
@@ -206,22 +207,11 @@ public:
 // until the state before it is restored.
 std::vector<Point> seriesPoints(const RecordingContext& ctx, const Rect& clip) {
     std::vector<Point> points;
-    int depth = -1;
-    for (const RC::Call& call : ctx.calls()) {
-        if (depth < 0) {
-            if (const auto* c = std::get_if<RC::Clip>(&call); c && c->rect == clip) depth = 0;
-            continue;
-        }
-        if (std::holds_alternative<RC::SaveGState>(call)) ++depth;
-        if (std::holds_alternative<RC::RestoreGState>(call) && depth-- == 0) break;
-        if (const auto* m = std::get_if<RC::Move>(&call)) points.push_back(m->to);
-        if (const auto* l = std::get_if<RC::AddLine>(&call)) points.push_back(l->to);
-        if (const auto* ls = std::get_if<RC::AddLines>(&call)) points.insert(points.end(), ls->points.begin(), ls->points.end());
-        if (const auto* p = std::get_if<RC::AddPath>(&call))
-            for (const Path::Element& e : p->path.elements())
-                for (int i = 0; i < e.pointCount(); ++i) points.push_back(e.points[i]);
-        if (const auto* f = std::get_if<RC::Fill>(&call)) points.push_back({f->rect.minX(), f->rect.minY()}), points.push_back({f->rect.maxX(), f->rect.maxY()});
-    }
+    testing::forEachSeriesCall(ctx, clip, [&](const RC::Call& call) {
+        testing::appendPathPoints(call, points);
+        if (const auto* f = std::get_if<RC::Fill>(&call))
+            points.push_back({f->rect.minX(), f->rect.minY()}), points.push_back({f->rect.maxX(), f->rect.maxY()});
+    });
     return points;
 }
 
