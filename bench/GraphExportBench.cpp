@@ -40,6 +40,7 @@
 #include <string_view>
 
 #include "app/render/export/GraphExporter.hpp"
+#include "bench/BandSheet.hpp"
 #include "tests/support/PeakMemory.hpp"
 
 using namespace lumetrax;
@@ -719,45 +720,24 @@ Document dashedRandomLine(std::size_t rows, bool zoom) {
 
 namespace {
 
-// 10^6 noisy rows over X = 0 … 1000 (y = sin x plus noise, the second column half a unit lower
-// with noise of its own) as an area filled down to the second column (a band, `band`) or to
-// zero: rows in X order (0), reversed on a logarithmic Y axis (1, values moved up by 3) or in
-// random X order (2); with `zoomed` the X axis fixed to 401 … 601.
+// The rows of bench::bandSheet(order) as an area filled down to the second column (a band, `band`)
+// or to zero; with `zoomed` the X axis fixed to 401 … 601.
 Document bandPage(bool band, int order, bool zoomed) {
-    constexpr std::size_t rows = 1'000'000;
-    std::vector<std::optional<double>> xs(rows), ys(rows), lows(rows);
-    std::mt19937_64 random(42);
-    std::normal_distribution<double> noise(0, 0.1);
-    std::uniform_real_distribution<double> anywhere(0, 1000);
-    const double lift = order == 1 ? 3 : 0;
-    for (std::size_t i = 0; i < rows; ++i) {
-        const std::size_t at = order == 1 ? rows - 1 - i : i;
-        const double x = order == 2 ? anywhere(random) : 1000.0 * static_cast<double>(i) / (rows - 1);
-        xs[at] = x;
-        ys[at] = lift + std::sin(x) + noise(random);
-        lows[at] = lift + std::sin(x) - 0.5 + noise(random);
-    }
-    Worksheet sheet;
-    sheet.id = Uuid::random();
-    sheet.name = "Book1";
-    Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(std::move(xs)));
-    Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(std::move(ys)));
-    Column low(Uuid::random(), "C", "", "", "", ColumnRole::y, Cells(std::move(lows)));
-    sheet.columns = {x, y, low};
+    bench::BandSheet rows = bench::bandSheet(order);
     PlotSpec plot;
     plot.id = Uuid::random();
-    plot.worksheetID = sheet.id;
-    plot.xColumnID = x.id;
-    plot.yColumnID = y.id;
+    plot.worksheetID = rows.sheet.id;
+    plot.xColumnID = rows.x;
+    plot.yColumnID = rows.upper;
     plot.kind = PlotKind::area;
     plot.lineWidth = 0.5;
-    if (band) plot.fillToColumnID = low.id;
+    if (band) plot.fillToColumnID = rows.lower;
     Graph graph;
     graph.widthCM = 12;
     graph.heightCM = 9;
     graph.yAxis.logScale = order == 1;
     if (zoomed) graph.xAxis.autoScale = false, graph.xAxis.min = 401, graph.xAxis.max = 601;
-    return withPlot(std::move(sheet), plot, std::move(graph));
+    return withPlot(std::move(rows.sheet), plot, std::move(graph));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "app/render/graph/ValueLabels.hpp"
 #include "app/render/output/CairoContext.hpp"
+#include "bench/BandSheet.hpp"
 #include "core/model/CFormat.hpp"
 #include "tests/support/PeakMemory.hpp"
 
@@ -462,39 +463,20 @@ struct BandPage {
     Graph graph = Graph::placeholder();
 
     BandPage(bool band, BandRows order, bool zoomed) {
-        constexpr std::size_t rows = 1'000'000;
-        std::vector<std::optional<double>> xs(rows), ys(rows), lows(rows);
-        std::mt19937_64 random(42);
-        std::normal_distribution<double> noise(0, 0.1);
-        std::uniform_real_distribution<double> anywhere(0, 1000);
-        const double lift = order == BandRows::reversedLog ? 3 : 0;
-        for (std::size_t i = 0; i < rows; ++i) {
-            const std::size_t at = order == BandRows::reversedLog ? rows - 1 - i : i;
-            const double x = order == BandRows::randomX ? anywhere(random)
-                                                        : 1000.0 * static_cast<double>(i) / (rows - 1);
-            xs[at] = x;
-            ys[at] = lift + std::sin(x) + noise(random);
-            lows[at] = lift + std::sin(x) - 0.5 + noise(random);
-        }
-        Worksheet sheet;
-        sheet.id = Uuid::random();
-        Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(std::move(xs)));
-        Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(std::move(ys)));
-        Column low(Uuid::random(), "C", "", "", "", ColumnRole::y, Cells(std::move(lows)));
-        sheet.columns = {x, y, low};
+        bench::BandSheet rows = bench::bandSheet(static_cast<int>(order));
         PlotSpec plot;
         plot.id = Uuid::random();
-        plot.worksheetID = sheet.id;
-        plot.xColumnID = x.id;
-        plot.yColumnID = y.id;
+        plot.worksheetID = rows.sheet.id;
+        plot.xColumnID = rows.x;
+        plot.yColumnID = rows.upper;
         plot.kind = PlotKind::area;
         plot.color = {0.12, 0.47, 0.71, 1};
-        if (band) plot.fillToColumnID = low.id;
+        if (band) plot.fillToColumnID = rows.lower;
         graph.id = Uuid::random();
         graph.plots = {plot};
         graph.yAxis.logScale = order == BandRows::reversedLog;
         if (zoomed) graph.xAxis.autoScale = false, graph.xAxis.min = 401, graph.xAxis.max = 601;
-        project.worksheets = {sheet};
+        project.worksheets = {std::move(rows.sheet)};
         project.graphs = {graph};
     }
 
