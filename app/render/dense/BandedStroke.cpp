@@ -16,6 +16,8 @@ constexpr std::size_t minimumSegments = 512;
 // Band width in device pixels: narrow enough that a band's polygon crosses itself little, wide
 // enough that the per-band setup stays small beside it.
 constexpr double bandWidth = 16;
+// The most bands a turning subpath's segments may cross on average for the bands to pay.
+constexpr std::size_t maximumBandsPerSegment = 4;
 
 struct Vertex {
     double x;
@@ -162,6 +164,12 @@ bool stroke(cairo_t* cr, bool turning, bool keepPath) {
             }
         }
         for (std::size_t k = 0; k < bandCount; ++k) bandStart[k + 1] += bandStart[k];
+        // Long segments (rows in random order, each crossing much of the plot) would be stroked
+        // whole once for every band they cross: cairo's one stroke of the path costs far less.
+        std::size_t turningSegments = 0;
+        for (const Run& run : runs)
+            if (run.turning) turningSegments += run.end - run.begin - 1;
+        if (bandStart[bandCount] > maximumBandsPerSegment * turningSegments) return false;
         bandSegments.resize(bandStart[bandCount]);
         std::vector<std::size_t> fill(bandStart.begin(), bandStart.end() - 1);
         for (const Run& run : runs) {

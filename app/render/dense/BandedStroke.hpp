@@ -13,7 +13,8 @@ namespace lumetrax::BandedStroke {
 // Strokes cairo's current path (leaving it in place) band by band when that gives the same
 // pixels: an image target without device scale, a solid line, straight segments only, each
 // subpath running monotonically along x (or, with `turning`, any open subpath: a band then takes
-// every stretch of it that can reach the band, which costs a walk over all segments per band),
+// every stretch of it that can reach the band, found in one walk over its segments, unless
+// they are long enough to cross many bands each, as rows in random order are),
 // and enough of them to be worth it. Returns false, having drawn nothing, otherwise. Without
 // `keepPath` the path is cleared once the stroke is drawn (a caller that starts a new path next
 // spares its copy back into cairo).

@@ -16,13 +16,6 @@ Rect united(const Rect& a, const Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Dots are dashes of almost no length, which only round caps make visible; solid and dashed
-// lines keep their square-cut ends.
-void dashLine(LineStyle style, double width, DrawingContext& ctx) {
-    PlotRenderer::applyDash(style, width, ctx);
-    if (style == LineStyle::dot || style == LineStyle::dashDot) ctx.setLineCap(LineCap::round);
-}
-
 }  // namespace
 
 void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
@@ -63,7 +56,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
                 const std::optional<double> x1 = mx.map(a.x), y1 = my.map(a.y);
                 const std::optional<double> x2 = mx.map(a.x2), y2 = my.map(a.y2);
                 if (!x1 || !y1 || !x2 || !y2) break;
-                dashLine(a.lineStyle, lineWidth, ctx);
+                PlotRenderer::applyDash(a.lineStyle, lineWidth, ctx);
                 const double angle = std::atan2(*y2 - *y1, *x2 - *x1);
                 const double head = std::max(5.0, lineWidth * 4);
                 // The shaft stops inside the head, so that a thick line's end does not poke out of the tip.
@@ -97,7 +90,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
             case AnnotationKind::verticalLine: {
                 const std::optional<double> px = mx.map(a.x);
                 if (!px || !withinFrame(*px, rect.minX(), rect.maxX())) break;
-                dashLine(a.lineStyle, lineWidth, ctx);
+                PlotRenderer::applyDash(a.lineStyle, lineWidth, ctx);
                 ctx.move({*px, rect.minY()});
                 ctx.addLine({*px, rect.maxY()});
                 ctx.strokePath();
@@ -108,7 +101,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
             case AnnotationKind::horizontalLine: {
                 const std::optional<double> py = my.map(a.y);
                 if (!py || !withinFrame(*py, rect.minY(), rect.maxY())) break;
-                dashLine(a.lineStyle, lineWidth, ctx);
+                PlotRenderer::applyDash(a.lineStyle, lineWidth, ctx);
                 ctx.move({rect.minX(), *py});
                 ctx.addLine({rect.maxX(), *py});
                 ctx.strokePath();

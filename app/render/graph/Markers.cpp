@@ -181,6 +181,10 @@ std::vector<double> PlotRenderer::dashLengths(LineStyle style, double width) {
 
 void PlotRenderer::applyDash(LineStyle style, double width, DrawingContext& ctx) {
     ctx.setLineDash(0, dashLengths(style, width));
+    // Dots are dashes of almost no length, which only round caps make visible (a reader may draw
+    // them under square-cut ends, cairo and librsvg do not); solid and dashed lines keep the cap
+    // in force.
+    if (style == LineStyle::dot || style == LineStyle::dashDot) ctx.setLineCap(LineCap::round);
 }
 
 }  // namespace lumetrax

@@ -182,6 +182,8 @@ public:
     // point when there are many (see DrawingContext::drawMarks).
     static void drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx,
                             Point shift = {0, 0});
+    // The dash of a line style, with round caps for the dotted ones (their dots are dashes of
+    // almost no length).
     static void applyDash(LineStyle style, double width, DrawingContext& ctx);
     // The dash lengths applyDash sets (phase 0); empty for a solid line.
     static std::vector<double> dashLengths(LineStyle style, double width);

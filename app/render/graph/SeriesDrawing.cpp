@@ -650,7 +650,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setLineWidth(spec.lineWidth);
                 ctx.setLineJoin(LineJoin::round);
                 const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round, outlineDash};
-                ctx.setLineDash(0, pen.dash);
+                applyDash(spec.lineStyle, spec.lineWidth, ctx);
                 Polylines outline;
                 for (const std::vector<Point>& run : runs)
                     if (run.size() > 1) addRun(run, outlineGrid, scratch, outline, cutOutline ? &*cutOutline : nullptr);

@@ -19,6 +19,7 @@
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/DensePages.hpp"
 #include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
 #include "app/render/output/RecordingContext.hpp"
@@ -924,6 +925,40 @@ private slots:
     }
 
     // ---- Ternary ----
+    // Dots are dashes of almost no length: only round caps draw them (cairo and librsvg paint
+    // nothing of them under square-cut ends, a PDF reader may). Every dotted stroke of a page, the
+    // series and its legend sample alike, has round caps.
+    void dottedStrokesHaveRoundCaps_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("style");
+        const std::pair<PlotKind, const char*> kinds[] = {
+            {PlotKind::line, "line"}, {PlotKind::area, "area"}, {PlotKind::polar, "polar"}, {PlotKind::ternary, "ternary"}};
+        for (const auto& [kind, name] : kinds)
+            for (LineStyle style : {LineStyle::dot, LineStyle::dashDot})
+                QTest::addRow("%s, %s", name, style == LineStyle::dot ? "dot" : "dash-dot")
+                    << static_cast<int>(kind) << static_cast<int>(style);
+    }
+    void dottedStrokesHaveRoundCaps() {
+        QFETCH(int, kind);
+        QFETCH(int, style);
+        SheetBuilder b;
+        const Uuid x = b.add({1, 2, 3, 4, 5}, "A"), y = b.add({2, 5, 3, 6, 4}, "B"), z = b.add({3, 1, 4, 2, 5}, "C");
+        PlotSpec plot = plotOf(PlotKind(kind), b.sheet, x, y);
+        plot.ternaryColumnID = z;
+        plot.lineStyle = LineStyle(style);
+        plot.lineWidth = 2;
+        const Drawn d = drawPage(graphWith({plot}, true), b.sheet);
+        int dotted = 0;
+        for (const StrokeRead& stroke : readPage(d.ctx).strokes) {
+            if (std::ranges::none_of(stroke.dash, [](double length) { return length < 0.1; })) continue;
+            ++dotted;
+            QCOMPARE(stroke.cap, LineCap::round);
+        }
+        // The series, and its legend sample where the legend draws a line.
+        QVERIFY2(dotted >= 1, qPrintable(QString::number(dotted)));
+        if (PlotKind(kind) == PlotKind::line) QCOMPARE(dotted, 2);
+    }
+
     void ternaryCompositions() {
         SheetBuilder b;
         const double inf = std::numeric_limits<double>::infinity();

@@ -3,7 +3,7 @@
 // and offset transform, a clip, a line running far beyond the surface, and, asked to, a noisy rose
 // turning back along x, alone and between monotone lines) the banded stroke paints the pixels
 // cairo's whole stroke paints; paths it cannot split exactly (dashes, curves, a line
-// turning back along x, short lines, PDF) are left to cairo. "The same" allows two levels of 255
+// turning back along x, short lines, PDF, rows in random order on a turning stroke) are left to cairo. "The same" allows two levels of 255
 // in a channel: cairo's scan converter computes a row's coverage one of two ways depending on all
 // the edges crossing the row, and a band has fewer of them. The series pass is checked end to end
 // as well: a page with a 10^5-point line is the same image whether its stroke is banded or not.
@@ -15,9 +15,11 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "app/canvas/PageFitting.hpp"
@@ -258,6 +260,7 @@ private slots:
         QTest::newRow("closed") << 4;
         QTest::newRow("PDF surface") << 5;
         QTest::newRow("narrow") << 6;
+        QTest::newRow("rows in random order, turning") << 7;
     }
 
     void leftToCairo() {
@@ -273,6 +276,7 @@ private slots:
         if (kind == 2) line.push_back({10, 40});
         if (kind == 3) line.resize(300);
         if (kind == 6) line = smoothCurve(3000, 15, 40, 200, 170);
+        if (kind == 7) std::shuffle(line.begin(), line.end(), std::mt19937(7));
         addPath(cr, {line});
         if (kind == 0) {
             const double dashes[] = {4, 2};
@@ -280,7 +284,7 @@ private slots:
         }
         if (kind == 1) cairo_curve_to(cr, 630, 10, 635, 20, 639, 30);
         if (kind == 4) cairo_close_path(cr);
-        QVERIFY(!BandedStroke::stroke(cr));
+        QVERIFY(!BandedStroke::stroke(cr, kind == 7));
         QVERIFY(cairo_has_current_point(cr));
         cairo_destroy(cr);
         cairo_surface_destroy(surface);

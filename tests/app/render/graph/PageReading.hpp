@@ -25,6 +25,7 @@ struct StrokeRead {
     double width = 1;
     std::vector<double> dash;
     std::size_t call = 0;  // index of the strokePath call
+    LineCap cap = LineCap::butt;
 };
 
 struct FillRead {
@@ -132,6 +133,7 @@ inline PageRead readPage(const RecordingContext& rec) {
         Color fill = Color::black();
         double width = 1;
         std::vector<double> dash;
+        LineCap cap = LineCap::butt;
     };
     PageRead out;
     State state;
@@ -178,6 +180,8 @@ inline PageRead readPage(const RecordingContext& rec) {
             state.width = c->width;
         } else if (auto* c = std::get_if<R::SetLineDash>(&call)) {
             state.dash = c->lengths;
+        } else if (auto* c = std::get_if<R::SetLineCap>(&call)) {
+            state.cap = c->cap;
         } else if (auto* c = std::get_if<R::TranslateBy>(&call)) {
             state.ctm = AffineTransform::translation(c->dx, c->dy).concatenating(state.ctm);
         } else if (auto* c = std::get_if<R::ScaleBy>(&call)) {
@@ -204,11 +208,11 @@ inline PageRead readPage(const RecordingContext& rec) {
                     lineTo(e.points[2]);
             }
         } else if (std::holds_alternative<R::StrokePath>(call)) {
-            out.strokes.push_back({pending, state.stroke, state.width, state.dash, i});
+            out.strokes.push_back({pending, state.stroke, state.width, state.dash, i, state.cap});
             clearPath();
         } else if (auto* c = std::get_if<R::DrawPath>(&call)) {
             if (c->mode == PathDrawingMode::stroke) {
-                out.strokes.push_back({pending, state.stroke, state.width, state.dash, i});
+                out.strokes.push_back({pending, state.stroke, state.width, state.dash, i, state.cap});
             } else {
                 std::vector<Point> points;
                 for (const auto& sp : subpaths) points.insert(points.end(), sp.begin(), sp.end());
