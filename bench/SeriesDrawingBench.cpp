@@ -364,3 +364,54 @@ BENCHMARK(BM_DensePage)
     ->ArgNames({"kind", "data", "px_per_pt_x100"})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// ---- A step plot of a sampled digital line ----
+
+namespace {
+
+// 10^6 rows alternating 0 and 1 (X = row) on the dense page's 12 × 9 cm, as `kind`; with `zoom`
+// 1 the X axis is fixed to a twentieth of the rows (500,000 … 550,000), with 2 the Y axis to a
+// twentieth of the levels' span about the middle (0.475 … 0.525), where only connectors pass.
+DenseGraph alternatingPage(PlotKind kind, int zoom) {
+    DenseGraph page(kind, DenseData::steady);
+    const std::size_t rows = 1'000'000;
+    std::vector<std::optional<double>> xs(rows), ys(rows);
+    for (std::size_t i = 0; i < rows; ++i) xs[i] = static_cast<double>(i), ys[i] = static_cast<double>(i % 2);
+    Worksheet& sheet = page.project.worksheets[0];
+    sheet.columns[0].values = Cells(std::move(xs));
+    sheet.columns[1].values = Cells(std::move(ys));
+    if (zoom != 0) {
+        AxisSpec& axis = zoom == 1 ? page.graph.xAxis : page.graph.yAxis;
+        axis.autoScale = false;
+        axis.min = zoom == 1 ? 500'000 : 0.475;
+        axis.max = zoom == 1 ? 550'000 : 0.525;
+        page.project.graphs = {page.graph};
+    }
+    return page;
+}
+
+}  // namespace
+
+// Arguments: pixels per point times 100 (200 as the canvas draws, 208 as a PNG at 150 dpi, 417 at
+// 300 dpi) and the zoom (0 whole, 1 X, 2 Y). The step plot of the alternating rows and the line
+// of the same rows, drawn in turn each round. Counters: the medians and the ratio to the line
+// (target: within 3 times the line and 1 s more).
+static void BM_AlternatingStepPage(benchmark::State& state) {
+    const double perPoint = static_cast<double>(state.range(0)) / 100;
+    const int zoom = static_cast<int>(state.range(1));
+    const DenseGraph step = alternatingPage(PlotKind::step, zoom), line = alternatingPage(PlotKind::line, zoom);
+    std::vector<double> own, lines;
+    for (auto _ : state) {
+        own.push_back(step.draw(perPoint).first);
+        lines.push_back(line.draw(perPoint).first);
+    }
+    state.counters["step_ms"] = median(own) * 1e3;
+    state.counters["line_ms"] = median(lines) * 1e3;
+    state.counters["to_line"] = median(own) / median(lines);
+    state.counters["to_3_line_1s"] = median(own) / (3 * median(lines) + 1);
+}
+BENCHMARK(BM_AlternatingStepPage)
+    ->ArgsProduct({{200, 208, 417}, {0, 1, 2}})
+    ->ArgNames({"px_per_pt_x100", "zoom"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
