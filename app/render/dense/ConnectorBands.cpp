@@ -20,13 +20,17 @@ constexpr double leastShare = 0.125;
 // the table stays within a few megabytes however many shapes the connectors take.
 constexpr std::size_t mostShapes = std::size_t{1} << 16;
 // Shares of the output's dot: the depth of the corners two copies one after the other leave out
-// of the strip their dashes sweep, how far a copy may lie off its band's line, and the cells of
-// shapes along X and along Y. Connectors are drawn in order of X, and their lengths along X vary
-// with the spacing of X, which jitters in measured data (or data in random order) far more than
-// levels that repeat do: cells finer along X would split one band into many.
+// of the strip their dashes sweep, how far a copy may lie off its band's line, the cells of
+// shapes along X and along Y, and how far a copy's shape may differ from its band's first across
+// the band. Connectors are drawn in order of X, and their lengths along X vary with the spacing
+// of X, which jitters in measured data (or data in random order) far more than levels that repeat
+// do: cells as fine along X would split one band into many. A copy whose shape differs along the
+// band paints what a copy of the first's shape a little farther along it does, but for its dashes
+// moved along it by less than that difference.
 constexpr double cornerShare = 1.0 / 8;
 constexpr double lineShare = 1.0 / 64;
-constexpr double shapeShareX = 1.0 / 16, shapeShareY = 1.0 / 64;
+constexpr double shapeShareX = 1.0 / 4, shapeShareY = 1.0 / 64;
+constexpr double acrossShare = 1.0 / 32;
 // Copies (or strips) follow one another at most this share of the step at which their dashes
 // would stop overlapping: what is written is rounded to a few decimals.
 constexpr double overlapShare = 0.9;
@@ -96,7 +100,7 @@ bool thin(std::span<const std::array<Point, 2>> segments, const Pen& pen, double
         !std::isfinite(pen.on + pen.off))
         return false;
     const double dot = 1 / cellsPerUnit;
-    const double corner = cornerShare * dot, line = lineShare * dot;
+    const double corner = cornerShare * dot, line = lineShare * dot, across = acrossShare * dot;
     const double cellX = shapeShareX * dot, cellY = shapeShareY * dot;
 
     Thinned thinned;
@@ -118,11 +122,14 @@ bool thin(std::span<const std::array<Point, 2>> segments, const Pen& pen, double
         const Point p = segments[k][0];
         for (int attempt = 0; attempt < 2; ++attempt) {
             const Point first = segments[band.first][0], last = segments[band.last][0];
-            const double dx = p.x - first.x, dy = p.y - first.y, r = std::hypot(dx, dy);
-            if (r <= line) return true;
-            const double sx = p.x - last.x, sy = p.y - last.y, step = std::hypot(sx, sy);
             const std::array<Point, 2>& shape = segments[band.first];
             const double vx = shape[1].x - shape[0].x, vy = shape[1].y - shape[0].y, length = std::hypot(vx, vy);
+            // How k's shape differs from the first's.
+            const double ox = segments[k][1].x - p.x - vx, oy = segments[k][1].y - p.y - vy;
+            const double dx = p.x - first.x, dy = p.y - first.y, r = std::hypot(dx, dy);
+            if (r <= line) return std::hypot(ox, oy) <= across;
+            if (!(std::abs(ox * dy - oy * dx) <= across * r)) return false;
+            const double sx = p.x - last.x, sy = p.y - last.y, step = std::hypot(sx, sy);
             const double ux = vx / length, uy = vy / length;
             if (!(step <= reach(ux, uy, length, sx / step, sy / step, pen, corner))) return false;
             const double direction = std::atan2(dy, dx), spread = std::asin(std::min(1.0, line / r));
