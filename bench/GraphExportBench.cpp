@@ -14,6 +14,9 @@
 // beside the same rows sized 1-4 (targets: at most 3 times the file and the time, its SVG drawn by
 // rsvg-convert within 60 s), and violin and box plots of 500 copies of one 20,000-row column with
 // their data points (targets: SVG at most 50 MB, drawn by rsvg-convert within 120 s).
+// A step plot of 10^6 rows alternating 0 and 1, whole and zoomed to a twentieth of X or of Y,
+// beside the line of the same rows: PNG at 150 and 300 dpi (target: 3× the line's time and 1 s
+// more), PDF and SVG (target: an SVG within 3 MB).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

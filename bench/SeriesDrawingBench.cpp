@@ -14,7 +14,11 @@
 //   ratio to the line (target: at most the matplotlib peer's time where it has the kind, else 3×
 //   the line). Areas also of 8,000 rows going back and forth (X = 0, 1, 0, 1, …, Y = row, a
 //   cyclic scan; target: within 1 s and 200 MB) and of 200,000 rows in random X order (target:
-//   3× the line), with the peak rise of the resident size while the kind draws.
+//   3× the line), with the peak rise of the resident size while the kind draws;
+// - step plots of 10^6 rows alternating 0 and 1 (a sampled digital line), whole and zoomed to a
+//   twentieth of X or of Y, as the canvas, a PNG at 150 dpi and one at 300 dpi draw them, and at
+//   300 dpi the same rows in random X order, translucent, going back and forth, and on a reversed
+//   logarithmic axis, each beside the line of the same rows (target: 3× the line and 1 s more).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -369,37 +373,57 @@ BENCHMARK(BM_DensePage)
 
 namespace {
 
-// 10^6 rows alternating 0 and 1 (X = row) on the dense page's 12 × 9 cm, as `kind`; with `zoom`
-// 1 the X axis is fixed to a twentieth of the rows (500,000 … 550,000), with 2 the Y axis to a
-// twentieth of the levels' span about the middle (0.475 … 0.525), where only connectors pass.
-DenseGraph alternatingPage(PlotKind kind, int zoom) {
+// The shapes of 10^6 rows that step plots of sampled lines take: 0 and 1 in turn (X = row), the
+// same at X in random order, the same in a translucent colour, rows going back and forth
+// (X = row mod 2, Y = row), and 1 and 10 in turn on a reversed logarithmic Y axis.
+enum class Sampled { alternating = 0, randomX = 1, translucent = 2, backAndForth = 3, logReversed = 4 };
+
+// The rows of `shape` on the dense page's 12 × 9 cm, as `kind`; with `zoom` 1 the X axis is fixed
+// to a twentieth of the data's X span about its middle, with 2 the Y axis so (for 0 and 1 in
+// turn, 0.475 … 0.525, where only connectors pass).
+DenseGraph alternatingPage(PlotKind kind, int zoom, Sampled shape = Sampled::alternating) {
     DenseGraph page(kind, DenseData::steady);
     const std::size_t rows = 1'000'000;
     std::vector<std::optional<double>> xs(rows), ys(rows);
-    for (std::size_t i = 0; i < rows; ++i) xs[i] = static_cast<double>(i), ys[i] = static_cast<double>(i % 2);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> anywhere(0, static_cast<double>(rows));
+    for (std::size_t i = 0; i < rows; ++i) {
+        const auto row = static_cast<double>(i);
+        xs[i] = shape == Sampled::randomX ? anywhere(random) : shape == Sampled::backAndForth ? i % 2 : row;
+        ys[i] = shape == Sampled::backAndForth ? row : shape == Sampled::logReversed ? (i % 2 ? 10 : 1) : i % 2;
+    }
     Worksheet& sheet = page.project.worksheets[0];
     sheet.columns[0].values = Cells(std::move(xs));
     sheet.columns[1].values = Cells(std::move(ys));
+    if (shape == Sampled::translucent) page.graph.plots[0].color.a = 0.4;
+    const bool log = shape == Sampled::logReversed;
+    if (log) page.graph.yAxis.logScale = true, page.graph.yAxis.reversed = true;
     if (zoom != 0) {
         AxisSpec& axis = zoom == 1 ? page.graph.xAxis : page.graph.yAxis;
+        // The data run from 0 to `span` along the axis (on the logarithmic one, their logarithms).
+        const bool rising = (zoom == 1) != (shape == Sampled::backAndForth);
+        const double span = rising ? static_cast<double>(rows) : 1;
+        const double middle = span / 2, twentieth = span / 40;
         axis.autoScale = false;
-        axis.min = zoom == 1 ? 500'000 : 0.475;
-        axis.max = zoom == 1 ? 550'000 : 0.525;
-        page.project.graphs = {page.graph};
+        axis.min = log && zoom == 2 ? std::pow(10.0, middle - twentieth) : middle - twentieth;
+        axis.max = log && zoom == 2 ? std::pow(10.0, middle + twentieth) : middle + twentieth;
     }
+    page.project.graphs = {page.graph};
     return page;
 }
 
 }  // namespace
 
 // Arguments: pixels per point times 100 (200 as the canvas draws, 208 as a PNG at 150 dpi, 417 at
-// 300 dpi) and the zoom (0 whole, 1 X, 2 Y). The step plot of the alternating rows and the line
-// of the same rows, drawn in turn each round. Counters: the medians and the ratio to the line
-// (target: within 3 times the line and 1 s more).
+// 300 dpi), the zoom (0 whole, 1 X, 2 Y) and the shape of the rows (Sampled). The step plot of
+// the rows and the line of the same rows, drawn in turn each round. Counters: the medians and the
+// ratio to the line (target: within 3 times the line and 1 s more).
 static void BM_AlternatingStepPage(benchmark::State& state) {
     const double perPoint = static_cast<double>(state.range(0)) / 100;
     const int zoom = static_cast<int>(state.range(1));
-    const DenseGraph step = alternatingPage(PlotKind::step, zoom), line = alternatingPage(PlotKind::line, zoom);
+    const auto shape = static_cast<Sampled>(state.range(2));
+    const DenseGraph step = alternatingPage(PlotKind::step, zoom, shape),
+                     line = alternatingPage(PlotKind::line, zoom, shape);
     std::vector<double> own, lines;
     for (auto _ : state) {
         own.push_back(step.draw(perPoint).first);
@@ -410,8 +434,14 @@ static void BM_AlternatingStepPage(benchmark::State& state) {
     state.counters["to_line"] = median(own) / median(lines);
     state.counters["to_3_line_1s"] = median(own) / (3 * median(lines) + 1);
 }
+static void alternatingArguments(benchmark::internal::Benchmark* b) {
+    for (int zoom : {0, 1, 2})
+        for (int perPoint : {200, 208, 417}) b->Args({perPoint, zoom, static_cast<int>(Sampled::alternating)});
+    for (Sampled shape : {Sampled::randomX, Sampled::translucent, Sampled::backAndForth, Sampled::logReversed})
+        for (int zoom : {0, 1, 2}) b->Args({417, zoom, static_cast<int>(shape)});
+}
 BENCHMARK(BM_AlternatingStepPage)
-    ->ArgsProduct({{200, 208, 417}, {0, 1, 2}})
-    ->ArgNames({"px_per_pt_x100", "zoom"})
+    ->Apply(alternatingArguments)
+    ->ArgNames({"px_per_pt_x100", "zoom", "shape"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
