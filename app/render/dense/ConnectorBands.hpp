@@ -9,22 +9,27 @@
 // dashes piled on one another far more than the pixels they cover.
 //
 // Connectors are of one shape where their vectors (end less start) fall in one cell of a grid a
-// small share of the output's dot wide. Of each shape, in their order, a band runs from a copy
-// (kept) through the copies after it as long as each lies within a small share of a dot of one
-// straight line from the first, going away from it, and close enough to the one before that the
-// dashes of the two overlap and leave out of the strip they sweep only corners less deep than an
-// eighth of a dot. Its last copy is kept and starts the next band; a copy within a small share of
-// a dot of a band's first adds nothing and is left out however it lies. Everything left out thus
-// lies within about a quarter of a dot of what its band paints.
+// small share of the output's dot wide (a quarter of a dot along X, where the spacing of measured
+// data jitters). Of each shape, in their order, a band runs from a copy (kept) through the copies
+// after it as long as each lies within a small share of a dot of one straight line from the
+// first, going away from it, its shape differs from the first's across the band by no more than
+// that, and it lies close enough to the one before that the dashes of the two overlap and leave
+// out of the strip they sweep only corners less deep than an eighth of a dot. Its last copy is
+// kept and starts the next band; a copy within a small share of a dot of a band's first adds
+// nothing and is left out however it lies. Copies of one shape may lie on a few lines in turn
+// (flat connectors at each level that repeats): a few bands of each shape are followed at once.
+// Everything left out thus lies within a third of a dot of what its band paints.
 //
-// A band is painted by its first and last copies, drawn as they are, and for each dash by the
-// strip between them (bandStrips): strips along the band as wide as the line, each lying where
-// the dash passes wholly across it, together reaching across the whole dash. A strip is written
-// as dashed segments of the same stroke whose dashes together cover it solidly: two, started half
-// a period apart, for a pattern whose dash is longer than its gap, so that each one's gaps fall
-// within the other's dashes. Where the dash's rectangle is too thin across the band for that (a
-// last dash cut short), its copies are written instead as far apart as the corners allow. All
-// are subpaths of one stroke, so what they overlap is painted once, translucent or not.
+// A band of few copies is drawn as some of them, kept as far apart as the corners allow. A longer
+// one is painted by its first and last copies, drawn as they are, and for each dash by the strip
+// between them (bandStrips): strips along the band as wide as the line, each lying where the dash
+// passes wholly across it, together reaching across the whole dash. A strip is written as dashed
+// segments of the same stroke whose dashes together cover it solidly: two, started half a period
+// apart, for a pattern whose dash is longer than its gap, so that each one's gaps fall within the
+// other's dashes. Where the dash's rectangle is too thin across the band for that (a last dash cut
+// short, a line wider than its dashes are long), copies of the dash are written instead, as far
+// apart as the corners allow. All are subpaths of one stroke, so what they overlap is painted
+// once, translucent or not.
 #pragma once
 
 #include <array>
