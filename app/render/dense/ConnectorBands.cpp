@@ -162,7 +162,7 @@ bool thin(std::span<const std::array<Point, 2>> segments, const Pen& pen, double
             end(band);
             band = Band{band.last, band.last, band.last, 0, 0, 0, 0, 0, band.next};
         }
-        return true;  // not reached: from its last copy, a band takes any copy near it
+        return false;  // not reached: from its last copy, a band takes any copy near it
     };
     // Copy k of the slot's shape: on one of its bands, or the first of a new one.
     auto place = [&](Slot& slot, std::uint32_t k) {
@@ -332,19 +332,19 @@ void bandStrips(const std::array<Point, 2>& from, const std::array<Point, 2>& to
         if (across < lineShare / cellsPerUnit) continue;
         const double apart = reach(ux, uy, s1 - s0, tx, ty, Pen{pen.width, s1 - s0, period - (s1 - s0)}, corner);
         // Only the copies that come into the area: how far along the band the dash's bounds meet it.
-        double from = 0, to = span;
-        for (const auto& [t, low, high, lowest, highest] :
+        double nearest = 0, farthest = span;
+        for (const auto& [t, low, high, near, far] :
              {std::array<double, 5>{tx, grown.minX(), grown.maxX(), left, right},
               std::array<double, 5>{ty, grown.minY(), grown.maxY(), top, bottom}}) {
-            // The dash moved by d along the band spans [lowest + d t, highest + d t] here.
+            // The dash moved by d along the band spans [near + d t, far + d t] on this axis.
             if (t == 0) continue;
-            const double enter = (low - highest) / t, leave = (high - lowest) / t;
-            from = std::max(from, std::min(enter, leave)), to = std::min(to, std::max(enter, leave));
+            const double enter = (low - far) / t, leave = (high - near) / t;
+            nearest = std::max(nearest, std::min(enter, leave)), farthest = std::min(farthest, std::max(enter, leave));
         }
         const auto steps = static_cast<std::size_t>(std::ceil(span / apart));
-        const auto firstStep = static_cast<std::size_t>(std::max(1.0, std::floor(from / span * steps)));
-        for (std::size_t k = firstStep; k < steps && span * static_cast<double>(k) / static_cast<double>(steps) <= to;
-             ++k) {
+        const auto firstStep = static_cast<std::size_t>(std::max(1.0, std::floor(nearest / span * steps)));
+        for (std::size_t k = firstStep;
+             k < steps && span * static_cast<double>(k) / static_cast<double>(steps) <= farthest; ++k) {
             const double t = span * static_cast<double>(k) / static_cast<double>(steps);
             out.push_back({Point{a.x + ux * s0 + tx * t, a.y + uy * s0 + ty * t},
                            Point{a.x + ux * s1 + tx * t, a.y + uy * s1 + ty * t}});
