@@ -3,6 +3,7 @@
 #include "app/render/dense/ConnectorBands.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -63,7 +64,14 @@ struct Band {
     float reference = 0;      // the direction of the band's first step, in radians
     float lo = 0, hi = 0;     // the directions about it within lineShare of every copy on the band
     std::uint32_t next = 0;   // the shape's band met less recently; none at the end
+    // Where the first and last copies start, kept here: the copies themselves lie all over memory.
+    Point from, to;
 };
+
+// Stretches of connectors tried first, and their length: unless they leave out this share, the
+// connectors are drawn as they are.
+constexpr std::size_t samples = 16, sampleLength = 4096;
+constexpr double sampleShare = 1.0 / 32;
 
 // Copies kept on a band before it is painted by strips: those cost a few subpaths a dash, while
 // a band of few copies is drawn soonest as they are.
@@ -102,142 +110,178 @@ bool thin(std::span<const std::array<Point, 2>> segments, const Pen& pen, double
     const double dot = 1 / cellsPerUnit;
     const double corner = cornerShare * dot, line = lineShare * dot, across = acrossShare * dot;
     const double cellX = shapeShareX * dot, cellY = shapeShareY * dot;
+    // No reach is longer than this: a chord of a dash's rectangle is no longer than its diagonal.
+    const double longest = std::max(2 * corner, overlapShare * std::hypot(pen.width, pen.on));
 
-    Thinned thinned;
-    std::vector<char> keep(n, 0);
-    std::vector<Slot> table(2 * mostShapes, Slot{emptyKey, none, 0});
-    const std::size_t mask = table.size() - 1;
-    std::size_t shapes = 0;
-    std::vector<Band> bands;
-    std::uint32_t unused = none;  // bands ended, to be used again
-    auto end = [&](Band& band) {
-        if (band.last == band.first) return;
-        keep[band.last] = 1;
-        if (band.marks > mostMarks) thinned.bands.push_back({band.first, band.last});
-    };
-    // Whether copy k of the band's shape lies on it (extending it, or left out as a repeat of its
-    // first copy). Where it lies near the band's last copy but off its line, the band ends there
-    // and the next one starts from that copy towards k.
-    auto onBand = [&](Band& band, std::uint32_t k) {
-        const Point p = segments[k][0];
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const Point first = segments[band.first][0], last = segments[band.last][0];
-            const std::array<Point, 2>& shape = segments[band.first];
-            const double vx = shape[1].x - shape[0].x, vy = shape[1].y - shape[0].y, length = std::hypot(vx, vy);
-            // How k's shape differs from the first's.
-            const double ox = segments[k][1].x - p.x - vx, oy = segments[k][1].y - p.y - vy;
-            const double dx = p.x - first.x, dy = p.y - first.y, r = std::hypot(dx, dy);
-            if (r <= line) return std::hypot(ox, oy) <= across;
-            if (!(std::abs(ox * dy - oy * dx) <= across * r)) return false;
-            const double sx = p.x - last.x, sy = p.y - last.y, step = std::hypot(sx, sy);
-            const double ux = vx / length, uy = vy / length;
-            if (!(step <= reach(ux, uy, length, sx / step, sy / step, pen, corner))) return false;
-            const double direction = std::atan2(dy, dx), spread = std::asin(std::min(1.0, line / r));
-            if (band.last == band.first) {
-                band.last = k;
-                band.farthest = static_cast<float>(r);
-                band.reference = static_cast<float>(direction);
-                band.lo = static_cast<float>(-spread), band.hi = static_cast<float>(spread);
-                return true;
-            }
-            const double turn = std::remainder(direction - band.reference, 2 * std::numbers::pi);
-            const double lo = std::max<double>(band.lo, turn - spread), hi = std::min<double>(band.hi, turn + spread);
-            if (lo <= hi && r + line >= band.farthest) {
-                // While the band is short, its last copy is kept where k lies beyond reach of the
-                // copy kept last.
-                if (band.marks <= mostMarks) {
-                    const Point marked = segments[band.mark][0];
-                    const double mx = p.x - marked.x, my = p.y - marked.y, apart = std::hypot(mx, my);
-                    if (!(apart <= reach(ux, uy, length, mx / apart, my / apart, pen, corner))) {
-                        keep[band.last] = 1;
-                        band.mark = band.last;
-                        ++band.marks;
-                    }
-                }
-                band.lo = static_cast<float>(lo), band.hi = static_cast<float>(hi);
-                band.last = k;
-                band.farthest = std::max(band.farthest, static_cast<float>(r));
-                return true;
-            }
-            end(band);
-            band = Band{band.last, band.last, band.last, 0, 0, 0, 0, 0, band.next};
-        }
-        return false;  // not reached: from its last copy, a band takes any copy near it
-    };
-    // Copy k of the slot's shape: on one of its bands, or the first of a new one.
-    auto place = [&](Slot& slot, std::uint32_t k) {
-        std::uint32_t before = none;
-        for (std::uint32_t b = slot.head; b != none; before = b, b = bands[b].next) {
-            if (!onBand(bands[b], k)) continue;
-            if (before != none) {
-                bands[before].next = bands[b].next;
-                bands[b].next = slot.head;
-                slot.head = b;
-            }
-            return;
-        }
-        keep[k] = 1;
-        std::uint32_t b = none;
-        if (slot.count == bandsPerShape) {
-            // The band met least recently, last in the list, ends.
-            std::uint32_t* link = &slot.head;
-            while (bands[*link].next != none) link = &bands[*link].next;
-            b = *link;
-            *link = none;
-            end(bands[b]);
-        } else if (unused != none) {
-            b = unused;
-            unused = bands[b].next;
-            ++slot.count;
-        } else {
-            b = static_cast<std::uint32_t>(bands.size());
-            bands.emplace_back();
-            ++slot.count;
-        }
-        bands[b] = Band{k, k, k, 0, 0, 0, 0, 0, slot.head};
-        slot.head = b;
-    };
-    auto endAll = [&] {
-        for (Slot& slot : table) {
-            for (std::uint32_t b = slot.head; b != none; b = bands[b].next) end(bands[b]);
-            slot = Slot{emptyKey, none, 0};
-        }
-        bands.clear();
-        unused = none;
-    };
-
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::array<Point, 2>& s = segments[k];
-        const double qx = std::floor((s[1].x - s[0].x) / cellX), qy = std::floor((s[1].y - s[0].y) / cellY);
-        const bool placed = std::isfinite(s[0].x) && std::isfinite(s[0].y) && (s[1].x != s[0].x || s[1].y != s[0].y);
-        if (!placed || !(std::abs(qx) < 2e9 && std::abs(qy) < 2e9)) {
+    // Follows the bands of copies [begin, end), marking those kept in `keep` and adding the bands
+    // to be painted by strips to `bands`, at most `most` shapes at once; returns how many it kept.
+    auto follow = [&](std::size_t begin, std::size_t end, std::size_t most, std::vector<char>& keep,
+                      std::vector<std::array<std::size_t, 2>>& painted) {
+        std::size_t kept = 0;
+        auto mark = [&](std::uint32_t k) {
+            kept += keep[k] ? 0 : 1;
             keep[k] = 1;
-            continue;
-        }
-        const std::uint64_t key =
-            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(qx))) << 32) |
-            static_cast<std::uint32_t>(static_cast<std::int32_t>(qy));
-        std::size_t i = hashOf(key) & mask;
-        while (table[i].key != emptyKey && table[i].key != key) i = (i + 1) & mask;
-        if (table[i].key != key) {
-            if (shapes == mostShapes) {
-                endAll();
-                shapes = 0;
-                i = hashOf(key) & mask;
+        };
+        std::vector<Slot> table(std::bit_ceil(2 * most), Slot{emptyKey, none, 0});
+        const std::size_t mask = table.size() - 1;
+        std::size_t shapes = 0;
+        std::vector<Band> bands;
+        std::uint32_t unused = none;  // bands ended, to be used again
+        auto ended = [&](Band& band) {
+            if (band.last == band.first) return;
+            mark(band.last);
+            if (band.marks > mostMarks) painted.push_back({band.first, band.last});
+        };
+        // Whether copy k of the band's shape lies on it (extending it, or left out as a repeat of its
+        // first copy). Where it lies near the band's last copy but off its line, the band ends there
+        // and the next one starts from that copy towards k.
+        auto onBand = [&](Band& band, std::uint32_t k) {
+            const Point p = segments[k][0];
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                const Point first = band.from, last = band.to;
+                // Copies of one shape strewn over the page (noise) are told apart at once.
+                if (!(std::abs(p.x - last.x) <= longest && std::abs(p.y - last.y) <= longest) &&
+                    !(std::abs(p.x - first.x) <= line && std::abs(p.y - first.y) <= line))
+                    return false;
+                const std::array<Point, 2>& shape = segments[band.first];
+                const double vx = shape[1].x - shape[0].x, vy = shape[1].y - shape[0].y, length = std::hypot(vx, vy);
+                // How k's shape differs from the first's.
+                const double ox = segments[k][1].x - p.x - vx, oy = segments[k][1].y - p.y - vy;
+                const double dx = p.x - first.x, dy = p.y - first.y, r = std::hypot(dx, dy);
+                if (r <= line) return std::hypot(ox, oy) <= across;
+                if (!(std::abs(ox * dy - oy * dx) <= across * r)) return false;
+                const double sx = p.x - last.x, sy = p.y - last.y, step = std::hypot(sx, sy);
+                const double ux = vx / length, uy = vy / length;
+                if (!(step <= reach(ux, uy, length, sx / step, sy / step, pen, corner))) return false;
+                const double direction = std::atan2(dy, dx), spread = std::asin(std::min(1.0, line / r));
+                if (band.last == band.first) {
+                    band.last = k;
+                    band.to = p;
+                    band.farthest = static_cast<float>(r);
+                    band.reference = static_cast<float>(direction);
+                    band.lo = static_cast<float>(-spread), band.hi = static_cast<float>(spread);
+                    return true;
+                }
+                const double turn = std::remainder(direction - band.reference, 2 * std::numbers::pi);
+                const double lo = std::max<double>(band.lo, turn - spread),
+                             hi = std::min<double>(band.hi, turn + spread);
+                if (lo <= hi && r + line >= band.farthest) {
+                    // While the band is short, its last copy is kept where k lies beyond reach of the
+                    // copy kept last.
+                    if (band.marks <= mostMarks) {
+                        const Point marked = segments[band.mark][0];
+                        const double mx = p.x - marked.x, my = p.y - marked.y, apart = std::hypot(mx, my);
+                        if (!(apart <= reach(ux, uy, length, mx / apart, my / apart, pen, corner))) {
+                            mark(band.last);
+                            band.mark = band.last;
+                            ++band.marks;
+                        }
+                    }
+                    band.lo = static_cast<float>(lo), band.hi = static_cast<float>(hi);
+                    band.last = k;
+                    band.to = p;
+                    band.farthest = std::max(band.farthest, static_cast<float>(r));
+                    return true;
+                }
+                ended(band);
+                band = Band{band.last, band.last, band.last, 0, 0, 0, 0, 0, band.next, band.to, band.to};
             }
-            table[i].key = key;
-            ++shapes;
-        }
-        place(table[i], static_cast<std::uint32_t>(k));
-    }
-    endAll();
+            return false;  // not reached: from its last copy, a band takes any copy near it
+        };
+        // Copy k of the slot's shape: on one of its bands, or the first of a new one.
+        auto place = [&](Slot& slot, std::uint32_t k) {
+            std::uint32_t before = none;
+            for (std::uint32_t b = slot.head; b != none; before = b, b = bands[b].next) {
+                if (!onBand(bands[b], k)) continue;
+                if (before != none) {
+                    bands[before].next = bands[b].next;
+                    bands[b].next = slot.head;
+                    slot.head = b;
+                }
+                return;
+            }
+            mark(k);
+            std::uint32_t b = none;
+            if (slot.count == bandsPerShape) {
+                // The band met least recently, last in the list, ends.
+                std::uint32_t* link = &slot.head;
+                while (bands[*link].next != none) link = &bands[*link].next;
+                b = *link;
+                *link = none;
+                ended(bands[b]);
+            } else if (unused != none) {
+                b = unused;
+                unused = bands[b].next;
+                ++slot.count;
+            } else {
+                b = static_cast<std::uint32_t>(bands.size());
+                bands.emplace_back();
+                ++slot.count;
+            }
+            bands[b] = Band{k, k, k, 0, 0, 0, 0, 0, slot.head, segments[k][0], segments[k][0]};
+            slot.head = b;
+        };
+        auto endAll = [&] {
+            for (Slot& slot : table) {
+                for (std::uint32_t b = slot.head; b != none; b = bands[b].next) ended(bands[b]);
+                slot = Slot{emptyKey, none, 0};
+            }
+            bands.clear();
+            unused = none;
+        };
 
-    const auto count = static_cast<std::size_t>(std::count(keep.begin(), keep.end(), 1));
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::array<Point, 2>& s = segments[k];
+            const double qx = std::floor((s[1].x - s[0].x) / cellX), qy = std::floor((s[1].y - s[0].y) / cellY);
+            const bool placed =
+                std::isfinite(s[0].x) && std::isfinite(s[0].y) && (s[1].x != s[0].x || s[1].y != s[0].y);
+            if (!placed || !(std::abs(qx) < 2e9 && std::abs(qy) < 2e9)) {
+                mark(static_cast<std::uint32_t>(k));
+                continue;
+            }
+            const std::uint64_t key =
+                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(qx))) << 32) |
+                static_cast<std::uint32_t>(static_cast<std::int32_t>(qy));
+            std::size_t i = hashOf(key) & mask;
+            while (table[i].key != emptyKey && table[i].key != key) i = (i + 1) & mask;
+            if (table[i].key != key) {
+                if (shapes == most) {
+                    endAll();
+                    shapes = 0;
+                    i = hashOf(key) & mask;
+                }
+                table[i].key = key;
+                ++shapes;
+            }
+            place(table[i], static_cast<std::uint32_t>(k));
+        }
+        endAll();
+        return kept;
+    };
+
+    // Where a few stretches spread over the connectors leave out next to nothing (noise, where
+    // copies of a shape lie all over the page), the rest is not followed either.
+    std::vector<char> keep(n, 0);
+    std::vector<std::array<std::size_t, 2>> painted;
+    if (n >= 2 * samples * sampleLength) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < samples; ++i) {
+            const std::size_t begin = (n - sampleLength) * i / (samples - 1);
+            kept += follow(begin, begin + sampleLength, sampleLength, keep, painted);
+        }
+        if (static_cast<double>(samples * sampleLength - kept) <
+            sampleShare * static_cast<double>(samples * sampleLength))
+            return false;
+        std::fill(keep.begin(), keep.end(), 0);
+        painted.clear();
+    }
+    const std::size_t count = follow(0, n, mostShapes, keep, painted);
     if (static_cast<double>(n - count) < leastShare * static_cast<double>(n)) return false;
-    thinned.kept.reserve(count);
+    out.kept.clear();
+    out.kept.reserve(count);
     for (std::size_t k = 0; k < n; ++k)
-        if (keep[k]) thinned.kept.push_back(k);
-    out = std::move(thinned);
+        if (keep[k]) out.kept.push_back(k);
+    out.bands = std::move(painted);
     return true;
 }
 

@@ -1022,12 +1022,6 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
                 {Point{std::max(a.x, levelArea.minX()), p.y}, Point{std::min(b.x, levelArea.maxX()), p.y}});
         }
     }
-    auto connectors = reservedForFilling<std::array<Point, 2>>(ordered.size());
-    for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
-        const Point a = at(k), b = at(k + 1);
-        const std::array<Point, 2> line{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
-        if (!cut || WindowClip::meets(line[0], line[1], connectorArea)) connectors.push_back(line);
-    }
     // On a bitmap, connectors that others paint over are left out (they have no joins).
     auto draw = [&](const StrokeCover::Pen& pen, std::span<const std::array<Point, 2>> lines) {
         if (std::isfinite(resolution)) {
@@ -1080,22 +1074,28 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         }
     }
     ctx.strokePath();
-    levels = {};
+    // Made once the levels' room is given back: on a dense page each list takes tens of megabytes.
+    std::vector<std::array<Point, 2>>().swap(levels);
     if (ordered.size() >= 2) {
         const double width = connectorWidth;
         ctx.setLineWidth(width);
         ctx.setLineDash(0, dash);
         const StrokeCover::Pen pen{width, LineCap::butt, LineJoin::round, dash};
-        if (whole) {
-            // A connector repeating one met already (rows retraced) is passed over before it is
-            // looked up pixel by pixel: the first is drawn, or lies on whole pixels.
-            RetracedSegments::Seen seen(resolution, true);
-            std::size_t shown = 0;
-            for (const std::array<Point, 2>& line : connectors)
-                if (!seen.repeats(line[0], line[1]) && !whole->covers(line[0], line[1], width / 2))
-                    connectors[shown++] = line;
-            connectors.resize(shown);
+        // The connectors that can show. Where the levels paint pixels whole, a connector repeating
+        // one met already (rows retraced) is passed over before it is looked up pixel by pixel:
+        // the first is drawn, or lies on whole pixels; only the others are listed.
+        std::vector<std::array<Point, 2>> connectors;
+        if (!whole) connectors = reservedForFilling<std::array<Point, 2>>(ordered.size());
+        std::optional<RetracedSegments::Seen> seen;
+        if (whole) seen.emplace(resolution, true);
+        for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
+            const Point a = at(k), b = at(k + 1);
+            const std::array<Point, 2> line{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
+            if (cut && !WindowClip::meets(line[0], line[1], connectorArea)) continue;
+            if (whole && (seen->repeats(line[0], line[1]) || whole->covers(line[0], line[1], width / 2))) continue;
+            connectors.push_back(line);
         }
+        seen.reset();
         // Connectors that copy one another within a fraction of the output's dot are drawn as the
         // bands they paint (ConnectorBands); what is drawn is then cut.
         if (cut) {

@@ -292,7 +292,7 @@ private slots:
         QTest::addColumn<QString>("shape");
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("dots");  // a unit
-        QTest::addColumn<int>("most");     // subpaths drawn at most, of 2,500, 10,000 and 40,000 rows
+        QTest::addColumn<int>("most");     // subpaths drawn at most, of 2,500 to 200,000 rows
         QTest::newRow("alternating") << "alternating" << 0.7 << 4.0 << 400;
         // Dashes too short across their band for strips: copies of them stand for it.
         QTest::newRow("alternating, thick") << "alternating" << 4.0 << 2.0 << 6000;
@@ -311,7 +311,8 @@ private slots:
         const double dot = 1 / dots, half = 5;
         const Rect region{-10, -10, 120, 80};
         std::vector<std::size_t> counts;
-        for (std::size_t n : {2500, 10000, 40000}) {
+        // The last many enough for a few stretches to be tried first.
+        for (std::size_t n : {2500, 10000, 40000, 200000}) {
             const Segments all = connectorsOf(levelsOf(shape, n), half);
             ConnectorBands::Thinned thinned;
             thinned.kept = {12345};
@@ -319,7 +320,7 @@ private slots:
             if (most < 0) {
                 QVERIFY(!done);
                 QCOMPARE(thinned.kept, std::vector<std::size_t>{12345});
-                return;
+                continue;
             }
             QVERIFY(done);
             QVERIFY(std::is_sorted(thinned.kept.begin(), thinned.kept.end()));
@@ -333,7 +334,7 @@ private slots:
             }
             QVERIFY2(drawn.size() <= static_cast<std::size_t>(most), qPrintable(QString("%1 drawn").arg(drawn.size())));
             if (n != 2500) counts.push_back(drawn.size());
-            if (n == 40000) continue;
+            if (n >= 40000) continue;
             if (n == 10000) {
                 // What is left out lies near what is drawn.
                 Painted painted(region, dot / 8);
@@ -355,8 +356,9 @@ private slots:
             if (QTest::currentTestFailed()) return;
         }
         // Bounded by the page, not by the rows.
-        QVERIFY2(double(counts[1]) <= 1.25 * double(counts[0]) + 20,
-                 qPrintable(QString("%1 drawn of 10,000 rows, %2 of 40,000").arg(counts[0]).arg(counts[1])));
+        for (std::size_t i = 1; i < counts.size(); ++i)
+            QVERIFY2(double(counts[i]) <= 1.25 * double(counts[0]) + 20,
+                     qPrintable(QString("%1 drawn of 10,000 rows, %2 of more").arg(counts[0]).arg(counts[i])));
     }
 
     // The step plot of 10,000 rows alternating 0 and 1: its PDF, at 1,200 dpi, is the exact one's
