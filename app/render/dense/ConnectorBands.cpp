@@ -114,7 +114,7 @@ bool thin(std::span<const std::array<Point, 2>> segments, const Pen& pen, double
     const double longest = std::max(2 * corner, overlapShare * std::hypot(pen.width, pen.on));
 
     // Follows the bands of copies [begin, end), marking those kept in `keep` and adding the bands
-    // to be painted by strips to `bands`, at most `most` shapes at once; returns how many it kept.
+    // to be painted by strips to `painted`, at most `most` shapes at once; returns how many it kept.
     auto follow = [&](std::size_t begin, std::size_t end, std::size_t most, std::vector<char>& keep,
                       std::vector<std::array<std::size_t, 2>>& painted) {
         std::size_t kept = 0;
