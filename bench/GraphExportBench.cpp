@@ -14,25 +14,36 @@
 // beside the same rows sized 1-4 (targets: at most 3 times the file and the time, its SVG drawn by
 // rsvg-convert within 60 s), and violin and box plots of 500 copies of one 20,000-row column with
 // their data points (targets: SVG at most 50 MB, drawn by rsvg-convert within 120 s).
+// A translucent line in random X order, whose SVG path data is cut into overlapping pieces, and a
+// violin outlined 20 points thick with mitred corners: the darkness of the PNG, of poppler's
+// picture of the PDF and of librsvg's of the SVG (target: within 3% of each other at alpha 0.2
+// and above, 6% below), with the SVG's seconds and bytes beside the same line opaque.
+// A dash-dot line in random X order, 10^4 and 10^6 rows, zoomed to a twentieth of X beside its
+// whole view, to PDF (targets: within 2 s and 10 s, qpdf --check passes) and to PNG at 300 dpi.
 // A step plot of 10^6 rows alternating 0 and 1, whole and zoomed to a twentieth of X or of Y,
 // beside the line of the same rows: PNG at 150 and 300 dpi (target: 3× the line's time and 1 s
 // more), PDF and SVG (target: an SVG within 3 MB).
 #include <benchmark/benchmark.h>
 
+#include <cairo.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "app/render/export/GraphExporter.hpp"
+#include "tests/support/PeakMemory.hpp"
 
 using namespace lumetrax;
 
@@ -680,6 +691,179 @@ static void zoomedCases(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_ExportZoomedView1M)->Apply(zoomedCases)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// ---- A dashed line in random X order, zoomed ----
+
+namespace {
+
+// The page of `rows` rows (y = sin x plus noise over x = 0…1000) in random X order as a dash-dot
+// line, the whole view or, with `zoom`, X fixed to a twentieth of the data (500…550): each segment
+// crossing the window is twenty windows long.
+Document dashedRandomLine(std::size_t rows, bool zoom) {
+    Document d = document(rows);
+    std::vector<double> xs, ys;
+    makePoints(rows, xs, ys);
+    std::vector<std::size_t> order(rows);
+    for (std::size_t i = 0; i < rows; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(11));
+    std::vector<std::optional<double>> x(rows), y(rows);
+    for (std::size_t i = 0; i < rows; ++i) x[i] = xs[order[i]], y[i] = ys[order[i]];
+    Worksheet& sheet = d.project.worksheets[0];
+    sheet.columns[0].values = Cells(std::move(x));
+    sheet.columns[1].values = Cells(std::move(y));
+    d.graph.plots[0].lineStyle = LineStyle::dashDot;
+    if (zoom) d.graph.xAxis.autoScale = false, d.graph.xAxis.min = 500, d.graph.xAxis.max = 550;
+    d.project.graphs[0] = d.graph;
+    return d;
+}
+
+}  // namespace
+
+// ---- A band: an area filled down to a second column ----
+
+namespace {
+
+// 10^6 noisy rows over X = 0 … 1000 (y = sin x plus noise, the second column half a unit lower
+// with noise of its own) as an area filled down to the second column (a band, `band`) or to
+// zero: rows in X order (0), reversed on a logarithmic Y axis (1, values moved up by 3) or in
+// random X order (2); with `zoomed` the X axis fixed to 401 … 601.
+Document bandPage(bool band, int order, bool zoomed) {
+    constexpr std::size_t rows = 1'000'000;
+    std::vector<std::optional<double>> xs(rows), ys(rows), lows(rows);
+    std::mt19937_64 random(42);
+    std::normal_distribution<double> noise(0, 0.1);
+    std::uniform_real_distribution<double> anywhere(0, 1000);
+    const double lift = order == 1 ? 3 : 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::size_t at = order == 1 ? rows - 1 - i : i;
+        const double x = order == 2 ? anywhere(random) : 1000.0 * static_cast<double>(i) / (rows - 1);
+        xs[at] = x;
+        ys[at] = lift + std::sin(x) + noise(random);
+        lows[at] = lift + std::sin(x) - 0.5 + noise(random);
+    }
+    Worksheet sheet;
+    sheet.id = Uuid::random();
+    sheet.name = "Book1";
+    Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(std::move(xs)));
+    Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(std::move(ys)));
+    Column low(Uuid::random(), "C", "", "", "", ColumnRole::y, Cells(std::move(lows)));
+    sheet.columns = {x, y, low};
+    PlotSpec plot;
+    plot.id = Uuid::random();
+    plot.worksheetID = sheet.id;
+    plot.xColumnID = x.id;
+    plot.yColumnID = y.id;
+    plot.kind = PlotKind::area;
+    plot.lineWidth = 0.5;
+    if (band) plot.fillToColumnID = low.id;
+    Graph graph;
+    graph.widthCM = 12;
+    graph.heightCM = 9;
+    graph.yAxis.logScale = order == 1;
+    if (zoomed) graph.xAxis.autoScale = false, graph.xAxis.min = 401, graph.xAxis.max = 601;
+    return withPlot(std::move(sheet), plot, std::move(graph));
+}
+
+}  // namespace
+
+// Arguments: the rows (10^4 or 10^6). The zoomed PDF and the whole view's, in interleaved
+// rounds, then each as a PNG at 300 dpi. Counters: medians of seconds and bytes of both, the
+// peak rise of the resident size while the zoomed page exports, whether qpdf --check passes on
+// it (targets: the zoomed export within 2 s for 10^4 rows, 10 s for 10^6), and the PNGs' seconds.
+static void BM_ExportZoomedDashedRandomLine(benchmark::State& state) {
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const Document whole = dashedRandomLine(rows, false), zoomed = dashedRandomLine(rows, true);
+    std::vector<double> wholeSeconds, zoomedSeconds, zoomedPeak, wholePNG, zoomedPNG;
+    std::size_t wholeBytes = 0, zoomedBytes = 0;
+    std::vector<std::uint8_t> kept;
+    int round = 0;
+    for (auto _ : state) {
+        const bool zoomedFirst = round++ % 2 == 1;
+        for (bool isZoomed : {zoomedFirst, !zoomedFirst}) {
+            const Document& d = isZoomed ? zoomed : whole;
+            malloc_trim(0);
+            const testsupport::PeakMemory peak;
+            const auto t0 = std::chrono::steady_clock::now();
+            std::vector<std::uint8_t> data = GraphExporter::pdfData(ExportPage::graph(d.graph), d.project);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            (isZoomed ? zoomedSeconds : wholeSeconds).push_back(seconds);
+            (isZoomed ? zoomedBytes : wholeBytes) = data.size();
+            if (isZoomed) zoomedPeak.push_back(static_cast<double>(peak.growth()) / 1e6), kept = std::move(data);
+            const auto t1 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(
+                GraphExporter::imageData(ExportPage::graph(d.graph), d.project, GraphExporter::ImageType::png, 300));
+            (isZoomed ? zoomedPNG : wholePNG)
+                .push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
+        }
+    }
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "lumetrax-zoomed-dashed.pdf";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(kept.data()), static_cast<std::streamsize>(kept.size()));
+    }
+    const int checked = std::system(("qpdf --check '" + file.string() + "' > /dev/null 2>&1").c_str());
+    std::filesystem::remove(file);
+    state.counters["whole_s"] = median(wholeSeconds);
+    state.counters["zoomed_s"] = median(zoomedSeconds);
+    state.counters["target_s"] = rows > 100'000 ? 10 : 2;
+    state.counters["whole_bytes"] = static_cast<double>(wholeBytes);
+    state.counters["zoomed_bytes"] = static_cast<double>(zoomedBytes);
+    state.counters["zoomed_peak_MB"] = *std::max_element(zoomedPeak.begin(), zoomedPeak.end());
+    state.counters["qpdf_ok"] = checked == 0 ? 1 : 0;
+    state.counters["whole_png_s"] = median(wholePNG);
+    state.counters["zoomed_png_s"] = median(zoomedPNG);
+}
+BENCHMARK(BM_ExportZoomedDashedRandomLine)->Arg(10'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Arguments: the output (150 or 300: PNG at that many dpi; 0: SVG), the rows (see bandPage), 1
+// for the zoomed view. The band and the area filled to zero exported in interleaved rounds.
+// Counters: medians of seconds (and bytes) of both and the ratios band / area; the targets: the
+// band within 3 × the area's time plus 1 s, its SVG within 3 × the area's bytes.
+static void BM_ExportBandVsArea1M(benchmark::State& state) {
+    const auto dpi = static_cast<double>(state.range(0));
+    const int order = static_cast<int>(state.range(1));
+    const bool zoomed = state.range(2) == 1;
+    const Document band = bandPage(true, order, zoomed), area = bandPage(false, order, zoomed);
+    std::vector<double> bandSeconds, areaSeconds;
+    std::size_t bandBytes = 0, areaBytes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const bool areaFirst = round++ % 2 == 1;
+        for (bool isArea : {areaFirst, !areaFirst}) {
+            const Document& d = isArea ? area : band;
+            const ExportPage page = ExportPage::graph(d.graph);
+            const auto t0 = std::chrono::steady_clock::now();
+            std::size_t bytes = 0;
+            if (dpi > 0) {
+                const auto data = GraphExporter::imageData(page, d.project, GraphExporter::ImageType::png, dpi);
+                bytes = data ? data->size() : 0;
+            } else {
+                bytes = GraphExporter::svgData(page, d.project).size();
+            }
+            (isArea ? areaSeconds : bandSeconds)
+                .push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            (isArea ? areaBytes : bandBytes) = bytes;
+        }
+    }
+    const double b = median(bandSeconds), a = median(areaSeconds);
+    state.counters["band_s"] = b;
+    state.counters["area_s"] = a;
+    state.counters["time_ratio"] = b / a;
+    state.counters["band_bytes"] = static_cast<double>(bandBytes);
+    state.counters["area_bytes"] = static_cast<double>(areaBytes);
+    state.counters["bytes_ratio"] = static_cast<double>(bandBytes) / static_cast<double>(areaBytes);
+    state.counters["within_target"] =
+        b <= 3 * a + 1 && (dpi > 0 || bandBytes <= 3 * areaBytes) ? 1 : 0;
+    const char* names[] = {"X order", "reversed, log Y", "random X"};
+    state.SetLabel((dpi > 0 ? "PNG " + std::to_string(static_cast<int>(dpi)) + " dpi, " : std::string("SVG, ")) +
+                   names[order] + (zoomed ? ", zoomed to X 401-601" : ", whole"));
+}
+static void bandCases(benchmark::internal::Benchmark* b) {
+    for (int order : {0, 1, 2})
+        for (int zoomed : {0, 1})
+            for (int output : {150, 300, 0}) b->Args({output, order, zoomed});
+}
+BENCHMARK(BM_ExportBandVsArea1M)->Apply(bandCases)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // ---- A step plot of a sampled digital line ----
 
 namespace {
@@ -778,3 +962,198 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+// ---- Translucent strokes cut into pieces, and thick mitred outlines, in every export ----
+
+namespace {
+
+// How dark a PNG file is on average, 0 (white) to 1 (black), taken on white; -1 where it does
+// not read.
+double darknessOfPNG(const std::filesystem::path& file) {
+    cairo_surface_t* image = cairo_image_surface_create_from_png(file.c_str());
+    double result = -1;
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(image);
+        const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        double sum = 0;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            // Premultiplied: a channel c of alpha a shows on white as c + 255 − a.
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = row[x];
+                sum += 3.0 * (p >> 24) - ((p >> 16) & 255) - ((p >> 8) & 255) - (p & 255);
+            }
+        }
+        result = w > 0 && h > 0 ? sum / 765 / (static_cast<double>(w) * h) : -1;
+    }
+    cairo_surface_destroy(image);
+    return result;
+}
+
+void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Seconds a command takes; -1 where it fails.
+double commandSeconds(const std::string& command) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    return status == 0 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() : -1;
+}
+
+// The page's darkness as our PNG shows it, as pdftoppm draws its PDF and as rsvg-convert draws
+// its SVG, at `dpi`, with the SVG's bytes and rsvg-convert's seconds.
+struct Darkness {
+    double png = -1, pdf = -1, svg = -1;
+    std::size_t svgBytes = 0;
+    double rsvgSeconds = -1;
+    std::size_t miterLimits = 0;  // elements that write the miter limit
+};
+
+Darkness darknessOf(const Document& d, double dpi) {
+    Darkness out;
+    // A folder of this process's own: another run beside it cleans up only its own.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lumetrax-darkness-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const ExportPage page = ExportPage::graph(d.graph);
+    const std::vector<std::uint8_t> png = GraphExporter::fileData(page, d.project, ExportFormat::png, dpi);
+    const std::vector<std::uint8_t> pdfBytes = GraphExporter::fileData(page, d.project, ExportFormat::pdf, dpi);
+    const std::vector<std::uint8_t> svgBytes = GraphExporter::fileData(page, d.project, ExportFormat::svg, dpi);
+    out.svgBytes = svgBytes.size();
+    const std::string_view text(reinterpret_cast<const char*>(svgBytes.data()), svgBytes.size());
+    for (std::size_t at = text.find("stroke-miterlimit"); at != std::string_view::npos;
+         at = text.find("stroke-miterlimit", at + 1))
+        ++out.miterLimits;
+    writeFile(folder / "page.png", png);
+    writeFile(folder / "page.pdf", pdfBytes);
+    writeFile(folder / "page.svg", svgBytes);
+    const std::string resolution = std::to_string(static_cast<int>(dpi));
+    out.png = darknessOfPNG(folder / "page.png");
+    if (commandSeconds("pdftoppm -r " + resolution + " -png -singlefile '" + (folder / "page.pdf").string() + "' '" +
+                       (folder / "poppler").string() + "'") >= 0)
+        out.pdf = darknessOfPNG(folder / "poppler.png");
+    out.rsvgSeconds = commandSeconds("rsvg-convert -d " + resolution + " -p " + resolution + " -b white -f png -o '" +
+                                     (folder / "rsvg.png").string() + "' '" + (folder / "page.svg").string() + "'");
+    if (out.rsvgSeconds >= 0) out.svg = darknessOfPNG(folder / "rsvg.png");
+    // LUMETRAX_DARKNESS_KEEP: a folder that keeps each page's pictures, to be looked at.
+    if (const char* keep = std::getenv("LUMETRAX_DARKNESS_KEEP")) {
+        static int kept = 0;
+        const std::string to = (std::filesystem::path(keep) / ("page" + std::to_string(++kept))).string();
+        for (const char* name : {"page.png", "poppler.png", "rsvg.png", "page.svg", "page.pdf"})
+            if (std::filesystem::exists(folder / name))
+                std::filesystem::copy_file(folder / name, to + "-" + name,
+                                           std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove_all(folder);
+    return out;
+}
+
+// `n` rows of y = sin x plus noise over x = 0…1000 in random X order as a line of alpha `alpha`;
+// `zoomed`: the X axis fixed to a twentieth of the data (500…550).
+Document randomLine(std::size_t n, double alpha, bool zoomed) {
+    Document d = document(n);
+    Column& x = d.project.worksheets[0].columns[0];
+    Column& y = d.project.worksheets[0].columns[1];
+    std::vector<std::optional<double>> xs(n), ys(n);
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(17));
+    const std::vector<std::optional<double>>&xIn = x.values.vector(), &yIn = y.values.vector();
+    for (std::size_t i = 0; i < n; ++i) xs[i] = xIn[order[i]], ys[i] = yIn[order[i]];
+    x.values = Cells(std::move(xs));
+    y.values = Cells(std::move(ys));
+    d.graph.plots[0].color = {0.12, 0.47, 0.71, alpha};
+    if (zoomed) d.graph.xAxis.autoScale = false, d.graph.xAxis.min = 500, d.graph.xAxis.max = 550;
+    d.project.graphs[0] = d.graph;
+    return d;
+}
+
+}  // namespace
+
+// Arguments: rows, the alpha in hundredths and 1 for the view zoomed to a twentieth of X. A line
+// in random X order, whose SVG path data is cut into pieces lying over one another; the same line
+// opaque is the baseline of the SVG's time and bytes, in interleaved rounds. Counters: the mean
+// darkness of our PNG at 150 dpi, poppler's picture of the PDF and librsvg's of the SVG, the
+// SVG's and PDF's ratios to the PNG (target: within 3% at alpha 0.2 and above, 6% below), the
+// medians of the SVG's seconds and its bytes beside the opaque line's, and rsvg-convert's seconds
+// on both.
+static void BM_ExportTranslucentRandomLine(benchmark::State& state) {
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const double alpha = static_cast<double>(state.range(1)) / 100;
+    const bool zoomedView = state.range(2) == 1;
+    const Document translucent = randomLine(rows, alpha, zoomedView), opaque = randomLine(rows, 1, zoomedView);
+    std::vector<double> seconds, opaqueSeconds;
+    std::size_t bytes = 0, opaqueBytes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const bool opaqueFirst = round++ % 2 == 1;
+        for (bool isOpaque : {opaqueFirst, !opaqueFirst}) {
+            const Exported e = exportTimed(isOpaque ? opaque : translucent, svg, false);
+            (isOpaque ? opaqueSeconds : seconds).push_back(e.seconds);
+            (isOpaque ? opaqueBytes : bytes) = e.bytes;
+        }
+    }
+    const Darkness dark = darknessOf(translucent, 150), opaqueDark = darknessOf(opaque, 150);
+    state.counters["png_dark"] = dark.png;
+    state.counters["pdf_dark"] = dark.pdf;
+    state.counters["svg_dark"] = dark.svg;
+    state.counters["pdf_vs_png"] = dark.pdf / dark.png;
+    state.counters["svg_vs_png"] = dark.svg / dark.png;
+    state.counters["svg_s"] = median(seconds);
+    state.counters["opaque_svg_s"] = median(opaqueSeconds);
+    state.counters["time_ratio"] = median(seconds) / median(opaqueSeconds);
+    state.counters["svg_bytes"] = static_cast<double>(bytes);
+    state.counters["bytes_ratio"] = static_cast<double>(bytes) / static_cast<double>(opaqueBytes);
+    state.counters["rsvg_s"] = dark.rsvgSeconds;
+    state.counters["opaque_rsvg_s"] = opaqueDark.rsvgSeconds;
+    state.SetLabel(std::to_string(rows) + " rows, alpha " + std::to_string(alpha).substr(0, 4) +
+                   (zoomedView ? ", X zoomed to 1/20" : ", whole"));
+}
+BENCHMARK(BM_ExportTranslucentRandomLine)
+    ->Args({2500, 10, 0})
+    ->Args({2500, 30, 0})
+    ->Args({100'000, 7, 0})
+    ->Args({100'000, 7, 1})
+    ->Args({100'000, 30, 0})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: the page's width in centimetres (height three quarters of it) and the outline's
+// width in points. A violin of 6,000 readings N(0, 1) of which those above 0 stop at 0 (an
+// instrument's upper limit), outlined thick: where the outline turns back from its widest at the
+// limit its corners are mitred. Counters: the mean darkness of our PNG at 150 dpi, poppler's
+// picture of the PDF and librsvg's of the SVG and their ratios (target: within 3%), the SVG's
+// bytes and the elements that write the miter limit.
+static void BM_ExportThickMitredOutline(benchmark::State& state) {
+    const double widthCM = static_cast<double>(state.range(0));
+    const double lineWidth = static_cast<double>(state.range(1));
+    Document d = copiedColumns(PlotKind::violin, 1, false);
+    std::vector<std::optional<double>> values(6000);
+    std::mt19937_64 random(9);
+    std::normal_distribution<double> noise(0, 1);
+    for (auto& v : values) v = std::min(noise(random), 0.0);
+    d.project.worksheets[0].columns[0].values = Cells(std::move(values));
+    d.graph.widthCM = widthCM;
+    d.graph.heightCM = widthCM * 0.75;
+    d.graph.plots[0].lineWidth = lineWidth;
+    d.project.graphs[0] = d.graph;
+    Darkness dark;
+    for (auto _ : state) dark = darknessOf(d, 150);
+    state.counters["png_dark"] = dark.png;
+    state.counters["pdf_dark"] = dark.pdf;
+    state.counters["svg_dark"] = dark.svg;
+    state.counters["pdf_vs_png"] = dark.pdf / dark.png;
+    state.counters["svg_vs_png"] = dark.svg / dark.png;
+    state.counters["svg_bytes"] = static_cast<double>(dark.svgBytes);
+    state.counters["miter_limits"] = static_cast<double>(dark.miterLimits);
+}
+BENCHMARK(BM_ExportThickMitredOutline)
+    ->Args({12, 20})
+    ->Args({8, 20})
+    ->Args({5, 20})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -14,7 +14,10 @@
 //   ratio to the line (target: at most the matplotlib peer's time where it has the kind, else 3×
 //   the line). Areas also of 8,000 rows going back and forth (X = 0, 1, 0, 1, …, Y = row, a
 //   cyclic scan; target: within 1 s and 200 MB) and of 200,000 rows in random X order (target:
-//   3× the line), with the peak rise of the resident size while the kind draws;
+//   3× the line), with the peak rise of the resident size while the kind draws.
+// - pages zoomed to a twentieth of X or Y beside their whole views, on the canvas and in PNG at
+//   300 dpi: lines, areas, scatters and sticks of 10^6 rows X rising and 200,000 in random X order
+//   (target: the zoomed view within 1.2 × the whole one's time + 0.5 s).
 // - step plots of 10^6 rows alternating 0 and 1 (a sampled digital line), whole and zoomed to a
 //   twentieth of X or of Y, as the canvas, a PNG at 150 dpi and one at 300 dpi draw them, and at
 //   300 dpi the same rows in random X order, translucent, going back and forth, and on a reversed
@@ -369,6 +372,167 @@ BENCHMARK(BM_DensePage)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+namespace {
+
+// Seconds to draw the page of `graph` and `project` into a fresh bitmap of `perPoint` pixels a
+// point, as the canvas draws it or (`canvas` false) as a PNG export does.
+double drawnSeconds(const Graph& graph, const Project& project, double perPoint, bool canvas) {
+    const Size size{graph.widthCM / 2.54 * 72, graph.heightCM / 2.54 * 72};
+    const auto t0 = std::chrono::steady_clock::now();
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::round(size.width * perPoint)),
+                                   static_cast<int>(std::round(size.height * perPoint)));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, perPoint, perPoint);
+    {
+        CairoContext ctx(cr);
+        if (canvas)
+            ctx.setDrawsForScreen(true);
+        else
+            ctx.setThinsDenseData(true);
+        PlotRenderer(graph, project, 0).render(ctx, size);
+    }
+    cairo_surface_flush(surface);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+// Arguments: the plot kind, the data (DenseData: 10^6 rows X rising, or 200,000 in random X
+// order), the axis zoomed (1: X to a twentieth, 45…50; 2: Y to −0.07…0.07, a twentieth of the
+// wave's span) and the output (0: the canvas at 2 pixels a point; 1: a PNG at 300 dpi). The whole
+// view and the zoomed one drawn in interleaved rounds. Counters: medians of both, their ratio and
+// the target (the zoomed view within 1.2 × the whole one's time + 0.5 s).
+static void BM_ZoomedPageBeside(benchmark::State& state) {
+    const auto kind = static_cast<PlotKind>(state.range(0));
+    const auto data = static_cast<DenseData>(state.range(1));
+    const bool xZoom = state.range(2) == 1, canvas = state.range(3) == 0;
+    const double perPoint = canvas ? 2 : 300.0 / 72;
+    const DenseGraph whole(kind, data);
+    DenseGraph zoomed = whole;
+    AxisSpec& axis = xZoom ? zoomed.graph.xAxis : zoomed.graph.yAxis;
+    axis.autoScale = false;
+    axis.min = xZoom ? 45 : -0.07;
+    axis.max = xZoom ? 50 : 0.07;
+    zoomed.project.graphs = {zoomed.graph};
+    std::vector<double> wholeSeconds, zoomedSeconds;
+    int round = 0;
+    for (auto _ : state) {
+        const bool zoomedFirst = round++ % 2 == 1;
+        for (bool isZoomed : {zoomedFirst, !zoomedFirst}) {
+            const DenseGraph& page = isZoomed ? zoomed : whole;
+            (isZoomed ? zoomedSeconds : wholeSeconds)
+                .push_back(drawnSeconds(page.graph, page.project, perPoint, canvas));
+        }
+    }
+    state.counters["whole_ms"] = median(wholeSeconds) * 1e3;
+    state.counters["zoomed_ms"] = median(zoomedSeconds) * 1e3;
+    state.counters["ratio"] = median(zoomedSeconds) / median(wholeSeconds);
+    state.counters["target_ms"] = (1.2 * median(wholeSeconds) + 0.5) * 1e3;
+    const char* names[] = {"line", "scatter", "line+symbol", "column", "stacked", "area", "stick"};
+    const auto k = static_cast<std::size_t>(kind);
+    state.SetLabel(std::string(k < std::size(names) ? names[k] : "kind") +
+                   (data == DenseData::randomX ? ", random X" : ", X rising") + (xZoom ? ", X zoomed" : ", Y zoomed") +
+                   (canvas ? ", canvas" : ", PNG 300 dpi"));
+}
+static void zoomedPageArguments(benchmark::internal::Benchmark* b) {
+    for (int canvas : {0, 1})
+        for (PlotKind kind : {PlotKind::line, PlotKind::area, PlotKind::scatter, PlotKind::stick})
+            for (DenseData data : {DenseData::steady, DenseData::randomX})
+                for (int axis : {1, 2}) b->Args({static_cast<int>(kind), static_cast<int>(data), axis, canvas});
+}
+BENCHMARK(BM_ZoomedPageBeside)
+    ->Apply(zoomedPageArguments)
+    ->ArgNames({"kind", "data", "axis", "png"})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- A band: an area filled down to a second column ----
+//
+// 10^6 noisy rows over X = 0 … 1000 (y = sin x plus noise, the second column half a unit lower
+// with noise of its own) as an area filled down to the second column (a band), beside the same
+// rows as an area filled to zero, each drawn as the canvas draws it (2 pixels a point) in turn:
+// whole, and zoomed to X 401 … 601. Rows in X order, reversed on a logarithmic Y axis (values
+// moved up by 3), or in random X order. Counters: medians of both, the ratio band / area, and
+// whether the band is within the target (3 × the area plus 1 s).
+namespace {
+
+enum class BandRows { sorted = 0, reversedLog = 1, randomX = 2 };
+
+struct BandPage {
+    Project project;
+    Graph graph = Graph::placeholder();
+
+    BandPage(bool band, BandRows order, bool zoomed) {
+        constexpr std::size_t rows = 1'000'000;
+        std::vector<std::optional<double>> xs(rows), ys(rows), lows(rows);
+        std::mt19937_64 random(42);
+        std::normal_distribution<double> noise(0, 0.1);
+        std::uniform_real_distribution<double> anywhere(0, 1000);
+        const double lift = order == BandRows::reversedLog ? 3 : 0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            const std::size_t at = order == BandRows::reversedLog ? rows - 1 - i : i;
+            const double x = order == BandRows::randomX ? anywhere(random)
+                                                        : 1000.0 * static_cast<double>(i) / (rows - 1);
+            xs[at] = x;
+            ys[at] = lift + std::sin(x) + noise(random);
+            lows[at] = lift + std::sin(x) - 0.5 + noise(random);
+        }
+        Worksheet sheet;
+        sheet.id = Uuid::random();
+        Column x(Uuid::random(), "A", "", "", "", ColumnRole::x, Cells(std::move(xs)));
+        Column y(Uuid::random(), "B", "", "", "", ColumnRole::y, Cells(std::move(ys)));
+        Column low(Uuid::random(), "C", "", "", "", ColumnRole::y, Cells(std::move(lows)));
+        sheet.columns = {x, y, low};
+        PlotSpec plot;
+        plot.id = Uuid::random();
+        plot.worksheetID = sheet.id;
+        plot.xColumnID = x.id;
+        plot.yColumnID = y.id;
+        plot.kind = PlotKind::area;
+        plot.color = {0.12, 0.47, 0.71, 1};
+        if (band) plot.fillToColumnID = low.id;
+        graph.id = Uuid::random();
+        graph.plots = {plot};
+        graph.yAxis.logScale = order == BandRows::reversedLog;
+        if (zoomed) graph.xAxis.autoScale = false, graph.xAxis.min = 401, graph.xAxis.max = 601;
+        project.worksheets = {sheet};
+        project.graphs = {graph};
+    }
+
+    double draw(double perPoint) const { return drawnSeconds(graph, project, perPoint, true); }
+};
+
+}  // namespace
+
+// Arguments: the rows (BandRows), 1 for the zoomed view, pixels per point times 100.
+static void BM_BandVsAreaPage(benchmark::State& state) {
+    const auto order = static_cast<BandRows>(state.range(0));
+    const bool zoomed = state.range(1) == 1;
+    const double perPoint = static_cast<double>(state.range(2)) / 100;
+    const BandPage band(true, order, zoomed), area(false, order, zoomed);
+    std::vector<double> bands, areas;
+    int round = 0;
+    for (auto _ : state) {
+        const bool areaFirst = round++ % 2 == 1;
+        for (bool isArea : {areaFirst, !areaFirst}) (isArea ? areas : bands).push_back((isArea ? area : band).draw(perPoint));
+    }
+    const double b = median(bands), a = median(areas);
+    state.counters["band_ms"] = b * 1e3;
+    state.counters["area_ms"] = a * 1e3;
+    state.counters["ratio"] = b / a;
+    state.counters["within_target"] = b <= 3 * a + 1 ? 1 : 0;
+    const char* names[] = {"X order", "reversed, log Y", "random X"};
+    state.SetLabel(std::string(names[static_cast<int>(order)]) + (zoomed ? ", zoomed to X 401-601" : ", whole"));
+}
+static void bandArguments(benchmark::internal::Benchmark* b) {
+    for (int order : {0, 1, 2})
+        for (int zoomed : {0, 1}) b->Args({order, zoomed, 200});
+}
+BENCHMARK(BM_BandVsAreaPage)->Apply(bandArguments)->ArgNames({"rows", "zoomed", "px_per_pt_x100"})->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // ---- A step plot of a sampled digital line ----
 
 namespace {
@@ -420,14 +584,15 @@ DenseGraph alternatingPage(PlotKind kind, int zoom, Sampled shape = Sampled::alt
 // ratio to the line (target: within 3 times the line and 1 s more).
 static void BM_AlternatingStepPage(benchmark::State& state) {
     const double perPoint = static_cast<double>(state.range(0)) / 100;
+    const bool canvas = state.range(0) == 200;
     const int zoom = static_cast<int>(state.range(1));
     const auto shape = static_cast<Sampled>(state.range(2));
     const DenseGraph step = alternatingPage(PlotKind::step, zoom, shape),
                      line = alternatingPage(PlotKind::line, zoom, shape);
     std::vector<double> own, lines;
     for (auto _ : state) {
-        own.push_back(step.draw(perPoint).first);
-        lines.push_back(line.draw(perPoint).first);
+        own.push_back(drawnSeconds(step.graph, step.project, perPoint, canvas));
+        lines.push_back(drawnSeconds(line.graph, line.project, perPoint, canvas));
     }
     state.counters["step_ms"] = median(own) * 1e3;
     state.counters["line_ms"] = median(lines) * 1e3;

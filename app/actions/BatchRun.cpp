@@ -82,10 +82,11 @@ bool AppState::exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat
     const QString doing = L10n::text(QString::fromUtf8("Exporting \u201C%1\u201D\u2026"), language_.resolved())
                               .arg(QString::fromStdString(graph.name));
     // Drawn and written as long work over a snapshot; a cancel before the rename writes nothing.
-    // Whether the file was written, and why the page gave no data.
+    // Whether the file was written, why the page gave no data, and why writing it failed.
     struct Written {
         bool done = false;
         std::optional<GraphExporter::Failure> notMade;
+        QString notWritten;
     };
     std::optional<Written> written;
     try {
@@ -98,16 +99,22 @@ bool AppState::exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat
                 try {
                     AtomicFile::write(
                         path, std::string_view(reinterpret_cast<const char*>(data.bytes.data()), data.bytes.size()));
-                } catch (const FileError&) {
-                    return Written{};
+                } catch (const FileError& error) {
+                    return Written{false, std::nullopt, QString::fromUtf8(error.what())};
                 }
-                return Written{true, std::nullopt};
+                return Written{true, std::nullopt, {}};
             });
     } catch (...) {
         // The drawing failed (out of memory among others): the file is one that was not written.
+        if (why) *why = LongTask::failureReason(std::current_exception(), language_.resolved());
         return false;
     }
-    if (written && written->notMade && why) *why = written->notMade->text(language_.resolved());
+    if (written && why) {
+        if (written->notMade)
+            *why = written->notMade->text(language_.resolved());
+        else if (!written->done)
+            *why = written->notWritten;
+    }
     return written && written->done;
 }
 

@@ -51,15 +51,22 @@ std::optional<QString> writeAtomically(const QString& path, const std::vector<st
     // Pieces small enough that a cancel is seen at once on a slow disk.
     constexpr std::size_t piece = std::size_t{1} << 20;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    for (std::size_t at = 0; at < data.size(); at += piece) {
+    // Unbuffered: QSaveFile's commit ignores a failure to write out its buffer, and would rename
+    // a file cut short by a full disk over the target as if it were whole.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+    const auto failed = [&file] {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    };
+    for (std::size_t at = 0; at < data.size();) {
         TaskControl::check();
         const auto length = static_cast<qint64>(std::min(piece, data.size() - at));
-        if (file.write(reinterpret_cast<const char*>(data.data() + at), length) != length) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return reason;
-        }
+        // A write that stops short (the disk filled up) says nothing of why; the next one fails
+        // with the system's reason.
+        const qint64 written = file.write(reinterpret_cast<const char*>(data.data() + at), length);
+        if (written <= 0) return failed();
+        at += static_cast<std::size_t>(written);
     }
     TaskControl::commit();
     if (!file.commit()) return file.errorString();

@@ -3,12 +3,13 @@
 // outward direction and a title that may end in the axis' power of ten; the Z labels give way
 // to the X and Y labels they would overlap; a title is moved in rather than cut at the page's left
 // or right edge. Each axis leaves its rectangle in the hit map. Ticks falling on one device unit
-// along the axis are drawn, and labelled, once.
+// along the axis are drawn, and labelled, once; labels that would meet along an axis are thinned.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "app/render/dense/DeviceSlots.hpp"
+#include "app/render/graph/TickLabelFit.hpp"
 #include "app/render3d/Scene3D.hpp"
 
 namespace lumetrax {
@@ -114,23 +115,38 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
     const double alignX = alignment(outward.x), alignY = alignment(outward.y);
     // How far the widest label reaches out from its anchor, along the outward direction.
     double reach = 0;
+    struct Placed {
+        Point q;
+        StyledText label;
+        Size size;
+        Point anchor;
+    };
+    std::vector<Placed> placed;
+    std::vector<std::optional<Rect>> boxes;
     DeviceSlots takenSlots(std::hypot(p1.x - p0.x, p1.y - p0.y) * ctx.resolution(), 0, 1);
     for (const Axis3D::Tick& tick : ticks) {
         if (!takenSlots.take(tick.position)) continue;
         const Point q{p0.x + (p1.x - p0.x) * tick.position, p0.y + (p1.y - p0.y) * tick.position};
-        ctx.move(q);
-        ctx.addLine({q.x + outward.x * tickLength, q.y + outward.y * tickLength});
-
-        const StyledText label = PlotRenderer::attributed(tick.label, tickFont, Color::black(), texts);
+        StyledText label = PlotRenderer::attributed(tick.label, tickFont, Color::black(), texts);
         const Size s = texts.size(label);
         reach = std::max(reach, std::abs(outward.x) * s.width + std::abs(outward.y) * s.height);
         const double out = tickLength + 0.25 * fs;
         const Point anchor{q.x + outward.x * out, q.y + outward.y * out};
-        const Rect rect{anchor.x - alignX * s.width, anchor.y - alignY * s.height, s.width, s.height};
+        boxes.push_back(Rect{anchor.x - alignX * s.width, anchor.y - alignY * s.height, s.width, s.height});
+        placed.push_back({q, std::move(label), s, anchor});
+    }
+    // Labels crowded along a foreshortened axis are thinned, their ticks staying.
+    const LabelThinning thinning = TickLabelFit::thinned(boxes, TickLabelFit::clearanceShare * tickFont.size);
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        const Placed& p = placed[k];
+        ctx.move(p.q);
+        ctx.addLine({p.q.x + outward.x * tickLength, p.q.y + outward.y * tickLength});
+        if (!thinning.shows(k)) continue;
+        const Rect& rect = *boxes[k];
         // Labels that touch by up to a point along an edge are both kept.
         const Rect shrunk = rect.insetBy(1, 1);
         if (std::any_of(avoid.begin(), avoid.end(), [&](const Rect& r) { return overlaps(r, shrunk); })) continue;
-        PlotRenderer::placeText(label, s, anchor, {-alignX, -alignY}, ctx);
+        PlotRenderer::placeText(p.label, p.size, p.anchor, {-alignX, -alignY}, ctx);
         bounds = united(bounds, rect);
         labelRects.push_back(rect);
     }

@@ -67,17 +67,31 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     ctx.strokePath();
     ctx.restoreGState();
 
+    // Labels that would meet round a small circle, or along a short ray, are thinned.
+    const double clearance = TickLabelFit::clearanceShare * font.size;
+    std::vector<std::optional<Rect>> angleBoxes;
     for (int theta = 0; theta < 360; theta += 30)
-        SpecialText::draw(*this, std::to_string(theta) + "°", font, Color::black(),
-                          at(R + 0.45 * 2.2 * p, direction(theta)), 0.5, 0.5, ctx);
+        angleBoxes.push_back(SpecialText::box(*this, std::to_string(theta) + "°", font,
+                                              at(R + 0.45 * 2.2 * p, direction(theta)), 0.5, 0.5));
+    const LabelThinning angleThinning = TickLabelFit::thinned(angleBoxes, clearance);
+    for (int theta = 0, i = 0; theta < 360; theta += 30, ++i)
+        if (angleThinning.shows(static_cast<std::size_t>(i)))
+            SpecialText::draw(*this, std::to_string(theta) + "°", font, Color::black(),
+                              at(R + 0.45 * 2.2 * p, direction(theta)), 0.5, 0.5, ctx);
 
     // Along the ray 8° above 3 o'clock whichever way the angles turn; the labels show the scaled
     // numbers and no power of ten.
     const Font radiusFont = SpecialText::resized(font, 0.85 * p);
     const Point ray{std::cos(8 * std::numbers::pi / 180), -std::sin(8 * std::numbers::pi / 180)};
-    for (std::size_t j = 0; j < radius.major.size() && j < radius.labels.size(); ++j) {
+    const std::size_t radii = std::min(radius.major.size(), radius.labels.size());
+    std::vector<std::optional<Rect>> radiusBoxes(radii);
+    for (std::size_t j = 0; j < radii; ++j)
+        if (const double v = radius.major[j]; v > 0)
+            radiusBoxes[j] = SpecialText::box(*this, radius.labels[j], radiusFont, at(R * v / k, ray), 0, 1);
+    const LabelThinning radiusThinning = TickLabelFit::thinned(radiusBoxes, clearance, radius.major);
+    for (std::size_t j = 0; j < radii; ++j) {
         const double v = radius.major[j];
-        if (v > 0)
+        if (v > 0 && radiusThinning.shows(j))
             SpecialText::draw(*this, radius.labels[j], radiusFont, SpecialText::darkGray, at(R * v / k, ray), 0, 1,
                               ctx);
     }

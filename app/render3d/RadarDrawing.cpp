@@ -430,10 +430,18 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     }
     ctx.strokePath();
 
+    // Ring labels that would meet on a small chart are thinned.
     const Font ringFont = SpecialText::resized(font, 0.8 * ps);
-    for (std::size_t j = 0; j < scale.major.size() && j < scale.labels.size(); ++j) {
+    const std::size_t rings = std::min(scale.major.size(), scale.labels.size());
+    std::vector<std::optional<Rect>> ringBoxes(rings);
+    for (std::size_t j = 0; j < rings; ++j)
+        if (const double t = scale.major[j]; t > lo + 1e-12)
+            ringBoxes[j] = SpecialText::box(*this, scale.labels[j], ringFont, {cx + 3, cy - rho(t)}, 0, 0.5);
+    const LabelThinning ringThinning =
+        TickLabelFit::thinned(ringBoxes, TickLabelFit::stackedClearanceShare * ringFont.size, scale.major);
+    for (std::size_t j = 0; j < rings; ++j) {
         const double t = scale.major[j];
-        if (t > lo + 1e-12)
+        if (t > lo + 1e-12 && ringThinning.shows(j))
             SpecialText::draw(*this, scale.labels[j], ringFont, SpecialText::darkGray, {cx + 3, cy - rho(t)}, 0, 0.5,
                               ctx);
     }

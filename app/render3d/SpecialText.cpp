@@ -8,6 +8,11 @@ Size measure(const PlotRenderer& renderer, std::string_view markup, const Font& 
     return service.size(PlotRenderer::attributed(markup, font, Color::black(), service));
 }
 
+Rect box(const PlotRenderer& renderer, std::string_view markup, const Font& font, Point anchor, double ax, double ay) {
+    const Size size = measure(renderer, markup, font);
+    return {anchor.x - ax * size.width, anchor.y - ay * size.height, size.width, size.height};
+}
+
 void draw(const PlotRenderer& renderer, std::string_view markup, const Font& font, const Color& color, Point anchor,
           double ax, double ay, DrawingContext& ctx) {
     const TextService& service = renderer.texts();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/TickLabelFit.hpp"
 
 namespace lumetrax::SpecialText {
 
@@ -19,6 +20,9 @@ Size measure(const PlotRenderer& renderer, std::string_view markup, const Font& 
 // the anchor: ax 0 puts its left edge there, 1 its right edge; ay 0 its top edge, 1 its bottom.
 void draw(const PlotRenderer& renderer, std::string_view markup, const Font& font, const Color& color, Point anchor,
           double ax, double ay, DrawingContext& ctx);
+
+// The box the text takes where draw places it.
+Rect box(const PlotRenderer& renderer, std::string_view markup, const Font& font, Point anchor, double ax, double ay);
 
 // A font of the same family and traits at another size.
 inline Font resized(Font font, double size) {

@@ -5,6 +5,7 @@
 // included; rows whose components are missing, negative or not finite, or whose sum is zero or
 // overflows, give no point.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -84,14 +85,32 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
 
     // Left side: the X share, 0 at B to 100 at A; base: the Y share, 0 at C to 100 at B; right
     // side: the third share, 0 at A to 100 at C.
+    // On a small triangle the labels of a side that would meet are thinned.
     const Font labelFont = SpecialText::resized(font, 0.8 * G);
-    for (int i = 2; i <= 8; i += 2) {
+    struct Side {
+        std::array<double, 2> align;
+        Point shift;
+    };
+    const std::array<Side, 3> sides{Side{{1, 0.5}, {-3, 0}}, Side{{0.5, 0}, {0, 3}}, Side{{0, 0.5}, {3, 0}}};
+    auto anchor = [&](std::size_t side, double f) {
+        const Point p = side == 0 ? tri.at(f, 1 - f, 0) : side == 1 ? tri.at(0, f, 1 - f) : tri.at(1 - f, 0, f);
+        return Point{p.x + sides[side].shift.x, p.y + sides[side].shift.y};
+    };
+    std::array<LabelThinning, 3> thinning;
+    for (std::size_t side = 0; side < 3; ++side) {
+        std::vector<std::optional<Rect>> boxes;
+        for (int i = 2; i <= 8; i += 2)
+            boxes.push_back(SpecialText::box(*this, CFormat::f(100 * (i / 10.0), 0), labelFont, anchor(side, i / 10.0),
+                                             sides[side].align[0], sides[side].align[1]));
+        thinning[side] = TickLabelFit::thinned(boxes, TickLabelFit::clearanceShare * labelFont.size);
+    }
+    for (int i = 2, k = 0; i <= 8; i += 2, ++k) {
         const double f = i / 10.0;
         const std::string text = CFormat::f(100 * f, 0);
-        const Point left = tri.at(f, 1 - f, 0), bottom = tri.at(0, f, 1 - f), right = tri.at(1 - f, 0, f);
-        SpecialText::draw(*this, text, labelFont, SpecialText::darkGray, {left.x - 3, left.y}, 1, 0.5, ctx);
-        SpecialText::draw(*this, text, labelFont, SpecialText::darkGray, {bottom.x, bottom.y + 3}, 0.5, 0, ctx);
-        SpecialText::draw(*this, text, labelFont, SpecialText::darkGray, {right.x + 3, right.y}, 0, 0.5, ctx);
+        for (std::size_t side = 0; side < 3; ++side)
+            if (thinning[side].shows(static_cast<std::size_t>(k)))
+                SpecialText::draw(*this, text, labelFont, SpecialText::darkGray, anchor(side, f), sides[side].align[0],
+                                  sides[side].align[1], ctx);
     }
 
     const PlotSpec& first = prepared.front().spec;

@@ -30,16 +30,19 @@ namespace Read = ScriptOptionReaders;
 // The resolution bitmaps are exported at when the script names none.
 constexpr double defaultDPI = 600;
 
+// The file's bytes in the format the script names (anything but svg, png, tif and tiff is a PDF);
+// a page that gives none throws, saying why in English as every script failure does.
 std::vector<std::uint8_t> exportData(const Graph& graph, const Project& project, const QString& format, double dpi) {
-    const ExportPage page = ExportPage::graph(graph);
-    if (format == QLatin1String("svg")) return GraphExporter::svgData(page, project);
-    if (format == QLatin1String("png") || format == QLatin1String("tif") || format == QLatin1String("tiff")) {
-        const auto type = format == QLatin1String("png") ? GraphExporter::ImageType::png : GraphExporter::ImageType::tiff;
-        auto data = GraphExporter::imageData(page, project, type, dpi);
-        if (!data) throw ScriptError("Export failed");
-        return std::move(*data);
+    ExportFormat chosen = ExportFormat::pdf;
+    if (format == QLatin1String("svg")) chosen = ExportFormat::svg;
+    if (format == QLatin1String("png")) chosen = ExportFormat::png;
+    if (format == QLatin1String("tif") || format == QLatin1String("tiff")) chosen = ExportFormat::tiff;
+    GraphExporter::FileData data = GraphExporter::file(ExportPage::graph(graph), project, chosen, dpi);
+    if (data.bytes.empty()) {
+        if (!data.failure) throw ScriptError("Export failed");
+        throw ScriptError("Export failed: " + data.failure->text(Lang::english).toStdString());
     }
-    return GraphExporter::pdfData(page, project);
+    return std::move(data.bytes);
 }
 
 Result exportGraph(const Args& args, AppState& state) {
@@ -54,21 +57,28 @@ Result exportGraph(const Args& args, AppState& state) {
             .toLower();
     const double dpi = Read::number(options, "dpi").value_or(defaultDPI);
 
-    const std::vector<std::uint8_t> data = exportData(graph, state.project(), format, dpi);
     // An empty document is no file: the script hears of it rather than finding zero bytes.
-    if (data.empty()) throw ScriptError("Export failed");
+    const std::vector<std::uint8_t> data = exportData(graph, state.project(), format, dpi);
 
     const QString folder = QFileInfo(path).absolutePath();
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
     if (error) throw ScriptError(error.message());
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) throw ScriptError(out.errorString().toStdString());
-    const auto size = static_cast<qint64>(data.size());
-    if (out.write(reinterpret_cast<const char*>(data.data()), size) != size) {
-        const std::string reason = out.errorString().toStdString();
-        out.cancelWriting();
-        throw ScriptError(reason);
+    // Unbuffered: QSaveFile's commit ignores a failure to write out its buffer, and would put a
+    // file cut short by a full disk in place as if it were whole.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw ScriptError(out.errorString().toStdString());
+    // A write that stops short (the disk filled up) says nothing of why; the next one fails with
+    // the system's reason.
+    for (std::size_t at = 0; at < data.size();) {
+        const qint64 written =
+            out.write(reinterpret_cast<const char*>(data.data() + at), static_cast<qint64>(data.size() - at));
+        if (written <= 0) {
+            const std::string reason = out.errorString().toStdString();
+            out.cancelWriting();
+            throw ScriptError(reason);
+        }
+        at += static_cast<std::size_t>(written);
     }
     if (!out.commit()) throw ScriptError(out.errorString().toStdString());
     return path.toStdString();

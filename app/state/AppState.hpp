@@ -463,8 +463,9 @@ public:
     QString runBatch(const BatchConfig& config, const BatchProgress& progress = {},
                      const std::function<bool()>& cancelled = {});
     // Writes the graph as one page file, atomically; false, writing nothing, when the page gives
-    // no data or the write fails. Shows nothing; when the page gives no data, `why` (if given)
-    // receives the reason in the interface language (its size and the format's limit among others).
+    // no data or the write fails. Shows nothing; on failure `why` (if given) receives the reason:
+    // in the interface language when the page gives no data (its size and the format's limit, the
+    // drawing library's words), else the system's description of what failed.
     bool exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat format, double dpi, QString* why = nullptr);
     // While held, the undo step the current writes go into stays open across turns of the event
     // loop; the last release lets it close at the end of the turn.

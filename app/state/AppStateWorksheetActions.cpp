@@ -245,6 +245,7 @@ AppState::FormulaResult AppState::setColumnValues(const Uuid& worksheetID, const
         const auto index = project_.worksheetIndex(worksheetID);
         if (!index) return std::nullopt;
         FormulaFill fill{.sheet = *index,
+                         .target = std::nullopt,
                          .formula = formula.toStdString(),
                          .longName = longName.toStdString(),
                          .units = units.toStdString(),

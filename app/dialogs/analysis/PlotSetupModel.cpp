@@ -56,13 +56,15 @@ void PlotSetupModel::setup() {
     worksheetID_ = sheetID;
     preselect();
 
-    // Y columns selected in the grid take the place of the preselection; whether they hold data
-    // is not asked here.
+    // Listed columns selected in the grid take the place of the preselection. An empty Y column
+    // is not listed, so the user could neither see nor untick it: selected, it counts as a
+    // selected X or error column does, and would otherwise reach the plots (a bubble chart taking
+    // its sizes from it, a blank graph).
     if (const Worksheet* sheet = selectedWorksheet()) {
         std::set<Uuid> taken;
         for (const Uuid& id : state_.selectedColumnIDs()) {
             const Column* column = sheet->column(id);
-            if (column && column->role == ColumnRole::y) taken.insert(id);
+            if (column && column->role == ColumnRole::y && !column->isEmpty()) taken.insert(id);
         }
         if (!taken.empty()) chosen_ = std::move(taken);
     }

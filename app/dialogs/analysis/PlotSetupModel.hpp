@@ -42,8 +42,8 @@ public:
     PlotSetupModel(AppState& state, PlotRequest request);
 
     // Runs once when the sheet comes on screen: the request's kind and second-Y flag, the worksheet
-    // selected in the navigator (else the first candidate), the checks of preselect(), then the Y
-    // columns selected in the worksheet grid in their place when there are any.
+    // selected in the navigator (else the first candidate), the checks of preselect(), then the
+    // listed columns selected in the worksheet grid in their place when there are any.
     void setup();
     // Checks every non-empty Y column of the chosen worksheet (none without one).
     void preselect();

@@ -1,4 +1,4 @@
-// The printer grid of a drawing context.
+// The printer grid of a drawing context, and whether a series drawn on it is cut at the window.
 #include "app/render/base/VectorThinning.hpp"
 
 #include <algorithm>
@@ -8,12 +8,18 @@
 #include <map>
 #include <utility>
 
+#include "app/render/base/ScreenOutput.hpp"
+
 namespace lumetrax {
 
 double vectorThinningGrid(const DrawingContext& ctx) {
     const auto* vector = dynamic_cast<const VectorOutput*>(&ctx);
     const double grid = vector ? vector->printerGrid() : std::numeric_limits<double>::infinity();
     return std::isfinite(grid) && grid > 0 ? grid : std::numeric_limits<double>::infinity();
+}
+
+bool cutsSeriesToWindow(const DrawingContext& ctx) {
+    return cutsToWindow(ctx) || std::isfinite(thinningGrid(ctx));
 }
 
 namespace {

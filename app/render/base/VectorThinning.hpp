@@ -47,6 +47,13 @@ inline bool cutsToWindow(const DrawingContext& ctx) {
     return vectorThinningGrid(ctx) < std::numeric_limits<double>::infinity();
 }
 
+// Whether a series drawn on `ctx` is cut at the plot's window (WindowClip) before it is thinned
+// and drawn: on every output that thins dense data, bitmaps on their pixels (ScreenOutput) and
+// vector output on the printer's grid, so that a zoomed view costs no more than the whole one and
+// a file holds no row it hides. Exact output, which thinned pictures are held against, draws every
+// row as it is.
+bool cutsSeriesToWindow(const DrawingContext& ctx);
+
 // Of marks of one style and no transparency at `points`, in drawing order, the last of each cell
 // of a grid of `cellsPerUnit` cells per unit, into `out` in their order: it is drawn over the
 // others in its cell, which it covers but for a strip narrower than the cell along its edge.

@@ -1,10 +1,10 @@
 // Cutting polylines, polygons and marks to the plot's window: segments by Liang and Barsky's
-// parameter test, outside stretches of polylines by a way round the window, polygons by
-// Sutherland and Hodgman's side-by-side clipping.
+// parameter test (Y.-D. Liang and B. A. Barsky, "A new concept and method for line clipping",
+// ACM Transactions on Graphics 3(1), 1984), polygons by Sutherland and Hodgman's side-by-side
+// clipping.
 #include "app/render/dense/WindowClip.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace lumetrax::WindowClip {
@@ -18,141 +18,6 @@ bool finite(Point p) {
 double distance(Point a, Point b) {
     return std::hypot(b.x - a.x, b.y - a.y);
 }
-
-// The sides of the box a way round runs on, clockwise on the y-down page from the top.
-enum class Side { top, right, bottom, left };
-
-// A way round the outside of `area`: the points from `from` to `to` (both outside `area`), each
-// leg lying beyond `area` as it goes. Each end first goes straight away from the side it lies
-// beyond, to the box `area` grown by a margin, then the way follows that box round, the shorter
-// way, to where the other end comes in.
-class WayRound {
-public:
-    explicit WayRound(const Rect& area) {
-        // A margin that keeps the box's corners clear of the area, in the area's own scale.
-        const double margin = std::max(1.0, 1e-6 * std::max(area.maxX() - area.minX(), area.maxY() - area.minY()));
-        area_ = area;
-        x0_ = area.minX() - margin, x1_ = area.maxX() + margin;
-        y0_ = area.minY() - margin, y1_ = area.maxY() + margin;
-        perimeter_ = 2 * (x1_ - x0_) + 2 * (y1_ - y0_);
-    }
-
-    // The points strictly between `from` and `to`, appended to `out`; with a period, the way is
-    // as long as `length` give or take whole periods.
-    void between(Point from, Point to, double length, double period, std::vector<Point>& out) const {
-        Side sideFrom{}, sideTo{};
-        const std::array<Point, 2> legFrom = leg(from, sideFrom), legTo = leg(to, sideTo);
-        std::vector<Point> way(legFrom.begin(), legFrom.end());
-        // Round the box, past its corners, the shorter way.
-        const double a = along(legFrom[1], sideFrom), b = along(legTo[1], sideTo);
-        double forward = b - a;
-        if (forward < 0) forward += perimeter_;
-        const bool clockwise = forward <= perimeter_ / 2;
-        const double travel = clockwise ? forward : perimeter_ - forward;
-        const double w = x1_ - x0_, h = y1_ - y0_;
-        const std::array<std::pair<double, Point>, 4> corners{std::pair{w, Point{x1_, y0_}},
-                                                               std::pair{w + h, Point{x1_, y1_}},
-                                                               std::pair{2 * w + h, Point{x0_, y1_}},
-                                                               std::pair{perimeter_, Point{x0_, y0_}}};
-        // The corners passed, each at its distance from the start along the way.
-        std::vector<std::pair<double, Point>> passed;
-        for (const auto& [at, corner] : corners) {
-            double d = std::fmod(clockwise ? at - a : a - at, perimeter_);
-            if (d < 0) d += perimeter_;
-            if (d > 0 && d < travel) passed.push_back({d, corner});
-        }
-        std::sort(passed.begin(), passed.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
-        for (const auto& corner : passed) way.push_back(corner.second);
-        way.push_back(legTo[1]);
-        way.push_back(legTo[0]);
-        // Points that repeat the one before them, or the ends, add nothing.
-        const std::size_t first = out.size();
-        std::size_t spur = first;  // where the way leaves the first leg
-        Point last = from;
-        for (std::size_t k = 0; k < way.size(); ++k) {
-            if (way[k] == last || way[k] == to) continue;
-            out.push_back(last = way[k]);
-            if (k < 2) spur = out.size();
-        }
-        if (!(period > 0)) return;
-        // As long as the stretch, give or take whole periods: the rest out and back from where
-        // the way meets the box, away from the area.
-        double travelled = 0;
-        Point at = from;
-        for (std::size_t k = first; k < out.size(); ++k) travelled += distance(at, out[k]), at = out[k];
-        travelled += distance(at, to);
-        double rest = std::fmod(length - travelled, period);
-        if (rest < 0) rest += period;
-        if (!(rest > 1e-9 * period) || !(rest < period)) return;
-        const Point base = spur > first ? out[spur - 1] : from;
-        const std::array<Point, 2> outAndBack{away(base, sideFrom, rest / 2), base};
-        out.insert(out.begin() + static_cast<std::ptrdiff_t>(spur), outAndBack.begin(), outAndBack.end());
-    }
-
-    // Where a lead-in of `length` (under a period) ends up, straight away from the area from `p`.
-    Point leadIn(Point p, double length) const { return away(p, sideOf(p), length); }
-
-private:
-    // A side of the area that `p` (outside it) lies beyond.
-    Side sideOf(Point p) const {
-        if (p.y < area_.minY()) return Side::top;
-        if (p.y > area_.maxY()) return Side::bottom;
-        if (p.x < area_.minX()) return Side::left;
-        return Side::right;
-    }
-
-    // `p` moved `length` further beyond `side`.
-    static Point away(Point p, Side side, double length) {
-        switch (side) {
-            case Side::top:
-                return {p.x, p.y - length};
-            case Side::right:
-                return {p.x + length, p.y};
-            case Side::bottom:
-                return {p.x, p.y + length};
-            case Side::left:
-                return {p.x - length, p.y};
-        }
-        return p;
-    }
-
-    // From `p` straight to the line of the box's side beyond which it lies, then along that line
-    // onto the box: both legs stay beyond that side of the area.
-    std::array<Point, 2> leg(Point p, Side& side) const {
-        side = sideOf(p);
-        switch (side) {
-            case Side::top:
-                return {Point{p.x, y0_}, Point{std::clamp(p.x, x0_, x1_), y0_}};
-            case Side::bottom:
-                return {Point{p.x, y1_}, Point{std::clamp(p.x, x0_, x1_), y1_}};
-            case Side::left:
-                return {Point{x0_, p.y}, Point{x0_, std::clamp(p.y, y0_, y1_)}};
-            case Side::right:
-                return {Point{x1_, p.y}, Point{x1_, std::clamp(p.y, y0_, y1_)}};
-        }
-        return {p, p};
-    }
-
-    // How far round the box, clockwise from its top left corner, a point on `side` lies.
-    double along(Point p, Side side) const {
-        const double w = x1_ - x0_, h = y1_ - y0_;
-        switch (side) {
-            case Side::top:
-                return p.x - x0_;
-            case Side::right:
-                return w + (p.y - y0_);
-            case Side::bottom:
-                return w + h + (x1_ - p.x);
-            case Side::left:
-                return 2 * w + h + (y1_ - p.y);
-        }
-        return 0;
-    }
-
-    Rect area_;
-    double x0_, x1_, y0_, y1_;
-    double perimeter_;
-};
 
 // The polygon cut to one side of a line: `inside` tells a point's side, `cross` where an edge
 // crosses the line.
@@ -170,15 +35,18 @@ void cutToSide(const std::vector<Point>& in, std::vector<Point>& out, Inside ins
     }
 }
 
-}  // namespace
+// The sides of a rectangle, in the order of Liang and Barsky's four tests.
+enum Side { left = 0, right = 1, top = 2, bottom = 3 };
 
-bool meets(Point a, Point b, const Rect& r) {
-    if (!finite(a) || !finite(b)) return true;
-    // Liang and Barsky: the segment's parameter range left inside each of the four sides.
+// The part of the segment from a (t = 0) to b (t = 1) within the closed rectangle r, as the
+// parameters t0 ≤ t1, and the side it comes in by where t0 > 0: for each side, the parameter
+// where the segment crosses its line narrows the range from the end that lies beyond it.
+bool within(Point a, Point b, const Rect& r, double& t0, double& t1, Side& entry) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {a.x - r.minX(), r.maxX() - a.x, a.y - r.minY(), r.maxY() - a.y};
-    double t0 = 0, t1 = 1;
+    t0 = 0, t1 = 1;
+    entry = left;
     for (int k = 0; k < 4; ++k) {
         if (p[k] == 0) {
             if (q[k] < 0) return false;
@@ -187,7 +55,7 @@ bool meets(Point a, Point b, const Rect& r) {
         const double t = q[k] / p[k];
         if (p[k] < 0) {
             if (t > t1) return false;
-            t0 = std::max(t0, t);
+            if (t > t0) t0 = t, entry = static_cast<Side>(k);
         } else {
             if (t < t0) return false;
             t1 = std::min(t1, t);
@@ -196,76 +64,119 @@ bool meets(Point a, Point b, const Rect& r) {
     return true;
 }
 
+Point along(Point a, Point b, double t) {
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
+
+// `p` moved `length` out of the rectangle across `side`.
+Point beyond(Point p, Side side, double length) {
+    switch (side) {
+        case left:
+            return {p.x - length, p.y};
+        case right:
+            return {p.x + length, p.y};
+        case top:
+            return {p.x, p.y - length};
+        case bottom:
+            return {p.x, p.y + length};
+    }
+    return p;
+}
+
+// The side of `r` whose edge lies nearest `p`.
+Side nearestSide(Point p, const Rect& r) {
+    const double d[4] = {std::abs(p.x - r.minX()), std::abs(r.maxX() - p.x), std::abs(p.y - r.minY()),
+                         std::abs(r.maxY() - p.y)};
+    return static_cast<Side>(std::min_element(std::begin(d), std::end(d)) - std::begin(d));
+}
+
+bool finite(const Rect& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+}  // namespace
+
+bool meets(Point a, Point b, const Rect& r) {
+    if (!finite(a) || !finite(b)) return true;
+    double t0 = 0, t1 = 1;
+    Side entry{};
+    return within(a, b, r, t0, t1, entry);
+}
+
+bool segment(Point a, Point b, const Rect& area, Point& from, Point& to) {
+    if (!finite(a) || !finite(b) || !finite(area)) {
+        from = a, to = b;
+        return true;
+    }
+    double t0 = 0, t1 = 1;
+    Side entry{};
+    if (!within(a, b, area, t0, t1, entry) || !(t0 < t1)) return false;
+    from = t0 > 0 ? along(a, b, t0) : a;
+    to = t1 < 1 ? along(a, b, t1) : b;
+    return true;
+}
+
+std::span<const Point> Pieces::operator[](std::size_t k) const {
+    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : points.size();
+    return std::span<const Point>(points).subspan(starts[k], end - starts[k]);
+}
+
+void Pieces::clear() {
+    points.clear();
+    starts.clear();
+}
+
 bool meets(Point p, double reach, const Rect& area) {
     if (!finite(p) || !std::isfinite(reach)) return true;
     return p.x + reach >= area.minX() && p.x - reach <= area.maxX() && p.y + reach >= area.minY() &&
            p.y - reach <= area.maxY();
 }
 
-bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, std::vector<Point>& out) {
+bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out) {
     const std::size_t n = points.size();
-    if (n < 2 || !std::isfinite(area.width) || !std::isfinite(area.height) || !std::isfinite(area.x) ||
-        !std::isfinite(area.y))
-        return false;
+    if (n < 2 || !finite(area)) return false;
+    const double x0 = area.minX(), x1 = area.maxX(), y0 = area.minY(), y1 = area.maxY();
+    bool outside = false;
+    for (const Point& p : points) {
+        if (!finite(p)) return false;
+        outside = outside || p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1;
+    }
+    if (!outside) return false;
     const double period = std::isfinite(dashPeriod) && dashPeriod > 0 ? dashPeriod : 0;
-    // Segment k runs from point k to point k + 1.
-    std::vector<char> shows(n - 1);
-    std::size_t first = n, last = 0, hidden = 0;
+    out.clear();
+    // How far into its pattern the dash has run at the start of the segment (under a period).
+    double run = 0;
+    bool open = false;  // the last piece goes on from the segment's start
     for (std::size_t k = 0; k + 1 < n; ++k) {
-        shows[k] = meets(points[k], points[k + 1], area);
-        if (shows[k])
-            first = std::min(first, k), last = k;
-        else
-            ++hidden;
-    }
-    // Everything shows: the polyline stays as it is.
-    if (hidden == 0) return false;
-    if (first == n) {
-        out.clear();
-        return true;
-    }
-    const WayRound round(area);
-    std::vector<Point> kept;
-    kept.reserve(std::min(n, 64 + 2 * (last - first + 2)));
-    bool changed = first > 0 || last + 2 < n;
-    if (first > 0 && period > 0) {
-        // The dashes start at the first point; moved to a later one, they start as far along.
-        double lead = 0;
-        for (std::size_t k = 0; k < first; ++k) lead += distance(points[k], points[k + 1]);
-        lead = std::fmod(lead, period);
-        if (first == 1) {
-            kept.push_back(points[0]);
-            changed = last + 2 < n;
-        } else if (lead > 1e-9 * period && lead < period) {
-            kept.push_back(round.leadIn(points[first], lead));
+        const Point a = points[k], b = points[k + 1];
+        const double length = period > 0 ? distance(a, b) : 0;
+        double t0 = 0, t1 = 1;
+        Side entry{};
+        // A segment that only touches the edge at a point adds nothing that shows.
+        if (within(a, b, area, t0, t1, entry) && t0 < t1) {
+            const Point from = t0 > 0 ? along(a, b, t0) : a;
+            if (!open || t0 > 0) {
+                out.starts.push_back(out.points.size());
+                // The lead-in goes back along the segment, over where it came in from beyond the
+                // edge: the piece's first segment runs straight on through where it comes in.
+                double phase = period > 0 ? std::fmod(run + t0 * length, period) : 0;
+                if (!(phase > 1e-9 * period && phase < period)) phase = 0;
+                if (phase > 0 && length > 0)
+                    out.points.push_back({from.x - phase * (b.x - a.x) / length, from.y - phase * (b.y - a.y) / length});
+                else if (phase > 0)
+                    out.points.push_back(beyond(from, t0 > 0 ? entry : nearestSide(from, area), phase));
+                if (!(phase > 0 && length > 0)) out.points.push_back(from);
+            }
+            out.points.push_back(t1 < 1 ? along(a, b, t1) : b);
+            open = t1 >= 1;
+        } else {
+            open = false;
+        }
+        if (period > 0) {
+            run += length;
+            if (run >= period) run = std::fmod(run, period);
         }
     }
-    kept.push_back(points[first]);
-    std::vector<Point> way;
-    for (std::size_t k = first; k <= last;) {
-        if (shows[k]) {
-            kept.push_back(points[++k]);
-            continue;
-        }
-        // Segments k … j − 1 stay outside; point k is kept already and point j comes next.
-        std::size_t j = k;
-        while (!shows[j]) ++j;
-        // A lone segment outside holds no row of its own; a longer stretch is replaced even
-        // where the way round takes a point or two more, so that no hidden row is written.
-        if (j - k >= 2) {
-            double length = 0;
-            if (period > 0)
-                for (std::size_t i = k; i < j; ++i) length += distance(points[i], points[i + 1]);
-            way.clear();
-            round.between(points[k], points[j], length, period, way);
-            kept.insert(kept.end(), way.begin(), way.end());
-            changed = true;
-        }
-        kept.push_back(points[j]);
-        k = j;
-    }
-    if (!changed) return false;
-    out = std::move(kept);
     return true;
 }
 

@@ -1,11 +1,14 @@
-// WindowClip: a series cut, in data order, to what can show of it through the plot's window
-// before a vector output thins and writes it. What stays outside the window is no part of the
-// picture, yet written it costs what it holds, and a zoomed view would carry every row it hides.
-// Every segment, side and mark that comes into the window is kept exactly as it is, so the
-// picture through the window stays the same; what stays outside is replaced by a few points or
-// left out. A series that lies within the window comes back unchanged.
+// WindowClip: a series cut, in data order, at the edge of what can show of it through the plot's
+// window (grown by what a stroke or mark reaches past its path) before an output thins and draws
+// it. What lies beyond that edge is no part of the picture, yet drawn it costs what it holds: a
+// zoomed view would carry every row it hides, a segment crossing the window would be written to
+// its far end (an exact hidden row, k times as far out in a zoom to 1/k), and its dashes dashed
+// all the way there. Everything within the edge is kept exactly as it is, so the picture through
+// the window stays the same. A series that lies within the edge comes back unchanged, and the
+// cut then allocates nothing.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -20,17 +23,33 @@ bool meets(Point a, Point b, const Rect& area);
 // Whether a mark about `p` that reaches `reach` from it every way can meet `area`.
 bool meets(Point p, double reach, const Rect& area);
 
-// The polyline with each stretch of two or more segments that stays outside `area` replaced by a
-// way round the outside of `area` from the stretch's first point to its last (a few points, none
-// farther out than those two or a dash period beyond the area grown by a point), and
-// the stretches before its first and after its last segment that meets `area` left out; each
-// segment that meets `area` is kept whole, with its points. Stroked no wider than `area` reaches
-// past what shows, it paints the same there. With `dashPeriod` > 0 (the length of the dash
-// pattern), each way round is as long as the stretch it replaces give or take whole periods, and
-// the stretch left out at the start becomes a lead-in of its length less whole periods, so that
-// every dash lies where it did. Returns false, leaving `out` as it was, where nothing is replaced
-// or left out; `out` is empty where no segment meets `area`.
-bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, std::vector<Point>& out);
+// The part of the segment from a to b within the closed rectangle `area`, from `from` to `to` in
+// the segment's direction (each end a itself or b itself where it lies within). Returns false,
+// leaving both as they were, where the segment does not meet `area` or only touches it at a
+// point of its edge; a segment with an end that is not finite is kept as it is.
+bool segment(Point a, Point b, const Rect& area, Point& from, Point& to);
+
+// Polylines one after another: the points of all of them and where each one starts.
+struct Pieces {
+    std::vector<Point> points;
+    std::vector<std::size_t> starts;
+
+    std::size_t size() const { return starts.size(); }
+    std::span<const Point> operator[](std::size_t k) const;
+    void clear();
+};
+
+// The polyline cut where it crosses the edge of `area`: each stretch within `area` becomes a
+// piece of its own, from where it comes in (its first point, or the crossing) to where it leaves,
+// its points in between as they are; nothing beyond the edge is kept. Stroked no wider than
+// `area` reaches past what shows, the pieces paint the same there, round or butt caps and joins
+// alike. With `dashPeriod` > 0 (the length after which the dash pattern repeats), a piece that
+// comes in where the pattern would not start starts before it instead: its first segment reaches
+// back along the line it comes in on, outside `area`, as far as the pattern has run there (under a
+// period), so that every dash lies where it did. Into `out` (cleared first); returns false,
+// leaving `out` as it was, where every point lies within `area` or a point is not finite: the
+// polyline is then drawn as it is.
+bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out);
 
 // The closed polygon cut to `area` one side at a time (I. E. Sutherland and G. W. Hodgman,
 // "Reentrant polygon clipping", Comm. ACM 17(1), 1974): every point within `area` is wound round

@@ -45,9 +45,12 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     if (TaskControl::cancelled()) return CAIRO_STATUS_WRITE_ERROR;
     auto* out = static_cast<PDFOutput*>(closure);
     try {
+        if (growPDFBufferForTests) growPDFBufferForTests();
         out->bytes.insert(out->bytes.end(), data, data + length);
     } catch (const std::bad_alloc&) {
-        return CAIRO_STATUS_WRITE_ERROR;
+        // cairo keeps what its stream answers as the surface's status: the user is then told
+        // that memory ran out, not that a write failed.
+        return CAIRO_STATUS_NO_MEMORY;
     }
     if (out->marks > 0 && out->markBytes > 0) {
         // Marks written, as far as the bytes tell: the content stream is written in the order
@@ -116,14 +119,21 @@ double effectiveDPI(double dpi) {
 
 namespace {
 
+// The document cairo wrote, or why it could not: the first status of the surface or the drawing
+// that was not a success (the bytes are then empty).
+struct PDFMade {
+    std::vector<std::uint8_t> bytes;
+    cairo_status_t status = CAIRO_STATUS_SUCCESS;
+};
+
 // The page as cairo writes it; with `densePaths`, very long paths stood in for and kept there.
-std::vector<std::uint8_t> cairoPDF(const ExportPage& page, const Project& project, DensePDFPaths* densePaths) {
+PDFMade cairoPDF(const ExportPage& page, const Project& project, DensePDFPaths* densePaths) {
     const Size size = page.size();
     PDFOutput out;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &out, size.width, size.height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    if (const cairo_status_t status = cairo_surface_status(surface); status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        return {};
+        return {{}, status};
     }
     const std::string creator = creatorText();
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, page.name().c_str());
@@ -144,19 +154,33 @@ std::vector<std::uint8_t> cairoPDF(const ExportPage& page, const Project& projec
         cairo_surface_destroy(surface);
         throw;
     }
-    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    const cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);
     // cairo writes the whole page now, from what the drawing recorded. Of many marks the
     // progress counts those written as the bytes come; else it shows work going on instead of
     // standing at the last mark drawn.
     TaskControl::report(0, out.marks);
     cairo_surface_finish(surface);  // writes the page and the trailer
-    const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    const cairo_status_t written = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    // A document cut short by a failed write must not pass for a good one.
-    if (!drawn || !written) return {};
+    // A document cut short must not pass for a good one. A drawing that failed is the cause of
+    // whatever finishing it then says.
+    if (drawn != CAIRO_STATUS_SUCCESS) return {{}, drawn};
+    if (written != CAIRO_STATUS_SUCCESS) return {{}, written};
     if (out.marks > 0) TaskControl::report(out.marks, out.marks);
-    return std::move(out.bytes);
+    return {std::move(out.bytes), CAIRO_STATUS_SUCCESS};
+}
+
+// pdfData() with the status that left its bytes empty.
+PDFMade makePDF(const ExportPage& page, const Project& project) {
+    // Very long paths are written by us into the document cairo writes; should that fail, cairo
+    // writes the page whole.
+    DensePDFPaths densePaths;
+    PDFMade made = cairoPDF(page, project, &densePaths);
+    if (made.bytes.empty() || densePaths.empty()) return made;
+    if (std::optional<std::vector<std::uint8_t>> written = densePaths.written(made.bytes))
+        return {std::move(*written), CAIRO_STATUS_SUCCESS};
+    return cairoPDF(page, project, nullptr);
 }
 
 }  // namespace
@@ -313,14 +337,7 @@ std::optional<Failure> sizeRefusal(const ExportPage& page, ExportFormat format, 
 
 std::vector<std::uint8_t> pdfData(const ExportPage& page, const Project& project) {
     if (sizeRefusal(page, ExportFormat::pdf, 0)) return {};
-    // Very long paths are written by us into the document cairo writes; should that fail, cairo
-    // writes the page whole.
-    DensePDFPaths densePaths;
-    std::vector<std::uint8_t> bytes = cairoPDF(page, project, &densePaths);
-    if (bytes.empty() || densePaths.empty()) return bytes;
-    std::optional<std::vector<std::uint8_t>> written = densePaths.written(bytes);
-    if (written) return std::move(*written);
-    return cairoPDF(page, project, nullptr);
+    return makePDF(page, project).bytes;
 }
 
 std::vector<std::uint8_t> svgData(const ExportPage& page, const Project& project) {
@@ -359,11 +376,18 @@ FileData file(const ExportPage& page, const Project& project, ExportFormat forma
         if (out.bytes.empty()) out.failure = failure(Failure::Cause::encoding, page, format);
         return out;
     }
-    out.bytes = format == ExportFormat::pdf ? pdfData(page, project) : svgData(page, project);
+    if (format == ExportFormat::svg) {
+        // Our writer always gives a document once the page's size is accepted.
+        out.bytes = svgData(page, project);
+        return out;
+    }
+    PDFMade made = makePDF(page, project);
+    out.bytes = std::move(made.bytes);
     if (out.bytes.empty()) {
-        // cairo's PDF surface could not be made or could not write the document.
+        // In cairo's words: memory that ran out while it wrote the page, a drawing it could not
+        // take.
         out.failure = failure(Failure::Cause::drawing, page, format);
-        out.failure->detail = cairo_status_to_string(CAIRO_STATUS_WRITE_ERROR);
+        out.failure->detail = cairo_status_to_string(made.status);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +97,11 @@ struct FileData {
     std::optional<Failure> failure;  // set exactly when `bytes` is empty
 };
 FileData file(const ExportPage& page, const Project& project, ExportFormat format, double dpi);
+
+// A test seam: when set, called on the drawing thread each time cairo hands the PDF document more
+// bytes; a std::bad_alloc it throws stands for the document's buffer failing to grow. Set and
+// cleared only while no export runs.
+inline std::function<void()> growPDFBufferForTests;
 
 // file()'s bytes alone: empty when the page cannot be made in the format.
 std::vector<std::uint8_t> fileData(const ExportPage& page, const Project& project, ExportFormat format, double dpi);

@@ -1,6 +1,6 @@
-// The texts of the axes: tick labels (X, left Y, right Y), the X and Y titles (a long Y title
-// shrunk towards the plot's height), the exponent labels and the right axis' title; and the axis
-// rectangles the hit map keeps for clicks on the axes.
+// The texts of the axes: tick labels (X, left Y, right Y; names as they stand, numbers as thinned),
+// the X and Y titles (a long Y title shrunk towards the plot's height), the exponent labels and
+// the right axis' title; and the axis rectangles the hit map keeps for clicks on the axes.
 #include <algorithm>
 #include <numbers>
 
@@ -13,17 +13,19 @@ namespace {
 
 using Text = PlotRenderer::Layout::Text;
 
-// Labels go with the ticks of the same index; ticks beyond the last label stay unlabelled. As
-// their ticks, ticks on one device unit get one label, the first one's.
-template <typename Anchor>
-void drawTickLabels(const std::vector<double>& major, const std::vector<Text>& labels, const PlotRenderer::Mapper& m,
-                    double lo, double hi, Point offset, Anchor anchor, DrawingContext& ctx) {
-    const std::size_t n = std::min(major.size(), labels.size());
+// Labels go with the ticks of the same index; ticks beyond the last label stay unlabelled, and
+// so do those the thinning passes over. As their ticks, ticks on one device unit get one label,
+// the first one's. `draw` places label i at its page position.
+template <typename Draw>
+void drawTickLabels(const std::vector<double>& major, std::size_t labels, const LabelThinning& thinning,
+                    const PlotRenderer::Mapper& m, double lo, double hi, Draw draw, DrawingContext& ctx) {
+    const std::size_t n = std::min(major.size(), labels);
     DeviceSlots takenSlots(ctx.resolution());
     for (std::size_t i = 0; i < n; ++i) {
+        if (!thinning.shows(i)) continue;
         const std::optional<double> p = m.map(major[i]);
         if (!p || !withinFrame(*p, lo, hi) || !takenSlots.take(*p)) continue;
-        PlotRenderer::placeText(labels[i].text, labels[i].size, anchor(*p), offset, ctx);
+        draw(i, *p);
     }
 }
 
@@ -39,32 +41,45 @@ void PlotRenderer::drawAxisLabels(const Pass& pass, DrawingContext& ctx) const {
 
     // Tick labels. Hidden X labels were never made.
     const double xLabelY = rect.maxY() + l.bottomTick + gap;
+    const TickLabelRow& xRow = l.xRow;
     drawTickLabels(
-        pass.axes.x.major, l.xLabels, mx, rect.minX(), rect.maxX(), {-0.5, 0},
-        [&](double px) {
-            return Point{px, xLabelY};
+        pass.axes.x.major, l.xLabels.size(), xRow.thinning, mx, rect.minX(), rect.maxX(),
+        [&](std::size_t i, double px) {
+            if (xRow.stand == NameStand::wrapped && i < xRow.lines.size()) {
+                // Each line centred under the tick.
+                double y = xLabelY;
+                for (const Text& line : xRow.lines[i]) {
+                    placeText(line.text, line.size, {px, y}, {-0.5, 0}, ctx);
+                    y += line.size.height;
+                }
+                return;
+            }
+            const Text& label = l.xLabels[i];
+            const TickLabelFit::Placement at = TickLabelFit::place(xRow.stand, px, xLabelY, label.size, true);
+            placeText(label.text, label.size, at.anchor, at.offset, ctx, at.angle);
         },
         ctx);
     const double yLabelX = rect.minX() - l.leftTick - gap;
     drawTickLabels(
-        pass.axes.y.major, l.yLabels, my, rect.minY(), rect.maxY(), {-1, -0.5},
-        [&](double py) {
-            return Point{yLabelX, py};
+        pass.axes.y.major, l.yLabels.size(), l.yThinning, my, rect.minY(), rect.maxY(),
+        [&](std::size_t i, double py) {
+            placeText(l.yLabels[i].text, l.yLabels[i].size, {yLabelX, py}, {-1, -0.5}, ctx);
         },
         ctx);
     if (graph.useY2) {
         const double y2LabelX = rect.maxX() + l.rightTick + gap;
         drawTickLabels(
-            pass.axes.y2.major, l.y2Labels, my2, rect.minY(), rect.maxY(), {0, -0.5},
-            [&](double py) {
-                return Point{y2LabelX, py};
+            pass.axes.y2.major, l.y2Labels.size(), l.y2Thinning, my2, rect.minY(), rect.maxY(),
+            [&](std::size_t i, double py) {
+                placeText(l.y2Labels[i].text, l.y2Labels[i].size, {y2LabelX, py}, {0, -0.5}, ctx);
             },
             ctx);
     }
 
-    // Titles.
+    // Titles. The X title stands below the names as they stand.
+    const double xLabelDepth = xRow.stand == NameStand::level ? l.xLabelH : xRow.depth;
     if (!graph.xAxis.title.empty() && !xHidden)
-        placeText(l.xTitle.text, l.xTitle.size, {rect.midX(), xLabelY + l.xLabelH + gap}, {-0.5, 0}, ctx);
+        placeText(l.xTitle.text, l.xTitle.size, {rect.midX(), xLabelY + xLabelDepth + gap}, {-0.5, 0}, ctx);
     if (!graph.yAxis.title.empty()) {
         Text title = l.yTitle;
         // A title longer than the plot is high is made again smaller, down to 0.6 of the font size.
@@ -95,7 +110,10 @@ void PlotRenderer::recordAxisRects(Pass& pass) const {
     const Rect& rect = pass.layout.plot;
     const double W = pass.size.width, H = pass.size.height;
     // Each reaches 3 points into the plot, so that a click on the frame line finds its axis.
-    pass.hitMap.xAxis = {rect.minX(), rect.maxY() - 3, rect.width, H - rect.maxY() + 3};
+    // Turned names reaching beyond the plot's sides are taken in.
+    const double x0 = pass.layout.xRowSpan ? std::min(rect.minX(), pass.layout.xRowSpan->first) : rect.minX();
+    const double x1 = pass.layout.xRowSpan ? std::max(rect.maxX(), pass.layout.xRowSpan->second) : rect.maxX();
+    pass.hitMap.xAxis = {x0, rect.maxY() - 3, x1 - x0, H - rect.maxY() + 3};
     pass.hitMap.yAxis = {0, rect.minY(), rect.minX() + 3, rect.height};
     pass.hitMap.y2Axis.reset();
     if (graph.useY2) pass.hitMap.y2Axis = Rect{rect.maxX() - 3, rect.minY(), W - rect.maxX() + 3, rect.height};

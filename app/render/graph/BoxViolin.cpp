@@ -33,6 +33,15 @@ constexpr int kernelReach = 9;
 // From this many marks on, a context that may reduce its picture gets them as one set.
 constexpr std::size_t manyMarks = 10000;
 
+// `r` cut to `area`: false where they do not meet. A rectangle within `area` stays as it is.
+bool cutTo(Rect& r, const Rect& area) {
+    const double x0 = std::max(r.minX(), area.minX()), x1 = std::min(r.maxX(), area.maxX());
+    const double y0 = std::max(r.minY(), area.minY()), y1 = std::min(r.maxY(), area.maxY());
+    if (!(x0 <= x1 && y0 <= y1)) return false;
+    if (x0 != r.minX() || x1 != r.maxX() || y0 != r.minY() || y1 != r.maxY()) r = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
 // A fixed spread in −0.5 … 0.5 by index: 0, 41, 82, 22, 63 … hundredths, less a half.
 double jitter(std::size_t index) {
     return static_cast<double>((index * 7919) % 101) / 100 - 0.5;
@@ -251,8 +260,18 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         return xc;
     };
     constexpr double pointDiameter = 3.2, pointAlpha = 0.6;
-    // Vector output leaves out the points and outliers that stay outside the clip.
-    const bool cuts = cutsToWindow(ctx);
+    // Outliers are rings 5 points across, stroked `lineWidth` wide.
+    const double outlierReach = 2.5 + lineWidth / 2;
+    // The points and outliers that stay outside the clip are left out, and boxes, whiskers and
+    // caps cut where they cross its edge, grown by what their strokes reach: what lies beyond is
+    // no part of the picture, and a whisker's end is a row's value.
+    const bool cuts = cutsSeriesToWindow(ctx);
+    const Rect area = clip.insetBy(-(lineWidth + 1), -(lineWidth + 1));
+    auto line = [&](Point a, Point b) {
+        if (cuts && !WindowClip::segment(a, b, area, a, b)) return;
+        ctx.move(a);
+        ctx.addLine(b);
+    };
     auto pointsOf = [&](std::size_t k, double x) {
         std::vector<Point> at;
         const std::vector<double>& data = boxes[k].data;
@@ -285,26 +304,25 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
                                     low = my.map(st.whiskerLow), high = my.map(st.whiskerHigh);
         const double x = *xc;
         const double top = std::min(*q1, *q3), bottom = std::max(*q1, *q3);
-        const Rect box{x - w / 2, top, w, bottom - top};
-        ctx.setFillColor(color.withAlpha(0.25));
-        ctx.fill(box);
-        ctx.setStrokeColor(color);
-        ctx.stroke(box);
+        Rect box{x - w / 2, top, w, bottom - top};
+        if (!cuts || cutTo(box, area)) {
+            ctx.setFillColor(color.withAlpha(0.25));
+            ctx.fill(box);
+            ctx.setStrokeColor(color);
+            ctx.stroke(box);
+        } else {
+            ctx.setStrokeColor(color);
+        }
 
         // Median, whiskers to the outer ends (right on reversed axes too) and caps, in one stroke.
-        ctx.move({x - w / 2, *median});
-        ctx.addLine({x + w / 2, *median});
-        ctx.move({x, top});
-        ctx.addLine({x, std::min(*low, *high)});
-        ctx.move({x, bottom});
-        ctx.addLine({x, std::max(*low, *high)});
-        for (double end : {*low, *high}) {
-            ctx.move({x - w / 4, end});
-            ctx.addLine({x + w / 4, end});
-        }
+        line({x - w / 2, *median}, {x + w / 2, *median});
+        line({x, top}, {x, std::min(*low, *high)});
+        line({x, bottom}, {x, std::max(*low, *high)});
+        for (double end : {*low, *high}) line({x - w / 4, end}, {x + w / 4, end});
         ctx.strokePath();
 
-        if (const std::optional<double> mean = my.map(st.mean)) {
+        if (const std::optional<double> mean = my.map(st.mean);
+            mean && (!cuts || WindowClip::meets({x, *mean}, 2.5 + lineWidth / 2, clip))) {
             const Rect square{x - 2.5, *mean - 2.5, 5, 5};
             ctx.setFillColor(Color::white());
             ctx.fill(square);
@@ -313,7 +331,7 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         std::vector<Point> at;
         for (double value : st.outliers)
             if (const std::optional<double> y = my.map(value))
-                if (!cuts || WindowClip::meets({x, *y}, 5 + lineWidth, clip)) at.push_back({x, *y});
+                if (!cuts || WindowClip::meets({x, *y}, outlierReach, clip)) at.push_back({x, *y});
         // On vector output, of many opaque rings only the last on each printer grid cell.
         if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
             lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
@@ -410,8 +428,11 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
         return right.size() >= 2;
     };
     constexpr double pointDiameter = 2.8, pointAlpha = 0.6;
-    // Vector output leaves out the points that stay outside the clip.
-    const bool cuts = cutsToWindow(ctx);
+    // The points that stay outside the clip are left out, and outlines and bars cut where they
+    // cross its edge, grown by what their strokes reach.
+    const bool cuts = cutsSeriesToWindow(ctx);
+    const double lineWidth = std::max(plot.lineWidth, 0.75), bar = std::max(w * 0.08, 2.5);
+    const Rect area = clip.insetBy(-(lineWidth + 1), -(lineWidth + 1)), barArea = clip.insetBy(-(bar + 1), -(bar + 1));
     auto pointsOf = [&](std::size_t k, double x) {
         // The jitter counts the finite values only.
         std::vector<Point> at;
@@ -426,12 +447,11 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
         }
         return at;
     };
-    std::vector<Point> right, left;
+    std::vector<Point> right, left, outlined, cutOutline;
     // On vector output the points of all categories are thinned together first.
     std::optional<std::vector<LayeredMarks>> thinned;
     if (const double grid = vectorThinningGrid(ctx); showPoints && std::isfinite(grid)) {
         CategoryPoints points(boxes.size());
-        const double lineWidth = std::max(plot.lineWidth, 0.75);
         for (std::size_t k = 0; k < boxes.size(); ++k) {
             const std::optional<double> x = mx.map(static_cast<double>(k + 1));
             if (!x || !sidesOf(k, *x, right, left)) continue;
@@ -449,27 +469,37 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
         const double x = *xc;
         const BoxStats& st = boxes[k].stats;
         if (!sidesOf(k, x, right, left)) continue;
-        Path::Builder outline;
-        outline.move(right.front());
-        for (std::size_t j = 1; j < right.size(); ++j) outline.addLine(right[j]);
-        for (std::size_t j = left.size(); j-- > 0;) outline.addLine(left[j]);
-        outline.closeSubpath();
-        ctx.setFillColor(color.withAlpha(0.3));
-        ctx.setStrokeColor(color);
-        ctx.addPath(outline.build());
-        ctx.drawPath(PathDrawingMode::fillStroke);
+        outlined.assign(right.begin(), right.end());
+        outlined.insert(outlined.end(), left.rbegin(), left.rend());
+        if (!cuts || !WindowClip::polygon(outlined, area, cutOutline) || cutOutline.size() >= 3) {
+            const std::vector<Point>& corners = cuts && cutOutline.size() >= 3 ? cutOutline : outlined;
+            Path::Builder outline;
+            outline.move(corners.front());
+            for (std::size_t j = 1; j < corners.size(); ++j) outline.addLine(corners[j]);
+            outline.closeSubpath();
+            ctx.setFillColor(color.withAlpha(0.3));
+            ctx.setStrokeColor(color);
+            ctx.addPath(outline.build());
+            ctx.drawPath(PathDrawingMode::fillStroke);
+        }
+        cutOutline.clear();
 
         const std::optional<double> q1 = my.map(st.q1), q3 = my.map(st.q3), median = my.map(st.median);
         if (q1 && q3 && median) {
-            ctx.setLineWidth(std::max(w * 0.08, 2.5));
+            ctx.setLineWidth(bar);
             ctx.setStrokeColor(color.withAlpha(0.85));
-            ctx.move({x, *q1});
-            ctx.addLine({x, *q3});
-            ctx.strokePath();
-            ctx.setLineWidth(std::max(plot.lineWidth, 0.75));
-            ctx.setFillColor(Color::white());
-            ctx.addPath(Path::circle({x, *median}, 5));
-            ctx.drawPath(PathDrawingMode::fillStroke);
+            Point from{x, *q1}, to{x, *q3};
+            if (!cuts || WindowClip::segment(from, to, barArea, from, to)) {
+                ctx.move(from);
+                ctx.addLine(to);
+                ctx.strokePath();
+            }
+            ctx.setLineWidth(lineWidth);
+            if (!cuts || WindowClip::meets({x, *median}, 2.5 + lineWidth / 2, clip)) {
+                ctx.setFillColor(Color::white());
+                ctx.addPath(Path::circle({x, *median}, 5));
+                ctx.drawPath(PathDrawingMode::fillStroke);
+            }
         }
         if (showPoints)
             fillPoints(thinned, k, [&] { return pointsOf(k, x); }, pointDiameter, color.withAlpha(pointAlpha), ctx);

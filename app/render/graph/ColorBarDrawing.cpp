@@ -29,18 +29,30 @@ void PlotRenderer::drawColorBar(const Pass& pass, DrawingContext& ctx) const {
     const ResolvedAxis& a = record.axis;
     const double range = a.hi - a.lo;
     if (range > 0) {
-        // One tick and label per device unit.
+        // One tick and label per device unit; labels that would meet are thinned.
         DeviceSlots takenSlots(ctx.resolution());
+        const double labelX = bar.maxX() + 0.6 * tickLen + 0.6 * gap;
+        std::vector<std::optional<double>> ys(a.major.size());
+        std::vector<std::optional<Rect>> boxes(std::min(a.major.size(), record.labels.size()));
         for (std::size_t i = 0; i < a.major.size(); ++i) {
             const double y = bar.maxY() - (a.major[i] - a.lo) / range * bar.height;
             if (y < rect.minY() - 0.5 || y > rect.maxY() + 0.5 || !takenSlots.take(y)) continue;
-            ctx.move({bar.maxX(), y});
-            ctx.addLine({bar.maxX() + 0.6 * tickLen, y});
-            if (i >= record.labels.size()) continue;
+            ys[i] = y;
+            if (i < boxes.size()) {
+                const Size size = record.labels[i].size;
+                boxes[i] = Rect{labelX, y - size.height / 2, size.width, size.height};
+            }
+        }
+        const LabelThinning thinning =
+            TickLabelFit::thinned(boxes, TickLabelFit::stackedClearanceShare * l.tickFont.size, a.major);
+        for (std::size_t i = 0; i < a.major.size(); ++i) {
+            if (!ys[i]) continue;
+            ctx.move({bar.maxX(), *ys[i]});
+            ctx.addLine({bar.maxX() + 0.6 * tickLen, *ys[i]});
+            if (i >= record.labels.size() || !thinning.shows(i)) continue;
             const Layout::Text& label = record.labels[i];
-            const Point anchor{bar.maxX() + 0.6 * tickLen + 0.6 * gap, y};
-            placeText(label.text, label.size, anchor, {0, -0.5}, ctx);
-            labelRight = std::max(labelRight, anchor.x + label.size.width);
+            placeText(label.text, label.size, {labelX, *ys[i]}, {0, -0.5}, ctx);
+            labelRight = std::max(labelRight, labelX + label.size.width);
         }
     }
     ctx.strokePath();

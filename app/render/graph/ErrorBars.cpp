@@ -163,7 +163,14 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
     std::optional<RetracedSegments::Seen> seen;
     if (std::isfinite(resolution) && 3 * count >= fewestJoined) seen.emplace(resolution);
     std::size_t met = 0, repeated = 0;
+    const double width = column ? std::max(0.8, 0.7 * spec.lineWidth) : std::max(0.5, 0.7 * spec.lineWidth);
+    // Bars and caps that stay outside the plot's clip are left out, and the others cut where they
+    // cross its edge grown by what their ends reach.
+    const bool cuts = cutsSeriesToWindow(ctx);
+    const double reach = (std::isfinite(width) ? width : 0) + 1;
+    const Rect area = plotRect.insetBy(-reach, -reach);
     auto add = [&](Point a, Point b) {
+        if (cuts && !WindowClip::segment(a, b, area, a, b)) return;
         if (seen) {
             if (seen->repeats(a, b)) {
                 ++repeated;
@@ -202,16 +209,6 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
             add({*left, y - cap}, {*left, y + cap});
             add({*right, y - cap}, {*right, y + cap});
         }
-    }
-
-    const double width = column ? std::max(0.8, 0.7 * spec.lineWidth) : std::max(0.5, 0.7 * spec.lineWidth);
-    // On vector output, bars and caps that stay outside the plot's clip are left out first.
-    if (cutsToWindow(ctx)) {
-        const double reach = (std::isfinite(width) ? width : 0) + 1;
-        const Rect area = plotRect.insetBy(-reach, -reach);
-        std::erase_if(lines, [&](const std::pair<Point, Point>& line) {
-            return !WindowClip::meets(line.first, line.second, area);
-        });
     }
 
     ctx.saveGState();

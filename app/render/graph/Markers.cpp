@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "app/render/base/VectorThinning.hpp"
@@ -57,6 +58,59 @@ void PlotRenderer::drawSymbol(const PlotSpec& plot, Point at, const Color& color
         ctx.drawPath(PathDrawingMode::fillStroke);
     }
     ctx.restoreGState();
+}
+
+double PlotRenderer::symbolReach(const PlotSpec& plot) {
+    const double size = std::abs(plot.symbolSize), h = size / 2;
+    const double half = std::max(0.12 * plot.symbolSize, 0.6) / 2;  // of the outline drawSymbol strokes
+    // The corners of the closed shapes, about the point.
+    std::vector<Point> corners;
+    switch (plot.symbol) {
+        case SymbolShape::circle:
+            return h + half;
+        // Open strokes; a square cap, the farthest reaching, stands for the cap in force.
+        case SymbolShape::cross:
+            return h + half * std::numbers::sqrt2;
+        case SymbolShape::plus:
+            return h + half;
+        case SymbolShape::square:
+            corners = {{-0.45 * size, -0.45 * size},
+                       {0.45 * size, -0.45 * size},
+                       {0.45 * size, 0.45 * size},
+                       {-0.45 * size, 0.45 * size}};
+            break;
+        case SymbolShape::triangleUp:
+        case SymbolShape::triangleDown:
+            corners = {{0, -1.1 * h}, {h, 0.75 * h}, {-h, 0.75 * h}};
+            break;
+        case SymbolShape::diamond:
+            corners = {{0, -1.15 * h}, {h, 0}, {0, 1.15 * h}, {-h, 0}};
+            break;
+    }
+    // The outline's outer edge runs through the tips of its mitred corners: at a corner of angle
+    // θ, (w / 2) / sin(θ / 2) out along the bisector; past the mitre limit of 10 it is bevelled,
+    // within w / 2 of the corner. The join in force is a mitre unless a drawer says otherwise, and
+    // reaches farthest.
+    constexpr double mitreLimit = 10;
+    double reach = 0;
+    const std::size_t n = corners.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const Point c = corners[k], p = corners[(k + n - 1) % n], q = corners[(k + 1) % n];
+        const double lp = std::hypot(p.x - c.x, p.y - c.y), lq = std::hypot(q.x - c.x, q.y - c.y);
+        double extent = std::max(std::abs(c.x), std::abs(c.y)) + half;
+        if (lp > 0 && lq > 0) {
+            const Point u{(p.x - c.x) / lp, (p.y - c.y) / lp}, v{(q.x - c.x) / lq, (q.y - c.y) / lq};
+            const double sinHalf = std::sqrt(std::max(0.0, (1 - (u.x * v.x + u.y * v.y)) / 2));
+            const double across = std::hypot(u.x + v.x, u.y + v.y);
+            if (sinHalf * mitreLimit >= 1 && across > 0) {
+                const double mitre = half / sinHalf;
+                const Point tip{c.x - (u.x + v.x) / across * mitre, c.y - (u.y + v.y) / across * mitre};
+                extent = std::max(extent, std::max(std::abs(tip.x), std::abs(tip.y)));
+            }
+        }
+        reach = std::max(reach, extent);
+    }
+    return reach;
 }
 
 void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx,

@@ -5,6 +5,7 @@
 // graph's font size and measured through the renderer's text service.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +33,173 @@ double largestWidth(const std::vector<Text>& texts) {
     for (const Text& t : texts) w = std::max(w, t.size.width);
     return w;
 }
+
+// The boxes of an axis' tick labels that are drawn (mapped within the frame, lo … hi), as
+// `box` makes each from its page position and size.
+template <typename Box>
+std::vector<std::optional<Rect>> labelBoxes(const std::vector<double>& major, const std::vector<Text>& labels,
+                                            const PlotRenderer::Mapper& m, double lo, double hi, Box box) {
+    const std::size_t n = std::min(major.size(), labels.size());
+    std::vector<std::optional<Rect>> boxes(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (const std::optional<double> p = m.map(major[i]); p && withinFrame(*p, lo, hi))
+            boxes[i] = box(*p, labels[i].size);
+    return boxes;
+}
+
+// Numbers that would meet along their axis are thinned, their ticks staying: the X labels by
+// their widths (names were stood otherwise before), the vertical axes' labels by their heights.
+void thinNumbers(PlotRenderer::Layout& l, const PlotRenderer::Axes& axes, bool useY2) {
+    const Rect& r = l.plot;
+    const auto& [mx, my, my2] = l.maps;
+    const double fs = l.tickFont.size;
+    if (!axes.xNames) {
+        const auto boxes = labelBoxes(axes.x.major, l.xLabels, mx, r.minX(), r.maxX(), [](double p, Size s) {
+            return Rect{p - s.width / 2, 0, s.width, s.height};
+        });
+        l.xRow.thinning = TickLabelFit::thinned(boxes, TickLabelFit::clearanceShare * fs, axes.x.major);
+    }
+    const double stacked = TickLabelFit::stackedClearanceShare * fs;
+    // The left labels end at one x, the right ones start at one.
+    const auto yBoxes = labelBoxes(axes.y.major, l.yLabels, my, r.minY(), r.maxY(), [](double p, Size s) {
+        return Rect{-s.width, p - s.height / 2, s.width, s.height};
+    });
+    l.yThinning = TickLabelFit::thinned(yBoxes, stacked, axes.y.major);
+    l.y2Thinning = {};
+    if (useY2) {
+        const auto y2Boxes = labelBoxes(axes.y2.major, l.y2Labels, my2, r.minY(), r.maxY(), [](double p, Size s) {
+            return Rect{0, p - s.height / 2, s.width, s.height};
+        });
+        l.y2Thinning = TickLabelFit::thinned(y2Boxes, stacked, axes.y2.major);
+    }
+}
+
+// The category names of the X axis as they stand below the plot and, where a top axis repeats
+// them, above it: one stand for both, never turned back within one layout (each round of the
+// margins only narrows the plot), and the lines of the names once they had to wrap.
+class NameRows {
+public:
+    struct Stand {
+        TickLabelFit::NameFit fit;
+        std::vector<std::optional<double>> positions;
+        double bottomDepth = 0;
+        double topDepth = 0;
+        double leftmost = 0;  // page x reached by the drawn names, below and above
+        double rightmost = 0;
+    };
+
+    // `names` measured in `font`; `levelDepth` the height of the row while the names stand level;
+    // `below` and `above` whether they are drawn under the plot and over it.
+    NameRows(const PlotRenderer& renderer, const PlotRenderer::Axes& axes, const std::vector<Text>& names,
+             const Font& font, double clearance, double levelDepth, bool below, bool above, const TextService& service)
+        : renderer_(renderer),
+          axes_(axes),
+          names_(names),
+          font_(font),
+          clearance_(clearance),
+          levelDepth_(levelDepth),
+          below_(below),
+          above_(above),
+          service_(service) {
+        for (const Text& t : names) level_.push_back(t.size);
+    }
+
+    Stand stand(const Rect& plot) {
+        Stand out;
+        const PlotRenderer::Mapper mx = renderer_.mappers(axes_, plot)[0];
+        const std::size_t n = std::min(names_.size(), axes_.x.major.size());
+        out.positions.assign(n, std::nullopt);
+        for (std::size_t i = 0; i < n; ++i)
+            if (const std::optional<double> p = mx.map(axes_.x.major[i]);
+                p && withinFrame(*p, plot.minX(), plot.maxX()))
+                out.positions[i] = p;
+        const std::span<const Size> level(level_.data(), n);
+        out.fit = TickLabelFit::fitNames(out.positions, level, {}, clearance_, least_);
+        if (out.fit.stand != NameStand::level && least_ <= NameStand::wrapped && mayWrap(out.positions, level))
+            out.fit = TickLabelFit::fitNames(out.positions, level, std::span<const Size>(wrappedSizes_.data(), n),
+                                             clearance_, least_);
+        least_ = out.fit.stand;
+        if (out.fit.stand == NameStand::level) {
+            out.bottomDepth = out.topDepth = levelDepth_;
+            return out;
+        }
+        out.leftmost = INFINITY;
+        out.rightmost = -INFINITY;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!out.positions[i] || !out.fit.thinning.shows(i)) continue;
+            const Size size = sizeOf(out.fit.stand, i);
+            out.bottomDepth = out.topDepth = std::max(out.bottomDepth, TickLabelFit::depth(out.fit.stand, size));
+            for (bool side : {true, false}) {
+                if (!(side ? below_ : above_)) continue;
+                const auto [left, right] = TickLabelFit::reach(out.fit.stand, size, side);
+                out.leftmost = std::min(out.leftmost, *out.positions[i] - left);
+                out.rightmost = std::max(out.rightmost, *out.positions[i] + right);
+            }
+        }
+        return out;
+    }
+
+    TickLabelRow row(const Stand& stand, bool below) const {
+        TickLabelRow row;
+        row.stand = stand.fit.stand;
+        row.thinning = stand.fit.thinning;
+        row.depth = below ? stand.bottomDepth : stand.topDepth;
+        if (row.stand == NameStand::wrapped)
+            for (std::size_t i = 0; i < names_.size(); ++i) {
+                if (i < wraps_.size() && wraps_[i])
+                    row.lines.push_back({(*wraps_[i])[0], (*wraps_[i])[1]});
+                else
+                    row.lines.push_back({names_[i]});
+            }
+        return row;
+    }
+
+private:
+    Size sizeOf(NameStand stand, std::size_t i) const {
+        return stand == NameStand::wrapped && i < wrappedSizes_.size() ? wrappedSizes_[i] : level_[i];
+    }
+
+    // Whether wrapping could make the names fit at all: no wider line is narrower than half the
+    // name less a space. Only then are the names broken and measured, so that thousands of names
+    // that could never fit cost nothing more.
+    bool mayWrap(std::span<const std::optional<double>> positions, std::span<const Size> level) {
+        if (wrapsMade_) return true;
+        const double space = service_.width(" ", font_);
+        std::vector<Size> least(level.begin(), level.end());
+        bool anySpace = false;
+        for (std::size_t i = 0; i < least.size(); ++i)
+            if (names_[i].text.string().find(' ') != std::string::npos) {
+                anySpace = true;
+                least[i].width = std::max(0.0, least[i].width / 2 - space);
+            }
+        if (!anySpace) return false;
+        if (TickLabelFit::fitNames(positions, level, least, clearance_, least_).stand != NameStand::wrapped)
+            return false;
+        wrapsMade_ = true;
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            wraps_.push_back(TickLabelFit::wrapped(names_[i].text, service_));
+            const auto& w = wraps_.back();
+            wrappedSizes_.push_back(
+                w ? Size{std::max((*w)[0].size.width, (*w)[1].size.width), (*w)[0].size.height + (*w)[1].size.height}
+                  : names_[i].size);
+        }
+        return true;
+    }
+
+    const PlotRenderer& renderer_;
+    const PlotRenderer::Axes& axes_;
+    const std::vector<Text>& names_;
+    Font font_;
+    double clearance_;
+    double levelDepth_;
+    bool below_, above_;
+    const TextService& service_;
+    std::vector<Size> level_;
+    NameStand least_ = NameStand::level;
+    bool wrapsMade_ = false;
+    std::vector<std::optional<std::array<MeasuredText, 2>>> wraps_;
+    std::vector<Size> wrappedSizes_;
+};
 
 }  // namespace
 
@@ -176,6 +344,51 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
                     std::max(page.height - top - l.bottom, minimumPlotSide)};
     };
 
+    // Category names that would meet on one line wrap, slant or stand upright; the margins grow
+    // to hold them. Their stand depends on the plot's width alone, which the margins beside it
+    // set, so it is settled before the legend and the plot's height.
+    const double clearance = TickLabelFit::clearanceShare * l.tickFont.size;
+    const bool bottomNames = axes.xNames && !l.xLabels.empty();
+    const bool topNames =
+        graph.topAxis && graph.topAxis->transform == AxisTransform::same && axes.xNames && !axes.x.labels.empty();
+    l.xRow = TickLabelRow{};
+    l.xRow.depth = l.xLabelH;
+    l.topRow.reset();
+    l.xRowSpan.reset();
+    std::vector<Text> topOnly;
+    if (!bottomNames && topNames)
+        for (const std::string& label : axes.x.labels) topOnly.push_back(tickLabel(label));
+    NameRows rows(*this, axes, bottomNames ? l.xLabels : topOnly, l.tickFont, clearance, l.xLabelH, bottomNames,
+                  topNames, service);
+    NameRows::Stand stand;
+    const double baseTop = l.top;
+    // Where the names stand on a plot rectangle, with the bottom (and top) margins that hold them.
+    auto settle = [&](const Rect& r) {
+        stand = rows.stand(r);
+        if (bottomNames) l.bottom = l.bottomTick + gap + stand.bottomDepth + m + xTitleBlock;
+        if (topNames) l.top = baseTop + stand.topDepth - l.xLabelH;
+    };
+    if (bottomNames || topNames) {
+        const double baseLeft = l.left, baseRight = l.right;
+        // Turned names reach beyond the plot: the left margin grows until the first one ends
+        // within the page margin, and the right one holds what reaches past the plot's edge.
+        // Each round moves the margins nearer to where they hold, and names never turn back, so a
+        // few rounds settle them.
+        for (int round = 0; round < 12; ++round) {
+            settle(plotRect(l.top));
+            if (stand.fit.stand == NameStand::level) break;
+            const double left = std::max(baseLeft, l.left + m - stand.leftmost);
+            double right = baseRight;
+            const double beyond = std::max(0.0, stand.rightmost - (page.width - l.right));
+            if (!graph.useY2)
+                right = l.colorBar ? std::max(0.5 * m + beyond, l.colorBar->width)
+                                   : std::max(m, 0.5 * m + beyond + xExponentBlock);
+            if (std::abs(left - l.left) < 1e-3 && std::abs(right - l.right) < 1e-3) break;
+            l.left = left;
+            l.right = right;
+        }
+    }
+
     // Bars and the legend's plots.
     bool hasBars = false;
     std::map<Uuid, BarGroup> provisionalBars;
@@ -249,20 +462,40 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     }
 
     // The plot rectangle, narrowed or lowered so that one data unit is as long on both axes.
-    Rect rect = plotRect(l.top);
-    const ResolvedAxis &x = axes.x, &y = axes.y;
-    if (graph.isEqualAspect() && !x.log && !y.log && x.lo < x.hi && y.lo < y.hi && !x.breakRange && !y.breakRange) {
-        const double sx = (x.hi - x.lo) / rect.width, sy = (y.hi - y.lo) / rect.height;
-        if (sx <= sy) {
-            rect.width = (x.hi - x.lo) / sy;
-        } else {
-            const double height = (y.hi - y.lo) / sx;
-            rect.y += rect.height - height;
-            rect.height = height;
+    auto finalRect = [&] {
+        Rect rect = plotRect(l.top);
+        const ResolvedAxis &x = axes.x, &y = axes.y;
+        if (graph.isEqualAspect() && !x.log && !y.log && x.lo < x.hi && y.lo < y.hi && !x.breakRange && !y.breakRange) {
+            const double sx = (x.hi - x.lo) / rect.width, sy = (y.hi - y.lo) / rect.height;
+            if (sx <= sy) {
+                rect.width = (x.hi - x.lo) / sy;
+            } else {
+                const double height = (y.hi - y.lo) / sx;
+                rect.y += rect.height - height;
+                rect.height = height;
+            }
         }
+        return rect;
+    };
+    Rect rect = finalRect();
+    if (bottomNames || topNames) {
+        // A plot narrowed to equal aspect may leave its names too little room: they turn further
+        // and the margins above and below grow with them (the legend's band above staying).
+        for (int round = 0; round < 4 && rect.width < plotRect(l.top).width; ++round) {
+            const TickLabelFit::NameFit before = stand.fit;
+            const double legendBand = l.top - (baseTop + stand.topDepth - l.xLabelH);
+            settle(rect);
+            if (topNames) l.top += legendBand;
+            if (stand.fit.stand == before.stand && stand.fit.thinning == before.thinning) break;
+            rect = finalRect();
+        }
+        if (bottomNames) l.xRow = rows.row(stand, true);
+        if (topNames) l.topRow = rows.row(stand, false);
+        if (bottomNames && stand.fit.stand != NameStand::level) l.xRowSpan = std::pair{stand.leftmost, stand.rightmost};
     }
     l.plot = rect;
     l.maps = mappers(axes, rect);
+    thinNumbers(l, axes, graph.useY2);
     pass.hitMap.plotArea = rect;
     pass.hitMap.xMap = l.maps[0];
     pass.hitMap.yMap = l.maps[1];

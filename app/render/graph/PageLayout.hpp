@@ -11,16 +11,14 @@
 
 #include "app/render/graph/BarGroup.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/TickLabelFit.hpp"
 #include "core/model/AxisScale.hpp"
 
 namespace lumetrax {
 
 struct PlotRenderer::Layout {
     // A text object of the page with the size it measured.
-    struct Text {
-        StyledText text;
-        Size size;
-    };
+    using Text = MeasuredText;
     // The colour bar beside a heat map: its own resolved axis, labels and title, and the width of
     // the whole block to the right of the plot.
     struct ColorBar {
@@ -61,6 +59,17 @@ struct PlotRenderer::Layout {
     double leftTick = 0;
     double rightTick = 0;
     double halfLast = 0;  // half the last X label's width
+
+    // How the tick labels stand where they would meet on one line: the X row (names wrapped,
+    // slanted or upright, the bottom margin holding them; thinned where they meet all the same,
+    // numbers at once), the names a top axis repeats, and the thinning of the vertical axes.
+    TickLabelRow xRow;  // its depth: xLabelH while the labels stand level
+    std::optional<TickLabelRow> topRow;
+    LabelThinning yThinning;
+    LabelThinning y2Thinning;
+    // How far turned or wrapped X names reach left and right on the page, where the axis' hit
+    // rectangle takes them in.
+    std::optional<std::pair<double, double>> xRowSpan;
 
     // Margins, page edge to plot rectangle.
     double top = 0;

@@ -28,6 +28,7 @@ namespace lumetrax {
 
 enum class Lang;
 struct HitMap;
+struct TickLabelRow;
 struct PassMemo;
 struct Scatter3DData;
 
@@ -174,6 +175,8 @@ public:
     static Path symbolPath(SymbolShape shape, Point at, double size);
     // A hollow marker is filled white so that it hides what lies under it.
     static void drawSymbol(const PlotSpec& plot, Point at, const Color& color, DrawingContext& ctx);
+    // How far the plot's marker, outline included, reaches from its point across x or y.
+    static double symbolReach(const PlotSpec& plot);
     // The plot's marker at each point (moved by `shift`) in turn, as drawSymbol draws them one by
     // one; on a bitmap much sooner than that, and into PDF and SVG as one definition placed per
     // point when there are many (see DrawingContext::drawMarks).
@@ -307,8 +310,10 @@ public:
     // The page title centred over the plot, with its rectangle in the hit map.
     void drawPageTitle(Pass& pass, DrawingContext& ctx) const;
     // A second X scale along the top edge of the plot, in the unit the transform converts to.
+    // `names`: how the category names it repeats stand (none: labels of numbers, thinned here).
     void drawTopAxis(AxisTransform transform, const StyledText& title, const ResolvedAxis& ax, const Mapper& mx,
-                     const Rect& plot, double tickLen, double gap, const Font& font, DrawingContext& ctx) const;
+                     const Rect& plot, double tickLen, double gap, const Font& font, DrawingContext& ctx,
+                     const TickLabelRow* names = nullptr) const;
     // Each inset graph drawn by a nested renderer into its part of the plot rectangle; a side
     // beyond the bound of the page (the plot's own size when none is given) drawn at that bound.
     void drawInsets(const Rect& plot, DrawingContext& ctx, Size page = {}) const;

@@ -49,6 +49,7 @@ PlotRenderer::Axes PlotRenderer::resolveAxes(const std::vector<Prepared>& prepar
     if (categories) {
         // One tick per category within the range, named after it.
         ResolvedAxis& x = axes.x;
+        axes.xNames = true;
         x.major.clear();
         x.labels.clear();
         x.minor.clear();

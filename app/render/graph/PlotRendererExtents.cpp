@@ -1,6 +1,6 @@
 // The data extents of a pass: what the X, left Y and right Y axes must show of the prepared
-// plots (error bars, the zero line of bars and areas, stack bases, a fixed X range narrowing the
-// Y data), with room for the outermost bars and bubbles on X.
+// plots (error bars, the zero line of bars and of areas filled to it, stack bases, a fixed X range
+// narrowing the Y data), with room for the outermost bars and bubbles on X.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -166,9 +166,11 @@ PlotRenderer::Extents PlotRenderer::extents(const std::vector<Prepared>& prepare
             }
         }
         const PlotKind k = p.spec.kind;
-        // Bars, fills and sticks start at zero.
-        if (k == PlotKind::column || k == PlotKind::stackedColumn || k == PlotKind::area || k == PlotKind::stick)
-            values.add(0.0);
+        // Bars, fills and sticks start at zero; an area filled to another column (a fit's band)
+        // lies between its two curves, which were both taken above, and does not reach zero.
+        const bool startsAtZero = k == PlotKind::column || k == PlotKind::stackedColumn || k == PlotKind::stick ||
+                                  (k == PlotKind::area && !p.lower);
+        if (startsAtZero) values.add(0.0);
         if (p.stackBase) values.add(*p.stackBase);
     }
 

@@ -41,6 +41,8 @@ struct PlotRenderer::Axes {
     ResolvedAxis x;
     ResolvedAxis y;
     ResolvedAxis y2;  // resolved always; drawn only while the graph uses its right axis
+    // Whether the X labels name categories, which are never thinned while turning them helps.
+    bool xNames = false;
     // Index into the prepared plots of the first heat map, when the graph has no right axis.
     std::optional<std::size_t> colorBar;
 };

@@ -28,6 +28,7 @@
 #include "app/render/dense/BarCover.hpp"
 #include "app/render/dense/BubbleBuffer.hpp"
 #include "app/render/dense/BubbleCover.hpp"
+#include "app/render/dense/ColumnFill.hpp"
 #include "app/render/dense/ConnectorBands.hpp"
 #include "app/render/dense/ConnectorCover.hpp"
 #include "app/render/dense/CoveredMarks.hpp"
@@ -219,12 +220,12 @@ BubbleBuffer<std::size_t> bubbleStampingOrder(const BubbleBuffer<double>& diamet
     return order;
 }
 
-// What vector output cuts a stroked curve to before it thins it (WindowClip): the window grown by
-// what the stroke reaches past its path, and the period of its dashes (0 for a solid line).
+// Where an output cuts a stroked curve before it thins it (WindowClip): the window grown by what
+// the stroke reaches past its path, and the period of its dashes (0 for a solid line).
 struct Cut {
     Rect area;
     double period = 0;
-    std::vector<Point> kept;
+    WindowClip::Pieces kept;
 };
 
 // The length after which a dash pattern repeats (an odd count of lengths goes round twice).
@@ -237,27 +238,28 @@ double dashPeriod(const std::vector<double>& dash) {
 // The cut of a curve stroked `width` wide with `dash` through `window`, where the output cuts to
 // it; none elsewhere.
 std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double width, const std::vector<double>& dash) {
-    if (!cutsToWindow(ctx)) return std::nullopt;
+    if (!cutsSeriesToWindow(ctx)) return std::nullopt;
     // Round, square and butt caps and round joins reach no further than the width.
     const double reach = (std::isfinite(width) ? std::abs(width) : 0) + 0.5;
     return Cut{window.insetBy(-reach, -reach), dashPeriod(dash), {}};
 }
 
-// Adds a run of a curve to `out`, cut to what shows where `cut` is given and then thinned where
-// it is denser than the output can show.
+// Adds a run of a curve to `out`, thinned where it is denser than the output can show and then
+// cut at the window where `cut` is given (into pieces, each a polyline of its own). Thinned first,
+// a curve that runs in and out of the window at every row (noise about a zoomed level) comes as a
+// few pieces per column of the grid, not a piece per row; the thinned curve covers what the curve
+// does, so its pieces through the window do too.
 void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out,
             Cut* cut = nullptr) {
+    if (PolylineReduction::reduce(run, resolution, scratch)) run = scratch;
     if (cut && WindowClip::polyline(run, cut->area, cut->period, cut->kept)) {
-        if (cut->kept.size() < 2) return;
-        run = cut->kept;
+        for (std::size_t k = 0; k < cut->kept.size(); ++k) out.add(cut->kept[k]);
+        return;
     }
-    if (PolylineReduction::reduce(run, resolution, scratch))
-        out.add(scratch);
-    else
-        out.add(run);
+    out.add(run);
 }
 
-// The runs of a curve, cut and thinned. On axes without a break they are the stretches of
+// The runs of a curve, thinned and cut. On axes without a break they are the stretches of
 // consecutive data rows among the page points (a row that is missing or cannot be mapped ends a
 // run), which is what lineRuns gives on such axes, without mapping every value a second time.
 Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const Mapper& mx, const Mapper& my,
@@ -280,17 +282,11 @@ Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const M
     return out;
 }
 
-// How far a plot's marker reaches from its point, its outline's mitred corners included.
-double markerReach(const PlotSpec& plot) {
-    const double size = std::isfinite(plot.symbolSize) ? std::abs(plot.symbolSize) : 0;
-    return size + 2 * std::max(0.12 * size, 0.6) + 1;
-}
-
 // Of marks reaching `reach` about their points, those that can show through `window` where the
 // output cuts to it; all of them elsewhere, and where all can show.
 std::span<const Point> marksShown(std::span<const Point> points, const DrawingContext& ctx, const Rect& window,
                                   double reach, std::vector<Point>& kept) {
-    if (!cutsToWindow(ctx)) return points;
+    if (!cutsSeriesToWindow(ctx)) return points;
     const auto first = std::find_if(points.begin(), points.end(),
                                     [&](const Point& p) { return !WindowClip::meets(p, reach, window); });
     if (first == points.end()) return points;
@@ -318,9 +314,11 @@ bool barsThinOnTheGrid(const std::vector<Rect>& bars, double perUnit) {
 // ones reaching highest and lowest (the base counts as a stick's other end). Sticks of one column lie within a pixel of
 // each other, so the kept ones cover the others but for a sliver of anti-aliasing; all lie in one path, which paints
 // their overlaps once, so leaving some out keeps a translucent colour as it was. Returns false, leaving `out` as it
-// was, where no column holds more than four sticks; tips beyond the window (what can be seen) are kept as they are.
+// was, where no column holds more than four sticks; tips beyond the window (what can be seen) are kept as they are,
+// or, given `within` (where the sticks are cut), only those that lie across it, and heights are compared as cut there:
+// the sticks of a column that all reach past its edge are one.
 bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUnit, const Rect& window,
-                std::vector<Point>& out) {
+                std::vector<Point>& out, const Rect* within = nullptr) {
     if (!std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0) || tips.size() <= 4) return false;
     const double left = window.minX();
     const double width = std::ceil(std::abs(window.width) * columnsPerUnit) + 1;
@@ -332,11 +330,14 @@ bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUn
     std::vector<Column> columns(static_cast<std::size_t>(width));
     std::vector<std::size_t> outside;
     bool crowded = false;
+    const double low = within ? within->minY() : -INFINITY, high = within ? within->maxY() : INFINITY;
+    auto height = [&](double y) { return std::isfinite(y) ? std::clamp(y, low, high) : y; };
+    const double foot = height(base);
     for (std::size_t k = 0; k < tips.size(); ++k) {
         const Point p = tips[k];
         const double c = std::floor((p.x - left) * columnsPerUnit);
         if (!(c >= 0 && c < width)) {
-            outside.push_back(k);
+            if (!within || (p.x >= within->minX() && p.x <= within->maxX())) outside.push_back(k);
             continue;
         }
         Column& column = columns[static_cast<std::size_t>(c)];
@@ -347,8 +348,9 @@ bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUn
         crowded = crowded || column.count > 4;
         if (p.x < tips[column.first].x) column.first = k;
         if (p.x >= tips[column.last].x) column.last = k;
-        if (std::min(p.y, base) < std::min(tips[column.top].y, base)) column.top = k;
-        if (std::max(p.y, base) > std::max(tips[column.bottom].y, base)) column.bottom = k;
+        const double y = height(p.y);
+        if (std::min(y, foot) < std::min(height(tips[column.top].y), foot)) column.top = k;
+        if (std::max(y, foot) > std::max(height(tips[column.bottom].y), foot)) column.bottom = k;
     }
     if (!crowded) return false;
     out.clear();
@@ -361,21 +363,6 @@ bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUn
     }
     for (std::size_t k : outside) out.push_back(tips[k]);
     return true;
-}
-
-// The points of a series that map on both axes, in order.
-std::vector<Point> mapped(const Series& s, const Mapper& mx, const Mapper& my) {
-    std::vector<Point> points;
-    const std::size_t n = std::min(s.x.size(), s.y.size());
-    points.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::optional<double> u = mx.map(s.x[i]);
-        if (!u) continue;
-        const std::optional<double> v = my.map(s.y[i]);
-        if (!v) continue;
-        points.push_back({*u, *v});
-    }
-    return points;
 }
 
 // Indices 0 … n−1 ordered by a key, equal keys keeping their order.
@@ -505,14 +492,14 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.strokePath();
                 ctx.restoreGState();
                 if (kind == PlotKind::lineSymbol)
-                    drawSymbols(spec, marksShown(points, ctx, window, markerReach(spec), scratch), color, ctx);
+                    drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
                 break;
             }
             case PlotKind::scatter:
                 if (spec.pointLabels.value_or(false))
                     drawValueLabels(p, page, plotRect, std::abs(pass.axes.x.hi - pass.axes.x.lo), l.tickFont, ctx);
                 else
-                    drawSymbols(spec, marksShown(points, ctx, window, markerReach(spec), scratch), color, ctx);
+                    drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
                 break;
             case PlotKind::column:
             case PlotKind::stackedColumn: {
@@ -591,9 +578,9 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const double outlineGrid = outlineDash.empty() ? edgeGrid : resolution;
                 ctx.saveGState();
                 ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
-                // On vector output the fill is cut to the window first (its anti-aliased cut edges
-                // lie outside the clip), and so is the outline, stroked no wider than it reaches.
-                const bool cuts = cutsToWindow(ctx);
+                // The fill is cut to the window first (its anti-aliased cut edges lie outside the
+                // clip), and so is the outline, at the window grown by what its stroke reaches.
+                const bool cuts = cutsSeriesToWindow(ctx);
                 std::vector<Point> cutFill;
                 std::optional<Cut> cutOutline = cutFor(ctx, window, spec.lineWidth, outlineDash);
                 // A polygon of very many edges (a curve crossing the plot again and again) is filled
@@ -618,17 +605,33 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     ctx.drawPath(PathDrawingMode::fill);
                 };
                 if (p.lower) {
-                    // Between the plot's curve and the lower one, as one polygon.
-                    std::vector<Point> upper = mapped(s, mx, my), lower = mapped(*p.lower, mx, my);
-                    if (upper.size() >= 2 && lower.size() >= 2) {
-                        std::vector<Point> polygon;
-                        // Only the upper edge is thinned: the outline covers it. The lower one shows
-                        // as the fill's own edge, whose anti-aliasing thinning would change.
-                        if (PolylineReduction::reduce(upper, edgeGrid, scratch)) upper.swap(scratch);
-                        polygon.reserve(upper.size() + lower.size());
-                        polygon.insert(polygon.end(), upper.begin(), upper.end());
-                        polygon.insert(polygon.end(), lower.rbegin(), lower.rend());
-                        fill(polygon);
+                    // Between the plot's curve (its page points) and the lower one, as one polygon.
+                    const std::vector<Point> lower = PagePoints::of(*p.lower, mx, my).points;
+                    if (points.size() >= 2 && lower.size() >= 2) {
+                        // Rows in X order (or reversed) make a band that every vertical line crosses
+                        // twice: it is filled from what lies between its curves in each column of
+                        // the output's grid, however densely they run. Followed within the series'
+                        // clip, its edges there fall where the clip cuts the polygon.
+                        const bool byColumns =
+                            std::isfinite(edgeGrid) &&
+                            ColumnFill::fill(points, lower, edgeGrid,
+                                             std::isfinite(resolution) ? ColumnFill::Cells::pixels
+                                                                       : ColumnFill::Cells::printerDots,
+                                             plotRect.insetBy(-1, -1), [&](const Path& region) {
+                                                 ctx.addPath(region);
+                                                 ctx.drawPath(PathDrawingMode::fill);
+                                             });
+                        if (!byColumns) {
+                            // Only the upper edge is thinned: the outline covers it. The lower one
+                            // shows as the fill's own edge, whose anti-aliasing thinning would change.
+                            const std::vector<Point>& upper =
+                                PolylineReduction::reduce(points, edgeGrid, scratch) ? scratch : points;
+                            std::vector<Point> polygon;
+                            polygon.reserve(upper.size() + lower.size());
+                            polygon.insert(polygon.end(), upper.begin(), upper.end());
+                            polygon.insert(polygon.end(), lower.rbegin(), lower.rend());
+                            fill(polygon);
+                        }
                     }
                 } else {
                     for (const std::vector<Point>& run : runs) {
@@ -668,29 +671,20 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 // extent; they are stroked as one path, so what the others overlap is painted once.
                 // Vector output cuts them so per column of the printer's grid.
                 const double stickGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
-                // On vector output, sticks that stay outside the window are left out first, and
-                // the others end where they leave it (with their butt caps, beyond what is seen).
-                std::vector<Point> shown;
-                const std::vector<Point>* tips = &points;
-                if (cutsToWindow(ctx)) {
-                    const double reach = (std::isfinite(spec.lineWidth) ? std::abs(spec.lineWidth) : 0) + 0.5;
-                    const Rect area = window.insetBy(-reach, -reach);
-                    bool cut = false;
-                    for (const Point& at : points) {
-                        if (!WindowClip::meets({at.x, base}, at, area)) {
-                            cut = true;
-                            continue;
-                        }
-                        const Point tip{at.x, std::clamp(at.y, area.minY(), area.maxY())};
-                        cut = cut || tip.y != at.y;
-                        shown.push_back(tip);
-                    }
-                    if (cut) tips = &shown;
-                }
-                const std::vector<Point>& drawn = thinSticks(*tips, base, stickGrid, window, scratch) ? scratch : *tips;
+                // Thinned first (those of a column reach its extent just as well once cut), the
+                // sticks that stay outside the window are left out and the others cut where they
+                // cross its edge, grown by what their butt ends reach: at both ends, the baseline
+                // lying beyond it as well where Y is zoomed.
+                const bool cuts = cutsSeriesToWindow(ctx);
+                const double reach = (std::isfinite(spec.lineWidth) ? std::abs(spec.lineWidth) : 0) + 0.5;
+                const Rect area = window.insetBy(-reach, -reach);
+                const std::vector<Point>& drawn =
+                    thinSticks(points, base, stickGrid, window, scratch, cuts ? &area : nullptr) ? scratch : points;
                 for (const Point& at : drawn) {
-                    ctx.move({at.x, base});
-                    ctx.addLine(at);
+                    Point foot{at.x, base}, tip = at;
+                    if (cuts && !WindowClip::segment(foot, tip, area, foot, tip)) continue;
+                    ctx.move(foot);
+                    ctx.addLine(tip);
                 }
                 ctx.strokePath();
                 ctx.restoreGState();
@@ -730,14 +724,15 @@ void PlotRenderer::drawMaskedRings(const PlotSpec& spec, const Mapper& mx, const
     ctx.setStrokeColor(maskRed);
     ctx.setLineWidth(1);
     const double r = std::max(2.5, 0.6 * spec.symbolSize);
-    // Vector output leaves out the rings that stay outside the window.
-    const bool cuts = cutsToWindow(ctx);
+    // The rings that stay outside the window are left out.
+    const bool cuts = cutsSeriesToWindow(ctx);
     Path::Builder rings;
     const std::size_t n = std::min(masked.x.size(), masked.y.size());
     for (std::size_t i = 0; i < n; ++i) {
         const std::optional<double> u = mx.map(masked.x[i]);
         const std::optional<double> v = my.map(masked.y[i]);
-        if (u && v && (!cuts || WindowClip::meets({*u, *v}, r + 1, window))) rings.addEllipse({*u - r, *v - r, 2 * r, 2 * r});
+        if (u && v && (!cuts || WindowClip::meets({*u, *v}, r + 0.5, window)))
+            rings.addEllipse({*u - r, *v - r, 2 * r, 2 * r});
     }
     ctx.addPath(rings.build());
     ctx.strokePath();
@@ -795,8 +790,9 @@ void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page,
     // measurement; the decimals follow the axis span, so a plot has a few thousand distinct texts
     // at most, whatever its number of points.
     std::vector<Point> shownMarks;
-    drawSymbols(spec, marksShown(points, ctx, plotRect.insetBy(-2, -2), markerReach(spec) + markerShift, shownMarks),
-                color, ctx, {0, sign * markerShift});
+    drawSymbols(
+        spec, marksShown(points, ctx, plotRect.insetBy(-2, -2), symbolReach(spec) + std::abs(markerShift), shownMarks),
+        color, ctx, {0, sign * markerShift});
 
     ValueLabels::Crowd crowd(plotRect, firstSize, sign, offset);
     const Rect visible = plotRect.insetBy(-1, -1);
@@ -1153,11 +1149,11 @@ void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& all, cons
     constexpr double fillAlpha = 0.45, lineWidth = 0.6;
     auto sizeOfRow = [&](std::size_t row) { return row < sizes.size() ? sizes[row] : 0.0; };
     auto diameterOf = [&](double size) { return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size / largest)); };
-    // On vector output, the bubbles that stay outside the plot's clip are left out first, and the
-    // rest drawn as the bubbles of the page.
+    // The bubbles that stay outside the plot's clip are left out first, and the rest drawn as the
+    // bubbles of the page.
     PagePoints shown;
     bool cut = false;
-    if (cutsToWindow(ctx)) {
+    if (cutsSeriesToWindow(ctx)) {
         const Rect clip = plotRect.insetBy(-1, -1);
         const std::size_t count = std::min(all.points.size(), all.indices.size());
         auto showsAt = [&](std::size_t k) {

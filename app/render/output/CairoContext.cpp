@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/render/dense/BandedStroke.hpp"
 #include "app/render/dense/BarRaster.hpp"
@@ -507,6 +509,7 @@ void CairoContext::move(Point to) {
     Point p = userPoint(to);
     cairo_move_to(cr_, p.x, p.y);
     ++pathPoints_;
+    pathEnd_ = p;
 }
 
 void CairoContext::addLine(Point to) {
@@ -515,6 +518,7 @@ void CairoContext::addLine(Point to) {
     // As on the other back-ends, a line with no current point starts the subpath there.
     cairo_line_to(cr_, p.x, p.y);
     ++pathPoints_;
+    if (densePaths_) pathLength_ += std::hypot(p.x - pathEnd_.x, p.y - pathEnd_.y), pathEnd_ = p;
 }
 
 void CairoContext::addLines(const std::vector<Point>& points) {
@@ -572,7 +576,26 @@ void CairoContext::drawDensePath(PathDrawingMode mode) {
     paintPath(mode, true);
 }
 
+namespace {
+
+// How many times the dash pattern of `cr` repeats along `length` user units; 0 for a solid line.
+double dashPeriods(cairo_t* cr, double length) {
+    const int count = cairo_get_dash_count(cr);
+    if (count <= 0) return 0;
+    std::vector<double> dashes(static_cast<std::size_t>(count));
+    double offset = 0;
+    cairo_get_dash(cr, dashes.data(), &offset);
+    double period = 0;
+    for (double d : dashes) period += d;
+    // An odd count of lengths goes round twice, on and off swapped.
+    if (count % 2 == 1) period *= 2;
+    return period > 0 ? length / period : 0;
+}
+
+}  // namespace
+
 void CairoContext::paintPath(PathDrawingMode mode, bool inRowBands) {
+    const double length = std::exchange(pathLength_, 0);
     if (state_.singular) {
         cairo_new_path(cr_);
         pathPoints_ = 0;
@@ -584,7 +607,10 @@ void CairoContext::paintPath(PathDrawingMode mode, bool inRowBands) {
             return;
         }
         endRun();
-        if (pathPoints_ >= DensePDFPaths::fewestPoints) densePaths_->standIn(cr_);
+        const bool many = pathPoints_ >= DensePDFPaths::fewestPoints;
+        if (many || (mode != PathDrawingMode::fill && mode != PathDrawingMode::eoFill &&
+                     dashPeriods(cr_, length) >= DensePDFPaths::fewestDashPeriods))
+            densePaths_->standIn(cr_, !many);
     }
     pathPoints_ = 0;
     paintCurrentPath(mode, inRowBands);

@@ -145,6 +145,9 @@ private:
     bool thins_ = false;
     DensePDFPaths* densePaths_ = nullptr;
     std::size_t pathPoints_ = 0;  // points added since the last painting, about
+    // On a PDF page, how long the lines added since the last painting are, and where the last ended.
+    double pathLength_ = 0;
+    Point pathEnd_;
     std::unique_ptr<PendingRun> run_;
     std::uint64_t clips_ = 0;  // clips set so far: a run ends where the clip changes
     std::int64_t marksPlaced_ = 0;

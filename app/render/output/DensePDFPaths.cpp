@@ -187,7 +187,7 @@ bool DensePDFPaths::placeStandIn(cairo_t* cr, Dense& dense, double reach) {
     return true;
 }
 
-bool DensePDFPaths::standIn(cairo_t* cr) {
+bool DensePDFPaths::standIn(cairo_t* cr, bool anyLength) {
     if (paths_.size() >= mostPaths || !onPDFPage(cr)) return false;
     // The path in device space.
     cairo_matrix_t ctm;
@@ -203,7 +203,7 @@ bool DensePDFPaths::standIn(cairo_t* cr) {
     std::size_t points = 0;
     for (int i = 0; i < path->num_data; i += path->data[i].header.length)
         points += static_cast<std::size_t>(std::max(path->data[i].header.length - 1, 0));
-    if (points < fewestPoints) {
+    if (points < (anyLength ? std::size_t{2} : fewestPoints)) {
         cairo_path_destroy(path);
         return false;
     }

@@ -28,10 +28,15 @@ class DensePDFPaths {
 public:
     // Paths of at least this many points are written by us.
     static constexpr std::size_t fewestPoints = 20000;
+    // So are strokes along which their dash pattern repeats at least this many times, however few
+    // their points: cairo works out every dash of a stroke it writes, to bound what it paints (a
+    // few microseconds and some hundred bytes a dash), where a reader dashes the path as it draws.
+    static constexpr double fewestDashPeriods = 10000;
 
     // The current path of `cr` (on a PDF surface, outside any group), kept, and a stand-in in its
-    // place; false, leaving the path as it is, where the path is shorter than fewestPoints.
-    bool standIn(cairo_t* cr);
+    // place; false, leaving the path as it is, where the path is shorter than fewestPoints (unless
+    // `anyLength`: a path of many dashes) or empty.
+    bool standIn(cairo_t* cr, bool anyLength = false);
     bool empty() const { return paths_.empty(); }
 
     // The document cairo wrote with stand-ins, each replaced by its path; nothing where one is

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <unordered_map>
@@ -189,6 +190,122 @@ double turnAt(Point a, Point b, Point c) {
     const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
     if ((ux == 0 && uy == 0) || (vx == 0 && vy == 0)) return std::numbers::pi;
     return std::atan2(std::abs(ux * vy - uy * vx), ux * vx + uy * vy);
+}
+
+// The miter limit cairo strokes with (no drawer changes it); a reader left to SVG's default
+// strokes with 4.
+constexpr double miterLimit = 10;
+constexpr double defaultMiterLimit = 4;
+
+// Whether a mitred stroke has a corner that the two limits draw differently, from its commands
+// in order. A corner turning from direction u to v is mitred where limit² · (1 + cos(u, v)) ≥ 2
+// (cairo's test; SVG's, 1 / sin(half the corner's angle) within the limit, is the same): with
+// that ratio between 4 and 10 cairo mitres the corner and a reader left to SVG's default bevels
+// it. Where no corner does, the limit cannot show and is not written, which leaves right angles,
+// single segments and gentle curves as they were. Corners are those of the numbers as written;
+// a segment of no length has no direction and is passed over, and one shorter than a printer's
+// dot may fall into one point of a reader's grid (cairo's is a 256th of a device pixel), so the
+// corner between the segments either side of it counts too. A closed subpath has a corner where
+// it closes; joins within a curve are the reader's business.
+class MiterCorners {
+public:
+    // Takes the next command; true once a corner shows the limit.
+    bool take(const Command& c) {
+        switch (c.letter) {
+            case 'M':
+                start_ = cur_ = c.points[0];
+                first_ = last_ = firstLong_ = lastLong_ = std::nullopt;
+                shortSince_ = shortFirst_ = false;
+                break;
+            case 'L':
+                segment(toward(cur_, {c.points[0]}), toward(cur_, {c.points[0]}), c.points[0]);
+                cur_ = c.points[0];
+                break;
+            case 'Q':
+                segment(toward(cur_, {c.points[0], c.points[1]}), away(c.points[1], {c.points[0], cur_}), c.points[1]);
+                cur_ = c.points[1];
+                break;
+            case 'C':
+                segment(toward(cur_, {c.points[0], c.points[1], c.points[2]}),
+                        away(c.points[2], {c.points[1], c.points[0], cur_}), c.points[2]);
+                cur_ = c.points[2];
+                break;
+            default:  // Z: a line back to the start, then the corner where the subpath closes
+                segment(toward(cur_, {start_}), toward(cur_, {start_}), start_);
+                if (first_ && last_ && differs(*last_, *first_)) shows_ = true;
+                if ((shortSince_ || shortFirst_) && firstLong_ && lastLong_ && differs(*lastLong_, *firstLong_))
+                    shows_ = true;
+                cur_ = start_;
+                first_ = last_ = firstLong_ = lastLong_ = std::nullopt;
+                shortSince_ = shortFirst_ = false;
+                break;
+        }
+        return shows_;
+    }
+    bool shows() const { return shows_; }
+
+private:
+    // 1/1200 inch in points.
+    static constexpr double printerDot = 72.0 / 1200;
+
+    static bool differs(Point u, Point v) {
+        const double h = (1 + (u.x * v.x + u.y * v.y) / (std::hypot(u.x, u.y) * std::hypot(v.x, v.y))) / 2;
+        // A little to spare either way for the readers' rounding.
+        return h >= 0.99 / (miterLimit * miterLimit) && h <= 1.01 / (defaultMiterLimit * defaultMiterLimit);
+    }
+    // The direction from `from` to the first of `to` that lies elsewhere; none (0, 0) if none does.
+    static Point toward(Point from, std::initializer_list<Point> to) {
+        for (const Point& p : to)
+            if (p.x != from.x || p.y != from.y) return {p.x - from.x, p.y - from.y};
+        return {0, 0};
+    }
+    static Point away(Point to, std::initializer_list<Point> from) {
+        for (const Point& p : from)
+            if (p.x != to.x || p.y != to.y) return {to.x - p.x, to.y - p.y};
+        return {0, 0};
+    }
+    // A segment from the current point to `end`, leaving in direction `in` and arriving in `out`.
+    void segment(Point in, Point out, Point end) {
+        if (in.x == 0 && in.y == 0) return;
+        if (last_ && differs(*last_, in)) shows_ = true;
+        const bool isShort = std::hypot(end.x - cur_.x, end.y - cur_.y) < printerDot;
+        if (!isShort && shortSince_ && lastLong_ && differs(*lastLong_, in)) shows_ = true;
+        if (!first_) first_ = in;
+        last_ = out;
+        if (isShort) {
+            shortSince_ = true;
+            if (!firstLong_) shortFirst_ = true;
+        } else {
+            if (!firstLong_) firstLong_ = in;
+            lastLong_ = out;
+            shortSince_ = false;
+        }
+    }
+
+    Point start_{}, cur_{};
+    // The directions the subpath starts and (so far) ends in, and those of its segments a
+    // printer's dot long or more.
+    std::optional<Point> first_, last_, firstLong_, lastLong_;
+    bool shortSince_ = false;  // a short segment since the last long one
+    bool shortFirst_ = false;  // a short segment before the first long one
+    bool shows_ = false;
+};
+
+// Whether a mitred stroke of the path data `d` shows the miter limit; data this cannot read
+// counts as showing it.
+bool miterLimitShows(std::string_view d) {
+    MiterCorners corners;
+    for (std::size_t at = 0; at < d.size();) {
+        if (isBlank(d[at])) {
+            ++at;
+            continue;
+        }
+        Command c;
+        if (!readCommand(d, at, c)) return true;
+        if (corners.take(c)) return true;
+        at = c.end;
+    }
+    return false;
 }
 
 // A number of thousandths written as num() writes it.
@@ -433,17 +550,17 @@ std::string SVGContext::rectPath(const Rect& rect, Rect* bounds) const {
     return d;
 }
 
-void SVGContext::paintAttributes(std::string& element, bool fill, bool stroke, double dashAdvance) const {
+void SVGContext::paintAttributes(std::string& element, bool fill, bool stroke, const Painting& painting) const {
     if (fill) {
         attribute(element, "fill", color(state_.fill));
-        if (state_.fill.a < 0.999) attribute(element, "fill-opacity", num(state_.fill.a));
+        if (state_.fill.a < 0.999 && painting.opacity) attribute(element, "fill-opacity", num(state_.fill.a));
     } else {
         attribute(element, "fill", "none");
     }
     if (stroke) {
         double s = std::sqrt(std::abs(state_.ctm.determinant()));
         attribute(element, "stroke", color(state_.stroke));
-        if (state_.stroke.a < 0.999) attribute(element, "stroke-opacity", num(state_.stroke.a));
+        if (state_.stroke.a < 0.999 && painting.opacity) attribute(element, "stroke-opacity", num(state_.stroke.a));
         attribute(element, "stroke-width", num(state_.lineWidth * s));
         if (!state_.dash.empty()) {
             std::string lengths;
@@ -452,13 +569,15 @@ void SVGContext::paintAttributes(std::string& element, bool fill, bool stroke, d
                 lengths += num(length * s);
             }
             attribute(element, "stroke-dasharray", lengths);
-            if (dashAdvance != 0)
-                attribute(element, "stroke-dashoffset", num(state_.dashPhase * s + dashAdvance));
+            if (painting.dashAdvance != 0)
+                attribute(element, "stroke-dashoffset", num(state_.dashPhase * s + painting.dashAdvance));
             else if (state_.dashPhase != 0)
                 attribute(element, "stroke-dashoffset", num(state_.dashPhase * s));
         }
         if (state_.join == LineJoin::round) attribute(element, "stroke-linejoin", "round");
         if (state_.join == LineJoin::bevel) attribute(element, "stroke-linejoin", "bevel");
+        if (state_.join == LineJoin::miter && painting.miterLimit)
+            attribute(element, "stroke-miterlimit", num(miterLimit));
         if (state_.cap == LineCap::round) attribute(element, "stroke-linecap", "round");
         if (state_.cap == LineCap::square) attribute(element, "stroke-linecap", "square");
     }
@@ -466,9 +585,10 @@ void SVGContext::paintAttributes(std::string& element, bool fill, bool stroke, d
 
 double SVGContext::strokeReach() const {
     const double half = state_.lineWidth * std::sqrt(std::abs(state_.ctm.determinant())) / 2;
-    // A mitre reaches out up to the mitre limit (cairo's 10, above SVG's 4) times the half width;
-    // a square cap √2 times it at a corner.
-    const double reach = half * (state_.join == LineJoin::miter ? 10.0 : std::numbers::sqrt2);
+    // A mitre reaches out up to the mitre limit times the half width (cairo's, written where it
+    // shows; where it is not, the reader's 4 mitres no corner farther); a square cap √2 times it
+    // at a corner.
+    const double reach = half * (state_.join == LineJoin::miter ? miterLimit : std::numbers::sqrt2);
     return std::isfinite(reach) ? std::abs(reach) : std::numeric_limits<double>::infinity();
 }
 
@@ -495,23 +615,38 @@ void SVGContext::emitPath(std::string data, bool fill, bool stroke, const std::o
         if (!std::isfinite(r)) reach.reset();
     }
     if (clippedAway(reach)) return;
-
+    const std::string_view trimmed = std::string_view(data).substr(first, last - first);
+    Painting painting;
     if (last - first > limits_.attributeBytes) {
-        std::vector<std::string> split = pieces(std::string_view(data).substr(first, last - first), fill, stroke);
+        // The pieces of a stroke may overlap one another (those of a fill lie apart), and each
+        // translucent piece would be composited over the others where they do: painted opaque
+        // in a group that carries the opacity, they are composited once, as the one path is.
+        const bool grouped = stroke && !fill && state_.stroke.a < 0.999;
+        painting.opacity = !grouped;
+        std::vector<std::string> split = pieces(trimmed, fill, stroke, painting);
         if (!split.empty()) {
             std::string joined;
-            std::size_t total = split.size();
+            if (grouped) {
+                joined += "<g";
+                attribute(joined, "opacity", num(state_.stroke.a));
+                if (state_.clipID) attribute(joined, "clip-path", clipReference(*state_.clipID));
+                joined += ">\n";
+            }
+            std::size_t total = joined.size() + split.size() + 4;
             for (const std::string& element : split) total += element.size();
             joined.reserve(total);
             for (std::size_t i = 0; i < split.size(); ++i) {
                 if (i > 0) joined += '\n';
                 joined += split[i];
             }
-            elements_ += split.size();
+            if (grouped) joined += "\n</g>";
+            elements_ += split.size() + (grouped ? 1 : 0);
             body_.push_back(std::move(joined));
             return;
         }
+        painting.opacity = true;
     }
+    painting.miterLimit = stroke && state_.join == LineJoin::miter && miterLimitShows(trimmed);
 
     // The element is made around the path data in its own buffer: a long curve is moved within
     // it once, not copied into a new one.
@@ -519,7 +654,7 @@ void SVGContext::emitPath(std::string data, bool fill, bool stroke, const std::o
     element.resize(last);
     element.replace(0, first, "<path d=\"");
     element += '"';
-    paintAttributes(element, fill, stroke);
+    paintAttributes(element, fill, stroke, painting);
     if (state_.clipID) attribute(element, "clip-path", clipReference(*state_.clipID));
     element += "/>";
     body_.push_back(std::move(element));
@@ -533,7 +668,7 @@ void SVGContext::emitPath(std::string data, bool fill, bool stroke, const std::o
 // is drawn). A dash pattern goes on in the next piece where it stopped. A closed subpath is cut
 // only between subpaths. A fill is cut only between subpaths, and only when the pieces' bounds
 // do not meet, which paints exactly what the whole path paints; otherwise it stays whole.
-std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool stroke) const {
+std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool stroke, Painting painting) const {
     const std::size_t limit = std::max<std::size_t>(limits_.attributeBytes, 64);
     // Which subpaths are closed: only command letters are letters in this writer's data.
     std::vector<bool> closed;
@@ -561,9 +696,13 @@ std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool 
     char previous = 0;
     double along = 0;
     std::size_t subpath = 0;
+    // Whether the miter limit shows, found on the way rather than by reading the data again.
+    MiterCorners corners;
+    const bool mitred = stroke && state_.join == LineJoin::miter;
     for (std::size_t at = 0; at < d.size();) {
         Command c;
         if (!readCommand(d, at, c) || (at == 0 && c.letter != 'M')) return {};
+        if (mitred && !corners.shows()) corners.take(c);
         if (at > current.begin) {
             std::optional<Cut> cut;
             if (c.letter == 'M') {
@@ -641,6 +780,7 @@ std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool 
                     return {};
     }
 
+    painting.miterLimit = corners.shows();
     std::vector<std::string> elements;
     elements.reserve(out.size());
     for (const Piece& piece : out) {
@@ -651,8 +791,10 @@ std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool 
         element += piece.prefix;
         element += data;
         element += '"';
-        paintAttributes(element, fill, stroke, piece.dash);
-        if (state_.clipID) attribute(element, "clip-path", clipReference(*state_.clipID));
+        painting.dashAdvance = piece.dash;
+        paintAttributes(element, fill, stroke, painting);
+        // A group that carries the opacity carries the clip too.
+        if (state_.clipID && painting.opacity) attribute(element, "clip-path", clipReference(*state_.clipID));
         element += "/>";
         elements.push_back(std::move(element));
     }
@@ -732,8 +874,11 @@ bool SVGContext::drawMarks(const Path& mark, std::span<const Point> at, PathDraw
         restore();
         return true;
     }
+    Painting painting;
+    painting.miterLimit = stroked && state_.join == LineJoin::miter && miterLimitShows(outline);
     // Past the placements a page may hold, the marks are written out as outlines.
-    if (placedMarks_ + at.size() > limits_.placedMarks && drawMarkOutlines(mark, at, filled, stroked, outer.ctm)) {
+    if (placedMarks_ + at.size() > limits_.placedMarks &&
+        drawMarkOutlines(mark, at, filled, stroked, outer.ctm, painting)) {
         restore();
         return true;
     }
@@ -744,7 +889,7 @@ bool SVGContext::drawMarks(const Path& mark, std::span<const Point> at, PathDraw
     attribute(definition, "overflow", "visible");
     definition += "><path";
     attribute(definition, "d", outline);
-    paintAttributes(definition, filled, stroked);
+    paintAttributes(definition, filled, stroked, painting);
     definition += "/></symbol>";
     defs_.push_back(std::move(definition));
     elements_ += 2;
@@ -796,7 +941,7 @@ bool SVGContext::drawMarks(const Path& mark, std::span<const Point> at, PathDraw
 // a new element begun where a mark could overlap one of the element. Marks the clip leaves
 // wholly out are not written.
 bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, bool filled, bool stroked,
-                                  const AffineTransform& place) {
+                                  const AffineTransform& place, const Painting& painting) {
     const std::vector<Path::Element>& elements = mark.elements();
     if (elements.empty() || elements.front().kind != Path::Kind::moveTo) return false;
     auto thousandths = [](double v) { return std::llround(v * 1000); };
@@ -948,7 +1093,7 @@ bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, b
         group += "<path d=\"";
         group += data;
         group += '"';
-        paintAttributes(group, filled, stroked);
+        paintAttributes(group, filled, stroked, painting);
         group += "/>";
         ++elements_;
         any = true;

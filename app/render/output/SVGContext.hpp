@@ -24,8 +24,10 @@ public:
     // 10 MB go by without a break it can let go of its buffer at, which attributes of a few
     // hundred kilobytes in a row bring about, and it loads fewer than 10^6 elements and renders
     // each placed symbol slowly. So path data longer than attributeBytes is written as several
-    // path elements, and marks beyond placedMarks on one page as outlines grouped into path
-    // elements of about attributeBytes each. Pages within both are written as they always were.
+    // path elements (the pieces of a translucent stroke painted opaque in one group that carries
+    // its opacity, so that where they overlap it is composited once, as one path is), and marks
+    // beyond placedMarks on one page as outlines grouped into path elements of about
+    // attributeBytes each. Pages within both are written as they always were.
     struct Limits {
         std::size_t attributeBytes = 32 * 1024;
         std::size_t placedMarks = 100'000;
@@ -104,21 +106,30 @@ private:
     // The single writer of path elements (not named emit: Qt defines that as a macro). `bounds`:
     // of the path's points in page coordinates, none when not known.
     void emitPath(std::string data, bool fill, bool stroke, const std::optional<Rect>& bounds);
-    // fill, stroke and the stroke's attributes of the current state, as a painted path has them;
-    // `dashAdvance` (page units) moves the dash pattern on, for a piece of a split stroke.
-    void paintAttributes(std::string& element, bool fill, bool stroke, double dashAdvance = 0) const;
+    // What a path element's paint attributes need beyond the current state.
+    struct Painting {
+        // Page units the dash pattern moves on, for a piece of a split stroke.
+        double dashAdvance = 0;
+        // Whether a corner of the path shows the miter limit (a mitred stroke then writes it).
+        bool miterLimit = false;
+        // False inside a group that carries the opacity.
+        bool opacity = true;
+    };
+    // fill, stroke and the stroke's attributes of the current state, as a painted path has them.
+    void paintAttributes(std::string& element, bool fill, bool stroke, const Painting& painting) const;
     // Whether the clip leaves nothing of a drawing whose page bounds are `bounds` (none: not
     // known, only an empty clip then leaves nothing).
     bool clippedAway(const std::optional<Rect>& bounds) const;
     // How far a stroke of the current state can reach beyond its path's points.
     double strokeReach() const;
     // Long path data cut where the pieces join as the whole path draws: the pieces' elements,
-    // or none where the path stays whole.
-    std::vector<std::string> pieces(std::string_view data, bool fill, bool stroke) const;
+    // painted as `painting` says (the miter limit where the data shows it), or none where the
+    // path stays whole.
+    std::vector<std::string> pieces(std::string_view data, bool fill, bool stroke, Painting painting) const;
     // Marks as outlines, many to a path element, in the current state; `place` puts a point on
     // the page. False, having written nothing, for an outline that does not start with a move.
     bool drawMarkOutlines(const Path& mark, std::span<const Point> at, bool filled, bool stroked,
-                          const AffineTransform& place);
+                          const AffineTransform& place, const Painting& painting);
 
     Size size_;
     GState state_;

@@ -2,7 +2,9 @@
 // files (folders, graphs, exported files, the log line by line, the summary against values worked
 // out here), one undo step, cancel after a file, a malformed file skipped, and the event loop
 // running during the run.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <unordered_set>
@@ -320,9 +322,12 @@ private slots:
         c.exportFolder = QUrl::fromLocalFile(out.filePath("plain/inside"));
         const QStringList lines = f->runBatch(c).split('\n');
         QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], cross + "Export failed. book_B.png");
+        // Each line says why: the system's description of the failed write, which names the path.
+        const QString dash = QString::fromUtf8(" \u2014 ");
+        QVERIFY2(lines[0].startsWith(cross + "Export failed. book_B.png" + dash), qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))), qPrintable(lines[0]));
         QVERIFY(lines[1].startsWith(tick + "book" + arrow + "B  R\u00b2 = 1.00000"));
-        QCOMPARE(lines[2], cross + "Export failed. book_B_2.png");
+        QVERIFY2(lines[2].startsWith(cross + "Export failed. book_B_2.png" + dash), qPrintable(lines[2]));
         QVERIFY(lines[3].startsWith(tick + "book" + arrow + "B  R\u00b2 = 1.00000"));
         QCOMPARE(f.project().graphs.size(), std::size_t(2));
         for (const Graph& graph : f.project().graphs) QCOMPARE(graph.widthCM, 15.5);
@@ -580,7 +585,7 @@ private slots:
     }
 
     // A graph whose drawing fails while it is exported (out of memory here) is a file that was not
-    // written: the log says so and the run goes on.
+    // written: the log says so and why, and the run goes on.
     void testExportDrawingFailure() {
         QTemporaryDir data, out;
         writeFile(data.filePath("f1.csv"), gaussCSV(Gauss{0, 5, 2, 1}));
@@ -598,8 +603,10 @@ private slots:
         const QString log = f->runBatch(c);
         LongTask::waitForWorkers();
         ExportPage::failDrawingForTests = nullptr;
-        QCOMPARE(log.split('\n'), (QStringList{cross + "Export failed. f1_B.svg", tick + "f1" + arrow + "B",
-                                               QString::fromUtf8("\u2192 f2_B.svg"), tick + "f2" + arrow + "B"}));
+        QCOMPARE(
+            log.split('\n'),
+            (QStringList{cross + "Export failed. f1_B.svg \u2014 " + QString::fromLocal8Bit(std::strerror(ENOMEM)),
+                         tick + "f1" + arrow + "B", QString::fromUtf8("\u2192 f2_B.svg"), tick + "f2" + arrow + "B"}));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"f2_B.svg"});
     }
 

@@ -1,8 +1,9 @@
 // Export and copy of the current page: which page is current, the proposed file name and type,
 // a graph and a page layout written in all four formats and read back by standard tools (pdfinfo's
 // page size, ImageMagick's resolution), the clamped bitmap resolution, the failure messages (a
-// read-only folder, data that cannot be made), the clipboard's two formats, and a document that
-// stays as it was. An exported PDF is also rendered with pdftoppm into the test's output folder.
+// read-only folder, data that cannot be made, a writer that runs out of memory or room), the
+// clipboard's two formats, and a document that stays as it was. An exported PDF is also rendered
+// with pdftoppm into the test's output folder.
 #include <QtTest>
 
 #include <QClipboard>
@@ -21,12 +22,16 @@
 #include <new>
 #include <stdexcept>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "ActionsFixture.hpp"
 #include "app/actions/DefaultFactories.hpp"
 #include "app/menus/MenuHooks.hpp"
 #include "app/render/export/ExportPage.hpp"
+#include "app/render/export/GraphExporter.hpp"
 #include "app/shell/ShellServices.hpp"
 #include "app/state/LongTask.hpp"
 #include "app/state/ScriptedPrompter.hpp"
@@ -458,6 +463,96 @@ private slots:
         QVERIFY(QFileInfo(path).size() > 0);
         QVERIFY(pendingDelays().empty());
         QCOMPARE(f.steps(), steps);
+    }
+
+    // The writer fails after the page was drawn: cairo runs out of memory writing the PDF (its
+    // buffer cannot grow, at the first bytes or part way), or the disk takes no more (a file-size
+    // limit stands for a full disk, on a worker and in place). "Export failed." and that cause on
+    // the next line; no file, neither a partial nor a temporary one, a file that was there as it
+    // was; the document, its undo history and its dirty flag untouched.
+    void testWriterFailure_data() {
+        QTest::addColumn<int>("failingPiece");  // the piece of the PDF that finds no memory; 0: the disk is full
+        QTest::addColumn<bool>("onWorker");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("cause");
+        const QString noMemory = QStringLiteral("The page could not be drawn (out of memory).");
+        const QString full = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QTest::newRow("cairo out of memory at once") << 1 << false << false << noMemory;
+        QTest::newRow("cairo out of memory part way, over a file") << 3 << true << true << noMemory;
+        QTest::newRow("disk full") << 0 << false << false << full;
+        QTest::newRow("disk full on a worker, over a file") << 0 << true << true << full;
+    }
+    void testWriterFailure() {
+        QFETCH(int, failingPiece);
+        QFETCH(bool, onWorker);
+        QFETCH(bool, existing);
+        QFETCH(QString, cause);
+        const Scene scene;
+        EditingFixture f(scene.project(), sidebar::Graph{scene.graph.id});
+        f->updateProject([](Project& p) { p.graphs.front().title = "Edited"; });
+        f->setIsDirty(true);
+        endTurn();
+        const Project before = f.project();
+        const std::size_t steps = f.steps();
+        ScriptedPrompter& prompter = scriptPrompter(*f);
+        prompter.workInPlace = !onWorker;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Graph1.pdf");
+        const QByteArray old(100000, 'x');
+        if (existing) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        }
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(path));
+
+        int pieces = 0;
+        rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit unlimited = limit;
+        void (*signalBefore)(int) = SIG_DFL;
+        if (failingPiece > 0) {
+            GraphExporter::growPDFBufferForTests = [&pieces, failingPiece] {
+                if (++pieces == failingPiece) throw std::bad_alloc();
+            };
+        } else {
+            // A write past the limit fails with EFBIG, as one onto a full disk fails with ENOSPC;
+            // the signal that would end the process is ignored, as the application's writes expect.
+            signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+            limit.rlim_cur = 4096;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        f->exportGraph(ExportFormat::pdf, 300);
+        LongTask::waitForWorkers();
+        GraphExporter::growPDFBufferForTests = nullptr;
+        if (failingPiece == 0) {
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+            std::signal(SIGXFSZ, signalBefore);
+        }
+        if (failingPiece > 0) QVERIFY(pieces >= failingPiece);
+
+        QCOMPARE(runDelayedBlocks(400), 1);
+        QVERIFY(f->message());
+        QCOMPARE(f->message()->split(QLatin1Char('\n')), (QStringList{QStringLiteral("Export failed."), cause}));
+        const QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (existing) {
+            QCOMPARE(left, QStringList{"Graph1.pdf"});
+            QCOMPARE(readAll(path), old);
+        } else {
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+        }
+        endTurn();
+        QVERIFY(UndoHistory::sameContent(f.project(), before));
+        QCOMPARE(f.steps(), steps);
+        QVERIFY(f->isDirty());
+
+        // The same export, with memory and room, writes its file.
+        f->setMessage(std::nullopt);
+        prompter.saveAnswers.push_back(QUrl::fromLocalFile(path));
+        f->exportGraph(ExportFormat::pdf, 300);
+        LongTask::waitForWorkers();
+        QVERIFY(readAll(path).startsWith("%PDF-"));
+        QVERIFY(pendingDelays().empty());
     }
 
     // A copy whose drawing fails leaves out what could not be made, as it does a bitmap too large

@@ -111,7 +111,10 @@ private slots:
         QTest::newRow("Y columns: exactly those") << std::string("D") << std::string("D");
         QTest::newRow("X and error columns are ignored") << std::string("AC") << std::string("BDF");
         QTest::newRow("mixed") << std::string("ADC") << std::string("D");
-        QTest::newRow("an empty Y column is taken") << std::string("EB") << std::string("BE");
+        // An empty Y column is not listed: selected, it counts as an X column does.
+        QTest::newRow("an empty Y column is left out") << std::string("EB") << std::string("B");
+        QTest::newRow("D, E, F with E empty") << std::string("DEF") << std::string("DF");
+        QTest::newRow("an empty Y column alone") << std::string("E") << std::string("BDF");
         QTest::newRow("another worksheet's column") << std::string("Q") << std::string("BDF");
     }
     void setupChecks() {

@@ -1,6 +1,7 @@
 // The plot set-up sheet as the user meets it: chosen from the Plot menu, presented by the main
 // window for the request, driven with the mouse and keyboard. Ticking order, the worksheet picker,
-// the kind's row, the rows that hide, the disabled "Plot", Escape and Return.
+// grid selections of columns the sheet does not list, the kind's row, the rows that hide, the
+// disabled "Plot", Escape and Return.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -99,6 +100,55 @@ private slots:
         QVERIFY(!fx.presenter->currentDialog());
         QVERIFY(!fx->plotRequest());
         QVERIFY(fx->project().graphs.empty());
+    }
+
+    // Columns selected in the grid that the sheet does not list (E holds no data) are never
+    // chosen: D, E and F selected check D and F only, so a bubble chart pairs D with its sizes
+    // in F and a line plot draws D and F; E selected alone counts as an X column selected alone
+    // does, and every listed column starts checked.
+    void gridColumnsThatAreNotListed_data() {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("D, E, F as bubbles") << "DEF"
+                                            << "Bubble"
+                                            << "DF";
+        QTest::newRow("D, E, F as lines") << "DEF"
+                                          << "Line"
+                                          << "DF";
+        QTest::newRow("E alone") << "E"
+                                 << "Line"
+                                 << "BDF";
+    }
+    void gridColumnsThatAreNotListed() {
+        QFETCH(QString, selected);
+        QFETCH(QString, kind);
+        QFETCH(QString, checked);
+        PlotDocument doc;
+        SheetFixture fx(doc.project(), sidebar::Worksheet{doc.data.id});
+        fx->setSelectedColumnIDs(doc.list(selected.toStdString()));
+        fx.choose({QStringLiteral("Plot"), kind});
+        QTRY_VERIFY(fx.sheet<PlotSetupView>());
+        PlotSetupView* sheet = fx.sheet<PlotSetupView>();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QVERIFY(!sheet->columnToggle(doc.id('E')));
+        for (char c : std::string("BDF"))
+            QCOMPARE(sheet->columnToggle(doc.id(c))->isChecked(), checked.contains(QLatin1Char(c)));
+        QCOMPARE(sheet->model().chosen(), doc.ids(checked.toStdString()));
+        click(sheet->confirmButton());
+
+        QVERIFY(!fx.presenter->currentDialog());
+        QVERIFY(!fx->message());
+        QCOMPARE(fx->project().graphs.size(), std::size_t{1});
+        const Graph& graph = fx->project().graphs[0];
+        if (kind == QLatin1String("Bubble")) {
+            QCOMPARE(graph.plots.size(), std::size_t{1});
+            QCOMPARE(graph.plots[0].kind, PlotKind::bubble);
+            QCOMPARE(graph.plots[0].yColumnID, doc.id('D'));
+            QCOMPARE(graph.plots[0].sizeColumnID, std::optional<Uuid>(doc.id('F')));
+        } else {
+            QCOMPARE(plottedColumns(graph), doc.list(checked.toStdString()));
+        }
     }
 
     // A worksheet named with 10^5 characters is offered cut after 80 with an ellipsis, and

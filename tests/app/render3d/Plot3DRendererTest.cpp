@@ -678,6 +678,14 @@ private slots:
             const std::size_t mv = *nextOf<R::Move>(ctx, i);
             QVERIFY(nearPoint(at<R::Move>(ctx, mv).to, {bar.x + bar.width, y}));
             QVERIFY(nearPoint(at<R::AddLine>(ctx, mv + 1).to, {bar.x + bar.width + 0.25 * fs, y}));
+            // On the logarithmic axis "1" and "10" stand 2 points apart: every second label is drawn.
+            if (logZ && k % 2 == 1) {
+                const std::optional<std::size_t> text = nextOf<R::DrawText>(ctx, mv),
+                                                 next = nextOf<R::Move>(ctx, mv + 1);
+                QVERIFY(!text || (next && *text > *next));
+                i = mv + 2;
+                continue;
+            }
             const std::size_t tx = *nextOf<R::DrawText>(ctx, mv);
             Font tickFont = r.baseFont(pageMetrics());
             tickFont.size = 0.85 * fs;

@@ -408,10 +408,12 @@ private slots:
         blocker.close();
         const QString failed = run("__lx.exportGraph('G', '" + folder->filePath("blocker/sub/g.pdf") + "')");
         QVERIFY2(failed.startsWith("error: ") && failed.size() > 7, failed.toUtf8().constData());
-        // A page too large for a bitmap at this resolution.
+        // A page too large for a bitmap at this resolution: the failure says so.
         run("__lx.graphSet('G', {width: 5000, height: 5000})");
         QCOMPARE(run("__lx.exportGraph('G', '" + folder->filePath("huge.png") + "', {dpi: 2400})"),
-                 QString("error: Export failed"));
+                 QString::fromUtf8("error: Export failed: The page is 5000 \u00D7 5000 cm, 4724409 \u00D7 4724409 "
+                                   "pixels at 2400 dpi; PNG images can be at most 32767 pixels on each side and "
+                                   "268435456 pixels in all."));
         QVERIFY(!QFile::exists(folder->filePath("huge.png")));
     }
 

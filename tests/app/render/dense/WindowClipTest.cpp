@@ -1,9 +1,9 @@
-// Cutting series to the plot's window: a polyline keeps every segment that comes into the window,
-// in order and whole, while each stretch outside becomes a way round that never comes in and a
-// stretch before or after is left out; dashed, each kept segment starts as far into the dash
-// pattern as it did. Walks that leave and come back, spikes far out, paths round the window's
-// corners, a line that starts and ends outside, one wholly inside (left as it is) and one wholly
-// outside (nothing left). A polygon cut to the window winds round every point inside it as often
+// Cutting series to the plot's window: a polyline is cut where it crosses the window's edge into
+// pieces that hold every point of it within the window, in order, and nothing beyond; dashed, each
+// piece starts with a lead-in outside that puts every dash where it was. Walks that leave and come
+// back, spikes far out, paths round the window's corners, a line that starts and ends outside, one
+// wholly inside (left as it is) and one wholly outside (nothing left). A segment keeps its part
+// within the window, ends within it exactly. A polygon cut to the window winds round every point inside it as often
 // as before (a curve's area running off the window, a self-crossing star, a loop round the whole
 // window), and holds no point outside it.
 #include <QtTest>
@@ -16,6 +16,7 @@
 
 #include "app/render/dense/WindowClip.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
 
 namespace window_clip_test {
 
@@ -105,73 +106,161 @@ private slots:
                 QTest::newRow(row.constData()) << QString(name) << period;
             }
         QTest::newRow("walk, dashed 7.3") << "walk" << 7.3;
+        QTest::newRow("spikes, dashed 0.7") << "spikes" << 0.7;
     }
     void polylineKeepsWhatShows() {
         QFETCH(QString, name);
         QFETCH(double, period);
         const std::vector<Point> points = shape(name);
-        std::vector<Point> out{{-1, -1}};
+        WindowClip::Pieces out;
+        out.points = {{-1, -1}};
         const bool cut = WindowClip::polyline(points, area, period, out);
-        std::vector<std::size_t> shown;  // segments meeting the area
-        for (std::size_t k = 0; k + 1 < points.size(); ++k)
-            if (sampledIn(points[k], points[k + 1], area) || WindowClip::meets(points[k], points[k + 1], area))
-                shown.push_back(k);
         if (name == "inside") {
             QVERIFY(!cut);
-            QCOMPARE(out.size(), std::size_t(1));
+            QCOMPARE(out.points.size(), std::size_t(1));
             return;
         }
         QVERIFY(cut);
         if (name == "outside") {
-            QVERIFY(out.empty());
+            QVERIFY(out.points.empty() && out.size() == 0);
             return;
         }
-        QVERIFY(!shown.empty());
+        QVERIFY(out.size() > 0);
 
-        // Each segment that shows, in order, as a segment of the cut line, and every other
-        // segment of it outside.
-        std::vector<bool> kept(out.size(), false);
-        std::size_t at = 0;
-        for (std::size_t k : shown) {
-            while (at + 1 < out.size() && !(out[at] == points[k] && out[at + 1] == points[k + 1])) ++at;
-            QVERIFY2(at + 1 < out.size(), qPrintable(QString("segment %1 is missing").arg(k)));
-            kept[at] = true;
-        }
-        for (std::size_t i = 0; i + 1 < out.size(); ++i)
-            if (!kept[i]) QVERIFY2(!sampledIn(out[i], out[i + 1], area), qPrintable(QString("segment %1").arg(i)));
-
-        // A few points for each way round (between runs of segments that show), and none beyond
-        // the box of the area and the points of the segments that show, but for half a dash period.
-        std::size_t runs = 0;
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            if (i == 0 || shown[i] != shown[i - 1] + 1) ++runs;
-        QVERIFY2(out.size() <= 2 * shown.size() + 12 * runs + 2,
-                 qPrintable(QString("%1 points for %2 segments in %3 runs").arg(out.size()).arg(shown.size()).arg(runs)));
-        double x0 = area.minX(), x1 = area.maxX(), y0 = area.minY(), y1 = area.maxY();
-        for (std::size_t k : shown)
-            for (const Point& p : {points[k], points[k + 1]})
-                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-        const double slack = 1.5 + period / 2 + 1e-9;
-        for (const Point& p : out)
-            QVERIFY2(p.x >= x0 - slack && p.x <= x1 + slack && p.y >= y0 - slack && p.y <= y1 + slack,
-                     qPrintable(QString("(%1, %2)").arg(p.x).arg(p.y)));
-        if (name == "walk") QVERIFY2(out.size() * 3 < points.size(), qPrintable(QString::number(out.size())));
-
-        // Dashed, each segment that shows starts as far into the pattern as it did.
-        if (period > 0) {
-            std::vector<double> along(points.size(), 0), outAlong(out.size(), 0);
-            for (std::size_t k = 1; k < points.size(); ++k) along[k] = along[k - 1] + distance(points[k - 1], points[k]);
-            for (std::size_t k = 1; k < out.size(); ++k) outAlong[k] = outAlong[k - 1] + distance(out[k - 1], out[k]);
-            at = 0;
-            double worst = 0;
-            for (std::size_t k : shown) {
-                while (!(out[at] == points[k] && out[at + 1] == points[k + 1])) ++at;
-                double off = std::fmod(along[k] - outAlong[at], period);
-                if (off < 0) off += period;
-                worst = std::max(worst, std::min(off, period - off));
+        // Every piece lies within the area but for a lead-in, dashed: its first point, outside
+        // the area, less than a period back from where its first segment comes in.
+        const double tolerance = 1e-9 * 1000;
+        const Rect loose = area.insetBy(-tolerance, -tolerance), tight = area.insetBy(tolerance, tolerance);
+        std::size_t leadIns = 0;
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            const std::span<const Point> piece = out[k];
+            QVERIFY(piece.size() >= 2);
+            for (std::size_t i = 0; i < piece.size(); ++i) {
+                const Point p = piece[i];
+                if (i == 0 && period > 0 && !WindowClip::meets(p, 0, loose)) {
+                    ++leadIns;
+                    Point in, to;
+                    QVERIFY(WindowClip::segment(p, piece[1], area, in, to));
+                    QVERIFY2(distance(p, in) < period, qPrintable(QString::number(distance(p, in))));
+                    continue;
+                }
+                QVERIFY2(WindowClip::meets(p, 0, loose), qPrintable(QString("(%1, %2)").arg(p.x).arg(p.y)));
             }
-            QVERIFY2(worst < 1e-6, qPrintable(QString::number(worst)));
         }
+        if (period == 0) QCOMPARE(leadIns, std::size_t(0));
+
+        // Every point of the polyline within the area lies on the cut pieces, in order and, dashed,
+        // as far into the pattern (from the piece's start, lead-in included) as it was into the
+        // polyline's: the dashes fall where they did.
+        std::size_t piece = 0, at = 0;  // the segment of the pieces the walk is on
+        double pieceAlong = 0;          // along the pieces, from the start of the piece to point `at`
+        auto onSegment = [](Point p, Point a, Point b) {
+            const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+            const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0;
+            return std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) < 1e-7;
+        };
+        double along = 0, worst = 0;
+        std::size_t found = 0;
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+            const Point a = points[k], b = points[k + 1];
+            for (int i = 0; i < 12; ++i) {
+                const double t = i / 12.0;
+                const Point p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+                if (!WindowClip::meets(p, 0, tight)) continue;
+                // Forward through the pieces to the segment holding p.
+                while (piece < out.size()) {
+                    const std::span<const Point> line = out[piece];
+                    if (at + 1 < line.size() && onSegment(p, line[at], line[at + 1])) break;
+                    if (at + 1 < line.size()) {
+                        pieceAlong += distance(line[at], line[at + 1]);
+                        ++at;
+                    } else {
+                        ++piece, at = 0, pieceAlong = 0;
+                    }
+                }
+                QVERIFY2(piece < out.size(),
+                         qPrintable(QString("(%1, %2) of segment %3 is lost").arg(p.x).arg(p.y).arg(k)));
+                ++found;
+                if (period > 0) {
+                    const double there = pieceAlong + distance(out[piece][at], p);
+                    double off = std::fmod(along + t * distance(a, b) - there, period);
+                    if (off < 0) off += period;
+                    worst = std::max(worst, std::min(off, period - off));
+                }
+            }
+            along += distance(a, b);
+        }
+        QVERIFY(found > 0);
+        QVERIFY2(worst < 1e-6, qPrintable(QString::number(worst)));
+
+        // A point where the line comes in and one where it leaves for each segment that shows,
+        // and a lead-in for each piece at most.
+        std::size_t shown = 0;
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) shown += WindowClip::meets(points[k], points[k + 1], area);
+        QVERIFY2(out.points.size() <= 2 * shown + out.size(),
+                 qPrintable(QString("%1 points for %2 segments").arg(out.points.size()).arg(shown)));
+        if (name == "walk")
+            QVERIFY2(out.points.size() * 3 < points.size(), qPrintable(QString::number(out.points.size())));
+    }
+
+    // A segment keeps its part within the area, each end where it lies within, and nothing of it
+    // where it only touches the area's corner or passes by.
+    void segmentCutAtTheEdge_data() {
+        QTest::addColumn<Point>("a");
+        QTest::addColumn<Point>("b");
+        QTest::addColumn<bool>("meets");
+        QTest::addColumn<Point>("from");
+        QTest::addColumn<Point>("to");
+        QTest::newRow("within") << Point{120, 60} << Point{250, 140} << true << Point{120, 60} << Point{250, 140};
+        QTest::newRow("out through the right")
+            << Point{200, 110} << Point{500, 110} << true << Point{200, 110} << Point{300, 110};
+        QTest::newRow("across, top to bottom")
+            << Point{150, -1000} << Point{250, 1000} << true << Point{202.5, 50} << Point{208.5, 170};
+        QTest::newRow("in through the left corner")
+            << Point{0, -50} << Point{200, 150} << true << Point{100, 50} << Point{200, 150};
+        QTest::newRow("touching the corner") << Point{50, 100} << Point{150, 0} << false << Point{} << Point{};
+        QTest::newRow("along the top edge")
+            << Point{0, 50} << Point{400, 50} << true << Point{100, 50} << Point{300, 50};
+        QTest::newRow("passing by") << Point{0, 0} << Point{400, 10} << false << Point{} << Point{};
+        QTest::newRow("a point within") << Point{150, 100} << Point{150, 100} << true << Point{150, 100}
+                                        << Point{150, 100};
+    }
+    void segmentCutAtTheEdge() {
+        QFETCH(Point, a);
+        QFETCH(Point, b);
+        QFETCH(bool, meets);
+        QFETCH(Point, from);
+        QFETCH(Point, to);
+        Point f{-1, -1}, t{-1, -1};
+        QCOMPARE(WindowClip::segment(a, b, area, f, t), meets);
+        if (!meets) {
+            QCOMPARE(f, (Point{-1, -1}));
+            return;
+        }
+        QVERIFY2(distance(f, from) < 1e-9 && distance(t, to) < 1e-9,
+                 qPrintable(QString("(%1, %2) to (%3, %4)").arg(f.x).arg(f.y).arg(t.x).arg(t.y)));
+        // Ends within the area are kept exactly.
+        if (from == a) QCOMPARE(f, a);
+        if (to == b) QCOMPARE(t, b);
+    }
+
+    // A line dashed with a period of 30 from (20, 50) to (180, 170), then down out of the area,
+    // comes in through the left edge at (100, 110), 100 along it and 10 into the pattern: its piece
+    // starts 10 back along it, at (92, 104), and ends where it leaves, at (180, 170). Solid, the
+    // piece starts where the line comes in.
+    void dashedPieceStartsAsFarIntoThePattern() {
+        const std::vector<Point> line{{20, 50}, {180, 170}, {180, 400}};
+        WindowClip::Pieces out;
+        QVERIFY(WindowClip::polyline(line, area, 30, out));
+        QCOMPARE(out.size(), std::size_t(1));
+        QCOMPARE(out[0].size(), std::size_t(2));
+        QVERIFY(distance(out[0][0], {92, 104}) < 1e-9);
+        QCOMPARE(out[0][1], (Point{180, 170}));
+        QVERIFY(WindowClip::polyline(line, area, 0, out));
+        QCOMPARE(out.size(), std::size_t(1));
+        QCOMPARE(out[0].size(), std::size_t(2));
+        QVERIFY(distance(out[0][0], {100, 110}) < 1e-9);
+        QCOMPARE(out[0][1], (Point{180, 170}));
     }
 
     void polygonFillsTheSameInside_data() {

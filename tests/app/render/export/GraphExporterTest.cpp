@@ -1,9 +1,9 @@
 // Page export: page and pixel sizes, the PDF's page box and document information, PNG and TIFF
 // read back with libpng and libtiff (resolution, software, description, LZW), well-formed SVG,
-// an upright bitmap, layout pages in every format, and the refusal of oversized bitmaps; many equal
-// markers written once and placed per point in PDF and SVG, small pages written as before. The
-// exported files of the titled graph and the layouts are kept in "export-review" beside the test
-// program for a reviewer to open.
+// an upright bitmap, layout pages in every format, the refusal of oversized bitmaps, a PDF writer
+// that runs out of memory saying so; many equal markers written once and placed per point in PDF
+// and SVG, small pages written as before. The exported files of the titled graph and the layouts
+// are kept in "export-review" beside the test program for a reviewer to open.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,6 +24,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -633,6 +634,8 @@ private slots:
         QTest::newRow("a run of short paintings") << 4;
         // A waterfall's curves: each filled white, then stroked with its dash set solid again.
         QTest::newRow("a run of curves set solid each") << 5;
+        // Few points, each segment long: cairo would work out every one of 20,000 periods of dashes.
+        QTest::newRow("dashed, few long segments") << 6;
     }
     void densePathsWrittenInCairosPlace() {
         QFETCH(int, drawing);
@@ -687,6 +690,16 @@ private slots:
                     ctx.addLines(curve);
                     ctx.strokePath();
                 }
+                return;
+            }
+            if (drawing == 6) {
+                ctx.setLineDash(0, {4, 2, 1, 2});
+                for (int k = 0; k < 1200; ++k) {
+                    const double y = 20 + (k * 37 % 260);
+                    ctx.move({20 + (k * 53 % 200), y});
+                    ctx.addLine({170.0 + (k * 29 % 200), 280 - y});
+                }
+                ctx.strokePath();
                 return;
             }
             if (drawing == 3) {
@@ -747,7 +760,7 @@ private slots:
         // Dashes run along 60,000 short segments whose ends cairo rounds to a thousandth of a unit
         // (ours to a thousandth of a device point, a ten-thousandth of a unit here): they fall a
         // little apart, within anti-aliasing.
-        if (drawing == 1)
+        if (drawing == 1 || drawing == 6)
             QVERIFY2(stray.small(), qPrintable(stray.text()));
         else
             QVERIFY2(stray.meanDifference < 0.5 && stray.far == 0, qPrintable(stray.text()));
@@ -780,6 +793,42 @@ private slots:
         const Stray stray = testing::stray(exact, written);
         QVERIFY2(stray.painted > 10000, "the page paints too little to show anything");
         QVERIFY2(stray.meanDifference < 0.5 && stray.far == 0, qPrintable(stray.text()));
+    }
+
+    // cairo's PDF writer failing says why in cairo's words: here its buffer finds no memory, at the
+    // first bytes or part way through the document. No bytes come out, never a part of a document,
+    // from file() and pdfData() alike; with memory again the same page is written whole.
+    void pdfWriterFailureSaysWhy_data() {
+        QTest::addColumn<int>("failingPiece");
+        QTest::newRow("at the first bytes") << 1;
+        QTest::newRow("part way") << 5;
+    }
+    void pdfWriterFailureSaysWhy() {
+        QFETCH(int, failingPiece);
+        const Document d = sineDocument(12, 9);
+        const ExportPage page = ExportPage::graph(d.graph);
+        int pieces = 0;
+        GraphExporter::growPDFBufferForTests = [&pieces, failingPiece] {
+            if (++pieces == failingPiece) throw std::bad_alloc();
+        };
+        const GraphExporter::FileData data = GraphExporter::file(page, d.project, ExportFormat::pdf, 300);
+        const int piecesOfFile = pieces;
+        pieces = 0;
+        const Bytes alone = GraphExporter::pdfData(page, d.project);
+        GraphExporter::growPDFBufferForTests = nullptr;
+        QVERIFY(piecesOfFile >= failingPiece);
+        QVERIFY(data.bytes.empty());
+        QVERIFY(alone.empty());
+        QVERIFY(data.failure);
+        QCOMPARE(data.failure->cause, GraphExporter::Failure::Cause::drawing);
+        QCOMPARE(data.failure->format, ExportFormat::pdf);
+        QCOMPARE(data.failure->detail, std::string(cairo_status_to_string(CAIRO_STATUS_NO_MEMORY)));
+        QCOMPARE(data.failure->text(Lang::english), QStringLiteral("The page could not be drawn (out of memory)."));
+
+        const GraphExporter::FileData again = GraphExporter::file(page, d.project, ExportFormat::pdf, 300);
+        QVERIFY(!again.failure);
+        QVERIFY(text(again.bytes).starts_with("%PDF-"));
+        QVERIFY(text(again.bytes).find("%%EOF") != std::string::npos);
     }
 
     // PNG: pHYs in pixels per metre of the effective resolution, Software and Description tags.

@@ -635,6 +635,82 @@ private slots:
         near(se.y.max, 0, "stack base and zero");
     }
 
+    // A fit's graph as the fit report makes it: the data (monthly values of 313 to 416, a rising
+    // seasonal wave), its 95 % confidence and prediction bands (areas filled to their lower
+    // columns) and the fitted curve. Y spans the data and the bands' outer curves alone and is
+    // resolved round them, nowhere near zero; the same values drawn as an area filled to zero
+    // keep zero in their range. Also over a fixed X range, and with a band whose lower column is
+    // gone (its fill is not drawn, and zero is no part of it either).
+    void bandRangeFollowsItsCurves_data() {
+        QTest::addColumn<bool>("toZero");
+        QTest::addColumn<bool>("fixedX");
+        QTest::addColumn<bool>("lowerGone");
+        QTest::newRow("bands") << false << false << false;
+        QTest::newRow("bands in a fixed X range") << false << true << false;
+        QTest::newRow("a band whose lower column is gone") << false << false << true;
+        QTest::newRow("an area filled to zero") << true << false << false;
+    }
+    void bandRangeFollowsItsCurves() {
+        QFETCH(bool, toZero);
+        QFETCH(bool, fixedX);
+        QFETCH(bool, lowerGone);
+        const int months = 600;
+        Cells_ xs, data, fit, confidenceUp, confidenceDown, predictionUp, predictionDown;
+        for (int i = 0; i < months; ++i) {
+            const double t = i / 12.0;
+            const double trend = 315.5 + 0.08 * i + 1.46e-4 * i * i;
+            xs.push_back(1960 + t);
+            data.push_back(trend + 2.5 * std::sin(2 * M_PI * t));
+            fit.push_back(trend);
+            confidenceUp.push_back(trend + 0.4), confidenceDown.push_back(trend - 0.4);
+            predictionUp.push_back(trend + 2.8), predictionDown.push_back(trend - 2.8);
+        }
+        SheetBuilder b;
+        const Uuid x = b.add(xs), y = b.add(data), curve = b.add(fit);
+        const Uuid cUp = b.add(confidenceUp), cDown = b.add(confidenceDown);
+        const Uuid pUp = b.add(predictionUp), pDown = b.add(predictionDown);
+        PlotSpec confidence = plotOf(PlotKind::area, b.sheet, x, cUp),
+                 prediction = plotOf(PlotKind::area, b.sheet, x, pUp);
+        if (!toZero) {
+            confidence.fillToColumnID = cDown;
+            prediction.fillToColumnID = lowerGone ? Uuid::random() : pDown;
+        }
+        auto r = rendererOf(b.sheet, {plotOf(PlotKind::scatter, b.sheet, x, y), confidence, prediction,
+                                      plotOf(PlotKind::line, b.sheet, x, curve)});
+        // From the values themselves: the lowest and highest curve drawn within the X range.
+        const double from = fixedX ? 1990 : 1960, to = fixedX ? 2000 : 2100;
+        double lowest = INFINITY, highest = -INFINITY;
+        for (int i = 0; i < months; ++i) {
+            if (*xs[i] < from || *xs[i] > to) continue;
+            for (const Cells_* c : {&data, &confidenceUp, &confidenceDown, &predictionUp})
+                lowest = std::min(lowest, *(*c)[i]), highest = std::max(highest, *(*c)[i]);
+            if (!toZero && !lowerGone) lowest = std::min(lowest, *predictionDown[i]);
+        }
+        if (fixedX) {
+            r.graph.xAxis.autoScale = false;
+            r.graph.xAxis.min = from;
+            r.graph.xAxis.max = to;
+        }
+        // The data span 313 … 416.
+        QVERIFY(*std::ranges::min(data) < 314 && *std::ranges::max(data) > 415);
+        if (toZero) lowest = 0;
+
+        const auto e = extentsOf(r);
+        near(e.y.min, lowest, "y min");
+        near(e.y.max, highest, "y max");
+        const auto a = axesOf(r);
+        QVERIFY2(a.y.lo <= lowest && a.y.hi >= highest, qPrintable(QString("%1 … %2").arg(a.y.lo).arg(a.y.hi)));
+        QVERIFY(!a.y.major.empty());
+        if (toZero) {
+            QCOMPARE(a.y.lo, 0.0);
+        } else {
+            // Resolved round the curves: the smallest label well above zero, the range not much
+            // wider than the curves' own.
+            QVERIFY2(a.y.major.front() >= (fixedX ? 340 : 300), qPrintable(QString::number(a.y.major.front())));
+            QVERIFY2(a.y.hi - a.y.lo < 2 * (highest - lowest), qPrintable(QString("%1 … %2").arg(a.y.lo).arg(a.y.hi)));
+        }
+    }
+
     // ---- Axes ----
 
     void categoryAxisOfBoxes() {

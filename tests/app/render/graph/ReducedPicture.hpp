@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 

@@ -69,8 +69,11 @@ struct Scene {
         pass.prepared.push_back(p);
         return pass.prepared.back();
     }
-    RecordingContext draw() {
+    // As the screen draws, or (`forScreen` false) as exact output does, which cuts nothing at the
+    // plot's window.
+    RecordingContext draw(bool forScreen = true) {
         RecordingContext ctx;
+        ctx.setDrawsForScreen(forScreen);
         renderer.drawSeries(pass, ctx);
         return ctx;
     }
@@ -341,7 +344,8 @@ private slots:
         Scene s;
         if (logY) s.pass.layout.maps[1] = logarithmic(0.5, 20, 100, 0);
         s.add(PlotKind::line, x, y);
-        const RecordingContext ctx = s.draw();
+        // Exact output: the screen would cut the curve where it leaves the plot (y = −2).
+        const RecordingContext ctx = s.draw(false);
         std::vector<std::vector<Point>> expected;
         for (auto& run : PlotRenderer::lineRuns(x, y, s.pass.layout.maps[0], s.pass.layout.maps[1]))
             if (run.size() > 1) expected.push_back(run);
@@ -675,7 +679,8 @@ private slots:
         const PlotRenderer::Mapper my = log ? logarithmic(lo, hi, 100, 0) : linear(lo, hi, 100, 0);
         s.pass.layout.maps[1] = my;
         s.add(PlotKind::area, {1, 2, 3}, {3, 4, 3});
-        const RecordingContext ctx = s.draw();
+        // Exact output: on −10 … −2 the curve lies above the plot, where the screen cuts it away.
+        const RecordingContext ctx = s.draw(false);
         const auto lines = ctx.callsOf<RC::AddLines>();
         QCOMPARE(lines.size(), std::size_t(2));  // the fill polygon, then the outline
         const std::vector<Point>& polygon = lines[0].points;

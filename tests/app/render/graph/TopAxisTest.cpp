@@ -1,7 +1,7 @@
 // The top axis: the bottom axis's own ticks for "same", nice ticks in the top unit placed through
 // the inverse conversion for every other transform, nothing when a converted end is not finite,
-// tick direction and label baseline from the bottom axis's tick direction, and the title above
-// the tallest label.
+// tick direction and label baseline from the bottom axis's tick direction, labels crowded by a
+// reciprocal transform thinned, and the title above the tallest label.
 #include <QtTest>
 
 #include "app/render/graph/HandPass.hpp"
@@ -59,28 +59,36 @@ private slots:
         QTest::addColumn<QList<double>>("values");
         QTest::addColumn<QList<double>>("positions");
         QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("drawn");
+        // Crowded towards 400 on the page ("25" at 60 and "20" at 68.3 overlap, "15" at 82.2 is
+        // 1.9 points from "20"): every second label is drawn, the round ones.
         QTest::newRow("wavenumbers 400…4000 to micrometres")
             << AxisTransform::wavenumberToMicron << 400.0 << 4000.0 << QList<double>{5, 10, 15, 20, 25}
-            << QList<double>{2000, 1000, 10000.0 / 15, 500, 400} << QStringList{"5", "10", "15", "20", "25"};
+            << QList<double>{2000, 1000, 10000.0 / 15, 500, 400} << QStringList{"5", "10", "15", "20", "25"}
+            << QStringList{"10", "20"};
         QTest::newRow("Celsius 0…100 to kelvin")
             << AxisTransform::celsiusToKelvin << 0.0 << 100.0 << QList<double>{280, 300, 320, 340, 360}
-            << QList<double>{6.85, 26.85, 46.85, 66.85, 86.85} << QStringList{"280", "300", "320", "340", "360"};
+            << QList<double>{6.85, 26.85, 46.85, 66.85, 86.85} << QStringList{"280", "300", "320", "340", "360"}
+            << QStringList{"280", "300", "320", "340", "360"};
         QTest::newRow("kelvin 273.15…373.15 to Celsius")
             << AxisTransform::kelvinToCelsius << 273.15 << 373.15 << QList<double>{0, 20, 40, 60, 80, 100}
             << QList<double>{273.15, 293.15, 313.15, 333.15, 353.15, 373.15}
-            << QStringList{"0", "20", "40", "60", "80", "100"};
+            << QStringList{"0", "20", "40", "60", "80", "100"} << QStringList{"0", "20", "40", "60", "80", "100"};
         QTest::newRow("minutes 0…300 to hours")
             << AxisTransform::minutesToHours << 0.0 << 300.0 << QList<double>{0, 1, 2, 3, 4, 5}
-            << QList<double>{0, 60, 120, 180, 240, 300} << QStringList{"0", "1", "2", "3", "4", "5"};
-        // 1e7/4000 = 2500 … 1e7/1000 = 10000: step 2000.
+            << QList<double>{0, 60, 120, 180, 240, 300} << QStringList{"0", "1", "2", "3", "4", "5"}
+            << QStringList{"0", "1", "2", "3", "4", "5"};
+        // 1e7/4000 = 2500 … 1e7/1000 = 10000: step 2000. "10000" at 60 and "8000" at 85 overlap:
+        // every second label is drawn, from 4000 (a multiple of 4000) on.
         QTest::newRow("wavenumbers 1000…4000 to nanometres")
             << AxisTransform::wavenumberToNm << 1000.0 << 4000.0 << QList<double>{4000, 6000, 8000, 10000}
-            << QList<double>{2500, 1e7 / 6000, 1250, 1000} << QStringList{"4000", "6000", "8000", "10000"};
+            << QList<double>{2500, 1e7 / 6000, 1250, 1000} << QStringList{"4000", "6000", "8000", "10000"}
+            << QStringList{"4000", "8000"};
         // 1239.84/800 = 1.5498 … 1239.84/300 = 4.1328: step 0.5.
         QTest::newRow("nanometres 300…800 to electronvolts")
             << AxisTransform::nmToEV << 300.0 << 800.0 << QList<double>{2, 2.5, 3, 3.5, 4}
             << QList<double>{619.92, 495.936, 413.28, 1239.84 / 3.5, 309.96}
-            << QStringList{"2.0", "2.5", "3.0", "3.5", "4.0"};
+            << QStringList{"2.0", "2.5", "3.0", "3.5", "4.0"} << QStringList{"2.0", "2.5", "3.0", "3.5", "4.0"};
     }
     void transforms() {
         QFETCH(AxisTransform, transform);
@@ -89,6 +97,7 @@ private slots:
         QFETCH(QList<double>, values);
         QFETCH(QList<double>, positions);
         QFETCH(QStringList, labels);
+        QFETCH(QStringList, drawn);
         const ResolvedAxis ax = bottom(lo, hi);
         const PageRead page = drawTop(transform, ax, false, 5, 10);
         QVERIFY(page.balanced());
@@ -102,6 +111,10 @@ private slots:
             // Outward: up from the top edge, 5 long.
             QVERIFY2(hasSegment(segs, {x, 40}, {x, 35}, 1e-6), qPrintable(labels[i]));
             const auto t = page.textsNamed(labels[i].toStdString());
+            if (!drawn.contains(labels[i])) {
+                QVERIFY2(t.empty(), qPrintable(labels[i]));
+                continue;
+            }
             QVERIFY2(t.size() == 1, qPrintable(labels[i]));
             // Centred on the tick, bottom edge on the baseline 5 + 0.6 × 10 above the plot.
             QVERIFY(near(t[0].at, {x - 3.0 * labels[i].size(), 40 - 11 - 10}, 1e-6));

@@ -284,6 +284,39 @@ inline const std::vector<DrawingCase>& drawingCases() {
                      "<path d=\"M0 0 L40 0 L40 40 L0 40 Z\" fill=\"#ffffff\"/>\n"
                      "<path d=\"M5 20 L35 20\" fill=\"none\" stroke=\"#0000ff\" stroke-width=\"3\"/>\n"
                      "<path d=\"M1 1\" fill=\"#ffffff\"/>")},
+
+        // Mitred corners as sharp as 1/sin(half the angle) of 3.2, 6.1, 14, where a triangle
+        // closes 6.3, and 6.1 across a segment a hundredth of a point long (which a reader's grid
+        // may take for a point): cairo mitres to a limit of 10, so the limit is written where it
+        // differs from SVG's 4 (all but 3.2 and 14).
+        {"mitred corners",
+         {120, 60},
+         [](DrawingContext& c) {
+             c.setFillColor(Color::white());
+             c.fill({0, 0, 120, 60});
+             c.setLineWidth(4);
+             c.addLines({{10, 5}, {40, 15}, {10, 25}});
+             c.strokePath();
+             c.addLines({{50, 10}, {80, 15}, {50, 20}});
+             c.strokePath();
+             c.addLines({{10, 35}, {38, 37}, {10, 39}});
+             c.strokePath();
+             c.addPath(Path::Builder().move({60, 42}).addLine({110, 34}).addLine({110, 50}).closeSubpath().build());
+             c.strokePath();
+             c.addLines({{10, 45}, {40, 49.995}, {40, 50.005}, {10, 55}});
+             c.strokePath();
+         },
+         std::nullopt,
+         svgDocument("120", "60", "",
+                     "<path d=\"M0 0 L120 0 L120 60 L0 60 Z\" fill=\"#ffffff\"/>\n"
+                     "<path d=\"M10 5 L40 15 L10 25\" fill=\"none\" stroke=\"#000000\" stroke-width=\"4\"/>\n"
+                     "<path d=\"M50 10 L80 15 L50 20\" fill=\"none\" stroke=\"#000000\" stroke-width=\"4\" "
+                     "stroke-miterlimit=\"10\"/>\n"
+                     "<path d=\"M10 35 L38 37 L10 39\" fill=\"none\" stroke=\"#000000\" stroke-width=\"4\"/>\n"
+                     "<path d=\"M60 42 L110 34 L110 50 Z\" fill=\"none\" stroke=\"#000000\" stroke-width=\"4\" "
+                     "stroke-miterlimit=\"10\"/>\n"
+                     "<path d=\"M10 45 L40 49.995 L40 50.005 L10 55\" fill=\"none\" stroke=\"#000000\" "
+                     "stroke-width=\"4\" stroke-miterlimit=\"10\"/>")},
     };
     return cases;
 }

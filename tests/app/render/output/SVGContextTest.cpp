@@ -1,7 +1,8 @@
 // The SVG writer: whole documents for drawing sequences (clips, scaling, alpha, metadata, text),
 // also under a decimal-comma locale once the application has started; number, colour and family
 // texts; embedded images; many equal marks as one symbol placed per point; nothing for what the
-// clip leaves out; long paths in pieces and very many marks grouped, drawn by librsvg as whole.
+// clip leaves out; long paths in pieces and very many marks grouped, drawn by librsvg as whole,
+// translucent pieces composited once; the miter limit wherever a mitred corner shows it.
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -789,6 +790,119 @@ private slots:
         const double darkness = meanDarkness(a), outlinedDarkness = meanDarkness(b);
         QVERIFY2(std::abs(outlinedDarkness / darkness - 1) <= 0.005,
                  qPrintable(QString("darkness %1 outlined, %2 placed").arg(outlinedDarkness).arg(darkness)));
+    }
+
+    // A translucent stroke longer than an attribute, its pieces crossing one another all over
+    // (a line in random order), is painted opaque in one group that carries the opacity and the
+    // clip: librsvg composites it once, the picture of the path written whole. Opaque, the pieces
+    // are written without a group.
+    void translucentPiecesCompositeOnce_data() {
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<bool>("dashed");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("alpha 0.3") << 0.3 << false << false;
+        QTest::newRow("alpha 0.5, dashed, clipped") << 0.5 << true << true;
+        QTest::newRow("opaque") << 1.0 << false << true;
+    }
+    void translucentPiecesCompositeOnce() {
+        QFETCH(double, alpha);
+        QFETCH(bool, dashed);
+        QFETCH(bool, clipped);
+        std::mt19937 random(31);
+        std::uniform_real_distribution<double> x(10, 190), y(10, 140);
+        std::vector<Point> points(3000);
+        for (Point& p : points) p = {x(random), y(random)};
+        auto draw = [&](SVGContext& svg) {
+            svg.setFillColor(Color::white());
+            svg.fill({0, 0, 200, 150});
+            svg.saveGState();
+            if (clipped) svg.clip({20, 20, 160, 110});
+            svg.setStrokeColor({0.8, 0.2, 0.1, alpha});
+            svg.setLineWidth(0.8);
+            if (dashed) svg.setLineDash(0, {3, 2});
+            svg.addLines(points);
+            svg.strokePath();
+            svg.restoreGState();
+        };
+        SVGContext whole({200, 150});
+        SVGContext::Limits large;
+        large.attributeBytes = 1 << 20;
+        whole.setLimits(large);
+        draw(whole);
+        SVGContext split({200, 150});
+        SVGContext::Limits small;
+        small.attributeBytes = 4000;
+        split.setLimits(small);
+        draw(split);
+        const std::string wholeDoc = whole.document(), doc = split.document();
+        QCOMPARE(occurrences(wholeDoc, "<path"), std::size_t(2));
+        const std::size_t pieces = occurrences(doc, "<path") - 1;
+        QVERIFY2(pieces >= 10, qPrintable(QString::number(pieces)));
+        const bool translucent = alpha < 1;
+        const std::string group = "<g opacity=\"" + SVGContext::num(alpha) + "\"" +
+                                  (clipped ? " clip-path=\"url(#clip1)\"" : "") + ">\n<path d=\"M";
+        QCOMPARE(occurrences(doc, "<g"), std::size_t(translucent ? 1 : 0));
+        QCOMPARE(occurrences(doc, group), std::size_t(translucent ? 1 : 0));
+        QCOMPARE(occurrences(doc, "stroke-opacity"), std::size_t(0));
+        QCOMPARE(occurrences(doc, "clip-path"), std::size_t(clipped ? (translucent ? 1 : pieces) : 0));
+        if (translucent) QVERIFY(doc.find("/>\n</g>\n</svg>") != std::string::npos);
+        QCOMPARE(split.elementCount(), 1 + pieces + (translucent ? 1 : 0) + (clipped ? 2 : 0));
+
+        QString failure;
+        const QImage a = rsvgPicture(wholeDoc, &failure);
+        QVERIFY2(!a.isNull(), qPrintable(failure));
+        const QImage b = rsvgPicture(doc, &failure);
+        QVERIFY2(!b.isNull(), qPrintable(failure));
+        const double share = differingShare(a, b, 24), darkness = meanDarkness(a), splitDarkness = meanDarkness(b);
+        QVERIFY2(share <= 0.002, qPrintable(QString("%1% of the pixels differ").arg(share * 100)));
+        // librsvg rounds an opacity on a group and one on a colour to 8 bits each its own way, a
+        // level in 255 apart; a piece composited over another would make the page over twice as
+        // dark here.
+        QVERIFY2(std::abs(splitDarkness / darkness - 1) <= 0.03,
+                 qPrintable(QString("darkness %1 in pieces, %2 whole").arg(splitDarkness).arg(darkness)));
+    }
+
+    // A mitred stroke writes the miter limit where one of its corners shows it (see the drawing
+    // cases): on marks placed as symbols and written as outlines, and on every piece of a long
+    // stroke; a round join never.
+    void miterLimitOnMarksAndPieces_data() {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<int>("join");
+        const int miter = int(LineJoin::miter), round = int(LineJoin::round);
+        QTest::newRow("marks placed") << 0 << miter;
+        QTest::newRow("marks as outlines") << 1 << miter;
+        QTest::newRow("long stroke in pieces") << 2 << miter;
+        QTest::newRow("marks, round joins") << 0 << round;
+        QTest::newRow("long stroke, round joins") << 2 << round;
+    }
+    void miterLimitOnMarksAndPieces() {
+        QFETCH(int, what);
+        QFETCH(int, join);
+        SVGContext svg({200, 150});
+        SVGContext::Limits limits;
+        limits.attributeBytes = 4000;
+        if (what == 1) limits.placedMarks = 100;
+        svg.setLimits(limits);
+        svg.setLineJoin(LineJoin(join));
+        if (what == 2) {
+            // A zigzag whose corners are 1/sin(half the angle) = 6.1 across.
+            std::vector<Point> points;
+            for (int i = 0; i < 1000; ++i) points.push_back({10 + (i % 2) * 0.72, 10 + i * 0.12});
+            svg.setLineWidth(0.3);
+            svg.addLines(points);
+            svg.strokePath();
+        } else {
+            // A wedge with such a corner, 1,000 times on a grid.
+            const Path wedge = Path::Builder().move({-3, -1}).addLine({3, 0}).addLine({-3, 1}).closeSubpath().build();
+            std::vector<Point> at;
+            for (int i = 0; i < 1000; ++i) at.push_back({10 + (i % 40) * 4.5, 10 + (i / 40) * 5.0});
+            QVERIFY(svg.drawMarks(wedge, at, PathDrawingMode::fillStroke, {0.9, 0.5, 0.1, 1}, {0.1, 0.1, 0.4, 1}, 0.3));
+        }
+        const std::string doc = svg.document();
+        const std::size_t paths = occurrences(doc, "<path");
+        QCOMPARE(occurrences(doc, "<use"), std::size_t(what == 0 ? 1000 : 0));
+        if (what > 0) QVERIFY2(paths >= 3, qPrintable(QString::number(paths)));
+        QCOMPARE(occurrences(doc, "stroke-miterlimit=\"10\""), join == int(LineJoin::miter) ? paths : 0);
     }
 
     // A fill whose pieces would overlap one another (a last subpath over all the others) stays

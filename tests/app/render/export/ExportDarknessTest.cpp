@@ -1,0 +1,142 @@
+// Strokes that the SVG writer cuts into pieces, and thick mitred outlines, exported to PNG, PDF
+// and SVG: poppler's picture of the PDF and librsvg's of the SVG are as dark as the PNG. A
+// translucent stroke composited once per piece where pieces overlap would be darker in SVG, and
+// a miter limit left to SVG's default would bevel corners that cairo mitres.
+#include <QImage>
+#include <QtTest>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/render/export/GraphExporter.hpp"
+#include "app/render/graph/DensePages.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace export_darkness_test {
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+
+namespace {
+
+struct Pictures {
+    double png = 0, pdf = 0, svg = 0;
+    bool absent = false;
+    QString failure;
+
+    QString text() const { return QString("darkness PNG %1, PDF %2, SVG %3").arg(png).arg(pdf).arg(svg); }
+};
+
+// The page's mean darkness as its PNG shows it, as librsvg draws its SVG and, `withPDF`, as
+// poppler draws its PDF, all at `dpi`.
+Pictures darkness(const Graph& graph, const Project& project, double dpi, bool withPDF) {
+    Pictures out;
+    const ExportPage page = ExportPage::graph(graph);
+    const std::vector<std::uint8_t> png = GraphExporter::fileData(page, project, ExportFormat::png, dpi);
+    const std::vector<std::uint8_t> pdf =
+        withPDF ? GraphExporter::fileData(page, project, ExportFormat::pdf, dpi) : std::vector<std::uint8_t>();
+    const std::vector<std::uint8_t> svg = GraphExporter::fileData(page, project, ExportFormat::svg, dpi);
+    QImage bitmap;
+    if (!bitmap.loadFromData(png.data(), static_cast<int>(png.size()), "PNG")) {
+        out.failure = "the PNG does not read";
+        return out;
+    }
+    const ToolPicture poppler = withPDF ? popplerPicture(std::string(pdf.begin(), pdf.end()), dpi) : ToolPicture();
+    const ToolPicture librsvg = rsvgPicture(std::string(svg.begin(), svg.end()), dpi);
+    out.absent = poppler.absent || librsvg.absent;
+    out.failure = !poppler.failure.isEmpty() ? poppler.failure : librsvg.failure;
+    if (out.absent || !out.failure.isEmpty()) return out;
+    out.png = meanDarkness(bitmap);
+    if (withPDF) out.pdf = meanDarkness(poppler.image);
+    out.svg = meanDarkness(librsvg.image);
+    return out;
+}
+
+}  // namespace
+
+class ExportDarknessTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Translucent strokes of 2,500 rows in random X order, whose SVG path data the writer cuts
+    // into pieces: a line's, an area's outline and the error bars' lie over one another all
+    // across the plot; sticks and steps come in X order, their pieces side by side. The readers
+    // round an alpha to 8 bits, which leaves a few percent between them at the lower alphas.
+    void translucentStrokesAsDarkInEveryExport_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<bool>("errorBars");
+        QTest::addColumn<double>("tolerance");
+        const int line = int(PlotKind::line), stick = int(PlotKind::stick), step = int(PlotKind::step),
+                  area = int(PlotKind::area), scatter = int(PlotKind::scatter);
+        QTest::newRow("line, alpha 0.3") << line << 0.3 << false << 0.03;
+        QTest::newRow("line, alpha 0.1") << line << 0.1 << false << 0.06;
+        QTest::newRow("sticks") << stick << 0.3 << false << 0.03;
+        QTest::newRow("steps") << step << 0.3 << false << 0.03;
+        QTest::newRow("area, outline and fill") << area << 0.3 << false << 0.03;
+        QTest::newRow("error bars") << scatter << 0.25 << true << 0.03;
+    }
+    void translucentStrokesAsDarkInEveryExport() {
+        QFETCH(int, kind);
+        QFETCH(double, alpha);
+        QFETCH(bool, errorBars);
+        QFETCH(double, tolerance);
+        DenseOptions options;
+        options.alpha = alpha;
+        DensePage page("random order", static_cast<PlotKind>(kind), 2500, options);
+        page.graph.widthCM = 8;
+        page.graph.heightCM = 6;
+        PlotSpec& plot = page.graph.plots[0];
+        plot.lineWidth = 0.5;
+        if (errorBars) {
+            // Errors of 1 to 4 or so about a wave of amplitude 1: long bars across one another.
+            plot.errorColumnID = page.project.worksheets[0].columns[3].id;
+            plot.symbolSize = 1;
+        }
+        page.project.graphs = {page.graph};
+        const Pictures p = darkness(page.graph, page.project, 150, false);
+        if (p.absent) QSKIP("rsvg-convert (librsvg2-bin, in scripts/deps) is needed for this comparison");
+        QVERIFY2(p.failure.isEmpty(), qPrintable(p.failure));
+        QVERIFY2(p.png > 0.03, qPrintable(p.text()));
+        QVERIFY2(std::abs(p.svg / p.png - 1) <= tolerance, qPrintable(p.text()));
+    }
+
+    // A violin of readings half of which stop at the instrument's upper limit, outlined 20
+    // points thick: where the outline turns back from its widest at the limit its corners are
+    // mitred to cairo's limit of 10 in all three (SVG's default of 4 bevels them).
+    void thickMitredOutlineAlike_data() {
+        QTest::addColumn<double>("widthCM");
+        QTest::newRow("8 x 6 cm") << 8.0;
+        QTest::newRow("5 x 3.75 cm, as an inset") << 5.0;
+    }
+    void thickMitredOutlineAlike() {
+        QFETCH(double, widthCM);
+        const std::size_t n = 6000;
+        DensePage page("noise", PlotKind::violin, n);
+        std::mt19937 random(9);
+        std::normal_distribution<double> normal(0, 1);
+        std::vector<std::optional<double>> readings(n);
+        for (auto& r : readings) r = std::min(normal(random), 0.0);
+        page.project.worksheets[0].columns[1].values = Cells(readings);
+        page.graph.widthCM = widthCM;
+        page.graph.heightCM = widthCM * 0.75;
+        PlotSpec& plot = page.graph.plots[0];
+        plot.lineWidth = 20;
+        plot.showPoints = false;
+        page.project.graphs = {page.graph};
+        const Pictures p = darkness(page.graph, page.project, 150, true);
+        if (p.absent) QSKIP("pdftoppm and rsvg-convert (poppler-utils, librsvg2-bin, in scripts/deps) are needed");
+        QVERIFY2(p.failure.isEmpty(), qPrintable(p.failure));
+        QVERIFY2(p.png > 0.05, qPrintable(p.text()));
+        QVERIFY2(std::abs(p.pdf / p.png - 1) <= 0.03, qPrintable(p.text()));
+        QVERIFY2(std::abs(p.svg / p.png - 1) <= 0.03, qPrintable(p.text()));
+    }
+};
+
+LUMETRAX_TEST_MAIN(ExportDarknessTest)
+
+}  // namespace export_darkness_test
+
+#include "ExportDarknessTest.moc"
