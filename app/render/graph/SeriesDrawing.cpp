@@ -32,7 +32,6 @@
 #include "app/render/dense/ConnectorBands.hpp"
 #include "app/render/dense/ConnectorCover.hpp"
 #include "app/render/dense/CoveredMarks.hpp"
-#include "app/render/dense/DashedSegmentClip.hpp"
 #include "app/render/dense/DenseFill.hpp"
 #include "app/render/dense/PolylineReduction.hpp"
 #include "app/render/dense/PrinterBars.hpp"
@@ -994,29 +993,21 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     const double half = 0.3 * w;
     const double connectorWidth = std::max(0.5, 0.7 * spec.lineWidth);
     const std::vector<double> dash{3, 2};
-    const double period = dashPeriod(dash);
     const double resolution = thinningGrid(ctx);
     // Vector output thins on the printer's grid, a bitmap on its pixels.
     const double grid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
-    // Where the output thins, the levels and connectors are first cut at the window, grown by what
-    // their strokes reach: those that stay outside are left out, the others end where they leave
+    // Where the output cuts series at the window, the levels and connectors are cut as the other
+    // kinds' strokes are: those that stay outside are left out, the others end where they leave
     // it (a connector starting a whole number of dash periods before it enters, so that its
     // dashes fall where they did). A zoomed view then costs what it shows on every output, and no
     // file holds what it hides.
-    const bool cut = std::isfinite(grid);
-    const double levelReach = 0.9 * (std::isfinite(spec.lineWidth) ? std::abs(spec.lineWidth) : 0) + 0.5;
-    const Rect levelArea = window.insetBy(-levelReach, -levelReach);
-    const Rect connectorArea = window.insetBy(-connectorWidth, -connectorWidth);
+    const std::optional<Cut> levelCut = cutFor(ctx, window, 1.8 * spec.lineWidth, {});
+    const std::optional<Cut> connectorCut = cutFor(ctx, window, connectorWidth, dash);
     auto levels = reservedForFilling<std::array<Point, 2>>(ordered.size());
     for (std::size_t k = 0; k < ordered.size(); ++k) {
         const Point p = at(k);
-        const Point a{p.x - half, p.y}, b{p.x + half, p.y};
-        if (!cut) {
-            levels.push_back({a, b});
-        } else if (WindowClip::meets(a, b, levelArea)) {
-            levels.push_back(
-                {Point{std::max(a.x, levelArea.minX()), p.y}, Point{std::min(b.x, levelArea.maxX()), p.y}});
-        }
+        Point a{p.x - half, p.y}, b{p.x + half, p.y};
+        if (!levelCut || WindowClip::segment(a, b, levelCut->area, a, b)) levels.push_back({a, b});
     }
     // On a bitmap, connectors that others paint over are left out (they have no joins).
     auto draw = [&](const StrokeCover::Pen& pen, std::span<const std::array<Point, 2>> lines) {
@@ -1087,29 +1078,33 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
             const Point a = at(k), b = at(k + 1);
             const std::array<Point, 2> line{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
-            if (cut && !WindowClip::meets(line[0], line[1], connectorArea)) continue;
+            if (connectorCut && !WindowClip::meets(line[0], line[1], connectorCut->area)) continue;
             if (whole && (seen->repeats(line[0], line[1]) || whole->covers(line[0], line[1], width / 2))) continue;
             connectors.push_back(line);
         }
         seen.reset();
         // Connectors that copy one another within a fraction of the output's dot are drawn as the
         // bands they paint (ConnectorBands); what is drawn is then cut.
-        if (cut) {
+        if (connectorCut) {
             const ConnectorBands::Pen bandPen{width, dash[0], dash[1]};
             ConnectorBands::Thinned thinned;
             std::vector<std::array<Point, 2>> strips;
+            auto cutTo = [&](const std::array<Point, 2>& line, std::array<Point, 2>& part) {
+                return WindowClip::dashedSegment(line[0], line[1], connectorCut->area, connectorCut->period, part[0],
+                                                 part[1]);
+            };
+            // Kept in place: the k-th kept is written at or before k.
             std::size_t shown = 0;
-            auto keep = [&](const std::array<Point, 2>& line) {
-                if (const auto part = DashedSegmentClip::cut(line[0], line[1], connectorArea, period))
-                    connectors[shown++] = *part;
+            auto keep = [&](std::size_t k) {
+                if (cutTo(connectors[k], connectors[shown])) ++shown;
             };
             if (ConnectorBands::thin(connectors, bandPen, grid, thinned)) {
                 for (const auto& [first, last] : thinned.bands)
-                    ConnectorBands::bandStrips(connectors[first], connectors[last], bandPen, grid, connectorArea,
+                    ConnectorBands::bandStrips(connectors[first], connectors[last], bandPen, grid, connectorCut->area,
                                                strips);
-                for (std::size_t k : thinned.kept) keep(connectors[k]);
+                for (std::size_t k : thinned.kept) keep(k);
             } else {
-                for (std::size_t k = 0; k < connectors.size(); ++k) keep(connectors[k]);
+                for (std::size_t k = 0; k < connectors.size(); ++k) keep(k);
             }
             connectors.resize(shown);
             // In order of height across the page: a writer that cuts a long path into pieces (SVG)
@@ -1120,14 +1115,13 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
                 return ya < yb || (ya == yb && a[0].x + a[1].x < b[0].x + b[1].x);
             });
             for (const std::array<Point, 2>& strip : strips)
-                if (const auto part = DashedSegmentClip::cut(strip[0], strip[1], connectorArea, period))
-                    connectors.push_back(*part);
+                if (std::array<Point, 2> part; cutTo(strip, part)) connectors.push_back(part);
         }
         // On vector output, dense connectors come as those that print something the rest do not,
         // and the region their dashes together cover solidly as short solid pieces of the same
         // stroke (see ConnectorCover for why that prints the same).
         ConnectorCover::Reduced fewer;
-        if (!std::isfinite(resolution) && cut &&
+        if (!std::isfinite(resolution) && connectorCut &&
             ConnectorCover::reduce(connectors, width, {dash[0], dash[1]}, grid, window, fewer)) {
             for (const auto& pieces : {&fewer.kept, &fewer.solid})
                 for (const std::array<Point, 2>& piece : *pieces) ctx.move(piece[0]), ctx.addLine(piece[1]);

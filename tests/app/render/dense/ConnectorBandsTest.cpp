@@ -1,11 +1,10 @@
-// The dashed connectors of energy levels: a dashed segment cut at a rectangle keeps its dashes
-// where they were; connectors that copy one another (levels alternating, in random X order, a
-// ramp, rows stacked at two X values, exact copies) are thinned to a count the page bounds, and
-// every dash of those left out lies within a fraction of a dot of the dashes kept; connectors
-// of every shape are left as they are. Pages: the step plot of alternating rows written as the
-// exact picture at 1,200 dpi in far fewer bytes, and drawn on a bitmap as the exact picture;
-// zoomed, its levels and connectors on a bitmap end at the window's edge and show what the whole
-// drawing shows there.
+// The dashed connectors of energy levels: connectors that copy one another (levels alternating,
+// in random X order, a ramp, rows stacked at two X values, exact copies) are thinned to a count
+// the page bounds, and every dash of those left out lies within a fraction of a dot of the dashes
+// kept; connectors of every shape are left as they are. Pages: the step plot of alternating rows
+// written as the exact picture at 1,200 dpi in far fewer bytes, and drawn on a bitmap as the
+// exact picture; zoomed, its levels and connectors on a bitmap end at the window's edge and show
+// what the whole drawing shows there.
 #include <QtTest>
 
 #include <algorithm>
@@ -15,8 +14,8 @@
 #include <vector>
 
 #include "app/render/dense/ConnectorBands.hpp"
-#include "app/render/dense/DashedSegmentClip.hpp"
 #include "app/render/graph/DensePages.hpp"
+#include "app/render/graph/PageFixtures.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
 #include "support/QtTestMain.hpp"
 
@@ -90,12 +89,6 @@ constexpr double on = 3, off = 2, period = on + off;
 
 double distance(Point a, Point b) {
     return std::hypot(b.x - a.x, b.y - a.y);
-}
-
-// Whether p lies within the closed rectangle, give or take rounding.
-bool within(Point p, const Rect& r) {
-    const double e = 1e-9;
-    return p.x >= r.minX() - e && p.x <= r.maxX() + e && p.y >= r.minY() - e && p.y <= r.maxY() + e;
 }
 
 // The connectors of levels at `points` (x, y) as an energy diagram draws them: in order of x,
@@ -186,103 +179,12 @@ DensePage alternatingSteps(std::size_t n) {
     return page;
 }
 
-// Every point the series phase of a recorded page adds to a path: the calls under the clip `clip`
-// until the state before it is restored.
-std::vector<Point> seriesPoints(const RecordingContext& ctx, const Rect& clip) {
-    using RC = RecordingContext;
-    std::vector<Point> points;
-    int depth = -1;
-    for (const RC::Call& call : ctx.calls()) {
-        if (depth < 0) {
-            if (const auto* c = std::get_if<RC::Clip>(&call); c && c->rect == clip) depth = 0;
-            continue;
-        }
-        if (std::holds_alternative<RC::SaveGState>(call)) ++depth;
-        if (std::holds_alternative<RC::RestoreGState>(call) && depth-- == 0) break;
-        if (const auto* m = std::get_if<RC::Move>(&call)) points.push_back(m->to);
-        if (const auto* l = std::get_if<RC::AddLine>(&call)) points.push_back(l->to);
-        if (const auto* ls = std::get_if<RC::AddLines>(&call))
-            points.insert(points.end(), ls->points.begin(), ls->points.end());
-    }
-    return points;
-}
-
 }  // namespace
 
 class ConnectorBandsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The part kept starts a whole number of periods after the segment's start, less than a period
-    // before it enters the rectangle, and ends where it leaves it; every point of the segment in
-    // the rectangle lies on the part. Crossing both sides, starting inside, ending inside, through
-    // a corner, running backwards, solid (no period); within (unchanged), missing (none), not
-    // finite (unchanged).
-    void dashedSegmentCut_data() {
-        QTest::addColumn<Point>("a");
-        QTest::addColumn<Point>("b");
-        QTest::addColumn<double>("dashPeriod");
-        QTest::addColumn<QString>("expect");  // "part", "same" or "none"
-        QTest::newRow("across") << Point{-137.3, 12} << Point{263.1, 47} << period << "part";
-        QTest::newRow("starting inside") << Point{50, 30} << Point{480, 91} << period << "part";
-        QTest::newRow("ending inside") << Point{-1e4, -3e3} << Point{70, 20} << period << "part";
-        QTest::newRow("through a corner") << Point{-20, 95} << Point{30, 45} << period << "part";
-        QTest::newRow("backwards, steep") << Point{60, 4000} << Point{40, -3500} << period << "part";
-        QTest::newRow("solid") << Point{-137.3, 12} << Point{263.1, 47} << 0.0 << "part";
-        QTest::newRow("within") << Point{10, 10} << Point{90, 50} << period << "same";
-        QTest::newRow("missing") << Point{-50, -10} << Point{150, -5} << period << "none";
-        QTest::newRow("missing past a corner") << Point{-20, 60} << Point{10, 110} << period << "none";
-        QTest::newRow("not finite") << Point{INFINITY, 10} << Point{90, 50} << period << "same";
-    }
-    void dashedSegmentCut() {
-        QFETCH(Point, a);
-        QFETCH(Point, b);
-        QFETCH(double, dashPeriod);
-        QFETCH(QString, expect);
-        const Rect area{0, 0, 100, 80};
-        const auto part = DashedSegmentClip::cut(a, b, area, dashPeriod);
-        if (expect == "none") {
-            QVERIFY(!part);
-            return;
-        }
-        QVERIFY(part);
-        if (expect == "same") {
-            QCOMPARE((*part)[0], a);
-            QCOMPARE((*part)[1], b);
-            return;
-        }
-        const double length = distance(a, b);
-        const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
-        auto along = [&](Point p) { return (p.x - a.x) * ux + (p.y - a.y) * uy; };
-        auto off = [&](Point p) { return std::abs((p.x - a.x) * uy - (p.y - a.y) * ux); };
-        const double from = along((*part)[0]), to = along((*part)[1]);
-        const double tolerance = 1e-9 * (1 + length);
-        QVERIFY(off((*part)[0]) < tolerance && off((*part)[1]) < tolerance);
-        // Where the segment enters and leaves, found by stepping along it.
-        double enter = -1, leave = -1;
-        const int steps = 200000;
-        for (int i = 0; i <= steps; ++i) {
-            const double s = length * i / steps;
-            if (within({a.x + ux * s, a.y + uy * s}, area)) {
-                if (enter < 0) enter = s;
-                leave = s;
-            }
-        }
-        const double step = length / steps;
-        QVERIFY(enter >= 0);
-        QVERIFY2(to >= leave - 1e-9 && to <= leave + step + tolerance,
-                 qPrintable(QString("%1, %2").arg(to).arg(leave)));
-        QVERIFY(within((*part)[1], area));
-        if (dashPeriod > 0) {
-            const double periods = from / dashPeriod;
-            QVERIFY2(std::abs(periods - std::round(periods)) < 1e-6, qPrintable(QString::number(periods)));
-            QVERIFY2(from <= enter + tolerance && from > enter - step - dashPeriod,
-                     qPrintable(QString("%1, %2").arg(from).arg(enter)));
-        } else {
-            QVERIFY(std::abs(from - enter) <= step + tolerance);
-        }
-    }
-
     // Connectors thinned on a grid of 4 dots a unit (2 for a thick pen) and drawn as their bands: those of shapes
     // that repeat come to a count of subpaths that the page bounds, as many for four times the
     // rows; every dash left out lies within 0.3 of a dot of a dash drawn, and every dash drawn
@@ -424,7 +326,10 @@ private slots:
         const HitMap hit = PlotRenderer(page.graph, page.project, 0).render(recording, page.size());
         const Rect plot = hit.plotArea;
         const double lineWidth = page.graph.plots[0].lineWidth;
-        const double reach = 2 + std::max(0.9 * lineWidth + 0.5, std::max(0.5, 0.7 * lineWidth) + period) + 1e-6;
+        // The window (the plot grown by 2) grown by what each stroke reaches, as for every kind (its
+        // width and half a point): the levels 1.8 line widths wide, the connectors at least 0.5.
+        const double reach =
+            2 + std::max(1.8 * lineWidth + 0.5, std::max(0.5, 0.7 * lineWidth) + 0.5 + period) + 1e-6;
         const std::vector<Point> drawn = seriesPoints(recording, plot.insetBy(-1, -1));
         QVERIFY(!drawn.empty());
         double farthest = 0;

@@ -202,29 +202,6 @@ public:
     double printerGrid() const override { return printerColumns(1); }
 };
 
-// Every point the series phase of a recorded page adds to a path: the calls under the clip `clip`
-// until the state before it is restored.
-std::vector<Point> seriesPoints(const RecordingContext& ctx, const Rect& clip) {
-    std::vector<Point> points;
-    int depth = -1;
-    for (const RC::Call& call : ctx.calls()) {
-        if (depth < 0) {
-            if (const auto* c = std::get_if<RC::Clip>(&call); c && c->rect == clip) depth = 0;
-            continue;
-        }
-        if (std::holds_alternative<RC::SaveGState>(call)) ++depth;
-        if (std::holds_alternative<RC::RestoreGState>(call) && depth-- == 0) break;
-        if (const auto* m = std::get_if<RC::Move>(&call)) points.push_back(m->to);
-        if (const auto* l = std::get_if<RC::AddLine>(&call)) points.push_back(l->to);
-        if (const auto* ls = std::get_if<RC::AddLines>(&call)) points.insert(points.end(), ls->points.begin(), ls->points.end());
-        if (const auto* p = std::get_if<RC::AddPath>(&call))
-            for (const Path::Element& e : p->path.elements())
-                for (int i = 0; i < e.pointCount(); ++i) points.push_back(e.points[i]);
-        if (const auto* f = std::get_if<RC::Fill>(&call)) points.push_back({f->rect.minX(), f->rect.minY()}), points.push_back({f->rect.maxX(), f->rect.maxY()});
-    }
-    return points;
-}
-
 }  // namespace
 
 class SeriesDrawingTest : public QObject {
