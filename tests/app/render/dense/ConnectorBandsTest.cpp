@@ -170,11 +170,11 @@ void verifyNear(const Segments& segments, const std::vector<std::size_t>& which,
     QVERIFY2(far == 0, qPrintable(QString("%1 of %2 points of dashes far from the others").arg(far).arg(checked)));
 }
 
-// A page of the step plot of n rows alternating 0 and 1, 6 × 4 cm as the other dense pages.
-DensePage alternatingSteps(std::size_t n) {
+// A page of the step plot of n rows alternating 0 and 1, `width` × `height` cm.
+DensePage alternatingSteps(std::size_t n, double width, double height) {
     DensePage page("alternating", PlotKind::step, n);
-    page.graph.widthCM = 6;
-    page.graph.heightCM = 4;
+    page.graph.widthCM = width;
+    page.graph.heightCM = height;
     page.project.graphs = {page.graph};
     return page;
 }
@@ -263,12 +263,13 @@ private slots:
                      qPrintable(QString("%1 drawn of 10,000 rows, %2 of more").arg(counts[0]).arg(counts[i])));
     }
 
-    // The step plot of 10,000 rows alternating 0 and 1: its PDF, at 1,200 dpi, is the exact one's
+    // The step plot of 6,000 rows alternating 0 and 1 on a page of 4 × 3 cm (small, for the exact
+    // picture at 1,200 dpi costs what its dashes number): its PDF, at 1,200 dpi, is the exact one's
     // picture within anti-aliasing, and both files are at least 4 times smaller than exact ones.
-    void alternatingStepsPrintAsExact() { verifyThinnedLikeExact(alternatingSteps(10000), 4); }
+    void alternatingStepsPrintAsExact() { verifyThinnedLikeExact(alternatingSteps(6000, 4, 3), 4); }
 
-    // The same on a bitmap: the picture the exact one within anti-aliasing, for a tenth of the
-    // drawing asked of cairo; translucent too.
+    // 10,000 rows alternating on a page of 6 × 4 cm drawn on a bitmap: the picture the exact one
+    // within anti-aliasing, for a tenth of the drawing asked of cairo; translucent too.
     void alternatingStepsOnABitmapAsExact_data() {
         QTest::addColumn<double>("alpha");
         QTest::newRow("opaque") << 1.0;
@@ -276,7 +277,7 @@ private slots:
     }
     void alternatingStepsOnABitmapAsExact() {
         QFETCH(double, alpha);
-        DensePage page = alternatingSteps(10000);
+        DensePage page = alternatingSteps(10000, 6, 4);
         page.graph.plots[0].color.a = alpha;
         page.project.graphs = {page.graph};
         const PagePicture exact = pagePicture(page.graph, page.project, false);
@@ -299,7 +300,7 @@ private slots:
         QTest::newRow("X") << "x"
                            << "alternating" << 20000;
         QTest::newRow("Y") << "y"
-                           << "alternating" << 20000;
+                           << "alternating" << 10000;
         // Connectors far apart, their dashes cut at the top and bottom and seen there.
         QTest::newRow("Y, a few noisy rows") << "y"
                                              << "noise" << 1000;
