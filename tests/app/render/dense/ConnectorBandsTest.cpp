@@ -15,7 +15,7 @@
 
 #include "app/render/dense/ConnectorBands.hpp"
 #include "app/render/graph/DensePages.hpp"
-#include "app/render/graph/PageFixtures.hpp"
+#include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
 #include "support/QtTestMain.hpp"
 
@@ -331,7 +331,9 @@ private slots:
         // width and half a point): the levels 1.8 line widths wide, the connectors at least 0.5.
         const double reach =
             2 + std::max(1.8 * lineWidth + 0.5, std::max(0.5, 0.7 * lineWidth) + 0.5 + period) + 1e-6;
-        const std::vector<Point> drawn = seriesPoints(recording, plot.insetBy(-1, -1));
+        std::vector<Point> drawn;
+        forEachSeriesCall(recording, plot.insetBy(-1, -1),
+                          [&](const RecordingContext::Call& call) { appendPathPoints(call, drawn); });
         QVERIFY(!drawn.empty());
         double farthest = 0;
         for (const Point& p : drawn)

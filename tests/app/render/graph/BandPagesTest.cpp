@@ -20,6 +20,7 @@
 
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/graph/DensePages.hpp"
+#include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
@@ -125,27 +126,15 @@ struct Drawn {
 Drawn seriesDrawn(const RecordingContext& ctx, const Rect& clip) {
     Drawn out;
     std::vector<Point> path;
-    int depth = -1;
-    for (const RC::Call& call : ctx.calls()) {
-        if (depth < 0) {
-            if (const auto* c = std::get_if<RC::Clip>(&call); c && c->rect == clip) depth = 0;
-            continue;
-        }
-        if (std::holds_alternative<RC::SaveGState>(call)) ++depth;
-        if (std::holds_alternative<RC::RestoreGState>(call) && depth-- == 0) break;
-        if (const auto* m = std::get_if<RC::Move>(&call)) path.push_back(m->to);
-        if (const auto* l = std::get_if<RC::AddLine>(&call)) path.push_back(l->to);
-        if (const auto* ls = std::get_if<RC::AddLines>(&call)) path.insert(path.end(), ls->points.begin(), ls->points.end());
-        if (const auto* p = std::get_if<RC::AddPath>(&call))
-            for (const Path::Element& e : p->path.elements())
-                for (int i = 0; i < e.pointCount(); ++i) path.push_back(e.points[i]);
+    testing::forEachSeriesCall(ctx, clip, [&](const RC::Call& call) {
+        testing::appendPathPoints(call, path);
         const auto* draw = std::get_if<RC::DrawPath>(&call);
         if (draw || std::holds_alternative<RC::StrokePath>(call)) {
             if (draw && draw->mode == PathDrawingMode::fill) out.filled.insert(out.filled.end(), path.begin(), path.end());
             out.points += path.size();
             path.clear();
         }
-    }
+    });
     return out;
 }
 

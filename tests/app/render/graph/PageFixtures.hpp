@@ -94,32 +94,6 @@ inline std::vector<Point> pathPoints(const RecordingContext& ctx) {
     return points;
 }
 
-// Every point the series phase of a recorded page adds to a path, and the corners of the
-// rectangles it fills: the calls under the clip `clip` until the state before it is restored.
-inline std::vector<Point> seriesPoints(const RecordingContext& ctx, const Rect& clip) {
-    using RC = RecordingContext;
-    std::vector<Point> points;
-    int depth = -1;
-    for (const RC::Call& call : ctx.calls()) {
-        if (depth < 0) {
-            if (const auto* c = std::get_if<RC::Clip>(&call); c && c->rect == clip) depth = 0;
-            continue;
-        }
-        if (std::holds_alternative<RC::SaveGState>(call)) ++depth;
-        if (std::holds_alternative<RC::RestoreGState>(call) && depth-- == 0) break;
-        if (const auto* m = std::get_if<RC::Move>(&call)) points.push_back(m->to);
-        if (const auto* l = std::get_if<RC::AddLine>(&call)) points.push_back(l->to);
-        if (const auto* ls = std::get_if<RC::AddLines>(&call))
-            points.insert(points.end(), ls->points.begin(), ls->points.end());
-        if (const auto* p = std::get_if<RC::AddPath>(&call))
-            for (const Path::Element& e : p->path.elements())
-                for (int i = 0; i < e.pointCount(); ++i) points.push_back(e.points[i]);
-        if (const auto* f = std::get_if<RC::Fill>(&call))
-            points.push_back({f->rect.minX(), f->rect.minY()}), points.push_back({f->rect.maxX(), f->rect.maxY()});
-    }
-    return points;
-}
-
 // The bounding box of a path (of its end and control points).
 inline Rect bounds(const Path& path) {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;

@@ -98,6 +98,33 @@ inline bool hasSegment(const std::vector<Segment>& segments, Point a, Point b, d
     return false;
 }
 
+// The calls of a page's series phase, as recorded (no transforms applied): those after the clip
+// to `clip` until the graphics state saved before it is restored, each passed to `visit`.
+template <typename Visit>
+void forEachSeriesCall(const RecordingContext& rec, const Rect& clip, Visit visit) {
+    int depth = -1;
+    for (const RecordingContext::Call& call : rec.calls()) {
+        if (depth < 0) {
+            if (const auto* c = std::get_if<RecordingContext::Clip>(&call); c && c->rect == clip) depth = 0;
+            continue;
+        }
+        if (std::holds_alternative<RecordingContext::SaveGState>(call)) ++depth;
+        if (std::holds_alternative<RecordingContext::RestoreGState>(call) && depth-- == 0) return;
+        visit(call);
+    }
+}
+
+// The points a path-building call adds to the current path, appended to `out`.
+inline void appendPathPoints(const RecordingContext::Call& call, std::vector<Point>& out) {
+    if (const auto* m = std::get_if<RecordingContext::Move>(&call)) out.push_back(m->to);
+    if (const auto* l = std::get_if<RecordingContext::AddLine>(&call)) out.push_back(l->to);
+    if (const auto* ls = std::get_if<RecordingContext::AddLines>(&call))
+        out.insert(out.end(), ls->points.begin(), ls->points.end());
+    if (const auto* p = std::get_if<RecordingContext::AddPath>(&call))
+        for (const Path::Element& e : p->path.elements())
+            for (int i = 0; i < e.pointCount(); ++i) out.push_back(e.points[i]);
+}
+
 inline PageRead readPage(const RecordingContext& rec) {
     struct State {
         AffineTransform ctm;

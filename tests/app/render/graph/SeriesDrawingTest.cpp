@@ -26,6 +26,7 @@
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/DensePages.hpp"
 #include "app/render/graph/PageFixtures.hpp"
+#include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
 #include "app/render/graph/ValueLabels.hpp"
 #include "app/render/output/PDFContent.hpp"
@@ -201,6 +202,18 @@ public:
     PrinterRecording() { setDrawsForScreen(false); }
     double printerGrid() const override { return printerColumns(1); }
 };
+
+// Every point the series phase of a recorded page adds to a path: the calls under the clip `clip`
+// until the state before it is restored.
+std::vector<Point> seriesPoints(const RecordingContext& ctx, const Rect& clip) {
+    std::vector<Point> points;
+    testing::forEachSeriesCall(ctx, clip, [&](const RC::Call& call) {
+        testing::appendPathPoints(call, points);
+        if (const auto* f = std::get_if<RC::Fill>(&call))
+            points.push_back({f->rect.minX(), f->rect.minY()}), points.push_back({f->rect.maxX(), f->rect.maxY()});
+    });
+    return points;
+}
 
 }  // namespace
 
