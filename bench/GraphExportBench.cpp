@@ -20,6 +20,9 @@
 // and above, 6% below), with the SVG's seconds and bytes beside the same line opaque.
 // A dash-dot line in random X order, 10^4 and 10^6 rows, zoomed to a twentieth of X beside its
 // whole view, to PDF (targets: within 2 s and 10 s, qpdf --check passes) and to PNG at 300 dpi.
+// A step plot of 10^6 rows alternating 0 and 1, whole and zoomed to a twentieth of X or of Y,
+// beside the line of the same rows: PNG at 150 and 300 dpi (target: 3× the line's time and 1 s
+// more), PDF and SVG (target: an SVG within 3 MB).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -840,6 +843,92 @@ static void bandCases(benchmark::internal::Benchmark* b) {
             for (int output : {150, 300, 0}) b->Args({output, order, zoomed});
 }
 BENCHMARK(BM_ExportBandVsArea1M)->Apply(bandCases)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- A step plot of a sampled digital line ----
+
+namespace {
+
+// 10^6 rows alternating 0 and 1 (X = row) on the 12 × 9 cm page as `kind`; with `zoom` 1 the X
+// axis is fixed to a twentieth of the rows (500,000 … 550,000), with 2 the Y axis to a twentieth
+// of the levels' span about the middle (0.475 … 0.525), where only connectors pass.
+Document alternating(PlotKind kind, int zoom) {
+    Document d = document(1000);
+    const std::size_t n = 1'000'000;
+    std::vector<std::optional<double>> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) xs[i] = static_cast<double>(i), ys[i] = static_cast<double>(i % 2);
+    d.project.worksheets[0].columns[0].values = Cells(std::move(xs));
+    d.project.worksheets[0].columns[1].values = Cells(std::move(ys));
+    d.graph.plots[0].kind = kind;
+    if (zoom != 0) {
+        AxisSpec& axis = zoom == 1 ? d.graph.xAxis : d.graph.yAxis;
+        axis.autoScale = false;
+        axis.min = zoom == 1 ? 500'000 : 0.475;
+        axis.max = zoom == 1 ? 550'000 : 0.525;
+    }
+    d.project.graphs[0] = d.graph;
+    return d;
+}
+
+// Seconds and bytes of one export as `format` (3 is PNG at 150 dpi). LUMETRAX_STEP_KEEP names a
+// folder that keeps each file written, to be looked at.
+Exported alternatingExport(const Document& d, int format, const std::string& name) {
+    Exported e;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::uint8_t> data;
+    if (format == pdf || format == svg) {
+        data = format == svg ? GraphExporter::svgData(ExportPage::graph(d.graph), d.project)
+                             : GraphExporter::pdfData(ExportPage::graph(d.graph), d.project);
+    } else if (auto bytes = GraphExporter::imageData(ExportPage::graph(d.graph), d.project,
+                                                     GraphExporter::ImageType::png, format == png300 ? 300 : 150)) {
+        data = std::move(*bytes);
+    }
+    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    e.bytes = data.size();
+    if (const char* keep = std::getenv("LUMETRAX_STEP_KEEP")) {
+        const char* endings[] = {"-300.png", ".pdf", ".svg", "-150.png"};
+        std::ofstream out(std::filesystem::path(keep) / (name + endings[format]), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    return e;
+}
+
+}  // namespace
+
+// Arguments: the format (0 PNG at 300 dpi, 1 PDF, 2 SVG, 3 PNG at 150 dpi) and the zoom (0 whole,
+// 1 X, 2 Y). The step plot of the alternating rows beside the line of the same rows, in
+// interleaved rounds. Counters: medians of seconds and bytes of both, the ratio of the times
+// (target on PNG: within 3 times the line and 1 s more) and the step's bytes (target on SVG:
+// within 3 MB).
+static void BM_ExportAlternatingStep1M(benchmark::State& state) {
+    const int format = static_cast<int>(state.range(0));
+    const int zoom = static_cast<int>(state.range(1));
+    const Document step = alternating(PlotKind::step, zoom), line = alternating(PlotKind::line, zoom);
+    std::vector<double> stepSeconds, lineSeconds;
+    std::size_t stepBytes = 0, lineBytes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const bool stepFirst = round++ % 2 == 0;
+        for (bool isStep : {stepFirst, !stepFirst}) {
+            const Exported e = alternatingExport(
+                isStep ? step : line, format, std::string(isStep ? "step" : "line") + "-zoom" + std::to_string(zoom));
+            (isStep ? stepSeconds : lineSeconds).push_back(e.seconds);
+            (isStep ? stepBytes : lineBytes) = e.bytes;
+        }
+    }
+    state.counters["step_s"] = median(stepSeconds);
+    state.counters["line_s"] = median(lineSeconds);
+    state.counters["to_line"] = median(stepSeconds) / median(lineSeconds);
+    state.counters["to_3_line_1s"] = median(stepSeconds) / (3 * median(lineSeconds) + 1);
+    state.counters["step_bytes"] = static_cast<double>(stepBytes);
+    state.counters["line_bytes"] = static_cast<double>(lineBytes);
+    const char* names[] = {"PNG 300 dpi", "PDF", "SVG", "PNG 150 dpi"};
+    const char* zooms[] = {"whole", "X zoomed", "Y zoomed"};
+    state.SetLabel(std::string(names[format]) + ", " + zooms[zoom]);
+}
+BENCHMARK(BM_ExportAlternatingStep1M)
+    ->ArgsProduct({{3, png300, pdf, svg}, {0, 1, 2}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Google Benchmark's own main, unless this process was started as an export child.
 int main(int argc, char** argv) {

@@ -18,6 +18,10 @@
 // - pages zoomed to a twentieth of X or Y beside their whole views, on the canvas and in PNG at
 //   300 dpi: lines, areas, scatters and sticks of 10^6 rows X rising and 200,000 in random X order
 //   (target: the zoomed view within 1.2 × the whole one's time + 0.5 s).
+// - step plots of 10^6 rows alternating 0 and 1 (a sampled digital line), whole and zoomed to a
+//   twentieth of X or of Y, as the canvas, a PNG at 150 dpi and one at 300 dpi draw them, and at
+//   300 dpi the same rows in random X order, translucent, going back and forth, and on a reversed
+//   logarithmic axis, each beside the line of the same rows (target: 3× the line and 1 s more).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -510,3 +514,81 @@ static void bandArguments(benchmark::internal::Benchmark* b) {
         for (int zoomed : {0, 1}) b->Args({order, zoomed, 200});
 }
 BENCHMARK(BM_BandVsAreaPage)->Apply(bandArguments)->ArgNames({"rows", "zoomed", "px_per_pt_x100"})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- A step plot of a sampled digital line ----
+
+namespace {
+
+// The shapes of 10^6 rows that step plots of sampled lines take: 0 and 1 in turn (X = row), the
+// same at X in random order, the same in a translucent colour, rows going back and forth
+// (X = row mod 2, Y = row), and 1 and 10 in turn on a reversed logarithmic Y axis.
+enum class Sampled { alternating = 0, randomX = 1, translucent = 2, backAndForth = 3, logReversed = 4 };
+
+// The rows of `shape` on the dense page's 12 × 9 cm, as `kind`; with `zoom` 1 the X axis is fixed
+// to a twentieth of the data's X span about its middle, with 2 the Y axis so (for 0 and 1 in
+// turn, 0.475 … 0.525, where only connectors pass).
+DenseGraph alternatingPage(PlotKind kind, int zoom, Sampled shape = Sampled::alternating) {
+    DenseGraph page(kind, DenseData::steady);
+    const std::size_t rows = 1'000'000;
+    std::vector<std::optional<double>> xs(rows), ys(rows);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> anywhere(0, static_cast<double>(rows));
+    for (std::size_t i = 0; i < rows; ++i) {
+        const auto row = static_cast<double>(i);
+        xs[i] = shape == Sampled::randomX ? anywhere(random) : shape == Sampled::backAndForth ? i % 2 : row;
+        ys[i] = shape == Sampled::backAndForth ? row : shape == Sampled::logReversed ? (i % 2 ? 10 : 1) : i % 2;
+    }
+    Worksheet& sheet = page.project.worksheets[0];
+    sheet.columns[0].values = Cells(std::move(xs));
+    sheet.columns[1].values = Cells(std::move(ys));
+    if (shape == Sampled::translucent) page.graph.plots[0].color.a = 0.4;
+    const bool log = shape == Sampled::logReversed;
+    if (log) page.graph.yAxis.logScale = true, page.graph.yAxis.reversed = true;
+    if (zoom != 0) {
+        AxisSpec& axis = zoom == 1 ? page.graph.xAxis : page.graph.yAxis;
+        // The data run from 0 to `span` along the axis (on the logarithmic one, their logarithms).
+        const bool rising = (zoom == 1) != (shape == Sampled::backAndForth);
+        const double span = rising ? static_cast<double>(rows) : 1;
+        const double middle = span / 2, twentieth = span / 40;
+        axis.autoScale = false;
+        axis.min = log && zoom == 2 ? std::pow(10.0, middle - twentieth) : middle - twentieth;
+        axis.max = log && zoom == 2 ? std::pow(10.0, middle + twentieth) : middle + twentieth;
+    }
+    page.project.graphs = {page.graph};
+    return page;
+}
+
+}  // namespace
+
+// Arguments: pixels per point times 100 (200 as the canvas draws, 208 as a PNG at 150 dpi, 417 at
+// 300 dpi), the zoom (0 whole, 1 X, 2 Y) and the shape of the rows (Sampled). The step plot of
+// the rows and the line of the same rows, drawn in turn each round. Counters: the medians and the
+// ratio to the line (target: within 3 times the line and 1 s more).
+static void BM_AlternatingStepPage(benchmark::State& state) {
+    const double perPoint = static_cast<double>(state.range(0)) / 100;
+    const bool canvas = state.range(0) == 200;
+    const int zoom = static_cast<int>(state.range(1));
+    const auto shape = static_cast<Sampled>(state.range(2));
+    const DenseGraph step = alternatingPage(PlotKind::step, zoom, shape),
+                     line = alternatingPage(PlotKind::line, zoom, shape);
+    std::vector<double> own, lines;
+    for (auto _ : state) {
+        own.push_back(drawnSeconds(step.graph, step.project, perPoint, canvas));
+        lines.push_back(drawnSeconds(line.graph, line.project, perPoint, canvas));
+    }
+    state.counters["step_ms"] = median(own) * 1e3;
+    state.counters["line_ms"] = median(lines) * 1e3;
+    state.counters["to_line"] = median(own) / median(lines);
+    state.counters["to_3_line_1s"] = median(own) / (3 * median(lines) + 1);
+}
+static void alternatingArguments(benchmark::internal::Benchmark* b) {
+    for (int zoom : {0, 1, 2})
+        for (int perPoint : {200, 208, 417}) b->Args({perPoint, zoom, static_cast<int>(Sampled::alternating)});
+    for (Sampled shape : {Sampled::randomX, Sampled::translucent, Sampled::backAndForth, Sampled::logReversed})
+        for (int zoom : {0, 1, 2}) b->Args({417, zoom, static_cast<int>(shape)});
+}
+BENCHMARK(BM_AlternatingStepPage)
+    ->Apply(alternatingArguments)
+    ->ArgNames({"px_per_pt_x100", "zoom", "shape"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);

@@ -116,6 +116,20 @@ bool segment(Point a, Point b, const Rect& area, Point& from, Point& to) {
     return true;
 }
 
+bool dashedSegment(Point a, Point b, const Rect& area, double period, Point& from, Point& to) {
+    Point start, end;
+    if (!segment(a, b, area, start, end)) return false;
+    if (std::isfinite(period) && period > 0 && start != a && finite(a) && finite(b)) {
+        // Measured from a, so that the start lies a whole number of periods from it however far
+        // out a lies; what fmod takes off is exact.
+        const double length = distance(a, b), into = distance(a, start);
+        const double phase = std::fmod(into, period);
+        if (phase > 1e-9 * period && length > 0) start = along(a, b, (into - phase) / length);
+    }
+    from = start, to = end;
+    return true;
+}
+
 std::span<const Point> Pieces::operator[](std::size_t k) const {
     const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : points.size();
     return std::span<const Point>(points).subspan(starts[k], end - starts[k]);

@@ -29,6 +29,12 @@ bool meets(Point p, double reach, const Rect& area);
 // point of its edge; a segment with an end that is not finite is kept as it is.
 bool segment(Point a, Point b, const Rect& area, Point& from, Point& to);
 
+// The same part of a dashed segment, stroked as a subpath of its own (whose dashes start afresh
+// where it starts), with `from` moved back along it to the last point a whole number of `period`s
+// (the length after which its dash pattern repeats) after a: its dashes then lie where they did,
+// and it starts less than a period outside `area`. As `segment` where the period is not positive.
+bool dashedSegment(Point a, Point b, const Rect& area, double period, Point& from, Point& to);
+
 // Polylines one after another: the points of all of them and where each one starts.
 struct Pieces {
     std::vector<Point> points;

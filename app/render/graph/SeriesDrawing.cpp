@@ -29,6 +29,7 @@
 #include "app/render/dense/BubbleBuffer.hpp"
 #include "app/render/dense/BubbleCover.hpp"
 #include "app/render/dense/ColumnFill.hpp"
+#include "app/render/dense/ConnectorBands.hpp"
 #include "app/render/dense/ConnectorCover.hpp"
 #include "app/render/dense/CoveredMarks.hpp"
 #include "app/render/dense/DenseFill.hpp"
@@ -820,18 +821,18 @@ void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page,
 
 namespace {
 
-// Energy levels, bars [x − half, x + half] at heights y given in order of x by `at`, thinned on a
-// bitmap of `cellsPerUnit` rows per unit: the bars whose heights share a pixel row and that
-// overlap one another along x, one after the next, come as one bar across all of them at their
-// lowest and one at their highest height. Those cover what the bars did but for less than a
+// Energy levels, horizontal bars (left end, right end) in order of x, thinned on a bitmap of
+// `cellsPerUnit` rows per unit: the bars whose heights share a pixel row and that overlap one
+// another along x, one after the next, come as one bar across all of them at their lowest and one
+// at their highest height. Those cover what the bars did but for less than a
 // pixel up or down where the row's bars differ in height, which anti-aliasing blurs anyway; all
 // lie in one path, so what overlaps is painted once, translucent or not. Returns false, leaving
 // `out` as it was, where that leaves more than half the bars: then they are drawn as they are.
 // Bars beyond the window (what can be seen) are kept as they are.
-template <class At>
-bool thinLevels(std::size_t count, At at, double half, double cellsPerUnit, const Rect& window,
+bool thinLevels(std::span<const std::array<Point, 2>> levels, double cellsPerUnit, const Rect& window,
                 std::vector<std::array<Point, 2>>& out) {
-    if (count < 16 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || !(half >= 0)) return false;
+    const std::size_t count = levels.size();
+    if (count < 16 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
     const double top = window.minY();
     const double rows = std::ceil(std::abs(window.height) * cellsPerUnit) + 1;
     if (!(rows >= 1 && rows < 1e7)) return false;
@@ -846,23 +847,23 @@ bool thinLevels(std::size_t count, At at, double half, double cellsPerUnit, cons
         kept.push_back({Point{run.lo, run.low}, Point{run.hi, run.low}});
         if (run.high != run.low) kept.push_back({Point{run.lo, run.high}, Point{run.hi, run.high}});
     };
-    for (std::size_t k = 0; k < count; ++k) {
-        const Point p = at(k);
-        const double row = std::floor((p.y - top) * cellsPerUnit);
+    for (const std::array<Point, 2>& level : levels) {
+        const double left = level[0].x, right = level[1].x, y = level[0].y;
+        const double row = std::floor((y - top) * cellsPerUnit);
         if (!(row >= 0 && row < rows)) {
-            kept.push_back({Point{p.x - half, p.y}, Point{p.x + half, p.y}});
+            kept.push_back(level);
             continue;
         }
         Run& run = runs[static_cast<std::size_t>(row)];
-        if (run.bars > 0 && p.x - half <= run.hi) {
-            run.hi = std::max(run.hi, p.x + half);
-            run.low = std::min(run.low, p.y);
-            run.high = std::max(run.high, p.y);
+        if (run.bars > 0 && left <= run.hi) {
+            run.hi = std::max(run.hi, right);
+            run.low = std::min(run.low, y);
+            run.high = std::max(run.high, y);
             ++run.bars;
             continue;
         }
         close(run);
-        run = {p.x - half, p.x + half, p.y, p.y, 1};
+        run = {left, right, y, y, 1};
     }
     for (const Run& run : runs) close(run);
     if (kept.size() * 2 > count) return false;
@@ -990,45 +991,34 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         if (delta > 0.5 && delta < w) w = delta;
     }
     const double half = 0.3 * w;
-    auto connector = [&](std::size_t k) {
-        const Point a = at(k), b = at(k + 1);
-        return std::array<Point, 2>{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
-    };
     const double connectorWidth = std::max(0.5, 0.7 * spec.lineWidth);
-    // On vector output, the levels and connectors that stay outside the window are left out first
-    // (each connector is a path of its own, whose dashes start where it does).
-    const bool cut = cutsToWindow(ctx);
-    std::vector<std::size_t> levelsShown, connectorsShown;
-    if (cut) {
-        const double reach = 0.9 * (std::isfinite(spec.lineWidth) ? std::abs(spec.lineWidth) : 0) + 0.5;
-        const Rect area = window.insetBy(-reach, -reach);
-        for (std::size_t k = 0; k < ordered.size(); ++k) {
-            const Point p = at(k);
-            if (WindowClip::meets({p.x - half, p.y}, {p.x + half, p.y}, area)) levelsShown.push_back(k);
-        }
-        const Rect connectorArea = window.insetBy(-connectorWidth, -connectorWidth);
-        for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
-            const std::array<Point, 2> line = connector(k);
-            if (WindowClip::meets(line[0], line[1], connectorArea)) connectorsShown.push_back(k);
-        }
-    }
-    const std::size_t levelCount = cut ? levelsShown.size() : ordered.size();
-    auto level = [&](std::size_t i) { return at(cut ? levelsShown[i] : i); };
-    // On a bitmap, connectors that others paint over are left out (they have no joins).
+    const std::vector<double> dash{3, 2};
     const double resolution = thinningGrid(ctx);
-    auto draw = [&](const StrokeCover::Pen& pen, std::size_t count, auto ends) {
+    // Vector output thins on the printer's grid, a bitmap on its pixels.
+    const double grid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
+    // Where the output cuts series at the window, the levels and connectors are cut as the other
+    // kinds' strokes are: those that stay outside are left out, the others end where they leave
+    // it (a connector starting a whole number of dash periods before it enters, so that its
+    // dashes fall where they did). A zoomed view then costs what it shows on every output, and no
+    // file holds what it hides.
+    const std::optional<Cut> levelCut = cutFor(ctx, window, 1.8 * spec.lineWidth, {});
+    const std::optional<Cut> connectorCut = cutFor(ctx, window, connectorWidth, dash);
+    auto levels = reservedForFilling<std::array<Point, 2>>(ordered.size());
+    for (std::size_t k = 0; k < ordered.size(); ++k) {
+        const Point p = at(k);
+        Point a{p.x - half, p.y}, b{p.x + half, p.y};
+        if (!levelCut || WindowClip::segment(a, b, levelCut->area, a, b)) levels.push_back({a, b});
+    }
+    // On a bitmap, connectors that others paint over are left out (they have no joins).
+    auto draw = [&](const StrokeCover::Pen& pen, std::span<const std::array<Point, 2>> lines) {
         if (std::isfinite(resolution)) {
             StrokeCover::Polylines all;
-            all.points.reserve(2 * count);
-            all.starts.reserve(count);
-            for (std::size_t k = 0; k < count; ++k) {
-                const std::array<Point, 2> line = ends(k);
-                all.add(line);
-            }
+            all.points.reserve(2 * lines.size());
+            all.starts.reserve(lines.size());
+            for (const std::array<Point, 2>& line : lines) all.add(line);
             if (RetracedSegments::addReduced(ctx, all, pen, color, resolution, window)) return;
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::array<Point, 2> line = ends(k);
+        for (const std::array<Point, 2>& line : lines) {
             ctx.move(line[0]);
             ctx.addLine(line[1]);
         }
@@ -1041,9 +1031,7 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     // Where the colour is opaque, a connector lying on pixels the levels paint whole is left out:
     // it would paint them over with the same colour.
     std::optional<WholePixels> whole;
-    // Vector output merges levels on the printer's grid.
-    const double levelGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
-    if (thinLevels(levelCount, level, half, levelGrid, window, bars)) {
+    if (thinLevels(levels, grid, window, bars)) {
         if (color.a >= 1 && WholePixels::fits(window, resolution)) whole.emplace(window, resolution);
         for (const std::array<Point, 2>& bar : bars) {
             ctx.move(bar[0]);
@@ -1053,65 +1041,92 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         if (whole) whole->finish();
     } else {
         // On a bitmap, a level repeating one drawn already (rows retraced) is left out.
-        StrokeCover::Polylines levels, fewer;
+        StrokeCover::Polylines all, fewer;
         if (std::isfinite(resolution)) {
-            levels.points.reserve(2 * ordered.size());
-            levels.starts.reserve(ordered.size());
-            for (std::size_t k = 0; k < ordered.size(); ++k) {
-                const Point p = at(k);
-                levels.add(std::array<Point, 2>{Point{p.x - half, p.y}, Point{p.x + half, p.y}});
-            }
+            all.points.reserve(2 * levels.size());
+            all.starts.reserve(levels.size());
+            for (const std::array<Point, 2>& level : levels) all.add(level);
         }
-        if (RetracedSegments::reduce(levels, resolution, false, fewer)) {
+        if (RetracedSegments::reduce(all, resolution, false, fewer)) {
             for (std::size_t k = 0; k < fewer.size(); ++k) {
                 const std::span<const Point> line = fewer[k];
                 ctx.move(line.front());
                 for (std::size_t i = 1; i < line.size(); ++i) ctx.addLine(line[i]);
             }
         } else {
-            for (std::size_t k = 0; k < levelCount; ++k) {
-                const Point p = level(k);
-                ctx.move({p.x - half, p.y});
-                ctx.addLine({p.x + half, p.y});
+            for (const std::array<Point, 2>& level : levels) {
+                ctx.move(level[0]);
+                ctx.addLine(level[1]);
             }
         }
     }
     ctx.strokePath();
+    // Made once the levels' room is given back: on a dense page each list takes tens of megabytes.
+    std::vector<std::array<Point, 2>>().swap(levels);
     if (ordered.size() >= 2) {
         const double width = connectorWidth;
         ctx.setLineWidth(width);
-        ctx.setLineDash(0, {3, 2});
-        std::vector<std::size_t> shown;
-        if (whole) {
-            // A connector repeating one met already (rows retraced) is passed over before it is
-            // looked up pixel by pixel: the first is drawn, or lies on whole pixels.
-            RetracedSegments::Seen seen(resolution, true);
-            for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
-                const std::array<Point, 2> line = connector(k);
-                if (!seen.repeats(line[0], line[1]) && !whole->covers(line[0], line[1], width / 2)) shown.push_back(k);
+        ctx.setLineDash(0, dash);
+        const StrokeCover::Pen pen{width, LineCap::butt, LineJoin::round, dash};
+        // The connectors that can show. Where the levels paint pixels whole, a connector repeating
+        // one met already (rows retraced) is passed over before it is looked up pixel by pixel:
+        // the first is drawn, or lies on whole pixels; only the others are listed.
+        std::vector<std::array<Point, 2>> connectors;
+        if (!whole) connectors = reservedForFilling<std::array<Point, 2>>(ordered.size());
+        std::optional<RetracedSegments::Seen> seen;
+        if (whole) seen.emplace(resolution, true);
+        for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
+            const Point a = at(k), b = at(k + 1);
+            const std::array<Point, 2> line{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
+            if (connectorCut && !WindowClip::meets(line[0], line[1], connectorCut->area)) continue;
+            if (whole && (seen->repeats(line[0], line[1]) || whole->covers(line[0], line[1], width / 2))) continue;
+            connectors.push_back(line);
+        }
+        seen.reset();
+        // Connectors that copy one another within a fraction of the output's dot are drawn as the
+        // bands they paint (ConnectorBands); what is drawn is then cut.
+        if (connectorCut) {
+            const ConnectorBands::Pen bandPen{width, dash[0], dash[1]};
+            ConnectorBands::Thinned thinned;
+            std::vector<std::array<Point, 2>> strips;
+            auto cutTo = [&](const std::array<Point, 2>& line, std::array<Point, 2>& part) {
+                return WindowClip::dashedSegment(line[0], line[1], connectorCut->area, connectorCut->period, part[0],
+                                                 part[1]);
+            };
+            // Kept in place: the k-th kept is written at or before k.
+            std::size_t shown = 0;
+            auto keep = [&](std::size_t k) {
+                if (cutTo(connectors[k], connectors[shown])) ++shown;
+            };
+            if (ConnectorBands::thin(connectors, bandPen, grid, thinned)) {
+                for (const auto& [first, last] : thinned.bands)
+                    ConnectorBands::bandStrips(connectors[first], connectors[last], bandPen, grid, connectorCut->area,
+                                               strips);
+                for (std::size_t k : thinned.kept) keep(k);
+            } else {
+                for (std::size_t k = 0; k < connectors.size(); ++k) keep(k);
             }
+            connectors.resize(shown);
+            // In order of height across the page: a writer that cuts a long path into pieces (SVG)
+            // then cuts between strips side by side along few lines, where pieces anti-aliased
+            // apart would leave faint seams.
+            std::sort(strips.begin(), strips.end(), [](const auto& a, const auto& b) {
+                const double ya = a[0].y + a[1].y, yb = b[0].y + b[1].y;
+                return ya < yb || (ya == yb && a[0].x + a[1].x < b[0].x + b[1].x);
+            });
+            for (const std::array<Point, 2>& strip : strips)
+                if (std::array<Point, 2> part; cutTo(strip, part)) connectors.push_back(part);
         }
         // On vector output, dense connectors come as those that print something the rest do not,
         // and the region their dashes together cover solidly as short solid pieces of the same
         // stroke (see ConnectorCover for why that prints the same).
         ConnectorCover::Reduced fewer;
-        if (!std::isfinite(resolution) && std::isfinite(levelGrid)) {
-            auto all = reservedForFilling<std::array<Point, 2>>(connectorsShown.size());
-            for (std::size_t k : connectorsShown) all.push_back(connector(k));
-            if (ConnectorCover::reduce(all, width, {3, 2}, levelGrid, window, fewer)) {
-                for (const auto& pieces : {&fewer.kept, &fewer.solid})
-                    for (const std::array<Point, 2>& piece : *pieces) ctx.move(piece[0]), ctx.addLine(piece[1]);
-                ctx.strokePath();
-                ctx.restoreGState();
-                return;
-            }
-        }
-        if (whole || cut) {
-            const std::vector<std::size_t>& drawn = whole ? shown : connectorsShown;
-            draw({width, LineCap::butt, LineJoin::round, {3, 2}}, drawn.size(),
-                 [&](std::size_t k) { return connector(drawn[k]); });
+        if (!std::isfinite(resolution) && connectorCut &&
+            ConnectorCover::reduce(connectors, width, {dash[0], dash[1]}, grid, window, fewer)) {
+            for (const auto& pieces : {&fewer.kept, &fewer.solid})
+                for (const std::array<Point, 2>& piece : *pieces) ctx.move(piece[0]), ctx.addLine(piece[1]);
         } else {
-            draw({width, LineCap::butt, LineJoin::round, {3, 2}}, ordered.size() - 1, connector);
+            draw(pen, connectors);
         }
         ctx.strokePath();
     }

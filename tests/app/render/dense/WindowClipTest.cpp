@@ -3,7 +3,8 @@
 // piece starts with a lead-in outside that puts every dash where it was. Walks that leave and come
 // back, spikes far out, paths round the window's corners, a line that starts and ends outside, one
 // wholly inside (left as it is) and one wholly outside (nothing left). A segment keeps its part
-// within the window, ends within it exactly. A polygon cut to the window winds round every point inside it as often
+// within the window, ends within it exactly; dashed, it starts a whole number of dash periods after
+// its own start, under a period before it comes in. A polygon cut to the window winds round every point inside it as often
 // as before (a curve's area running off the window, a self-crossing star, a loop round the whole
 // window), and holds no point outside it.
 #include <QtTest>
@@ -242,6 +243,81 @@ private slots:
         // Ends within the area are kept exactly.
         if (from == a) QCOMPARE(f, a);
         if (to == b) QCOMPARE(t, b);
+    }
+
+    // A dashed segment's part starts a whole number of periods after the segment's start, less
+    // than a period before it enters the rectangle, and ends where it leaves it (both found by
+    // stepping along the segment). Crossing both sides, starting inside, ending inside, through a
+    // corner, running backwards, solid (no period: where it enters); within (unchanged), missing
+    // or touching a corner (none, both ends left as they were), not finite (unchanged).
+    void dashedSegmentKeepsItsDashes_data() {
+        QTest::addColumn<Point>("a");
+        QTest::addColumn<Point>("b");
+        QTest::addColumn<double>("period");
+        QTest::addColumn<QString>("expect");  // "part", "same" or "none"
+        QTest::newRow("across") << Point{-137.3, 12} << Point{263.1, 47} << 5.0 << "part";
+        QTest::newRow("starting inside") << Point{50, 30} << Point{480, 91} << 5.0 << "part";
+        QTest::newRow("ending inside") << Point{-1e4, -3e3} << Point{70, 20} << 5.0 << "part";
+        QTest::newRow("through a corner") << Point{-20, 95} << Point{30, 45} << 5.0 << "part";
+        QTest::newRow("backwards, steep") << Point{60, 4000} << Point{40, -3500} << 5.0 << "part";
+        QTest::newRow("long period") << Point{-137.3, 12} << Point{263.1, 47} << 70.0 << "part";
+        QTest::newRow("solid") << Point{-137.3, 12} << Point{263.1, 47} << 0.0 << "part";
+        QTest::newRow("within") << Point{10, 10} << Point{90, 50} << 5.0 << "same";
+        QTest::newRow("missing") << Point{-50, -10} << Point{150, -5} << 5.0 << "none";
+        QTest::newRow("missing past a corner") << Point{-20, 60} << Point{10, 110} << 5.0 << "none";
+        QTest::newRow("touching a corner") << Point{-20, 20} << Point{20, -20} << 5.0 << "none";
+        QTest::newRow("not finite") << Point{INFINITY, 10} << Point{90, 50} << 5.0 << "same";
+    }
+    void dashedSegmentKeepsItsDashes() {
+        QFETCH(Point, a);
+        QFETCH(Point, b);
+        QFETCH(double, period);
+        QFETCH(QString, expect);
+        const Rect box{0, 0, 100, 80};
+        Point from{-1, -1}, to{-1, -1};
+        const bool kept = WindowClip::dashedSegment(a, b, box, period, from, to);
+        QCOMPARE(kept, expect != "none");
+        if (expect == "none") {
+            QCOMPARE(from, (Point{-1, -1}));
+            QCOMPARE(to, (Point{-1, -1}));
+            return;
+        }
+        if (expect == "same") {
+            QCOMPARE(from, a);
+            QCOMPARE(to, b);
+            return;
+        }
+        const double length = distance(a, b);
+        const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
+        auto along = [&](Point p) { return (p.x - a.x) * ux + (p.y - a.y) * uy; };
+        auto off = [&](Point p) { return std::abs((p.x - a.x) * uy - (p.y - a.y) * ux); };
+        const double start = along(from), end = along(to);
+        const double tolerance = 1e-9 * (1 + length);
+        QVERIFY(off(from) < tolerance && off(to) < tolerance);
+        double enter = -1, leave = -1;
+        const int steps = 200000;
+        for (int i = 0; i <= steps; ++i) {
+            const double s = length * i / steps;
+            const Point p{a.x + ux * s, a.y + uy * s};
+            if (p.x >= box.minX() && p.x <= box.maxX() && p.y >= box.minY() && p.y <= box.maxY()) {
+                if (enter < 0) enter = s;
+                leave = s;
+            }
+        }
+        const double step = length / steps;
+        QVERIFY(enter >= 0);
+        QVERIFY2(end >= leave - tolerance && end <= leave + step + tolerance,
+                 qPrintable(QString("ends at %1, leaves at %2").arg(end).arg(leave)));
+        QVERIFY(to.x >= box.minX() - tolerance && to.x <= box.maxX() + tolerance && to.y >= box.minY() - tolerance &&
+                to.y <= box.maxY() + tolerance);
+        if (period > 0) {
+            const double periods = start / period;
+            QVERIFY2(std::abs(periods - std::round(periods)) < 1e-6, qPrintable(QString::number(periods)));
+            QVERIFY2(start <= enter + tolerance && start > enter - step - period,
+                     qPrintable(QString("starts at %1, enters at %2").arg(start).arg(enter)));
+        } else {
+            QVERIFY(std::abs(start - enter) <= step + tolerance);
+        }
     }
 
     // A line dashed with a period of 30 from (20, 50) to (180, 170), then down out of the area,

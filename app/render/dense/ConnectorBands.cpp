@@ -1,0 +1,399 @@
+// Connectors of one shape gathered into bands (the shapes followed in a small hash table), and
+// the strips that paint a band between its first and last copies.
+#include "app/render/dense/ConnectorBands.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+
+namespace lumetrax::ConnectorBands {
+
+namespace {
+
+// Below this many connectors they are drawn as they are: cairo strokes them soon enough.
+constexpr std::size_t fewest = 2048;
+// Unless at least this share of them is left out, they are drawn as they are.
+constexpr double leastShare = 0.125;
+// Shapes followed at once: past this many, every band is ended and the count starts afresh, so
+// the table stays within a few megabytes however many shapes the connectors take.
+constexpr std::size_t mostShapes = std::size_t{1} << 16;
+// Shares of the output's dot: the depth of the corners two copies one after the other leave out
+// of the strip their dashes sweep, how far a copy may lie off its band's line, the cells of
+// shapes along X and along Y, and how far a copy's shape may differ from its band's first across
+// the band. Connectors are drawn in order of X, and their lengths along X vary with the spacing
+// of X, which jitters in measured data (or data in random order) far more than levels that repeat
+// do: cells as fine along X would split one band into many. A copy whose shape differs along the
+// band paints what a copy of the first's shape a little farther along it does, but for its dashes
+// moved along it by less than that difference.
+constexpr double cornerShare = 1.0 / 8;
+constexpr double lineShare = 1.0 / 64;
+constexpr double shapeShareX = 1.0 / 4, shapeShareY = 1.0 / 64;
+constexpr double acrossShare = 1.0 / 32;
+// Copies (or strips) follow one another at most this share of the step at which their dashes
+// would stop overlapping: what is written is rounded to a few decimals.
+constexpr double overlapShare = 0.9;
+constexpr double infinite = std::numeric_limits<double>::infinity();
+
+// How far one copy of a segment with direction (ux, uy) and `length` may lie from the next along
+// the unit step (tx, ty). Where the dashes of the two overlap, the strip their rectangles sweep is
+// painted but for a corner at either end, as deep as the step times the sine and cosine of its
+// angle to the segment; where they do not, any point of the strip lies within half the step of
+// one of them.
+double reach(double ux, double uy, double length, double tx, double ty, const Pen& pen, double corner) {
+    const double sine = std::abs(ux * ty - uy * tx), cosine = std::abs(ux * tx + uy * ty);
+    // The shortest dash: the last one where the segment's end cuts it short.
+    const double rest = std::fmod(length, pen.on + pen.off);
+    const double shortest = rest > 0 && rest < pen.on ? rest : pen.on;
+    const double overlap = std::min(sine > 0 ? pen.width / sine : infinite, cosine > 0 ? shortest / cosine : infinite);
+    const double cornered = sine * cosine > 0 ? corner / (sine * cosine) : infinite;
+    return std::max(2 * corner, std::min(overlapShare * overlap, cornered));
+}
+
+// A band being followed: from its first copy (kept) through those that followed it. While it is
+// short, copies on it are kept as far apart as reach allows; past `mostMarks` of them it is long,
+// and painted between its ends by strips.
+struct Band {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;   // the last copy on the band; the first while there is none
+    std::uint32_t mark = 0;   // the last copy kept on it
+    std::uint32_t marks = 0;  // copies kept on it beyond the first
+    float farthest = 0;       // from the first, of the copies on the band
+    float reference = 0;      // the direction of the band's first step, in radians
+    float lo = 0, hi = 0;     // the directions about it within lineShare of every copy on the band
+    std::uint32_t next = 0;   // the shape's band met less recently; none at the end
+    // Where the first and last copies start, kept here: the copies themselves lie all over memory.
+    Point from, to;
+};
+
+// Stretches of connectors tried first, and their length: unless they leave out this share, the
+// connectors are drawn as they are.
+constexpr std::size_t samples = 16, sampleLength = 4096;
+constexpr double sampleShare = 1.0 / 32;
+
+// Copies kept on a band before it is painted by strips: those cost a few subpaths a dash, while
+// a band of few copies is drawn soonest as they are.
+constexpr std::uint32_t mostMarks = 16;
+
+// A shape and the bands of it followed, most recently met first.
+struct Slot {
+    std::uint64_t key;
+    std::uint32_t head;
+    std::uint32_t count;
+};
+
+constexpr std::uint64_t emptyKey = ~std::uint64_t{0};
+constexpr std::uint32_t none = ~std::uint32_t{0};
+// Bands of one shape followed at once: copies of one shape may lie on several lines in turn
+// (levels that repeat at a few heights make flat connectors at each), and a band is ended where
+// a copy lies on none of them; the one met least recently ends first.
+constexpr std::uint32_t bandsPerShape = 8;
+
+std::size_t hashOf(std::uint64_t key) {
+    std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
+}
+
+}  // namespace
+
+bool thin(std::span<const std::array<Point, 2>> segments, const Pen& pen, double cellsPerUnit, Thinned& out) {
+    const std::size_t n = segments.size();
+    if (n < fewest || n >= std::numeric_limits<std::uint32_t>::max() || !std::isfinite(cellsPerUnit) ||
+        !(cellsPerUnit > 0) || !(pen.width > 0) || !std::isfinite(pen.width) || !(pen.on > 0) || !(pen.off >= 0) ||
+        !std::isfinite(pen.on + pen.off))
+        return false;
+    const double dot = 1 / cellsPerUnit;
+    const double corner = cornerShare * dot, line = lineShare * dot, across = acrossShare * dot;
+    const double cellX = shapeShareX * dot, cellY = shapeShareY * dot;
+    // No reach is longer than this: a chord of a dash's rectangle is no longer than its diagonal.
+    const double longest = std::max(2 * corner, overlapShare * std::hypot(pen.width, pen.on));
+
+    // Follows the bands of copies [begin, end), marking those kept in `keep` and adding the bands
+    // to be painted by strips to `painted`, at most `most` shapes at once; returns how many it kept.
+    auto follow = [&](std::size_t begin, std::size_t end, std::size_t most, std::vector<char>& keep,
+                      std::vector<std::array<std::size_t, 2>>& painted) {
+        std::size_t kept = 0;
+        auto mark = [&](std::uint32_t k) {
+            kept += keep[k] ? 0 : 1;
+            keep[k] = 1;
+        };
+        std::vector<Slot> table(std::bit_ceil(2 * most), Slot{emptyKey, none, 0});
+        const std::size_t mask = table.size() - 1;
+        std::size_t shapes = 0;
+        std::vector<Band> bands;
+        std::uint32_t unused = none;  // bands ended, to be used again
+        auto ended = [&](Band& band) {
+            if (band.last == band.first) return;
+            mark(band.last);
+            if (band.marks > mostMarks) painted.push_back({band.first, band.last});
+        };
+        // Whether copy k of the band's shape lies on it (extending it, or left out as a repeat of its
+        // first copy). Where it lies near the band's last copy but off its line, the band ends there
+        // and the next one starts from that copy towards k.
+        auto onBand = [&](Band& band, std::uint32_t k) {
+            const Point p = segments[k][0];
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                const Point first = band.from, last = band.to;
+                // Copies of one shape strewn over the page (noise) are told apart at once.
+                if (!(std::abs(p.x - last.x) <= longest && std::abs(p.y - last.y) <= longest) &&
+                    !(std::abs(p.x - first.x) <= line && std::abs(p.y - first.y) <= line))
+                    return false;
+                const std::array<Point, 2>& shape = segments[band.first];
+                const double vx = shape[1].x - shape[0].x, vy = shape[1].y - shape[0].y, length = std::hypot(vx, vy);
+                // How k's shape differs from the first's.
+                const double ox = segments[k][1].x - p.x - vx, oy = segments[k][1].y - p.y - vy;
+                const double dx = p.x - first.x, dy = p.y - first.y, r = std::hypot(dx, dy);
+                if (r <= line) return std::hypot(ox, oy) <= across;
+                if (!(std::abs(ox * dy - oy * dx) <= across * r)) return false;
+                const double sx = p.x - last.x, sy = p.y - last.y, step = std::hypot(sx, sy);
+                const double ux = vx / length, uy = vy / length;
+                if (!(step <= reach(ux, uy, length, sx / step, sy / step, pen, corner))) return false;
+                const double direction = std::atan2(dy, dx), spread = std::asin(std::min(1.0, line / r));
+                if (band.last == band.first) {
+                    band.last = k;
+                    band.to = p;
+                    band.farthest = static_cast<float>(r);
+                    band.reference = static_cast<float>(direction);
+                    band.lo = static_cast<float>(-spread), band.hi = static_cast<float>(spread);
+                    return true;
+                }
+                const double turn = std::remainder(direction - band.reference, 2 * std::numbers::pi);
+                const double lo = std::max<double>(band.lo, turn - spread),
+                             hi = std::min<double>(band.hi, turn + spread);
+                if (lo <= hi && r + line >= band.farthest) {
+                    // While the band is short, its last copy is kept where k lies beyond reach of the
+                    // copy kept last.
+                    if (band.marks <= mostMarks) {
+                        const Point marked = segments[band.mark][0];
+                        const double mx = p.x - marked.x, my = p.y - marked.y, apart = std::hypot(mx, my);
+                        if (!(apart <= reach(ux, uy, length, mx / apart, my / apart, pen, corner))) {
+                            mark(band.last);
+                            band.mark = band.last;
+                            ++band.marks;
+                        }
+                    }
+                    band.lo = static_cast<float>(lo), band.hi = static_cast<float>(hi);
+                    band.last = k;
+                    band.to = p;
+                    band.farthest = std::max(band.farthest, static_cast<float>(r));
+                    return true;
+                }
+                ended(band);
+                band = Band{band.last, band.last, band.last, 0, 0, 0, 0, 0, band.next, band.to, band.to};
+            }
+            return false;  // not reached: from its last copy, a band takes any copy near it
+        };
+        // Copy k of the slot's shape: on one of its bands, or the first of a new one.
+        auto place = [&](Slot& slot, std::uint32_t k) {
+            std::uint32_t before = none;
+            for (std::uint32_t b = slot.head; b != none; before = b, b = bands[b].next) {
+                if (!onBand(bands[b], k)) continue;
+                if (before != none) {
+                    bands[before].next = bands[b].next;
+                    bands[b].next = slot.head;
+                    slot.head = b;
+                }
+                return;
+            }
+            mark(k);
+            std::uint32_t b = none;
+            if (slot.count == bandsPerShape) {
+                // The band met least recently, last in the list, ends.
+                std::uint32_t* link = &slot.head;
+                while (bands[*link].next != none) link = &bands[*link].next;
+                b = *link;
+                *link = none;
+                ended(bands[b]);
+            } else if (unused != none) {
+                b = unused;
+                unused = bands[b].next;
+                ++slot.count;
+            } else {
+                b = static_cast<std::uint32_t>(bands.size());
+                bands.emplace_back();
+                ++slot.count;
+            }
+            bands[b] = Band{k, k, k, 0, 0, 0, 0, 0, slot.head, segments[k][0], segments[k][0]};
+            slot.head = b;
+        };
+        auto endAll = [&] {
+            for (Slot& slot : table) {
+                for (std::uint32_t b = slot.head; b != none; b = bands[b].next) ended(bands[b]);
+                slot = Slot{emptyKey, none, 0};
+            }
+            bands.clear();
+            unused = none;
+        };
+
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::array<Point, 2>& s = segments[k];
+            const double qx = std::floor((s[1].x - s[0].x) / cellX), qy = std::floor((s[1].y - s[0].y) / cellY);
+            const bool placed =
+                std::isfinite(s[0].x) && std::isfinite(s[0].y) && (s[1].x != s[0].x || s[1].y != s[0].y);
+            if (!placed || !(std::abs(qx) < 2e9 && std::abs(qy) < 2e9)) {
+                mark(static_cast<std::uint32_t>(k));
+                continue;
+            }
+            const std::uint64_t key =
+                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(qx))) << 32) |
+                static_cast<std::uint32_t>(static_cast<std::int32_t>(qy));
+            std::size_t i = hashOf(key) & mask;
+            while (table[i].key != emptyKey && table[i].key != key) i = (i + 1) & mask;
+            if (table[i].key != key) {
+                if (shapes == most) {
+                    endAll();
+                    shapes = 0;
+                    i = hashOf(key) & mask;
+                }
+                table[i].key = key;
+                ++shapes;
+            }
+            place(table[i], static_cast<std::uint32_t>(k));
+        }
+        endAll();
+        return kept;
+    };
+
+    // Where a few stretches spread over the connectors leave out next to nothing (noise, where
+    // copies of a shape lie all over the page), the rest is not followed either.
+    std::vector<char> keep(n, 0);
+    std::vector<std::array<std::size_t, 2>> painted;
+    if (n >= 2 * samples * sampleLength) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < samples; ++i) {
+            const std::size_t begin = (n - sampleLength) * i / (samples - 1);
+            kept += follow(begin, begin + sampleLength, sampleLength, keep, painted);
+        }
+        if (static_cast<double>(samples * sampleLength - kept) <
+            sampleShare * static_cast<double>(samples * sampleLength))
+            return false;
+        std::fill(keep.begin(), keep.end(), 0);
+        painted.clear();
+    }
+    const std::size_t count = follow(0, n, mostShapes, keep, painted);
+    if (static_cast<double>(n - count) < leastShare * static_cast<double>(n)) return false;
+    out.kept.clear();
+    out.kept.reserve(count);
+    for (std::size_t k = 0; k < n; ++k)
+        if (keep[k]) out.kept.push_back(k);
+    out.bands = std::move(painted);
+    return true;
+}
+
+void bandStrips(const std::array<Point, 2>& from, const std::array<Point, 2>& to, const Pen& pen, double cellsPerUnit,
+                const Rect& area, std::vector<std::array<Point, 2>>& out) {
+    const Point a = from[0];
+    const double vx = from[1].x - a.x, vy = from[1].y - a.y, length = std::hypot(vx, vy);
+    const double bx = to[0].x - a.x, by = to[0].y - a.y, span = std::hypot(bx, by);
+    const double period = pen.on + pen.off, h = pen.width / 2;
+    if (!(length > 0) || !(span > 0) || !std::isfinite(length) || !std::isfinite(span) || !(pen.width > 0) ||
+        !(pen.on > 0) || !(pen.off >= 0) || !std::isfinite(period) || !(cellsPerUnit > 0))
+        return;
+    const double ux = vx / length, uy = vy / length;
+    // Along the band (tau) and across it (sigma): page points are tau · t + sigma · m.
+    const double tx = bx / span, ty = by / span, mx = -ty, my = tx;
+    auto point = [&](double tau, double sigma) { return Point{tau * tx + sigma * mx, tau * ty + sigma * my}; };
+    const double corner = cornerShare / cellsPerUnit;
+    // Copies of a strip started this far apart cover it solidly: each one's gaps lie within the
+    // dashes of another.
+    const int copies = pen.off > 0 ? static_cast<int>(std::floor(period / pen.on)) + 1 : 1;
+    const double shift = period / copies;
+    const Rect grown = area.insetBy(-pen.width, -pen.width);
+
+    struct Strip {
+        double sigma, from, to;
+    };
+    std::vector<Strip> strips;
+    for (double s0 = 0; s0 < length; s0 += period) {
+        const double s1 = std::min(s0 + pen.on, length);
+        const Point corners[4] = {{a.x + ux * s0 - uy * h, a.y + uy * s0 + ux * h},
+                                  {a.x + ux * s1 - uy * h, a.y + uy * s1 + ux * h},
+                                  {a.x + ux * s1 + uy * h, a.y + uy * s1 - ux * h},
+                                  {a.x + ux * s0 + uy * h, a.y + uy * s0 - ux * h}};
+        // Passed over where what the dash sweeps stays outside.
+        double left = infinite, right = -infinite, top = infinite, bottom = -infinite;
+        for (const Point& c : corners)
+            left = std::min(left, c.x), right = std::max(right, c.x), top = std::min(top, c.y),
+            bottom = std::max(bottom, c.y);
+        if (std::max(right, right + bx) < grown.minX() || std::min(left, left + bx) > grown.maxX() ||
+            std::max(bottom, bottom + by) < grown.minY() || std::min(top, top + by) > grown.maxY())
+            continue;
+
+        double tau[4], sigma[4];
+        for (int i = 0; i < 4; ++i)
+            tau[i] = corners[i].x * tx + corners[i].y * ty, sigma[i] = corners[i].x * mx + corners[i].y * my;
+        const double lowest = *std::min_element(sigma, sigma + 4), highest = *std::max_element(sigma, sigma + 4);
+        // Where the line across the band at `at` enters and leaves the dash.
+        auto chord = [&](double at) {
+            double enter = infinite, leave = -infinite;
+            for (int i = 0; i < 4; ++i) {
+                const int j = (i + 1) % 4;
+                const double lo = std::min(sigma[i], sigma[j]), hi = std::max(sigma[i], sigma[j]);
+                if (at < lo || at > hi) continue;
+                const double f = hi > lo ? (at - sigma[i]) / (sigma[j] - sigma[i]) : 0;
+                const double t0 = tau[i] + f * (tau[j] - tau[i]), t1 = hi > lo ? t0 : tau[j];
+                enter = std::min({enter, t0, t1}), leave = std::max({leave, t0, t1});
+            }
+            return std::pair<double, double>{enter, leave};
+        };
+        // Strips as wide as the line from one side of the dash to the other, overlapping a little;
+        // each runs from where the dash lies across the whole of it to the same place in the last
+        // copy's dash.
+        const double across = highest - lowest, slack = 1e-9 * (1 + std::abs(lowest) + std::abs(highest));
+        bool fits = across >= pen.width - slack;
+        strips.clear();
+        if (fits) {
+            const int count = across > pen.width
+                                  ? static_cast<int>(std::ceil((across - pen.width) / (overlapShare * pen.width))) + 1
+                                  : 1;
+            const double pitch = count > 1 ? (across - pen.width) / (count - 1) : 0;
+            for (int i = 0; i < count && fits; ++i) {
+                const double middle = count > 1 ? lowest + h + i * pitch : 0.5 * (lowest + highest);
+                const auto [enterLow, leaveLow] = chord(std::max(middle - h, lowest));
+                const auto [enterHigh, leaveHigh] = chord(std::min(middle + h, highest));
+                const double begin = std::max(enterLow, enterHigh), finish = std::min(leaveLow, leaveHigh);
+                fits = begin <= finish && std::isfinite(begin) && std::isfinite(finish);
+                strips.push_back({middle, begin, finish + span});
+            }
+        }
+        if (fits) {
+            for (const Strip& strip : strips)
+                for (int c = 0; c < copies; ++c) {
+                    const double begin = strip.from + c * shift;
+                    if (c > 0 && begin >= strip.to) break;
+                    out.push_back({point(begin, strip.sigma), point(strip.to, strip.sigma)});
+                }
+            continue;
+        }
+        // Too thin across the band for a strip: copies of the dash alone, as far apart as the
+        // corners they leave allow, each a subpath no longer than a dash; none where what the
+        // dash sweeps (a last dash cut to a sliver) is thinner than any output shows.
+        if (across < lineShare / cellsPerUnit) continue;
+        const double apart = reach(ux, uy, s1 - s0, tx, ty, Pen{pen.width, s1 - s0, period - (s1 - s0)}, corner);
+        // Only the copies that come into the area: how far along the band the dash's bounds meet it.
+        double nearest = 0, farthest = span;
+        for (const auto& [t, low, high, near, far] :
+             {std::array<double, 5>{tx, grown.minX(), grown.maxX(), left, right},
+              std::array<double, 5>{ty, grown.minY(), grown.maxY(), top, bottom}}) {
+            // The dash moved by d along the band spans [near + d t, far + d t] on this axis.
+            if (t == 0) continue;
+            const double enter = (low - far) / t, leave = (high - near) / t;
+            nearest = std::max(nearest, std::min(enter, leave)), farthest = std::min(farthest, std::max(enter, leave));
+        }
+        const auto steps = static_cast<std::size_t>(std::ceil(span / apart));
+        const auto firstStep = static_cast<std::size_t>(std::max(1.0, std::floor(nearest / span * steps)));
+        for (std::size_t k = firstStep;
+             k < steps && span * static_cast<double>(k) / static_cast<double>(steps) <= farthest; ++k) {
+            const double t = span * static_cast<double>(k) / static_cast<double>(steps);
+            out.push_back({Point{a.x + ux * s0 + tx * t, a.y + uy * s0 + ty * t},
+                           Point{a.x + ux * s1 + tx * t, a.y + uy * s1 + ty * t}});
+        }
+    }
+}
+
+}  // namespace lumetrax::ConnectorBands
