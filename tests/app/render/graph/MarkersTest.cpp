@@ -235,24 +235,28 @@ private slots:
         }
     }
 
+    // Dots are dashes of almost no length: the dotted styles also set round caps, which draw them.
     void dashes_data() {
         QTest::addColumn<LineStyle>("style");
         QTest::addColumn<double>("width");
         QTest::addColumn<Lengths>("lengths");
-        QTest::newRow("solid") << LineStyle::solid << 2.0 << Lengths{};
-        QTest::newRow("dash") << LineStyle::dash << 2.0 << Lengths{10, 6};
-        QTest::newRow("dash thinner than half a point") << LineStyle::dash << 0.2 << Lengths{2.5, 1.5};
-        QTest::newRow("dot") << LineStyle::dot << 1.0 << Lengths{0.01, 2.5};
-        QTest::newRow("dash-dot") << LineStyle::dashDot << 2.0 << Lengths{10, 5, 0.01, 5};
+        QTest::addColumn<bool>("roundCaps");
+        QTest::newRow("solid") << LineStyle::solid << 2.0 << Lengths{} << false;
+        QTest::newRow("dash") << LineStyle::dash << 2.0 << Lengths{10, 6} << false;
+        QTest::newRow("dash thinner than half a point") << LineStyle::dash << 0.2 << Lengths{2.5, 1.5} << false;
+        QTest::newRow("dot") << LineStyle::dot << 1.0 << Lengths{0.01, 2.5} << true;
+        QTest::newRow("dash-dot") << LineStyle::dashDot << 2.0 << Lengths{10, 5, 0.01, 5} << true;
     }
     void dashes() {
         QFETCH(LineStyle, style);
         QFETCH(double, width);
         QFETCH(Lengths, lengths);
+        QFETCH(bool, roundCaps);
         RecordingContext ctx;
         PlotRenderer::applyDash(style, width, ctx);
-        QCOMPARE(ctx.calls().size(), std::size_t(1));
+        QCOMPARE(ctx.calls().size(), std::size_t(roundCaps ? 2 : 1));
         QCOMPARE(std::get<R::SetLineDash>(ctx.calls()[0]), (R::SetLineDash{0, lengths}));
+        if (roundCaps) QCOMPARE(std::get<R::SetLineCap>(ctx.calls()[1]), (R::SetLineCap{LineCap::round}));
     }
 
     void errorBars_data() {
