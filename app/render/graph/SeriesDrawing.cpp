@@ -588,7 +588,11 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 auto fill = [&](std::vector<Point>& polygon) {
                     if (cuts && WindowClip::polygon(polygon, window.insetBy(-1, -1), cutFill)) {
                         if (cutFill.size() < 3) return;
-                        polygon.swap(cutFill);
+                        // A bitmap shows nothing beyond the window, cut or not: where the cut does not
+                        // make the polygon smaller (rows in random order, whose edges nearly all
+                        // cross the window, gain an edge along its side for each), the uncut one
+                        // fills the same pixels for less.
+                        if (!std::isfinite(resolution) || cutFill.size() < polygon.size()) polygon.swap(cutFill);
                     }
                     if (std::isfinite(edgeGrid)) {
                         const DenseFill::Grid grid = std::isfinite(resolution)

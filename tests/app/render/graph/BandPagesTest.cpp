@@ -161,6 +161,9 @@ private slots:
         QTest::newRow("translucent at 300 dpi") << "x order" << "crossing" << 30000 << "" << false << 300 / 72.0 << 0.5;
         // Cairo fills the exact polygon of 10^5 rows in random order in about a minute.
         QTest::newRow("rows in random X order") << "random" << "crossing" << 20000 << "" << false << 1.5 << 1.0;
+        // Nearly every edge crosses the window: the bitmap fills the polygon uncut.
+        QTest::newRow("rows in random X order, zoomed into X")
+            << "random" << "crossing" << 10000 << "x" << false << 1.5 << 1.0;
     }
     void bandsMatchExactOnBitmaps() {
         QFETCH(QString, rows);
