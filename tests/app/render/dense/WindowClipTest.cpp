@@ -69,17 +69,6 @@ double distance(Point a, Point b) {
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
-// Whether any of many points along the segment lies in the closed area: a check of its own of
-// what the clip's segment test says.
-bool sampledIn(Point a, Point b, const Rect& r) {
-    for (int k = 0; k <= 400; ++k) {
-        const double t = k / 400.0;
-        const Point p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
-        if (p.x >= r.minX() && p.x <= r.maxX() && p.y >= r.minY() && p.y <= r.maxY()) return true;
-    }
-    return false;
-}
-
 // How often the closed polygon winds round p (nonzero rule), counted by the edges crossing the
 // ray to the right of it.
 int winding(const std::vector<Point>& polygon, Point p) {
