@@ -18,6 +18,12 @@
 //   worker: the baseline of the same run; with "graph" 0 the layout's panel is empty: what showing
 //   or editing the layout costs the window without the graph. The process shows a layout once
 //   before, so that what the first layout of a process pays once is not counted.
+// - the same pauses on pages whose few rows cost much to draw: a dotted line through 5,000 rows in
+//   random order (a graph page, "layout" 0, and a 2 × 2 layout of four such graphs, "layout" 1;
+//   target: at most 100 ms). Action 0 selects the page, 1 zooms the graph into the middle of its
+//   X range (setAxisRanges, as the zoom tool does) or changes the layout's font size while it
+//   shows, 2 resizes the main window in 5 steps 20 ms apart while it shows; the counters are
+//   those above.
 // - a 4 × 3 grid of stacked-column graphs, each of 20 Y columns × 20,000 rows, exported as PDF:
 //   "seconds" for the export and "peakMiB" for the rise of the resident size during it (the PDF
 //   surface once kept a recorded operation per bar until the page ended, some gigabytes here).
@@ -34,6 +40,7 @@
 #include <limits>
 #include <random>
 
+#include "app/canvas/GraphCanvas.hpp"
 #include "app/canvas/LayoutCanvas.hpp"
 #include "app/canvas/PageFitting.hpp"
 #include "app/render/export/ExportPage.hpp"
@@ -448,6 +455,170 @@ BENCHMARK(BM_LayoutPagePause_Step)
     ->Args({1, 0, 1})
     ->Args({0, 1, 0})
     ->Args({1, 1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A line through `n` rows of uniform random X and Y in row order, dotted: few rows that cost
+// much to draw, as the line crosses the plot back and forth.
+Graph dottedGraph(Project& project, std::size_t n, std::uint64_t seed, int index) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    std::vector<std::optional<double>> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = uniform(random);
+        ys[i] = uniform(random);
+    }
+    Worksheet sheet;
+    sheet.id = Uuid::random();
+    sheet.name = "Book" + std::to_string(index);
+    Column x = column(std::move(xs));
+    x.role = ColumnRole::x;
+    Column y = column(std::move(ys));
+    sheet.columns = {x, y};
+    Graph g;
+    g.id = Uuid::random();
+    g.name = "Graph" + std::to_string(index);
+    PlotSpec p;
+    p.id = Uuid::random();
+    p.worksheetID = sheet.id;
+    p.xColumnID = x.id;
+    p.yColumnID = y.id;
+    p.kind = PlotKind::line;
+    p.lineStyle = LineStyle::dot;
+    g.plots.push_back(p);
+    project.worksheets.push_back(std::move(sheet));
+    project.graphs.push_back(g);
+    return g;
+}
+
+// Four dotted graphs of 5,000 random rows and a 2 × 2 layout of them.
+const Project& dottedProject() {
+    static const Project project = [] {
+        Project p;
+        std::vector<std::optional<Uuid>> panels;
+        for (int k = 0; k < 4; ++k) panels.emplace_back(dottedGraph(p, 5000, 11 + k, k + 1).id);
+        p.layouts = std::vector<FigureLayout>{
+            FigureLayout(Uuid::random(), "Figure1", 2, 2, panels, 17.8, 13, 8, PanelLabelStyle::parenLower, 0.2)};
+        return p;
+    }();
+    return project;
+}
+
+// A graph page shown once in the process, for what the first graph page pays once (the graph tool
+// bar's icons).
+void warmUpGraph() {
+    static const bool once = [] {
+        AppState state;
+        Project project;
+        dottedGraph(project, 10, 1, 1);
+        project.graphs.front().plots.front().lineStyle = LineStyle::solid;
+        state.setProject(project);
+        MainWindow window(state, ShellServices::standard(), nullptr);
+        window.resize(1200, 800);
+        window.show();
+        QApplication::processEvents();
+        state.setSelection(sidebar::Graph{project.graphs.front().id});
+        QElapsedTimer clock;
+        clock.start();
+        runUntil([&] { return clock.elapsed() >= 300; });
+        return true;
+    }();
+    (void)once;
+}
+
+void BM_PagePause_Dotted(benchmark::State& bench) {
+    ensureApp();
+    warmUp();
+    warmUpGraph();
+    const bool layout = bench.range(0) != 0;
+    const int action = static_cast<int>(bench.range(1));
+    const Project& project = dottedProject();
+    const Uuid graphID = project.graphs.front().id;
+    const Uuid layoutID = project.layouts->front().id;
+    double pause = 0, busy = 0, total = 0;
+    int drawings = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto state = std::make_unique<AppState>();
+        state->setProject(project);
+        auto window = std::make_unique<MainWindow>(*state, ShellServices::standard(), nullptr);
+        window->resize(1200, 800);
+        window->show();
+        QApplication::processEvents();
+        // The page's canvas as the detail area made it: how many pictures it drew, whether one is
+        // still drawing.
+        const auto counts = [&]() -> std::optional<std::pair<int, bool>> {
+            if (layout) {
+                auto* canvas = window->findChild<LayoutCanvas*>("layoutCanvas");
+                if (!canvas) return std::nullopt;
+                return std::pair{canvas->renderCount(), canvas->isDrawing()};
+            }
+            auto* canvas = window->findChild<GraphCanvas*>("graphCanvas");
+            if (!canvas) return std::nullopt;
+            return std::pair{canvas->renderCount(), canvas->isDrawing()};
+        };
+        // Until a picture drawn after `since` drawings is on screen and nothing more is drawing.
+        const auto landed = [&](int since) {
+            QCoreApplication::sendPostedEvents();
+            runUntil([&] {
+                const auto now = counts();
+                return now && now->first > since && !now->second;
+            });
+        };
+        const auto select = [&] {
+            if (layout)
+                state->setSelection(sidebar::Layout{layoutID});
+            else
+                state->setSelection(sidebar::Graph{graphID});
+        };
+        if (action != 0) {
+            select();
+            landed(0);
+        }
+        const int before = counts() ? counts()->first : 0;
+        bench.ResumeTiming();
+        const bench::Pauses measured = bench::pauses(
+            [&] {
+                if (action == 0) {
+                    select();
+                } else if (action == 1 && layout) {
+                    const EditingBinding<FigureLayout> binding = state->layoutBinding(layoutID);
+                    FigureLayout changed = binding.get();
+                    changed.fontSize += 1;
+                    binding.set(changed);
+                } else if (action == 1) {
+                    state->setAxisRanges(graphID, AppState::AxisRange{0.3, 0.7}, std::nullopt, std::nullopt);
+                } else {
+                    for (int step = 1; step <= 5; ++step) {
+                        window->resize(1200 - 20 * step, 800 - 10 * step);
+                        QElapsedTimer clock;
+                        clock.start();
+                        runUntil([&] { return clock.elapsed() >= 20; });
+                    }
+                }
+                landed(before);
+            },
+            300);
+        bench.PauseTiming();
+        drawings += counts()->first - before;
+        pause = std::max(pause, measured.longest);
+        busy = std::max(busy, measured.busy);
+        total += measured.whole;
+        window.reset();
+        state.reset();
+        QApplication::processEvents();
+        bench.ResumeTiming();
+    }
+    const auto n = static_cast<double>(bench.iterations());
+    bench.counters["pause_ms"] = pause;
+    bench.counters["busy_ms"] = busy;
+    bench.counters["total_ms"] = total / n;
+    bench.counters["drawings"] = drawings / n;
+}
+BENCHMARK(BM_PagePause_Dotted)
+    ->ArgNames({"layout", "action"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
