@@ -14,7 +14,7 @@
 //   until 0.3 s after the picture landed, "busy_ms" the most processor time the main thread spent
 //   within one gap (the pause without the time a loaded machine made the thread wait for a
 //   processor), "total_ms" the time until the picture landed, "drawings" the pictures drawn per
-//   action. With "worker" 0 the canvas draws in the paint, as it did before large pages went to a
+//   action. With "worker" 0 the canvas draws in the paint, as it did before pages went to a
 //   worker: the baseline of the same run; with "graph" 0 the layout's panel is empty: what showing
 //   or editing the layout costs the window without the graph. The process shows a layout once
 //   before, so that what the first layout of a process pays once is not counted.
@@ -37,7 +37,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <limits>
 #include <random>
 
 #include "app/canvas/GraphCanvas.hpp"
@@ -397,7 +396,7 @@ void BM_LayoutPagePause_Step(benchmark::State& bench) {
         const auto layoutCanvas = [&] {
             if (!canvas) {
                 canvas = window->findChild<LayoutCanvas*>("layoutCanvas");
-                if (canvas && !worker) canvas->setBackgroundRows(std::numeric_limits<std::size_t>::max());
+                if (canvas && !worker) canvas->setWorkerDrawing(std::nullopt);
             }
             return canvas;
         };
