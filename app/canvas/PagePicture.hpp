@@ -16,13 +16,13 @@
 //
 // A drawing in place replaces the picture at once. A requested drawing runs on a worker, whatever
 // the page: what a drawing costs follows its styles, its kinds and the order of its rows as much as
-// their number, and is not known before it is done. The caller waits for it a short while, so
-// that a page quick to draw is shown at once, as if drawn in place; after that the picture and
-// everything the tools read of it stay those of the last drawing until the worker's drawing is
-// taken, all together, so that a click always meets what is on screen. Another page shows nothing
-// of the one before, only its empty page. One worker drawing runs at a time; inputs of the same
-// page that arrive meanwhile wait, only the newest, and are drawn next; another page stops the
-// drawing that runs.
+// their number, and is not known before it is done. The caller waits for it a short while (unless
+// the last drawing of the same page took longer), so that a page quick to draw is shown at once,
+// as if drawn in place; after that the picture and everything the tools read of it stay those of
+// the last drawing until the worker's drawing is taken, all together, so that a click always meets
+// what is on screen. Another page shows nothing of the one before, only its empty page. One worker
+// drawing runs at a time; inputs of the same page that arrive meanwhile wait, only the newest, and
+// are drawn next; another page stops the drawing that runs.
 #pragma once
 
 #include <chrono>
@@ -101,11 +101,11 @@ public:
     // Draws in place unless the picture shown was drawn from the same inputs; true when it drew. A
     // drawing still running on a worker is waited for first.
     bool update(Inputs inputs);
-    // As update(), but the page is drawn on a worker, and the call waits at most `wait` for it:
-    // when the drawing is done by then it is shown at once; otherwise the call returns and the
-    // owner calls collect() on its own thread once `ready`, called on the worker's thread, says the
-    // drawing is done. (`ready` is called for a drawing shown at once too; collect() then finds
-    // nothing to take.)
+    // As update(), but the page is drawn on a worker, and the call waits at most `wait` for it
+    // (not at all when the picture shown, of the same page, took longer to draw): when the drawing
+    // is done by then it is shown at once; otherwise the call returns and the owner calls
+    // collect() on its own thread once `ready`, called on the worker's thread, says the drawing is
+    // done. (`ready` is called for a drawing shown at once too; collect() then finds nothing.)
     void request(Inputs inputs, std::chrono::milliseconds wait, std::function<void()> ready);
     // Takes what the worker drew, when it is still wanted, and starts the drawing that waited; true
     // when the picture changed.
@@ -132,6 +132,7 @@ private:
         Inputs inputs;
         Memo memo;
         Drawing drawing;
+        std::chrono::steady_clock::duration took{};
     };
 
     bool shows(const Inputs& inputs) const { return valid_ && Page::sameDrawing(*shown_, inputs); }
@@ -152,6 +153,8 @@ private:
     Memo memo_;
     int renders_ = 0;
     std::uint64_t generation_ = 0;
+    // How long the drawing of the picture shown took.
+    std::chrono::steady_clock::duration took_{};
 };
 
 template <class Page>
@@ -166,7 +169,9 @@ bool PagePicture<Page>::update(Inputs inputs) {
     Page::keepMemo(memo_, valid_ ? &*shown_ : nullptr, inputs);
     Page::recycle(memo_, drawing_);
     valid_ = false;
+    const auto started = std::chrono::steady_clock::now();
     drawing_ = Page::draw(inputs, memo_);
+    took_ = std::chrono::steady_clock::now() - started;
     shown_ = std::move(inputs);
     valid_ = true;
     ++renders_;
@@ -195,6 +200,9 @@ void PagePicture<Page>::request(Inputs inputs, std::chrono::milliseconds wait, s
     // Another page: what runs for the one before is no longer wanted.
     abandon();
     waiting_.reset();
+    // A page whose last drawing outlasted the wait is not waited for again: the picture before
+    // stays the few moments longer, and the window is spared the wait.
+    if (valid_ && Page::samePage(*shown_, inputs) && took_ > wait) wait = std::chrono::milliseconds(0);
     start(std::move(inputs));
     if (wait.count() > 0 && running_->waitFor(wait)) collect();
 }
@@ -218,7 +226,14 @@ void PagePicture<Page>::start(Inputs inputs) {
         ++generation_;
     }
     running_ = job;
-    PageDrawing::Job::launch(job, [job] { job->drawing = Page::draw(job->inputs, job->memo); }, ready_);
+    PageDrawing::Job::launch(
+        job,
+        [job] {
+            const auto started = std::chrono::steady_clock::now();
+            job->drawing = Page::draw(job->inputs, job->memo);
+            job->took = std::chrono::steady_clock::now() - started;
+        },
+        ready_);
 }
 
 template <class Page>
@@ -241,6 +256,7 @@ void PagePicture<Page>::adopt(Job& job) {
     // The picture going away lends its memory to the next drawing.
     Page::recycle(memo_, drawing_);
     drawing_ = std::move(job.drawing);
+    took_ = job.took;
     shown_ = std::move(job.inputs);
     valid_ = true;
     ++renders_;

@@ -1,7 +1,7 @@
 // The page picture's drawings on a worker, over a page whose drawing the test holds at a gate: a
 // drawing done within the caller's wait is shown by the request itself; a longer one leaves the
 // request (and so the window) free after the wait, with the picture before, until collect()
-// takes it; steps of the same page that arrive meanwhile wait, only the newest; another page
+// takes it, and the next drawing of that page is not waited for; steps of the same page that arrive meanwhile wait, only the newest; another page
 // lets go of the drawing that runs and is drawn at once, even while every thread of the pool
 // still holds a drawing let go of; a drawing let go of calls nobody back and is never shown.
 #include <QScopeGuard>
@@ -163,6 +163,32 @@ private slots:
         QVERIFY(!picture.isPending());
         QCOMPARE(later->entered(), 1);
         QCOMPARE(picture.renderCount(), 3);
+    }
+
+    // A page whose last drawing outlasted the wait is not waited for again, however quick its next
+    // drawing; another page is.
+    void slowPageIsNotWaitedForAgain() {
+        Picture picture;
+        const auto held = std::make_shared<Gate>();
+        const auto letThrough = qScopeGuard([&] { held->open(); });
+        picture.request(inputs(1, 1, held), 20ms, countReady());
+        QVERIFY(held->reached(1));
+        QTest::qWait(30);
+        held->open();
+        QTRY_COMPARE(readyCalls->load(), 1);
+        QVERIFY(picture.collect());
+
+        const auto open = std::make_shared<Gate>(true);
+        picture.request(inputs(1, 2, open), 20ms, countReady());
+        QVERIFY(picture.isPending());
+        QCOMPARE(picture.drawing().version, 1);
+        QTRY_COMPARE(readyCalls->load(), 2);
+        QVERIFY(picture.collect());
+        QCOMPARE(picture.drawing().version, 2);
+        // Quick this time: waited for again.
+        picture.request(inputs(1, 3, open), 1min, countReady());
+        QVERIFY(!picture.isPending());
+        QCOMPARE(picture.drawing().version, 3);
     }
 
     void anotherPageLetsGoOfTheDrawingThatRuns() {
