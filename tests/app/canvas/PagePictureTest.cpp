@@ -1,9 +1,10 @@
 // The page picture's drawings on a worker, over a page whose drawing the test holds at a gate: a
 // drawing done within the caller's wait is shown by the request itself; a longer one leaves the
 // request (and so the window) free after the wait, with the picture before, until collect()
-// takes it, and the next drawing of that page is not waited for; steps of the same page that arrive meanwhile wait, only the newest; another page
-// lets go of the drawing that runs and is drawn at once, even while every thread of the pool
-// still holds a drawing let go of; a drawing let go of calls nobody back and is never shown.
+// takes it, and the next drawing of that page is not waited for; steps of the same page that
+// arrive meanwhile wait, only the newest; another page lets go of the drawing that runs and is
+// drawn at once, even while the drawings let go of still hold their threads; a drawing let go of
+// calls nobody back and is never shown.
 #include <QScopeGuard>
 #include <QtTest>
 
