@@ -197,7 +197,7 @@ void PagePicture<Page>::request(Inputs inputs, std::chrono::milliseconds wait, s
         waiting_ = std::move(inputs);
         return;
     }
-    // Another page: what runs for the one before is no longer wanted.
+    // Nothing runs, or what runs is for another page and no longer wanted.
     abandon();
     waiting_.reset();
     // A page whose last drawing outlasted the wait is not waited for again: the picture before
