@@ -14,10 +14,16 @@
 //   until 0.3 s after the picture landed, "busy_ms" the most processor time the main thread spent
 //   within one gap (the pause without the time a loaded machine made the thread wait for a
 //   processor), "total_ms" the time until the picture landed, "drawings" the pictures drawn per
-//   action. With "worker" 0 the canvas draws in the paint, as it did before large pages went to a
+//   action. With "worker" 0 the canvas draws in the paint, as it did before pages went to a
 //   worker: the baseline of the same run; with "graph" 0 the layout's panel is empty: what showing
 //   or editing the layout costs the window without the graph. The process shows a layout once
 //   before, so that what the first layout of a process pays once is not counted.
+// - the same pauses on pages whose few rows cost much to draw: a dotted line through 5,000 rows in
+//   random order (a graph page, "layout" 0, and a 2 × 2 layout of four such graphs, "layout" 1;
+//   target: at most 100 ms). Action 0 selects the page, 1 zooms the graph into the middle of its
+//   X range (setAxisRanges, as the zoom tool does) or changes the layout's font size while it
+//   shows, 2 resizes the main window in 5 steps 20 ms apart while it shows; the counters are
+//   those above.
 // - a 4 × 3 grid of stacked-column graphs, each of 20 Y columns × 20,000 rows, exported as PDF:
 //   "seconds" for the export and "peakMiB" for the rise of the resident size during it (the PDF
 //   surface once kept a recorded operation per bar until the page ended, some gigabytes here).
@@ -31,9 +37,12 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <limits>
+#include <functional>
+#include <optional>
 #include <random>
+#include <utility>
 
+#include "app/canvas/GraphCanvas.hpp"
 #include "app/canvas/LayoutCanvas.hpp"
 #include "app/canvas/PageFitting.hpp"
 #include "app/render/export/ExportPage.hpp"
@@ -290,6 +299,32 @@ void BM_DragStepThroughAppState_4x1e5(benchmark::State& state) {
 }
 BENCHMARK(BM_DragStepThroughAppState_4x1e5)->Unit(benchmark::kMillisecond);
 
+// A graph of one plot of `kind` over a worksheet of its own holding the X and Y values, both
+// added to the project: "Book<index>" and "Graph<index>".
+Graph addGraph(Project& project, std::vector<std::optional<double>> xs, std::vector<std::optional<double>> ys,
+               PlotKind kind, int index) {
+    Worksheet sheet;
+    sheet.id = Uuid::random();
+    sheet.name = "Book" + std::to_string(index);
+    Column x = column(std::move(xs));
+    x.role = ColumnRole::x;
+    Column y = column(std::move(ys));
+    sheet.columns = {x, y};
+    Graph g;
+    g.id = Uuid::random();
+    g.name = "Graph" + std::to_string(index);
+    PlotSpec p;
+    p.id = Uuid::random();
+    p.worksheetID = sheet.id;
+    p.xColumnID = x.id;
+    p.yColumnID = y.id;
+    p.kind = kind;
+    g.plots.push_back(p);
+    project.worksheets.push_back(std::move(sheet));
+    project.graphs.push_back(g);
+    return g;
+}
+
 // A worksheet of 10^6 rows of a noisy time series, X rising steadily, drawn as a step plot on
 // a graph that a 1 × 1 layout holds.
 Project stepPage() {
@@ -304,27 +339,9 @@ Project stepPage() {
         ys[i] = level + std::sin(0.002 * static_cast<double>(i)) + noise(random);
     }
     Project project;
-    Worksheet sheet;
-    sheet.id = Uuid::random();
-    sheet.name = "Book1";
-    Column x = column(std::move(xs));
-    x.role = ColumnRole::x;
-    Column y = column(std::move(ys));
-    sheet.columns = {x, y};
-    Graph g;
-    g.id = Uuid::random();
-    g.name = "Graph1";
-    PlotSpec p;
-    p.id = Uuid::random();
-    p.worksheetID = sheet.id;
-    p.xColumnID = x.id;
-    p.yColumnID = y.id;
-    p.kind = PlotKind::step;
-    g.plots.push_back(p);
-    FigureLayout l(Uuid::random(), "Figure1", 1, 1, {g.id}, 17.8, 13, 8, PanelLabelStyle::parenLower, 0.2);
-    project.worksheets.push_back(std::move(sheet));
-    project.graphs.push_back(std::move(g));
-    project.layouts = std::vector<FigureLayout>{l};
+    const Graph g = addGraph(project, std::move(xs), std::move(ys), PlotKind::step, 1);
+    project.layouts = std::vector<FigureLayout>{
+        FigureLayout(Uuid::random(), "Figure1", 1, 1, {g.id}, 17.8, 13, 8, PanelLabelStyle::parenLower, 0.2)};
     return project;
 }
 
@@ -343,38 +360,55 @@ void runUntil(Done&& done) {
     while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// A main window over the project, showing the item for 0.3 s.
+void showFor300ms(const Project& project, const SidebarItem& item) {
+    AppState state;
+    state.setProject(project);
+    MainWindow window(state, ShellServices::standard(), nullptr);
+    window.resize(1200, 800);
+    window.show();
+    QApplication::processEvents();
+    state.setSelection(item);
+    QElapsedTimer clock;
+    clock.start();
+    runUntil([&] { return clock.elapsed() >= 300; });
+}
+
 // The main window made, shown and given a layout to show once in the process, so that what the
 // first layout a process shows pays once (the inspector's icons, the widgets' fonts) is not
 // counted for the page measured.
 void warmUp() {
     static const bool once = [] {
-        AppState state;
         Project project;
         project.layouts = std::vector<FigureLayout>{
             FigureLayout(Uuid::random(), "Figure1", 1, 1, {}, 17.8, 13, 8, PanelLabelStyle::parenLower, 0.2)};
-        state.setProject(project);
-        MainWindow window(state, ShellServices::standard(), nullptr);
-        window.resize(1200, 800);
-        window.show();
-        QApplication::processEvents();
-        state.setSelection(sidebar::Layout{project.layouts->front().id});
-        QElapsedTimer clock;
-        clock.start();
-        runUntil([&] { return clock.elapsed() >= 300; });
+        showFor300ms(project, sidebar::Layout{project.layouts->front().id});
         return true;
     }();
     (void)once;
 }
 
-void BM_LayoutPagePause_Step(benchmark::State& bench) {
-    ensureApp();
-    warmUp();
-    const bool edit = bench.range(0) != 0;
-    const bool worker = bench.range(1) != 0;
-    Project project = stepProject();
-    // Without the graph: what showing or editing the layout costs the main thread besides it.
-    if (bench.range(2) == 0) project.layouts->front().panels = {std::nullopt};
-    const Uuid layoutID = project.layouts->front().id;
+// What a page's canvas tells: how many pictures it drew and whether one is still drawing; none
+// while the detail area shows no such canvas.
+using CanvasState = std::optional<std::pair<int, bool>>;
+
+// The canvas named `name` that the detail area made, set to draw in the paint (the baseline) when
+// `inPaint`.
+template <class Canvas>
+CanvasState canvasState(MainWindow& window, const char* name, bool inPaint) {
+    auto* canvas = window.findChild<Canvas*>(name);
+    if (!canvas) return std::nullopt;
+    if (inPaint) canvas->setWorkerDrawing(std::nullopt);
+    return std::pair{canvas->renderCount(), canvas->isDrawing()};
+}
+
+// The main loop's longest pause (bench::pauses) while `act` runs on a main window over `project`
+// and until the picture it sets off has landed, as the counters of `bench`. `show`, when given,
+// shows the page before the clock starts; `canvas` reads (and sets up) the page's canvas, and is
+// asked at once after each action, before the window paints.
+void pagePauses(benchmark::State& bench, const Project& project, const std::function<void(AppState&)>& show,
+                const std::function<void(AppState&, MainWindow&)>& act,
+                const std::function<CanvasState(MainWindow&)>& canvas) {
     double pause = 0, busy = 0, total = 0;
     int drawings = 0;
     for (auto _ : bench) {
@@ -385,44 +419,31 @@ void BM_LayoutPagePause_Step(benchmark::State& bench) {
         window->resize(1200, 800);
         window->show();
         QApplication::processEvents();
-        LayoutCanvas* canvas = nullptr;
-        // The canvas the detail area made for the layout, set to draw in place for the baseline.
-        const auto layoutCanvas = [&] {
-            if (!canvas) {
-                canvas = window->findChild<LayoutCanvas*>("layoutCanvas");
-                if (canvas && !worker) canvas->setBackgroundRows(std::numeric_limits<std::size_t>::max());
-            }
-            return canvas;
-        };
         // Until a picture drawn after `since` drawings is on screen and nothing more is drawing.
         const auto landed = [&](int since) {
-            runUntil([&] { return layoutCanvas() && canvas->renderCount() > since && !canvas->isDrawing(); });
+            QCoreApplication::sendPostedEvents();
+            runUntil([&] {
+                const CanvasState now = canvas(*window);
+                return now && now->first > since && !now->second;
+            });
         };
-        const auto select = [&] {
-            state->setSelection(sidebar::Layout{layoutID});
-            layoutCanvas();
-        };
-        if (edit) {
-            select();
+        if (show) {
+            show(*state);
+            canvas(*window);
             landed(0);
         }
-        const int before = canvas ? canvas->renderCount() : 0;
+        const CanvasState shown = canvas(*window);
+        const int before = shown ? shown->first : 0;
         bench.ResumeTiming();
         const bench::Pauses measured = bench::pauses(
             [&] {
-                if (edit) {
-                    const EditingBinding<FigureLayout> binding = state->layoutBinding(layoutID);
-                    FigureLayout changed = binding.get();
-                    changed.fontSize += 1;
-                    binding.set(changed);
-                } else {
-                    select();
-                }
+                act(*state, *window);
+                canvas(*window);
                 landed(before);
             },
             300);
         bench.PauseTiming();
-        drawings += canvas->renderCount() - before;
+        drawings += canvas(*window)->first - before;
         pause = std::max(pause, measured.longest);
         busy = std::max(busy, measured.busy);
         total += measured.whole;
@@ -438,6 +459,30 @@ void BM_LayoutPagePause_Step(benchmark::State& bench) {
     // Drawings of the page per action: 1 unless the page was drawn again meanwhile.
     bench.counters["drawings"] = drawings / n;
 }
+
+void BM_LayoutPagePause_Step(benchmark::State& bench) {
+    ensureApp();
+    warmUp();
+    const bool edit = bench.range(0) != 0;
+    const bool worker = bench.range(1) != 0;
+    Project project = stepProject();
+    // Without the graph: what showing or editing the layout costs the main thread besides it.
+    if (bench.range(2) == 0) project.layouts->front().panels = {std::nullopt};
+    const Uuid layoutID = project.layouts->front().id;
+    const auto select = [&](AppState& state) { state.setSelection(sidebar::Layout{layoutID}); };
+    const auto changeFont = [&](AppState& state, MainWindow&) {
+        const EditingBinding<FigureLayout> binding = state.layoutBinding(layoutID);
+        FigureLayout changed = binding.get();
+        changed.fontSize += 1;
+        binding.set(changed);
+    };
+    const auto canvas = [&](MainWindow& window) { return canvasState<LayoutCanvas>(window, "layoutCanvas", !worker); };
+    const auto show = [&](AppState& state, MainWindow&) { select(state); };
+    if (edit)
+        pagePauses(bench, project, select, changeFont, canvas);
+    else
+        pagePauses(bench, project, {}, show, canvas);
+}
 // Interleaved: each action on the worker, then in place as the baseline; the same with the panel
 // empty, for what showing or editing a layout costs the main thread without the graph.
 BENCHMARK(BM_LayoutPagePause_Step)
@@ -448,6 +493,96 @@ BENCHMARK(BM_LayoutPagePause_Step)
     ->Args({1, 0, 1})
     ->Args({0, 1, 0})
     ->Args({1, 1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A line through `n` rows of uniform random X and Y in row order, dotted: few rows that cost
+// much to draw, as the line crosses the plot back and forth.
+Graph dottedGraph(Project& project, std::size_t n, std::uint64_t seed, int index) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    std::vector<std::optional<double>> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = uniform(random);
+        ys[i] = uniform(random);
+    }
+    addGraph(project, std::move(xs), std::move(ys), PlotKind::line, index);
+    project.graphs.back().plots.front().lineStyle = LineStyle::dot;
+    return project.graphs.back();
+}
+
+// Four dotted graphs of 5,000 random rows and a 2 × 2 layout of them.
+const Project& dottedProject() {
+    static const Project project = [] {
+        Project p;
+        std::vector<std::optional<Uuid>> panels;
+        for (int k = 0; k < 4; ++k) panels.emplace_back(dottedGraph(p, 5000, 11 + k, k + 1).id);
+        p.layouts = std::vector<FigureLayout>{
+            FigureLayout(Uuid::random(), "Figure1", 2, 2, panels, 17.8, 13, 8, PanelLabelStyle::parenLower, 0.2)};
+        return p;
+    }();
+    return project;
+}
+
+// A graph page shown once in the process, for what the first graph page pays once (the graph tool
+// bar's icons).
+void warmUpGraph() {
+    static const bool once = [] {
+        Project project;
+        const Graph g = addGraph(project, {0, 1}, {0, 1}, PlotKind::line, 1);
+        showFor300ms(project, sidebar::Graph{g.id});
+        return true;
+    }();
+    (void)once;
+}
+
+void BM_PagePause_Dotted(benchmark::State& bench) {
+    ensureApp();
+    warmUp();
+    warmUpGraph();
+    const bool layout = bench.range(0) != 0;
+    const int action = static_cast<int>(bench.range(1));
+    const Project& project = dottedProject();
+    const Uuid graphID = project.graphs.front().id;
+    const Uuid layoutID = project.layouts->front().id;
+    const auto select = [&](AppState& state) {
+        if (layout)
+            state.setSelection(sidebar::Layout{layoutID});
+        else
+            state.setSelection(sidebar::Graph{graphID});
+    };
+    const auto canvas = [&](MainWindow& window) {
+        return layout ? canvasState<LayoutCanvas>(window, "layoutCanvas", false)
+                      : canvasState<GraphCanvas>(window, "graphCanvas", false);
+    };
+    const auto act = [&](AppState& state, MainWindow& window) {
+        if (action == 0) {
+            select(state);
+        } else if (action == 1 && layout) {
+            const EditingBinding<FigureLayout> binding = state.layoutBinding(layoutID);
+            FigureLayout changed = binding.get();
+            changed.fontSize += 1;
+            binding.set(changed);
+        } else if (action == 1) {
+            state.setAxisRanges(graphID, AppState::AxisRange{0.3, 0.7}, std::nullopt, std::nullopt);
+        } else {
+            for (int step = 1; step <= 5; ++step) {
+                window.resize(1200 - 20 * step, 800 - 10 * step);
+                QElapsedTimer clock;
+                clock.start();
+                runUntil([&] { return clock.elapsed() >= 20; });
+            }
+        }
+    };
+    if (action == 0)
+        pagePauses(bench, project, {}, act, canvas);
+    else
+        pagePauses(bench, project, select, act, canvas);
+}
+BENCHMARK(BM_PagePause_Dotted)
+    ->ArgNames({"layout", "action"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

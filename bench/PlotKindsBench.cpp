@@ -324,9 +324,9 @@ Measured measure(const KindCase& c, const Source& s, Measure m, bool keep, Start
     const Project& project = page.state->project();
     const Graph graph = project.graphs.back();
     if (m == Measure::paint) {
-        // As the detail area has it: pages of many rows draw on a worker while the window goes on.
+        // As the detail area has it: the page draws on a worker while the window goes on.
         GraphCanvas canvas;
-        canvas.setBackgroundRows(PageDrawing::largePageRows);
+        canvas.setWorkerDrawing(PageDrawing::paintWait);
         canvas.resize(canvasSize());
         bench::showExposed(canvas);
         GraphCanvasView view;

@@ -98,12 +98,12 @@ void GraphCanvas::drawingArrived() {
 }
 
 void GraphCanvas::paintEvent(QPaintEvent*) {
-    if (backgroundRows_ == std::numeric_limits<std::size_t>::max()) {
+    if (!paintWait_) {
         ensureRendered();
     } else {
         // Called on the worker's thread while this canvas lives (the cache forgets the call
         // before it goes); the drawing is taken up on this thread.
-        cache_.request(view_.graph, view_.project, size(), devicePixelRatioF(), backgroundRows_, [this] {
+        cache_.request(view_.graph, view_.project, size(), devicePixelRatioF(), *paintWait_, [this] {
             QMetaObject::invokeMethod(this, [this] { drawingArrived(); }, Qt::QueuedConnection);
         });
     }

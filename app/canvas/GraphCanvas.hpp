@@ -6,12 +6,12 @@
 // The page is fitted into the view and drawn by the plot renderer into a cached image; the
 // selection outline and the tool overlays are painted over it at screen sizes on every paint.
 // The mouse tools (GraphMouseTools.cpp) work on the hit map, page fitting and data points of the
-// last render.
+// picture shown, which a drawing on a worker replaces only when it is done.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,11 +104,13 @@ public:
     // on a worker is waited for.
     void ensureRendered();
 
-    // Pages whose plots read at least this many rows in all are drawn on a worker: a paint shows
-    // the picture before (or, for another page, the empty page) and the canvas repaints once the
-    // worker is done, so that a first look at a huge graph never stops the window. None by
-    // default: every page is drawn in the paint that needs it.
-    void setBackgroundRows(std::size_t rows) { backgroundRows_ = rows; }
+    // Pages are drawn on a worker, and a paint waits at most `paintWait` for the drawing it
+    // started: a page drawn by then shows in that paint, as if drawn there; a slower one leaves
+    // the picture before (for another page, the empty page) while the window goes on, and the
+    // canvas repaints once the worker is done, so that no page, whatever its drawing costs, stops
+    // the window. None, the default: every page is drawn in the paint that needs it.
+    void setWorkerDrawing(std::optional<std::chrono::milliseconds> paintWait) { paintWait_ = paintWait; }
+    std::optional<std::chrono::milliseconds> workerDrawing() const { return paintWait_; }
     // Whether a drawing on a worker is still to replace what is shown.
     bool isDrawing() const { return cache_.isPending(); }
 
@@ -157,7 +159,7 @@ private:
     void drawingArrived();
 
     GraphCanvasView view_;
-    std::size_t backgroundRows_ = std::numeric_limits<std::size_t>::max();
+    std::optional<std::chrono::milliseconds> paintWait_;
     RenderCache cache_;
 
     std::optional<RotateStart> rotateStart_;

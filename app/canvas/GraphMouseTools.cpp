@@ -327,11 +327,13 @@ void GraphCanvas::readerMove(Point p) {
     const ScreenPoints& points = cache_.points();
     if (const auto nearest = points.nearest(p, 40 / scale(), false)) {
         const ScreenPoint& point = points.all()[*nearest];
-        const PlotSpec& plot = view_.graph.plots[point.plotIndex];
+        // The plot of the picture shown, which drew the point: while a new picture draws, the graph
+        // given since may have lost plots.
+        const PlotSpec& plot = cache_.shownGraph()->plots[point.plotIndex];
         std::string name;
         if (!plot.legendName.empty()) {
             name = RichText::plain(plot.legendName);
-        } else if (const auto column = view_.project->column(plot.worksheetID, plot.yColumnID)) {
+        } else if (const auto column = cache_.shownProject()->column(plot.worksheetID, plot.yColumnID)) {
             name = RichText::plain(column->legendText());
         }
         readerPoint_ = point.position;

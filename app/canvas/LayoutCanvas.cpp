@@ -71,14 +71,6 @@ bool LayoutPage::sameDrawing(const Inputs& a, const Inputs& b) {
            (a.project == b.project || PageDrawing::sameDrawingSource(*a.project, *b.project));
 }
 
-std::size_t LayoutPage::rows(const Inputs& inputs) {
-    std::size_t rows = 0;
-    for (const Uuid& id : inputs.layout.graphIDs())
-        if (const auto index = inputs.project->graphIndex(id))
-            rows += PageDrawing::plottedRows(inputs.project->graphs[*index], *inputs.project);
-    return rows;
-}
-
 PageFit LayoutPage::fit(const Inputs& inputs) {
     const Size bounds{static_cast<double>(inputs.viewSize.width()), static_cast<double>(inputs.viewSize.height())};
     return PageFitting::fit(bounds, inputs.layout.widthCM, inputs.layout.heightCM);
@@ -117,12 +109,12 @@ QRectF LayoutCanvas::viewRect(const Rect& page) const {
 }
 
 void LayoutCanvas::paintEvent(QPaintEvent*) {
-    if (backgroundRows_ == std::numeric_limits<std::size_t>::max()) {
+    if (!paintWait_) {
         ensureRendered();
     } else {
         // Called on the worker's thread while this canvas lives (the picture forgets the call
         // before it goes); the drawing is taken up on this thread.
-        picture_.request(inputs(), backgroundRows_, [this] {
+        picture_.request(inputs(), *paintWait_, [this] {
             QMetaObject::invokeMethod(this, [this] { drawingArrived(); }, Qt::QueuedConnection);
         });
     }

@@ -4,17 +4,17 @@
 //
 // The page is fitted into the view and drawn by the layout renderer into a cached image, redone
 // only when the layout, the project's drawing or the view size change; the outlines of empty
-// cells and free items and the selection are painted over it at screen sizes. A page whose graphs
-// read many rows may be drawn on a worker (setBackgroundRows, PagePicture): the picture before
-// stays until the new one is done, and the outlines, clicks and drags keep to the cells of the
-// picture shown. The canvas never edits the document: every click and drag leaves through a
-// callback.
+// cells and free items and the selection are painted over it at screen sizes. The page may be
+// drawn on a worker (setWorkerDrawing, PagePicture): a page that takes longer than a paint waits
+// leaves the picture before until the new one is done, and the outlines, clicks and drags keep to
+// the cells of the picture shown. The canvas never edits the document: every click and drag
+// leaves through a callback.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,8 +65,6 @@ struct LayoutPage {
 
     static bool sameDrawing(const Inputs& a, const Inputs& b);
     static bool samePage(const Inputs& a, const Inputs& b) { return a.layout.id == b.layout.id; }
-    // Each panel draws its graph in full, so a graph shown twice counts twice.
-    static std::size_t rows(const Inputs& inputs);
     static PageFit fit(const Inputs& inputs);
     static Drawing draw(const Inputs& inputs, Memo& memo);
     static void keepMemo(Memo&, const Inputs*, const Inputs&) {}
@@ -100,10 +98,12 @@ public:
     // on a worker is waited for.
     void ensureRendered();
 
-    // Pages whose graphs read at least this many rows in all are drawn on a worker: a paint shows
-    // the picture before (or, for another layout, the empty page) and the canvas repaints once the
-    // worker is done. None by default: every page is drawn in the paint that needs it.
-    void setBackgroundRows(std::size_t rows) { backgroundRows_ = rows; }
+    // Pages are drawn on a worker, and a paint waits at most `paintWait` for the drawing it
+    // started: a page drawn by then shows in that paint; a slower one leaves the picture before
+    // (for another layout, the empty page) while the window goes on, and the canvas repaints once
+    // the worker is done. None, the default: every page is drawn in the paint that needs it.
+    void setWorkerDrawing(std::optional<std::chrono::milliseconds> paintWait) { paintWait_ = paintWait; }
+    std::optional<std::chrono::milliseconds> workerDrawing() const { return paintWait_; }
     // Whether a drawing on a worker is still to replace what is shown.
     bool isDrawing() const { return picture_.isPending(); }
 
@@ -136,7 +136,7 @@ private:
 
     LayoutCanvasView view_;
     std::optional<Drag> drag_;
-    std::size_t backgroundRows_ = std::numeric_limits<std::size_t>::max();
+    std::optional<std::chrono::milliseconds> paintWait_;
     // The page as last drawn and what it was drawn from: the layout and the snapshot it read.
     PagePicture<LayoutPage> picture_;
 };

@@ -1,5 +1,5 @@
 // The worker side of the canvases' page drawings, and the questions about projects that decide
-// whether a page must be drawn again and whether it is large.
+// whether a page must be drawn again.
 #include "app/canvas/PagePicture.hpp"
 
 #include <QCoreApplication>
@@ -29,8 +29,10 @@ bool sameColumn(const Column& a, const Column& b) {
 QThreadPool& pool() {
     static QThreadPool workers;
     static const bool once = [] {
-        // A page at a time is drawn per canvas; two leave room for a second canvas.
-        workers.setMaxThreadCount(2);
+        // A page at a time is drawn per canvas, but a drawing nobody waits for any more may hold
+        // its thread for a while (it stops only where it checks): room for several, so that the
+        // drawing of the page now shown does not queue behind those of the pages before it.
+        workers.setMaxThreadCount(8);
         // A drawing still running when the program ends (its canvas gone, so abandoned, and
         // stopping where it checks) is waited for while the application object still stands:
         // static objects it may read that were made after the pool (first used by a drawing)
@@ -43,13 +45,6 @@ QThreadPool& pool() {
 }
 
 }  // namespace
-
-std::size_t plottedRows(const Graph& graph, const Project& project) {
-    std::size_t rows = 0;
-    for (const PlotSpec& plot : graph.plots)
-        if (const auto index = project.worksheetIndex(plot.worksheetID)) rows += project.worksheets[*index].rowCount();
-    return rows;
-}
 
 bool sameDrawingSource(const Project& a, const Project& b) {
     if (a.graphs != b.graphs) return false;
@@ -99,6 +94,11 @@ bool Job::wait() {
     ready_ = nullptr;
     ended_.wait(lock, [&] { return finished_; });
     return !failed_;
+}
+
+bool Job::waitFor(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, limit, [&] { return finished_; });
 }
 
 void Job::forget() {

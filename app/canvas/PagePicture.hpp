@@ -8,21 +8,24 @@
 //   Memo     what one drawing leaves for the next drawing of the same page;
 //   sameDrawing(a, b)  whether two inputs draw the same picture;
 //   samePage(a, b)     whether they show the same page (a step of a pan, a drag, an edit);
-//   rows(inputs)       the rows a drawing reads, roughly what it costs;
 //   fit(inputs)        the page fitting alone, for the empty page shown while a first one draws;
 //   draw(inputs, memo) the drawing, with its own image and text service: safe on any thread;
 //   keepMemo(memo, shown, next)  drops what the memo of `shown` cannot lend to `next` (shown may
 //                                be none);
 //   recycle(memo, drawing)       takes the memory of a drawing about to be replaced.
 //
-// A drawing in place replaces the picture at once. A page whose drawing reads at least a given
-// number of rows is drawn on a worker instead: the picture and everything the tools read of it stay
-// those of the last drawing until the worker's drawing is taken, all together, so that a click
-// always meets what is on screen. Another page shows nothing of the one before, only its empty
-// page. One worker drawing runs at a time; inputs that arrive meanwhile wait, only the newest, and
-// are drawn next.
+// A drawing in place replaces the picture at once. A requested drawing runs on a worker, whatever
+// the page: what a drawing costs follows its styles, its kinds and the order of its rows as much as
+// their number, and is not known before it is done. The caller waits for it a short while (unless
+// the last drawing of the same page took longer), so that a page quick to draw is shown at once,
+// as if drawn in place; after that the picture and everything the tools read of it stay those of
+// the last drawing until the worker's drawing is taken, all together, so that a click always meets
+// what is on screen. Another page shows nothing of the one before, only its empty page. One worker
+// drawing runs at a time; inputs of the same page that arrive meanwhile wait, only the newest, and
+// are drawn next; another page stops the drawing that runs.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -41,12 +44,11 @@ struct Project;
 
 namespace PageDrawing {
 
-// What the detail area's canvases draw on a worker: some 10^5 rows draw in about the time of a
-// frame or two; beyond that a drawing would hold up the window noticeably.
-inline constexpr std::size_t largePageRows = 100'000;
-
-// The rows the plots of a graph read, counted by their worksheets' lengths without reading a cell.
-std::size_t plottedRows(const Graph& graph, const Project& project);
+// How long the detail area's canvases wait in a paint for the drawing they started on a worker: an
+// ordinary page is drawn well within it and shows in that paint, without a frame of the picture
+// before; a page that takes longer leaves the window free. Well below the 50 ms or so at which a
+// window that stops answering is felt, leaving room for the rest of the turn of the main loop.
+inline constexpr std::chrono::milliseconds paintWait{25};
 
 // Whether two projects draw every graph the same way: equal graphs (insets are drawn from the
 // project's list) and the same worksheets as far as drawing reads them.
@@ -66,6 +68,8 @@ public:
     bool finished();
     // Waits for the work; true when it drew (neither failed nor was cancelled).
     bool wait();
+    // Waits at most `limit` for the work; true when it is done (its `ready` call made by then).
+    bool waitFor(std::chrono::milliseconds limit);
     // Whether the work failed or was cancelled; only once it is done.
     bool failed() const { return failed_; }
     // Nobody waits for it any more: no `ready` call, and the work stops where it checks.
@@ -97,10 +101,12 @@ public:
     // Draws in place unless the picture shown was drawn from the same inputs; true when it drew. A
     // drawing still running on a worker is waited for first.
     bool update(Inputs inputs);
-    // As update(), but a page whose drawing reads at least `backgroundRows` rows is drawn on a
-    // worker and the call returns at once; `ready` is then called on the worker's thread when the
-    // drawing is done, and the owner calls collect() on its own thread.
-    void request(Inputs inputs, std::size_t backgroundRows, std::function<void()> ready);
+    // As update(), but the page is drawn on a worker, and the call waits at most `wait` for it
+    // (not at all when the picture shown, of the same page, took longer to draw): when the drawing
+    // is done by then it is shown at once; otherwise the call returns and the owner calls
+    // collect() on its own thread once `ready`, called on the worker's thread, says the drawing is
+    // done. (`ready` is called for a drawing shown at once too; collect() then finds nothing.)
+    void request(Inputs inputs, std::chrono::milliseconds wait, std::function<void()> ready);
     // Takes what the worker drew, when it is still wanted, and starts the drawing that waited; true
     // when the picture changed.
     bool collect();
@@ -126,6 +132,7 @@ private:
         Inputs inputs;
         Memo memo;
         Drawing drawing;
+        std::chrono::steady_clock::duration took{};
     };
 
     bool shows(const Inputs& inputs) const { return valid_ && Page::sameDrawing(*shown_, inputs); }
@@ -146,6 +153,8 @@ private:
     Memo memo_;
     int renders_ = 0;
     std::uint64_t generation_ = 0;
+    // How long the drawing of the picture shown took.
+    std::chrono::steady_clock::duration took_{};
 };
 
 template <class Page>
@@ -160,7 +169,9 @@ bool PagePicture<Page>::update(Inputs inputs) {
     Page::keepMemo(memo_, valid_ ? &*shown_ : nullptr, inputs);
     Page::recycle(memo_, drawing_);
     valid_ = false;
+    const auto started = std::chrono::steady_clock::now();
     drawing_ = Page::draw(inputs, memo_);
+    took_ = std::chrono::steady_clock::now() - started;
     shown_ = std::move(inputs);
     valid_ = true;
     ++renders_;
@@ -169,24 +180,31 @@ bool PagePicture<Page>::update(Inputs inputs) {
 }
 
 template <class Page>
-void PagePicture<Page>::request(Inputs inputs, std::size_t backgroundRows, std::function<void()> ready) {
+void PagePicture<Page>::request(Inputs inputs, std::chrono::milliseconds wait, std::function<void()> ready) {
     ready_ = std::move(ready);
     // Already being drawn, or next in line.
     if (waiting_ ? Page::sameDrawing(*waiting_, inputs) : running_ && Page::sameDrawing(running_->inputs, inputs))
         return;
-    // Back to the picture on screen, or a page quick to draw: whatever the worker draws is no
-    // longer wanted.
-    if (shows(inputs) || Page::rows(inputs) < backgroundRows) {
+    // Back to the picture on screen: whatever the worker draws is no longer wanted.
+    if (shows(inputs)) {
         abandon();
         waiting_.reset();
         update(std::move(inputs));
         return;
     }
-    if (running_) {
+    // A step of the page being drawn: that drawing is shown when done, as a step towards this one.
+    if (running_ && Page::samePage(running_->inputs, inputs)) {
         waiting_ = std::move(inputs);
         return;
     }
+    // Nothing runs, or what runs is for another page and no longer wanted.
+    abandon();
+    waiting_.reset();
+    // A page whose last drawing outlasted the wait is not waited for again: the picture before
+    // stays the few moments longer, and the window is spared the wait.
+    if (valid_ && Page::samePage(*shown_, inputs) && took_ > wait) wait = std::chrono::milliseconds(0);
     start(std::move(inputs));
+    if (wait.count() > 0 && running_->waitFor(wait)) collect();
 }
 
 template <class Page>
@@ -208,7 +226,14 @@ void PagePicture<Page>::start(Inputs inputs) {
         ++generation_;
     }
     running_ = job;
-    PageDrawing::Job::launch(job, [job] { job->drawing = Page::draw(job->inputs, job->memo); }, ready_);
+    PageDrawing::Job::launch(
+        job,
+        [job] {
+            const auto started = std::chrono::steady_clock::now();
+            job->drawing = Page::draw(job->inputs, job->memo);
+            job->took = std::chrono::steady_clock::now() - started;
+        },
+        ready_);
 }
 
 template <class Page>
@@ -231,6 +256,7 @@ void PagePicture<Page>::adopt(Job& job) {
     // The picture going away lends its memory to the next drawing.
     Page::recycle(memo_, drawing_);
     drawing_ = std::move(job.drawing);
+    took_ = job.took;
     shown_ = std::move(job.inputs);
     valid_ = true;
     ++renders_;

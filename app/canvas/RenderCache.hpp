@@ -8,14 +8,15 @@
 // very graph. Overlays and the selection outline are drawn over the image by the canvas, so a tool
 // change, a rubber band or the reader does not render the graph again.
 //
-// A large page may also be drawn on a worker (request(), see PagePicture): the picture, hit map
-// and fit shown meanwhile stay those of the last drawing, so that the tools work on what is on
+// A page may also be drawn on a worker (request(), see PagePicture): the picture, hit map, fit and
+// data points shown meanwhile stay those of the last drawing, so that the tools work on what is on
 // screen, and the new ones replace them together when the worker is done.
 #pragma once
 
 #include <QImage>
 #include <QSize>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,7 +52,6 @@ struct GraphPage {
                          double devicePixelRatio);
     static bool sameDrawing(const Inputs& a, const Inputs& b);
     static bool samePage(const Inputs& a, const Inputs& b) { return a.graph->id == b.graph->id; }
-    static std::size_t rows(const Inputs& inputs) { return PageDrawing::plottedRows(*inputs.graph, *inputs.project); }
     static PageFit fit(const Inputs& inputs);
     static Drawing draw(const Inputs& inputs, Memo& memo);
     static void keepMemo(Memo& memo, const Inputs* shown, const Inputs& next);
@@ -65,13 +65,12 @@ public:
     bool update(const Graph& graph, std::shared_ptr<const Project> project, QSize viewSize, double devicePixelRatio) {
         return picture_.update(GraphPage::inputs(graph, std::move(project), viewSize, devicePixelRatio));
     }
-    // As update(), but a page whose plots read at least `backgroundRows` rows in all is drawn on a
-    // worker, and the call returns at once; `ready` is then called on the worker's thread when
-    // the drawing is done, and the owner calls collect() on its own thread. A smaller page is
-    // drawn at once, as update() draws it.
+    // As update(), but the page is drawn on a worker and the call waits at most `wait` for it;
+    // when the drawing takes longer, `ready` is called on the worker's thread once it is done, and
+    // the owner calls collect() on its own thread.
     void request(const Graph& graph, std::shared_ptr<const Project> project, QSize viewSize, double devicePixelRatio,
-                 std::size_t backgroundRows, std::function<void()> ready) {
-        picture_.request(GraphPage::inputs(graph, std::move(project), viewSize, devicePixelRatio), backgroundRows,
+                 std::chrono::milliseconds wait, std::function<void()> ready) {
+        picture_.request(GraphPage::inputs(graph, std::move(project), viewSize, devicePixelRatio), wait,
                          std::move(ready));
     }
     // Takes what the worker drew, when it is still wanted, and starts the drawing that waited;
@@ -87,6 +86,11 @@ public:
     const QRectF& imageRect() const { return picture_.drawing().image.viewRect; }
     const HitMap& hitMap() const { return picture_.drawing().hitMap; }
     const PageFit& fit() const { return picture_.drawing().fit; }
+    // The graph and the project the picture shown was drawn from (or, while the first picture of a
+    // page draws, will be); none before any drawing. The plots the data points name are this
+    // graph's, which the graph given since may no longer hold.
+    const Graph* shownGraph() const { return picture_.shown() ? picture_.shown()->graph.get() : nullptr; }
+    const Project* shownProject() const { return picture_.shown() ? picture_.shown()->project.get() : nullptr; }
     // Built on the first question after a render: a repaint that no reader or mask click follows
     // does not pay for the extraction.
     const ScreenPoints& points() const;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "app/libraries/TemplateLibrary.hpp"
+#include "app/localization/L10n.hpp"
 #include "app/render/export/GraphExporter.hpp"
 #include "app/scripting/NativeGroups.hpp"
 #include "app/scripting/ScriptArguments.hpp"
@@ -17,6 +18,7 @@
 #include "app/scripting/ScriptPaths.hpp"
 #include "app/scripting/ScriptResolvers.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/LongTask.hpp"
 #include "core/model/FigureLayout.hpp"
 
 namespace lumetrax::NativeGroups {
@@ -31,13 +33,22 @@ namespace Read = ScriptOptionReaders;
 constexpr double defaultDPI = 600;
 
 // The file's bytes in the format the script names (anything but svg, png, tif and tiff is a PDF);
-// a page that gives none throws, saying why in English as every script failure does.
-std::vector<std::uint8_t> exportData(const Graph& graph, const Project& project, const QString& format, double dpi) {
+// a page that gives none throws, saying why in English as every script failure does. Natives run
+// on the main thread, and a page may take long to draw (a bitmap at 600 dpi, a costly style): it is
+// drawn as long work over a snapshot, as Export Graph draws it, so that the windows keep painting.
+std::vector<std::uint8_t> exportData(AppState& state, const Graph& graph, const QString& format, double dpi) {
     ExportFormat chosen = ExportFormat::pdf;
     if (format == QLatin1String("svg")) chosen = ExportFormat::svg;
     if (format == QLatin1String("png")) chosen = ExportFormat::png;
     if (format == QLatin1String("tif") || format == QLatin1String("tiff")) chosen = ExportFormat::tiff;
-    GraphExporter::FileData data = GraphExporter::file(ExportPage::graph(graph), project, chosen, dpi);
+    const QString doing = L10n::text(QString::fromUtf8("Exporting \u201C%1\u201D\u2026"), state.language().resolved())
+                              .arg(QString::fromStdString(graph.name));
+    std::optional<GraphExporter::FileData> made =
+        LongTask::run(state, doing, [snapshot = state.project(), page = ExportPage::graph(graph), chosen, dpi] {
+            return GraphExporter::file(page, snapshot, chosen, dpi);
+        });
+    if (!made) throw ScriptError("Stopped");
+    GraphExporter::FileData& data = *made;
     if (data.bytes.empty()) {
         if (!data.failure) throw ScriptError("Export failed");
         throw ScriptError("Export failed: " + data.failure->text(Lang::english).toStdString());
@@ -58,7 +69,7 @@ Result exportGraph(const Args& args, AppState& state) {
     const double dpi = Read::number(options, "dpi").value_or(defaultDPI);
 
     // An empty document is no file: the script hears of it rather than finding zero bytes.
-    const std::vector<std::uint8_t> data = exportData(graph, state.project(), format, dpi);
+    const std::vector<std::uint8_t> data = exportData(state, graph, format, dpi);
 
     const QString folder = QFileInfo(path).absolutePath();
     std::error_code error;

@@ -122,7 +122,7 @@ void DetailView::replacePage(Page page) {
         toolBar_ = new GraphToolBar(state_, stack);
         toolBar_->setActions({services_.rescale, services_.unmaskAll});
         canvas_ = new GraphCanvas(stack);
-        canvas_->setBackgroundRows(PageDrawing::largePageRows);
+        canvas_->setWorkerDrawing(PageDrawing::paintWait);
         column->addWidget(toolBar_);  // the full width: the tools stay put as the controls after them change
         column->addWidget(canvas_, 1);
         hosted_ = stack;
@@ -130,7 +130,7 @@ void DetailView::replacePage(Page page) {
     }
     case Page::layout:
         hosted_ = layoutCanvas_ = new LayoutCanvas(this);
-        layoutCanvas_->setBackgroundRows(PageDrawing::largePageRows);
+        layoutCanvas_->setWorkerDrawing(PageDrawing::paintWait);
         break;
     case Page::folder: hosted_ = folder_ = new FolderOverview(state_, this); break;
     }

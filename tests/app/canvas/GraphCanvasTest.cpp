@@ -1,11 +1,17 @@
 // The graph canvas under real mouse events: each tool's clicks and drags on linear, logarithmic,
 // reversed and broken axes against values computed from the axis definitions; the pointer logic
 // (double clicks, legend and annotation drags, 3D rotation); pinch and Ctrl + wheel; the data
-// reader and its copy; the render cache; and what grab() shows of the outline and the anchors.
+// reader and its copy; the render cache; pages drawn on a worker; and what grab() shows of the
+// outline and the anchors.
 #include <QClipboard>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
 
 #include "app/canvas/CanvasFixtures.hpp"
 #include "app/canvas/GraphCanvas.hpp"
@@ -622,11 +628,11 @@ private slots:
         QVERIFY(canvas->pageImage() != beforeEdit);
     }
 
-    // A large page drawn on a worker: the paint shows the empty page, then the picture before,
-    // until the worker is done; what then shows is what a paint draws in place (picture, hit map
-    // and plot area), also when inputs follow each other faster than the worker draws (only the
-    // newest waiting one is drawn) and when ensureRendered() asks in the middle. A small page is
-    // drawn in the paint itself.
+    // A page drawn on a worker that the paint does not wait for: the paint shows the empty page,
+    // then the picture before, until the worker is done; what then shows is what a paint draws in
+    // place (picture, hit map and plot area), also when inputs follow each other faster than the
+    // worker draws (only the newest waiting one is drawn) and when ensureRendered() asks in the
+    // middle. A page drawn within the time the paint waits shows in that paint.
     void backgroundDrawingShowsWhatAPaintDraws() {
         Document d = document(AxisKind::linear, PlotKind::line);
         const int rows = 3000;
@@ -639,7 +645,7 @@ private slots:
         d.project.worksheets[0].columns[1].values = Cells(ys);
         d.graph.xAxis.autoScale = d.graph.yAxis.autoScale = true;
         d.project.graphs = {d.graph};
-        canvas->setBackgroundRows(static_cast<std::size_t>(rows));
+        canvas->setWorkerDrawing(std::chrono::milliseconds(0));
 
         GraphCanvas fresh;
         fresh.resize(canvas->size());
@@ -697,13 +703,105 @@ private slots:
         QVERIFY(!canvas->isDrawing());
         showsAsFresh(zoomedTo(100, 900), d.project, "asked for at once");
 
+        // Waited for long enough: drawn on the worker, shown in the paint that asked for it.
+        canvas->setWorkerDrawing(std::chrono::minutes(1));
         Project small = d.project;
         small.worksheets[0].columns[0].values = Cells(std::vector<std::optional<double>>(xs.begin(), xs.begin() + 50));
         small.worksheets[0].columns[1].values = Cells(std::vector<std::optional<double>>(ys.begin(), ys.begin() + 50));
         canvas->setView(viewFor(d.graph, small));
         canvas->repaint();
         QVERIFY(!canvas->isDrawing());
-        showsAsFresh(d.graph, small, "small page");
+        showsAsFresh(d.graph, small, "drawn within the wait");
+    }
+
+    // A page that costs much to draw for its few rows (a dotted line through rows in random order)
+    // is drawn on a worker (here one the paint never waits for, so that the paint surely comes
+    // back before the drawing is done): a timer on the main loop keeps firing while the drawing
+    // runs, and the picture and the hit map shown stay those of the drawing before until the new
+    // ones replace them, together.
+    void costlyPageLeavesTheWindowFree() {
+        Document d = document(AxisKind::linear, PlotKind::line);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> uniform(0, 10);
+        std::vector<std::optional<double>> xs(2000), ys(2000);
+        for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = uniform(random), ys[i] = uniform(random);
+        d.project.worksheets[0].columns[0].values = Cells(xs);
+        d.project.worksheets[0].columns[1].values = Cells(ys);
+        d.project.graphs = {d.graph};
+        show(d, GraphTool::pointer);
+        const QImage before = canvas->pageImage();
+        const std::vector<Point> curveBefore = canvas->hitMap().curves.at(0).points;
+
+        canvas->setWorkerDrawing(std::chrono::milliseconds(0));
+        Graph dotted = d.graph;
+        dotted.plots[0].lineStyle = LineStyle::dot;
+        dotted.xAxis.min = 2;
+        dotted.xAxis.max = 8;
+        Project zoomed = d.project;
+        zoomed.graphs = {dotted};
+        // At every turn of the main loop: the picture and the hit map are both the old ones or both
+        // the new ones.
+        int ticksWhileDrawing = 0;
+        bool together = true;
+        QTimer tick;
+        tick.setInterval(1);
+        connect(&tick, &QTimer::timeout, [&] {
+            if (canvas->isDrawing()) ++ticksWhileDrawing;
+            const bool oldPicture = canvas->pageImage() == before;
+            const bool oldHits = canvas->hitMap().curves.at(0).points == curveBefore;
+            together = together && oldPicture == oldHits;
+        });
+        tick.start();
+        GraphCanvasView v = canvas->view();
+        v.graph = dotted;
+        v.project = std::make_shared<const Project>(zoomed);
+        canvas->setView(std::move(v));
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        QVERIFY(canvas->pageImage() == before);
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->isDrawing(), 120000);
+        tick.stop();
+        QVERIFY(ticksWhileDrawing > 0);
+        QVERIFY(together);
+        QVERIFY(canvas->pageImage() != before);
+        QVERIFY(canvas->hitMap().curves.at(0).points != curveBefore);
+    }
+
+    // While a new picture draws, the reader names a point by the plot of the picture shown, which
+    // the graph given since may no longer hold; once the new picture lands, by the new plots.
+    void readerGoesByThePlotsShown() {
+        Document d = document(AxisKind::linear);
+        PlotSpec second = d.graph.plots[0];
+        second.id = Uuid::random();
+        second.yColumnID = d.y2ID;
+        second.legendName = "Second";
+        d.graph.plots.push_back(second);
+        d.project.graphs = {d.graph};
+        show(d, GraphTool::reader);
+        const std::vector<ScreenPoint> points = canvas->screenPoints(false);
+        const auto onSecond =
+            std::find_if(points.begin(), points.end(), [](const ScreenPoint& p) { return p.plotIndex == 1; });
+        QVERIFY(onSecond != points.end());
+        const QPointF at = viewOf(onSecond->position);
+
+        canvas->setWorkerDrawing(std::chrono::milliseconds(0));
+        Document fewer = d;
+        fewer.graph.plots = {d.graph.plots[0]};
+        fewer.project.graphs = {fewer.graph};
+        GraphCanvasView v;
+        v.tool = GraphTool::reader;
+        v.graph = fewer.graph;
+        v.project = std::make_shared<const Project>(fewer.project);
+        canvas->setView(std::move(v));
+        canvas->repaint();
+        QVERIFY(canvas->isDrawing());
+        hover(canvas.get(), at);
+        QVERIFY(canvas->readerLabel());
+        QVERIFY(QString::fromStdString(*canvas->readerLabel()).startsWith("Second  [row 1]"));
+        QTRY_VERIFY(!canvas->isDrawing());
+        hover(canvas.get(), at);
+        QVERIFY(canvas->readerLabel());
+        QVERIFY(!QString::fromStdString(*canvas->readerLabel()).contains("Second"));
     }
 
     void outlineOnlyWithThePointer() {

@@ -1,9 +1,9 @@
 // The layout canvas under real mouse events: clicks and double clicks on grid cells, gaps and
 // free items (the topmost wins), moving and resizing free items with the 0.1 cm snap and without
 // it under Alt, the 1 cm minimum and negative positions, the cursors of a drag, the page image
-// cache, what grab() shows of the outlines, the selection and the resize handle, and large pages
-// drawn on a worker: the picture before stays, with the clicks, drags and outlines that go by it,
-// until the new one lands, and what lands is what a drawing in place shows.
+// cache, what grab() shows of the outlines, the selection and the resize handle, and pages drawn
+// on a worker: the picture before stays, with the clicks, drags and outlines that go by it, until
+// the new one lands, and what lands is what a drawing in place shows.
 #include <QDir>
 #include <QtTest>
 
@@ -404,17 +404,18 @@ private slots:
         QVERIFY(countAlong(free, at(item.x, item.y + 20), at(item.x, item.maxY() - 20), accent) > 90);
     }
 
-    // A page whose graphs read the background rows or more is drawn on a worker: a paint shows the
-    // empty page of a new layout, then the picture before, until the worker is done, and what
-    // then shows is what a drawing in place shows; inputs that follow each other faster than the
-    // worker draws land the newest, and only that of the waiting ones is drawn; ensureRendered()
-    // waits; a page below the rows, and a change back to the picture shown, draw at once.
-    void largePageDrawsOnAWorker() {
+    // A page drawn on a worker that the paint does not wait for: a paint shows the empty page of a
+    // new layout, then the picture before, until the worker is done, and what then shows is what
+    // a drawing in place shows; inputs that follow each other faster than the worker draws land
+    // the newest, and only that of the waiting ones is drawn; ensureRendered() waits; a change
+    // back to the picture shown draws nothing, and a page drawn within the time the paint waits
+    // shows in that paint.
+    void pageDrawsOnAWorker() {
         canvas->show();  // a hidden widget does not paint
         QVERIFY(QTest::qWaitForWindowExposed(canvas.get()));
         constexpr int rows = 3000;
         lengthen(doc, rows);
-        canvas->setBackgroundRows(rows);
+        canvas->setWorkerDrawing(std::chrono::milliseconds(0));
         const FigureLayout grid = page(false, doc.graph.id);
 
         const int first = canvas->renderCount();
@@ -485,15 +486,17 @@ private slots:
         QCOMPARE(canvas->renderCount(), shown);
         showsAsInPlace(viewOf(edited, changed.project), "back to the picture shown");
 
-        // Below the rows: drawn in the paint itself.
+        // Waited for long enough: drawn on the worker, shown in the paint that asked for it.
+        canvas->setWorkerDrawing(std::chrono::minutes(1));
         FigureLayout small = edited;
         small.panels = {std::nullopt, std::nullopt};
         canvas->setView(viewOf(small, changed.project));
         canvas->repaint();
         QVERIFY(!canvas->isDrawing());
-        showsAsInPlace(viewOf(small, changed.project), "small page");
+        showsAsInPlace(viewOf(small, changed.project), "drawn within the wait");
 
         // Another layout: nothing of the one before shows meanwhile.
+        canvas->setWorkerDrawing(std::chrono::milliseconds(0));
         FigureLayout other = grid;
         other.id = Uuid::random();
         canvas->setView(viewOf(other, changed.project));
@@ -518,7 +521,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(canvas.get()));
         constexpr int rows = 3000;
         lengthen(doc, rows);
-        canvas->setBackgroundRows(rows);
+        canvas->setWorkerDrawing(std::chrono::milliseconds(0));
         const FigureLayout shown = page(true, doc.graph.id);
         canvas->setView(viewOf(shown, doc.project));
         canvas->repaint();

@@ -31,6 +31,27 @@ public:
     }
     QString clipboardText() override { return {}; }
     void beep() override {}
+
+    // The progress dialogs of long work, shown at once: what each said is being done; with
+    // `cancelsProgress` each one's Cancel is pressed at once.
+    QStringList progressTexts;
+    bool cancelsProgress = false;
+    int progressDelayMs() const override { return 0; }
+    std::unique_ptr<Progress> showProgress(const QString& text, const QString&) override {
+        progressTexts << text;
+        return std::make_unique<Answer>(cancelsProgress);
+    }
+
+private:
+    class Answer final : public Progress {
+    public:
+        explicit Answer(bool cancel) : cancel_(cancel) {}
+        void update(std::int64_t, std::int64_t) override {}
+        bool wasCancelled() override { return cancel_; }
+
+    private:
+        bool cancel_;
+    };
 };
 
 class NativeScriptRunner {

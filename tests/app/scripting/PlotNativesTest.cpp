@@ -390,6 +390,19 @@ private slots:
         QCOMPARE(steps(), std::size_t{0});
     }
 
+    // A page is drawn for a script as long work, as Export Graph draws it: its progress dialog
+    // shows, and its Cancel stops the export with no file written.
+    void exportDrawsAsLongWork() {
+        run("__lx.plot(null, ['B'], 'line', {name: 'G'})");
+        const QString path = folder->filePath("g.png");
+        QCOMPARE(run("__lx.exportGraph('G', '" + path + "', {dpi: 150})"), "\"" + path + "\"");
+        QCOMPARE(runner->prompter().progressTexts, QStringList{QString::fromUtf8("Exporting \u201CG\u201D\u2026")});
+        runner->prompter().cancelsProgress = true;
+        const QString stopped = folder->filePath("stopped.png");
+        QCOMPARE(run("__lx.exportGraph('G', '" + stopped + "', {dpi: 150})"), QString("error: Stopped"));
+        QVERIFY(!QFile::exists(stopped));
+    }
+
     void exportPathsAndFailures() {
         run("__lx.plot(null, ['B'], 'line', {name: 'G'})");
         QCOMPARE(run("__lx.exportGraph('G')"), QString("error: exportGraph needs a file path"));

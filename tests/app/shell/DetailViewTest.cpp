@@ -499,15 +499,16 @@ private slots:
         QCOMPARE(detail->layoutCanvas()->view().layout.items->at(0).x, 17.8 - 0.5);
     }
 
-    // A layout page whose graphs read the large-page rows is drawn on a worker: the empty page
-    // shows first, then, while an edit draws, the picture before, whose cells a click still
-    // picks and whose items a drag still moves; every edit made meanwhile reaches the document,
-    // and the picture that lands is that of the last. Leaving the page, and closing the detail
-    // area, or ending the program, while a drawing runs leaves the worker nothing of the canvas to
-    // reach.
-    void largeLayoutPageDrawsOnAWorker() {
+    // The detail area's canvases draw their pages on a worker and wait for it in a paint only
+    // briefly. A layout page drawn there (here never waited for, so that each step below finds
+    // its drawing running): the empty page shows first, then, while an edit draws, the picture
+    // before, whose cells a click still picks and whose items a drag still moves; every edit made
+    // meanwhile reaches the document, and the picture that lands is that of the last. Leaving the
+    // page, and closing the detail area, or ending the program, while a drawing runs leaves the
+    // worker nothing of the canvas to reach.
+    void layoutPageDrawsOnAWorker() {
         const double cm = 72 / 2.54;
-        auto [sheet, large] = largeGraph(PageDrawing::largePageRows);
+        auto [sheet, large] = largeGraph(100'000);
         FigureLayout page(Uuid::random(), "Figure3", 1, 2, {large.id, std::nullopt}, 17.8, 13, 8,
                           PanelLabelStyle::parenLower, 0.2);
         FigureLayout free(Uuid::random(), "Figure4", 1, 1, {std::nullopt}, 17.8, 13, 8, PanelLabelStyle::none, 0.2);
@@ -536,9 +537,13 @@ private slots:
             binding.set(l);
         };
 
+        state->setSelection(sidebar::Graph{large.id});
+        QVERIFY(detail->graphCanvas()->workerDrawing() == PageDrawing::paintWait);
         state->setSelection(sidebar::Layout{page.id});
         LayoutCanvas* canvas = detail->layoutCanvas();
         QVERIFY(canvas);
+        QVERIFY(canvas->workerDrawing() == PageDrawing::paintWait);
+        canvas->setWorkerDrawing(std::chrono::milliseconds(0));
         canvas->repaint();
         QVERIFY(canvas->isDrawing());
         QVERIFY(canvas->pageImage().isNull());
@@ -603,6 +608,7 @@ private slots:
         // ends the program while that drawing stops: the program waits for it as it ends.
         state->setSelection(sidebar::Layout{nine.id});
         canvas = detail->layoutCanvas();
+        canvas->setWorkerDrawing(std::chrono::milliseconds(0));
         canvas->repaint();
         QVERIFY(canvas->isDrawing());
         host.reset();
