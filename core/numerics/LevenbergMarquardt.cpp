@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,7 +35,18 @@ constexpr double kStartDamping = 1e-3;
 constexpr double kDampingFactor = 10;
 constexpr double kDampingFloor = 1e-12;
 constexpr int kAttemptsPerIteration = 12;
-constexpr double kTrialDiagonalAddend = 1e-15;
+enum class Stop { minimum, iterationLimit, noMinimum };
+// A stop is a minimum when the linearised model could remove no more than this share of the sum.
+constexpr double kOptimality = 1e-10;
+// The faint damping (relative to each scaled diagonal entry of one) of that test.
+constexpr double kOptimalityDamping = 1e-12;
+// Residuals at most this share of Σy² are taken for an exact fit.
+constexpr double kExactShare = 1e-24;
+// Geodesic acceleration: the probe along the step, and the largest ratio 2|a|/|v| accepted.
+constexpr double kProbe = 0.1;
+constexpr double kMostBend = 0.75;
+// The variance inflation above which parameters count as coupled.
+constexpr double kCoupled = 1e4;
 constexpr double kRelativeTolerance = 1e-12;
 constexpr double kTinySum = 1e-300;
 constexpr double kAbsoluteTolerance = 1e-312;
@@ -225,7 +237,8 @@ public:
     // Forward differences against the values at p, which the caller already holds (with the memo,
     // from sumOfSquares at the same p). The divisor is the step itself, not the difference of the
     // two parameter values.
-    void formJacobian(std::span<const double> p, const Buffer& values) {
+    // With `backward`, the step goes the other way (−h); centralJacobian averages the two.
+    void formJacobian(std::span<const double> p, const Buffer& values, bool backward = false) {
         const std::size_t m = x_.size();
         if (!threaded()) {
             Buffer& jacobian = *jacobian_;
@@ -233,7 +246,7 @@ public:
             for (std::size_t k = 0; k < n_; ++k) {
                 // A model evaluated point by point can take long over every point.
                 TaskControl::check();
-                const double h = stepFor(p[k]);
+                const double h = backward ? -stepFor(p[k]) : stepFor(p[k]);
                 const std::span<double> column = std::span<double>(jacobian).subspan(k * m, m);
                 shiftedColumn(x_, p, k, h, memo, column, shifted_, scratchMemo_);
                 for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / h;
@@ -244,7 +257,7 @@ public:
         auto base = std::make_shared<const Buffer>(values);
         auto jacobian = std::make_shared<Buffer>(m * n_);
         const auto pieces =
-            runPieces(pieceCount(), [this, parameters, base, m](std::size_t piece, std::vector<double>& out) {
+            runPieces(pieceCount(), [this, parameters, base, m, backward](std::size_t piece, std::vector<double>& out) {
                 const auto [begin, count] = pieceBounds(piece);
                 std::vector<double> shifted(n_), column(count);
                 Buffer scratch;
@@ -252,7 +265,7 @@ public:
                     memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
                 out.resize(count * n_);
                 for (std::size_t k = 0; k < n_; ++k) {
-                    const double h = stepFor((*parameters)[k]);
+                    const double h = backward ? -stepFor((*parameters)[k]) : stepFor((*parameters)[k]);
                     shiftedColumn(x_.subspan(begin, count), *parameters, k, h, memo, column, shifted, scratch);
                     for (std::size_t i = 0; i < count; ++i) out[k * count + i] = (column[i] - (*base)[begin + i]) / h;
                 }
@@ -264,6 +277,45 @@ public:
                             jacobian->begin() + static_cast<std::ptrdiff_t>(k * m + begin));
         }
         jacobian_ = std::move(jacobian);
+    }
+
+    // Divides each column of the Jacobian just formed by a power of two near its largest entry,
+    // which is exact, and gives those divisors. The normal matrix of an amplitude multiplying
+    // exp(−x/t) far from x = 0 would otherwise fall below the smallest normal double (its column is
+    // about 1e-160 at x/t = 370) and lose its digits, and a huge column would overflow.
+    void scaleColumns(std::vector<double>& scales) {
+        const std::size_t m = x_.size();
+        scales.assign(n_, 1.0);
+        Buffer& jacobian = *jacobian_;
+        for (std::size_t k = 0; k < n_; ++k) {
+            double largest = 0;
+            for (std::size_t i = 0; i < m; ++i) largest = std::max(largest, std::fabs(jacobian[k * m + i]));
+            if (!(largest > 0) || !std::isfinite(largest)) continue;
+            int exponent = 0;
+            std::frexp(largest, &exponent);
+            // Columns far from under- or overflow are left as they are, bit for bit.
+            if (std::abs(exponent) < 256) continue;
+            scales[k] = std::ldexp(1.0, exponent);
+            const double factor = std::ldexp(1.0, -exponent);
+            if (std::isnormal(factor)) {
+                for (std::size_t i = 0; i < m; ++i) jacobian[k * m + i] *= factor;
+            } else {
+                for (std::size_t i = 0; i < m; ++i) jacobian[k * m + i] = std::ldexp(jacobian[k * m + i], -exponent);
+            }
+        }
+    }
+
+    // Central differences at p, whose forward Jacobian the problem holds: the mean of that one and
+    // the backward one. Their error is of second order in the step, where the forward one's is of
+    // first: enough to mislead the search along a narrow valley (an amplitude and a time constant
+    // of a decay far from x = 0, whose columns nearly cancel), though not to matter elsewhere.
+    void centralJacobian(std::span<const double> p, const Buffer& values) {
+        const std::shared_ptr<Buffer> forward = jacobian_;
+        auto kept = std::make_shared<Buffer>(*forward);
+        formJacobian(p, values, true);
+        Buffer& backward = *jacobian_;
+        for (std::size_t i = 0; i < kept->size(); ++i) (*kept)[i] = 0.5 * ((*kept)[i] + backward[i]);
+        jacobian_ = std::move(kept);
     }
 
     // A = JᵀJ and g = Jᵀr over the upper triangle, then mirrored. Each entry is its own sum over the
@@ -339,6 +391,33 @@ public:
         }
         for (std::size_t k = 0; k < n_; ++k)
             for (std::size_t l = k + 1; l < n_; ++l) a[l][k] = a[k][l];
+    }
+
+    // out_i = Σ_k J[i][k]·v_k at every point, and Jᵀw, both serial and in the points' order, so
+    // threads change nothing.
+    void jacobianTimes(std::span<const double> v, Buffer& out) const {
+        const std::size_t m = x_.size();
+        out.assign(m, 0.0);
+        const double* j = jacobian_->data();
+        for (std::size_t k = 0; k < n_; ++k)
+            for (std::size_t i = 0; i < m; ++i) out[i] += j[k * m + i] * v[k];
+    }
+
+    void transposeTimes(const Buffer& w, std::vector<double>& out) const {
+        const std::size_t m = x_.size();
+        out.assign(n_, 0.0);
+        const double* j = jacobian_->data();
+        for (std::size_t k = 0; k < n_; ++k) {
+            double sum = 0;
+            for (std::size_t i = 0; i < m; ++i) sum += j[k * m + i] * w[i];
+            out[k] = sum;
+        }
+    }
+
+    double sumOfSquaredOrdinates() const {
+        double s = 0;
+        for (double v : y_) s += v * v;
+        return s;
     }
 
 private:
@@ -446,27 +525,9 @@ std::vector<double> diagonalScales(const Numerics::Matrix& a) {
     return d;
 }
 
-// Numerics::solve and Numerics::invert judge a pivot against the largest entry of the matrix, so a
-// normal matrix whose parameters differ in scale by many decades looks singular to them although
-// it is not. Solving D⁻¹AD⁻¹ (D = √diag A), whose diagonal is all ones, removes those decades and
-// changes nothing else: (D⁻¹AD⁻¹)(Dx) = D⁻¹b.
-std::optional<std::vector<double>> solveScaled(const Numerics::Matrix& a, std::span<const double> b) {
-    if (b.empty()) return std::nullopt;
-    const std::vector<double> d = diagonalScales(a);
-    Numerics::Matrix scaled = a;
-    std::vector<double> rhs(b.size());
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        for (std::size_t l = 0; l < a.size(); ++l) scaled[k][l] = a[k][l] / (d[k] * d[l]);
-        rhs[k] = b[k] / d[k];
-    }
-    auto z = Numerics::solve(scaled, rhs);
-    if (!z) return std::nullopt;
-    for (std::size_t k = 0; k < z->size(); ++k) (*z)[k] /= d[k];
-    for (double v : *z)
-        if (!std::isfinite(v)) return std::nullopt;
-    return z;
-}
-
+// Numerics::invert judges a pivot against the largest entry of the matrix, so a normal matrix
+// whose parameters differ in scale by many decades looks singular to it although it is not.
+// Inverting D⁻¹AD⁻¹ (D = √diag A), whose diagonal is all ones, removes those decades.
 std::optional<Numerics::Matrix> invertScaled(const Numerics::Matrix& a) {
     if (a.empty()) return std::nullopt;
     const std::vector<double> d = diagonalScales(a);
@@ -483,6 +544,62 @@ std::optional<Numerics::Matrix> invertScaled(const Numerics::Matrix& a) {
     return inverse;
 }
 
+// The damped system of one trial in the parameters scaled by D = √diag(JᵀJ): (Â + λI)·z = D⁻¹g with
+// Â = D⁻¹JᵀJD⁻¹, δ = D⁻¹z. The damping is relative to each parameter's own curvature, so a
+// parameter whose Jacobian column is tiny (an amplitude multiplying exp(−x/t) far from x = 0) moves
+// as freely as one of order one; a column that is zero gets λ alone and so no step.
+std::optional<std::vector<double>> dampedStep(const Numerics::Matrix& a, std::span<const double> g,
+                                              std::span<const double> d, double lambda) {
+    const std::size_t n = g.size();
+    if (n == 0) return std::nullopt;
+    Numerics::Matrix scaled(n, std::vector<double>(n));
+    std::vector<double> rhs(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t l = 0; l < n; ++l) scaled[k][l] = a[k][l] / (d[k] * d[l]);
+        scaled[k][k] += lambda;
+        rhs[k] = g[k] / d[k];
+    }
+    auto z = Numerics::solve(scaled, rhs);
+    if (!z) return std::nullopt;
+    for (std::size_t k = 0; k < n; ++k) {
+        (*z)[k] /= d[k];
+        if (!std::isfinite((*z)[k])) return std::nullopt;
+    }
+    return z;
+}
+
+// The share of the sum of squares that the linearised model could still remove: |P r|²/|r|², P
+// the projection onto the span of the Jacobian's columns, from the scaled normal equations with a
+// faint damping that leaves out only directions no data determine. It is the squared cosine
+// between the residuals and the nearest change the parameters can make, so it does not depend on
+// the parameters' units or on how they are combined, unlike the cosine with each column alone,
+// which misses a minimum along a narrow valley of two coupled parameters.
+double remainingShare(const Numerics::Matrix& a, std::span<const double> g, std::span<const double> d, double s) {
+    auto z = dampedStep(a, g, d, kOptimalityDamping);
+    if (!z) return std::numeric_limits<double>::infinity();
+    double predicted = 0;
+    for (std::size_t k = 0; k < g.size(); ++k) predicted += g[k] * (*z)[k];
+    // Rounding can make the share of a nearly singular system come out slightly negative.
+    return std::isfinite(predicted) ? std::fabs(predicted) / s : std::numeric_limits<double>::infinity();
+}
+
+// The largest variance inflation of the scaled normal matrix, (Â⁻¹)ₖₖ with Â of unit diagonal:
+// 1 for independent parameters, 1/(1 − R²) for one that the others explain to R². Infinite when
+// Â cannot be inverted.
+double largestInflation(const Numerics::Matrix& a, std::span<const double> d) {
+    const std::size_t n = a.size();
+    Numerics::Matrix scaled(n, std::vector<double>(n));
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t l = 0; l < n; ++l) scaled[k][l] = a[k][l] / (d[k] * d[l]);
+    for (std::size_t k = 0; k < n; ++k)
+        if (scaled[k][k] == 0) scaled[k][k] = 1;  // a parameter the model ignores couples to nothing
+    const auto inverse = Numerics::invert(scaled);
+    if (!inverse) return std::numeric_limits<double>::infinity();
+    double largest = 1;
+    for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, std::fabs((*inverse)[k][k]));
+    return largest;
+}
+
 LeastSquaresSolution minimise(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
                               const RunModel& f, int maxIterations, bool threaded) {
     const std::size_t n = p0.size();
@@ -492,58 +609,170 @@ LeastSquaresSolution minimise(std::span<const double> x, std::span<const double>
     Buffer values;  // f(x_i, p) at the current p
     double s = problem.sumOfSquares(p, values);
     if (!std::isfinite(s)) throw FitError::didNotConverge();
+    // Residuals this small next to the data are rounding: no direction can lower them reliably.
+    const double exactSum = std::max(kTinySum, kExactShare * problem.sumOfSquaredOrdinates());
 
     std::vector<double> trial(n);
     Buffer trialValues;
+    Buffer probeValues, along, curvature;
+    std::vector<double> probe(n), pull(n);
     Numerics::Matrix a;
-    Numerics::Matrix damped;
     std::vector<double> g;
+    std::vector<double> d;
     double lambda = kStartDamping;
-    bool converged = false;
-    bool stalled = false;
+    // Nielsen's damping update (Nielsen 1999) of coupled parameters: the growth on each rejection,
+    // and the damping after an accepted step.
+    double growth = 2, lambdaAfter = 0;
+    Stop stop = Stop::iterationLimit;
+    bool smallStep = false;
 
-    for (int iteration = 1; iteration <= maxIterations; ++iteration) {
-        // Between passes, never inside one: the helpers are idle when a cancelled fit unwinds.
-        TaskControl::check();
+    bool central = false;  // whether the Jacobian is taken by central differences
+    const auto share = [&] { return remainingShare(a, g, d, s); };
+    // The Jacobian's columns are held divided by `columns` (powers of two), and so are the normal
+    // matrix, the gradient and the steps solved from them: δ = δ'/columns.
+    std::vector<double> columns;
+    bool coupled = false;
+    const auto formAtP = [&] {
         problem.formJacobian(p, values);
+        if (central) problem.centralJacobian(p, values);
+        problem.scaleColumns(columns);
         problem.formNormal(values, a, g);
+        d = diagonalScales(a);
+        coupled = largestInflation(a, d) > kCoupled;
+    };
+    // Whether p is a first-order minimum. A forward-difference Jacobian that says so is checked with
+    // central differences, which then stay for the rest of the search.
+    const auto atMinimum = [&] {
+        if (s <= exactSum) return true;
+        if (share() > kOptimality) return false;
+        if (central || !coupled) return true;
+        central = true;
+        formAtP();
+        return share() <= kOptimality;
+    };
 
-        bool accepted = false;
-        double trialSum = 0;
+    // One iteration's trial steps from p with the Jacobian at p; true when one lowered the sum.
+    double trialSum = 0;
+    const auto tryStep = [&] {
         for (int attempt = 0; attempt < kAttemptsPerIteration; ++attempt) {
             TaskControl::check();
-            damped = a;
-            for (std::size_t k = 0; k < n; ++k) damped[k][k] = (1 + lambda) * a[k][k] + kTrialDiagonalAddend;
-            if (auto delta = solveScaled(damped, g)) {
+            auto delta = dampedStep(a, g, d, lambda);
+            if (delta)  // back from the scaled columns
+                for (std::size_t k = 0; k < n; ++k) (*delta)[k] /= columns[k];
+            if (delta && coupled) {
+                // Geodesic acceleration (Transtrum and Sethna 2012): the second directional
+                // derivative of the model along the step bends it along a curved valley.
+                for (std::size_t k = 0; k < n; ++k) probe[k] = p[k] + kProbe * (*delta)[k];
+                problem.sumOfSquares(probe, probeValues);
+                for (std::size_t k = 0; k < n; ++k) probe[k] = (*delta)[k] * columns[k];
+                problem.jacobianTimes(probe, along);
+                curvature.resize(along.size());
+                for (std::size_t i = 0; i < along.size(); ++i)
+                    curvature[i] = -2 / kProbe * ((probeValues[i] - values[i]) / kProbe - along[i]);
+                problem.transposeTimes(curvature, pull);
+                auto bend = dampedStep(a, pull, d, lambda);
+                double vv = 0, aa = 0;
+                if (bend)
+                    for (std::size_t k = 0; k < n; ++k) {
+                        (*bend)[k] /= columns[k];
+                        const double dk = d[k] * columns[k];
+                        vv += (*delta)[k] * dk * (*delta)[k] * dk;
+                        aa += (*bend)[k] * dk * (*bend)[k] * dk;
+                    }
+                if (bend && std::isfinite(aa) && 2 * std::sqrt(aa) <= kMostBend * std::sqrt(vv)) {
+                    for (std::size_t k = 0; k < n; ++k) (*delta)[k] += 0.5 * (*bend)[k];
+                } else {
+                    delta.reset();
+                }
+            }
+            if (delta) {
                 for (std::size_t k = 0; k < n; ++k) trial[k] = p[k] + (*delta)[k];
                 trialSum = problem.sumOfSquares(trial, trialValues);
                 if (std::isfinite(trialSum) && trialSum < s) {
-                    accepted = true;
-                    break;
+                    if (coupled) {
+                        // The gain ratio ρ of the actual decrease to that of the linear model of
+                        // the undamped-acceleration step, in the scaled columns.
+                        auto v = dampedStep(a, g, d, lambda);
+                        double predicted = 0;
+                        if (v)
+                            for (std::size_t k = 0; k < n; ++k)
+                                predicted += (*v)[k] * (g[k] + lambda * d[k] * d[k] * (*v)[k]);
+                        const double rho = predicted > 0 ? (s - trialSum) / predicted : 1;
+                        const double t = 2 * rho - 1;
+                        lambdaAfter = lambda * std::max(1.0 / 3, 1 - t * t * t);
+                        growth = 2;
+                    }
+                    return true;
                 }
             }
-            lambda *= kDampingFactor;
+            if (coupled) {
+                lambda *= growth;
+                growth *= 2;
+            } else {
+                lambda *= kDampingFactor;
+            }
         }
-        if (!accepted) {
-            stalled = true;
+        return false;
+    };
+
+    for (int iteration = 0;;) {
+        // Between passes, never inside one: the helpers are idle when a cancelled fit unwinds.
+        TaskControl::check();
+        formAtP();
+        // The step that lowered the sum so little may only show a valley the damping has not yet
+        // let the search into: it ends the search only at a first-order minimum.
+        if (smallStep && atMinimum()) {
+            stop = Stop::minimum;
             break;
         }
+        if (iteration == maxIterations) {
+            stop = iteration > 0 && atMinimum() ? Stop::minimum : Stop::iterationLimit;
+            break;
+        }
+        bool accepted = tryStep();
+        if (!accepted) {
+            const bool wasCentral = central;
+            if (atMinimum()) {
+                stop = Stop::minimum;
+                break;
+            }
+            // The forward differences may have misled the trials: once more with central ones.
+            if (!wasCentral && central) accepted = tryStep();
+            if (!accepted) {
+                stop = Stop::noMinimum;
+                break;
+            }
+        }
 
-        lambda = std::max(lambda / kDampingFactor, kDampingFloor);
+        ++iteration;
+        lambda = std::max(coupled ? lambdaAfter : lambda / kDampingFactor, kDampingFloor);
         const double improvement = s - trialSum;
-        converged =
+        smallStep =
             trialSum <= kTinySum ? improvement <= kAbsoluteTolerance : improvement <= kRelativeTolerance * trialSum;
         p.swap(trial);
         values.swap(trialValues);
         s = trialSum;
-        if (converged) break;
     }
 
-    converged = converged || stalled;
-
-    problem.formJacobian(p, values);
-    problem.formNormal(values, a, g);
-    if (auto inverse = invertScaled(a)) return {std::move(p), std::move(*inverse), s, converged};
+    // The Jacobian and normal matrix of the last pass belong to p.
+    LeastSquaresSolution solution{std::move(p), {}, s, stop == Stop::minimum, stop == Stop::noMinimum};
+    // (JᵀJ)⁻¹ from that of the scaled columns; none when an entry overflows.
+    const auto unscaled = [&](std::optional<Numerics::Matrix> inverse) -> std::optional<Numerics::Matrix> {
+        if (!inverse) return std::nullopt;
+        for (std::size_t k = 0; k < n; ++k)
+            for (std::size_t l = 0; l < n; ++l) {
+                (*inverse)[k][l] = (*inverse)[k][l] / columns[k] / columns[l];
+                if (!std::isfinite((*inverse)[k][l])) return std::nullopt;
+            }
+        return inverse;
+    };
+    if (auto inverse = invertScaled(a)) {
+        // An entry too large for a double (the variance of an amplitude of 1e180) is infinite.
+        for (std::size_t k = 0; k < n; ++k)
+            for (std::size_t l = 0; l < n; ++l) (*inverse)[k][l] = (*inverse)[k][l] / columns[k] / columns[l];
+        solution.inverseNormal = std::move(*inverse);
+        return solution;
+    }
 
     // A parameter the model ignores leaves a zero row: shift the diagonal a little so the others
     // still get their covariance, and that one an enormous variance.
@@ -551,7 +780,10 @@ LeastSquaresSolution minimise(std::span<const double> x, std::span<const double>
     for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, std::fabs(a[k][k]));
     const double shift = largest > 1e-300 ? largest * 1e-10 : 1e-310;
     for (std::size_t k = 0; k < n; ++k) a[k][k] += shift;
-    if (auto inverse = invertScaled(a)) return {std::move(p), std::move(*inverse), s, converged};
+    if (auto inverse = unscaled(invertScaled(a))) {
+        solution.inverseNormal = std::move(*inverse);
+        return solution;
+    }
     throw FitError::singular();
 }
 

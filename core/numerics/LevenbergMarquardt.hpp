@@ -28,16 +28,23 @@ struct LeastSquaresSolution {
     Numerics::Matrix inverseNormal;
     // Σ (y − f(x, parameters))².
     double residualSum = 0;
-    // False when the iteration cap ended the search before the convergence test held (always so
-    // for a cap of 0); true when the test held or no trial step could lower the sum any more.
+    // True only where the search ended at a first-order minimum: the linearised model could lower
+    // the sum by no more than a 1e-10 share (or the fit is exact to rounding). Always false for a
+    // cap of 0.
     bool converged = true;
+    // With `converged` false: true when the search ended before its cap at a point that is no
+    // minimum (no trial step lowered the sum, or the steps lowered it by next to nothing); false
+    // when the cap ended it.
+    bool stoppedShort = false;
 };
 
 // Levenberg-Marquardt with Marquardt's multiplicative damping of the normal matrix's diagonal
-// (Marquardt 1963), a forward-difference Jacobian and at most `maxIterations` accepted steps.
-// Only the first min(x.size(), y.size()) points are used. Running out of steps (reported through
-// `converged`), or twelve rejected trial steps in a row, ends the search without an error at the
-// last accepted parameters.
+// (Marquardt 1963), solved in the parameters scaled by that diagonal, a forward-difference
+// Jacobian and at most `maxIterations` accepted steps. Only the first min(x.size(), y.size())
+// points are used. A step that lowers the sum by less than 1e-12 of it ends the search at a
+// minimum; running out of steps, or twelve rejected trial steps in a row, ends it without an error
+// at the last accepted parameters. Every stop is tested for first-order optimality, and
+// `converged` and `stoppedShort` tell the outcome.
 // Throws FitError::didNotConverge when the sum of squares at p0 is not finite, and
 // FitError::singular when the final normal matrix cannot be inverted (always for an empty p0).
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
