@@ -120,6 +120,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     Numerics::Matrix inverseNormal;
     double weightedSum = 0;
     bool converged = true;  // nothing to adjust is trivially converged
+    bool stoppedShort = false;
     if (k == 0) {
         for (std::size_t i = 0; i < n; ++i) {
             const double r = uy[i] - (*model)(ux[i], p0);
@@ -150,6 +151,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
         inverseNormal = std::move(solution.inverseNormal);
         weightedSum = solution.residualSum;
         converged = solution.converged;
+        stoppedShort = solution.stoppedShort;
     }
 
     const double reducedChiSquare = n > k ? weightedSum / static_cast<double>(n - k) : 0;
@@ -195,6 +197,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     result.covariance = std::move(covariance);
     result.parametricModel = [model](double at, std::span<const double> p) { return (*model)(at, p); };
     result.converged = converged;
+    result.stoppedShort = stoppedShort;
     return result;
 }
 

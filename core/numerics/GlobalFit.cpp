@@ -100,7 +100,7 @@ StatTable GlobalFitResult::table(const std::vector<std::string>& datasetNames) c
     }
     t.rows.push_back(std::move(r2Row));
     t.rows.push_back(std::move(rssRow));
-    if (!converged) t.rows.push_back({std::string(FitResult::iterationLimitText)});
+    if (!converged) t.rows.push_back({std::string(FitResult::notConvergedText(stoppedShort))});
 
     std::string sharedNames;
     for (const auto& name : shared) {  // std::set iterates in ascending byte order
@@ -206,7 +206,8 @@ GlobalFitResult fit(const CustomFitFunction& function, const std::vector<Dataset
                            static_cast<int>(adjusted),
                            std::move(expr),
                            std::move(indices),
-                           solution.converged};
+                           solution.converged,
+                           solution.stoppedShort};
     for (std::size_t d = 0; d < setCount; ++d) {
         std::vector<double> full = starts[d];
         layout.fill(solution.parameters, d, parameters, full);
