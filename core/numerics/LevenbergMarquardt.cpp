@@ -644,6 +644,11 @@ LeastSquaresSolution minimise(std::span<const double> x, std::span<const double>
     // central differences, which then stay for the rest of the search.
     const auto atMinimum = [&] {
         if (s <= exactSum) return true;
+        // A parameter that changes no model value at all (an amplitude under exp(−b·x) that has
+        // underflowed, a rise 1 − exp(−x/t) that rounds to 1) leaves the sum flat along it: a
+        // stationary point of what can be computed, but no minimum the data determine.
+        for (std::size_t k = 0; k < n; ++k)
+            if (a[k][k] == 0) return false;
         if (share() > kOptimality) return false;
         if (central || !coupled) return true;
         central = true;

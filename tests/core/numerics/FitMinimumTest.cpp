@@ -92,7 +92,9 @@ TEST_P(DecayFromItsOwnStart, ReachesTheLeastSumOrSaysItDidNot) {
     Vec x, y;
     sample(d, x, y);
     const FitResult r = CustomFitter::fit(libraryModel(d.model), x, y, std::nullopt, 400);
-    if (r.converged) EXPECT_LE(r.residualSumOfSquares, d.leastSum * (1 + 1e-6));
+    if (r.converged) {
+        EXPECT_LE(r.residualSumOfSquares, d.leastSum * (1 + 1e-6));
+    }
     EXPECT_GE(r.residualSumOfSquares, d.leastSum * (1 - 1e-9));
     if (d.solved) {
         EXPECT_TRUE(r.converged);
@@ -102,8 +104,6 @@ TEST_P(DecayFromItsOwnStart, ReachesTheLeastSumOrSaysItDidNot) {
     }
 }
 
-// ExpAssoc from x = 5·10^3 is left out: its 1 − exp(−x/t1) rounds to exactly 1 there, so in
-// doubles the model is flat in t1 and every start is a stationary point of what can be computed.
 INSTANTIATE_TEST_SUITE_P(
     FitMinimum, DecayFromItsOwnStart,
     ::testing::Values(Decay{"ExpDec1", 0, 100, 60, 2.7, {3, 40, 12}, 554.4803274027, true},
@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Decay{"ExpAssoc", 0, 150, 60, 1, {1, 50, 25}, 76.43023673889, true},
                       Decay{"ExpAssoc", 1e2, 150, 60, 1, {1, 50, 25}, 76.43023673889, true},
                       Decay{"ExpAssoc", 1e3, 150, 60, 1, {1, 50, 25}, 76.43023673889, false},
+                      // Here 1 − exp(−x/t1) rounds to exactly 1: in doubles the model is flat in t1.
+                      Decay{"ExpAssoc", 5e3, 150, 60, 1, {1, 50, 25}, 76.43023673889, false},
                       Decay{"Boltzmann", 0, 100, 60, 1.5, {10, 90, 40, 6}, 169.2766810435, true},
                       Decay{"Boltzmann", 1e2, 100, 60, 1.5, {10, 90, 40, 6}, 169.2766810435, true},
                       Decay{"Boltzmann", 1e3, 100, 60, 1.5, {10, 90, 40, 6}, 169.2766810435, true},
