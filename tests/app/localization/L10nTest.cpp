@@ -216,7 +216,7 @@ private slots:
                 }
             }
         }
-        QCOMPARE(checked, 2 * 762);
+        QCOMPARE(checked, 2 * 763);
     }
 
     // The checker itself catches each kind of fault.
