@@ -145,7 +145,9 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
             for (std::size_t j = 0; j < k; ++j) vars[free[j] + 1] = clampToBounds(q[j], function.parameters[free[j]]);
             return rootW[i] * formula.evaluate(vars);
         };
-        auto solution = Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations);
+        std::vector<Fitter::ParameterBounds> bounds;
+        for (std::size_t j : free) bounds.push_back({function.parameters[j].lower, function.parameters[j].upper});
+        auto solution = Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations, bounds);
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = clampToBounds(solution.parameters[j], function.parameters[free[j]]);
         inverseNormal = std::move(solution.inverseNormal);

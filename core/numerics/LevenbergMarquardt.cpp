@@ -5,6 +5,7 @@
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
 #include "core/model/TaskControl.hpp"
+#include "core/numerics/SeparableLeastSquares.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +36,6 @@ constexpr double kStartDamping = 1e-3;
 constexpr double kDampingFactor = 10;
 constexpr double kDampingFloor = 1e-12;
 constexpr int kAttemptsPerIteration = 12;
-enum class Stop { minimum, iterationLimit, noMinimum };
 // A stop is a minimum when the linearised model could remove no more than this share of the sum.
 constexpr double kOptimality = 1e-10;
 // The faint damping (relative to each scaled diagonal entry of one) of that test.
@@ -414,6 +414,20 @@ public:
         }
     }
 
+    // The cosine, with its sign, between the change of the model from `at` to `moved` (both model
+    // values over all points) and the residuals at `at`: positive where that move lowers the sum.
+    double cosineWithResiduals(const Buffer& at, const Buffer& moved) const {
+        double dot = 0, change = 0, residual = 0;
+        for (std::size_t i = 0; i < x_.size(); ++i) {
+            const double c = moved[i] - at[i];
+            const double r = y_[i] - at[i];
+            dot += c * r;
+            change += c * c;
+            residual += r * r;
+        }
+        return change > 0 && residual > 0 ? dot / std::sqrt(change * residual) : 0.0;
+    }
+
     double sumOfSquaredOrdinates() const {
         double s = 0;
         for (double v : y_) s += v * v;
@@ -600,209 +614,364 @@ double largestInflation(const Numerics::Matrix& a, std::span<const double> d) {
     return largest;
 }
 
-LeastSquaresSolution minimise(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
-                              const RunModel& f, int maxIterations, bool threaded) {
-    const std::size_t n = p0.size();
-    Problem problem(x, y, n, f, threaded);
+enum class Stop { minimum, iterationLimit, noMinimum };
 
-    std::vector<double> p(p0.begin(), p0.end());
-    Buffer values;  // f(x_i, p) at the current p
-    double s = problem.sumOfSquares(p, values);
-    if (!std::isfinite(s)) throw FitError::didNotConverge();
-    // Residuals this small next to the data are rounding: no direction can lower them reliably.
-    const double exactSum = std::max(kTinySum, kExactShare * problem.sumOfSquaredOrdinates());
+// Whether a parameter sits at or beyond a bound at which the model clamps it, and the direction
+// that leads back inside (+1 from a lower bound, −1 from an upper one, 0 when the bounds leave no
+// room at all).
+struct Held {
+    bool held = false;
+    double bound = 0;
+    double inward = 0;
+};
 
-    std::vector<double> trial(n);
-    Buffer trialValues;
-    Buffer probeValues, along, curvature;
-    std::vector<double> probe(n), pull(n);
-    Numerics::Matrix a;
-    std::vector<double> g;
-    std::vector<double> d;
-    double lambda = kStartDamping;
-    // Nielsen's damping update (Nielsen 1999) of coupled parameters: the growth on each rejection,
-    // and the damping after an accepted step.
-    double growth = 2, lambdaAfter = 0;
-    Stop stop = Stop::iterationLimit;
-    bool smallStep = false;
+Held heldAt(std::span<const ParameterBounds> bounds, std::size_t k, double v) {
+    if (k >= bounds.size()) return {};
+    const ParameterBounds& b = bounds[k];
+    if (b.lower && b.upper && !(*b.lower < *b.upper)) return {true, *b.upper, 0};
+    if (b.lower && v <= *b.lower) return {true, *b.lower, 1};
+    if (b.upper && v >= *b.upper) return {true, *b.upper, -1};
+    return {};
+}
 
-    bool central = false;  // whether the Jacobian is taken by central differences
-    const auto share = [&] { return remainingShare(a, g, d, s); };
-    // The Jacobian's columns are held divided by `columns` (powers of two), and so are the normal
-    // matrix, the gradient and the steps solved from them: δ = δ'/columns.
-    std::vector<double> columns;
-    bool coupled = false;
-    const auto formAtP = [&] {
-        problem.formJacobian(p, values);
-        if (central) problem.centralJacobian(p, values);
-        problem.scaleColumns(columns);
-        problem.formNormal(values, a, g);
-        d = diagonalScales(a);
-        coupled = largestInflation(a, d) > kCoupled;
-    };
-    // Whether p is a first-order minimum. A forward-difference Jacobian that says so is checked with
-    // central differences, which then stay for the rest of the search.
-    const auto atMinimum = [&] {
-        if (s <= exactSum) return true;
-        // A parameter that changes no model value at all (an amplitude under exp(−b·x) that has
-        // underflowed, a rise 1 − exp(−x/t) that rounds to 1) leaves the sum flat along it: a
-        // stationary point of what can be computed, but no minimum the data determine.
-        for (std::size_t k = 0; k < n; ++k)
-            if (a[k][k] == 0) return false;
-        if (share() > kOptimality) return false;
-        if (central || !coupled) return true;
-        central = true;
+// One search from a starting vector: Marquardt's damped steps in the scaled parameters until a
+// stop, and the test of whether that stop is a first-order minimum.
+class Search {
+public:
+    // Throws FitError::didNotConverge when the sum at p0 is not finite.
+    Search(Problem& problem, std::span<const double> p0, std::span<const ParameterBounds> bounds)
+        : problem_(problem), n_(p0.size()), bounds_(bounds), p_(p0.begin(), p0.end()), trial_(n_), probe_(n_) {
+        s_ = problem_.sumOfSquares(p_, values_);
+        if (!std::isfinite(s_)) throw FitError::didNotConverge();
+        // Residuals this small next to the data are rounding: no direction can lower them reliably.
+        exactSum_ = std::max(kTinySum, kExactShare * problem_.sumOfSquaredOrdinates());
+    }
+
+    const std::vector<double>& parameters() const { return p_; }
+    double sum() const { return s_; }
+    int iterations() const { return iterations_; }
+
+    // At most `maxIterations` accepted steps from where the search stands. A search that ran out of
+    // steps can go on: run(a, false) then run(b) is run(a + b); `judgeAtCap` false leaves a stop at
+    // the cap unjudged (it is only a pause).
+    Stop run(int maxIterations, bool judgeAtCap = true) {
+        for (int iteration = 0;;) {
+            // Between passes, never inside one: the helpers are idle when a cancelled fit unwinds.
+            TaskControl::check();
+            formAtP();
+            // The step that lowered the sum so little may only show a valley the damping has not
+            // yet let the search into: it ends the search only at a first-order minimum.
+            if (smallStep_ && atMinimum()) return Stop::minimum;
+            if (iteration == maxIterations)
+                return judgeAtCap && iterations_ > 0 && atMinimum() ? Stop::minimum : Stop::iterationLimit;
+            bool accepted = tryStep();
+            if (!accepted) {
+                const bool wasCentral = central_;
+                if (atMinimum()) return Stop::minimum;
+                // The forward differences may have misled the trials: once more with central ones.
+                if (!wasCentral && central_) accepted = tryStep();
+                if (!accepted) return Stop::noMinimum;
+            }
+            ++iteration;
+            ++iterations_;
+            lambda_ = std::max(coupled_ ? lambdaAfter_ : lambda_ / kDampingFactor, kDampingFloor);
+            const double improvement = s_ - trialSum_;
+            smallStep_ = trialSum_ <= kTinySum ? improvement <= kAbsoluteTolerance
+                                               : improvement <= kRelativeTolerance * trialSum_;
+            p_.swap(trial_);
+            values_.swap(trialValues_);
+            s_ = trialSum_;
+        }
+    }
+
+    // The result at p with the inverse normal matrix of the last pass, which belongs to p.
+    LeastSquaresSolution solution(Stop stop) {
+        LeastSquaresSolution solution{p_, {}, s_, stop == Stop::minimum, stop == Stop::noMinimum};
+        if (auto inverse = invertScaled(a_)) {
+            // An entry too large for a double (the variance of an amplitude of 1e180) is infinite.
+            for (std::size_t k = 0; k < n_; ++k)
+                for (std::size_t l = 0; l < n_; ++l) (*inverse)[k][l] = (*inverse)[k][l] / columns_[k] / columns_[l];
+            solution.inverseNormal = std::move(*inverse);
+            return solution;
+        }
+        // A parameter the model ignores leaves a zero row: shift the diagonal a little so the
+        // others still get their covariance, and that one an enormous variance.
+        Numerics::Matrix shifted = a_;
+        double largest = n_ == 0 ? 1.0 : 0.0;
+        for (std::size_t k = 0; k < n_; ++k) largest = std::max(largest, std::fabs(shifted[k][k]));
+        const double shift = largest > 1e-300 ? largest * 1e-10 : 1e-310;
+        for (std::size_t k = 0; k < n_; ++k) shifted[k][k] += shift;
+        if (auto inverse = unscaled(invertScaled(shifted))) {
+            solution.inverseNormal = std::move(*inverse);
+            return solution;
+        }
+        throw FitError::singular();
+    }
+
+private:
+    // The Jacobian, normal matrix and gradient at p, with the scales of the trial systems.
+    void formAtP() {
+        problem_.formJacobian(p_, values_);
+        if (central_) problem_.centralJacobian(p_, values_);
+        problem_.scaleColumns(columns_);
+        problem_.formNormal(values_, a_, g_);
+        d_ = diagonalScales(a_);
+        coupled_ = largestInflation(a_, d_) > kCoupled;
+    }
+
+    // (JᵀJ)⁻¹ from the inverse for the scaled columns; none when an entry is not finite (the
+    // variance of an amplitude of 1e180 overflows).
+    std::optional<Numerics::Matrix> unscaled(std::optional<Numerics::Matrix> inverse) const {
+        if (!inverse) return std::nullopt;
+        for (std::size_t k = 0; k < n_; ++k)
+            for (std::size_t l = 0; l < n_; ++l) {
+                (*inverse)[k][l] = (*inverse)[k][l] / columns_[k] / columns_[l];
+                if (!std::isfinite((*inverse)[k][l])) return std::nullopt;
+            }
+        return inverse;
+    }
+
+    // The share of the sum the linearised model could still remove with the parameters held at a
+    // bound left where they are.
+    double share(const std::vector<bool>& held) const {
+        if (std::find(held.begin(), held.end(), true) == held.end()) return remainingShare(a_, g_, d_, s_);
+        Numerics::Matrix a = a_;
+        std::vector<double> g = g_;
+        for (std::size_t k = 0; k < n_; ++k) {
+            if (!held[k]) continue;
+            for (std::size_t l = 0; l < n_; ++l) a[k][l] = a[l][k] = 0;
+            a[k][k] = 1;
+            g[k] = 0;
+        }
+        return remainingShare(a, g, diagonalScales(a), s_);
+    }
+
+    // Whether p is a first-order minimum of the sum over the parameters' box: no direction the
+    // linearised model offers lowers the sum, and none leads from a bound back inside downhill. A
+    // forward-difference Jacobian that says so is checked with central differences, which then
+    // stay for the rest of the search.
+    bool atMinimum() {
+        if (s_ <= exactSum_) return true;
+        std::vector<bool> held(n_, false);
+        for (std::size_t k = 0; k < n_; ++k) {
+            const Held h = heldAt(bounds_, k, p_[k]);
+            held[k] = h.held;
+            // A parameter that changes no model value at all (an amplitude under exp(−b·x) that
+            // has underflowed, a rise 1 − exp(−x/t) that rounds to 1) leaves the sum flat along it:
+            // a stationary point of what can be computed, but no minimum the data determine. At a
+            // bound the model clamps, that flatness is the bound's.
+            if (a_[k][k] == 0 && !h.held) return false;
+            if (h.held && h.inward != 0 && lowersInward(k, h)) return false;
+        }
+        if (share(held) > kOptimality) return false;
+        if (central_ || !coupled_) return true;
+        central_ = true;
         formAtP();
-        return share() <= kOptimality;
-    };
+        return share(held) <= kOptimality;
+    }
+
+    // Whether moving parameter k from its bound back inside lowers the sum to first order.
+    bool lowersInward(std::size_t k, const Held& h) {
+        std::copy(p_.begin(), p_.end(), probe_.begin());
+        probe_[k] = h.bound;
+        problem_.sumOfSquares(probe_, probeValues_);
+        probe_[k] = h.bound + h.inward * std::max(std::fabs(h.bound) * 1e-7, 1e-10);
+        problem_.sumOfSquares(probe_, along_);
+        const double cosine = problem_.cosineWithResiduals(probeValues_, along_);
+        return cosine > 0 && cosine * cosine > kOptimality;
+    }
 
     // One iteration's trial steps from p with the Jacobian at p; true when one lowered the sum.
-    double trialSum = 0;
-    const auto tryStep = [&] {
+    bool tryStep() {
         for (int attempt = 0; attempt < kAttemptsPerIteration; ++attempt) {
             TaskControl::check();
-            auto delta = dampedStep(a, g, d, lambda);
+            auto delta = dampedStep(a_, g_, d_, lambda_);
             if (delta)  // back from the scaled columns
-                for (std::size_t k = 0; k < n; ++k) (*delta)[k] /= columns[k];
-            if (delta && coupled) {
+                for (std::size_t k = 0; k < n_; ++k) (*delta)[k] /= columns_[k];
+            if (delta && coupled_) {
                 // Geodesic acceleration (Transtrum and Sethna 2012): the second directional
                 // derivative of the model along the step bends it along a curved valley.
-                for (std::size_t k = 0; k < n; ++k) probe[k] = p[k] + kProbe * (*delta)[k];
-                problem.sumOfSquares(probe, probeValues);
-                for (std::size_t k = 0; k < n; ++k) probe[k] = (*delta)[k] * columns[k];
-                problem.jacobianTimes(probe, along);
-                curvature.resize(along.size());
-                for (std::size_t i = 0; i < along.size(); ++i)
-                    curvature[i] = -2 / kProbe * ((probeValues[i] - values[i]) / kProbe - along[i]);
-                problem.transposeTimes(curvature, pull);
-                auto bend = dampedStep(a, pull, d, lambda);
+                for (std::size_t k = 0; k < n_; ++k) probe_[k] = p_[k] + kProbe * (*delta)[k];
+                problem_.sumOfSquares(probe_, probeValues_);
+                for (std::size_t k = 0; k < n_; ++k) probe_[k] = (*delta)[k] * columns_[k];
+                problem_.jacobianTimes(probe_, along_);
+                curvature_.resize(along_.size());
+                for (std::size_t i = 0; i < along_.size(); ++i)
+                    curvature_[i] = -2 / kProbe * ((probeValues_[i] - values_[i]) / kProbe - along_[i]);
+                problem_.transposeTimes(curvature_, pull_);
+                auto bend = dampedStep(a_, pull_, d_, lambda_);
                 double vv = 0, aa = 0;
                 if (bend)
-                    for (std::size_t k = 0; k < n; ++k) {
-                        (*bend)[k] /= columns[k];
-                        const double dk = d[k] * columns[k];
+                    for (std::size_t k = 0; k < n_; ++k) {
+                        (*bend)[k] /= columns_[k];
+                        const double dk = d_[k] * columns_[k];
                         vv += (*delta)[k] * dk * (*delta)[k] * dk;
                         aa += (*bend)[k] * dk * (*bend)[k] * dk;
                     }
                 if (bend && std::isfinite(aa) && 2 * std::sqrt(aa) <= kMostBend * std::sqrt(vv)) {
-                    for (std::size_t k = 0; k < n; ++k) (*delta)[k] += 0.5 * (*bend)[k];
+                    for (std::size_t k = 0; k < n_; ++k) (*delta)[k] += 0.5 * (*bend)[k];
                 } else {
                     delta.reset();
                 }
             }
             if (delta) {
-                for (std::size_t k = 0; k < n; ++k) trial[k] = p[k] + (*delta)[k];
-                trialSum = problem.sumOfSquares(trial, trialValues);
-                if (std::isfinite(trialSum) && trialSum < s) {
-                    if (coupled) {
-                        // The gain ratio ρ of the actual decrease to that of the linear model of
-                        // the undamped-acceleration step, in the scaled columns.
-                        auto v = dampedStep(a, g, d, lambda);
+                for (std::size_t k = 0; k < n_; ++k) trial_[k] = p_[k] + (*delta)[k];
+                trialSum_ = problem_.sumOfSquares(trial_, trialValues_);
+                if (std::isfinite(trialSum_) && trialSum_ < s_) {
+                    if (coupled_) {
+                        // Nielsen's damping update (Nielsen 1999) from the gain ratio ρ of the
+                        // actual decrease to that of the linear model of the unaccelerated step.
+                        auto v = dampedStep(a_, g_, d_, lambda_);
                         double predicted = 0;
                         if (v)
-                            for (std::size_t k = 0; k < n; ++k)
-                                predicted += (*v)[k] * (g[k] + lambda * d[k] * d[k] * (*v)[k]);
-                        const double rho = predicted > 0 ? (s - trialSum) / predicted : 1;
+                            for (std::size_t k = 0; k < n_; ++k)
+                                predicted += (*v)[k] * (g_[k] + lambda_ * d_[k] * d_[k] * (*v)[k]);
+                        const double rho = predicted > 0 ? (s_ - trialSum_) / predicted : 1;
                         const double t = 2 * rho - 1;
-                        lambdaAfter = lambda * std::max(1.0 / 3, 1 - t * t * t);
-                        growth = 2;
+                        lambdaAfter_ = lambda_ * std::max(1.0 / 3, 1 - t * t * t);
+                        growth_ = 2;
                     }
                     return true;
                 }
             }
-            if (coupled) {
-                lambda *= growth;
-                growth *= 2;
+            if (coupled_) {
+                lambda_ *= growth_;
+                growth_ *= 2;
             } else {
-                lambda *= kDampingFactor;
+                lambda_ *= kDampingFactor;
             }
         }
         return false;
+    }
+
+    Problem& problem_;
+    std::size_t n_;
+    std::span<const ParameterBounds> bounds_;
+    std::vector<double> p_;
+    Buffer values_;  // f(x_i, p) at the current p
+    double s_ = 0;
+    double exactSum_ = 0;
+    int iterations_ = 0;
+    bool smallStep_ = false;  // whether the last accepted step lowered the sum by next to nothing
+
+    std::vector<double> trial_;
+    Buffer trialValues_;
+    double trialSum_ = 0;
+    std::vector<double> probe_, pull_;
+    Buffer probeValues_, along_, curvature_;
+
+    Numerics::Matrix a_;
+    std::vector<double> g_;
+    std::vector<double> d_;
+    // The Jacobian's columns are held divided by these powers of two, and so are the normal
+    // matrix, the gradient and the steps solved from them: δ = δ'/columns.
+    std::vector<double> columns_;
+    bool coupled_ = false;
+    bool central_ = false;  // whether the Jacobian is taken by central differences
+    double lambda_ = kStartDamping;
+    // Nielsen's damping of coupled parameters: the growth on each rejection, and the damping after
+    // an accepted step.
+    double growth_ = 2, lambdaAfter_ = 0;
+};
+
+// The second run of a search that stopped short of a minimum (Golub and Pereyra's variable
+// projection): the parameters the model enters linearly (the baseline and amplitudes of a sum of
+// decays or peaks) solved by least squares at every step while the search moves the others alone,
+// from where the first run stopped; then the full search from what that finds, which judges the
+// result and gives the covariance. At most `maxIterations` steps in all (at least 2). Nothing when
+// the model has no linear parameter or the run cannot start.
+struct SecondRun {
+    LeastSquaresSolution solution;
+    Stop stop;
+};
+
+std::optional<SecondRun> separatedRun(Problem& problem, std::span<const double> x, std::span<const double> y,
+                                      const RunModel& f, std::span<const double> start, int maxIterations,
+                                      std::span<const ParameterBounds> bounds) {
+    const std::size_t m = problem.pointCount();
+    const std::span<const double> xs = x.first(m), ys = y.first(m);
+    Buffer memo;
+    const PointsModel model = [&](std::span<const double> p, std::span<double> out) {
+        memo.resize(f.shifted ? m : 0);
+        f.values(xs, p, out, memo);
     };
+    Separation separation = separate(model, start, m);
+    if (separation.linear.empty()) return std::nullopt;
+    const std::vector<std::size_t> nonlinear = separation.nonlinear;
+    Projection projection(model, ys, std::move(separation), start);
 
-    for (int iteration = 0;;) {
-        // Between passes, never inside one: the helpers are idle when a cancelled fit unwinds.
-        TaskControl::check();
-        formAtP();
-        // The step that lowered the sum so little may only show a valley the damping has not yet
-        // let the search into: it ends the search only at a first-order minimum.
-        if (smallStep && atMinimum()) {
-            stop = Stop::minimum;
-            break;
-        }
-        if (iteration == maxIterations) {
-            stop = iteration > 0 && atMinimum() ? Stop::minimum : Stop::iterationLimit;
-            break;
-        }
-        bool accepted = tryStep();
-        if (!accepted) {
-            const bool wasCentral = central;
-            if (atMinimum()) {
-                stop = Stop::minimum;
-                break;
-            }
-            // The forward differences may have misled the trials: once more with central ones.
-            if (!wasCentral && central) accepted = tryStep();
-            if (!accepted) {
-                stop = Stop::noMinimum;
-                break;
-            }
-        }
-
-        ++iteration;
-        lambda = std::max(coupled ? lambdaAfter : lambda / kDampingFactor, kDampingFloor);
-        const double improvement = s - trialSum;
-        smallStep =
-            trialSum <= kTinySum ? improvement <= kAbsoluteTolerance : improvement <= kRelativeTolerance * trialSum;
-        p.swap(trial);
-        values.swap(trialValues);
-        s = trialSum;
+    std::vector<double> b;
+    std::vector<ParameterBounds> reducedBounds;
+    for (std::size_t k : nonlinear) {
+        b.push_back(start[k]);
+        reducedBounds.push_back(k < bounds.size() ? bounds[k] : ParameterBounds{});
     }
-
-    // The Jacobian and normal matrix of the last pass belong to p.
-    LeastSquaresSolution solution{std::move(p), {}, s, stop == Stop::minimum, stop == Stop::noMinimum};
-    // (JᵀJ)⁻¹ from that of the scaled columns; none when an entry overflows.
-    const auto unscaled = [&](std::optional<Numerics::Matrix> inverse) -> std::optional<Numerics::Matrix> {
-        if (!inverse) return std::nullopt;
-        for (std::size_t k = 0; k < n; ++k)
-            for (std::size_t l = 0; l < n; ++l) {
-                (*inverse)[k][l] = (*inverse)[k][l] / columns[k] / columns[l];
-                if (!std::isfinite((*inverse)[k][l])) return std::nullopt;
-            }
-        return inverse;
-    };
-    if (auto inverse = invertScaled(a)) {
-        // An entry too large for a double (the variance of an amplitude of 1e180) is infinite.
-        for (std::size_t k = 0; k < n; ++k)
-            for (std::size_t l = 0; l < n; ++l) (*inverse)[k][l] = (*inverse)[k][l] / columns[k] / columns[l];
-        solution.inverseNormal = std::move(*inverse);
-        return solution;
+    std::vector<double> full;
+    std::vector<double> fitted(m);
+    int used = 0;
+    try {
+        if (!b.empty()) {
+            const RunModel reduced{
+                [&](std::span<const double>, std::span<const double> q, std::span<double> out, std::span<double>) {
+                    if (!projection.solve(q, full, out))
+                        std::fill(out.begin(), out.end(), std::numeric_limits<double>::quiet_NaN());
+                },
+                {}};
+            Problem reducedProblem(xs, ys, b.size(), reduced, false);
+            Search search(reducedProblem, b, reducedBounds);
+            search.run(maxIterations - 1);
+            used = search.iterations();
+            b = search.parameters();
+        }
+        if (!projection.solve(b, full, fitted)) return std::nullopt;
+        Search polish(problem, full, bounds);
+        const Stop stop = polish.run(maxIterations - used);
+        return SecondRun{polish.solution(stop), stop};
+    } catch (const FitError&) {
+        return std::nullopt;
     }
+}
 
-    // A parameter the model ignores leaves a zero row: shift the diagonal a little so the others
-    // still get their covariance, and that one an enormous variance.
-    double largest = n == 0 ? 1.0 : 0.0;
-    for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, std::fabs(a[k][k]));
-    const double shift = largest > 1e-300 ? largest * 1e-10 : 1e-310;
-    for (std::size_t k = 0; k < n; ++k) a[k][k] += shift;
-    if (auto inverse = unscaled(invertScaled(a))) {
-        solution.inverseNormal = std::move(*inverse);
-        return solution;
+LeastSquaresSolution minimise(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
+                              const RunModel& f, int maxIterations, bool threaded,
+                              std::span<const ParameterBounds> bounds) {
+    Problem problem(x, y, p0.size(), f, threaded);
+    Search plain(problem, p0, bounds);
+    // Half the steps for the plain search: one that has not reached a minimum by then is most
+    // often crawling along a valley that the second run removes.
+    Stop stop = plain.run(maxIterations - maxIterations / 2, false);
+    if (stop == Stop::minimum || p0.empty()) return plain.solution(stop);
+    const int left = maxIterations - plain.iterations();
+    std::optional<LeastSquaresSolution> first;
+    std::optional<SecondRun> second;
+    if (left >= 2) second = separatedRun(problem, x, y, f, p0, left, bounds);
+    if (!second) {
+        // No linear parameter: the plain search has the rest of the steps.
+        if (stop == Stop::iterationLimit) stop = plain.run(left);
+        return plain.solution(stop);
     }
-    throw FitError::singular();
+    try {
+        first = plain.solution(stop);
+    } catch (const FitError&) {
+        // The second run found a point whose normal matrix can be inverted.
+    }
+    if (!first || second->stop == Stop::minimum || second->solution.residualSum < first->residualSum)
+        return std::move(second->solution);
+    return std::move(*first);
 }
 
 }  // namespace
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
-                                        std::span<const double> p0, const ModelFunction& f, int maxIterations) {
+                                        std::span<const double> p0, const ModelFunction& f, int maxIterations,
+                                        std::span<const ParameterBounds> bounds) {
     // Called point by point in order on this thread: callers' models may keep state between calls.
     const RunModel run{
         [&f](std::span<const double> xs, std::span<const double> p, std::span<double> out, std::span<double>) {
             for (std::size_t i = 0; i < xs.size(); ++i) out[i] = f(xs[i], p);
         },
         {}};
-    return minimise(x, y, p0, run, maxIterations, false);
+    return minimise(x, y, p0, run, maxIterations, false, bounds);
 }
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
@@ -810,12 +979,12 @@ LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<con
     const RunModel run{[&f](std::span<const double> xs, std::span<const double> p, std::span<double> out,
                             std::span<double>) { f(xs, p, out); },
                        {}};
-    return minimise(x, y, p0, run, maxIterations, true);
+    return minimise(x, y, p0, run, maxIterations, true, {});
 }
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
                                         std::span<const double> p0, const RunModel& f, int maxIterations) {
-    return minimise(x, y, p0, f, maxIterations, true);
+    return minimise(x, y, p0, f, maxIterations, true, {});
 }
 
 double residualSum(std::span<const double> x, std::span<const double> y, const std::function<double(double)>& f) {

@@ -152,8 +152,10 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
             setFree(q);
             return at(static_cast<std::size_t>(index));
         };
+        std::vector<Fitter::ParameterBounds> bounds;
+        for (std::size_t j : free) bounds.push_back({function.parameters[j].lower, function.parameters[j].upper});
         const Fitter::LeastSquaresSolution solution =
-            Fitter::levenbergMarquardt(indices, points.z, q0, model, kMaxSurfaceFitIterations);
+            Fitter::levenbergMarquardt(indices, points.z, q0, model, kMaxSurfaceFitIterations, bounds);
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = function.parameters[free[j]].clamped(solution.parameters[j]);
         residualSum = solution.residualSum;

@@ -56,8 +56,9 @@ struct Decay {
     // ExpGrow1 and ExpDec1 axis, ExpAssoc from 0 and 10^2, ExpDec2 but from 5·10^3, ExpDec3 only
     // from 0; elsewhere it stops above it and mostly says it succeeded.
     double leastSum;
-    // Whether this minimiser reaches it within 400 iterations: 18 of the 24 too (not ExpDec1 from
-    // 5·10^3, but ExpDec3 from 10^2 as well).
+    // Whether this minimiser reaches it within 400 iterations: 22 of the 24. Not ExpAssoc from 10^3
+    // or 5·10^3, whose 1 − exp(−x/t1) rounds to 1 at every point, so that in doubles the model
+    // does not depend on t1 there.
     bool solved;
 };
 
@@ -109,15 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Decay{"ExpDec1", 0, 100, 60, 2.7, {3, 40, 12}, 554.4803274027, true},
                       Decay{"ExpDec1", 1e2, 100, 60, 2.7, {3, 40, 12}, 554.4803274027, true},
                       Decay{"ExpDec1", 1e3, 100, 60, 2.7, {3, 40, 12}, 554.4803274027, true},
-                      Decay{"ExpDec1", 5e3, 100, 60, 2.7, {3, 40, 12}, 554.4803274027, false},
+                      Decay{"ExpDec1", 5e3, 100, 60, 2.7, {3, 40, 12}, 554.4803274027, true},
                       Decay{"ExpDec2", 0, 300, 80, 3, {10, 300, 15, 150, 80}, 808.6672861799, true},
                       Decay{"ExpDec2", 1e2, 300, 80, 3, {10, 300, 15, 150, 80}, 808.6672861799, true},
                       Decay{"ExpDec2", 1e3, 300, 80, 3, {10, 300, 15, 150, 80}, 808.6672861799, true},
-                      Decay{"ExpDec2", 5e3, 300, 80, 3, {10, 300, 15, 150, 80}, 808.6672861799, false},
+                      Decay{"ExpDec2", 5e3, 300, 80, 3, {10, 300, 15, 150, 80}, 808.6672861799, true},
                       Decay{"ExpDec3", 0, 900, 90, 2.5, {5, 400, 8, 200, 60, 100, 300}, 633.9945237024, true},
                       Decay{"ExpDec3", 1e2, 900, 90, 2.5, {5, 400, 8, 200, 60, 100, 300}, 633.9945237024, true},
-                      Decay{"ExpDec3", 1e3, 900, 90, 2.5, {5, 400, 8, 200, 60, 100, 300}, 633.9945237024, false},
-                      Decay{"ExpDec3", 5e3, 900, 90, 2.5, {5, 400, 8, 200, 60, 100, 300}, 633.9945237024, false},
+                      Decay{"ExpDec3", 1e3, 900, 90, 2.5, {5, 400, 8, 200, 60, 100, 300}, 633.9945237024, true},
+                      Decay{"ExpDec3", 5e3, 900, 90, 2.5, {5, 400, 8, 200, 60, 100, 300}, 633.9945237024, true},
                       Decay{"ExpGrow1", 0, 100, 50, 2, {2, 5, 30}, 253.7047495983, true},
                       Decay{"ExpGrow1", 1e2, 100, 50, 2, {2, 5, 30}, 253.7047495983, true},
                       Decay{"ExpGrow1", 1e3, 100, 50, 2, {2, 5, 30}, 253.7047495983, true},
@@ -125,7 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Decay{"ExpAssoc", 0, 150, 60, 1, {1, 50, 25}, 76.43023673889, true},
                       Decay{"ExpAssoc", 1e2, 150, 60, 1, {1, 50, 25}, 76.43023673889, true},
                       Decay{"ExpAssoc", 1e3, 150, 60, 1, {1, 50, 25}, 76.43023673889, false},
-                      // Here 1 − exp(−x/t1) rounds to exactly 1: in doubles the model is flat in t1.
                       Decay{"ExpAssoc", 5e3, 150, 60, 1, {1, 50, 25}, 76.43023673889, false},
                       Decay{"Boltzmann", 0, 100, 60, 1.5, {10, 90, 40, 6}, 169.2766810435, true},
                       Decay{"Boltzmann", 1e2, 100, 60, 1.5, {10, 90, 40, 6}, 169.2766810435, true},
@@ -135,6 +135,55 @@ INSTANTIATE_TEST_SUITE_P(
                       // (made like the measured one: 1674 down to about 300 counts), and a decay from x = 10^3.
                       Decay{"ExpDec1", 2930, 39, 40, 0, {198, 1476, 14.6}, 41697.2033211, true},
                       Decay{"ExpDec1", 1e3, 300, 100, 3.9, {100, 500, 50}, 1666.213191643, true}));
+
+// A decay y0 + A1·exp(−x/t1) whose y0 has a bound. Where the data would take y0 past the bound,
+// the least sum over the box is that of the fit with y0 held at the bound, and the fit says it
+// converged; where the fit starts at a bound it would have to leave (the start clamped to an upper
+// bound whose forward difference sees only the clamp), it says it stopped short.
+struct BoundedDecay {
+    const char* label;
+    const char* y0Start;
+    std::optional<double> lower, upper;
+    bool converged;  // false: stopped before a minimum
+};
+
+void PrintTo(const BoundedDecay& b, std::ostream* os) {
+    *os << b.label;
+}
+
+CustomFitFunction boundedDecay(const BoundedDecay& b, bool y0Fixed, const char* y0Start) {
+    return CustomFitFunction("test.bounded", "Bounded decay", "Exponential", "y0 + A1*exp(-x/t1)",
+                             {{"y0", y0Start, y0Fixed, b.lower, b.upper}, {"A1", "yfirst-ylast"}, {"t1", "xrange/3"}},
+                             {}, "", false);
+}
+
+class BoundedDecayFit : public ::testing::TestWithParam<BoundedDecay> {};
+
+TEST_P(BoundedDecayFit, EndsOnTheBoundAsAMinimumOrSaysItStoppedShort) {
+    const BoundedDecay& b = GetParam();
+    const Decay d{"ExpDec1", 1e2, 100, 60, 2.7, {3, 40, 12}, 0, true};
+    Vec x, y;
+    sample(d, x, y);
+    const FitResult r = CustomFitter::fit(boundedDecay(b, false, b.y0Start), x, y, std::nullopt, 400);
+    EXPECT_EQ(r.converged, b.converged);
+    EXPECT_EQ(r.stoppedShort, !b.converged);
+    if (!b.converged) return;
+    const double bound = b.upper ? *b.upper : *b.lower;
+    EXPECT_EQ(r.values[0], bound);
+    // The reference: y0 fixed at the bound (a fixed parameter is never clamped).
+    const std::string at = std::to_string(bound);
+    const FitResult held =
+        CustomFitter::fit(boundedDecay({b.label, nullptr, {}, {}, true}, true, at.c_str()), x, y, std::nullopt, 400);
+    ASSERT_TRUE(held.converged);
+    EXPECT_NEAR(r.residualSumOfSquares, held.residualSumOfSquares, held.residualSumOfSquares * 1e-9);
+    EXPECT_NEAR(r.values[2], held.values[2], std::fabs(held.values[2]) * 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(FitMinimum, BoundedDecayFit,
+                         ::testing::Values(BoundedDecay{"upper bound 0 below the baseline", "ylast", {}, 0.0, true},
+                                           BoundedDecay{"lower bound 10 above the baseline", "ylast", 10.0, {}, true},
+                                           BoundedDecay{
+                                               "started on an upper bound it must leave", "200", {}, 100.0, false}));
 
 // NIST StRD nonlinear regression problems: data, model, both starts, certified values.
 struct Nist {
