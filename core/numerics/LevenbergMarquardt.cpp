@@ -40,6 +40,8 @@ constexpr int kAttemptsPerIteration = 12;
 constexpr double kOptimality = 1e-10;
 // The faint damping (relative to each scaled diagonal entry of one) of that test.
 constexpr double kOptimalityDamping = 1e-12;
+// The model's values are taken to be this many units in the last place from exact.
+constexpr double kModelUlps = 16;
 // Residuals at most this share of Σy² are taken for an exact fit.
 constexpr double kExactShare = 1e-24;
 // Geodesic acceleration: the probe along the step, and the largest ratio 2|a|/|v| accepted.
@@ -414,6 +416,14 @@ public:
         }
     }
 
+    // How far rounding the model's values (by one unit in the last place) can move the sum of
+    // squares: Σ 2|y − f|·|f|·ε.
+    double roundingOfSum(const Buffer& values) const {
+        double sum = 0;
+        for (std::size_t i = 0; i < x_.size(); ++i) sum += std::fabs(y_[i] - values[i]) * std::fabs(values[i]);
+        return 2 * std::numeric_limits<double>::epsilon() * sum;
+    }
+
     // The cosine, with its sign, between the change of the model from `at` to `moved` (both model
     // values over all points) and the residuals at `at`: positive where that move lowers the sum.
     double cosineWithResiduals(const Buffer& at, const Buffer& moved) const {
@@ -763,11 +773,15 @@ private:
             if (a_[k][k] == 0 && !h.held) return false;
             if (h.held && h.inward != 0 && lowersInward(k, h)) return false;
         }
-        if (share(held) > kOptimality) return false;
+        // Below the rounding of the model's values the sum cannot be resolved: a reduction the
+        // linearised model predicts within it is none (a near-exact fit of an ill-conditioned
+        // model, whose every direction is lost in it).
+        const double tolerance = kOptimality + kModelUlps * problem_.roundingOfSum(values_) / s_;
+        if (share(held) > tolerance) return false;
         if (central_ || !coupled_) return true;
         central_ = true;
         formAtP();
-        return share(held) <= kOptimality;
+        return share(held) <= tolerance;
     }
 
     // Whether moving parameter k from its bound back inside lowers the sum to first order.

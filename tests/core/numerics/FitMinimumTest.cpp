@@ -10,8 +10,10 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "NistStrdProblems.hpp"
 #include "core/model/CustomFitFunction.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
@@ -185,129 +187,128 @@ INSTANTIATE_TEST_SUITE_P(FitMinimum, BoundedDecayFit,
                                            BoundedDecay{
                                                "started on an upper bound it must leave", "200", {}, 100.0, false}));
 
-// NIST StRD nonlinear regression problems: data, model, both starts, certified values.
-struct Nist {
-    const char* name;
-    Vec x, y;
-    double (*model)(double, std::span<const double>);
-    Vec start1, start2, certified;
-    double certifiedSum;
-};
+// NIST's StRD nonlinear regression problems: each model by name, at point i of the problem.
+using NistModel = double (*)(double x, double x2, std::span<const double> b);
 
-void PrintTo(const Nist& p, std::ostream* os) {
-    *os << p.name;
+double exponentials(double x, std::span<const double> b) {
+    return b[0] * std::exp(-b[1] * x) + b[2] * std::exp(-b[3] * x) + b[4] * std::exp(-b[5] * x);
+}
+double gaussians(double x, std::span<const double> b) {
+    return b[0] * std::exp(-b[1] * x) + b[2] * std::exp(-(x - b[3]) * (x - b[3]) / (b[4] * b[4])) +
+           b[5] * std::exp(-(x - b[6]) * (x - b[6]) / (b[7] * b[7]));
+}
+double cubicOverCubic(double x, std::span<const double> b) {
+    return (b[0] + b[1] * x + b[2] * x * x + b[3] * x * x * x) / (1 + b[4] * x + b[5] * x * x + b[6] * x * x * x);
+}
+double chwirut(double x, std::span<const double> b) {
+    return std::exp(-b[0] * x) / (b[1] + b[2] * x);
 }
 
-const Vec kMisraX{77.6, 114.9, 141.1, 190.8, 239.9, 289.0, 332.8, 378.4, 434.8, 477.3, 536.8, 593.1, 689.1, 760.0};
-const Vec kMisraY{10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02, 44.82, 50.76, 55.05, 61.01, 66.40, 75.47, 81.78};
-
-std::vector<Nist> nistProblems() {
-    return {
-        {"Misra1a",
-         kMisraX,
-         kMisraY,
-         [](double x, std::span<const double> b) { return b[0] * (1 - std::exp(-b[1] * x)); },
-         {500, 1e-4},
-         {250, 5e-4},
-         {2.3894212918E+02, 5.5015643181E-04},
-         1.2455138894E-01},
+NistModel nistModel(const std::string& name) {
+    const std::pair<const char*, NistModel> models[] = {
+        {"Misra1a", [](double x, double, std::span<const double> b) { return b[0] * (1 - std::exp(-b[1] * x)); }},
         {"Misra1b",
-         kMisraX,
-         kMisraY,
-         [](double x, std::span<const double> b) { return b[0] * (1 - std::pow(1 + b[1] * x / 2, -2)); },
-         {500, 1e-4},
-         {300, 2e-4},
-         {3.3799746163E+02, 3.9039091287E-04},
-         7.5464681533E-02},
+         [](double x, double, std::span<const double> b) { return b[0] * (1 - std::pow(1 + b[1] * x / 2, -2)); }},
         {"Misra1c",
-         kMisraX,
-         kMisraY,
-         [](double x, std::span<const double> b) { return b[0] * (1 - std::pow(1 + 2 * b[1] * x, -0.5)); },
-         {500, 1e-4},
-         {600, 2e-4},
-         {6.3642725809E+02, 2.0813627256E-04},
-         4.0966836971E-02},
-        {"Misra1d",
-         kMisraX,
-         kMisraY,
-         [](double x, std::span<const double> b) { return b[0] * b[1] * x / (1 + b[1] * x); },
-         {500, 1e-4},
-         {450, 3e-4},
-         {4.3736970754E+02, 3.0227324449E-04},
-         5.6419295283E-02},
-        {"DanWood",
-         {1.309, 1.471, 1.490, 1.565, 1.611, 1.680},
-         {2.138, 3.421, 3.597, 4.340, 4.882, 5.660},
-         [](double x, std::span<const double> b) { return b[0] * std::pow(x, b[1]); },
-         {1, 5},
-         {0.7, 4},
-         {7.6886226176E-01, 3.8604055871E+00},
-         4.3173084083E-03},
-        {"BoxBOD",
-         {1, 2, 3, 5, 7, 10},
-         {109, 149, 149, 191, 213, 224},
-         [](double x, std::span<const double> b) { return b[0] * (1 - std::exp(-b[1] * x)); },
-         {1, 1},
-         {100, 0.75},
-         {2.1380940889E+02, 5.4723748542E-01},
-         1.1680088766E+03},
-        {"Rat42",
-         {9, 14, 21, 28, 42, 57, 63, 70, 79},
-         {8.93, 10.8, 18.59, 22.33, 39.35, 56.11, 61.73, 64.62, 67.08},
-         [](double x, std::span<const double> b) { return b[0] / (1 + std::exp(b[1] - b[2] * x)); },
-         {100, 1, 0.1},
-         {75, 2.5, 0.07},
-         {7.2462237576E+01, 2.6180768402E+00, 6.7359200066E-02},
-         8.0565229338E+00},
-        {"MGH10",
-         {50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120, 125},
-         {34780, 28610, 23650, 19630, 16370, 13720, 11540, 9744, 8261, 7030, 6005, 5147, 4427, 3820, 3307, 2872},
-         [](double x, std::span<const double> b) { return b[0] * std::exp(b[1] / (x + b[2])); },
-         {2, 400000, 25000},
-         {0.02, 4000, 250},
-         {5.6096364710E-03, 6.1813463463E+03, 3.4522363462E+02},
-         8.7945855171E+01},
+         [](double x, double, std::span<const double> b) { return b[0] * (1 - std::pow(1 + 2 * b[1] * x, -0.5)); }},
+        {"Misra1d", [](double x, double, std::span<const double> b) { return b[0] * b[1] * x / (1 + b[1] * x); }},
+        {"Chwirut1", [](double x, double, std::span<const double> b) { return chwirut(x, b); }},
+        {"Chwirut2", [](double x, double, std::span<const double> b) { return chwirut(x, b); }},
+        {"Lanczos1", [](double x, double, std::span<const double> b) { return exponentials(x, b); }},
+        {"Lanczos2", [](double x, double, std::span<const double> b) { return exponentials(x, b); }},
+        {"Lanczos3", [](double x, double, std::span<const double> b) { return exponentials(x, b); }},
+        {"Gauss1", [](double x, double, std::span<const double> b) { return gaussians(x, b); }},
+        {"Gauss2", [](double x, double, std::span<const double> b) { return gaussians(x, b); }},
+        {"Gauss3", [](double x, double, std::span<const double> b) { return gaussians(x, b); }},
+        {"DanWood", [](double x, double, std::span<const double> b) { return b[0] * std::pow(x, b[1]); }},
+        {"Kirby2",
+         [](double x, double, std::span<const double> b) {
+             return (b[0] + b[1] * x + b[2] * x * x) / (1 + b[3] * x + b[4] * x * x);
+         }},
+        {"Hahn1", [](double x, double, std::span<const double> b) { return cubicOverCubic(x, b); }},
+        {"Thurber", [](double x, double, std::span<const double> b) { return cubicOverCubic(x, b); }},
+        // NIST fits log(y) (the test takes the logarithm of the data).
+        {"Nelson",
+         [](double x1, double x2, std::span<const double> b) { return b[0] - b[1] * x1 * std::exp(-b[2] * x2); }},
+        {"MGH17",
+         [](double x, double, std::span<const double> b) {
+             return b[0] + b[1] * std::exp(-x * b[3]) + b[2] * std::exp(-x * b[4]);
+         }},
         {"MGH09",
-         {4, 2, 1, 0.5, 0.25, 0.167, 0.125, 0.1, 0.0833, 0.0714, 0.0625},
-         {0.1957, 0.1947, 0.1735, 0.1600, 0.0844, 0.0627, 0.0456, 0.0342, 0.0323, 0.0235, 0.0246},
-         [](double x, std::span<const double> b) { return b[0] * (x * x + x * b[1]) / (x * x + x * b[2] + b[3]); },
-         {25, 39, 41.5, 39},
-         {0.25, 0.39, 0.415, 0.39},
-         {1.9280693458E-01, 1.9128232873E-01, 1.2305650693E-01, 1.3606233068E-01},
-         3.0750560385E-04},
+         [](double x, double, std::span<const double> b) { return b[0] * (x * x + x * b[1]) / (x * x + x * b[2] + b[3]); }},
+        {"MGH10", [](double x, double, std::span<const double> b) { return b[0] * std::exp(b[1] / (x + b[2])); }},
+        {"Roszman1",
+         [](double x, double, std::span<const double> b) {
+             return b[0] - b[1] * x - std::atan(b[2] / (x - b[3])) / 3.14159265358979323846;
+         }},
+        {"ENSO",
+         [](double x, double, std::span<const double> b) {
+             const double w = 2 * 3.14159265358979323846 * x;
+             return b[0] + b[1] * std::cos(w / 12) + b[2] * std::sin(w / 12) + b[4] * std::cos(w / b[3]) +
+                    b[5] * std::sin(w / b[3]) + b[7] * std::cos(w / b[6]) + b[8] * std::sin(w / b[6]);
+         }},
+        {"BoxBOD", [](double x, double, std::span<const double> b) { return b[0] * (1 - std::exp(-b[1] * x)); }},
+        {"Rat42", [](double x, double, std::span<const double> b) { return b[0] / (1 + std::exp(b[1] - b[2] * x)); }},
         {"Rat43",
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-         {16.08, 33.83, 65.80, 97.20, 191.55, 326.20, 386.87, 520.53, 590.03, 651.92, 724.93, 699.56, 689.96, 637.56,
-          717.41},
-         [](double x, std::span<const double> b) { return b[0] / std::pow(1 + std::exp(b[1] - b[2] * x), 1 / b[3]); },
-         {100, 10, 1, 1},
-         {700, 5, 0.75, 1.3},
-         {6.9964151270E+02, 5.2771253025E+00, 7.5962938329E-01, 1.2792483859E+00},
-         8.7864049080E+03},
+         [](double x, double, std::span<const double> b) {
+             return b[0] / std::pow(1 + std::exp(b[1] - b[2] * x), 1 / b[3]);
+         }},
+        {"Eckerle4",
+         [](double x, double, std::span<const double> b) {
+             return b[0] / b[1] * std::exp(-0.5 * ((x - b[2]) / b[1]) * ((x - b[2]) / b[1]));
+         }},
+        {"Bennett5",
+         [](double x, double, std::span<const double> b) { return b[0] * std::pow(b[1] + x, -1 / b[2]); }},
     };
+    for (const auto& [n, model] : models)
+        if (name == n) return model;
+    throw std::runtime_error("no model " + name);
 }
 
-class NistProblem : public ::testing::TestWithParam<Nist> {};
+class NistProblem : public ::testing::TestWithParam<std::size_t> {};
 
-// The data as typed reproduce the certified sum at the certified values (which checks the
-// typing), and from either start the fit is correct to four digits or says it did not converge.
-TEST_P(NistProblem, CertifiedToFourDigitsOrNotConverged) {
-    const Nist& p = GetParam();
+// The data as typed reproduce the certified sum at the certified values (which checks the typing;
+// for Lanczos1, whose certified sum of 1e-25 lies below what the certified values' 11 digits
+// reach, to 1e-20 of Σy²), and from both of NIST's starts the fit converges to the certified
+// values, correct to four digits.
+TEST_P(NistProblem, CertifiedToFourDigitsFromBothStarts) {
+    const nist_strd::Problem& p = nist_strd::problems()[GetParam()];
+    const NistModel model = nistModel(p.name);
+    const std::size_t n = p.y.size();
+    ASSERT_EQ(p.x.size(), n);
+    Vec index(n), y(n);
+    double squares = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        index[i] = static_cast<double>(i);
+        y[i] = std::string(p.name) == "Nelson" ? std::log(p.y[i]) : p.y[i];
+        squares += y[i] * y[i];
+    }
+    const auto f = [&](double i, std::span<const double> b) {
+        const auto k = static_cast<std::size_t>(i);
+        return model(p.x[k], p.x2.empty() ? 0.0 : p.x2[k], b);
+    };
+    const double slack = 1e-20 * squares;
     double sum = 0;
-    for (std::size_t i = 0; i < p.x.size(); ++i) {
-        const double r = p.y[i] - p.model(p.x[i], p.certified);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double r = y[i] - f(static_cast<double>(i), p.certified);
         sum += r * r;
     }
-    EXPECT_NEAR(sum, p.certifiedSum, p.certifiedSum * 1e-9);
+    EXPECT_NEAR(sum, p.certifiedSum, p.certifiedSum * 1e-9 + slack);
     for (const Vec& start : {p.start1, p.start2}) {
-        const auto fit = Fitter::levenbergMarquardt(p.x, p.y, start, p.model, 400);
+        const auto fit = Fitter::levenbergMarquardt(index, y, start, f, 400);
+        // Every one of the 54 fits reaches its minimum; one that did not would have to say so.
+        EXPECT_TRUE(fit.converged) << "from " << start[0];
         if (!fit.converged) continue;
         for (std::size_t k = 0; k < start.size(); ++k)
-            EXPECT_NEAR(fit.parameters[k], p.certified[k], std::fabs(p.certified[k]) * 1e-4) << k << " " << start[0];
-        EXPECT_NEAR(fit.residualSum, p.certifiedSum, p.certifiedSum * 1e-6) << start[0];
+            EXPECT_NEAR(fit.parameters[k], p.certified[k], std::fabs(p.certified[k]) * 1e-4)
+                << "b" << k + 1 << " from " << start[0];
+        EXPECT_NEAR(fit.residualSum, p.certifiedSum, p.certifiedSum * 1e-6 + slack) << "from " << start[0];
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FitMinimum, NistProblem, ::testing::ValuesIn(nistProblems()));
+INSTANTIATE_TEST_SUITE_P(FitMinimum, NistProblem, ::testing::Range<std::size_t>(0, nist_strd::problems().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(nist_strd::problems()[info.param].name);
+                         });
 
 }  // namespace fit_minimum_test
