@@ -1,5 +1,5 @@
-// Levenberg-Marquardt minimiser: Jacobian, normal equations, damped trial steps and the final
-// inverse normal matrix.
+// Levenberg-Marquardt minimiser: Jacobian, normal equations, damped trial steps, the test of a
+// minimum, the second run over the nonlinear parameters alone and the final inverse normal matrix.
 #include "core/numerics/LevenbergMarquardt.hpp"
 
 #include "core/model/HugePages.hpp"
@@ -239,8 +239,7 @@ public:
     // Forward differences against the values at p, which the caller already holds (with the memo,
     // from sumOfSquares at the same p). The divisor is the step itself, not the difference of the
     // two parameter values.
-    // With `backward`, the step goes the other way (−h); centralJacobian averages the two.
-    void formJacobian(std::span<const double> p, const Buffer& values, bool backward = false) {
+    void formJacobian(std::span<const double> p, const Buffer& values) {
         const std::size_t m = x_.size();
         if (!threaded()) {
             Buffer& jacobian = *jacobian_;
@@ -248,7 +247,7 @@ public:
             for (std::size_t k = 0; k < n_; ++k) {
                 // A model evaluated point by point can take long over every point.
                 TaskControl::check();
-                const double h = backward ? -stepFor(p[k]) : stepFor(p[k]);
+                const double h = stepFor(p[k]);
                 const std::span<double> column = std::span<double>(jacobian).subspan(k * m, m);
                 shiftedColumn(x_, p, k, h, memo, column, shifted_, scratchMemo_);
                 for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / h;
@@ -259,7 +258,7 @@ public:
         auto base = std::make_shared<const Buffer>(values);
         auto jacobian = std::make_shared<Buffer>(m * n_);
         const auto pieces =
-            runPieces(pieceCount(), [this, parameters, base, m, backward](std::size_t piece, std::vector<double>& out) {
+            runPieces(pieceCount(), [this, parameters, base, m](std::size_t piece, std::vector<double>& out) {
                 const auto [begin, count] = pieceBounds(piece);
                 std::vector<double> shifted(n_), column(count);
                 Buffer scratch;
@@ -267,7 +266,7 @@ public:
                     memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
                 out.resize(count * n_);
                 for (std::size_t k = 0; k < n_; ++k) {
-                    const double h = backward ? -stepFor((*parameters)[k]) : stepFor((*parameters)[k]);
+                    const double h = stepFor((*parameters)[k]);
                     shiftedColumn(x_.subspan(begin, count), *parameters, k, h, memo, column, shifted, scratch);
                     for (std::size_t i = 0; i < count; ++i) out[k * count + i] = (column[i] - (*base)[begin + i]) / h;
                 }
@@ -305,19 +304,6 @@ public:
                 for (std::size_t i = 0; i < m; ++i) jacobian[k * m + i] = std::ldexp(jacobian[k * m + i], -exponent);
             }
         }
-    }
-
-    // Central differences at p, whose forward Jacobian the problem holds: the mean of that one and
-    // the backward one. Their error is of second order in the step, where the forward one's is of
-    // first: enough to mislead the search along a narrow valley (an amplitude and a time constant
-    // of a decay far from x = 0, whose columns nearly cancel), though not to matter elsewhere.
-    void centralJacobian(std::span<const double> p, const Buffer& values) {
-        const std::shared_ptr<Buffer> forward = jacobian_;
-        auto kept = std::make_shared<Buffer>(*forward);
-        formJacobian(p, values, true);
-        Buffer& backward = *jacobian_;
-        for (std::size_t i = 0; i < kept->size(); ++i) (*kept)[i] = 0.5 * ((*kept)[i] + backward[i]);
-        jacobian_ = std::move(kept);
     }
 
     // A = JᵀJ and g = Jᵀr over the upper triangle, then mirrored. Each entry is its own sum over the
@@ -674,14 +660,7 @@ public:
             if (smallStep_ && atMinimum()) return Stop::minimum;
             if (iteration == maxIterations)
                 return judgeAtCap && iterations_ > 0 && atMinimum() ? Stop::minimum : Stop::iterationLimit;
-            bool accepted = tryStep();
-            if (!accepted) {
-                const bool wasCentral = central_;
-                if (atMinimum()) return Stop::minimum;
-                // The forward differences may have misled the trials: once more with central ones.
-                if (!wasCentral && central_) accepted = tryStep();
-                if (!accepted) return Stop::noMinimum;
-            }
+            if (!tryStep()) return atMinimum() ? Stop::minimum : Stop::noMinimum;
             ++iteration;
             ++iterations_;
             lambda_ = std::max(coupled_ ? lambdaAfter_ : lambda_ / kDampingFactor, kDampingFloor);
@@ -722,7 +701,6 @@ private:
     // The Jacobian, normal matrix and gradient at p, with the scales of the trial systems.
     void formAtP() {
         problem_.formJacobian(p_, values_);
-        if (central_) problem_.centralJacobian(p_, values_);
         problem_.scaleColumns(columns_);
         problem_.formNormal(values_, a_, g_);
         d_ = diagonalScales(a_);
@@ -757,9 +735,7 @@ private:
     }
 
     // Whether p is a first-order minimum of the sum over the parameters' box: no direction the
-    // linearised model offers lowers the sum, and none leads from a bound back inside downhill. A
-    // forward-difference Jacobian that says so is checked with central differences, which then
-    // stay for the rest of the search.
+    // linearised model offers lowers the sum, and none leads from a bound back inside downhill.
     bool atMinimum() {
         if (s_ <= exactSum_) return true;
         std::vector<bool> held(n_, false);
@@ -777,10 +753,6 @@ private:
         // linearised model predicts within it is none (a near-exact fit of an ill-conditioned
         // model, whose every direction is lost in it).
         const double tolerance = kOptimality + kModelUlps * problem_.roundingOfSum(values_) / s_;
-        if (share(held) > tolerance) return false;
-        if (central_ || !coupled_) return true;
-        central_ = true;
-        formAtP();
         return share(held) <= tolerance;
     }
 
@@ -881,7 +853,6 @@ private:
     // matrix, the gradient and the steps solved from them: δ = δ'/columns.
     std::vector<double> columns_;
     bool coupled_ = false;
-    bool central_ = false;  // whether the Jacobian is taken by central differences
     double lambda_ = kStartDamping;
     // Nielsen's damping of coupled parameters: the growth on each rejection, and the damping after
     // an accepted step.
