@@ -30,8 +30,9 @@ struct LeastSquaresSolution {
     // Σ (y − f(x, parameters))².
     double residualSum = 0;
     // True only where the search ended at a first-order minimum: the linearised model could lower
-    // the sum by no more than a 1e-10 share (or the fit is exact to rounding). Always false for a
-    // cap of 0.
+    // the sum by no more than a 1e-10 share, or by no more than rounding the model's values moves
+    // it (an exact fit is one too); a parameter held at a bound counts when moving it back inside
+    // would not lower the sum. Always false for a cap of 0.
     bool converged = true;
     // With `converged` false: true when the search ended before its cap at a point that is no
     // minimum (no trial step lowered the sum, or the steps lowered it by next to nothing); false
