@@ -3,6 +3,7 @@
 // both of NIST's starts.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -173,7 +174,8 @@ TEST_P(BoundedDecayFit, EndsOnTheBoundAsAMinimumOrSaysItStoppedShort) {
     const double bound = b.upper ? *b.upper : *b.lower;
     EXPECT_EQ(r.values[0], bound);
     // The reference: y0 fixed at the bound (a fixed parameter is never clamped).
-    const std::string at = std::to_string(bound);
+    char text[32];
+    const std::string at(text, std::to_chars(text, text + sizeof text, bound).ptr);  // whatever the locale
     const FitResult held =
         CustomFitter::fit(boundedDecay({b.label, nullptr, {}, {}, true}, true, at.c_str()), x, y, std::nullopt, 400);
     ASSERT_TRUE(held.converged);
