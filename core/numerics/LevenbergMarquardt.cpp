@@ -280,22 +280,20 @@ public:
         jacobian_ = std::move(jacobian);
     }
 
-    // Divides each column of the Jacobian just formed by a power of two near its largest entry,
-    // which is exact, and gives those divisors. The normal matrix of an amplitude multiplying
-    // exp(−x/t) far from x = 0 would otherwise fall below the smallest normal double (its column is
-    // about 1e-160 at x/t = 370) and lose its digits, and a huge column would overflow.
-    void scaleColumns(std::vector<double>& scales) {
+    // Divides each of the given columns of the Jacobian just formed by a power of two near its
+    // largest entry, which is exact, and sets those divisors in `scales`. The normal matrix of an
+    // amplitude multiplying exp(−x/t) far from x = 0 would otherwise fall below the smallest
+    // normal double (its column is about 1e-160 at x/t = 370) and lose its digits, and a huge
+    // column would overflow.
+    void scaleColumns(const std::vector<std::size_t>& which, std::vector<double>& scales) {
         const std::size_t m = x_.size();
-        scales.assign(n_, 1.0);
         Buffer& jacobian = *jacobian_;
-        for (std::size_t k = 0; k < n_; ++k) {
+        for (std::size_t k : which) {
             double largest = 0;
             for (std::size_t i = 0; i < m; ++i) largest = std::max(largest, std::fabs(jacobian[k * m + i]));
             if (!(largest > 0) || !std::isfinite(largest)) continue;
             int exponent = 0;
             std::frexp(largest, &exponent);
-            // Columns far from under- or overflow are left as they are, bit for bit.
-            if (std::abs(exponent) < 256) continue;
             scales[k] = std::ldexp(1.0, exponent);
             const double factor = std::ldexp(1.0, -exponent);
             if (std::isnormal(factor)) {
@@ -639,8 +637,6 @@ public:
         : problem_(problem), n_(p0.size()), bounds_(bounds), p_(p0.begin(), p0.end()), trial_(n_), probe_(n_) {
         s_ = problem_.sumOfSquares(p_, values_);
         if (!std::isfinite(s_)) throw FitError::didNotConverge();
-        // Residuals this small next to the data are rounding: no direction can lower them reliably.
-        exactSum_ = std::max(kTinySum, kExactShare * problem_.sumOfSquaredOrdinates());
     }
 
     const std::vector<double>& parameters() const { return p_; }
@@ -701,8 +697,17 @@ private:
     // The Jacobian, normal matrix and gradient at p, with the scales of the trial systems.
     void formAtP() {
         problem_.formJacobian(p_, values_);
-        problem_.scaleColumns(columns_);
         problem_.formNormal(values_, a_, g_);
+        // Columns whose squares leave the range of doubles (or vanish in it) are scaled and the
+        // sums formed again; every other column stays as it is, bit for bit.
+        columns_.assign(n_, 1.0);
+        std::vector<std::size_t> outOfRange;
+        for (std::size_t k = 0; k < n_; ++k)
+            if (!(a_[k][k] >= 0x1p-512 && a_[k][k] <= 0x1p512)) outOfRange.push_back(k);
+        if (!outOfRange.empty()) {
+            problem_.scaleColumns(outOfRange, columns_);
+            problem_.formNormal(values_, a_, g_);
+        }
         d_ = diagonalScales(a_);
         coupled_ = largestInflation(a_, d_) > kCoupled;
     }
@@ -737,7 +742,9 @@ private:
     // Whether p is a first-order minimum of the sum over the parameters' box: no direction the
     // linearised model offers lowers the sum, and none leads from a bound back inside downhill.
     bool atMinimum() {
-        if (s_ <= exactSum_) return true;
+        // Residuals this small next to the data are rounding: no direction can lower them reliably.
+        if (!exactSum_) exactSum_ = std::max(kTinySum, kExactShare * problem_.sumOfSquaredOrdinates());
+        if (s_ <= *exactSum_) return true;
         std::vector<bool> held(n_, false);
         for (std::size_t k = 0; k < n_; ++k) {
             const Held h = heldAt(bounds_, k, p_[k]);
@@ -752,8 +759,8 @@ private:
         // Below the rounding of the model's values the sum cannot be resolved: a reduction the
         // linearised model predicts within it is none (a near-exact fit of an ill-conditioned
         // model, whose every direction is lost in it).
-        const double tolerance = kOptimality + kModelUlps * problem_.roundingOfSum(values_) / s_;
-        return share(held) <= tolerance;
+        const double remaining = share(held);
+        return remaining <= kOptimality || remaining <= kOptimality + kModelUlps * problem_.roundingOfSum(values_) / s_;
     }
 
     // Whether moving parameter k from its bound back inside lowers the sum to first order.
@@ -836,7 +843,7 @@ private:
     std::vector<double> p_;
     Buffer values_;  // f(x_i, p) at the current p
     double s_ = 0;
-    double exactSum_ = 0;
+    std::optional<double> exactSum_;  // taken when first needed
     int iterations_ = 0;
     bool smallStep_ = false;  // whether the last accepted step lowered the sum by next to nothing
 
