@@ -442,6 +442,7 @@ constexpr L10nRow kDataAndPlotsRows[] = {
     {"Residual Sum of Squares", "残差平方和", "残差平方和"},
     {"Points", "数据点数", "データ点数"},
     {"The fit stopped at its iteration limit before converging.", "拟合在达到迭代次数上限时停止，尚未收敛。", "反復回数の上限に達したため、収束する前にフィットを停止しました。"},
+    {"The fit stopped before reaching a minimum. Try other starting values.", "拟合在到达最小值之前停止。请尝试其他初始值。", "最小値に達する前にフィットが停止しました。別の初期値を試してください。"},
     {"Copy Results", "复制结果", "結果をコピー"},
     {"The fitted curve was added to the graph, and its data to a new worksheet.", "拟合曲线已添加到图中，其数据已添加到新的工作表。", "フィット曲線をグラフに、そのデータを新しいワークシートに追加しました。"},
 };

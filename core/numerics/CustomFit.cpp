@@ -120,6 +120,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     Numerics::Matrix inverseNormal;
     double weightedSum = 0;
     bool converged = true;  // nothing to adjust is trivially converged
+    bool stoppedShort = false;
     if (k == 0) {
         for (std::size_t i = 0; i < n; ++i) {
             const double r = uy[i] - (*model)(ux[i], p0);
@@ -144,12 +145,15 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
             for (std::size_t j = 0; j < k; ++j) vars[free[j] + 1] = clampToBounds(q[j], function.parameters[free[j]]);
             return rootW[i] * formula.evaluate(vars);
         };
-        auto solution = Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations);
+        std::vector<Fitter::ParameterBounds> bounds;
+        for (std::size_t j : free) bounds.push_back({function.parameters[j].lower, function.parameters[j].upper});
+        auto solution = Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations, bounds);
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = clampToBounds(solution.parameters[j], function.parameters[free[j]]);
         inverseNormal = std::move(solution.inverseNormal);
         weightedSum = solution.residualSum;
         converged = solution.converged;
+        stoppedShort = solution.stoppedShort;
     }
 
     const double reducedChiSquare = n > k ? weightedSum / static_cast<double>(n - k) : 0;
@@ -195,6 +199,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     result.covariance = std::move(covariance);
     result.parametricModel = [model](double at, std::span<const double> p) { return (*model)(at, p); };
     result.converged = converged;
+    result.stoppedShort = stoppedShort;
     return result;
 }
 

@@ -23,7 +23,7 @@ std::string FitResult::tableText() const {
     text += "\nAdj. R\u00B2\t" + Stats::numberText(adjustedRSquared) + "\t";
     text += "\nRSS\t" + Stats::numberText(residualSumOfSquares) + "\t";
     text += "\nN\t" + std::to_string(pointCount) + "\t";
-    if (!converged) text.append("\n").append(iterationLimitText);
+    if (!converged) text.append("\n").append(notConvergedText(stoppedShort));
     return text;
 }
 

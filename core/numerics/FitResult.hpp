@@ -52,9 +52,11 @@ struct FitResult {
     std::optional<Numerics::Matrix> covariance;
     // The model for any parameter vector; lets a curve given by `customEvaluator` have bands.
     std::function<double(double, std::span<const double>)> parametricModel;
-    // False when the minimiser stopped at its iteration cap before its convergence test held; the
-    // parameters are then the last accepted ones.
+    // False when the fit did not end at a first-order minimum; the parameters are then the last
+    // accepted ones. `stoppedShort` tells a search that stopped before its iteration cap (no step
+    // could lower the sum) from one the cap ended.
     bool converged = true;
+    bool stoppedShort = false;
 
     // A polynomial (or straight line) written about an origin c inside the data: coefficients of the
     // powers of (x − c) and their covariance, scaled like `covariance`. Over x far from 0, such as
@@ -69,12 +71,19 @@ struct FitResult {
     // use it instead of `values` and `covariance`.
     std::optional<CentredPolynomial> centred;
 
-    // The last row of a fit's table when it did not converge (translated by the application).
+    // The last row of a fit's table when it did not converge (translated by the application): the
+    // cap ended the search, or it stopped before its cap at a point that is no minimum.
     static constexpr std::string_view iterationLimitText = "The fit stopped at its iteration limit before converging.";
+    static constexpr std::string_view notAMinimumText =
+        "The fit stopped before reaching a minimum. Try other starting values.";
+    // The text of a fit that did not converge, by how it ended.
+    static std::string_view notConvergedText(bool stoppedShort) {
+        return stoppedShort ? notAMinimumText : iterationLimitText;
+    }
 
     // "Model", "Equation", the parameter table, the derived quantities and the statistics, one
     // line each, cells separated by tabs, numbers in their shortest round-trip form; then, for a
-    // fit that did not converge, iterationLimitText on a line of its own.
+    // fit that did not converge, notConvergedText on a line of its own.
     std::string tableText() const;
 
     // The fitted curve at x.

@@ -104,7 +104,7 @@ std::vector<NamedValue> derivedQuantities(FitModelKind model, const std::vector<
 // The fields every built-in fit fills the same way.
 FitResult assemble(FitModelKind model, int order, const Points& data, std::vector<std::string> names,
                    std::vector<double> values, std::vector<double> errors, std::vector<NamedValue> derived, double rss,
-                   Numerics::Matrix covariance, bool converged = true) {
+                   Numerics::Matrix covariance, bool converged = true, bool stoppedShort = false) {
     FitResult r;
     r.model = model;
     r.formula = formula(model, order);
@@ -119,6 +119,7 @@ FitResult assemble(FitModelKind model, int order, const Points& data, std::vecto
     r.xRange = FitResult::rangeOf(data.x);
     r.covariance = std::move(covariance);
     r.converged = converged;
+    r.stoppedShort = stoppedShort;
     return r;
 }
 
@@ -426,7 +427,7 @@ FitResult nonlinearFitFinite(FitModelKind model, const Points& data) {
     auto covariance = FitResult::scaledCovariance(solution.inverseNormal, s2);
     auto derived = derivedQuantities(model, p);
     return assemble(model, 0, data, parameterNames(model), std::move(p), std::move(errors), std::move(derived),
-                    solution.residualSum, std::move(covariance), solution.converged);
+                    solution.residualSum, std::move(covariance), solution.converged, solution.stoppedShort);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ StatTable GlobalFitResult::table(const std::vector<std::string>& datasetNames) c
     }
     t.rows.push_back(std::move(r2Row));
     t.rows.push_back(std::move(rssRow));
-    if (!converged) t.rows.push_back({std::string(FitResult::iterationLimitText)});
+    if (!converged) t.rows.push_back({std::string(FitResult::notConvergedText(stoppedShort))});
 
     std::string sharedNames;
     for (const auto& name : shared) {  // std::set iterates in ascending byte order
@@ -190,8 +190,13 @@ GlobalFitResult fit(const CustomFitFunction& function, const std::vector<Dataset
     };
     std::vector<double> abscissae(n);
     for (std::size_t i = 0; i < n; ++i) abscissae[i] = static_cast<double>(i);
+    // The bounds of each adjusted value, in the order of q0.
+    std::vector<Fitter::ParameterBounds> bounds;
+    for (std::size_t k : layout.sharedFree) bounds.push_back({parameters[k].lower, parameters[k].upper});
+    for (std::size_t d = 0; d < setCount; ++d)
+        for (std::size_t k : layout.localFree) bounds.push_back({parameters[k].lower, parameters[k].upper});
     const Fitter::LeastSquaresSolution solution =
-        Fitter::levenbergMarquardt(abscissae, pooledY, q0, model, kMaxGlobalFitIterations);
+        Fitter::levenbergMarquardt(abscissae, pooledY, q0, model, kMaxGlobalFitIterations, bounds);
     const double reducedChiSquare = solution.residualSum / static_cast<double>(n - adjusted);
     const std::vector<double> adjustedErrors = FitResult::standardErrors(solution.inverseNormal, reducedChiSquare);
 
@@ -206,7 +211,8 @@ GlobalFitResult fit(const CustomFitFunction& function, const std::vector<Dataset
                            static_cast<int>(adjusted),
                            std::move(expr),
                            std::move(indices),
-                           solution.converged};
+                           solution.converged,
+                           solution.stoppedShort};
     for (std::size_t d = 0; d < setCount; ++d) {
         std::vector<double> full = starts[d];
         layout.fill(solution.parameters, d, parameters, full);

@@ -31,15 +31,17 @@ struct GlobalFitResult {
     // Per fitted set, its position in the list of data sets passed in; keeps a set's name with its
     // own values when an earlier set was dropped.
     std::vector<int> datasetIndices;
-    // False when the minimiser stopped at its iteration cap before its convergence test held.
+    // False when the fit did not end at a first-order minimum; `stoppedShort` when it stopped so
+    // before its iteration cap (FitResult has the same pair).
     bool converged = true;
+    bool stoppedShort = false;
 
     // The model at x with the parameters of fitted set `dataset`; NaN where the formula has no
     // value or the index is outside `values`.
     double evaluate(int dataset, double x) const;
 
     // "Global fit: <name>", a value and an "SE" column per fitted set, R² and RSS rows, a last row
-    // of FitResult::iterationLimitText when the fit did not converge, and the notes. `datasetNames` holds one name per
+    // of FitResult::notConvergedText when the fit did not converge, and the notes. `datasetNames` holds one name per
     // data set passed to the fit, in that order; each fitted set is headed by the name at its own input position (empty
     // when the list is short).
     StatTable table(const std::vector<std::string>& datasetNames) const;

@@ -1,10 +1,11 @@
-// Levenberg-Marquardt minimiser: Jacobian, normal equations, damped trial steps and the final
-// inverse normal matrix.
+// Levenberg-Marquardt minimiser: Jacobian, normal equations, damped trial steps, the test of a
+// minimum, the second run over the nonlinear parameters alone and the final inverse normal matrix.
 #include "core/numerics/LevenbergMarquardt.hpp"
 
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
 #include "core/model/TaskControl.hpp"
+#include "core/numerics/SeparableLeastSquares.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,7 +36,19 @@ constexpr double kStartDamping = 1e-3;
 constexpr double kDampingFactor = 10;
 constexpr double kDampingFloor = 1e-12;
 constexpr int kAttemptsPerIteration = 12;
-constexpr double kTrialDiagonalAddend = 1e-15;
+// A stop is a minimum when the linearised model could remove no more than this share of the sum.
+constexpr double kOptimality = 1e-10;
+// The faint damping (relative to each scaled diagonal entry of one) of that test.
+constexpr double kOptimalityDamping = 1e-12;
+// The model's values are taken to be this many units in the last place from exact.
+constexpr double kModelUlps = 16;
+// Residuals at most this share of Σy² are taken for an exact fit.
+constexpr double kExactShare = 1e-24;
+// Geodesic acceleration: the probe along the step, and the largest ratio 2|a|/|v| accepted.
+constexpr double kProbe = 0.1;
+constexpr double kMostBend = 0.75;
+// The variance inflation above which parameters count as coupled.
+constexpr double kCoupled = 1e4;
 constexpr double kRelativeTolerance = 1e-12;
 constexpr double kTinySum = 1e-300;
 constexpr double kAbsoluteTolerance = 1e-312;
@@ -266,6 +280,30 @@ public:
         jacobian_ = std::move(jacobian);
     }
 
+    // Divides each of the given columns of the Jacobian just formed by a power of two near its
+    // largest entry, which is exact, and sets those divisors in `scales`. The normal matrix of an
+    // amplitude multiplying exp(−x/t) far from x = 0 would otherwise fall below the smallest
+    // normal double (its column is about 1e-160 at x/t = 370) and lose its digits, and a huge
+    // column would overflow.
+    void scaleColumns(const std::vector<std::size_t>& which, std::vector<double>& scales) {
+        const std::size_t m = x_.size();
+        Buffer& jacobian = *jacobian_;
+        for (std::size_t k : which) {
+            double largest = 0;
+            for (std::size_t i = 0; i < m; ++i) largest = std::max(largest, std::fabs(jacobian[k * m + i]));
+            if (!(largest > 0) || !std::isfinite(largest)) continue;
+            int exponent = 0;
+            std::frexp(largest, &exponent);
+            scales[k] = std::ldexp(1.0, exponent);
+            const double factor = std::ldexp(1.0, -exponent);
+            if (std::isnormal(factor)) {
+                for (std::size_t i = 0; i < m; ++i) jacobian[k * m + i] *= factor;
+            } else {
+                for (std::size_t i = 0; i < m; ++i) jacobian[k * m + i] = std::ldexp(jacobian[k * m + i], -exponent);
+            }
+        }
+    }
+
     // A = JᵀJ and g = Jᵀr over the upper triangle, then mirrored. Each entry is its own sum over the
     // points in order, so with helper threads the entries are shared out among them (several per
     // piece, summed side by side) and every sum comes out as the serial loop has it.
@@ -339,6 +377,55 @@ public:
         }
         for (std::size_t k = 0; k < n_; ++k)
             for (std::size_t l = k + 1; l < n_; ++l) a[l][k] = a[k][l];
+    }
+
+    // out_i = Σ_k J[i][k]·v_k at every point, and Jᵀw, both serial and in the points' order, so
+    // threads change nothing.
+    void jacobianTimes(std::span<const double> v, Buffer& out) const {
+        const std::size_t m = x_.size();
+        out.assign(m, 0.0);
+        const double* j = jacobian_->data();
+        for (std::size_t k = 0; k < n_; ++k)
+            for (std::size_t i = 0; i < m; ++i) out[i] += j[k * m + i] * v[k];
+    }
+
+    void transposeTimes(const Buffer& w, std::vector<double>& out) const {
+        const std::size_t m = x_.size();
+        out.assign(n_, 0.0);
+        const double* j = jacobian_->data();
+        for (std::size_t k = 0; k < n_; ++k) {
+            double sum = 0;
+            for (std::size_t i = 0; i < m; ++i) sum += j[k * m + i] * w[i];
+            out[k] = sum;
+        }
+    }
+
+    // How far rounding the model's values (by one unit in the last place) can move the sum of
+    // squares: Σ 2|y − f|·|f|·ε.
+    double roundingOfSum(const Buffer& values) const {
+        double sum = 0;
+        for (std::size_t i = 0; i < x_.size(); ++i) sum += std::fabs(y_[i] - values[i]) * std::fabs(values[i]);
+        return 2 * std::numeric_limits<double>::epsilon() * sum;
+    }
+
+    // The cosine, with its sign, between the change of the model from `at` to `moved` (both model
+    // values over all points) and the residuals at `at`: positive where that move lowers the sum.
+    double cosineWithResiduals(const Buffer& at, const Buffer& moved) const {
+        double dot = 0, change = 0, residual = 0;
+        for (std::size_t i = 0; i < x_.size(); ++i) {
+            const double c = moved[i] - at[i];
+            const double r = y_[i] - at[i];
+            dot += c * r;
+            change += c * c;
+            residual += r * r;
+        }
+        return change > 0 && residual > 0 ? dot / std::sqrt(change * residual) : 0.0;
+    }
+
+    double sumOfSquaredOrdinates() const {
+        double s = 0;
+        for (double v : y_) s += v * v;
+        return s;
     }
 
 private:
@@ -446,27 +533,9 @@ std::vector<double> diagonalScales(const Numerics::Matrix& a) {
     return d;
 }
 
-// Numerics::solve and Numerics::invert judge a pivot against the largest entry of the matrix, so a
-// normal matrix whose parameters differ in scale by many decades looks singular to them although
-// it is not. Solving D⁻¹AD⁻¹ (D = √diag A), whose diagonal is all ones, removes those decades and
-// changes nothing else: (D⁻¹AD⁻¹)(Dx) = D⁻¹b.
-std::optional<std::vector<double>> solveScaled(const Numerics::Matrix& a, std::span<const double> b) {
-    if (b.empty()) return std::nullopt;
-    const std::vector<double> d = diagonalScales(a);
-    Numerics::Matrix scaled = a;
-    std::vector<double> rhs(b.size());
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        for (std::size_t l = 0; l < a.size(); ++l) scaled[k][l] = a[k][l] / (d[k] * d[l]);
-        rhs[k] = b[k] / d[k];
-    }
-    auto z = Numerics::solve(scaled, rhs);
-    if (!z) return std::nullopt;
-    for (std::size_t k = 0; k < z->size(); ++k) (*z)[k] /= d[k];
-    for (double v : *z)
-        if (!std::isfinite(v)) return std::nullopt;
-    return z;
-}
-
+// Numerics::invert judges a pivot against the largest entry of the matrix, so a normal matrix
+// whose parameters differ in scale by many decades looks singular to it although it is not.
+// Inverting D⁻¹AD⁻¹ (D = √diag A), whose diagonal is all ones, removes those decades.
 std::optional<Numerics::Matrix> invertScaled(const Numerics::Matrix& a) {
     if (a.empty()) return std::nullopt;
     const std::vector<double> d = diagonalScales(a);
@@ -483,89 +552,419 @@ std::optional<Numerics::Matrix> invertScaled(const Numerics::Matrix& a) {
     return inverse;
 }
 
-LeastSquaresSolution minimise(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
-                              const RunModel& f, int maxIterations, bool threaded) {
-    const std::size_t n = p0.size();
-    Problem problem(x, y, n, f, threaded);
+// The damped system of one trial in the parameters scaled by D = √diag(JᵀJ): (Â + λI)·z = D⁻¹g with
+// Â = D⁻¹JᵀJD⁻¹, δ = D⁻¹z. The damping is relative to each parameter's own curvature, so a
+// parameter whose Jacobian column is tiny (an amplitude multiplying exp(−x/t) far from x = 0) moves
+// as freely as one of order one; a column that is zero gets λ alone and so no step.
+std::optional<std::vector<double>> dampedStep(const Numerics::Matrix& a, std::span<const double> g,
+                                              std::span<const double> d, double lambda) {
+    const std::size_t n = g.size();
+    if (n == 0) return std::nullopt;
+    Numerics::Matrix scaled(n, std::vector<double>(n));
+    std::vector<double> rhs(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t l = 0; l < n; ++l) scaled[k][l] = a[k][l] / (d[k] * d[l]);
+        scaled[k][k] += lambda;
+        rhs[k] = g[k] / d[k];
+    }
+    auto z = Numerics::solve(scaled, rhs);
+    if (!z) return std::nullopt;
+    for (std::size_t k = 0; k < n; ++k) {
+        (*z)[k] /= d[k];
+        if (!std::isfinite((*z)[k])) return std::nullopt;
+    }
+    return z;
+}
 
-    std::vector<double> p(p0.begin(), p0.end());
-    Buffer values;  // f(x_i, p) at the current p
-    double s = problem.sumOfSquares(p, values);
-    if (!std::isfinite(s)) throw FitError::didNotConverge();
+// The share of the sum of squares that the linearised model could still remove: |P r|²/|r|², P
+// the projection onto the span of the Jacobian's columns, from the scaled normal equations with a
+// faint damping that leaves out only directions no data determine. It is the squared cosine
+// between the residuals and the nearest change the parameters can make, so it does not depend on
+// the parameters' units or on how they are combined, unlike the cosine with each column alone,
+// which misses a minimum along a narrow valley of two coupled parameters.
+double remainingShare(const Numerics::Matrix& a, std::span<const double> g, std::span<const double> d, double s) {
+    auto z = dampedStep(a, g, d, kOptimalityDamping);
+    if (!z) return std::numeric_limits<double>::infinity();
+    double predicted = 0;
+    for (std::size_t k = 0; k < g.size(); ++k) predicted += g[k] * (*z)[k];
+    // Rounding can make the share of a nearly singular system come out slightly negative.
+    return std::isfinite(predicted) ? std::fabs(predicted) / s : std::numeric_limits<double>::infinity();
+}
 
-    std::vector<double> trial(n);
-    Buffer trialValues;
-    Numerics::Matrix a;
-    Numerics::Matrix damped;
-    std::vector<double> g;
-    double lambda = kStartDamping;
-    bool converged = false;
-    bool stalled = false;
+// The largest variance inflation of the scaled normal matrix, (Â⁻¹)ₖₖ with Â of unit diagonal:
+// 1 for independent parameters, 1/(1 − R²) for one that the others explain to R². Infinite when
+// Â cannot be inverted.
+double largestInflation(const Numerics::Matrix& a, std::span<const double> d) {
+    const std::size_t n = a.size();
+    Numerics::Matrix scaled(n, std::vector<double>(n));
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t l = 0; l < n; ++l) scaled[k][l] = a[k][l] / (d[k] * d[l]);
+    for (std::size_t k = 0; k < n; ++k)
+        if (scaled[k][k] == 0) scaled[k][k] = 1;  // a parameter the model ignores couples to nothing
+    const auto inverse = Numerics::invert(scaled);
+    if (!inverse) return std::numeric_limits<double>::infinity();
+    double largest = 1;
+    for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, std::fabs((*inverse)[k][k]));
+    return largest;
+}
 
-    for (int iteration = 1; iteration <= maxIterations; ++iteration) {
-        // Between passes, never inside one: the helpers are idle when a cancelled fit unwinds.
-        TaskControl::check();
-        problem.formJacobian(p, values);
-        problem.formNormal(values, a, g);
+enum class Stop { minimum, iterationLimit, noMinimum };
 
-        bool accepted = false;
-        double trialSum = 0;
-        for (int attempt = 0; attempt < kAttemptsPerIteration; ++attempt) {
-            TaskControl::check();
-            damped = a;
-            for (std::size_t k = 0; k < n; ++k) damped[k][k] = (1 + lambda) * a[k][k] + kTrialDiagonalAddend;
-            if (auto delta = solveScaled(damped, g)) {
-                for (std::size_t k = 0; k < n; ++k) trial[k] = p[k] + (*delta)[k];
-                trialSum = problem.sumOfSquares(trial, trialValues);
-                if (std::isfinite(trialSum) && trialSum < s) {
-                    accepted = true;
-                    break;
-                }
-            }
-            lambda *= kDampingFactor;
-        }
-        if (!accepted) {
-            stalled = true;
-            break;
-        }
+// Whether a parameter sits at or beyond a bound at which the model clamps it, and the direction
+// that leads back inside (+1 from a lower bound, −1 from an upper one, 0 when the bounds leave no
+// room at all).
+struct Held {
+    bool held = false;
+    double bound = 0;
+    double inward = 0;
+};
 
-        lambda = std::max(lambda / kDampingFactor, kDampingFloor);
-        const double improvement = s - trialSum;
-        converged =
-            trialSum <= kTinySum ? improvement <= kAbsoluteTolerance : improvement <= kRelativeTolerance * trialSum;
-        p.swap(trial);
-        values.swap(trialValues);
-        s = trialSum;
-        if (converged) break;
+Held heldAt(std::span<const ParameterBounds> bounds, std::size_t k, double v) {
+    if (k >= bounds.size()) return {};
+    const ParameterBounds& b = bounds[k];
+    if (b.lower && b.upper && !(*b.lower < *b.upper)) return {true, *b.upper, 0};
+    if (b.lower && v <= *b.lower) return {true, *b.lower, 1};
+    if (b.upper && v >= *b.upper) return {true, *b.upper, -1};
+    return {};
+}
+
+// One search from a starting vector: Marquardt's damped steps in the scaled parameters until a
+// stop, and the test of whether that stop is a first-order minimum.
+class Search {
+public:
+    // Throws FitError::didNotConverge when the sum at p0 is not finite.
+    Search(Problem& problem, std::span<const double> p0, std::span<const ParameterBounds> bounds)
+        : problem_(problem), n_(p0.size()), bounds_(bounds), p_(p0.begin(), p0.end()), trial_(n_), probe_(n_) {
+        s_ = problem_.sumOfSquares(p_, values_);
+        if (!std::isfinite(s_)) throw FitError::didNotConverge();
     }
 
-    converged = converged || stalled;
+    const std::vector<double>& parameters() const { return p_; }
+    double sum() const { return s_; }
+    int iterations() const { return iterations_; }
 
-    problem.formJacobian(p, values);
-    problem.formNormal(values, a, g);
-    if (auto inverse = invertScaled(a)) return {std::move(p), std::move(*inverse), s, converged};
+    // At most `maxIterations` accepted steps from where the search stands. A search that ran out of
+    // steps can go on: run(a, false) then run(b) is run(a + b); `judgeAtCap` false leaves a stop at
+    // the cap unjudged (it is only a pause).
+    Stop run(int maxIterations, bool judgeAtCap = true) {
+        for (int iteration = 0;;) {
+            // Between passes, never inside one: the helpers are idle when a cancelled fit unwinds.
+            TaskControl::check();
+            formAtP();
+            // The step that lowered the sum so little may only show a valley the damping has not
+            // yet let the search into: it ends the search only at a first-order minimum.
+            if (smallStep_ && atMinimum()) return Stop::minimum;
+            if (iteration == maxIterations)
+                return judgeAtCap && iterations_ > 0 && atMinimum() ? Stop::minimum : Stop::iterationLimit;
+            if (!tryStep()) return atMinimum() ? Stop::minimum : Stop::noMinimum;
+            ++iteration;
+            ++iterations_;
+            lambda_ = std::max(coupled_ ? lambdaAfter_ : lambda_ / kDampingFactor, kDampingFloor);
+            const double improvement = s_ - trialSum_;
+            smallStep_ = trialSum_ <= kTinySum ? improvement <= kAbsoluteTolerance
+                                               : improvement <= kRelativeTolerance * trialSum_;
+            p_.swap(trial_);
+            values_.swap(trialValues_);
+            s_ = trialSum_;
+        }
+    }
 
-    // A parameter the model ignores leaves a zero row: shift the diagonal a little so the others
-    // still get their covariance, and that one an enormous variance.
-    double largest = n == 0 ? 1.0 : 0.0;
-    for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, std::fabs(a[k][k]));
-    const double shift = largest > 1e-300 ? largest * 1e-10 : 1e-310;
-    for (std::size_t k = 0; k < n; ++k) a[k][k] += shift;
-    if (auto inverse = invertScaled(a)) return {std::move(p), std::move(*inverse), s, converged};
-    throw FitError::singular();
+    // The result at p with the inverse normal matrix of the last pass, which belongs to p.
+    LeastSquaresSolution solution(Stop stop) {
+        LeastSquaresSolution solution{p_, {}, s_, stop == Stop::minimum, stop == Stop::noMinimum};
+        if (auto inverse = invertScaled(a_)) {
+            // An entry too large for a double (the variance of an amplitude of 1e180) is infinite.
+            for (std::size_t k = 0; k < n_; ++k)
+                for (std::size_t l = 0; l < n_; ++l) (*inverse)[k][l] = (*inverse)[k][l] / columns_[k] / columns_[l];
+            solution.inverseNormal = std::move(*inverse);
+            return solution;
+        }
+        // A parameter the model ignores leaves a zero row: shift the diagonal a little so the
+        // others still get their covariance, and that one an enormous variance.
+        Numerics::Matrix shifted = a_;
+        double largest = n_ == 0 ? 1.0 : 0.0;
+        for (std::size_t k = 0; k < n_; ++k) largest = std::max(largest, std::fabs(shifted[k][k]));
+        const double shift = largest > 1e-300 ? largest * 1e-10 : 1e-310;
+        for (std::size_t k = 0; k < n_; ++k) shifted[k][k] += shift;
+        if (auto inverse = unscaled(invertScaled(shifted))) {
+            solution.inverseNormal = std::move(*inverse);
+            return solution;
+        }
+        throw FitError::singular();
+    }
+
+private:
+    // The Jacobian, normal matrix and gradient at p, with the scales of the trial systems.
+    void formAtP() {
+        problem_.formJacobian(p_, values_);
+        problem_.formNormal(values_, a_, g_);
+        // Columns whose squares leave the range of doubles (or vanish in it) are scaled and the
+        // sums formed again; every other column stays as it is, bit for bit.
+        columns_.assign(n_, 1.0);
+        std::vector<std::size_t> outOfRange;
+        for (std::size_t k = 0; k < n_; ++k)
+            if (!(a_[k][k] >= 0x1p-512 && a_[k][k] <= 0x1p512)) outOfRange.push_back(k);
+        if (!outOfRange.empty()) {
+            problem_.scaleColumns(outOfRange, columns_);
+            problem_.formNormal(values_, a_, g_);
+        }
+        d_ = diagonalScales(a_);
+        coupled_ = largestInflation(a_, d_) > kCoupled;
+    }
+
+    // (JᵀJ)⁻¹ from the inverse for the scaled columns; none when an entry is not finite (the
+    // variance of an amplitude of 1e180 overflows).
+    std::optional<Numerics::Matrix> unscaled(std::optional<Numerics::Matrix> inverse) const {
+        if (!inverse) return std::nullopt;
+        for (std::size_t k = 0; k < n_; ++k)
+            for (std::size_t l = 0; l < n_; ++l) {
+                (*inverse)[k][l] = (*inverse)[k][l] / columns_[k] / columns_[l];
+                if (!std::isfinite((*inverse)[k][l])) return std::nullopt;
+            }
+        return inverse;
+    }
+
+    // The share of the sum the linearised model could still remove with the parameters held at a
+    // bound left where they are.
+    double share(const std::vector<bool>& held) const {
+        if (std::find(held.begin(), held.end(), true) == held.end()) return remainingShare(a_, g_, d_, s_);
+        Numerics::Matrix a = a_;
+        std::vector<double> g = g_;
+        for (std::size_t k = 0; k < n_; ++k) {
+            if (!held[k]) continue;
+            for (std::size_t l = 0; l < n_; ++l) a[k][l] = a[l][k] = 0;
+            a[k][k] = 1;
+            g[k] = 0;
+        }
+        return remainingShare(a, g, diagonalScales(a), s_);
+    }
+
+    // Whether p is a first-order minimum of the sum over the parameters' box: no direction the
+    // linearised model offers lowers the sum, and none leads from a bound back inside downhill.
+    bool atMinimum() {
+        // Residuals this small next to the data are rounding: no direction can lower them reliably.
+        if (!exactSum_) exactSum_ = std::max(kTinySum, kExactShare * problem_.sumOfSquaredOrdinates());
+        if (s_ <= *exactSum_) return true;
+        std::vector<bool> held(n_, false);
+        for (std::size_t k = 0; k < n_; ++k) {
+            const Held h = heldAt(bounds_, k, p_[k]);
+            held[k] = h.held;
+            // A parameter that changes no model value at all (an amplitude under exp(−b·x) that
+            // has underflowed, a rise 1 − exp(−x/t) that rounds to 1) leaves the sum flat along it:
+            // a stationary point of what can be computed, but no minimum the data determine. At a
+            // bound the model clamps, that flatness is the bound's.
+            if (a_[k][k] == 0 && !h.held) return false;
+            if (h.held && h.inward != 0 && lowersInward(k, h)) return false;
+        }
+        // Below the rounding of the model's values the sum cannot be resolved: a reduction the
+        // linearised model predicts within it is none (a near-exact fit of an ill-conditioned
+        // model, whose every direction is lost in it).
+        const double remaining = share(held);
+        return remaining <= kOptimality || remaining <= kOptimality + kModelUlps * problem_.roundingOfSum(values_) / s_;
+    }
+
+    // Whether moving parameter k from its bound back inside lowers the sum to first order.
+    bool lowersInward(std::size_t k, const Held& h) {
+        std::copy(p_.begin(), p_.end(), probe_.begin());
+        probe_[k] = h.bound;
+        problem_.sumOfSquares(probe_, probeValues_);
+        probe_[k] = h.bound + h.inward * std::max(std::fabs(h.bound) * 1e-7, 1e-10);
+        problem_.sumOfSquares(probe_, along_);
+        const double cosine = problem_.cosineWithResiduals(probeValues_, along_);
+        return cosine > 0 && cosine * cosine > kOptimality;
+    }
+
+    // One iteration's trial steps from p with the Jacobian at p; true when one lowered the sum.
+    bool tryStep() {
+        for (int attempt = 0; attempt < kAttemptsPerIteration; ++attempt) {
+            TaskControl::check();
+            auto delta = dampedStep(a_, g_, d_, lambda_);
+            if (delta)  // back from the scaled columns
+                for (std::size_t k = 0; k < n_; ++k) (*delta)[k] /= columns_[k];
+            if (delta && coupled_) {
+                // Geodesic acceleration (Transtrum and Sethna 2012): the second directional
+                // derivative of the model along the step bends it along a curved valley.
+                for (std::size_t k = 0; k < n_; ++k) probe_[k] = p_[k] + kProbe * (*delta)[k];
+                problem_.sumOfSquares(probe_, probeValues_);
+                for (std::size_t k = 0; k < n_; ++k) probe_[k] = (*delta)[k] * columns_[k];
+                problem_.jacobianTimes(probe_, along_);
+                curvature_.resize(along_.size());
+                for (std::size_t i = 0; i < along_.size(); ++i)
+                    curvature_[i] = -2 / kProbe * ((probeValues_[i] - values_[i]) / kProbe - along_[i]);
+                problem_.transposeTimes(curvature_, pull_);
+                auto bend = dampedStep(a_, pull_, d_, lambda_);
+                double vv = 0, aa = 0;
+                if (bend)
+                    for (std::size_t k = 0; k < n_; ++k) {
+                        (*bend)[k] /= columns_[k];
+                        const double dk = d_[k] * columns_[k];
+                        vv += (*delta)[k] * dk * (*delta)[k] * dk;
+                        aa += (*bend)[k] * dk * (*bend)[k] * dk;
+                    }
+                if (bend && std::isfinite(aa) && 2 * std::sqrt(aa) <= kMostBend * std::sqrt(vv)) {
+                    for (std::size_t k = 0; k < n_; ++k) (*delta)[k] += 0.5 * (*bend)[k];
+                } else {
+                    delta.reset();
+                }
+            }
+            if (delta) {
+                for (std::size_t k = 0; k < n_; ++k) trial_[k] = p_[k] + (*delta)[k];
+                trialSum_ = problem_.sumOfSquares(trial_, trialValues_);
+                if (std::isfinite(trialSum_) && trialSum_ < s_) {
+                    if (coupled_) {
+                        // Nielsen's damping update (Nielsen 1999) from the gain ratio ρ of the
+                        // actual decrease to that of the linear model of the unaccelerated step.
+                        auto v = dampedStep(a_, g_, d_, lambda_);
+                        double predicted = 0;
+                        if (v)
+                            for (std::size_t k = 0; k < n_; ++k)
+                                predicted += (*v)[k] * (g_[k] + lambda_ * d_[k] * d_[k] * (*v)[k]);
+                        const double rho = predicted > 0 ? (s_ - trialSum_) / predicted : 1;
+                        const double t = 2 * rho - 1;
+                        lambdaAfter_ = lambda_ * std::max(1.0 / 3, 1 - t * t * t);
+                        growth_ = 2;
+                    }
+                    return true;
+                }
+            }
+            if (coupled_) {
+                lambda_ *= growth_;
+                growth_ *= 2;
+            } else {
+                lambda_ *= kDampingFactor;
+            }
+        }
+        return false;
+    }
+
+    Problem& problem_;
+    std::size_t n_;
+    std::span<const ParameterBounds> bounds_;
+    std::vector<double> p_;
+    Buffer values_;  // f(x_i, p) at the current p
+    double s_ = 0;
+    std::optional<double> exactSum_;  // taken when first needed
+    int iterations_ = 0;
+    bool smallStep_ = false;  // whether the last accepted step lowered the sum by next to nothing
+
+    std::vector<double> trial_;
+    Buffer trialValues_;
+    double trialSum_ = 0;
+    std::vector<double> probe_, pull_;
+    Buffer probeValues_, along_, curvature_;
+
+    Numerics::Matrix a_;
+    std::vector<double> g_;
+    std::vector<double> d_;
+    // The Jacobian's columns are held divided by these powers of two, and so are the normal
+    // matrix, the gradient and the steps solved from them: δ = δ'/columns.
+    std::vector<double> columns_;
+    bool coupled_ = false;
+    double lambda_ = kStartDamping;
+    // Nielsen's damping of coupled parameters: the growth on each rejection, and the damping after
+    // an accepted step.
+    double growth_ = 2, lambdaAfter_ = 0;
+};
+
+// The second run of a search that stopped short of a minimum (Golub and Pereyra's variable
+// projection): the parameters the model enters linearly (the baseline and amplitudes of a sum of
+// decays or peaks) solved by least squares at every step while the search moves the others alone,
+// from the first run's start (where those others have not yet been dragged along a valley); then
+// the full search from what that finds, which judges the result and gives the covariance. At most
+// `maxIterations` steps in all (at least 2). Nothing when the model has no linear parameter or the
+// run cannot start.
+struct SecondRun {
+    LeastSquaresSolution solution;
+    Stop stop;
+};
+
+std::optional<SecondRun> separatedRun(Problem& problem, std::span<const double> x, std::span<const double> y,
+                                      const RunModel& f, std::span<const double> start, int maxIterations,
+                                      std::span<const ParameterBounds> bounds) {
+    const std::size_t m = problem.pointCount();
+    const std::span<const double> xs = x.first(m), ys = y.first(m);
+    Buffer memo;
+    const PointsModel model = [&](std::span<const double> p, std::span<double> out) {
+        memo.resize(f.shifted ? m : 0);
+        f.values(xs, p, out, memo);
+    };
+    Separation separation = separate(model, start, m);
+    if (separation.linear.empty()) return std::nullopt;
+    const std::vector<std::size_t> nonlinear = separation.nonlinear;
+    Projection projection(model, ys, std::move(separation), start);
+
+    std::vector<double> b;
+    std::vector<ParameterBounds> reducedBounds;
+    for (std::size_t k : nonlinear) {
+        b.push_back(start[k]);
+        reducedBounds.push_back(k < bounds.size() ? bounds[k] : ParameterBounds{});
+    }
+    std::vector<double> full;
+    std::vector<double> fitted(m);
+    int used = 0;
+    try {
+        if (!b.empty()) {
+            const RunModel reduced{
+                [&](std::span<const double>, std::span<const double> q, std::span<double> out, std::span<double>) {
+                    if (!projection.solve(q, full, out))
+                        std::fill(out.begin(), out.end(), std::numeric_limits<double>::quiet_NaN());
+                },
+                {}};
+            Problem reducedProblem(xs, ys, b.size(), reduced, false);
+            Search search(reducedProblem, b, reducedBounds);
+            search.run(maxIterations - 1);
+            used = search.iterations();
+            b = search.parameters();
+        }
+        if (!projection.solve(b, full, fitted)) return std::nullopt;
+        Search polish(problem, full, bounds);
+        const Stop stop = polish.run(maxIterations - used);
+        return SecondRun{polish.solution(stop), stop};
+    } catch (const FitError&) {
+        return std::nullopt;
+    }
+}
+
+LeastSquaresSolution minimise(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
+                              const RunModel& f, int maxIterations, bool threaded,
+                              std::span<const ParameterBounds> bounds) {
+    Problem problem(x, y, p0.size(), f, threaded);
+    Search plain(problem, p0, bounds);
+    // Half the steps for the plain search: one that has not reached a minimum by then is most
+    // often crawling along a valley that the second run removes.
+    Stop stop = plain.run(maxIterations - maxIterations / 2, false);
+    if (stop == Stop::minimum || p0.empty()) return plain.solution(stop);
+    const int left = maxIterations - plain.iterations();
+    std::optional<LeastSquaresSolution> first;
+    std::optional<SecondRun> second;
+    if (left >= 2) second = separatedRun(problem, x, y, f, p0, left, bounds);
+    if (!second) {
+        // No linear parameter: the plain search has the rest of the steps.
+        if (stop == Stop::iterationLimit) stop = plain.run(left);
+        return plain.solution(stop);
+    }
+    try {
+        first = plain.solution(stop);
+    } catch (const FitError&) {
+        // The second run found a point whose normal matrix can be inverted.
+    }
+    if (!first || second->stop == Stop::minimum || second->solution.residualSum < first->residualSum)
+        return std::move(second->solution);
+    return std::move(*first);
 }
 
 }  // namespace
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
-                                        std::span<const double> p0, const ModelFunction& f, int maxIterations) {
+                                        std::span<const double> p0, const ModelFunction& f, int maxIterations,
+                                        std::span<const ParameterBounds> bounds) {
     // Called point by point in order on this thread: callers' models may keep state between calls.
     const RunModel run{
         [&f](std::span<const double> xs, std::span<const double> p, std::span<double> out, std::span<double>) {
             for (std::size_t i = 0; i < xs.size(); ++i) out[i] = f(xs[i], p);
         },
         {}};
-    return minimise(x, y, p0, run, maxIterations, false);
+    return minimise(x, y, p0, run, maxIterations, false, bounds);
 }
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
@@ -573,12 +972,12 @@ LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<con
     const RunModel run{[&f](std::span<const double> xs, std::span<const double> p, std::span<double> out,
                             std::span<double>) { f(xs, p, out); },
                        {}};
-    return minimise(x, y, p0, run, maxIterations, true);
+    return minimise(x, y, p0, run, maxIterations, true, {});
 }
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
                                         std::span<const double> p0, const RunModel& f, int maxIterations) {
-    return minimise(x, y, p0, f, maxIterations, true);
+    return minimise(x, y, p0, f, maxIterations, true, {});
 }
 
 double residualSum(std::span<const double> x, std::span<const double> y, const std::function<double(double)>& f) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,20 +29,42 @@ struct LeastSquaresSolution {
     Numerics::Matrix inverseNormal;
     // Σ (y − f(x, parameters))².
     double residualSum = 0;
-    // False when the iteration cap ended the search before the convergence test held (always so
-    // for a cap of 0); true when the test held or no trial step could lower the sum any more.
+    // True only where the search ended at a first-order minimum: the linearised model could lower
+    // the sum by no more than a 1e-10 share, or by no more than rounding the model's values moves
+    // it (an exact fit is one too); a parameter held at a bound counts when moving it back inside
+    // would not lower the sum. Always false for a cap of 0.
     bool converged = true;
+    // With `converged` false: true when the search ended before its cap at a point that is no
+    // minimum (no trial step lowered the sum, or the steps lowered it by next to nothing); false
+    // when the cap ended it.
+    bool stoppedShort = false;
+};
+
+// A bound at which the caller's model clamps a parameter (a user model's limits): beyond it the
+// model is flat in that parameter, so a search that ends there has met the bound rather than lost
+// the parameter. Either side may be absent.
+struct ParameterBounds {
+    std::optional<double> lower;
+    std::optional<double> upper;
 };
 
 // Levenberg-Marquardt with Marquardt's multiplicative damping of the normal matrix's diagonal
-// (Marquardt 1963), a forward-difference Jacobian and at most `maxIterations` accepted steps.
-// Only the first min(x.size(), y.size()) points are used. Running out of steps (reported through
-// `converged`), or twelve rejected trial steps in a row, ends the search without an error at the
-// last accepted parameters.
+// (Marquardt 1963), solved in the parameters scaled by that diagonal, a forward-difference
+// Jacobian and at most `maxIterations` accepted steps. Only the first min(x.size(), y.size())
+// points are used. The search ends at a first-order minimum (where the linearised model could
+// lower the sum by no more than a 1e-10 share of it, to which a step that lowers the sum by less
+// than 1e-12 of it leads), when twelve trial steps in a row fail, or at the cap. A search that
+// ends anywhere but at a minimum is run a second time with the parameters the model enters
+// linearly solved by least squares at every step (none when there are none), and then again in
+// full from what that finds; the better of the two ends is reported, `converged` and
+// `stoppedShort` telling how it ended. `bounds`, one per parameter or none, names the bounds at
+// which the model clamps: a parameter there counts as at a minimum when moving it back inside
+// would not lower the sum.
 // Throws FitError::didNotConverge when the sum of squares at p0 is not finite, and
 // FitError::singular when the final normal matrix cannot be inverted (always for an empty p0).
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
-                                        std::span<const double> p0, const ModelFunction& f, int maxIterations);
+                                        std::span<const double> p0, const ModelFunction& f, int maxIterations,
+                                        std::span<const ParameterBounds> bounds = {});
 
 // The same minimiser for a model evaluated over runs of abscissae. Every model value, Jacobian
 // entry and sum is the one the per-point form computes; only the evaluations are spread over

@@ -311,6 +311,7 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
     summary.adjustedRSquared = FitResult::adjustedRSquaredOf(summary.rSquared, n, count);
     summary.residualSumOfSquares = solution.residualSum;
     summary.converged = solution.converged;
+    summary.stoppedShort = solution.stoppedShort;
     summary.pointCount = static_cast<int>(n);
     summary.xRange = FitResult::rangeOf(xs);
     summary.modelLabel = "Multi-peak (" + std::to_string(initial.size()) + " × " + std::string(enumString(shape)) +

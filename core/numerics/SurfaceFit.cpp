@@ -100,7 +100,7 @@ StatTable SurfaceFitResult::table() const {
     t.rows.push_back({"Adj. R\u00B2", Stats::fmt(adjustedRSquared), ""});
     t.rows.push_back({"RSS", Stats::fmt(rss), ""});
     t.rows.push_back({"N", std::to_string(n), ""});
-    if (!converged) t.rows.push_back({std::string(FitResult::iterationLimitText)});
+    if (!converged) t.rows.push_back({std::string(FitResult::notConvergedText(stoppedShort))});
     return t;
 }
 
@@ -137,6 +137,7 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
     std::vector<double> errors(m, 0.0);
     double residualSum = 0;
     bool converged = true;  // nothing to adjust is trivially converged
+    bool stoppedShort = false;
     if (k == 0) {
         for (std::size_t i = 0; i < n; ++i) {
             const double r = points.z[i] - at(i);
@@ -151,12 +152,15 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
             setFree(q);
             return at(static_cast<std::size_t>(index));
         };
+        std::vector<Fitter::ParameterBounds> bounds;
+        for (std::size_t j : free) bounds.push_back({function.parameters[j].lower, function.parameters[j].upper});
         const Fitter::LeastSquaresSolution solution =
-            Fitter::levenbergMarquardt(indices, points.z, q0, model, kMaxSurfaceFitIterations);
+            Fitter::levenbergMarquardt(indices, points.z, q0, model, kMaxSurfaceFitIterations, bounds);
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = function.parameters[free[j]].clamped(solution.parameters[j]);
         residualSum = solution.residualSum;
         converged = solution.converged;
+        stoppedShort = solution.stoppedShort;
         const double reducedChiSquare = residualSum / static_cast<double>(n - k);
         const std::vector<double> freeErrors = FitResult::standardErrors(solution.inverseNormal, reducedChiSquare);
         for (std::size_t j = 0; j < k && j < freeErrors.size(); ++j) errors[free[j]] = freeErrors[j];
@@ -164,8 +168,8 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
 
     const double r2 = FitResult::rSquaredOf(points.z, residualSum);
     const double adjusted = FitResult::adjustedRSquaredOf(r2, n, k);
-    return SurfaceFitResult{function,    std::move(fitted),   std::move(errors), r2,       adjusted,
-                            residualSum, static_cast<int>(n), std::move(expr),   converged};
+    return SurfaceFitResult{function,    std::move(fitted),   std::move(errors), r2,        adjusted,
+                            residualSum, static_cast<int>(n), std::move(expr),   converged, stoppedShort};
 }
 
 }  // namespace SurfaceFitter

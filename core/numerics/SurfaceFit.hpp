@@ -21,14 +21,16 @@ struct SurfaceFitResult {
     int n = 0;  // usable points
     // The model with the variables "x", "y" and then the parameter names.
     ColumnFormula expr;
-    // False when the minimiser stopped at its iteration cap before its convergence test held.
+    // False when the fit did not end at a first-order minimum; `stoppedShort` when it stopped so
+    // before its iteration cap (FitResult has the same pair).
     bool converged = true;
+    bool stoppedShort = false;
 
     // The fitted surface at (x, y); NaN where the formula has no value.
     double evaluate(double x, double y) const;
 
     // "Surface fit: <name>  z = <formula>" with one row per parameter, then R², Adj. R², RSS and N,
-    // and a last row of FitResult::iterationLimitText when the fit did not converge.
+    // and a last row of FitResult::notConvergedText when the fit did not converge.
     StatTable table() const;
 };
 

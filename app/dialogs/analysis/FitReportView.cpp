@@ -126,6 +126,14 @@ FitReportView::FitReportView(AppState& state, FitReport report, QWidget* parent)
     scroll_->setFixedHeight(std::min(table->sizeHint().height(), maximumGridHeight));
     content()->addWidget(scroll_);
 
+    // A fit that did not end at a minimum says so beside its figures, not only in the copied text.
+    if (!fit.converged) {
+        const std::string_view key = FitResult::notConvergedText(fit.stoppedShort);
+        QLabel* ending = caption(text(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))), this);
+        ending->setObjectName(QStringLiteral("notConverged"));
+        content()->addWidget(ending);
+    }
+
     content()->addWidget(caption(
         text(QStringLiteral("The fitted curve was added to the graph, and its data to a new worksheet.")), this));
 

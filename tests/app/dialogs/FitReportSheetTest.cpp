@@ -171,6 +171,43 @@ private slots:
         QCOMPARE(sheet->findChild<QPushButton*>("copyResults")->text(), QStringLiteral("复制结果"));
     }
 
+    // A fit that did not end at a minimum says how it ended, in the interface language; a
+    // converged one shows no such line.
+    void notConvergedFitsSayHowTheyEnded_data() {
+        QTest::addColumn<bool>("converged");
+        QTest::addColumn<bool>("stoppedShort");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("converged") << true << false << int(AppLanguage::en) << QString();
+        QTest::newRow("iteration limit") << false << false << int(AppLanguage::en)
+                                         << QStringLiteral("The fit stopped at its iteration limit before converging.");
+        QTest::newRow("no minimum") << false << true << int(AppLanguage::en)
+                                    << QStringLiteral(
+                                           "The fit stopped before reaching a minimum. Try other starting values.");
+        QTest::newRow("no minimum, Chinese")
+            << false << true << int(AppLanguage::zh) << QStringLiteral("拟合在到达最小值之前停止。请尝试其他初始值。");
+        QTest::newRow("no minimum, Japanese")
+            << false << true << int(AppLanguage::ja)
+            << QStringLiteral("最小値に達する前にフィットが停止しました。別の初期値を試してください。");
+    }
+
+    void notConvergedFitsSayHowTheyEnded() {
+        QFETCH(bool, converged);
+        QFETCH(bool, stoppedShort);
+        QFETCH(int, language);
+        QFETCH(QString, expected);
+        PlotDocument doc;
+        SheetFixture fx(doc.project());
+        fx->setLanguage(AppLanguage(static_cast<AppLanguage::Case>(language)));
+        FitResult fit = linearFit();
+        fit.converged = converged;
+        fit.stoppedShort = stoppedShort;
+        FitReportView* sheet = present(fx, fit);
+        QVERIFY(sheet);
+        auto* ending = sheet->findChild<QLabel*>("notConverged");
+        QCOMPARE(ending ? ending->text() : QString(), expected);
+    }
+
     void listsOfDifferentLengthsShowOnlyWhatAllHold() {
         PlotDocument doc;
         SheetFixture fx(doc.project());

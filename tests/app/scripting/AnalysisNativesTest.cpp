@@ -246,6 +246,19 @@ private slots:
         QVERIFY(result["errors"].toObject().contains("y0"));
     }
 
+    // A fit that ends short of a minimum says so in the table a script gets, as in the report: y0
+    // starts on an upper bound far above the data's baseline of 0 and cannot leave it.
+    void fitThatStopsShortSaysSoInItsTable() {
+        const QJsonObject stopped =
+            json("__lx.analysis('fit', null, 'D', {model: 'ExpDec1', initial: {y0: 200}, upper: {y0: 100}})")
+                .toObject();
+        const QString table = stopped["table"].toString();
+        QVERIFY2(table.endsWith("\nThe fit stopped before reaching a minimum. Try other starting values."),
+                 qPrintable(table));
+        const QJsonObject converged = json("__lx.analysis('fit', null, 'D', {model: 'ExpDec1'})").toObject();
+        QVERIFY(converged["table"].toString().endsWith("\t"));
+    }
+
     void straightLineAgreesWithLeastSquares() {
         const QJsonObject result = json("__lx.analysis('fit', 'Book1', 'B', {model: 'line'})").toObject();
         QCOMPARE(steps(), std::size_t{1});

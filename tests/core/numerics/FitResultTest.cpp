@@ -169,6 +169,9 @@ TEST(FitResult, AFitStoppedAtItsIterationLimitSaysSoOnItsLastLine) {
     r.converged = false;
     EXPECT_EQ(r.tableText(), converged + "\nThe fit stopped at its iteration limit before converging.");
     EXPECT_EQ(FitResult::iterationLimitText, "The fit stopped at its iteration limit before converging.");
+    // A search that stopped before its cap at a point that is no minimum has a text of its own.
+    r.stoppedShort = true;
+    EXPECT_EQ(r.tableText(), converged + "\nThe fit stopped before reaching a minimum. Try other starting values.");
 }
 
 }  // namespace fit_result_test

@@ -1,0 +1,316 @@
+// A fit is a minimum or says it is not: exponential decays, growths and a sigmoid on x axes far
+// from 0 from the library models' own starting values, and NIST's StRD nonlinear problems from
+// both of NIST's starts.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "NistStrdProblems.hpp"
+#include "core/model/CustomFitFunction.hpp"
+#include "core/numerics/CustomFit.hpp"
+#include "core/numerics/LevenbergMarquardt.hpp"
+
+namespace fit_minimum_test {
+
+using namespace lumetrax;
+using Vec = std::vector<double>;
+
+// splitmix64, so that the same noise can be drawn anywhere (the reference sums were computed in
+// Python from these very numbers).
+double uniform01(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+// The curve of each model written about the first x (u = x − x0), so that every x0 has the same
+// least residual sum: the amplitudes absorb exp(±x0/t) and Boltzmann's centre moves with x0.
+double shape(const std::string& model, double u, const Vec& p) {
+    if (model == "ExpDec1") return p[0] + p[1] * std::exp(-u / p[2]);
+    if (model == "ExpDec2") return p[0] + p[1] * std::exp(-u / p[2]) + p[3] * std::exp(-u / p[4]);
+    if (model == "ExpDec3")
+        return p[0] + p[1] * std::exp(-u / p[2]) + p[3] * std::exp(-u / p[4]) + p[5] * std::exp(-u / p[6]);
+    if (model == "ExpGrow1") return p[0] + p[1] * std::exp(u / p[2]);
+    if (model == "ExpAssoc") return p[0] + p[1] * (1 - std::exp(-u / p[2]));
+    return p[1] + (p[0] - p[1]) / (1 + std::exp((u - p[2]) / p[3]));  // Boltzmann
+}
+
+struct Decay {
+    const char* model;
+    double x0;
+    double span;
+    int points;
+    double noise;  // standard deviation; 0: counting noise √y
+    Vec truth;     // of `shape`
+    // The least residual sum, from SciPy 1.10's curve_fit (method lm) on the shifted form from 300
+    // random starts, the smallest sum kept. curve_fit started where we start (the library's
+    // initial values) with no cap reaches it on 18 of the 24 axes of the table: every Boltzmann,
+    // ExpGrow1 and ExpDec1 axis, ExpAssoc from 0 and 10^2, ExpDec2 but from 5·10^3, ExpDec3 only
+    // from 0; elsewhere it stops above it and mostly says it succeeded.
+    double leastSum;
+    // Whether this minimiser reaches it within 400 iterations: 22 of the 24. Not ExpAssoc from 10^3
+    // or 5·10^3, whose 1 − exp(−x/t1) rounds to 1 at every point, so that in doubles the model
+    // does not depend on t1 there.
+    bool solved;
+};
+
+void PrintTo(const Decay& d, std::ostream* os) {
+    *os << d.model << " from x = " << d.x0;
+}
+
+void sample(const Decay& d, Vec& x, Vec& y) {
+    std::uint64_t state = 20240611;
+    for (int i = 0; i < d.points; ++i) {
+        const double u = d.span * i / (d.points - 1);
+        double z = 0;
+        for (int k = 0; k < 4; ++k) z += uniform01(state);
+        z = (z - 2) * std::sqrt(3.0);
+        const double clean = shape(d.model, u, d.truth);
+        x.push_back(d.x0 + u);
+        y.push_back(clean + (d.noise > 0 ? d.noise : std::sqrt(clean)) * z);
+    }
+}
+
+const CustomFitFunction& libraryModel(const std::string& name) {
+    for (const CustomFitFunction& f : CustomFitFunction::library())
+        if (f.name == name) return f;
+    throw std::runtime_error("no model " + name);
+}
+
+class DecayFromItsOwnStart : public ::testing::TestWithParam<Decay> {};
+
+// Each fit either reaches the least sum to 1e-6 or says that it did not converge.
+TEST_P(DecayFromItsOwnStart, ReachesTheLeastSumOrSaysItDidNot) {
+    const Decay& d = GetParam();
+    Vec x, y;
+    sample(d, x, y);
+    const FitResult r = CustomFitter::fit(libraryModel(d.model), x, y, std::nullopt, 400);
+    if (r.converged) {
+        EXPECT_LE(r.residualSumOfSquares, d.leastSum * (1 + 1e-6));
+    }
+    EXPECT_GE(r.residualSumOfSquares, d.leastSum * (1 - 1e-9));
+    if (d.solved) {
+        EXPECT_TRUE(r.converged);
+        EXPECT_NEAR(r.residualSumOfSquares, d.leastSum, d.leastSum * 1e-6);
+    } else {
+        EXPECT_FALSE(r.converged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FitMinimum, DecayFromItsOwnStart,
+    ::testing::Values(Decay{"ExpDec1", 0, 100, 60, 2.7, {3, 40, 12}, 554.4803274027, true},
+                      Decay{"ExpDec1", 1e2, 100, 60, 2.7, {3, 40, 12}, 554.4803274027, true},
+                      Decay{"ExpDec1", 1e3, 100, 60, 2.7, {3, 40, 12}, 554.4803274027, true},
+                      Decay{"ExpDec1", 5e3, 100, 60, 2.7, {3, 40, 12}, 554.4803274027, true},
+                      Decay{"ExpDec2", 0, 300, 80, 3, {10, 300, 15, 150, 80}, 808.6672861799, true},
+                      Decay{"ExpDec2", 1e2, 300, 80, 3, {10, 300, 15, 150, 80}, 808.6672861799, true},
+                      Decay{"ExpDec2", 1e3, 300, 80, 3, {10, 300, 15, 150, 80}, 808.6672861799, true},
+                      Decay{"ExpDec2", 5e3, 300, 80, 3, {10, 300, 15, 150, 80}, 808.6672861799, true},
+                      Decay{"ExpDec3", 0, 900, 90, 2.5, {5, 400, 8, 200, 60, 100, 300}, 633.9945237024, true},
+                      Decay{"ExpDec3", 1e2, 900, 90, 2.5, {5, 400, 8, 200, 60, 100, 300}, 633.9945237024, true},
+                      Decay{"ExpDec3", 1e3, 900, 90, 2.5, {5, 400, 8, 200, 60, 100, 300}, 633.9945237024, true},
+                      Decay{"ExpDec3", 5e3, 900, 90, 2.5, {5, 400, 8, 200, 60, 100, 300}, 633.9945237024, true},
+                      Decay{"ExpGrow1", 0, 100, 50, 2, {2, 5, 30}, 253.7047495983, true},
+                      Decay{"ExpGrow1", 1e2, 100, 50, 2, {2, 5, 30}, 253.7047495983, true},
+                      Decay{"ExpGrow1", 1e3, 100, 50, 2, {2, 5, 30}, 253.7047495983, true},
+                      Decay{"ExpGrow1", 5e3, 100, 50, 2, {2, 5, 30}, 253.7047495983, true},
+                      Decay{"ExpAssoc", 0, 150, 60, 1, {1, 50, 25}, 76.43023673889, true},
+                      Decay{"ExpAssoc", 1e2, 150, 60, 1, {1, 50, 25}, 76.43023673889, true},
+                      Decay{"ExpAssoc", 1e3, 150, 60, 1, {1, 50, 25}, 76.43023673889, false},
+                      Decay{"ExpAssoc", 5e3, 150, 60, 1, {1, 50, 25}, 76.43023673889, false},
+                      Decay{"Boltzmann", 0, 100, 60, 1.5, {10, 90, 40, 6}, 169.2766810435, true},
+                      Decay{"Boltzmann", 1e2, 100, 60, 1.5, {10, 90, 40, 6}, 169.2766810435, true},
+                      Decay{"Boltzmann", 1e3, 100, 60, 1.5, {10, 90, 40, 6}, 169.2766810435, true},
+                      Decay{"Boltzmann", 5e3, 100, 60, 1.5, {10, 90, 40, 6}, 169.2766810435, true},
+                      // The reported cases: a spectrum's decay over channels 2930-2969 with counting noise
+                      // (made like the measured one: 1674 down to about 300 counts), and a decay from x = 10^3.
+                      Decay{"ExpDec1", 2930, 39, 40, 0, {198, 1476, 14.6}, 41697.2033211, true},
+                      Decay{"ExpDec1", 1e3, 300, 100, 3.9, {100, 500, 50}, 1666.213191643, true}));
+
+// A decay y0 + A1·exp(−x/t1) whose y0 has a bound. Where the data would take y0 past the bound,
+// the least sum over the box is that of the fit with y0 held at the bound, and the fit says it
+// converged; where the fit starts at a bound it would have to leave (the start clamped to an upper
+// bound whose forward difference sees only the clamp), it says it stopped short.
+struct BoundedDecay {
+    const char* label;
+    const char* y0Start;
+    std::optional<double> lower, upper;
+    bool converged;  // false: stopped before a minimum
+};
+
+void PrintTo(const BoundedDecay& b, std::ostream* os) {
+    *os << b.label;
+}
+
+CustomFitFunction boundedDecay(const BoundedDecay& b, bool y0Fixed, const char* y0Start) {
+    return CustomFitFunction("test.bounded", "Bounded decay", "Exponential", "y0 + A1*exp(-x/t1)",
+                             {{"y0", y0Start, y0Fixed, b.lower, b.upper}, {"A1", "yfirst-ylast"}, {"t1", "xrange/3"}},
+                             {}, "", false);
+}
+
+class BoundedDecayFit : public ::testing::TestWithParam<BoundedDecay> {};
+
+TEST_P(BoundedDecayFit, EndsOnTheBoundAsAMinimumOrSaysItStoppedShort) {
+    const BoundedDecay& b = GetParam();
+    const Decay d{"ExpDec1", 1e2, 100, 60, 2.7, {3, 40, 12}, 0, true};
+    Vec x, y;
+    sample(d, x, y);
+    const FitResult r = CustomFitter::fit(boundedDecay(b, false, b.y0Start), x, y, std::nullopt, 400);
+    EXPECT_EQ(r.converged, b.converged);
+    EXPECT_EQ(r.stoppedShort, !b.converged);
+    if (!b.converged) return;
+    const double bound = b.upper ? *b.upper : *b.lower;
+    EXPECT_EQ(r.values[0], bound);
+    // The reference: y0 fixed at the bound (a fixed parameter is never clamped).
+    char text[32];
+    const std::string at(text, std::to_chars(text, text + sizeof text, bound).ptr);  // whatever the locale
+    const FitResult held =
+        CustomFitter::fit(boundedDecay({b.label, nullptr, {}, {}, true}, true, at.c_str()), x, y, std::nullopt, 400);
+    ASSERT_TRUE(held.converged);
+    EXPECT_NEAR(r.residualSumOfSquares, held.residualSumOfSquares, held.residualSumOfSquares * 1e-9);
+    EXPECT_NEAR(r.values[2], held.values[2], std::fabs(held.values[2]) * 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(FitMinimum, BoundedDecayFit,
+                         ::testing::Values(BoundedDecay{"upper bound 0 below the baseline", "ylast", {}, 0.0, true},
+                                           BoundedDecay{"lower bound 10 above the baseline", "ylast", 10.0, {}, true},
+                                           BoundedDecay{
+                                               "started on an upper bound it must leave", "200", {}, 100.0, false}));
+
+// NIST's StRD nonlinear regression problems: each model by name, at point i of the problem.
+using NistModel = double (*)(double x, double x2, std::span<const double> b);
+
+double exponentials(double x, std::span<const double> b) {
+    return b[0] * std::exp(-b[1] * x) + b[2] * std::exp(-b[3] * x) + b[4] * std::exp(-b[5] * x);
+}
+double gaussians(double x, std::span<const double> b) {
+    return b[0] * std::exp(-b[1] * x) + b[2] * std::exp(-(x - b[3]) * (x - b[3]) / (b[4] * b[4])) +
+           b[5] * std::exp(-(x - b[6]) * (x - b[6]) / (b[7] * b[7]));
+}
+double cubicOverCubic(double x, std::span<const double> b) {
+    return (b[0] + b[1] * x + b[2] * x * x + b[3] * x * x * x) / (1 + b[4] * x + b[5] * x * x + b[6] * x * x * x);
+}
+double chwirut(double x, std::span<const double> b) {
+    return std::exp(-b[0] * x) / (b[1] + b[2] * x);
+}
+
+NistModel nistModel(const std::string& name) {
+    const std::pair<const char*, NistModel> models[] = {
+        {"Misra1a", [](double x, double, std::span<const double> b) { return b[0] * (1 - std::exp(-b[1] * x)); }},
+        {"Misra1b",
+         [](double x, double, std::span<const double> b) { return b[0] * (1 - std::pow(1 + b[1] * x / 2, -2)); }},
+        {"Misra1c",
+         [](double x, double, std::span<const double> b) { return b[0] * (1 - std::pow(1 + 2 * b[1] * x, -0.5)); }},
+        {"Misra1d", [](double x, double, std::span<const double> b) { return b[0] * b[1] * x / (1 + b[1] * x); }},
+        {"Chwirut1", [](double x, double, std::span<const double> b) { return chwirut(x, b); }},
+        {"Chwirut2", [](double x, double, std::span<const double> b) { return chwirut(x, b); }},
+        {"Lanczos1", [](double x, double, std::span<const double> b) { return exponentials(x, b); }},
+        {"Lanczos2", [](double x, double, std::span<const double> b) { return exponentials(x, b); }},
+        {"Lanczos3", [](double x, double, std::span<const double> b) { return exponentials(x, b); }},
+        {"Gauss1", [](double x, double, std::span<const double> b) { return gaussians(x, b); }},
+        {"Gauss2", [](double x, double, std::span<const double> b) { return gaussians(x, b); }},
+        {"Gauss3", [](double x, double, std::span<const double> b) { return gaussians(x, b); }},
+        {"DanWood", [](double x, double, std::span<const double> b) { return b[0] * std::pow(x, b[1]); }},
+        {"Kirby2",
+         [](double x, double, std::span<const double> b) {
+             return (b[0] + b[1] * x + b[2] * x * x) / (1 + b[3] * x + b[4] * x * x);
+         }},
+        {"Hahn1", [](double x, double, std::span<const double> b) { return cubicOverCubic(x, b); }},
+        {"Thurber", [](double x, double, std::span<const double> b) { return cubicOverCubic(x, b); }},
+        // NIST fits log(y) (the test takes the logarithm of the data).
+        {"Nelson",
+         [](double x1, double x2, std::span<const double> b) { return b[0] - b[1] * x1 * std::exp(-b[2] * x2); }},
+        {"MGH17",
+         [](double x, double, std::span<const double> b) {
+             return b[0] + b[1] * std::exp(-x * b[3]) + b[2] * std::exp(-x * b[4]);
+         }},
+        {"MGH09",
+         [](double x, double, std::span<const double> b) { return b[0] * (x * x + x * b[1]) / (x * x + x * b[2] + b[3]); }},
+        {"MGH10", [](double x, double, std::span<const double> b) { return b[0] * std::exp(b[1] / (x + b[2])); }},
+        {"Roszman1",
+         [](double x, double, std::span<const double> b) {
+             return b[0] - b[1] * x - std::atan(b[2] / (x - b[3])) / 3.14159265358979323846;
+         }},
+        {"ENSO",
+         [](double x, double, std::span<const double> b) {
+             const double w = 2 * 3.14159265358979323846 * x;
+             return b[0] + b[1] * std::cos(w / 12) + b[2] * std::sin(w / 12) + b[4] * std::cos(w / b[3]) +
+                    b[5] * std::sin(w / b[3]) + b[7] * std::cos(w / b[6]) + b[8] * std::sin(w / b[6]);
+         }},
+        {"BoxBOD", [](double x, double, std::span<const double> b) { return b[0] * (1 - std::exp(-b[1] * x)); }},
+        {"Rat42", [](double x, double, std::span<const double> b) { return b[0] / (1 + std::exp(b[1] - b[2] * x)); }},
+        {"Rat43",
+         [](double x, double, std::span<const double> b) {
+             return b[0] / std::pow(1 + std::exp(b[1] - b[2] * x), 1 / b[3]);
+         }},
+        {"Eckerle4",
+         [](double x, double, std::span<const double> b) {
+             return b[0] / b[1] * std::exp(-0.5 * ((x - b[2]) / b[1]) * ((x - b[2]) / b[1]));
+         }},
+        {"Bennett5",
+         [](double x, double, std::span<const double> b) { return b[0] * std::pow(b[1] + x, -1 / b[2]); }},
+    };
+    for (const auto& [n, model] : models)
+        if (name == n) return model;
+    throw std::runtime_error("no model " + name);
+}
+
+class NistProblem : public ::testing::TestWithParam<std::size_t> {};
+
+// The data as typed reproduce the certified sum at the certified values (which checks the typing;
+// for Lanczos1, whose certified sum of 1e-25 lies below what the certified values' 11 digits
+// reach, to 1e-20 of Σy²), and from both of NIST's starts the fit converges to the certified
+// values, correct to four digits.
+TEST_P(NistProblem, CertifiedToFourDigitsFromBothStarts) {
+    const nist_strd::Problem& p = nist_strd::problems()[GetParam()];
+    const NistModel model = nistModel(p.name);
+    const std::size_t n = p.y.size();
+    ASSERT_EQ(p.x.size(), n);
+    Vec index(n), y(n);
+    double squares = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        index[i] = static_cast<double>(i);
+        y[i] = std::string(p.name) == "Nelson" ? std::log(p.y[i]) : p.y[i];
+        squares += y[i] * y[i];
+    }
+    const auto f = [&](double i, std::span<const double> b) {
+        const auto k = static_cast<std::size_t>(i);
+        return model(p.x[k], p.x2.empty() ? 0.0 : p.x2[k], b);
+    };
+    const double slack = 1e-20 * squares;
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double r = y[i] - f(static_cast<double>(i), p.certified);
+        sum += r * r;
+    }
+    EXPECT_NEAR(sum, p.certifiedSum, p.certifiedSum * 1e-9 + slack);
+    for (const Vec& start : {p.start1, p.start2}) {
+        const auto fit = Fitter::levenbergMarquardt(index, y, start, f, 400);
+        // Every one of the 54 fits reaches its minimum; one that did not would have to say so.
+        EXPECT_TRUE(fit.converged) << "from " << start[0];
+        if (!fit.converged) continue;
+        for (std::size_t k = 0; k < start.size(); ++k)
+            EXPECT_NEAR(fit.parameters[k], p.certified[k], std::fabs(p.certified[k]) * 1e-4)
+                << "b" << k + 1 << " from " << start[0];
+        EXPECT_NEAR(fit.residualSum, p.certifiedSum, p.certifiedSum * 1e-6 + slack) << "from " << start[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FitMinimum, NistProblem, ::testing::Range<std::size_t>(0, nist_strd::problems().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(nist_strd::problems()[info.param].name);
+                         });
+
+}  // namespace fit_minimum_test
