@@ -1663,12 +1663,26 @@ private slots:
         }
     }
 
-    // A dashed line is written whole however dense: thinned, it would dash differently.
-    void denseDashedLineWrittenWhole() {
+    // Dense dashed, dotted and dash-dot lines are thinned on vector output keeping their dashes:
+    // the PDF at 1,200 dpi is the exact one within anti-aliasing, and both files are smaller.
+    void denseDashedLinesThinnedLikeExact_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<double>("smaller");
+        QTest::newRow("noise, dashed") << "noise" << int(LineStyle::dash) << 3.0;
+        QTest::newRow("noise, dotted") << "noise" << int(LineStyle::dot) << 3.0;
+        QTest::newRow("wave, dash-dot") << "wave" << int(LineStyle::dashDot) << 3.0;
+    }
+    void denseDashedLinesThinnedLikeExact() {
+        QFETCH(QString, shape);
+        QFETCH(int, style);
+        QFETCH(double, smaller);
         DenseOptions options;
-        options.lineStyle = LineStyle::dash;
-        const DensePage page("noise", PlotKind::line, 20000, options);
-        QCOMPARE(svgOf(page, false), svgOf(page, true));
+        options.lineStyle = static_cast<LineStyle>(style);
+        DensePage page(shape.toStdString(), PlotKind::line, 20000, options);
+        page.graph.widthCM = 6;
+        page.graph.heightCM = 4;
+        verifyThinnedLikeExact(page, smaller);
     }
 
     // Pages with nothing denser than the printer shows are written as before, byte for byte.
@@ -1710,6 +1724,15 @@ private slots:
         QTest::newRow("line retraced 100 times") << "passes" << line << 100000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("translucent sweeps") << "sweeps" << line << 50000 << 0.5 << solid << false << false << 1.5;
         QTest::newRow("dashed sweeps") << "sweeps" << line << 50000 << 1.0 << dash << false << false << 1.5;
+        // Dotted lines keep their dots on a bitmap: thinned as if solid, spikes lost a fifth of
+        // their darkness. Rows in random order are painted as their dashes cut.
+        const int dot = int(LineStyle::dot), dashDot = int(LineStyle::dashDot);
+        QTest::newRow("dotted spikes") << "spikes" << line << 30000 << 1.0 << dot << false << false << 1.5;
+        QTest::newRow("dotted noise") << "noise" << line << 30000 << 1.0 << dot << false << false << 1.5;
+        QTest::newRow("dash-dot noise at 300 dpi") << "noise" << line << 20000 << 1.0 << dashDot << false << false << 300 / 72.0;
+        QTest::newRow("dotted rows in random order") << "random order" << line << 1500 << 1.0 << dot << false << false << 1.5;
+        QTest::newRow("dashed rows in random order, translucent")
+            << "random order" << line << 1500 << 0.5 << dash << false << false << 1.5;
         QTest::newRow("sweeps on a log axis") << "sweeps" << line << 50000 << 1.0 << solid << true << false << 1.5;
         QTest::newRow("sweeps with gaps") << "gaps" << line << 100000 << 1.0 << solid << false << false << 1.5;
         QTest::newRow("sweeps at 300 dpi") << "sweeps" << line << 30000 << 1.0 << solid << false << false << 300 / 72.0;
