@@ -61,11 +61,19 @@ void dashesOf(const Pattern& pattern, double phase, double length, double limit,
     (void)length;
 }
 
+// Columns per unit a stretch is gathered in: the grid's, or as wide as a quarter of the line
+// where that is wider (a printer's dots under a line several dots wide): the dashes of neighbouring
+// columns overlap across them anyway.
+double columnsFor(double cellsPerUnit, double width) {
+    const double quarter = std::isfinite(width) && std::abs(width) > 0 ? 4 / std::abs(width) : cellsPerUnit;
+    return std::min(cellsPerUnit, quarter);
+}
+
 class Thinner {
 public:
     Thinner(const Pen& pen, double cellsPerUnit, Thinned& out)
         : pattern_(pen.pattern),
-          perUnit_(cellsPerUnit),
+          perUnit_(columnsFor(cellsPerUnit, pen.width)),
           cell_(1 / cellsPerUnit),
           reach_(pen.cap == LineCap::butt ? 0 : 0.25 * std::abs(pen.width)),
           gap_(std::min(1 / cellsPerUnit, 0.25 * std::abs(pen.width))),
@@ -80,7 +88,7 @@ public:
             std::size_t j = i + 1;
             while (j < n && column(line[j]) == c) ++j;
             if (j - i > 4) {
-                stretch(line.subspan(i, j - i), c);
+                stretch(line.subspan(i, j - i));
             } else {
                 for (std::size_t k = i; k + 1 < j; ++k) exact(line[k], line[k + 1]);
             }
@@ -94,10 +102,17 @@ public:
 private:
     double column(Point p) const { return std::floor(p.x * perUnit_); }
 
-    void advance(double length) {
-        phase_ += length;
-        if (phase_ >= pattern_.period) phase_ = std::fmod(phase_, pattern_.period);
+    // A place along the pattern brought within one period.
+    double wrapped(double at) const {
+        if (at < pattern_.period) return at;
+        if (at < 4 * pattern_.period) {
+            while (at >= pattern_.period) at -= pattern_.period;
+            return at;
+        }
+        return std::fmod(at, pattern_.period);
     }
+
+    void advance(double length) { phase_ = wrapped(phase_ + length); }
 
     void closeDashed() {
         if (dashed_.size() >= 2) out_.dashed.add(dashed_);
@@ -147,7 +162,7 @@ private:
     }
 
     // Points of one column, more than four of them.
-    void stretch(std::span<const Point> s, double c) {
+    void stretch(std::span<const Point> s) {
         const std::size_t m = s.size();
         double whole = 0;
         for (std::size_t k = 1; k < m; ++k) whole += distance(s[k - 1], s[k]);
@@ -187,43 +202,63 @@ private:
             const Point a = s[k - 1], b = s[k];
             const double length = distance(a, b);
             starts_[k] = at;
+            const double rise = length > 0 ? (b.y - a.y) / length : 0;
+            const double run = length > 0 ? (b.x - a.x) / length : 0;
             dashesOf(pattern_, at, length, length, false, [&](double lo, double hi, bool, bool) {
-                const double y0 = along(a, b, length, lo).y, y1 = along(a, b, length, hi).y;
-                spans_.push_back({std::min(y0, y1), std::max(y0, y1), k});
+                const double y0 = a.y + lo * rise, y1 = a.y + hi * rise;
+                spans_.push_back({std::min(y0, y1), std::max(y0, y1), k, {a.x + lo * run, y0}, {a.x + hi * run, y1}});
             });
-            at += length;
-            if (at >= pattern_.period) at = std::fmod(at, pattern_.period);
+            at = wrapped(at + length);
         }
-        std::sort(spans_.begin(), spans_.end(), [](const Span& p, const Span& q) { return p.lo < q.lo; });
-        // Per segment, how many of its dashes lie in runs of at most two dashes.
-        alone_.assign(m, 0);
-        auto runEnd = [&](std::size_t k, double& hi) {
-            std::size_t next = k + 1;
-            hi = spans_[k].hi;
-            while (next < spans_.size() && spans_[next].lo - reach_ <= hi + reach_ + gap_)
-                hi = std::max(hi, spans_[next++].hi);
-            return next;
-        };
-        constexpr std::size_t fewest = 3;  // dashes standing apart that make a segment drawn dashed
-        for (std::size_t k = 0; k < spans_.size();) {
-            double hi = 0;
-            const std::size_t next = runEnd(k, hi);
-            if (next - k <= 2)
-                for (std::size_t i = k; i < next; ++i) ++alone_[spans_[i].segment];
-            k = next;
-        }
-        auto apart = [&](std::size_t segment) { return alone_[segment] >= fewest; };
-        const double x = (c + 0.5) * cell_;
-        for (std::size_t k = 0; k < spans_.size();) {
-            double hi = 0;
-            const std::size_t next = runEnd(k, hi);
-            bool drawn = next - k > 2;
-            for (std::size_t i = k; i < next && !drawn; ++i) drawn = !apart(spans_[i].segment);
-            if (drawn) {
-                const Point piece[2] = {{x, spans_[k].lo}, {x, hi}};
-                out_.solid.add(piece);
+        order();
+        // The runs, in order; one that comes in bucket order close enough to the run before it
+        // goes on with it.
+        runs_.clear();
+        for (std::size_t k = 0; k < spans_.size(); ++k) {
+            const Span& span = spans_[k];
+            if (!runs_.empty() && span.lo - reach_ <= runs_.back().hi + reach_ + gap_) {
+                Run& run = runs_.back();
+                run.lo = std::min(run.lo, span.lo), run.hi = std::max(run.hi, span.hi), run.end = k + 1;
+                continue;
             }
-            k = next;
+            runs_.push_back({span.lo, span.hi, k, k + 1});
+        }
+        // A run started in a bucket by a dash high in it may reach down to the run before.
+        std::size_t merged = 0;
+        for (std::size_t k = 1; k < runs_.size(); ++k) {
+            Run& last = runs_[merged];
+            const Run& run = runs_[k];
+            if (run.lo - reach_ <= last.hi + reach_ + gap_) {
+                last.lo = std::min(last.lo, run.lo), last.hi = std::max(last.hi, run.hi), last.end = run.end;
+                continue;
+            }
+            runs_[++merged] = run;
+        }
+        if (!runs_.empty()) runs_.resize(merged + 1);
+        // Per segment, how many of its dashes lie in runs of at most two dashes.
+        constexpr std::size_t fewest = 3;  // dashes standing apart that make a segment drawn dashed
+        alone_.assign(m, 0);
+        for (const Run& run : runs_)
+            if (run.end - run.begin <= 2)
+                for (std::size_t i = run.begin; i < run.end; ++i) ++alone_[spans_[i].segment];
+        auto apart = [&](std::size_t segment) { return alone_[segment] >= fewest; };
+        for (const Run& run : runs_) {
+            bool drawn = run.end - run.begin > 2;
+            for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
+            if (!drawn) continue;
+            // A dash or two are drawn as they are; more, as the height they cover, at their mean X.
+            if (run.end - run.begin <= 2) {
+                for (std::size_t i = run.begin; i < run.end; ++i) {
+                    const Point piece[2] = {spans_[i].from, spans_[i].to};
+                    out_.solid.add(piece);
+                }
+                continue;
+            }
+            double x = 0;
+            for (std::size_t i = run.begin; i < run.end; ++i) x += spans_[i].from.x + spans_[i].to.x;
+            x /= 2 * static_cast<double>(run.end - run.begin);
+            const Point piece[2] = {{x, run.lo}, {x, run.hi}};
+            out_.solid.add(piece);
         }
         for (std::size_t k = 1; k < m; ++k) {
             if (!apart(k)) continue;
@@ -251,6 +286,28 @@ private:
         }
     }
 
+    // The dashes' heights in order of where they start, near enough for gathering them into runs:
+    // by buckets as tall as the widest gap a run bridges. A dash lying in the bucket of one that
+    // starts a run or goes on with it lies within that gap of the run, whichever comes first.
+    void order() {
+        if (spans_.size() < 2) return;
+        const double bucket = gap_ + 2 * reach_;
+        double low = INFINITY, high = -INFINITY;
+        for (const Span& span : spans_) low = std::min(low, span.lo), high = std::max(high, span.lo);
+        const double buckets = bucket > 0 ? std::floor((high - low) / bucket) + 1 : INFINITY;
+        if (!(buckets >= 1 && buckets <= 4.0 * static_cast<double>(spans_.size()) + 1024)) {
+            std::sort(spans_.begin(), spans_.end(), [](const Span& p, const Span& q) { return p.lo < q.lo; });
+            return;
+        }
+        counts_.assign(static_cast<std::size_t>(buckets) + 1, 0);
+        auto of = [&](const Span& span) { return static_cast<std::size_t>((span.lo - low) / bucket); };
+        for (const Span& span : spans_) ++counts_[of(span) + 1];
+        for (std::size_t k = 1; k < counts_.size(); ++k) counts_[k] += counts_[k - 1];
+        ordered_.resize(spans_.size());
+        for (const Span& span : spans_) ordered_[counts_[of(span)]++] = span;
+        spans_.swap(ordered_);
+    }
+
     // A thinned stretch may lose this share of a cell of its length and stay dashed; all together
     // since the pattern last started anew, this share.
     static constexpr double smoothLoss = 1.0 / 16;
@@ -268,8 +325,15 @@ private:
     struct Span {
         double lo, hi;
         std::size_t segment;
+        Point from, to;
     };
-    std::vector<Span> spans_;
+    std::vector<Span> spans_, ordered_;
+    struct Run {
+        double lo, hi;
+        std::size_t begin, end;  // its dashes in spans_
+    };
+    std::vector<Run> runs_;
+    std::vector<std::size_t> counts_;
     std::vector<double> starts_;  // where the pattern stands at the start of each segment of a stretch
     std::vector<std::uint32_t> alone_;
 };
@@ -282,11 +346,12 @@ bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thin
     for (const Point& p : line)
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !(std::abs(p.x * cellsPerUnit) < 1e15)) return false;
     // Only where some column holds more than four points in a row.
+    const double columns = columnsFor(cellsPerUnit, pen.width);
     bool dense = false;
     for (std::size_t i = 0; i < n && !dense;) {
-        const double c = std::floor(line[i].x * cellsPerUnit);
+        const double c = std::floor(line[i].x * columns);
         std::size_t j = i + 1;
-        while (j < n && std::floor(line[j].x * cellsPerUnit) == c) ++j;
+        while (j < n && std::floor(line[j].x * columns) == c) ++j;
         dense = j - i > 4;
         i = j;
     }

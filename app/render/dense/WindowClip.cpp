@@ -200,9 +200,15 @@ void wayRound(Point from, Point to, const Rect& r, double hidden, double period,
     double extra = std::fmod(hidden - length, period);
     if (extra < 0) extra += period;
     if (extra > 1e-9 * period && extra < period) {
-        // The first leg bows out across the side it runs along, into a triangle as long as the
-        // leg and `extra` together.
-        const Point next = way.front();
+        // The start of the first leg (no longer than `extra`) bows out across the side it runs
+        // along, into a triangle as long as that stretch and `extra` together: less than a period
+        // beyond the edge.
+        Point next = way.front();
+        const double leg = distance(from, next);
+        if (leg > extra) {
+            next = {from.x + (next.x - from.x) * extra / leg, from.y + (next.y - from.y) * extra / leg};
+            way.insert(way.begin(), next);
+        }
         const Point middle{0.5 * (from.x + next.x), 0.5 * (from.y + next.y)};
         const double d = distance(from, next);
         const double rise = 0.5 * std::sqrt(extra * (2 * d + extra));

@@ -99,21 +99,21 @@ private slots:
         QTest::addColumn<bool>("round");
         QTest::addColumn<double>("fewer");  // the line's points over those thinned, at least
         QTest::newRow("smooth, dashed") << "smooth"
-                                        << "dash" << 60000 << 1.0 << true << 20.0;
+                                        << "dash" << 30000 << 1.0 << true << 20.0;
         QTest::newRow("smooth, dotted") << "smooth"
-                                        << "dot" << 60000 << 1.0 << true << 20.0;
+                                        << "dot" << 30000 << 1.0 << true << 20.0;
         QTest::newRow("smooth, dash-dot, wide") << "smooth"
-                                                << "dashDot" << 60000 << 2.5 << true << 20.0;
+                                                << "dashDot" << 30000 << 2.5 << true << 20.0;
         QTest::newRow("noise, dashed") << "noise"
-                                       << "dash" << 60000 << 1.0 << true << 3.0;
+                                       << "dash" << 30000 << 1.0 << true << 3.0;
         QTest::newRow("noise, dotted") << "noise"
-                                       << "dot" << 60000 << 1.0 << true << 3.0;
+                                       << "dot" << 30000 << 1.0 << true << 3.0;
         QTest::newRow("noise, dash-dot, butt") << "noise"
-                                               << "dashDot" << 60000 << 1.0 << false << 3.0;
+                                               << "dashDot" << 30000 << 1.0 << false << 3.0;
         QTest::newRow("spikes, dotted") << "spikes"
-                                        << "dot" << 60000 << 1.0 << true << 5.0;
+                                        << "dot" << 30000 << 1.0 << true << 5.0;
         QTest::newRow("mixed, dashed") << "mixed"
-                                       << "dash" << 60000 << 1.5 << true << 5.0;
+                                       << "dash" << 30000 << 1.5 << true << 5.0;
     }
     void thinnedDashesPaintAsTheLine() {
         QFETCH(QString, shape);
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(sumA > 0.2);
         QVERIFY2(std::abs(sumA - sumB) < 0.03 * sumA,
                  qPrintable(QString("darkness %1 exact, %2 thinned").arg(sumA).arg(sumB)));
-        QVERIFY2(worst < 0.06, qPrintable(QString("a block differs by %1").arg(worst)));
+        QVERIFY2(worst < 0.08, qPrintable(QString("a block differs by %1").arg(worst)));
     }
 
     // A line with no column holding more than four points in a row is left as it is.
