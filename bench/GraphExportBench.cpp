@@ -1181,9 +1181,12 @@ Document linePage(LineShape shape, std::size_t rows, LineStyle style, bool zoomY
 // The canvas: the page drawn into a fresh bitmap of 2 pixels a point, as the graph canvas draws it.
 constexpr int canvas = 3;
 
-// Seconds and bytes of one drawing of the page: an export (PNG at 300 dpi, PDF, SVG) or the canvas.
-Exported drawnOnce(const Document& d, int output) {
+// Seconds and bytes of one drawing of the page: an export (PNG at 300 dpi, PDF, SVG) or the
+// canvas. LUMETRAX_DASH_KEEP names a folder that keeps each file (and canvas picture) as `name`.
+Exported drawnOnce(const Document& d, int output, const std::string& name) {
     Exported e;
+    const char* keep = std::getenv("LUMETRAX_DASH_KEEP");
+    const std::filesystem::path kept = keep ? std::filesystem::path(keep) / name : std::filesystem::path();
     const auto t0 = std::chrono::steady_clock::now();
     if (output == canvas) {
         constexpr double perPoint = 2;
@@ -1199,12 +1202,26 @@ Exported drawnOnce(const Document& d, int output) {
             PlotRenderer(d.graph, d.project, 0).render(ctx, size);
         }
         cairo_surface_flush(surface);
+        e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (keep) cairo_surface_write_to_png(surface, (kept.string() + "-canvas.png").c_str());
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
-    } else {
-        e.bytes = exportOnce(d, static_cast<Format>(output));
+        return e;
     }
+    const ExportPage page = ExportPage::graph(d.graph);
+    std::vector<std::uint8_t> data;
+    if (output == pdf) data = GraphExporter::pdfData(page, d.project);
+    if (output == svg) data = GraphExporter::svgData(page, d.project);
+    if (output == png300)
+        if (auto bytes = GraphExporter::imageData(page, d.project, GraphExporter::ImageType::png, 300))
+            data = std::move(*bytes);
     e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    e.bytes = data.size();
+    if (keep) {
+        const char* endings[] = {"-300.png", ".pdf", ".svg"};
+        std::ofstream out(kept.string() + endings[output], std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
     return e;
 }
 
@@ -1237,6 +1254,7 @@ static void BM_DashedBesideSolid(benchmark::State& state) {
     const Document dashed = linePage(shape, rows, style), solid = linePage(shape, rows, LineStyle::solid);
     const bool peer = (output == png300 || output == canvas) && shape == LineShape::randomOrder;
     const char* styles[] = {"solid", "dash", "dot", "dashDot"};
+    const char* shapes[] = {"smooth", "noisy", "random order", "alternating"};
     std::string peerCommand;
     if (peer) {
         const std::string script = (std::filesystem::path(__FILE__).parent_path() / "peers" / "dashed_line.py").string();
@@ -1251,7 +1269,10 @@ static void BM_DashedBesideSolid(benchmark::State& state) {
     for (auto _ : state) {
         const bool solidFirst = round++ % 2 == 1;
         for (bool isSolid : {solidFirst, !solidFirst}) {
-            const Exported e = drawnOnce(isSolid ? solid : dashed, output);
+            const Exported e = drawnOnce(isSolid ? solid : dashed, output,
+                                         std::string(shapes[static_cast<int>(shape)]) + "-" +
+                                             styles[static_cast<int>(isSolid ? LineStyle::solid : style)] + "-" +
+                                             std::to_string(rows));
             (isSolid ? solidSeconds : dashedSeconds).push_back(e.seconds);
             (isSolid ? solidBytes : dashedBytes) = e.bytes;
         }
@@ -1278,7 +1299,6 @@ static void BM_DashedBesideSolid(benchmark::State& state) {
         state.counters["to_matplotlib"] = dashedTime / median(peerSeconds);
     }
     const char* outputs[] = {"PNG 300 dpi", "PDF", "SVG", "canvas"};
-    const char* shapes[] = {"smooth", "noisy", "random order", "alternating"};
     state.SetLabel(std::string(outputs[output]) + ", " + styles[static_cast<int>(style)] + ", " +
                    shapes[static_cast<int>(shape)]);
 }
@@ -1305,7 +1325,8 @@ static void BM_ExportZoomedDashedAlternating(benchmark::State& state) {
     for (auto _ : state) {
         const bool zoomedFirst = round++ % 2 == 1;
         for (bool isZoomed : {zoomedFirst, !zoomedFirst}) {
-            const Exported e = drawnOnce(isZoomed ? zoomed : whole, format);
+            const Exported e = drawnOnce(isZoomed ? zoomed : whole, format,
+                                         isZoomed ? "alternating-zoomed" : "alternating-whole");
             (isZoomed ? zoomedSeconds : wholeSeconds).push_back(e.seconds);
             (isZoomed ? zoomedBytes : wholeBytes) = e.bytes;
         }

@@ -242,11 +242,24 @@ private:
             if (run.end - run.begin <= 2)
                 for (std::size_t i = run.begin; i < run.end; ++i) ++alone_[spans_[i].segment];
         auto apart = [&](std::size_t segment) { return alone_[segment] >= fewest; };
+        // Where that takes more points than the stretch has (few long segments side by side, their
+        // dashes seldom meeting), the stretch is kept as it is.
+        std::size_t points = 0;
+        for (const Run& run : runs_) {
+            bool drawn = run.end - run.begin > 2;
+            for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
+            if (drawn) points += run.end - run.begin <= 2 ? 2 * (run.end - run.begin) : 2;
+        }
+        for (std::size_t k = 1; k < m; ++k) points += apart(k) ? 6 : 0;
+        if (points >= m) {
+            for (std::size_t k = 1; k < m; ++k) exact(s[k - 1], s[k]);
+            return;
+        }
         for (const Run& run : runs_) {
             bool drawn = run.end - run.begin > 2;
             for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
             if (!drawn) continue;
-            // A dash or two are drawn as they are; more, as the height they cover, at their mean X.
+            // A dash or two are drawn as they are; more, as the heights they cover at their mean X.
             if (run.end - run.begin <= 2) {
                 for (std::size_t i = run.begin; i < run.end; ++i) {
                     const Point piece[2] = {spans_[i].from, spans_[i].to};
