@@ -106,8 +106,9 @@ private slots:
                                                 << "dashDot" << 30000 << 2.5 << true << 20.0;
         QTest::newRow("noise, dashed") << "noise"
                                        << "dash" << 30000 << 1.0 << true << 3.0;
+        // Noise 25 pixels deep: the dots standing apart in its tails are written one by one.
         QTest::newRow("noise, dotted") << "noise"
-                                       << "dot" << 30000 << 1.0 << true << 3.0;
+                                       << "dot" << 30000 << 1.0 << true << 1.2;
         QTest::newRow("noise, dash-dot, butt") << "noise"
                                                << "dashDot" << 30000 << 1.0 << false << 3.0;
         QTest::newRow("spikes, dotted") << "spikes"
