@@ -23,6 +23,13 @@
 // A step plot of 10^6 rows alternating 0 and 1, whole and zoomed to a twentieth of X or of Y,
 // beside the line of the same rows: PNG at 150 and 300 dpi (target: 3× the line's time and 1 s
 // more), PDF and SVG (target: an SVG within 3 MB).
+// Dashed, dotted and dash-dot lines of 10^6 rows, smooth and noisy, beside their solid twins, to
+// PDF, SVG, PNG at 300 dpi and on the canvas (targets: vector within 3 × the twin's time and bytes,
+// bitmaps within 3 × its time + 1 s); 5,000 and 10^5 rows in random order, dashed and dotted, on
+// the canvas and to PNG beside the twin and matplotlib's Agg (bench/peers/dashed_line.py; target:
+// 3 × the twin + 1 s, no slower than matplotlib). A dashed line of 10^4 rows alternating 0 and 1
+// zoomed in Y so that every segment crosses the window, beside its whole view (target: PDF and
+// SVG within 1.2 × the whole view's bytes).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>

@@ -1694,18 +1694,7 @@ private slots:
         QVERIFY2(!exact.image.isNull(), qPrintable(exact.failure));
         const ToolPicture thinned = popplerPicture(thinnedPDF, 300);
         QVERIFY2(!thinned.image.isNull(), qPrintable(thinned.failure));
-        const QImage &a = exact.image, &b = thinned.image;
-        QCOMPARE(b.size(), a.size());
-        const double darkA = meanDarkness(a), darkB = meanDarkness(b);
-        QVERIFY2(std::abs(darkA - darkB) <= 0.03 * darkA, qPrintable(QString("darkness %1 exact, %2 thinned").arg(darkA).arg(darkB)));
-        constexpr int side = 24;
-        double worst = 0;
-        for (int y0 = 0; y0 + side <= a.height(); y0 += side)
-            for (int x0 = 0; x0 + side <= a.width(); x0 += side) {
-                const QRect square(x0, y0, side, side);
-                worst = std::max(worst, std::abs(meanDarkness(a.copy(square)) - meanDarkness(b.copy(square))));
-            }
-        QVERIFY2(worst <= 0.08, qPrintable(QString("a square differs by %1").arg(worst)));
+        verifyAsDarkAsExact(exact.image, thinned.image, 24);
     }
 
     // Pages with nothing denser than the printer shows are written as before, byte for byte.
@@ -1846,19 +1835,7 @@ private slots:
         options.lineStyle = static_cast<LineStyle>(style);
         options.pixelsPerPoint = perPoint;
         const DensePage page(shape.toStdString(), PlotKind::line, static_cast<std::size_t>(rows), options);
-        const QImage exact = page.picture(false), reduced = page.picture(true);
-        QCOMPARE(reduced.size(), exact.size());
-        const double darkA = meanDarkness(exact), darkB = meanDarkness(reduced);
-        QVERIFY2(std::abs(darkA - darkB) <= 0.03 * darkA,
-                 qPrintable(QString("darkness %1 exact, %2 thinned").arg(darkA).arg(darkB)));
-        constexpr int side = 16;
-        double worst = 0;
-        for (int y0 = 0; y0 + side <= exact.height(); y0 += side)
-            for (int x0 = 0; x0 + side <= exact.width(); x0 += side) {
-                const QRect square(x0, y0, side, side);
-                worst = std::max(worst, std::abs(meanDarkness(exact.copy(square)) - meanDarkness(reduced.copy(square))));
-            }
-        QVERIFY2(worst <= 0.08, qPrintable(QString("a square differs by %1").arg(worst)));
+        verifyAsDarkAsExact(page.picture(false), page.picture(true), 16);
     }
 
     // What reaches the context of a bitmap: a curve of 100 sweeps, 100 retraced passes, 10^5
