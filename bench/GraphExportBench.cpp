@@ -1237,7 +1237,8 @@ std::string linePointsFile(LineShape shape, std::size_t rows) {
     std::vector<double> xs, ys;
     lineRows(shape, rows, xs, ys);
     const std::string p =
-        (peerFolder() / ("line_" + std::to_string(static_cast<int>(shape)) + "_" + std::to_string(rows) + ".f64")).string();
+        (peerFolder() / ("line_" + std::to_string(static_cast<int>(shape)) + "_" + std::to_string(rows) + ".f64"))
+            .string();
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(xs.data()), static_cast<std::streamsize>(rows * sizeof(double)));
     out.write(reinterpret_cast<const char*>(ys.data()), static_cast<std::streamsize>(rows * sizeof(double)));
@@ -1264,7 +1265,8 @@ static void BM_DashedBesideSolid(benchmark::State& state) {
     const char* shapes[] = {"smooth", "noisy", "random order", "alternating"};
     std::string peerCommand;
     if (peer) {
-        const std::string script = (std::filesystem::path(__FILE__).parent_path() / "peers" / "dashed_line.py").string();
+        const std::string script =
+            (std::filesystem::path(__FILE__).parent_path() / "peers" / "dashed_line.py").string();
         peerCommand = "/usr/bin/python3 '" + script + "' " + (output == canvas ? "draw" : "png") + " " +
                       styles[static_cast<int>(style)] + " '" + linePointsFile(shape, rows) + "' '" +
                       (peerFolder() / "dashed_line.png").string() + "'";
@@ -1332,8 +1334,8 @@ static void BM_ExportZoomedDashedAlternating(benchmark::State& state) {
     for (auto _ : state) {
         const bool zoomedFirst = round++ % 2 == 1;
         for (bool isZoomed : {zoomedFirst, !zoomedFirst}) {
-            const Exported e = drawnOnce(isZoomed ? zoomed : whole, format,
-                                         isZoomed ? "alternating-zoomed" : "alternating-whole");
+            const Exported e =
+                drawnOnce(isZoomed ? zoomed : whole, format, isZoomed ? "alternating-zoomed" : "alternating-whole");
             (isZoomed ? zoomedSeconds : wholeSeconds).push_back(e.seconds);
             (isZoomed ? zoomedBytes : wholeBytes) = e.bytes;
         }
