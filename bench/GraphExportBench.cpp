@@ -23,6 +23,13 @@
 // A step plot of 10^6 rows alternating 0 and 1, whole and zoomed to a twentieth of X or of Y,
 // beside the line of the same rows: PNG at 150 and 300 dpi (target: 3× the line's time and 1 s
 // more), PDF and SVG (target: an SVG within 3 MB).
+// Dashed, dotted and dash-dot lines of 10^6 rows, smooth and noisy, beside their solid twins, to
+// PDF, SVG, PNG at 300 dpi and on the canvas (targets: vector within 3 × the twin's time and bytes,
+// bitmaps within 3 × its time + 1 s); 5,000 and 10^5 rows in random order, dashed and dotted, on
+// the canvas and to PNG beside the twin and matplotlib's Agg (bench/peers/dashed_line.py; target:
+// 3 × the twin + 1 s, no slower than matplotlib). A dashed line of 10^4 rows alternating 0 and 1
+// zoomed in Y so that every segment crosses the window, beside its whole view (target: PDF and
+// SVG within 1.2 × the whole view's bytes).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -43,6 +50,9 @@
 #include <string_view>
 
 #include "app/render/export/GraphExporter.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/output/CairoContext.hpp"
 #include "bench/BandSheet.hpp"
 #include "tests/support/PeakMemory.hpp"
 
@@ -1137,3 +1147,204 @@ BENCHMARK(BM_ExportThickMitredOutline)
     ->Args({5, 20})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// ---- Dashed, dotted and dash-dot lines beside their solid twins ----
+
+namespace {
+
+enum class LineShape { smooth = 0, noisy = 1, randomOrder = 2, alternating = 3 };
+
+// A line of `rows` rows on the 12 × 9 cm page, 0.5 wide, in `style`: smooth (one slow wave over
+// X rising), noisy (the wave of makePoints: sin x plus noise, 159 periods), the noisy rows in
+// random X order, or rows alternating 0 and 1 (with `zoomY`, Y fixed to 0.25 … 0.75: every
+// segment crosses the window).
+void lineRows(LineShape shape, std::size_t rows, std::vector<double>& x, std::vector<double>& y) {
+    std::vector<double> xs, ys;
+    makePoints(rows, xs, ys);
+    if (shape == LineShape::smooth)
+        for (std::size_t i = 0; i < rows; ++i) ys[i] = std::sin(xs[i] / 40);
+    if (shape == LineShape::alternating)
+        for (std::size_t i = 0; i < rows; ++i) ys[i] = static_cast<double>(i % 2);
+    std::vector<std::size_t> order(rows);
+    for (std::size_t i = 0; i < rows; ++i) order[i] = i;
+    if (shape == LineShape::randomOrder) std::shuffle(order.begin(), order.end(), std::mt19937_64(11));
+    x.resize(rows), y.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i) x[i] = xs[order[i]], y[i] = ys[order[i]];
+}
+
+Document linePage(LineShape shape, std::size_t rows, LineStyle style, bool zoomY = false) {
+    Document d = document(rows);
+    std::vector<double> xs, ys;
+    lineRows(shape, rows, xs, ys);
+    Worksheet& sheet = d.project.worksheets[0];
+    sheet.columns[0].values = Cells(std::vector<std::optional<double>>(xs.begin(), xs.end()));
+    sheet.columns[1].values = Cells(std::vector<std::optional<double>>(ys.begin(), ys.end()));
+    d.graph.plots[0].lineStyle = style;
+    if (zoomY) d.graph.yAxis.autoScale = false, d.graph.yAxis.min = 0.25, d.graph.yAxis.max = 0.75;
+    d.project.graphs[0] = d.graph;
+    return d;
+}
+
+// The canvas: the page drawn into a fresh bitmap of 2 pixels a point, as the graph canvas draws it.
+constexpr int canvas = 3;
+
+// Seconds and bytes of one drawing of the page: an export (PNG at 300 dpi, PDF, SVG) or the
+// canvas. LUMETRAX_DASH_KEEP names a folder that keeps each file (and canvas picture) as `name`.
+Exported drawnOnce(const Document& d, int output, const std::string& name) {
+    Exported e;
+    const char* keep = std::getenv("LUMETRAX_DASH_KEEP");
+    const std::filesystem::path kept = keep ? std::filesystem::path(keep) / name : std::filesystem::path();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (output == canvas) {
+        constexpr double perPoint = 2;
+        const Size size{d.graph.widthCM / 2.54 * 72, d.graph.heightCM / 2.54 * 72};
+        cairo_surface_t* surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::round(size.width * perPoint)),
+                                       static_cast<int>(std::round(size.height * perPoint)));
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, perPoint, perPoint);
+        {
+            CairoContext ctx(cr);
+            ctx.setDrawsForScreen(true);
+            PlotRenderer(d.graph, d.project, 0).render(ctx, size);
+        }
+        cairo_surface_flush(surface);
+        e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (keep) cairo_surface_write_to_png(surface, (kept.string() + "-canvas.png").c_str());
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return e;
+    }
+    const ExportPage page = ExportPage::graph(d.graph);
+    std::vector<std::uint8_t> data;
+    if (output == pdf) data = GraphExporter::pdfData(page, d.project);
+    if (output == svg) data = GraphExporter::svgData(page, d.project);
+    if (output == png300)
+        if (auto bytes = GraphExporter::imageData(page, d.project, GraphExporter::ImageType::png, 300))
+            data = std::move(*bytes);
+    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    e.bytes = data.size();
+    if (keep) {
+        const char* endings[] = {"-300.png", ".pdf", ".svg"};
+        std::ofstream out(kept.string() + endings[output], std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    return e;
+}
+
+// The rows of a line page for the peer, as pointsFile writes them.
+std::string linePointsFile(LineShape shape, std::size_t rows) {
+    std::vector<double> xs, ys;
+    lineRows(shape, rows, xs, ys);
+    const std::string p =
+        (peerFolder() / ("line_" + std::to_string(static_cast<int>(shape)) + "_" + std::to_string(rows) + ".f64"))
+            .string();
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(xs.data()), static_cast<std::streamsize>(rows * sizeof(double)));
+    out.write(reinterpret_cast<const char*>(ys.data()), static_cast<std::streamsize>(rows * sizeof(double)));
+    return p;
+}
+
+}  // namespace
+
+// Arguments: the output (0 PNG at 300 dpi, 1 PDF, 2 SVG, 3 the canvas), the style (1 dashed, 2
+// dotted, 3 dash-dot), the rows' shape (LineShape) and their count. The dashed page and its solid
+// twin drawn in interleaved rounds; on bitmaps with rows in random order, matplotlib's Agg draws the
+// same rows in the same style in each round too (bench/peers/dashed_line.py, a fresh interpreter:
+// the canvas as fig.canvas.draw() at 144 dpi, the PNG as savefig at 300 dpi). Counters: medians of
+// seconds and bytes of both and their ratios, the target (vector: 3 × the solid twin's time and
+// bytes; bitmaps: 3 × its time + 1 s, and no slower than matplotlib).
+static void BM_DashedBesideSolid(benchmark::State& state) {
+    const int output = static_cast<int>(state.range(0));
+    const auto style = static_cast<LineStyle>(state.range(1));
+    const auto shape = static_cast<LineShape>(state.range(2));
+    const auto rows = static_cast<std::size_t>(state.range(3));
+    const Document dashed = linePage(shape, rows, style), solid = linePage(shape, rows, LineStyle::solid);
+    const bool peer = (output == png300 || output == canvas) && shape == LineShape::randomOrder;
+    const char* styles[] = {"solid", "dash", "dot", "dashDot"};
+    const char* shapes[] = {"smooth", "noisy", "random order", "alternating"};
+    std::string peerCommand;
+    if (peer) {
+        const std::string script =
+            (std::filesystem::path(__FILE__).parent_path() / "peers" / "dashed_line.py").string();
+        peerCommand = "/usr/bin/python3 '" + script + "' " + (output == canvas ? "draw" : "png") + " " +
+                      styles[static_cast<int>(style)] + " '" + linePointsFile(shape, rows) + "' '" +
+                      (peerFolder() / "dashed_line.png").string() + "'";
+    }
+    std::vector<double> dashedSeconds, solidSeconds, peerSeconds;
+    std::size_t dashedBytes = 0, solidBytes = 0;
+    bool failed = false;
+    int round = 0;
+    for (auto _ : state) {
+        const bool solidFirst = round++ % 2 == 1;
+        for (bool isSolid : {solidFirst, !solidFirst}) {
+            const Exported e = drawnOnce(isSolid ? solid : dashed, output,
+                                         std::string(shapes[static_cast<int>(shape)]) + "-" +
+                                             styles[static_cast<int>(isSolid ? LineStyle::solid : style)] + "-" +
+                                             std::to_string(rows));
+            (isSolid ? solidSeconds : dashedSeconds).push_back(e.seconds);
+            (isSolid ? solidBytes : dashedBytes) = e.bytes;
+        }
+        if (peer) {
+            const Measured m = run(peerCommand);
+            failed = failed || !m.ok;
+            peerSeconds.push_back(m.seconds);
+        }
+    }
+    if (failed) state.SkipWithError("the peer failed");
+    const double dashedTime = median(dashedSeconds), solidTime = median(solidSeconds);
+    state.counters["dashed_s"] = dashedTime;
+    state.counters["solid_s"] = solidTime;
+    state.counters["time_ratio"] = dashedTime / solidTime;
+    if (output == png300 || output == canvas) {
+        state.counters["target_s"] = 3 * solidTime + 1;
+    } else {
+        state.counters["dashed_bytes"] = static_cast<double>(dashedBytes);
+        state.counters["solid_bytes"] = static_cast<double>(solidBytes);
+        state.counters["bytes_ratio"] = static_cast<double>(dashedBytes) / static_cast<double>(solidBytes);
+    }
+    if (peer) {
+        state.counters["matplotlib_s"] = median(peerSeconds);
+        state.counters["to_matplotlib"] = dashedTime / median(peerSeconds);
+    }
+    const char* outputs[] = {"PNG 300 dpi", "PDF", "SVG", "canvas"};
+    state.SetLabel(std::string(outputs[output]) + ", " + styles[static_cast<int>(style)] + ", " +
+                   shapes[static_cast<int>(shape)]);
+}
+static void dashedCases(benchmark::internal::Benchmark* b) {
+    for (int output : {int(pdf), int(svg), int(png300), canvas})
+        for (int shape : {0, 1})
+            for (int style : {1, 2, 3}) b->Args({output, style, shape, 1'000'000});
+    for (int output : {int(png300), canvas})
+        for (int rows : {5'000, 100'000})
+            for (int style : {1, 2}) b->Args({output, style, static_cast<int>(LineShape::randomOrder), rows});
+}
+BENCHMARK(BM_DashedBesideSolid)->Apply(dashedCases)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Arguments: the format (1 PDF, 2 SVG). A dashed line of 10^4 rows alternating 0 and 1, whole and
+// with Y zoomed so that every segment crosses the window, in interleaved rounds. Counters: medians
+// of seconds and bytes of both and the ratios zoomed / whole (target: bytes within 1.2).
+static void BM_ExportZoomedDashedAlternating(benchmark::State& state) {
+    const auto format = static_cast<Format>(state.range(0));
+    const Document whole = linePage(LineShape::alternating, 10'000, LineStyle::dash),
+                   zoomed = linePage(LineShape::alternating, 10'000, LineStyle::dash, true);
+    std::vector<double> wholeSeconds, zoomedSeconds;
+    std::size_t wholeBytes = 0, zoomedBytes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const bool zoomedFirst = round++ % 2 == 1;
+        for (bool isZoomed : {zoomedFirst, !zoomedFirst}) {
+            const Exported e =
+                drawnOnce(isZoomed ? zoomed : whole, format, isZoomed ? "alternating-zoomed" : "alternating-whole");
+            (isZoomed ? zoomedSeconds : wholeSeconds).push_back(e.seconds);
+            (isZoomed ? zoomedBytes : wholeBytes) = e.bytes;
+        }
+    }
+    state.counters["whole_s"] = median(wholeSeconds);
+    state.counters["zoomed_s"] = median(zoomedSeconds);
+    state.counters["whole_bytes"] = static_cast<double>(wholeBytes);
+    state.counters["zoomed_bytes"] = static_cast<double>(zoomedBytes);
+    state.counters["bytes_ratio"] = static_cast<double>(zoomedBytes) / static_cast<double>(wholeBytes);
+    state.SetLabel(format == pdf ? "PDF" : "SVG");
+}
+BENCHMARK(BM_ExportZoomedDashedAlternating)->Arg(pdf)->Arg(svg)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumetrax::WindowClip {
 
@@ -146,7 +147,93 @@ bool meets(Point p, double reach, const Rect& area) {
            p.y - reach <= area.maxY();
 }
 
-bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out) {
+namespace {
+
+// Where `p` lies along the edge of `r`, clockwise on the page (y down) from its top-left corner:
+// along the top, down the right side, back along the bottom, up the left side.
+double around(Point p, const Rect& r) {
+    const double w = r.maxX() - r.minX(), h = r.maxY() - r.minY();
+    switch (nearestSide(p, r)) {
+        case top:
+            return std::clamp(p.x - r.minX(), 0.0, w);
+        case right:
+            return w + std::clamp(p.y - r.minY(), 0.0, h);
+        case bottom:
+            return w + h + std::clamp(r.maxX() - p.x, 0.0, w);
+        case left:
+            return 2 * w + h + std::clamp(r.maxY() - p.y, 0.0, h);
+    }
+    return 0;
+}
+
+// Appends to `out` (whose last point is `from`, on the edge of `r`) a way from `from` to `to` (on
+// the edge too) that runs along the edge the shorter way round, through the corners between, and
+// whose length is `hidden` to a whole number of `period`s: its first leg bows out of `r` by as
+// much as that takes.
+void wayRound(Point from, Point to, const Rect& r, double hidden, double period, std::vector<Point>& out) {
+    const double w = r.maxX() - r.minX(), h = r.maxY() - r.minY();
+    const double perimeter = 2 * (w + h);
+    const Point corners[4] = {{r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}, {r.minX(), r.minY()}};
+    const double cornerAt[4] = {w, w + h, 2 * w + h, perimeter};
+    std::vector<Point> way;
+    double length = 0;
+    if (perimeter > 0) {
+        const double u = around(from, r), v = around(to, r);
+        double ahead = std::fmod(v - u, perimeter);
+        if (ahead < 0) ahead += perimeter;
+        const bool clockwise = ahead <= perimeter - ahead;
+        length = clockwise ? ahead : perimeter - ahead;
+        // The corners passed, in the order they are met.
+        std::pair<double, Point> passed[4];
+        std::size_t count = 0;
+        for (int c = 0; c < 4; ++c) {
+            double at = std::fmod(clockwise ? cornerAt[c] - u : u - cornerAt[c], perimeter);
+            if (at < 0) at += perimeter;
+            if (at > 0 && at < length) passed[count++] = {at, corners[c]};
+        }
+        std::sort(passed, passed + count, [](const auto& p, const auto& q) { return p.first < q.first; });
+        for (std::size_t c = 0; c < count; ++c) way.push_back(passed[c].second);
+    } else {
+        length = distance(from, to);
+    }
+    way.push_back(to);
+    double extra = std::fmod(hidden - length, period);
+    if (extra < 0) extra += period;
+    if (extra > 1e-9 * period && extra < period) {
+        // The start of the first leg (no longer than `extra`) bows out across the side it runs
+        // along, into a triangle as long as that stretch and `extra` together: less than a period
+        // beyond the edge.
+        Point next = way.front();
+        const double leg = distance(from, next);
+        if (leg > extra) {
+            next = {from.x + (next.x - from.x) * extra / leg, from.y + (next.y - from.y) * extra / leg};
+            way.insert(way.begin(), next);
+        }
+        const Point middle{0.5 * (from.x + next.x), 0.5 * (from.y + next.y)};
+        const double d = distance(from, next);
+        const double rise = 0.5 * std::sqrt(extra * (2 * d + extra));
+        Point out{0, 0};
+        switch (nearestSide(middle, r)) {
+            case left:
+                out = {-1, 0};
+                break;
+            case right:
+                out = {1, 0};
+                break;
+            case top:
+                out = {0, -1};
+                break;
+            case bottom:
+                out = {0, 1};
+                break;
+        }
+        way.insert(way.begin(), Point{middle.x + rise * out.x, middle.y + rise * out.y});
+    }
+    out.insert(out.end(), way.begin(), way.end());
+}
+
+template <bool joined>
+bool cutPolyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out) {
     const std::size_t n = points.size();
     if (n < 2 || !finite(area)) return false;
     const double x0 = area.minX(), x1 = area.maxX(), y0 = area.minY(), y1 = area.maxY();
@@ -160,6 +247,9 @@ bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod
     out.clear();
     // How far into its pattern the dash has run at the start of the segment (under a period).
     double run = 0;
+    // Joined: the length of the polyline up to the start of the segment, and up to the last
+    // point kept.
+    double travelled = 0, kept = 0;
     bool open = false;  // the last piece goes on from the segment's start
     for (std::size_t k = 0; k + 1 < n; ++k) {
         const Point a = points[k], b = points[k + 1];
@@ -169,29 +259,44 @@ bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod
         // A segment that only touches the edge at a point adds nothing that shows.
         if (within(a, b, area, t0, t1, entry) && t0 < t1) {
             const Point from = t0 > 0 ? along(a, b, t0) : a;
-            if (!open || t0 > 0) {
+            if (joined && period > 0 && !out.starts.empty() && (!open || t0 > 0)) {
+                wayRound(out.points.back(), from, area, travelled + t0 * length - kept, period, out.points);
+            } else if (!open || t0 > 0) {
                 out.starts.push_back(out.points.size());
                 // The lead-in goes back along the segment, over where it came in from beyond the
                 // edge: the piece's first segment runs straight on through where it comes in.
                 double phase = period > 0 ? std::fmod(run + t0 * length, period) : 0;
                 if (!(phase > 1e-9 * period && phase < period)) phase = 0;
                 if (phase > 0 && length > 0)
-                    out.points.push_back({from.x - phase * (b.x - a.x) / length, from.y - phase * (b.y - a.y) / length});
+                    out.points.push_back(
+                        {from.x - phase * (b.x - a.x) / length, from.y - phase * (b.y - a.y) / length});
                 else if (phase > 0)
                     out.points.push_back(beyond(from, t0 > 0 ? entry : nearestSide(from, area), phase));
                 if (!(phase > 0 && length > 0)) out.points.push_back(from);
             }
             out.points.push_back(t1 < 1 ? along(a, b, t1) : b);
+            kept = travelled + t1 * length;
             open = t1 >= 1;
         } else {
             open = false;
         }
         if (period > 0) {
             run += length;
+            travelled += length;
             if (run >= period) run = std::fmod(run, period);
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out) {
+    return cutPolyline<false>(points, area, dashPeriod, out);
+}
+
+bool joinedPolyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out) {
+    return cutPolyline<true>(points, area, dashPeriod, out);
 }
 
 bool polygon(std::span<const Point> points, const Rect& area, std::vector<Point>& out) {
@@ -212,10 +317,14 @@ bool polygon(std::span<const Point> points, const Rect& area, std::vector<Point>
     auto atY = [](double y) {
         return [y](Point p, Point q) { return Point{p.x + (y - p.y) / (q.y - p.y) * (q.x - p.x), y}; };
     };
-    cutToSide(a, b, [x0](Point p) { return p.x >= x0; }, atX(x0));
-    cutToSide(b, a, [x1](Point p) { return p.x <= x1; }, atX(x1));
-    cutToSide(a, b, [y0](Point p) { return p.y >= y0; }, atY(y0));
-    cutToSide(b, a, [y1](Point p) { return p.y <= y1; }, atY(y1));
+    cutToSide(
+        a, b, [x0](Point p) { return p.x >= x0; }, atX(x0));
+    cutToSide(
+        b, a, [x1](Point p) { return p.x <= x1; }, atX(x1));
+    cutToSide(
+        a, b, [y0](Point p) { return p.y >= y0; }, atY(y0));
+    cutToSide(
+        b, a, [y1](Point p) { return p.y <= y1; }, atY(y1));
     // Repeated points add nothing.
     out.clear();
     out.reserve(a.size());

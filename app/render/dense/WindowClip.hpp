@@ -57,6 +57,15 @@ struct Pieces {
 // polyline is then drawn as it is.
 bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out);
 
+// As `polyline` with `dashPeriod` > 0, but the stretches within `area` stay one piece: where the
+// polyline leaves `area` and comes back, the hidden stretch is replaced by a way round along the
+// edge of `area` (and a little beyond it), whose length equals the hidden stretch's to a whole
+// number of periods. The dashes after it then lie where they did, with no lead-in and no new
+// subpath for each return; what the way round paints lies beyond `area`, and it holds no point
+// of the hidden stretch. (A polyline crossing a zoomed window at every row is then one path, not
+// a piece per row.)
+bool joinedPolyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out);
+
 // The closed polygon cut to `area` one side at a time (I. E. Sutherland and G. W. Hodgman,
 // "Reentrant polygon clipping", Comm. ACM 17(1), 1974): every point within `area` is wound round
 // as often as before, so either fill rule fills the same there. The cut runs along the edges of

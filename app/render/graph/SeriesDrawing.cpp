@@ -32,6 +32,7 @@
 #include "app/render/dense/ConnectorBands.hpp"
 #include "app/render/dense/ConnectorCover.hpp"
 #include "app/render/dense/CoveredMarks.hpp"
+#include "app/render/dense/DashedStroke.hpp"
 #include "app/render/dense/DenseFill.hpp"
 #include "app/render/dense/PolylineReduction.hpp"
 #include "app/render/dense/PrinterBars.hpp"
@@ -248,8 +249,20 @@ std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double 
 // a curve that runs in and out of the window at every row (noise about a zoomed level) comes as a
 // few pieces per column of the grid, not a piece per row; the thinned curve covers what the curve
 // does, so its pieces through the window do too.
+//
+// A dashed curve is cut first, its stretches within the window kept one piece (joined along the
+// window's edge, its dashes where they were), and not thinned here: DashedStroke thins it keeping
+// its dashes.
 void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out,
             Cut* cut = nullptr) {
+    if (cut && cut->period > 0) {
+        if (WindowClip::joinedPolyline(run, cut->area, cut->period, cut->kept)) {
+            for (std::size_t k = 0; k < cut->kept.size(); ++k) out.add(cut->kept[k]);
+            return;
+        }
+        out.add(run);
+        return;
+    }
     if (PolylineReduction::reduce(run, resolution, scratch)) run = scratch;
     if (cut && WindowClip::polyline(run, cut->area, cut->period, cut->kept)) {
         for (std::size_t k = 0; k < cut->kept.size(); ++k) out.add(cut->kept[k]);
@@ -279,6 +292,52 @@ Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const M
         begin = end;
     }
     return out;
+}
+
+// On a bitmap, a dashed line whose pattern runs this many times or more is cut into its dashes
+// here and painted as solid pieces: cairo strokes each dash of a dashed path as a polygon of its
+// own, and thousands of them crossing (rows in random order) cost seconds. Past the second bound
+// the pieces cost more to hand over and look up than cairo's own dashing takes (10^5 rows in
+// random order: 3 to 9 s cut, 1.5 to 2 s dashed by cairo).
+constexpr double fewestDashesCut = 4096, mostDashesCut = 1e6;
+
+// Strokes `curve` (cut at the window where the output cuts, each subpath starting where its
+// pattern starts) with the dashed `pen` in `color`, the context's stroke state set to them:
+// thinned on the output's grid `grid` keeping its dashes (DashedStroke), the dashed part stroked
+// with the pattern and what dense stretches paint stroked solid, as a solid line is on the output
+// (covered strokes left out on a bitmap, retraced ones on vector output).
+void strokeDashed(DrawingContext& ctx, const Polylines& curve, const StrokeCover::Pen& pen, LineCap cap,
+                  const Color& color, double resolution, double grid, const Rect& window) {
+    const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash);
+    DashedStroke::Thinned thinned;
+    bool thinnedAny = false;
+    if (pattern && std::isfinite(grid)) {
+        const DashedStroke::Pen dashPen{pen.width, cap, *pattern};
+        for (std::size_t k = 0; k < curve.size(); ++k)
+            if (DashedStroke::thin(curve[k], dashPen, grid, thinned))
+                thinnedAny = true;
+            else
+                thinned.dashed.add(curve[k]);
+    }
+    const Polylines& dashed = thinnedAny ? thinned.dashed : curve;
+    bool cutHere = false;
+    const double periods = pattern && std::isfinite(resolution) ? DashedStroke::periods(dashed, *pattern) : 0;
+    if (periods >= fewestDashesCut && periods <= mostDashesCut) {
+        DashedStroke::cut(dashed, *pattern, thinned.solid);
+        cutHere = true;
+    }
+    if (!cutHere && dashed.size() > 0) {
+        StrokeCover::add(ctx, dashed, pen, color, resolution, window);
+        ctx.strokePath();
+    }
+    if (thinned.solid.size() == 0) return;
+    ctx.setLineDash(0, {});
+    const StrokeCover::Pen solidPen{pen.width, pen.cap, pen.join};
+    Polylines once;
+    const bool fewer = !std::isfinite(resolution) && RetracedSegments::reduce(thinned.solid, grid, false, once);
+    StrokeCover::add(ctx, fewer ? once : thinned.solid, solidPen, color, resolution, window);
+    ctx.strokePath();
+    ctx.setLineDash(0, pen.dash);
 }
 
 // Of marks reaching `reach` about their points, those that can show through `window` where the
@@ -474,11 +533,18 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const StrokeCover::Pen pen{spec.lineWidth, LineCap::round, LineJoin::round,
                                            dashLengths(spec.lineStyle, spec.lineWidth)};
                 ctx.setLineDash(0, pen.dash);
-                // A vector export thins a solid line to the printer's grid (a dashed one would
-                // dash differently).
-                const double curveGrid =
-                    std::isfinite(resolution) || !pen.dash.empty() ? resolution : vectorThinningGrid(ctx);
+                // A vector export thins the line to the printer's grid, a dashed one keeping its
+                // dashes.
+                const double curveGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
                 std::optional<Cut> cut = cutFor(ctx, window, spec.lineWidth, pen.dash);
+                if (!pen.dash.empty()) {
+                    const Polylines curve = curveOf(page, s, mx, my, INFINITY, scratch, cut ? &*cut : nullptr);
+                    strokeDashed(ctx, curve, pen, LineCap::round, color, resolution, curveGrid, window);
+                    ctx.restoreGState();
+                    if (kind == PlotKind::lineSymbol)
+                        drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
+                    break;
+                }
                 Polylines curve = curveOf(page, s, mx, my, curveGrid, scratch, cut ? &*cut : nullptr);
                 // On vector output, a solid line's segments that repeat one before them on the
                 // printer grid are left out: one stroke paints what it goes over twice once, even
@@ -570,11 +636,11 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
             case PlotKind::area: {
                 const std::vector<std::vector<Point>> runs = lineRuns(s.x, s.y, mx, my);
                 const double base = baselineY(my, plotRect);
-                // A vector export thins the curve to the printer's grid: the fill's edge always,
-                // the outline where it is solid (a dashed one would dash differently).
+                // A vector export thins the curve to the printer's grid: the fill's edge, and the
+                // outline (a dashed one keeping its dashes).
                 const double edgeGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
                 const std::vector<double> outlineDash = dashLengths(spec.lineStyle, spec.lineWidth);
-                const double outlineGrid = outlineDash.empty() ? edgeGrid : resolution;
+                const double outlineGrid = outlineDash.empty() ? edgeGrid : INFINITY;
                 ctx.saveGState();
                 ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
                 // The fill is cut to the window first (its anti-aliased cut edges lie outside the
@@ -659,8 +725,12 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 Polylines outline;
                 for (const std::vector<Point>& run : runs)
                     if (run.size() > 1) addRun(run, outlineGrid, scratch, outline, cutOutline ? &*cutOutline : nullptr);
-                RetracedSegments::add(ctx, outline, pen, color, resolution, window);
-                ctx.strokePath();
+                if (outlineDash.empty()) {
+                    RetracedSegments::add(ctx, outline, pen, color, resolution, window);
+                    ctx.strokePath();
+                } else {
+                    strokeDashed(ctx, outline, pen, LineCap::butt, color, resolution, edgeGrid, window);
+                }
                 ctx.restoreGState();
                 break;
             }

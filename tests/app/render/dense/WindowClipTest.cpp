@@ -90,21 +90,29 @@ private slots:
     void polylineKeepsWhatShows_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<double>("period");
+        QTest::addColumn<bool>("joined");
         for (const char* name : {"walk", "waves", "spikes", "corners", "outside in", "inside", "outside"})
             for (double period : {0.0, 5.0}) {
                 const QByteArray row = QByteArray(name) + (period > 0 ? ", dashed" : "");
-                QTest::newRow(row.constData()) << QString(name) << period;
+                QTest::newRow(row.constData()) << QString(name) << period << false;
+                if (period > 0) QTest::newRow((row + ", joined").constData()) << QString(name) << period << true;
             }
-        QTest::newRow("walk, dashed 7.3") << "walk" << 7.3;
-        QTest::newRow("spikes, dashed 0.7") << "spikes" << 0.7;
+        QTest::newRow("walk, dashed 7.3") << "walk" << 7.3 << false;
+        QTest::newRow("walk, dashed 7.3, joined") << "walk" << 7.3 << true;
+        QTest::newRow("spikes, dashed 0.7") << "spikes" << 0.7 << false;
+        QTest::newRow("spikes, dashed 0.7, joined") << "spikes" << 0.7 << true;
     }
+    // Joined, the polyline stays one piece, and what runs outside the area in its place paints
+    // nothing inside it.
     void polylineKeepsWhatShows() {
         QFETCH(QString, name);
         QFETCH(double, period);
+        QFETCH(bool, joined);
         const std::vector<Point> points = shape(name);
         WindowClip::Pieces out;
         out.points = {{-1, -1}};
-        const bool cut = WindowClip::polyline(points, area, period, out);
+        const bool cut = joined ? WindowClip::joinedPolyline(points, area, period, out)
+                                : WindowClip::polyline(points, area, period, out);
         if (name == "inside") {
             QVERIFY(!cut);
             QCOMPARE(out.points.size(), std::size_t(1));
@@ -122,7 +130,18 @@ private slots:
         const double tolerance = 1e-9 * 1000;
         const Rect loose = area.insetBy(-tolerance, -tolerance), tight = area.insetBy(tolerance, tolerance);
         std::size_t leadIns = 0;
-        for (std::size_t k = 0; k < out.size(); ++k) {
+        if (joined) {
+            QCOMPARE(out.size(), std::size_t(1));
+            const std::span<const Point> piece = out[0];
+            // (Its first segment may start with a lead-in.)
+            for (std::size_t i = 2; i < piece.size(); ++i) {
+                const Point a = piece[i - 1], b = piece[i], middle{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)};
+                if (WindowClip::meets(middle, 0, loose)) continue;
+                QVERIFY2(!WindowClip::meets(a, b, tight),
+                         qPrintable(QString("(%1, %2) to (%3, %4)").arg(a.x).arg(a.y).arg(b.x).arg(b.y)));
+            }
+        }
+        for (std::size_t k = 0; k < out.size() && !joined; ++k) {
             const std::span<const Point> piece = out[k];
             QVERIFY(piece.size() >= 2);
             for (std::size_t i = 0; i < piece.size(); ++i) {
@@ -187,6 +206,7 @@ private slots:
         // and a lead-in for each piece at most.
         std::size_t shown = 0;
         for (std::size_t k = 0; k + 1 < points.size(); ++k) shown += WindowClip::meets(points[k], points[k + 1], area);
+        if (joined) return;
         QVERIFY2(out.points.size() <= 2 * shown + out.size(),
                  qPrintable(QString("%1 points for %2 segments").arg(out.points.size()).arg(shown)));
         if (name == "walk")

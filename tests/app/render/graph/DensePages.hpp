@@ -299,6 +299,23 @@ inline void verifyThinnedLikeExact(const std::string& exactPDF, const std::strin
     QVERIFY2(s.small(), qPrintable(s.text()));
 }
 
+// A thinned picture that draws what the exact one does where their pixels may differ (dashes that
+// cairo's own dasher places a little off): as dark within 3%, every square `side` pixels across
+// within 8%.
+inline void verifyAsDarkAsExact(const QImage& exact, const QImage& thinned, int side) {
+    QCOMPARE(thinned.size(), exact.size());
+    const double darkA = meanDarkness(exact), darkB = meanDarkness(thinned);
+    QVERIFY2(std::abs(darkA - darkB) <= 0.03 * darkA,
+             qPrintable(QString("darkness %1 exact, %2 thinned").arg(darkA).arg(darkB)));
+    double worst = 0;
+    for (int y0 = 0; y0 + side <= exact.height(); y0 += side)
+        for (int x0 = 0; x0 + side <= exact.width(); x0 += side) {
+            const QRect square(x0, y0, side, side);
+            worst = std::max(worst, std::abs(meanDarkness(exact.copy(square)) - meanDarkness(thinned.copy(square))));
+        }
+    QVERIFY2(worst <= 0.08, qPrintable(QString("a square differs by %1").arg(worst)));
+}
+
 // The same for a page the page writers take.
 template <class Page>
 void verifyThinnedLikeExact(const Page& page, double smaller) {

@@ -1663,12 +1663,38 @@ private slots:
         }
     }
 
-    // A dashed line is written whole however dense: thinned, it would dash differently.
-    void denseDashedLineWrittenWhole() {
+    // Dense dashed, dotted and dash-dot lines are thinned on vector output keeping their dashes:
+    // both files are smaller, and poppler's picture of the PDF at 300 dpi is as dark as the exact
+    // one's within 3%, every 2 mm square of it within 8%.
+    void denseDashedLinesThinnedLikeExact_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<double>("smaller");
+        QTest::newRow("noise, dashed") << "noise" << int(LineStyle::dash) << 3.0;
+        QTest::newRow("noise, dotted") << "noise" << int(LineStyle::dot) << 3.0;
+        QTest::newRow("wave, dash-dot") << "wave" << int(LineStyle::dashDot) << 3.0;
+    }
+    void denseDashedLinesThinnedLikeExact() {
+        QFETCH(QString, shape);
+        QFETCH(int, style);
+        QFETCH(double, smaller);
         DenseOptions options;
-        options.lineStyle = LineStyle::dash;
-        const DensePage page("noise", PlotKind::line, 20000, options);
-        QCOMPARE(svgOf(page, false), svgOf(page, true));
+        options.lineStyle = static_cast<LineStyle>(style);
+        DensePage page(shape.toStdString(), PlotKind::line, 20000, options);
+        page.graph.widthCM = 6;
+        page.graph.heightCM = 4;
+        const std::string exactPDF = pdfOf(page, true), thinnedPDF = pdfOf(page, false);
+        QVERIFY2(double(thinnedPDF.size()) * smaller < double(exactPDF.size()),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedPDF.size()).arg(exactPDF.size())));
+        const std::size_t exactSVG = svgOf(page, true).size(), thinnedSVG = svgOf(page, false).size();
+        QVERIFY2(double(thinnedSVG) * smaller < double(exactSVG),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedSVG).arg(exactSVG)));
+        const ToolPicture exact = popplerPicture(exactPDF, 300);
+        if (exact.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QVERIFY2(!exact.image.isNull(), qPrintable(exact.failure));
+        const ToolPicture thinned = popplerPicture(thinnedPDF, 300);
+        QVERIFY2(!thinned.image.isNull(), qPrintable(thinned.failure));
+        verifyAsDarkAsExact(exact.image, thinned.image, 24);
     }
 
     // Pages with nothing denser than the printer shows are written as before, byte for byte.
@@ -1777,6 +1803,39 @@ private slots:
                                           .arg(s.meanDifference)
                                           .arg(s.far)
                                           .arg(s.painted)));
+    }
+
+    // Dashed, dotted and dash-dot lines on a bitmap keep their dashes: thinned as if solid, dotted
+    // spikes lost a fifth of their darkness; rows in random order are painted as their dashes cut.
+    // The picture is as dark as the exact one within 3%, every 16-pixel square within 8%. (cairo
+    // dashes a path of many tiny segments from its coordinates rounded to 1/256 of a pixel, so
+    // its dots drift along such a line, where ours follow its exact length: the squares, not
+    // the pixels, are compared.)
+    void dashedLinesOnBitmapsAsDarkAsExact_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<double>("perPoint");
+        const int dot = int(LineStyle::dot), dash = int(LineStyle::dash), dashDot = int(LineStyle::dashDot);
+        QTest::newRow("dotted spikes") << "spikes" << 30000 << 1.0 << dot << 1.5;
+        QTest::newRow("dotted noise") << "noise" << 30000 << 1.0 << dot << 1.5;
+        QTest::newRow("dash-dot noise at 300 dpi") << "noise" << 20000 << 1.0 << dashDot << 300 / 72.0;
+        QTest::newRow("dotted rows in random order") << "random order" << 1500 << 1.0 << dot << 1.5;
+        QTest::newRow("dashed rows in random order, translucent") << "random order" << 1500 << 0.5 << dash << 1.5;
+    }
+    void dashedLinesOnBitmapsAsDarkAsExact() {
+        QFETCH(QString, shape);
+        QFETCH(int, rows);
+        QFETCH(double, alpha);
+        QFETCH(int, style);
+        QFETCH(double, perPoint);
+        DenseOptions options;
+        options.alpha = alpha;
+        options.lineStyle = static_cast<LineStyle>(style);
+        options.pixelsPerPoint = perPoint;
+        const DensePage page(shape.toStdString(), PlotKind::line, static_cast<std::size_t>(rows), options);
+        verifyAsDarkAsExact(page.picture(false), page.picture(true), 16);
     }
 
     // What reaches the context of a bitmap: a curve of 100 sweeps, 100 retraced passes, 10^5

@@ -1,0 +1,415 @@
+// Dashed polylines thinned per grid column with their dashes kept: smooth stretches thinned with
+// their length, dense ones painted as the heights their dashes cover, and the dashes between a
+// dense stretch and the next start of the pattern cut exactly.
+#include "app/render/dense/DashedStroke.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace lumetrax::DashedStroke {
+
+std::optional<Pattern> Pattern::of(const std::vector<double>& dash) {
+    if (dash.empty()) return std::nullopt;
+    Pattern p;
+    p.lengths = dash;
+    if (dash.size() % 2 == 1) p.lengths.insert(p.lengths.end(), dash.begin(), dash.end());
+    for (double d : p.lengths) {
+        if (!(d >= 0) || !std::isfinite(d)) return std::nullopt;
+        p.period += d;
+    }
+    if (!(p.period > 0) || !std::isfinite(p.period)) return std::nullopt;
+    return p;
+}
+
+namespace {
+
+double distance(Point a, Point b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+Point along(Point a, Point b, double length, double d) {
+    if (!(length > 0) || d <= 0) return a;
+    if (d >= length) return b;
+    const double t = d / length;
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
+
+// The dashes of a segment `length` long whose start lies `phase` into the pattern, up to `limit`
+// along it: visit(lo, hi, begun, ends) for each, from lo to hi along the segment, `begun` where
+// the dash started before the segment, `ends` where it ends by `limit`. A dash of no length lies
+// on the segment where 0 ≤ it < limit, or at `limit` itself where `closing`.
+template <class Visit>
+void dashesOf(const Pattern& pattern, double phase, double length, double limit, bool closing, Visit visit) {
+    double edge = -phase;
+    std::size_t k = 0;
+    const std::size_t count = pattern.lengths.size();
+    while (edge <= limit) {
+        const double on = pattern.lengths[k];
+        if (k % 2 == 0) {
+            const double lo = std::max(edge, 0.0), hi = std::min(edge + on, limit);
+            const bool shows = on > 0 ? lo < hi || (lo == hi && edge >= 0 && edge < limit)
+                                      : edge >= 0 && (edge < limit || (closing && edge <= limit));
+            if (shows) visit(lo, hi, edge < 0, edge + on <= limit);
+        }
+        edge += on;
+        if (++k == count) k = 0;
+        if (on == 0 && k == 0 && !(pattern.period > 0)) break;
+    }
+    (void)length;
+}
+
+// Columns per unit a stretch is gathered in: the grid's, or as wide as a quarter of the line
+// where that is wider (a printer's dots under a line several dots wide): the dashes of neighbouring
+// columns overlap across them anyway.
+double columnsFor(double cellsPerUnit, double width) {
+    const double quarter = std::isfinite(width) && std::abs(width) > 0 ? 4 / std::abs(width) : cellsPerUnit;
+    return std::min(cellsPerUnit, quarter);
+}
+
+class Thinner {
+public:
+    Thinner(const Pen& pen, double cellsPerUnit, Thinned& out)
+        : pattern_(pen.pattern),
+          perUnit_(columnsFor(cellsPerUnit, pen.width)),
+          cell_(1 / cellsPerUnit),
+          reach_(pen.cap == LineCap::butt ? 0 : 0.25 * std::abs(pen.width)),
+          gap_(std::min(1 / cellsPerUnit, 0.25 * std::abs(pen.width))),
+          out_(out) {}
+
+    void run(std::span<const Point> line) {
+        const std::size_t n = line.size();
+        dashed_.assign(1, line[0]);
+        std::size_t i = 0;
+        while (i < n) {
+            const double c = column(line[i]);
+            std::size_t j = i + 1;
+            while (j < n && column(line[j]) == c) ++j;
+            if (j - i > 4) {
+                stretch(line.subspan(i, j - i));
+            } else {
+                for (std::size_t k = i; k + 1 < j; ++k) exact(line[k], line[k + 1]);
+            }
+            if (j < n) exact(line[j - 1], line[j], j + 1 == n);
+            i = j;
+        }
+        closeDashed();
+        flushSolid();
+    }
+
+private:
+    double column(Point p) const { return std::floor(p.x * perUnit_); }
+
+    // A place along the pattern brought within one period.
+    double wrapped(double at) const {
+        if (at < pattern_.period) return at;
+        if (at < 4 * pattern_.period) {
+            while (at >= pattern_.period) at -= pattern_.period;
+            return at;
+        }
+        return std::fmod(at, pattern_.period);
+    }
+
+    void advance(double length) { phase_ = wrapped(phase_ + length); }
+
+    void closeDashed() {
+        if (dashed_.size() >= 2) out_.dashed.add(dashed_);
+        dashed_.clear();
+    }
+
+    void flushSolid() {
+        if (!dash_.empty()) out_.solid.add(dash_);
+        dash_.clear();
+    }
+
+    // The dashes of a → b up to `limit` along it, painted solid.
+    void paint(Point a, Point b, double length, double limit, bool closing) {
+        dashesOf(pattern_, phase_, length, limit, closing, [&](double lo, double hi, bool begun, bool ends) {
+            if (!(begun && !dash_.empty())) {
+                flushSolid();
+                dash_.push_back(along(a, b, length, lo));
+            }
+            dash_.push_back(along(a, b, length, hi));
+            if (ends) flushSolid();
+        });
+    }
+
+    // A segment kept as it is: in the dashed path, or, until the pattern starts anew, as its
+    // dashes painted solid.
+    void exact(Point a, Point b, bool closing = false) {
+        const double length = distance(a, b);
+        if (!pending_) {
+            dashed_.push_back(b);
+            advance(length);
+            return;
+        }
+        const double toStart = phase_ > 0 ? pattern_.period - phase_ : 0;
+        if (toStart > length) {
+            paint(a, b, length, length, closing);
+            advance(length);
+            return;
+        }
+        paint(a, b, length, toStart, false);
+        flushSolid();
+        pending_ = false;
+        drift_ = 0;
+        const Point start = along(a, b, length, toStart);
+        dashed_.assign(1, start);
+        if (toStart < length) dashed_.push_back(b);
+        advance(length);
+    }
+
+    // Points of one column, more than four of them.
+    void stretch(std::span<const Point> s) {
+        const std::size_t m = s.size();
+        double whole = 0;
+        for (std::size_t k = 1; k < m; ++k) whole += distance(s[k - 1], s[k]);
+        std::size_t low = 0, high = 0;
+        for (std::size_t k = 1; k < m; ++k) {
+            if (s[k].y < s[low].y) low = k;
+            if (s[k].y > s[high].y) high = k;
+        }
+        std::size_t keep[4] = {0, std::min(low, high), std::max(low, high), m - 1};
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            if (k == 0 || keep[k] != keep[kept - 1]) keep[kept++] = keep[k];
+        double thinned = 0;
+        for (std::size_t k = 1; k < kept; ++k) thinned += distance(s[keep[k - 1]], s[keep[k]]);
+        const double lost = whole - thinned;
+        const bool smooth = lost <= smoothLoss * cell_;
+        if (smooth && !pending_ && drift_ + lost <= mostDrift * cell_) {
+            for (std::size_t k = 1; k < kept; ++k) dashed_.push_back(s[keep[k]]);
+            drift_ += lost;
+            advance(whole);
+            return;
+        }
+        if (smooth) {
+            // The pattern starts anew in a stretch kept as it is, once what was lost has added up.
+            if (!pending_) closeDashed(), pending_ = true;
+            for (std::size_t k = 1; k < m; ++k) exact(s[k - 1], s[k]);
+            return;
+        }
+        // What the dashes of the column paint: the heights of each, reaching a little past its
+        // ends where its caps do, gathered into runs. A long segment whose dashes stand apart from
+        // all others (a spike out of the column's band) is drawn dashed as a subpath of its own.
+        flushSolid();
+        spans_.clear();
+        starts_.assign(m, 0);
+        double at = phase_;
+        for (std::size_t k = 1; k < m; ++k) {
+            const Point a = s[k - 1], b = s[k];
+            const double length = distance(a, b);
+            starts_[k] = at;
+            const double rise = length > 0 ? (b.y - a.y) / length : 0;
+            const double run = length > 0 ? (b.x - a.x) / length : 0;
+            dashesOf(pattern_, at, length, length, false, [&](double lo, double hi, bool, bool) {
+                const double y0 = a.y + lo * rise, y1 = a.y + hi * rise;
+                spans_.push_back({std::min(y0, y1), std::max(y0, y1), k, {a.x + lo * run, y0}, {a.x + hi * run, y1}});
+            });
+            at = wrapped(at + length);
+        }
+        order();
+        // The runs, in order; one that comes in bucket order close enough to the run before it
+        // goes on with it.
+        runs_.clear();
+        for (std::size_t k = 0; k < spans_.size(); ++k) {
+            const Span& span = spans_[k];
+            if (!runs_.empty() && span.lo - reach_ <= runs_.back().hi + reach_ + gap_) {
+                Run& run = runs_.back();
+                run.lo = std::min(run.lo, span.lo), run.hi = std::max(run.hi, span.hi), run.end = k + 1;
+                continue;
+            }
+            runs_.push_back({span.lo, span.hi, k, k + 1});
+        }
+        // A run started in a bucket by a dash high in it may reach down to the run before.
+        std::size_t merged = 0;
+        for (std::size_t k = 1; k < runs_.size(); ++k) {
+            Run& last = runs_[merged];
+            const Run& run = runs_[k];
+            if (run.lo - reach_ <= last.hi + reach_ + gap_) {
+                last.lo = std::min(last.lo, run.lo), last.hi = std::max(last.hi, run.hi), last.end = run.end;
+                continue;
+            }
+            runs_[++merged] = run;
+        }
+        if (!runs_.empty()) runs_.resize(merged + 1);
+        // Per segment, how many of its dashes lie in runs of at most two dashes.
+        constexpr std::size_t fewest = 3;  // dashes standing apart that make a segment drawn dashed
+        alone_.assign(m, 0);
+        for (const Run& run : runs_)
+            if (run.end - run.begin <= 2)
+                for (std::size_t i = run.begin; i < run.end; ++i) ++alone_[spans_[i].segment];
+        auto apart = [&](std::size_t segment) { return alone_[segment] >= fewest; };
+        // Where that takes more points than the stretch has (few long segments side by side, their
+        // dashes seldom meeting), the stretch is kept as it is.
+        std::size_t points = 0;
+        for (const Run& run : runs_) {
+            bool drawn = run.end - run.begin > 2;
+            for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
+            if (drawn) points += run.end - run.begin <= 2 ? 2 * (run.end - run.begin) : 2;
+        }
+        for (std::size_t k = 1; k < m; ++k) points += apart(k) ? 6 : 0;
+        if (points >= m) {
+            for (std::size_t k = 1; k < m; ++k) exact(s[k - 1], s[k]);
+            return;
+        }
+        for (const Run& run : runs_) {
+            bool drawn = run.end - run.begin > 2;
+            for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
+            if (!drawn) continue;
+            // A dash or two are drawn as they are; more, as the heights they cover at their mean X.
+            if (run.end - run.begin <= 2) {
+                for (std::size_t i = run.begin; i < run.end; ++i) {
+                    const Point piece[2] = {spans_[i].from, spans_[i].to};
+                    out_.solid.add(piece);
+                }
+                continue;
+            }
+            double x = 0;
+            for (std::size_t i = run.begin; i < run.end; ++i) x += spans_[i].from.x + spans_[i].to.x;
+            x /= 2 * static_cast<double>(run.end - run.begin);
+            const Point piece[2] = {{x, run.lo}, {x, run.hi}};
+            out_.solid.add(piece);
+        }
+        for (std::size_t k = 1; k < m; ++k) {
+            if (!apart(k)) continue;
+            // Its dashes up to where the pattern starts anew painted solid, the rest dashed.
+            const Point a = s[k - 1], b = s[k];
+            const double length = distance(a, b);
+            const double toStart = starts_[k] > 0 ? pattern_.period - starts_[k] : 0;
+            const double saved = phase_;
+            phase_ = starts_[k];
+            paint(a, b, length, std::min(toStart, length), false);
+            flushSolid();
+            phase_ = saved;
+            if (toStart < length) {
+                const Point rest[2] = {along(a, b, length, toStart), b};
+                out_.dashed.add(rest);
+            }
+        }
+        if (!pending_) closeDashed(), pending_ = true;
+        advance(whole);
+        // The dashed path goes on, once the pattern starts anew, from the stretch's last point.
+        if (pending_ && phase_ == 0) {
+            pending_ = false;
+            drift_ = 0;
+            dashed_.assign(1, s[m - 1]);
+        }
+    }
+
+    // The dashes' heights in order of where they start, near enough for gathering them into runs:
+    // by buckets as tall as the widest gap a run bridges. A dash lying in the bucket of one that
+    // starts a run or goes on with it lies within that gap of the run, whichever comes first.
+    void order() {
+        if (spans_.size() < 2) return;
+        const double bucket = gap_ + 2 * reach_;
+        double low = INFINITY, high = -INFINITY;
+        for (const Span& span : spans_) low = std::min(low, span.lo), high = std::max(high, span.lo);
+        const double buckets = bucket > 0 ? std::floor((high - low) / bucket) + 1 : INFINITY;
+        if (!(buckets >= 1 && buckets <= 4.0 * static_cast<double>(spans_.size()) + 1024)) {
+            std::sort(spans_.begin(), spans_.end(), [](const Span& p, const Span& q) { return p.lo < q.lo; });
+            return;
+        }
+        counts_.assign(static_cast<std::size_t>(buckets) + 1, 0);
+        auto of = [&](const Span& span) { return static_cast<std::size_t>((span.lo - low) / bucket); };
+        for (const Span& span : spans_) ++counts_[of(span) + 1];
+        for (std::size_t k = 1; k < counts_.size(); ++k) counts_[k] += counts_[k - 1];
+        ordered_.resize(spans_.size());
+        for (const Span& span : spans_) ordered_[counts_[of(span)]++] = span;
+        spans_.swap(ordered_);
+    }
+
+    // A thinned stretch may lose this share of a cell of its length and stay dashed; all together
+    // since the pattern last started anew, this share.
+    static constexpr double smoothLoss = 1.0 / 16;
+    static constexpr double mostDrift = 0.25;
+
+    const Pattern& pattern_;
+    double perUnit_, cell_;
+    double reach_, gap_;
+    Thinned& out_;
+    double phase_ = 0;  // where the pattern stands at the current point
+    double drift_ = 0;  // length lost by the dashed path since the pattern last started anew
+    bool pending_ = false;
+    std::vector<Point> dashed_;  // the dashed subpath being made
+    std::vector<Point> dash_;    // a dash being cut, painted solid
+    struct Span {
+        double lo, hi;
+        std::size_t segment;
+        Point from, to;
+    };
+    std::vector<Span> spans_, ordered_;
+    struct Run {
+        double lo, hi;
+        std::size_t begin, end;  // its dashes in spans_
+    };
+    std::vector<Run> runs_;
+    std::vector<std::size_t> counts_;
+    std::vector<double> starts_;  // where the pattern stands at the start of each segment of a stretch
+    std::vector<std::uint32_t> alone_;
+};
+
+}  // namespace
+
+bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thinned& out) {
+    const std::size_t n = line.size();
+    if (n <= 4 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || !(pen.pattern.period > 0)) return false;
+    for (const Point& p : line)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !(std::abs(p.x * cellsPerUnit) < 1e15)) return false;
+    // Only where some column holds more than four points in a row.
+    const double columns = columnsFor(cellsPerUnit, pen.width);
+    bool dense = false;
+    for (std::size_t i = 0; i < n && !dense;) {
+        const double c = std::floor(line[i].x * columns);
+        std::size_t j = i + 1;
+        while (j < n && std::floor(line[j].x * columns) == c) ++j;
+        dense = j - i > 4;
+        i = j;
+    }
+    if (!dense) return false;
+    Thinner(pen, cellsPerUnit, out).run(line);
+    return true;
+}
+
+void cut(const StrokeCover::Polylines& lines, const Pattern& pattern, StrokeCover::Polylines& out) {
+    if (!(pattern.period > 0)) return;
+    std::vector<Point> dash;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::span<const Point> line = lines[k];
+        double phase = 0;
+        dash.clear();
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const Point a = line[i - 1], b = line[i];
+            const double length = distance(a, b);
+            dashesOf(pattern, phase, length, length, i + 1 == line.size(),
+                     [&](double lo, double hi, bool begun, bool ends) {
+                         if (!(begun && !dash.empty())) {
+                             if (!dash.empty()) out.add(dash);
+                             dash.assign(1, along(a, b, length, lo));
+                         }
+                         dash.push_back(along(a, b, length, hi));
+                         if (ends) {
+                             out.add(dash);
+                             dash.clear();
+                         }
+                     });
+            phase += length;
+            if (phase >= pattern.period) phase = std::fmod(phase, pattern.period);
+        }
+        if (!dash.empty()) out.add(dash);
+    }
+}
+
+double periods(const StrokeCover::Polylines& lines, const Pattern& pattern) {
+    if (!(pattern.period > 0)) return 0;
+    double length = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::span<const Point> line = lines[k];
+        for (std::size_t i = 1; i < line.size(); ++i) length += distance(line[i - 1], line[i]);
+    }
+    return length / pattern.period;
+}
+
+}  // namespace lumetrax::DashedStroke
