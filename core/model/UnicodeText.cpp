@@ -196,6 +196,42 @@ bool CharacterCursor::next(std::size_t& end) {
     return true;
 }
 
+std::vector<std::size_t> lineBreaks(std::string_view text) {
+    std::vector<std::size_t> out;
+    if (text.empty()) return out;
+    // A line iterator is costly to make: one per thread, made on first use.
+    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = it && text.size() < 0x7fffffff
+                       ? utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status)
+                       : nullptr;
+    if (utext) it->setText(utext, status);
+    if (!utext || U_FAILURE(status)) {
+        // Without ICU's rules a line may still end after each blank.
+        if (utext) utext_close(utext);
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == ' ' && text[i + 1] != ' ') out.push_back(i + 1);
+        out.push_back(text.size());
+        return out;
+    }
+    it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next())
+        out.push_back(static_cast<std::size_t>(end));
+    // The iterator keeps its own shallow copy of the text; leave it pointing at nothing of ours.
+    UText* none = utext_openUTF8(nullptr, "", 0, &status);
+    it->setText(none, status);
+    utext_close(none);
+    utext_close(utext);
+    if (out.empty() || out.back() != text.size()) out.push_back(text.size());
+    return out;
+}
+
 std::vector<std::string_view> characters(std::string_view text) {
     std::vector<std::string_view> out;
     if (isAscii(text)) {
