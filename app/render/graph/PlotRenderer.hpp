@@ -76,7 +76,7 @@ public:
 
     Graph graph;
     std::shared_ptr<const Project> project;  // never null; immutable while shared
-    int depth = 0;  // 0 for a page, 1 for an inset graph drawn inside one
+    int depth = 0;                           // 0 for a page, 1 for an inset graph drawn inside one
     // What the page layout and the legend measure text with; none: the shared Pango service.
     // Tests put fixed metrics here.
     const TextService* textService = nullptr;
@@ -129,6 +129,14 @@ public:
     static bool stackOfOneX(std::vector<Prepared>& prepared);
     Extents extents(const std::vector<Prepared>& prepared) const;
     Axes resolveAxes(const std::vector<Prepared>& prepared, const Extents& extents) const;
+    // The X and left Y axes an ordinary graph shows, resolved from its plots as a drawing resolves
+    // them (category plots at 1, 2, 3 …, whatever their worksheet's X column holds); none for a
+    // graph the 3D and special renderers draw.
+    struct Window {
+        ResolvedAxis x;
+        ResolvedAxis y;
+    };
+    std::optional<Window> window() const;
     // The X, left Y and right Y mappers of a plot rectangle.
     std::array<Mapper, 3> mappers(const Axes& axes, const Rect& plot) const;
     // The Y mapper a plot is drawn against, out of the three.

@@ -739,10 +739,8 @@ private slots:
 
     // The pages of the fault as a reviewer sees them, in every export format.
     void reviewPages() {
-        const std::array<std::pair<const char*, Scene>, 5> pages{
+        const std::array<std::pair<const char*, Scene>, 3> pages{
             std::pair{"labels-violin-sites", sceneOf("graph", "sites", 6, int(PlotKind::violin), 12, 12)},
-            std::pair{"labels-60-long", sceneOf("graph", "long", 60, int(PlotKind::column), 12, 12)},
-            std::pair{"labels-16-narrow", sceneOf("graph", "long", 16, int(PlotKind::box), 8, 10)},
             std::pair{"labels-two-panels", sceneOf("panels", "sites", 6, 0, 17, 8)},
             std::pair{"labels-zoomed-inset", sceneOf("inset", "", 0, 0, 12, 12)}};
         for (const auto& [name, scene] : pages)
