@@ -301,6 +301,12 @@ Size threeLineBlock(const std::string& name, double size, const TextService& ser
     return {best, lines * lineHeight};
 }
 
+// Whether a legend's count of the entries it leaves out has its first entry above it.
+bool firstEntryAbove(const Drawn& count, const std::vector<Drawn>& texts) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const Drawn& e) { return e.text == countries[0] && e.box.minY() < count.box.minY(); });
+}
+
 }  // namespace
 
 class LabelRoomTest : public QObject {
@@ -404,10 +410,7 @@ private slots:
         }
         for (const Drawn& d : drawn.texts)
             if (d.text.rfind("\u2026 and", 0) == 0)
-                QVERIFY2(
-                    std::any_of(drawn.texts.begin(), drawn.texts.end(),
-                                [&](const Drawn& e) { return e.text == countries[0] && e.box.minY() < d.box.minY(); }),
-                    qPrintable(boxText(d) + " stands alone"));
+                QVERIFY2(firstEntryAbove(d, drawn.texts), qPrintable(boxText(d) + " stands alone"));
     }
 
     // The pages of the table as a reviewer sees them, in every export format.
