@@ -103,14 +103,35 @@ NameRows::Needs NameRows::needs(const Form& form, const std::vector<std::optiona
     return out;
 }
 
-void NameRows::makeWraps() {
-    wrapsMade_ = true;
+void NameRows::makePieces() {
+    if (piecesMade_) return;
+    piecesMade_ = true;
     pieces_.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) pieces_.push_back(TextLines::pieces(names_[i].text, service_));
+}
+
+void NameRows::makeWraps() {
+    makePieces();
+    wrapsMade_ = true;
     wraps_.reserve(count_);
-    for (std::size_t i = 0; i < count_; ++i) {
-        pieces_.push_back(TextLines::pieces(names_[i].text, service_));
-        wraps_.push_back({TextLines::narrowest(pieces_.back(), 2), TextLines::narrowest(pieces_.back(), 3)});
+    for (std::size_t i = 0; i < count_; ++i)
+        wraps_.push_back({TextLines::narrowest(pieces_[i], 2), TextLines::narrowest(pieces_[i], 3)});
+}
+
+std::shared_ptr<const NameRows::Shortened> NameRows::shortenedSet(NameStand stand, int lines, double width) {
+    for (const std::shared_ptr<const Shortened>& made : shortened_)
+        if (made->stand == stand && made->lines == lines && made->width == width) return made;
+    makePieces();
+    auto made = std::make_shared<Shortened>(Shortened{stand, lines, width, {}, 0});
+    made->names.resize(count_);
+    for (std::size_t i : drawn_) {
+        made->names[i] = shortenedLines(i, lines, width);
+        for (const MeasuredText& line : made->names[i]) made->shown += charactersShown(line.text);
     }
+    // Few ways are asked for in one layout; the oldest goes first should many be.
+    if (shortened_.size() >= 8) shortened_.erase(shortened_.begin());
+    shortened_.push_back(made);
+    return made;
 }
 
 std::vector<MeasuredText> NameRows::linesOf(std::size_t i, const Form& form) const {
@@ -124,16 +145,12 @@ std::vector<MeasuredText> NameRows::linesOf(std::size_t i, const Form& form) con
 }
 
 std::vector<MeasuredText> NameRows::shortenedLines(std::size_t i, int lines, double width) const {
+    // The pieces measured at the tick font's size, in proportion at the floor's.
     const StyledText small = TextLines::scaled(names_[i].text, floorScale_);
-    TextLines::Pieces p;
-    if (wrapsMade_) {
-        p = pieces_[i];
-        for (double& w : p.widths) w *= floorScale_;
-        for (double& w : p.blanks) w *= floorScale_;
-        p.height *= floorScale_;
-    } else {
-        p = TextLines::pieces(small, service_);
-    }
+    TextLines::Pieces p = pieces_[i];
+    for (double& w : p.widths) w *= floorScale_;
+    for (double& w : p.blanks) w *= floorScale_;
+    p.height *= floorScale_;
     const TextLines::Wrap wrap = TextLines::narrowest(p, lines);
     if (wrap.widest <= width) return TextLines::lines(small, p, wrap, service_);
     return TextLines::filled(small, p, lines, width, service_);
@@ -180,12 +197,12 @@ NameRows::Stand NameRows::stand(const PlotRenderer::Mapper& mx, const Rect& plot
             out.rightmost = got.rightmost;
             return out;
         }
-        if (madeFor_ && std::get<0>(*madeFor_) == *chosen) {
+        if (madeFor_ == chosen) {
             out.lines = made_;
         } else {
             lines->resize(count_);
             for (std::size_t i : drawn_) (*lines)[i] = linesOf(i, form);
-            madeFor_ = std::tuple{*chosen, 0, 0.0};
+            madeFor_ = chosen;
             made_ = lines;
             out.lines = lines;
         }
@@ -200,41 +217,53 @@ NameRows::Stand NameRows::stand(const PlotRenderer::Mapper& mx, const Rect& plot
             spacing = std::min(spacing, *out.positions[drawn_[k]] - *out.positions[drawn_[k - 1]]);
         // Shortened names: level lines as wide as the names' spacing allows, as many as the room's
         // depth holds; or upright lines as long as the depth, as many as the spacing holds. Of the
-        // two, the one that shows more of the names.
+        // two, the one that shows more of the names: where the characters' mean width makes one
+        // hold far more than the other, only that one is set.
         struct Option {
             NameStand stand;
             int lines;
             double width;
+            double holds = 0;  // characters a name may show, by the mean width of one
         };
         std::optional<Option> best;
-        std::vector<std::vector<MeasuredText>> bestLines;
+        std::shared_ptr<const Shortened> bestSet;
         if (least_ == forms_.size() && h > 0) {
+            double widths = 0, characters = 0;
+            for (std::size_t i : drawn_) {
+                widths += names_[i].size.width * floorScale_;
+                characters += static_cast<double>(UnicodeText::characterCount(names_[i].text.string()));
+            }
+            const double mean = characters > 0 ? std::max(widths / characters, 1e-9) : h;
             auto count = [](double n) { return n >= 1 ? static_cast<int>(std::min<double>(mostLines, n)) : 0; };
-            const std::array<Option, 2> options{
+            std::array<Option, 2> options{
                 Option{NameStand::level, count(std::floor(depthRoom / h)), spacing - c},
                 Option{NameStand::upright, count(std::floor((spacing - c) / h)), std::min(depthRoom, 1e6 * h)}};
-            std::size_t mostShown = 0;
+            double most = 0;
+            for (Option& o : options) {
+                o.holds = o.lines * std::floor(std::min(o.width, 1e6 * h) / mean);
+                most = std::max(most, o.holds);
+            }
             for (const Option& o : options) {
-                if (o.lines < 1 || !(o.width > 0)) continue;
-                std::vector<std::vector<MeasuredText>> set(count_);
-                std::size_t shown = 0;
-                for (std::size_t i : drawn_) {
-                    set[i] = shortenedLines(i, o.lines, o.width);
-                    for (const MeasuredText& line : set[i]) shown += charactersShown(line.text);
-                }
-                if (!best || shown > mostShown) {
+                // A line narrower than twice its height holds hardly two characters beside the
+                // ellipsis.
+                if (o.lines < 1 || !(o.width >= 2 * h) || o.holds < 0.8 * most) continue;
+                // Widths a twentieth of a line apart set the names alike: the rounds of one layout,
+                // which move the names' spacing by a little each, mostly find them set already.
+                const double quantum = 0.05 * h;
+                const double width = o.width < 1e6 * h ? std::floor(o.width / quantum) * quantum : o.width;
+                std::shared_ptr<const Shortened> set = shortenedSet(o.stand, o.lines, width);
+                if (!bestSet || set->shown > bestSet->shown) {
                     best = o;
-                    mostShown = shown;
-                    bestLines = std::move(set);
+                    bestSet = std::move(set);
                 }
             }
             // Names of which no character shows are no better thinned out.
-            if (mostShown == 0) best.reset();
+            if (bestSet && bestSet->shown == 0) best.reset();
         }
         lines->resize(count_);
         if (best) {
             out.fit.stand = best->stand == NameStand::level && best->lines > 1 ? NameStand::wrapped : best->stand;
-            *lines = std::move(bestLines);
+            *lines = bestSet->names;
         } else {
             // Upright at the floor size and thinned where they meet all the same.
             least_ = forms_.size() + 1;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "app/render/graph/PlotRenderer.hpp"
@@ -89,11 +90,23 @@ private:
     std::vector<std::size_t> drawn_;  // the names drawn, in their order along the axis
     std::size_t least_ = 0;           // into forms_; past its end the shortened, then the thinned names
     bool wrapsMade_ = false;
+    bool piecesMade_ = false;
     std::vector<TextLines::Pieces> pieces_;
     std::vector<std::array<TextLines::Wrap, 2>> wraps_;  // on at most two and three lines
-    // The lines of the form last chosen, kept while the same form is chosen again.
-    std::optional<std::tuple<std::size_t, int, double>> madeFor_;
+    // The lines of the form last chosen, kept while the same form is chosen again; and the names
+    // as shortened in each way last asked for (a stand, a number of lines, a width).
+    std::optional<std::size_t> madeFor_;
     std::shared_ptr<const std::vector<std::vector<MeasuredText>>> made_;
+    struct Shortened {
+        NameStand stand;
+        int lines;
+        double width;
+        std::vector<std::vector<MeasuredText>> names;
+        std::size_t shown = 0;  // characters shown
+    };
+    std::vector<std::shared_ptr<const Shortened>> shortened_;
+    std::shared_ptr<const Shortened> shortenedSet(NameStand stand, int lines, double width);
+    void makePieces();
 };
 
 }  // namespace lumetrax

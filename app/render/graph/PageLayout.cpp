@@ -135,12 +135,12 @@ std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::acrossTitle(const 
     return TextLines::fitted(title, pageWidth - 2 * margin, labelFloor / size, mostTitleLines, service);
 }
 
-std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::sideTitle(const Text& title, double plotHeight,
-                                                                        double pageHeight,
-                                                                        const TextService& service) const {
+std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::sideTitle(
+    const Text& title, double plotHeight, double pageHeight, const TextService& service,
+    std::optional<TextLines::Pieces>* pieces) const {
     const double size = madeSize(title, fontSize);
     return TextLines::fitted(title, std::min(1.08 * plotHeight, pageHeight - clearTop), labelFloor / size,
-                             mostTitleLines, service);
+                             mostTitleLines, service, pieces);
 }
 
 void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
@@ -271,18 +271,31 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
         return Rect{l.left, top, std::max(page.width - l.left - l.right, minimumPlotSide),
                     std::max(page.height - top - l.bottom, minimumPlotSide)};
     };
-    // The titles beside the plot, set for its height: their blocks widen the side margins.
+    // The titles beside the plot, set for its height: their blocks widen the side margins. The
+    // rounds below mostly ask again for the height they asked for before: each title is set once
+    // per height.
+    struct Set {
+        double plotHeight = -1;
+        std::vector<Text> lines;
+        std::optional<TextLines::Pieces> pieces;
+    };
+    Set ySet, y2Set, barSet;
+    auto side = [&](const Text& title, double plotHeight, Set& set) -> const std::vector<Text>& {
+        if (set.plotHeight != plotHeight) {
+            set.plotHeight = plotHeight;
+            set.lines = l.sideTitle(title, plotHeight, page.height, service, &set.pieces);
+        }
+        return set.lines;
+    };
     auto sideTitles = [&](const Rect& r) {
-        l.yTitleLines =
-            !graph.yAxis.title.empty() ? l.sideTitle(l.yTitle, r.height, page.height, service) : std::vector<Text>{};
+        l.yTitleLines = !graph.yAxis.title.empty() ? side(l.yTitle, r.height, ySet) : std::vector<Text>{};
         yTitleBlock = !l.yTitleLines->empty() ? gap + height(*l.yTitleLines) : 0;
         l.y2TitleLines = std::vector<Text>{};
-        if (graph.useY2 && !y2Title.empty()) l.y2TitleLines = l.sideTitle(l.y2Title, r.height, page.height, service);
+        if (graph.useY2 && !y2Title.empty()) l.y2TitleLines = side(l.y2Title, r.height, y2Set);
         y2TitleBlock = !l.y2TitleLines->empty() ? gap + height(*l.y2TitleLines) : 0;
         if (l.colorBar) {
             Layout::ColorBar& bar = *l.colorBar;
-            bar.titleLines =
-                !bar.title.text.empty() ? l.sideTitle(bar.title, r.height, page.height, service) : std::vector<Text>{};
+            bar.titleLines = !bar.title.text.empty() ? side(bar.title, r.height, barSet) : std::vector<Text>{};
             bar.width = colorBarBase + (!bar.titleLines.empty() ? gap + height(bar.titleLines) : 0);
         }
     };

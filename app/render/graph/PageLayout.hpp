@@ -71,8 +71,9 @@ struct PlotRenderer::Layout {
     // A title read along the side of a plot this high (Y, right Y, colour bar): within 1.08 of
     // its height, as the plot's own title may reach a little beyond it, and within the page below
     // clearTop.
-    std::vector<Text> sideTitle(const Text& title, double plotHeight, double pageHeight,
-                                const TextService& service) const;
+    // `pieces` keeps the title's pieces between calls (see TextLines::fitted).
+    std::vector<Text> sideTitle(const Text& title, double plotHeight, double pageHeight, const TextService& service,
+                                std::optional<TextLines::Pieces>* pieces = nullptr) const;
 
     // Measures.
     double xLabelH = 0;

@@ -41,6 +41,15 @@ StyledText withEllipsis(StyledText text, const StyledText& source) {
     return text;
 }
 
+// The width a line of the text takes: of one run, its advance alone, without the fonts' heights.
+double widthOf(const StyledText& text, const TextService& service) {
+    if (text.runs.size() == 1 && !text.runs.front().text.empty()) {
+        const Font font = text.runs.front().font.value_or(Font::systemFont(12));
+        if (std::isfinite(font.size) && font.size > 0) return service.width(text.runs.front().text, font);
+    }
+    return service.size(text).width;
+}
+
 MeasuredText measured(StyledText text, const TextService& service) {
     const Size size = service.size(text);
     return {std::move(text), size};
@@ -100,7 +109,7 @@ Pieces pieces(const StyledText& text, const TextService& service) {
         if (first < last) {
             out.begins.push_back(first);
             out.ends.push_back(last);
-            out.widths.push_back(service.size(slice(text, first, last)).width);
+            out.widths.push_back(widthOf(slice(text, first, last), service));
             double gap = 0;
             if (last < end) {
                 const Font font = fontAt(text, last);
@@ -172,9 +181,11 @@ std::vector<MeasuredText> lines(const StyledText& text, const Pieces& p, const W
     return out;
 }
 
-MeasuredText shortened(const StyledText& text, double width, const TextService& service) {
-    MeasuredText whole = measured(text, service);
-    if (whole.size.width <= width) return whole;
+MeasuredText shortened(const StyledText& text, double width, const TextService& service,
+                       std::optional<double> estimate) {
+    // A text its pieces put well beyond the width is not measured whole first.
+    const double whole = estimate && *estimate > 1.05 * width ? *estimate : widthOf(text, service);
+    if (whole <= width) return measured(text, service);
     const std::string s = text.string();
     // Character boundaries: a cut never splits a character the reader sees as one.
     std::vector<std::size_t> ends;
@@ -183,18 +194,24 @@ MeasuredText shortened(const StyledText& text, double width, const TextService& 
     auto cut = [&](std::size_t count) {
         std::size_t end = count == 0 ? 0 : ends[count - 1];
         while (end > 0 && blank(s[end - 1])) --end;
-        return measured(withEllipsis(slice(text, 0, end), text), service);
+        return withEllipsis(slice(text, 0, end), text);
     };
-    // The most characters that fit with the ellipsis.
+    // The most characters that fit with the ellipsis: first where the characters' share of the
+    // width puts it and its neighbours (one or two widths measured mostly), then by halving.
     std::size_t lo = 0, hi = ends.size();
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi + 1) / 2;
-        if (cut(mid).size.width <= width)
+    const double share = std::clamp(width / whole, 0.0, 1.0);
+    std::size_t guess = static_cast<std::size_t>(share * static_cast<double>(ends.size()));
+    for (int probe = 0; lo < hi; ++probe) {
+        const std::size_t mid = probe < 3 ? std::clamp(guess, lo + 1, hi) : (lo + hi + 1) / 2;
+        if (widthOf(cut(mid), service) <= width) {
             lo = mid;
-        else
+            guess = mid + 1;
+        } else {
             hi = mid - 1;
+            guess = mid - 1;
+        }
     }
-    return cut(lo);
+    return measured(cut(lo), service);
 }
 
 std::vector<MeasuredText> filled(const StyledText& text, const Pieces& p, int lines, double width,
@@ -214,35 +231,42 @@ std::vector<MeasuredText> filled(const StyledText& text, const Pieces& p, int li
             continue;
         }
         // The last line, or a piece too wide for a line of its own: the rest, shortened.
-        out.push_back(shortened(slice(text, p.begins[i], p.ends[n - 1]), width, service));
+        out.push_back(shortened(slice(text, p.begins[i], p.ends[n - 1]), width, service, p.lineWidth(i, n)));
         break;
     }
     return out;
 }
 
 std::vector<MeasuredText> fitted(const MeasuredText& text, double length, double floorScale, int maxLines,
-                                 const TextService& service) {
+                                 const TextService& service, std::optional<Pieces>* known) {
     if (text.text.empty()) return {};
     if (!(length > 0)) return {};
     if (text.size.width <= length) return {text};
     // Smaller, as far as the floor.
     const double floor = std::min(1.0, floorScale);
-    if (const double s = length / text.size.width; s >= floor) return {measured(scaled(text.text, s), service)};
+    if (const double s = length / text.size.width; s >= floor) return {scaled(text, s)};
     // On more lines, at the largest size at which they fit.
-    const Pieces p = pieces(text.text, service);
+    std::optional<Pieces> own;
+    std::optional<Pieces>& made = known ? *known : own;
+    if (!made) made = pieces(text.text, service);
+    const Pieces& p = *made;
     for (int lines = 2; lines <= maxLines; ++lines) {
         const Wrap wrap = narrowest(p, lines);
         if (wrap.lineCount() < 2) break;
         const double s = std::min(1.0, length / wrap.widest);
         if (s < floor) continue;
         std::vector<MeasuredText> out = TextLines::lines(text.text, p, wrap, service);
+        // Text is measured without hinting: its size is in proportion to the font's.
         if (s < 1)
-            for (MeasuredText& line : out) line = measured(scaled(line.text, s), service);
+            for (MeasuredText& line : out) line = scaled(line, s);
         return out;
     }
     // At the floor, shortened.
-    const StyledText small = scaled(text.text, floor);
-    return filled(small, pieces(small, service), std::max(1, maxLines), length, service);
+    Pieces small = p;
+    for (double& w : small.widths) w *= floor;
+    for (double& w : small.blanks) w *= floor;
+    small.height *= floor;
+    return filled(scaled(text.text, floor), small, std::max(1, maxLines), length, service);
 }
 
 Size blockSize(const std::vector<MeasuredText>& lines) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "app/render/base/Geometry.hpp"
@@ -60,8 +61,10 @@ std::vector<MeasuredText> lines(const StyledText& text, const Pieces& pieces, co
                                 const TextService& service);
 
 // The text cut short to at most `width` with an ellipsis after the characters that fit; the text
-// itself when it fits, the ellipsis alone when no character does.
-MeasuredText shortened(const StyledText& text, double width, const TextService& service);
+// itself when it fits, the ellipsis alone when no character does. `estimate`: the text's width as
+// its pieces give it, where known.
+MeasuredText shortened(const StyledText& text, double width, const TextService& service,
+                       std::optional<double> estimate = std::nullopt);
 
 // The pieces set on at most `lines` lines no wider than `width`: each line takes the pieces that
 // fit, and the last line, or the first a piece does not fit on alone, takes the rest shortened.
@@ -70,9 +73,11 @@ std::vector<MeasuredText> filled(const StyledText& text, const Pieces& pieces, i
 
 // A text set within `length`: whole on one line when it fits; else smaller, down to `floorScale`
 // of its size; else on up to `maxLines` lines at the largest size down to that floor at which they
-// fit; else at the floor size on those lines, shortened with an ellipsis.
+// fit; else at the floor size on those lines, shortened with an ellipsis. Sizes are taken in
+// proportion to the font's, as unhinted text measures. `known`, where given, keeps the text's
+// pieces from one call to the next (they depend on the text alone).
 std::vector<MeasuredText> fitted(const MeasuredText& text, double length, double floorScale, int maxLines,
-                                 const TextService& service);
+                                 const TextService& service, std::optional<Pieces>* known = nullptr);
 
 // The height of lines set one under the other, and the width of the widest.
 Size blockSize(const std::vector<MeasuredText>& lines);

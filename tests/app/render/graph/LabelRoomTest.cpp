@@ -19,6 +19,7 @@
 #include "app/render/graph/PageFixtures.hpp"
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/output/TextBoxTap.hpp"
+#include "core/model/ProjectFile.hpp"
 #include "core/model/UnicodeText.hpp"
 #include "support/QtTestMain.hpp"
 
@@ -413,7 +414,8 @@ private slots:
                 QVERIFY2(firstEntryAbove(d, drawn.texts), qPrintable(boxText(d) + " stands alone"));
     }
 
-    // The pages of the table as a reviewer sees them, in every export format.
+    // The pages of the table as a reviewer sees them, in every export format, with their projects
+    // to open in the application.
     void reviewPages() {
         const std::array<std::pair<const char*, std::pair<QString, double>>, 8> pages{
             std::pair{"room-violin-10", std::pair{QString("violin"), 10.0}},
@@ -435,6 +437,7 @@ private slots:
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
             }
+            ProjectFile::write(scene.project, (reviewFolder() + "/" + name + ".lumetrax").toStdString());
         }
     }
 };
