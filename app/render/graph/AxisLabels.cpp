@@ -40,6 +40,11 @@ void PlotRenderer::drawNameLines(NameStand stand, std::span<const MeasuredText> 
             placeText(lines[k].text, lines[k].size, at[k].anchor, at[k].offset, ctx, at[k].angle);
 }
 
+double PlotRenderer::linesAbove(double above, const MeasuredText& line) {
+    // Lines of no height (a font of no size) take no room and are drawn by no output.
+    return above > 0 && line.size.height > 0 ? above / line.size.height : 0;
+}
+
 double PlotRenderer::sideTitleCentre(const std::vector<MeasuredText>& lines, double centre, double top,
                                      double pageHeight) {
     const double half = TextLines::blockSize(lines).width / 2;
@@ -107,7 +112,7 @@ void PlotRenderer::drawAxisLabels(const Pass& pass, DrawingContext& ctx) const {
         const double centre = sideTitleCentre(lines, rect.midY(), l.clearTop, H);
         double across = 0;
         for (const Text& line : lines) {
-            placeText(line.text, line.size, {m, centre}, {-0.5, across / line.size.height}, ctx, -std::numbers::pi / 2);
+            placeText(line.text, line.size, {m, centre}, {-0.5, linesAbove(across, line)}, ctx, -std::numbers::pi / 2);
             across += line.size.height;
         }
     }
@@ -126,7 +131,7 @@ void PlotRenderer::drawAxisLabels(const Pass& pass, DrawingContext& ctx) const {
         const double centre = sideTitleCentre(lines, rect.midY(), l.clearTop, H);
         double across = 0;
         for (const Text& line : lines) {
-            placeText(line.text, line.size, {W - m, centre}, {-0.5, across / line.size.height}, ctx,
+            placeText(line.text, line.size, {W - m, centre}, {-0.5, linesAbove(across, line)}, ctx,
                       std::numbers::pi / 2);
             across += line.size.height;
         }

@@ -69,7 +69,7 @@ void PlotRenderer::drawColorBar(const Pass& pass, DrawingContext& ctx) const {
         const double centre = sideTitleCentre(lines, rect.midY(), l.clearTop, pass.size.height);
         double done = 0;
         for (const Layout::Text& line : lines) {
-            placeText(line.text, line.size, {x, centre}, {-0.5, done / line.size.height}, ctx, std::numbers::pi / 2);
+            placeText(line.text, line.size, {x, centre}, {-0.5, linesAbove(done, line)}, ctx, std::numbers::pi / 2);
             done += line.size.height;
         }
     }

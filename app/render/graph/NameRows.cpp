@@ -120,9 +120,9 @@ void NameRows::makeWraps() {
 
 std::shared_ptr<const NameRows::Shortened> NameRows::shortenedSet(NameStand stand, int lines, double width) {
     for (const std::shared_ptr<const Shortened>& made : shortened_)
-        if (made->stand == stand && made->lines == lines && made->width == width) return made;
+        if (made->stand == stand && made->lines == lines && made->width == width && made->drawn == drawn_) return made;
     makePieces();
-    auto made = std::make_shared<Shortened>(Shortened{stand, lines, width, {}, 0});
+    auto made = std::make_shared<Shortened>(Shortened{stand, lines, width, drawn_, {}, 0});
     made->names.resize(count_);
     for (std::size_t i : drawn_) {
         made->names[i] = shortenedLines(i, lines, width);
@@ -197,12 +197,13 @@ NameRows::Stand NameRows::stand(const PlotRenderer::Mapper& mx, const Rect& plot
             out.rightmost = got.rightmost;
             return out;
         }
-        if (madeFor_ == chosen) {
+        if (madeFor_ == chosen && madeDrawn_ == drawn_) {
             out.lines = made_;
         } else {
             lines->resize(count_);
             for (std::size_t i : drawn_) (*lines)[i] = linesOf(i, form);
             madeFor_ = chosen;
+            madeDrawn_ = drawn_;
             made_ = lines;
             out.lines = lines;
         }

@@ -96,11 +96,13 @@ private:
     // The lines of the form last chosen, kept while the same form is chosen again; and the names
     // as shortened in each way last asked for (a stand, a number of lines, a width).
     std::optional<std::size_t> madeFor_;
+    std::vector<std::size_t> madeDrawn_;  // the names drawn when they were made
     std::shared_ptr<const std::vector<std::vector<MeasuredText>>> made_;
     struct Shortened {
         NameStand stand;
         int lines;
         double width;
+        std::vector<std::size_t> drawn;
         std::vector<std::vector<MeasuredText>> names;
         std::size_t shown = 0;  // characters shown
     };

@@ -309,6 +309,8 @@ public:
     // A name's lines as one block standing at its tick (below the axis or above it).
     static void drawNameLines(NameStand stand, std::span<const MeasuredText> lines, double x, double y, bool below,
                               DrawingContext& ctx);
+    // The offset, in multiples of a line's height, that puts it after lines `above` points high.
+    static double linesAbove(double above, const MeasuredText& line);
     // Where a title read along the side of the plot is centred: on the plot's middle, moved as
     // little as keeps it between `top` and the page's bottom edge.
     static double sideTitleCentre(const std::vector<MeasuredText>& lines, double centre, double top, double pageHeight);
