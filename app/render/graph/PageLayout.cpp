@@ -132,15 +132,20 @@ void PlotRenderer::beginPage(Pass& pass, DrawingContext& ctx) const {
 std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::acrossTitle(const Text& title, double pageWidth,
                                                                           const TextService& service) const {
     const double size = madeSize(title, fontSize);
-    return TextLines::fitted(title, pageWidth - 2 * margin, labelFloor / size, mostTitleLines, service);
+    const double length = pageWidth - 2 * margin;
+    // A page whose margins alone take its width (a font as large as the page) shows the title
+    // as it is: nothing set within the page could show it.
+    if (!(length > 0)) return title.text.empty() ? std::vector<Text>{} : std::vector<Text>{title};
+    return TextLines::fitted(title, length, labelFloor / size, mostTitleLines, service);
 }
 
 std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::sideTitle(
     const Text& title, double plotHeight, double pageHeight, const TextService& service,
     std::optional<TextLines::Pieces>* pieces) const {
     const double size = madeSize(title, fontSize);
-    return TextLines::fitted(title, std::min(1.08 * plotHeight, pageHeight - clearTop), labelFloor / size,
-                             mostTitleLines, service, pieces);
+    const double length = std::min(1.08 * plotHeight, pageHeight - clearTop);
+    if (!(length > 0)) return title.text.empty() ? std::vector<Text>{} : std::vector<Text>{title};
+    return TextLines::fitted(title, length, labelFloor / size, mostTitleLines, service, pieces);
 }
 
 void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
