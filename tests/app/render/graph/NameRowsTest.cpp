@@ -17,6 +17,20 @@ namespace name_rows_test {
 using namespace lumetrax;
 using namespace lumetrax::testing;
 
+namespace {
+
+std::vector<MeasuredText> eightNames(const TextService& service) {
+    std::vector<MeasuredText> names;
+    for (int i = 0; i < 8; ++i) {
+        StyledText t{{TextRun{"Aaaa Bbbb Cccc", Font::named("Helvetica", 10), std::nullopt, std::nullopt}}};
+        const Size s = service.size(t);
+        names.push_back({std::move(t), s});
+    }
+    return names;
+}
+
+}  // namespace
+
 class NameRowsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -57,14 +71,8 @@ private slots:
         QFETCH(QString, first);
         QFETCH(int, every);
         const FixedTextService fixed;
-        std::vector<MeasuredText> names;
-        std::vector<double> major;
-        for (int i = 0; i < 8; ++i) {
-            StyledText t{{TextRun{"Aaaa Bbbb Cccc", Font::named("Helvetica", 10), std::nullopt, std::nullopt}}};
-            const Size s = fixed.size(t);
-            names.push_back({std::move(t), s});
-            major.push_back(i + 1);
-        }
+        const std::vector<MeasuredText> names = eightNames(fixed);
+        const std::vector<double> major{1, 2, 3, 4, 5, 6, 7, 8};
         NameRows rows(names, major, 2.5, 10, 0.8, true, false, fixed);
         const Rect plot{100, 50, 8 * spacing, 200};
         const PlotRenderer::Mapper mx = linear(0.5, 8.5, plot.minX(), plot.maxX());
@@ -92,14 +100,8 @@ private slots:
     // Once turned within a layout, the names stay turned on a wider plot.
     void formsNeverGoBack() {
         const FixedTextService fixed;
-        std::vector<MeasuredText> names;
-        std::vector<double> major;
-        for (int i = 0; i < 8; ++i) {
-            StyledText t{{TextRun{"Aaaa Bbbb Cccc", Font::named("Helvetica", 10), std::nullopt, std::nullopt}}};
-            const Size s = fixed.size(t);
-            names.push_back({std::move(t), s});
-            major.push_back(i + 1);
-        }
+        const std::vector<MeasuredText> names = eightNames(fixed);
+        const std::vector<double> major{1, 2, 3, 4, 5, 6, 7, 8};
         NameRows rows(names, major, 2.5, 10, 0.8, true, false, fixed);
         const Rect narrow{100, 50, 8 * 13, 200}, wide{100, 50, 8 * 80, 200};
         QCOMPARE(rows.stand(linear(0.5, 8.5, narrow.minX(), narrow.maxX()), narrow, {}).fit.stand, NameStand::upright);
