@@ -10,18 +10,23 @@
 // sizes, boxplot, violinplot), at most 3 times the line's where it has not (stacked columns,
 // pie). Arg 1 draws the page exactly, as an export draws it (one round: it takes seconds), and
 // Arg 2 draws the box and violin pages with their summaries remembered from the round before.
+// The page layout alone of small pages of long category names (BM_PageLayout, see there).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "app/render/graph/BoxSummaries.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "app/render/output/CairoContext.hpp"
+#include "app/render/output/RecordingContext.hpp"
 #include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;
@@ -251,3 +256,121 @@ KIND_PAGE(BM_KindPage1M_Violin);
 KIND_PAGE(BM_KindPage1M_Pie);
 BENCHMARK(BM_KindPage1M_Box)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KindPage1M_Violin)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The page layout alone (phase 7 of a pass: labels measured, margins, category names, titles and
+// legend set in their room), on pages of few rows where the layout is all the work: Arg 0 a
+// 12 × 9 cm line graph of two curves with its titles and legend; 1 a 5 × 4 cm violin plot of eight
+// long country names at 10 points; 2 the six panels of a 17 × 8 cm figure at 8 points (two curves,
+// box, violin and column plots of the names, a scatter, one curve), each at its panel's size.
+// Baseline: the same pages laid out by an earlier commit built apart.
+namespace {
+
+const std::array<const char*, 8> layoutNames{
+    "Bosnia and Herzegovina", "Central African Republic", "Congo, Dem. Rep.",    "Dominican Republic",
+    "Equatorial Guinea",      "Sao Tome and Principe",    "Trinidad and Tobago", "West Bank and Gaza"};
+
+struct LayoutPages {
+    Project project;
+    std::vector<std::pair<Graph, Size>> pages[3];
+
+    LayoutPages() {
+        Worksheet w;
+        w.id = Uuid::random();
+        w.name = "Life";
+        auto add = [&](std::vector<std::optional<double>> cells, const std::string& name) {
+            Column c(Uuid::random(), "C", name, "", "", ColumnRole::y, Cells(std::move(cells)));
+            w.columns.push_back(c);
+            return c.id;
+        };
+        std::vector<std::optional<double>> years;
+        for (int k = 0; k < 12; ++k) years.push_back(1952 + 5 * k);
+        const Uuid year = add(years, "Year");
+        std::vector<Uuid> countries;
+        for (std::size_t i = 0; i < layoutNames.size(); ++i) {
+            std::vector<std::optional<double>> v;
+            for (int k = 0; k < 12; ++k)
+                v.push_back(40 + 4.0 * static_cast<double>(i) + 1.3 * k + 2.5 * std::sin(1.9 * k + i));
+            countries.push_back(add(v, layoutNames[i]));
+        }
+        Column names(Uuid::random(), "N", "Country", "", "", ColumnRole::x, Cells());
+        names.texts = TextCells(std::vector<std::optional<std::string>>(layoutNames.begin(), layoutNames.end()));
+        w.columns.push_back(names);
+        std::vector<std::optional<double>> latest;
+        for (std::size_t i = 0; i < layoutNames.size(); ++i) latest.push_back(50 + 3.0 * static_cast<double>(i));
+        const Uuid last = add(latest, "2007");
+        project.worksheets.push_back(w);
+
+        auto plot = [&](PlotKind kind, std::optional<Uuid> x, Uuid y) {
+            PlotSpec p;
+            p.id = Uuid::random();
+            p.worksheetID = w.id;
+            p.xColumnID = x;
+            p.yColumnID = y;
+            p.kind = kind;
+            if (kind == PlotKind::box || kind == PlotKind::violin) p.boxColumns = countries;
+            return p;
+        };
+        auto graph = [&](std::vector<PlotSpec> plots, bool names) {
+            Graph g = Graph::placeholder();
+            g.id = Uuid::random();
+            g.plots = std::move(plots);
+            g.xAxis.title = names ? "Country" : "Year";
+            g.yAxis.title = "Life expectancy (years)";
+            return g;
+        };
+        constexpr double k = 72 / 2.54;
+        Graph lines =
+            graph({plot(PlotKind::line, year, countries[0]), plot(PlotKind::line, year, countries[1])}, false);
+        pages[0].push_back({lines, {12 * k, 9 * k}});
+        Graph violin = graph({plot(PlotKind::violin, year, countries[0])}, true);
+        violin.fontSize = 10;
+        violin.legend.visible = false;
+        pages[1].push_back({violin, {5 * k, 4 * k}});
+        std::vector<Graph> panels{
+            lines,
+            graph({plot(PlotKind::box, year, countries[0])}, true),
+            violin,
+            graph({plot(PlotKind::scatter, year, countries[0]), plot(PlotKind::scatter, year, countries[1]),
+                   plot(PlotKind::scatter, year, countries[2])},
+                  false),
+            graph({plot(PlotKind::column, names.id, last)}, true),
+            graph({plot(PlotKind::line, year, countries[2])}, false)};
+        for (Graph& g : panels) {
+            g.fontSize = 8;
+            pages[2].push_back({g, {(17 * k - 2 * 0.3 * k) / 3, (8 * k - 0.3 * k) / 2 - 6}});
+        }
+    }
+};
+
+void pageLayout(benchmark::State& state) {
+    static const LayoutPages* pages = new LayoutPages;
+    std::vector<std::pair<PlotRenderer, PlotRenderer::Pass>> passes;
+    for (const auto& [graph, size] : pages->pages[state.range(0)]) {
+        PlotRenderer renderer(graph, pages->project);
+        PlotRenderer::Pass pass;
+        pass.size = size;
+        RecordingContext ctx;
+        renderer.beginPage(pass, ctx);
+        pass.prepared = renderer.prepare();
+        PlotRenderer::stack(pass.prepared);
+        pass.extents = renderer.extents(pass.prepared);
+        pass.axes = renderer.resolveAxes(pass.prepared, pass.extents);
+        passes.emplace_back(std::move(renderer), std::move(pass));
+    }
+    RecordingContext ctx;
+    double plotHeight = 0;
+    for (auto _ : state) {
+        for (auto& [renderer, pass] : passes) {
+            renderer.layOutPage(pass, ctx);
+            plotHeight = pass.layout.plot.height;
+        }
+        benchmark::DoNotOptimize(plotHeight);
+    }
+}
+
+}  // namespace
+
+static void BM_PageLayout(benchmark::State& state) {
+    pageLayout(state);
+}
+BENCHMARK(BM_PageLayout)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

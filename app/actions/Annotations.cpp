@@ -1,5 +1,6 @@
 // Annotations made and moved from the graph page: a new text, arrow or guide line placed within
-// the data so that it is visible at once, and the replacement of a dragged annotation.
+// the data as far as the plot shows it (else in the middle of what it shows), so that it is
+// visible at once, and the replacement of a dragged annotation.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include "app/localization/L10n.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {
@@ -27,7 +29,25 @@ struct Extent {
     bool empty() const { return lo > hi; }
     double min() const { return empty() ? 0.0 : lo; }
     double max() const { return empty() ? 1.0 : hi; }
+
+    // The part of the range the axis shows; all the axis shows where that is none of it (a view
+    // zoomed elsewhere, categories drawn at 1, 2, 3 … whatever the worksheet's X column holds),
+    // or where there is no range and the axis does not show all of 0 … 1 (an axis without a plot
+    // beside one with).
+    Extent within(const ResolvedAxis& axis) const {
+        const double a = std::min(axis.lo, axis.hi), b = std::max(axis.lo, axis.hi);
+        if (empty()) return a <= 0 && 1 <= b ? *this : Extent{a, b};
+        Extent out{std::max(lo, a), std::min(hi, b)};
+        if (!(out.lo <= out.hi)) out = Extent{a, b};
+        return out;
+    }
 };
+
+// A value the axis shows: one inside the axis' break goes to the break's lower end.
+double shown(double v, const ResolvedAxis& axis) {
+    if (axis.breakRange && axis.breakRange->lower < v && v < axis.breakRange->upper) return axis.breakRange->lower;
+    return v;
+}
 
 }  // namespace
 
@@ -47,8 +67,16 @@ void AppState::addAnnotation(AnnotationKind kind) {
         for (double x : series.x) xs.add(x);
         for (double y : series.y) ys.add(y + plot.offsetY);
     }
+    // Within what the plot shows, so that the new annotation is seen at once.
+    const std::optional<PlotRenderer::Window> window = PlotRenderer(graph, PlotRenderer::borrowed(project_)).window();
+    if (window) {
+        xs = xs.within(window->x);
+        ys = ys.within(window->y);
+    }
+    auto x = [&](double v) { return window ? shown(v, window->x) : v; };
+    auto y = [&](double v) { return window ? shown(v, window->y) : v; };
     const double xmin = xs.min(), xmax = xs.max(), ymin = ys.min(), ymax = ys.max();
-    const double xmid = (xmin + xmax) / 2, ymid = (ymin + ymax) / 2;
+    const double xmid = x((xmin + xmax) / 2), ymid = y((ymin + ymax) / 2);
 
     Annotation note(Uuid::random(), kind, xmid, ymid, 0, 0, "", RGBAColor::black, 1, LineStyle::solid, 1);
     switch (kind) {
@@ -57,8 +85,8 @@ void AppState::addAnnotation(AnnotationKind kind) {
             break;
         case AnnotationKind::arrow:
             // Tail in the upper left of the data, head at its centre.
-            note.x = xmin + 0.3 * (xmax - xmin);
-            note.y = ymin + 0.75 * (ymax - ymin);
+            note.x = x(xmin + 0.3 * (xmax - xmin));
+            note.y = y(ymin + 0.75 * (ymax - ymin));
             note.x2 = xmid;
             note.y2 = ymid;
             break;

@@ -161,7 +161,10 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     for (const Prepared& plot : prepared) specs.push_back(plot.spec);
     std::vector<CurvePoints> curves;
     for (const HitMap::Curve& curve : hit.curves) curves.emplace_back(curve.points);
-    hit.legend = drawLegend(specs, area, font, ctx, curves, {}, false, 0.35 * p);
+    // A legend whose room holds no whole entry is left out.
+    if (const Rect box = drawLegend(specs, area, font, ctx, curves, {}, false, 0.35 * p);
+        box.width > 0 || box.height > 0)
+        hit.legend = box;
 }
 
 }  // namespace lumetrax

@@ -196,6 +196,61 @@ bool CharacterCursor::next(std::size_t& end) {
     return true;
 }
 
+namespace {
+
+// A break iterator of the kind `make` makes, one per thread, made on first use (making one is
+// costly); none where ICU has none.
+template <typename Make>
+icu::BreakIterator* threadIterator(Make make) {
+    thread_local std::unique_ptr<icu::BreakIterator> it = [&] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(make(status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    return it.get();
+}
+
+// The boundaries after the first that the iterator finds in UTF-8 text, as byte offsets, each
+// passed in order to `visit`; false, visiting none, where ICU cannot take the text. Iterating over
+// the UTF-8 bytes themselves keeps the boundaries as byte offsets.
+template <typename Visit>
+bool eachBoundary(icu::BreakIterator* it, std::string_view text, Visit visit) {
+    if (!it || text.size() >= 0x7fffffff) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (utext) it->setText(utext, status);
+    if (!utext || U_FAILURE(status)) {
+        if (utext) utext_close(utext);
+        return false;
+    }
+    it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next())
+        visit(static_cast<std::size_t>(end));
+    // The iterator keeps its own shallow copy of the text; leave it pointing at nothing of ours.
+    UText* none = utext_openUTF8(nullptr, "", 0, &status);
+    it->setText(none, status);
+    utext_close(none);
+    utext_close(utext);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::size_t> lineBreaks(std::string_view text) {
+    std::vector<std::size_t> out;
+    if (text.empty()) return out;
+    icu::BreakIterator* lines = threadIterator(
+        [](UErrorCode& status) { return icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status); });
+    if (!eachBoundary(lines, text, [&](std::size_t end) { out.push_back(end); })) {
+        // Without ICU's rules a line may still end after each blank.
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == ' ' && text[i + 1] != ' ') out.push_back(i + 1);
+    }
+    if (out.empty() || out.back() != text.size()) out.push_back(text.size());
+    return out;
+}
+
 std::vector<std::string_view> characters(std::string_view text) {
     std::vector<std::string_view> out;
     if (isAscii(text)) {
@@ -207,37 +262,19 @@ std::vector<std::string_view> characters(std::string_view text) {
         }
         return out;
     }
-    // A character iterator is costly to make: one per thread, made on first use. Iterating over
-    // the UTF-8 bytes themselves keeps the boundaries as byte offsets.
-    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) made.reset();
-        return made;
-    }();
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utext = it && text.size() < 0x7fffffff
-                       ? utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status)
-                       : nullptr;
-    if (utext) it->setText(utext, status);
-    if (!utext || U_FAILURE(status)) {
-        if (utext) utext_close(utext);
+    icu::BreakIterator* characters = threadIterator(
+        [](UErrorCode& status) { return icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status); });
+    std::size_t start = 0;
+    if (!eachBoundary(characters, text, [&](std::size_t end) {
+            out.push_back(text.substr(start, end - start));
+            start = end;
+        })) {
         for (std::size_t at = 0; at < text.size();) {
-            std::size_t start = at;
+            start = at;
             decodeUtf8(text, at);
             out.push_back(text.substr(start, at - start));
         }
-        return out;
     }
-    int32_t start = it->first();
-    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
-        out.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-    // The iterator keeps its own shallow copy of the text; leave it pointing at nothing of ours.
-    UText* none = utext_openUTF8(nullptr, "", 0, &status);
-    it->setText(none, status);
-    utext_close(none);
-    utext_close(utext);
     return out;
 }
 

@@ -47,6 +47,11 @@ private:
     std::unique_ptr<Iteration> iteration_;  // none: code points of their own (no ICU iterator)
 };
 
+// Where a line of the text may end, as Unicode line breaking finds it: the byte offsets just
+// after each piece that may stand at a line's end (a word with the blanks after it; a single
+// Chinese or Japanese character), in order, the text's length last; empty for an empty text.
+std::vector<std::size_t> lineBreaks(std::string_view text);
+
 // Canonical composition (NFC); invalid UTF-8 is replaced by U+FFFD.
 std::string nfc(std::string_view text);
 // Exact, case-sensitive, canonically equivalent texts being equal.

@@ -1,6 +1,7 @@
 // The texts of the axes: tick labels (X, left Y, right Y; names as they stand, numbers as thinned),
-// the X and Y titles (a long Y title shrunk towards the plot's height), the exponent labels and
-// the right axis' title; and the axis rectangles the hit map keeps for clicks on the axes.
+// the X and Y titles (set within the page, a long one smaller, on two lines or shortened), the
+// exponent labels and the right axis' title; and the axis rectangles the hit map keeps for clicks
+// on the axes.
 #include <algorithm>
 #include <numbers>
 
@@ -31,12 +32,31 @@ void drawTickLabels(const std::vector<double>& major, std::size_t labels, const 
 
 }  // namespace
 
+void PlotRenderer::drawNameLines(NameStand stand, std::span<const MeasuredText> lines, double x, double y, bool below,
+                                 DrawingContext& ctx) {
+    const std::vector<TickLabelFit::Placement> at = TickLabelFit::placeLines(stand, x, y, lines, below);
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (lines[k].size.width > 0 && lines[k].size.height > 0)
+            placeText(lines[k].text, lines[k].size, at[k].anchor, at[k].offset, ctx, at[k].angle);
+}
+
+double PlotRenderer::linesAbove(double above, const MeasuredText& line) {
+    // Lines of no height (a font of no size) take no room and are drawn by no output.
+    return above > 0 && line.size.height > 0 ? above / line.size.height : 0;
+}
+
+double PlotRenderer::sideTitleCentre(const std::vector<MeasuredText>& lines, double centre, double top,
+                                     double pageHeight) {
+    const double half = TextLines::blockSize(lines).width / 2;
+    return std::clamp(centre, top + half, std::max(top + half, pageHeight - half));
+}
+
 void PlotRenderer::drawAxisLabels(const Pass& pass, DrawingContext& ctx) const {
     const Layout& l = pass.layout;
     const Rect& rect = l.plot;
     const auto& [mx, my, my2] = l.maps;
     const double gap = l.gap, m = l.margin;
-    const double W = pass.size.width;
+    const double W = pass.size.width, H = pass.size.height;
     const bool xHidden = graph.xAxis.hidesLabels();
 
     // Tick labels. Hidden X labels were never made.
@@ -45,13 +65,9 @@ void PlotRenderer::drawAxisLabels(const Pass& pass, DrawingContext& ctx) const {
     drawTickLabels(
         pass.axes.x.major, l.xLabels.size(), xRow.thinning, mx, rect.minX(), rect.maxX(),
         [&](std::size_t i, double px) {
-            if (xRow.stand == NameStand::wrapped && i < xRow.lines.size()) {
-                // Each line centred under the tick.
-                double y = xLabelY;
-                for (const Text& line : xRow.lines[i]) {
-                    placeText(line.text, line.size, {px, y}, {-0.5, 0}, ctx);
-                    y += line.size.height;
-                }
+            if (i < xRow.lines.size() && !xRow.lines[i].empty()) {
+                // Wrapped, set smaller or shortened: the name's lines as one block.
+                drawNameLines(xRow.stand, xRow.lines[i], px, xLabelY, true, ctx);
                 return;
             }
             const Text& label = l.xLabels[i];
@@ -76,23 +92,30 @@ void PlotRenderer::drawAxisLabels(const Pass& pass, DrawingContext& ctx) const {
             ctx);
     }
 
-    // Titles. The X title stands below the names as they stand.
-    const double xLabelDepth = xRow.stand == NameStand::level ? l.xLabelH : xRow.depth;
-    if (!graph.xAxis.title.empty() && !xHidden)
-        placeText(l.xTitle.text, l.xTitle.size, {rect.midX(), xLabelY + xLabelDepth + gap}, {-0.5, 0}, ctx);
-    if (!graph.yAxis.title.empty()) {
-        Text title = l.yTitle;
-        // A title longer than the plot is high is made again smaller, down to 0.6 of the font size.
-        if (rect.height * 1.08 < title.size.width) {
-            const double s = std::max(0.6, rect.height * 1.08 / title.size.width);
-            Font font = l.baseFont;
-            font.size = l.fontSize * s;
-            title.text = attributed(graph.yAxis.title, font, Color::black(), texts());
-            title.size = texts().size(title.text);
+    // Titles, as the layout set them in their room (or, for a plot laid out otherwise, as they
+    // fit it). The X title stands below the names as they stand, centred under the plot as far
+    // as the page allows.
+    const double xLabelDepth = xRow.stand == NameStand::level && xRow.lines.empty() ? l.xLabelH : xRow.depth;
+    if (!graph.xAxis.title.empty() && !xHidden) {
+        const std::vector<Text> lines = l.xTitleLines ? *l.xTitleLines : l.acrossTitle(l.xTitle, W, texts());
+        double y = xLabelY + xLabelDepth + gap;
+        for (const Text& line : lines) {
+            const double half = line.size.width / 2;
+            const double x = std::clamp(rect.midX(), m + half, std::max(m + half, W - m - half));
+            placeText(line.text, line.size, {x, y}, {-0.5, 0}, ctx);
+            y += line.size.height;
         }
-        placeText(title.text, title.size, {m, rect.midY()}, {-0.5, 0}, ctx, -std::numbers::pi / 2);
     }
-
+    if (!graph.yAxis.title.empty()) {
+        // Reading upwards at the page margin, centred on the plot as far as the page allows.
+        const std::vector<Text> lines = l.yTitleLines ? *l.yTitleLines : l.sideTitle(l.yTitle, rect.height, H, texts());
+        const double centre = sideTitleCentre(lines, rect.midY(), l.clearTop, H);
+        double across = 0;
+        for (const Text& line : lines) {
+            placeText(line.text, line.size, {m, centre}, {-0.5, linesAbove(across, line)}, ctx, -std::numbers::pi / 2);
+            across += line.size.height;
+        }
+    }
     // Exponent labels: the Y ones above the top corners, the X one after the last X label.
     if (l.yExponent)
         placeText(l.yExponent->text, l.yExponent->size, {rect.minX(), rect.minY() - 0.6 * gap}, {0, -1}, ctx);
@@ -101,9 +124,18 @@ void PlotRenderer::drawAxisLabels(const Pass& pass, DrawingContext& ctx) const {
     if (!xHidden && l.xExponent)
         placeText(l.xExponent->text, l.xExponent->size, {rect.maxX() + gap + l.halfLast, xLabelY}, {0, 0}, ctx);
 
-    // The right title reads downwards at the page margin and is never shrunk.
-    if (graph.useY2 && !l.y2Title.text.empty())
-        placeText(l.y2Title.text, l.y2Title.size, {W - m, rect.midY()}, {-0.5, 0}, ctx, std::numbers::pi / 2);
+    // The right title reads downwards at the page margin.
+    if (graph.useY2 && !l.y2Title.text.empty()) {
+        const std::vector<Text> lines =
+            l.y2TitleLines ? *l.y2TitleLines : l.sideTitle(l.y2Title, rect.height, H, texts());
+        const double centre = sideTitleCentre(lines, rect.midY(), l.clearTop, H);
+        double across = 0;
+        for (const Text& line : lines) {
+            placeText(line.text, line.size, {W - m, centre}, {-0.5, linesAbove(across, line)}, ctx,
+                      std::numbers::pi / 2);
+            across += line.size.height;
+        }
+    }
 }
 
 void PlotRenderer::recordAxisRects(Pass& pass) const {

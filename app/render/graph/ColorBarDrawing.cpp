@@ -58,9 +58,20 @@ void PlotRenderer::drawColorBar(const Pass& pass, DrawingContext& ctx) const {
     ctx.strokePath();
     ctx.restoreGState();
 
+    // The title reads downwards at the page's right margin, or further out when the labels need
+    // the room, set beside the plot as the layout made room for it.
     if (!record.title.text.empty()) {
-        const double x = std::max(labelRight + gap + record.title.size.height, pass.size.width - l.margin);
-        placeText(record.title.text, record.title.size, {x, rect.midY()}, {-0.5, 0}, ctx, std::numbers::pi / 2);
+        const std::vector<Layout::Text> lines = !record.titleLines.empty()
+                                                    ? record.titleLines
+                                                    : l.sideTitle(record.title, rect.height, pass.size.height, texts());
+        const double across = TextLines::blockSize(lines).height;
+        const double x = std::max(labelRight + gap + across, pass.size.width - l.margin);
+        const double centre = sideTitleCentre(lines, rect.midY(), l.clearTop, pass.size.height);
+        double done = 0;
+        for (const Layout::Text& line : lines) {
+            placeText(line.text, line.size, {x, centre}, {-0.5, linesAbove(done, line)}, ctx, std::numbers::pi / 2);
+            done += line.size.height;
+        }
     }
 }
 

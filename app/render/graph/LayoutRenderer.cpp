@@ -159,7 +159,8 @@ Graph LayoutRenderer::panelGraph(const Graph& stored, const std::optional<AxisSp
     return graph;
 }
 
-void LayoutRenderer::drawPanel(Graph graph, const Rect& frame, DrawingContext& ctx) const {
+void LayoutRenderer::drawPanel(Graph graph, const Rect& frame, DrawingContext& ctx,
+                               std::optional<Rect> keepClear) const {
     // A drawing nobody waits for any more (a canvas's page replaced, an export cancelled) stops
     // between panels; on the main thread this asks nothing.
     TaskControl::check();
@@ -173,6 +174,8 @@ void LayoutRenderer::drawPanel(Graph graph, const Rect& frame, DrawingContext& c
     ctx.clip({0, 0, frame.width, frame.height});
     PlotRenderer renderer(std::move(graph), project, 0);
     renderer.textService = textService;
+    if (keepClear)
+        renderer.keepClear = Rect{keepClear->x - frame.x, keepClear->y - frame.y, keepClear->width, keepClear->height};
     renderer.render(ctx, {frame.width, frame.height});
     ctx.restoreGState();
 }
@@ -233,11 +236,12 @@ std::vector<Rect> LayoutRenderer::render(DrawingContext& ctx, Size size) const {
 
 void LayoutRenderer::drawLabelledPanel(Graph graph, const Rect& frame, const Rect& panel, std::size_t letter,
                                        DrawingContext& ctx) const {
-    // The panel's texts are measured as they are drawn, so that its letter can keep clear of them.
-    TextBoxTap tap(ctx, texts());
-    drawPanel(std::move(graph), frame, tap);
+    // The graph leaves its letter the panel's top left corner; its texts are measured as they are
+    // drawn all the same, so that the letter keeps clear of any that reach there.
     StyledText text = labelText(letter);
     const Size size = texts().size(text);
+    TextBoxTap tap(ctx, texts());
+    drawPanel(std::move(graph), frame, tap, Rect{panel.x + letterInset, panel.y, size.width, size.height});
     ctx.drawText(text, labelOrigin(panel, size, tap.textBoxes()));
 }
 

@@ -77,8 +77,9 @@ private:
     std::vector<Rect> renderFreeform(DrawingContext& ctx, Size size) const;
     // The graph a panel names, or none when the project no longer has it.
     const Graph* graphNamed(const Uuid& id) const;
-    // One panel: the graph laid out for the frame, clipped to it; the context's state is kept.
-    void drawPanel(Graph graph, const Rect& frame, DrawingContext& ctx) const;
+    // One panel: the graph laid out for the frame, clipped to it, its texts clear of `keepClear`
+    // (page coordinates); the context's state is kept.
+    void drawPanel(Graph graph, const Rect& frame, DrawingContext& ctx, std::optional<Rect> keepClear = {}) const;
     // drawPanel, then the letter of that number over the panel, clear of the texts drawn there.
     void drawLabelledPanel(Graph graph, const Rect& frame, const Rect& panel, std::size_t letter,
                            DrawingContext& ctx) const;

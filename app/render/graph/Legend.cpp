@@ -1,7 +1,8 @@
 // The legend of a graph: entry names, measuring (one entry per line, or rows flowed into a width
 // and centred, or columns with a count of the entries left out when that is too high for the
-// legend's room), placement at a corner, a custom place or the emptiest corner (scored by how much
-// drawn data a box would cover), and drawing the box, its frame and each plot's sample and name.
+// legend's room; no legend at all where not one entry fits whole), placement at a corner, a custom place or the
+// emptiest corner (scored by how much drawn data a box would cover), and drawing the box, its frame and each plot's
+// sample and name.
 #include "app/render/graph/Legend.hpp"
 
 #include <algorithm>
@@ -225,6 +226,8 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
     if (!above) room = legendRoomInside(P, font.size);
     const LegendMetrics metrics =
         legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt, room);
+    // A count of entries left out is no legend: where not one entry fits whole, there is none.
+    if (!plots.empty() && metrics.shown() == 0) return {};
     const double w = metrics.size.width, h = metrics.size.height;
     Rect box;
     if (above) {
@@ -391,8 +394,9 @@ void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     // Each plot's footprints count where they lie, without gathering them in one list.
     std::vector<const BarFootprints*> bars;
     for (const auto& [id, group] : l.bars) bars.push_back(&group.footprint);
-    pass.hitMap.legend = drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap,
-                                          l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom);
+    const Rect box = drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap,
+                                      l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom);
+    if (box.width > 0 || box.height > 0) pass.hitMap.legend = box;
 }
 
 }  // namespace lumetrax

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "app/render/graph/Legend.hpp"
+#include "app/render/graph/NameRows.hpp"
 #include "app/render/graph/PageBounds.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 
@@ -21,6 +22,22 @@ namespace {
 using Text = PlotRenderer::Layout::Text;
 
 constexpr double minimumPlotSide = 20;
+// Labels and titles set smaller for want of room go down to this share of the graph's text.
+constexpr double labelFloorShare = 0.75;
+// Of a graph's height and width, labels, titles and margins take no more than about half where
+// they can help it (names turning, set smaller and shortened): the plot keeps at least the rest.
+constexpr double labelShare = 0.55;
+// Titles go onto at most this many lines before they are shortened.
+constexpr int mostTitleLines = 2;
+// What a panel's texts keep from its letter, as a share of the font size.
+constexpr double letterClearance = 0.15;
+
+// The size of a text's first run, the size the text was made in.
+double madeSize(const Text& t, double otherwise) {
+    for (const TextRun& run : t.text.runs)
+        if (run.font) return run.font->size;
+    return otherwise;
+}
 
 double largestHeight(const std::vector<Text>& texts) {
     double h = 0;
@@ -74,133 +91,6 @@ void thinNumbers(PlotRenderer::Layout& l, const PlotRenderer::Axes& axes, bool u
     }
 }
 
-// The category names of the X axis as they stand below the plot and, where a top axis repeats
-// them, above it: one stand for both, never turned back within one layout (each round of the
-// margins only narrows the plot), and the lines of the names once they had to wrap.
-class NameRows {
-public:
-    struct Stand {
-        TickLabelFit::NameFit fit;
-        std::vector<std::optional<double>> positions;
-        double bottomDepth = 0;
-        double topDepth = 0;
-        double leftmost = 0;  // page x reached by the drawn names, below and above
-        double rightmost = 0;
-    };
-
-    // `names` measured in `font`; `levelDepth` the height of the row while the names stand level;
-    // `below` and `above` whether they are drawn under the plot and over it.
-    NameRows(const PlotRenderer& renderer, const PlotRenderer::Axes& axes, const std::vector<Text>& names,
-             const Font& font, double clearance, double levelDepth, bool below, bool above, const TextService& service)
-        : renderer_(renderer),
-          axes_(axes),
-          names_(names),
-          font_(font),
-          clearance_(clearance),
-          levelDepth_(levelDepth),
-          below_(below),
-          above_(above),
-          service_(service) {
-        for (const Text& t : names) level_.push_back(t.size);
-    }
-
-    Stand stand(const Rect& plot) {
-        Stand out;
-        const PlotRenderer::Mapper mx = renderer_.mappers(axes_, plot)[0];
-        const std::size_t n = std::min(names_.size(), axes_.x.major.size());
-        out.positions.assign(n, std::nullopt);
-        for (std::size_t i = 0; i < n; ++i)
-            if (const std::optional<double> p = mx.map(axes_.x.major[i]);
-                p && withinFrame(*p, plot.minX(), plot.maxX()))
-                out.positions[i] = p;
-        const std::span<const Size> level(level_.data(), n);
-        out.fit = TickLabelFit::fitNames(out.positions, level, {}, clearance_, least_);
-        if (out.fit.stand != NameStand::level && least_ <= NameStand::wrapped && mayWrap(out.positions, level))
-            out.fit = TickLabelFit::fitNames(out.positions, level, std::span<const Size>(wrappedSizes_.data(), n),
-                                             clearance_, least_);
-        least_ = out.fit.stand;
-        if (out.fit.stand == NameStand::level) {
-            out.bottomDepth = out.topDepth = levelDepth_;
-            return out;
-        }
-        out.leftmost = INFINITY;
-        out.rightmost = -INFINITY;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!out.positions[i] || !out.fit.thinning.shows(i)) continue;
-            const Size size = sizeOf(out.fit.stand, i);
-            out.bottomDepth = out.topDepth = std::max(out.bottomDepth, TickLabelFit::depth(out.fit.stand, size));
-            for (bool side : {true, false}) {
-                if (!(side ? below_ : above_)) continue;
-                const auto [left, right] = TickLabelFit::reach(out.fit.stand, size, side);
-                out.leftmost = std::min(out.leftmost, *out.positions[i] - left);
-                out.rightmost = std::max(out.rightmost, *out.positions[i] + right);
-            }
-        }
-        return out;
-    }
-
-    TickLabelRow row(const Stand& stand, bool below) const {
-        TickLabelRow row;
-        row.stand = stand.fit.stand;
-        row.thinning = stand.fit.thinning;
-        row.depth = below ? stand.bottomDepth : stand.topDepth;
-        if (row.stand == NameStand::wrapped)
-            for (std::size_t i = 0; i < names_.size(); ++i) {
-                if (i < wraps_.size() && wraps_[i])
-                    row.lines.push_back({(*wraps_[i])[0], (*wraps_[i])[1]});
-                else
-                    row.lines.push_back({names_[i]});
-            }
-        return row;
-    }
-
-private:
-    Size sizeOf(NameStand stand, std::size_t i) const {
-        return stand == NameStand::wrapped && i < wrappedSizes_.size() ? wrappedSizes_[i] : level_[i];
-    }
-
-    // Whether wrapping could make the names fit at all: no wider line is narrower than half the
-    // name less a space. Only then are the names broken and measured, so that thousands of names
-    // that could never fit cost nothing more.
-    bool mayWrap(std::span<const std::optional<double>> positions, std::span<const Size> level) {
-        if (wrapsMade_) return true;
-        const double space = service_.width(" ", font_);
-        std::vector<Size> least(level.begin(), level.end());
-        bool anySpace = false;
-        for (std::size_t i = 0; i < least.size(); ++i)
-            if (names_[i].text.string().find(' ') != std::string::npos) {
-                anySpace = true;
-                least[i].width = std::max(0.0, least[i].width / 2 - space);
-            }
-        if (!anySpace) return false;
-        if (TickLabelFit::fitNames(positions, level, least, clearance_, least_).stand != NameStand::wrapped)
-            return false;
-        wrapsMade_ = true;
-        for (std::size_t i = 0; i < names_.size(); ++i) {
-            wraps_.push_back(TickLabelFit::wrapped(names_[i].text, service_));
-            const auto& w = wraps_.back();
-            wrappedSizes_.push_back(
-                w ? Size{std::max((*w)[0].size.width, (*w)[1].size.width), (*w)[0].size.height + (*w)[1].size.height}
-                  : names_[i].size);
-        }
-        return true;
-    }
-
-    const PlotRenderer& renderer_;
-    const PlotRenderer::Axes& axes_;
-    const std::vector<Text>& names_;
-    Font font_;
-    double clearance_;
-    double levelDepth_;
-    bool below_, above_;
-    const TextService& service_;
-    std::vector<Size> level_;
-    NameStand least_ = NameStand::level;
-    bool wrapsMade_ = false;
-    std::vector<std::optional<std::array<MeasuredText, 2>>> wraps_;
-    std::vector<Size> wrappedSizes_;
-};
-
 }  // namespace
 
 std::optional<StyledText> PlotRenderer::exponentLabel(std::int64_t exponent, const Font& tickFont,
@@ -227,6 +117,10 @@ void PlotRenderer::beginPage(Pass& pass, DrawingContext& ctx) const {
     l.tickLen = fs * 0.45;
     l.gap = fs * 0.35;
     l.margin = fs * 0.5;
+    l.labelFloor = depth == 0 ? labelFloorShare * fs : l.tickFont.size;
+    l.clearTop = 0;
+    if (keepClear && keepClear->maxY() > 0 && keepClear->minX() < pass.size.width)
+        l.clearTop = keepClear->maxY() + letterClearance * fs;
 
     // Every graph gets a white page, also those the 3D and special renderers draw.
     ctx.saveGState();
@@ -235,11 +129,31 @@ void PlotRenderer::beginPage(Pass& pass, DrawingContext& ctx) const {
     ctx.restoreGState();
 }
 
+std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::acrossTitle(const Text& title, double pageWidth,
+                                                                          const TextService& service) const {
+    const double size = madeSize(title, fontSize);
+    const double length = pageWidth - 2 * margin;
+    // A page whose margins alone take its width (a font as large as the page) shows the title
+    // as it is: nothing set within the page could show it.
+    if (!(length > 0)) return title.text.empty() ? std::vector<Text>{} : std::vector<Text>{title};
+    return TextLines::fitted(title, length, labelFloor / size, mostTitleLines, service);
+}
+
+std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::sideTitle(
+    const Text& title, double plotHeight, double pageHeight, const TextService& service,
+    std::optional<TextLines::Pieces>* pieces) const {
+    const double size = madeSize(title, fontSize);
+    const double length = std::min(1.08 * plotHeight, pageHeight - clearTop);
+    if (!(length > 0)) return title.text.empty() ? std::vector<Text>{} : std::vector<Text>{title};
+    return TextLines::fitted(title, length, labelFloor / size, mostTitleLines, service, pieces);
+}
+
 void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     Layout& l = pass.layout;
     const Axes& axes = pass.axes;
     const TextService& service = texts();
     const double fs = l.fontSize, gap = l.gap, m = l.margin;
+    const Size page = pass.size;
     auto make = [&](std::string_view markup, const Font& font) {
         Text t;
         t.text = attributed(markup, font, Color::black(), service);
@@ -251,6 +165,7 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
         Size size = service.size(*text);
         return Text{std::move(*text), size};
     };
+    auto height = [](const std::vector<Text>& lines) { return TextLines::blockSize(lines).height; };
 
     // Texts.
     const bool xHidden = graph.xAxis.labelsHidden.value_or(false);
@@ -289,6 +204,18 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     l.topAxisTitle.reset();
     if (graph.topAxis) l.topAxisTitle = make(graph.topAxis->title, l.baseFont);
 
+    // Titles read across the page fit its width: smaller, on two lines, shortened. The page
+    // title leaves a panel's letter its corner.
+    l.xTitleLines =
+        !graph.xAxis.title.empty() && !xHidden ? l.acrossTitle(l.xTitle, page.width, service) : std::vector<Text>{};
+    l.titleLines.reset();
+    if (l.title) {
+        const double letter = l.clearTop > 0 && keepClear ? std::max(0.0, keepClear->maxX() + gap - m) : 0;
+        l.titleLines = l.acrossTitle(*l.title, page.width - letter, service);
+    }
+    l.topAxisTitleLines.reset();
+    if (l.topAxisTitle) l.topAxisTitleLines = l.acrossTitle(*l.topAxisTitle, page.width, service);
+
     // Measures.
     l.xLabelH = l.xLabels.empty() ? (xHidden ? 0 : fs) : largestHeight(l.xLabels);
     l.yLabelW = l.yLabels.empty() ? fs : largestWidth(l.yLabels);
@@ -297,15 +224,13 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     l.leftTick = graph.yAxis.ticksInward ? 0 : l.tickLen;
     l.rightTick = graph.y2Axis.ticksInward ? 0 : l.tickLen;
     // Hidden X labels hide the X title too.
-    const double xTitleBlock = !graph.xAxis.title.empty() && !xHidden ? gap + l.xTitle.size.height : 0;
-    // The Y titles stand turned by a quarter turn: their height is their horizontal extent.
-    const double yTitleBlock = !graph.yAxis.title.empty() ? gap + l.yTitle.size.height : 0;
-    const double y2TitleBlock = !y2Title.empty() ? gap + l.y2Title.size.height : 0;
+    const double xTitleBlock = !l.xTitleLines->empty() ? gap + height(*l.xTitleLines) : 0;
     l.halfLast = l.xLabels.empty() ? 0 : l.xLabels.back().size.width / 2;
     const double xExponentBlock = l.xExponent ? gap + l.xExponent->size.width : 0;
 
     // Colour bar of the first heat map, on graphs without a right axis.
     l.colorBar.reset();
+    double colorBarBase = 0;  // its width without the title
     if (axes.colorBar && *axes.colorBar < pass.prepared.size() && pass.prepared[*axes.colorBar].heat) {
         const Prepared& plot = pass.prepared[*axes.colorBar];
         const HeatGrid& grid = *plot.heat;
@@ -317,36 +242,73 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
         bar.title = make(title, l.baseFont);
         const double barWidth = fs * 0.9;
         const double labelWidth = bar.labels.empty() ? fs : largestWidth(bar.labels);
-        const double titleBlock = !title.empty() ? gap + bar.title.size.height : 0;
-        bar.width = m + gap + 0.6 * l.tickLen + barWidth + 1.5 * gap + labelWidth + titleBlock;
+        colorBarBase = m + gap + 0.6 * l.tickLen + barWidth + 1.5 * gap + labelWidth;
+        bar.width = colorBarBase;
         l.colorBar = std::move(bar);
     }
 
     // Margins, in this order: the top one grows again below for a top axis and a legend above.
-    l.top = l.title ? m + l.title->size.height + 2 * gap : std::max(m, 0.6 * l.xLabelH);
+    l.top = l.title ? m + height(*l.titleLines) + 2 * gap : std::max(m, 0.6 * l.xLabelH);
     if (l.yExponent || l.y2Exponent) l.top = std::max(l.top, gap + m + l.xLabelH);
-    if (graph.useY2)
-        l.right = l.rightTick + gap + l.y2LabelW + m + y2TitleBlock;
-    else if (!l.colorBar)
-        l.right = std::max(m, 0.5 * m + l.halfLast + xExponentBlock);
-    else
-        l.right = std::max(0.5 * m + l.halfLast, l.colorBar->width);
+    double topAxisBand = 0;
     if (graph.topAxis) {
-        const double titleBlock = !graph.topAxis->title.empty() ? gap + l.topAxisTitle->size.height : 0;
-        l.top += gap + l.xLabelH + (graph.xAxis.ticksInward ? 0 : l.tickLen) + titleBlock;
+        const double titleBlock = !graph.topAxis->title.empty() ? gap + height(*l.topAxisTitleLines) : 0;
+        topAxisBand = gap + l.xLabelH + (graph.xAxis.ticksInward ? 0 : l.tickLen) + titleBlock;
+        l.top += topAxisBand;
     }
+    // Below a panel's letter: what stands above the plot's top left corner (the top Y label, the
+    // exponent, a top axis) starts under it.
+    double rise = std::max(l.yLabels.empty() ? 0.0 : 0.5 * largestHeight(l.yLabels), topAxisBand);
+    if (l.yExponent) rise = std::max(rise, 0.6 * gap + l.yExponent->size.height);
+    if (l.clearTop > 0) l.top = std::max(l.top, l.clearTop + rise);
     l.bottom = l.bottomTick + gap + l.xLabelH + m + xTitleBlock;
-    l.left = l.leftTick + gap + l.yLabelW + m + yTitleBlock;
+    double yTitleBlock = 0, y2TitleBlock = 0;
+    auto baseLeft = [&] { return l.leftTick + gap + l.yLabelW + m + yTitleBlock; };
+    auto baseRight = [&] {
+        if (graph.useY2) return l.rightTick + gap + l.y2LabelW + m + y2TitleBlock;
+        if (l.colorBar) return std::max(0.5 * m + l.halfLast, l.colorBar->width);
+        return std::max(m, 0.5 * m + l.halfLast + xExponentBlock);
+    };
+    l.left = baseLeft();
+    l.right = baseRight();
 
-    const Size page = pass.size;
     auto plotRect = [&](double top) {
         return Rect{l.left, top, std::max(page.width - l.left - l.right, minimumPlotSide),
                     std::max(page.height - top - l.bottom, minimumPlotSide)};
     };
+    // The titles beside the plot, set for its height: their blocks widen the side margins. The
+    // rounds below mostly ask again for the height they asked for before: each title is set once
+    // per height.
+    struct Set {
+        double plotHeight = -1;
+        std::vector<Text> lines;
+        std::optional<TextLines::Pieces> pieces;
+    };
+    Set ySet, y2Set, barSet;
+    auto side = [&](const Text& title, double plotHeight, Set& set) -> const std::vector<Text>& {
+        if (set.plotHeight != plotHeight) {
+            set.plotHeight = plotHeight;
+            set.lines = l.sideTitle(title, plotHeight, page.height, service, &set.pieces);
+        }
+        return set.lines;
+    };
+    auto sideTitles = [&](const Rect& r) {
+        l.yTitleLines = !graph.yAxis.title.empty() ? side(l.yTitle, r.height, ySet) : std::vector<Text>{};
+        yTitleBlock = !l.yTitleLines->empty() ? gap + height(*l.yTitleLines) : 0;
+        l.y2TitleLines = std::vector<Text>{};
+        if (graph.useY2 && !y2Title.empty()) l.y2TitleLines = side(l.y2Title, r.height, y2Set);
+        y2TitleBlock = !l.y2TitleLines->empty() ? gap + height(*l.y2TitleLines) : 0;
+        if (l.colorBar) {
+            Layout::ColorBar& bar = *l.colorBar;
+            bar.titleLines = !bar.title.text.empty() ? side(bar.title, r.height, barSet) : std::vector<Text>{};
+            bar.width = colorBarBase + (!bar.titleLines.empty() ? gap + height(bar.titleLines) : 0);
+        }
+    };
 
-    // Category names that would meet on one line wrap, slant or stand upright; the margins grow
-    // to hold them. Their stand depends on the plot's width alone, which the margins beside it
-    // set, so it is settled before the legend and the plot's height.
+    // Category names that would meet on one line wrap, turn, take a smaller size or are
+    // shortened, within what the plot can spare of the page's height; the bottom (and top)
+    // margins grow to hold them, and the side margins for what turned names reach beyond the
+    // plot.
     const double clearance = TickLabelFit::clearanceShare * l.tickFont.size;
     const bool bottomNames = axes.xNames && !l.xLabels.empty();
     const bool topNames =
@@ -358,36 +320,60 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     std::vector<Text> topOnly;
     if (!bottomNames && topNames)
         for (const std::string& label : axes.x.labels) topOnly.push_back(tickLabel(label));
-    NameRows rows(*this, axes, bottomNames ? l.xLabels : topOnly, l.tickFont, clearance, l.xLabelH, bottomNames,
+    const double floorScale = l.labelFloor / l.tickFont.size;
+    NameRows rows(bottomNames ? l.xLabels : topOnly, axes.x.major, clearance, l.xLabelH, floorScale, bottomNames,
                   topNames, service);
     NameRows::Stand stand;
     const double baseTop = l.top;
+    double legendBand = 0;
+    // The names' depth: what leaves the plot its share of the page's height once the fixed parts
+    // (margins, ticks, the X title, what stands above the plot) are taken, shared by the two rows
+    // where a top axis repeats them; at least a line of the smallest names.
+    const double fixed = baseTop - (topNames ? l.xLabelH : 0) + l.bottomTick + gap + m + xTitleBlock;
+    const double depthRoom =
+        std::max((labelShare * page.height - fixed) / (topNames ? 2 : 1), l.xLabelH * std::min(1.0, floorScale));
     // Where the names stand on a plot rectangle, with the bottom (and top) margins that hold them.
     auto settle = [&](const Rect& r) {
-        stand = rows.stand(r);
+        // Turned names may push the plot's sides in as far as leaves it its share of the width.
+        const double wider = std::max(0.0, labelShare * page.width - l.left - l.right);
+        NameRows::Room room;
+        room.below = bottomNames ? depthRoom : INFINITY;
+        room.above = topNames ? depthRoom : INFINITY;
+        room.left = m - wider;
+        room.right = page.width - 0.5 * m - xExponentBlock + wider;
+        stand = rows.stand(mappers(axes, r)[0], r, room);
         if (bottomNames) l.bottom = l.bottomTick + gap + stand.bottomDepth + m + xTitleBlock;
-        if (topNames) l.top = baseTop + stand.topDepth - l.xLabelH;
+        if (topNames) l.top = baseTop + stand.topDepth - l.xLabelH + legendBand;
     };
-    if (bottomNames || topNames) {
-        const double baseLeft = l.left, baseRight = l.right;
-        // Turned names reach beyond the plot: the left margin grows until the first one ends
-        // within the page margin, and the right one holds what reaches past the plot's edge.
-        // Each round moves the margins nearer to where they hold, and names never turn back, so a
-        // few rounds settle them.
+    // Rounds of the side titles and the names, until the margins hold still: each round moves
+    // them nearer to where they hold, and names never go back to an earlier form.
+    auto settleAll = [&] {
         for (int round = 0; round < 12; ++round) {
-            settle(plotRect(l.top));
-            if (stand.fit.stand == NameStand::level) break;
-            const double left = std::max(baseLeft, l.left + m - stand.leftmost);
-            double right = baseRight;
-            const double beyond = std::max(0.0, stand.rightmost - (page.width - l.right));
-            if (!graph.useY2)
-                right = l.colorBar ? std::max(0.5 * m + beyond, l.colorBar->width)
-                                   : std::max(m, 0.5 * m + beyond + xExponentBlock);
-            if (std::abs(left - l.left) < 1e-3 && std::abs(right - l.right) < 1e-3) break;
-            l.left = left;
-            l.right = right;
+            const double left = l.left, right = l.right, bottom = l.bottom, top = l.top;
+            const Rect r = plotRect(l.top);
+            sideTitles(r);
+            double newLeft = baseLeft(), newRight = baseRight();
+            if (bottomNames || topNames) {
+                settle(r);
+                if (stand.fit.stand != NameStand::level) {
+                    // Turned names reach beyond the plot: the left margin grows until the first one
+                    // ends within the page margin, and the right one holds what reaches past the
+                    // plot's edge.
+                    newLeft = std::max(newLeft, left + m - stand.leftmost);
+                    const double beyond = std::max(0.0, stand.rightmost - (page.width - right));
+                    if (!graph.useY2)
+                        newRight = l.colorBar ? std::max(0.5 * m + beyond, l.colorBar->width)
+                                              : std::max(m, 0.5 * m + beyond + xExponentBlock);
+                }
+            }
+            l.left = newLeft;
+            l.right = newRight;
+            if (std::abs(left - l.left) < 1e-3 && std::abs(right - l.right) < 1e-3 &&
+                std::abs(bottom - l.bottom) < 1e-3 && std::abs(top - l.top) < 1e-3)
+                break;
         }
-    }
+    };
+    settleAll();
 
     // Bars and the legend's plots.
     bool hasBars = false;
@@ -401,7 +387,8 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     }
 
     // Whether an automatic legend flows above the plot: always beside a colour bar, otherwise
-    // when its box finds no free corner of the provisional plot rectangle.
+    // when its box finds no free corner of the provisional plot rectangle; but not where it would
+    // show fewer entries there than inside the plot.
     l.legendAbove = false;
     l.legendRoom.reset();
     if (graph.legend.visible && graph.legend.position == LegendPosition::automatic && !l.legendPlots.empty()) {
@@ -439,7 +426,8 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
         } else {
             l.legendAbove = true;
             std::vector<Rect> boxes;
-            for (LegendPosition corner : legendCorners) boxes.push_back(legendBox(corner, metrics.size, r, l.tickFont.size));
+            for (LegendPosition corner : legendCorners)
+                boxes.push_back(legendBox(corner, metrics.size, r, l.tickFont.size));
             // Each plot's footprints count where they lie, without gathering them in one list.
             std::vector<std::int64_t> covered(boxes.size(), 0);
             for (const auto& [id, group] : provisionalBars) {
@@ -454,12 +442,25 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
                 }
         }
         if (l.legendAbove) {
-            // Above the plot the legend takes at most what leaves the plot a third of the page's
-            // height.
-            l.legendRoom = LegendRoom{r.width, std::max(0.0, page.height - l.top - l.bottom - gap - page.height / 3)};
-            l.top += gap + legendMetrics(l.legendPlots, l.tickFont, r.width, l.legendRoom).size.height;
+            // Above the plot the legend takes at most what leaves the plot half the page's height.
+            l.legendRoom = LegendRoom{
+                r.width, std::max(0.0, page.height - l.top - l.bottom - gap - (1 - labelShare) * page.height)};
+            const LegendMetrics above = legendMetrics(l.legendPlots, l.tickFont, r.width, l.legendRoom);
+            if (above.shown() < metrics.shown() && !l.colorBar) {
+                l.legendAbove = false;
+                l.legendRoom.reset();
+            } else if (above.shown() > 0) {
+                legendBand = gap + above.size.height;
+                l.top += legendBand;
+            }
         }
     }
+    if (l.clearTop > 0) {
+        const double raised = std::max(l.top, l.clearTop + std::max(rise, legendBand));
+        legendBand += raised - l.top;
+        l.top = raised;
+    }
+    settleAll();
 
     // The plot rectangle, narrowed or lowered so that one data unit is as long on both axes.
     auto finalRect = [&] {
@@ -479,13 +480,11 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     };
     Rect rect = finalRect();
     if (bottomNames || topNames) {
-        // A plot narrowed to equal aspect may leave its names too little room: they turn further
-        // and the margins above and below grow with them (the legend's band above staying).
+        // A plot narrowed to equal aspect may leave its names too little room: they take their
+        // next forms and the margins above and below grow with them.
         for (int round = 0; round < 4 && rect.width < plotRect(l.top).width; ++round) {
             const TickLabelFit::NameFit before = stand.fit;
-            const double legendBand = l.top - (baseTop + stand.topDepth - l.xLabelH);
             settle(rect);
-            if (topNames) l.top += legendBand;
             if (stand.fit.stand == before.stand && stand.fit.thinning == before.thinning) break;
             rect = finalRect();
         }
@@ -493,6 +492,8 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
         if (topNames) l.topRow = rows.row(stand, false);
         if (bottomNames && stand.fit.stand != NameStand::level) l.xRowSpan = std::pair{stand.leftmost, stand.rightmost};
     }
+    // The side titles as the margins hold them (a plot lowered to equal aspect keeps them).
+    sideTitles(plotRect(l.top));
     l.plot = rect;
     l.maps = mappers(axes, rect);
     thinNumbers(l, axes, graph.useY2);

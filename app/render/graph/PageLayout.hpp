@@ -25,6 +25,7 @@ struct PlotRenderer::Layout {
         ResolvedAxis axis;
         std::vector<Text> labels;
         Text title;
+        std::vector<Text> titleLines;  // the title as set beside the plot
         double width = 0;
     };
 
@@ -36,6 +37,12 @@ struct PlotRenderer::Layout {
     double tickLen = 0;
     double gap = 0;     // tick to label, label to title, plot to colour bar
     double margin = 0;  // outer page margin
+    // The smallest size labels and titles are set in where they lack room: three quarters of the
+    // graph's text on a page; an inset's text, already smaller than its host's, keeps its size.
+    double labelFloor = 9;
+    // How far down the page the letter of a layout panel reaches over the graph's top left
+    // corner, where none of its texts may stand; 0 without a letter.
+    double clearTop = 0;
 
     // Phase 7: texts. Titles that are empty measure (0, 0).
     std::vector<Text> xLabels;  // none while the X labels are hidden
@@ -50,6 +57,23 @@ struct PlotRenderer::Layout {
     std::optional<Text> title;       // only when shown
     std::optional<Text> topAxisTitle;
     std::optional<ColorBar> colorBar;
+    // The titles as set in their room (on one or two lines, smaller or shortened): across the
+    // page, and beside the plot as laid out. None where the layout has not set them; the drawers
+    // then set them for the plot they are given.
+    std::optional<std::vector<Text>> xTitleLines;
+    std::optional<std::vector<Text>> yTitleLines;
+    std::optional<std::vector<Text>> y2TitleLines;
+    std::optional<std::vector<Text>> titleLines;
+    std::optional<std::vector<Text>> topAxisTitleLines;
+
+    // A title read across the page (X, top axis, page): within the page's width less its margins.
+    std::vector<Text> acrossTitle(const Text& title, double pageWidth, const TextService& service) const;
+    // A title read along the side of a plot this high (Y, right Y, colour bar): within 1.08 of
+    // its height, as the plot's own title may reach a little beyond it, and within the page below
+    // clearTop.
+    // `pieces` keeps the title's pieces between calls (see TextLines::fitted).
+    std::vector<Text> sideTitle(const Text& title, double plotHeight, double pageHeight, const TextService& service,
+                                std::optional<TextLines::Pieces>* pieces = nullptr) const;
 
     // Measures.
     double xLabelH = 0;

@@ -27,7 +27,9 @@
 namespace lumetrax {
 
 enum class Lang;
+enum class NameStand;
 struct HitMap;
+struct MeasuredText;
 struct TickLabelRow;
 struct PassMemo;
 struct Scatter3DData;
@@ -74,7 +76,7 @@ public:
 
     Graph graph;
     std::shared_ptr<const Project> project;  // never null; immutable while shared
-    int depth = 0;  // 0 for a page, 1 for an inset graph drawn inside one
+    int depth = 0;                           // 0 for a page, 1 for an inset graph drawn inside one
     // What the page layout and the legend measure text with; none: the shared Pango service.
     // Tests put fixed metrics here.
     const TextService* textService = nullptr;
@@ -84,6 +86,10 @@ public:
     // What the previous pass of this same page left (see PassMemo); none: every pass starts anew.
     // Only the page itself uses it, never its insets.
     PassMemo* memo = nullptr;
+    // A part of the page that none of the graph's texts may take (the letter of a layout panel
+    // reaching over the graph's top left corner), in the page's coordinates; none: all of it is
+    // the graph's.
+    std::optional<Rect> keepClear;
     const TextService& texts() const { return textService ? *textService : TextService::shared(); }
     // The project without anything, for a renderer given none.
     static std::shared_ptr<const Project> emptyProject();
@@ -123,6 +129,14 @@ public:
     static bool stackOfOneX(std::vector<Prepared>& prepared);
     Extents extents(const std::vector<Prepared>& prepared) const;
     Axes resolveAxes(const std::vector<Prepared>& prepared, const Extents& extents) const;
+    // The X and left Y axes an ordinary graph shows, resolved from its plots as a drawing resolves
+    // them (category plots at 1, 2, 3 …, whatever their worksheet's X column holds); none for a
+    // graph the 3D and special renderers draw.
+    struct Window {
+        ResolvedAxis x;
+        ResolvedAxis y;
+    };
+    std::optional<Window> window() const;
     // The X, left Y and right Y mappers of a plot rectangle.
     std::array<Mapper, 3> mappers(const Axes& axes, const Rect& plot) const;
     // The Y mapper a plot is drawn against, out of the three.
@@ -229,7 +243,8 @@ public:
     static std::vector<std::int64_t> occupancies(std::span<const Rect> boxes, const BarFootprints& bars);
     // Whether the segment meets the closed rectangle.
     static bool segmentIntersects(Point a, Point b, const Rect& rect);
-    // Draws the legend of the plots and returns its rectangle.
+    // Draws the legend of the plots and returns its rectangle; an empty one, drawing nothing, where
+    // its room holds not one whole entry.
     Rect drawLegend(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
                     std::span<const CurvePoints> curves, std::span<const Rect> bars, bool above, double gap) const {
         const BarFootprints footprints(bars);
@@ -291,6 +306,14 @@ public:
     // size) from the anchor, in coordinates turned by `angle` about it; state saved and restored.
     static void placeText(const StyledText& text, Size size, Point anchor, Point offset, DrawingContext& ctx,
                           double angle = 0);
+    // A name's lines as one block standing at its tick (below the axis or above it).
+    static void drawNameLines(NameStand stand, std::span<const MeasuredText> lines, double x, double y, bool below,
+                              DrawingContext& ctx);
+    // The offset, in multiples of a line's height, that puts it after lines `above` points high.
+    static double linesAbove(double above, const MeasuredText& line);
+    // Where a title read along the side of the plot is centred: on the plot's middle, moved as
+    // little as keeps it between `top` and the page's bottom edge.
+    static double sideTitleCentre(const std::vector<MeasuredText>& lines, double centre, double top, double pageHeight);
     // Dashed light grey lines at the major ticks, kept off the frame.
     void drawGrid(const Pass& pass, DrawingContext& ctx) const;
     // Frame, break marks and ticks in one black one-point stroke state.
@@ -312,10 +335,11 @@ public:
     // The page title centred over the plot, with its rectangle in the hit map.
     void drawPageTitle(Pass& pass, DrawingContext& ctx) const;
     // A second X scale along the top edge of the plot, in the unit the transform converts to.
-    // `names`: how the category names it repeats stand (none: labels of numbers, thinned here).
+    // `names`: how the category names it repeats stand (none: labels of numbers, thinned here);
+    // `titleLines`: the title as set across the page (none: the title as it is).
     void drawTopAxis(AxisTransform transform, const StyledText& title, const ResolvedAxis& ax, const Mapper& mx,
                      const Rect& plot, double tickLen, double gap, const Font& font, DrawingContext& ctx,
-                     const TickLabelRow* names = nullptr) const;
+                     const TickLabelRow* names = nullptr, const std::vector<MeasuredText>* titleLines = nullptr) const;
     // Each inset graph drawn by a nested renderer into its part of the plot rectangle; a side
     // beyond the bound of the page (the plot's own size when none is given) drawn at that bound.
     void drawInsets(const Rect& plot, DrawingContext& ctx, Size page = {}) const;

@@ -1,6 +1,6 @@
 // Axis resolution of a pass: category axes, heat maps locking the axes to their grid, the three
-// axes resolved with their paddings (the right one falling back on the left one's data), and the
-// mappers of a plot rectangle built from them.
+// axes resolved with their paddings (the right one falling back on the left one's data), the
+// mappers of a plot rectangle built from them, and the window a graph shows.
 #include <cmath>
 
 #include "app/render/graph/PlotRendererPass.hpp"
@@ -74,6 +74,14 @@ PlotRenderer::Axes PlotRenderer::resolveAxes(const std::vector<Prepared>& prepar
     axes.y2 = AxisScale::resolve(y2Spec, e.y2.min ? e.y2.min : e.y.min, e.y2.max ? e.y2.max : e.y.max,
                                  e.y2.positiveMin ? e.y2.positiveMin : e.y.positiveMin, rightLabels ? 0.14 : 0.05);
     return axes;
+}
+
+std::optional<PlotRenderer::Window> PlotRenderer::window() const {
+    std::vector<Prepared> prepared = prepare();
+    if (dispatch(prepared).kind != Route::Kind::ordinary) return std::nullopt;
+    stack(prepared);
+    Axes axes = resolveAxes(prepared, extents(prepared));
+    return Window{std::move(axes.x), std::move(axes.y)};
 }
 
 std::array<PlotRenderer::Mapper, 3> PlotRenderer::mappers(const Axes& axes, const Rect& plot) const {

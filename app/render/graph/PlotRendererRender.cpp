@@ -82,7 +82,8 @@ void PlotRenderer::drawPage(Pass& pass, DrawingContext& ctx) const {
     const Layout& l = pass.layout;
     if (graph.topAxis)
         drawTopAxis(graph.topAxis->transform, l.topAxisTitle ? l.topAxisTitle->text : StyledText{}, pass.axes.x,
-                    l.maps[0], l.plot, l.tickLen, l.gap, l.tickFont, ctx, l.topRow ? &*l.topRow : nullptr);
+                    l.maps[0], l.plot, l.tickLen, l.gap, l.tickFont, ctx, l.topRow ? &*l.topRow : nullptr,
+                    l.topAxisTitleLines ? &*l.topAxisTitleLines : nullptr);
     drawPageLegend(pass, ctx);
     // Insets of insets are never drawn.
     if (depth == 0) drawInsets(l.plot, ctx, pass.size);

@@ -188,6 +188,32 @@ std::pair<double, double> reach(NameStand stand, Size size, bool below) {
     return {w / 2, w / 2};
 }
 
+std::vector<Placement> placeLines(NameStand stand, double x, double y, std::span<const MeasuredText> lines,
+                                  bool below) {
+    Size block{0, 0};
+    for (const MeasuredText& line : lines) {
+        block.width = std::max(block.width, line.size.width);
+        block.height += line.size.height;
+    }
+    const Placement at = place(stand, x, y, block, below);
+    const bool level = stand == NameStand::level || stand == NameStand::wrapped;
+    std::vector<Placement> out;
+    double top = at.offset.y * block.height;
+    for (const MeasuredText& line : lines) {
+        const Size s = line.size;
+        // Lines of no size are not drawn, and no offset can be given in multiples of them.
+        if (s.width > 0 && s.height > 0) {
+            const double room = block.width - s.width;
+            const double left = at.offset.x * block.width + (level ? room / 2 : below ? room : 0);
+            out.push_back({at.anchor, {left / s.width, top / s.height}, at.angle});
+        } else {
+            out.push_back({at.anchor, {0, 0}, at.angle});
+        }
+        top += s.height;
+    }
+    return out;
+}
+
 double depth(NameStand stand, Size size) {
     switch (stand) {
         case NameStand::slanted:

@@ -1,8 +1,9 @@
 // How the tick labels of one axis stand so that no two of them meet. Numbers that would meet are
 // thinned: every second, fifth, tenth, twentieth … label is drawn, the ticks staying where the
-// axis puts them. Names (a category axis), none of which may be lost, are wrapped onto a second
-// line at a space, then slanted by 45°, then set upright, the page making room for them; only
-// names that meet even upright are thinned as numbers are.
+// axis puts them. Names (a category axis) are wrapped onto two or three lines, then slanted by
+// 45°, then set upright (on one to three lines), each stand tried at smaller sizes down to a
+// floor, the page making room for them within what the plot can spare (NameRows); only then are
+// they shortened with an ellipsis, and only names that meet even so are thinned.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 
 #include "app/render/base/Geometry.hpp"
 #include "app/render/base/StyledText.hpp"
+#include "app/render/text/TextLines.hpp"
 #include "app/render/text/TextService.hpp"
 
 namespace lumetrax {
@@ -31,16 +33,12 @@ struct LabelThinning {
 // How a row of names stands along a horizontal axis, in the order the stands are tried.
 enum class NameStand { level, wrapped, slanted, upright };
 
-struct MeasuredText {
-    StyledText text;
-    Size size;
-};
-
 // The tick labels of a horizontal axis as they stand.
 struct TickLabelRow {
     NameStand stand = NameStand::level;
     LabelThinning thinning;
-    // Wrapped only: the lines of each label, two where it has a space, else its one line.
+    // The lines of each label as drawn, where they are not the label itself on one line at the
+    // tick font's size (wrapped, set smaller or shortened); empty for a label drawn as it is.
     std::vector<std::vector<MeasuredText>> lines;
     // How far the drawn labels reach out from the line they start on (down below the axis, up
     // above it).
@@ -92,6 +90,11 @@ Placement place(NameStand stand, double x, double y, Size size, bool below);
 std::pair<double, double> reach(NameStand stand, Size size, bool below);
 // How far it reaches out from `y`.
 double depth(NameStand stand, Size size);
+
+// Where each of a name's lines is drawn, the name standing as a block of them (as wide as its
+// widest line, as high as all together) placed as `place` places a name of that size: level
+// lines centred on the tick, turned ones ending at the axis below it and starting there above.
+std::vector<Placement> placeLines(NameStand stand, double x, double y, std::span<const MeasuredText> lines, bool below);
 
 }  // namespace TickLabelFit
 

@@ -42,7 +42,8 @@ std::optional<TopTicks> topTicks(AxisTransform transform, const ResolvedAxis& ax
 
 void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title, const ResolvedAxis& ax,
                                const Mapper& mx, const Rect& plot, double tickLen, double gap, const Font& font,
-                               DrawingContext& ctx, const TickLabelRow* names) const {
+                               DrawingContext& ctx, const TickLabelRow* names,
+                               const std::vector<MeasuredText>* titleLines) const {
     const std::optional<TopTicks> ticks = topTicks(transform, ax);
     if (!ticks) return;
     // Like the bottom ticks: inward ones hang into the plot, outward ones stand above it.
@@ -82,18 +83,12 @@ void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title,
     std::vector<std::optional<double>> xs(n);
     for (std::size_t i = 0; i < n; ++i)
         if (labelled[i]) xs[i] = pageX(ticks->major[i]);
-    if (names && names->stand != NameStand::level) {
+    if (names && (names->stand != NameStand::level || !names->lines.empty())) {
         // The category names the bottom axis shows, standing as the layout made room for them.
         for (std::size_t i = 0; i < n; ++i) {
             if (!xs[i] || !names->thinning.shows(i)) continue;
-            if (names->stand == NameStand::wrapped && i < names->lines.size()) {
-                double height = 0;
-                for (const MeasuredText& line : names->lines[i]) height += line.size.height;
-                double y = baseline - height;
-                for (const MeasuredText& line : names->lines[i]) {
-                    placeText(line.text, line.size, {*xs[i], y}, {-0.5, 0}, ctx);
-                    y += line.size.height;
-                }
+            if (i < names->lines.size() && !names->lines[i].empty()) {
+                drawNameLines(names->stand, names->lines[i], *xs[i], baseline, false, ctx);
                 continue;
             }
             const StyledText label = attributed(ticks->labels[i], font, Color::black(), texts());
@@ -122,9 +117,16 @@ void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title,
             tallest = std::max(tallest, labels[i].size.height);
         }
     }
-    if (!title.empty()) {
-        const Size size = texts().size(title);
-        placeText(title, size, {plot.midX(), baseline - (tallest + gap)}, {-0.5, -1}, ctx);
+    // The title as the layout set it across the page, or as it is.
+    std::vector<MeasuredText> lines;
+    if (titleLines)
+        lines = *titleLines;
+    else if (!title.empty())
+        lines = {MeasuredText{title, texts().size(title)}};
+    double bottom = baseline - (tallest + gap);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        placeText(line->text, line->size, {plot.midX(), bottom}, {-0.5, -1}, ctx);
+        bottom -= line->size.height;
     }
 }
 

@@ -1,11 +1,18 @@
 // Annotations made and moved from the graph page: placement of each kind within the data extent
 // (empty graphs, plots without finite points, vertical offsets, masked rows, right-axis plots with
-// and without the right axis), the localised text at the time it is made, the order of the state
-// changes that follow, one undo step, and moves of annotations that are there or gone.
+// and without the right axis) and within the window the plot shows (box, violin and column plots
+// of categories beside a column of years, views zoomed away from the data), the localised text at
+// the time it is made, the order of the state changes that follow, one undo step, and moves of
+// annotations that are there or gone.
 #include <QtTest>
+
+#include <algorithm>
 
 #include "ActionsFixture.hpp"
 #include "app/localization/L10n.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/output/RecordingContext.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
 
@@ -49,7 +56,6 @@ struct Placement {
 
 }  // namespace
 
-
 class AnnotationActionsTest : public QObject {
     Q_OBJECT
 
@@ -75,7 +81,9 @@ private slots:
         QTest::newRow("masked row left out") << "B" << false << true << 1.0 << 4.0 << 1.0 << 4.0;
         QTest::newRow("right axis in use") << "B>C" << true << false << 1.0 << 5.0 << 1.0 << 5.0;
         QTest::newRow("right flag without right axis") << "B>C" << false << false << 1.0 << 5.0 << 1.0 << 500.0;
-        QTest::newRow("only right-axis plots") << ">C" << true << false << 0.0 << 1.0 << 0.0 << 1.0;
+        // Nothing on the left axis: in the middle of what the plot shows, X 1 … 5 of the right-axis
+        // plot, Y 0 … 1.
+        QTest::newRow("only right-axis plots") << ">C" << true << false << 1.0 << 5.0 << 0.0 << 1.0;
     }
     void placement() {
         QFETCH(QString, plots);
@@ -127,6 +135,80 @@ private slots:
             QCOMPARE(note.lineWidth, 1.0);
             QCOMPARE(note.fontScale, 1.0);
         }
+    }
+
+    // On a plot of categories, or one zoomed away from its data, a new annotation of every kind
+    // lands inside the window the plot shows: a box plot of columns beside a column of years
+    // draws its boxes at 1, 2, 3 …, not near 1979.5, the mean of the years.
+    void placementInsideTheWindow_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("view");
+        for (PlotKind kind : {PlotKind::box, PlotKind::violin, PlotKind::column, PlotKind::line})
+            for (const char* view : {"whole", "zoomed"})
+                QTest::addRow("%s, %s", EnumStrings<PlotKind>::names[static_cast<std::size_t>(kind)].data(), view)
+                    << int(kind) << QString(view);
+    }
+    void placementInsideTheWindow() {
+        QFETCH(int, kind);
+        QFETCH(QString, view);
+        // Years 1952 … 2007 every five years, and life expectancy in three countries.
+        Column years = numberColumn("A", "Year", "", ColumnRole::x, 12, 5);
+        std::vector<std::optional<double>> cells;
+        for (int k = 0; k < 12; ++k) cells.emplace_back(1952 + 5 * k);
+        years.values = Cells(std::move(cells));
+        Worksheet sheet = sheetOf("Life", {years, numberColumn("B", "Chad", "", ColumnRole::y, 12, 4),
+                                           numberColumn("C", "Peru", "", ColumnRole::y, 12, 5),
+                                           numberColumn("D", "Fiji", "", ColumnRole::y, 12, 6)});
+        PlotSpec plot = makePlot();
+        plot.kind = PlotKind(kind);
+        plot.worksheetID = sheet.id;
+        plot.xColumnID = sheet.columns[0].id;
+        plot.yColumnID = sheet.columns[1].id;
+        if (plot.kind == PlotKind::box || plot.kind == PlotKind::violin)
+            plot.boxColumns = std::vector<Uuid>{sheet.columns[1].id, sheet.columns[2].id, sheet.columns[3].id};
+        Graph graph = makeGraph("Graph1");
+        graph.plots = {plot};
+        if (view == "zoomed") {
+            // A window beside the data: the plot shows none of it.
+            graph.xAxis.autoScale = graph.yAxis.autoScale = false;
+            graph.xAxis.min = plot.kind == PlotKind::line ? 2100 : 1.5;
+            graph.xAxis.max = plot.kind == PlotKind::line ? 2200 : 2.5;
+            graph.yAxis.min = 200;
+            graph.yAxis.max = 300;
+        }
+        Project project;
+        project.worksheets = {sheet};
+        project.graphs = {graph};
+        EditingFixture f(project, sidebar::Graph{graph.id});
+        f->setLanguage(AppLanguage::en);
+        for (AnnotationKind note : {AnnotationKind::text, AnnotationKind::arrow, AnnotationKind::verticalLine,
+                                    AnnotationKind::horizontalLine})
+            f->addAnnotation(note);
+        const Graph& made = f.project().graphs[0];
+        QCOMPARE(made.annotations->size(), std::size_t(4));
+
+        // Drawn as the canvas draws it: every annotation is drawn, within the plot.
+        RecordingContext ctx;
+        const HitMap hit = PlotRenderer(made, f.project()).render(ctx, {340, 255});
+        const Rect& plotArea = hit.plotArea;
+        auto inside = [&](double x, double y) {
+            const std::optional<double> px = hit.xMap->map(x), py = hit.yMap->map(y);
+            return px && py && *px >= plotArea.minX() && *px <= plotArea.maxX() && *py >= plotArea.minY() &&
+                   *py <= plotArea.maxY();
+        };
+        for (const Annotation& a : *made.annotations) {
+            const QString what =
+                QString::fromStdString(std::string(EnumStrings<AnnotationKind>::names[std::size_t(a.kind)])) +
+                QString(" at (%1, %2)").arg(a.x).arg(a.y);
+            QVERIFY2(inside(a.x, a.y), qPrintable(what));
+            if (a.kind == AnnotationKind::arrow) QVERIFY2(inside(a.x2, a.y2), qPrintable(what));
+            QVERIFY2(std::any_of(hit.annotations.begin(), hit.annotations.end(),
+                                 [&](const HitMap::AnnotationBox& box) { return box.annotationID == a.id; }),
+                     qPrintable(what + " is not drawn"));
+        }
+        // On categories, in the middle of the category axis: between the second and third box.
+        const Annotation& text = made.annotations->front();
+        if ((plot.kind == PlotKind::box || plot.kind == PlotKind::violin) && view == "whole") QCOMPARE(text.x, 2.0);
     }
 
     void textFollowsTheLanguage_data() {

@@ -16,6 +16,9 @@
 #include "app/inspectors/InsetRow.hpp"
 #include "app/inspectors/PageEditor.hpp"
 #include "app/inspectors/View3DEditor.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/output/RecordingContext.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
@@ -357,13 +360,46 @@ private slots:
         QCOMPARE(f->graphTarget(), GraphTarget(target::Annotation{graphOf(f).annotations->front().id}));
     }
 
+    // "Text" on a box plot of three columns beside a column of years: the new text stands in the
+    // middle of the category axis, inside the plot as drawn, not at the years' mean.
+    void annotationButtonOnABoxPlotOfYears() {
+        Project p = pageProject(1);
+        Worksheet sheet(Uuid::random(), "Life", "", {});
+        std::vector<std::optional<double>> years, values;
+        for (int k = 0; k < 12; ++k) {
+            years.emplace_back(1952 + 5 * k);
+            values.emplace_back(40 + 2.5 * k);
+        }
+        sheet.columns.push_back(Column(Uuid::random(), "A", "Year", "", "", ColumnRole::x, Cells(years)));
+        for (const char* name : {"B", "C", "D"})
+            sheet.columns.push_back(Column(Uuid::random(), name, name, "", "", ColumnRole::y, Cells(values)));
+        PlotSpec& plot = p.graphs[0].plots[0];
+        plot.kind = PlotKind::box;
+        plot.worksheetID = sheet.id;
+        plot.xColumnID = sheet.columns[0].id;
+        plot.yColumnID = sheet.columns[1].id;
+        plot.boxColumns = std::vector<Uuid>{sheet.columns[1].id, sheet.columns[2].id, sheet.columns[3].id};
+        p.worksheets.push_back(sheet);
+        EditingFixture f(std::move(p));
+        f->setSelection(sidebar::Graph{graphOf(f).id});
+        PageEditor pane(*f, graphOf(f).id);
+        control<QPushButton>(pane, "add-text")->click();
+        QVERIFY(graphOf(f).annotations);
+        const Annotation& note = graphOf(f).annotations->front();
+        QCOMPARE(note.x, 2.0);
+        RecordingContext ctx;
+        const HitMap hit = PlotRenderer(graphOf(f), f.project()).render(ctx, {340, 255});
+        QCOMPARE(hit.annotations.size(), std::size_t(1));
+        const Rect& box = hit.annotations.front().rect;
+        QVERIFY(hit.plotArea.contains({box.minX(), box.midY()}));
+    }
+
     void labelsFollowTheLanguage() {
         EditingFixture f(pageProject());
         PageEditor pane(*f, graphOf(f).id);
         f->setLanguage(AppLanguage::ja);
         QCOMPARE(sectionTitles(pane).front(), L10n::text("Page", Lang::japanese));
-        QCOMPARE(control<Stepper>(pane, "fontSize")->label()->text(),
-                 L10n::text("Size", Lang::japanese) + ": 12.0 pt");
+        QCOMPARE(control<Stepper>(pane, "fontSize")->label()->text(), L10n::text("Size", Lang::japanese) + ": 12.0 pt");
         QVERIFY(!f->isDirty());
     }
 

@@ -59,6 +59,24 @@ TEST(UnicodeText, SplitsIntoUserPerceivedCharacters) {
     EXPECT_EQ(joined, broken);
 }
 
+TEST(UnicodeText, LineBreaks) {
+    using V = std::vector<std::size_t>;
+    // After each word with its blanks; a hyphen may end a line, a comma stays with its word.
+    EXPECT_EQ(UnicodeText::lineBreaks("Sao Tome and Principe"), (V{4, 9, 13, 21}));
+    EXPECT_EQ(UnicodeText::lineBreaks("Congo, Dem.  Rep."), (V{7, 13, 17}));
+    EXPECT_EQ(UnicodeText::lineBreaks("Guinea-Bissau"), (V{7, 13}));
+    // Between Chinese characters (three bytes each), but not before a closing bracket.
+    EXPECT_EQ(UnicodeText::lineBreaks("\u4E2D\u975E\u5171"), (V{3, 6, 9}));
+    EXPECT_EQ(UnicodeText::lineBreaks("\u5E74\uFF08\u5E74\uFF09"), (V{3, 12}));
+    EXPECT_EQ(UnicodeText::lineBreaks("Waseca"), (V{6}));
+    EXPECT_TRUE(UnicodeText::lineBreaks("").empty());
+    // Invalid bytes end nowhere early and never past the text.
+    const V broken = UnicodeText::lineBreaks("a\xff b");
+    ASSERT_FALSE(broken.empty());
+    EXPECT_EQ(broken.back(), 4u);
+    EXPECT_TRUE(std::is_sorted(broken.begin(), broken.end()));
+}
+
 TEST(UnicodeText, NumericCharactersOfEveryScript) {
     for (char32_t c : {U'0', U'9', U'\u00B2', U'\u00BD', U'\u0663', U'\uFF11', U'\u4E94'})
         EXPECT_TRUE(UnicodeText::isNumeric(c)) << static_cast<unsigned>(c);

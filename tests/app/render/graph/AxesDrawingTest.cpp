@@ -235,34 +235,60 @@ private slots:
         QVERIFY(page.textsNamed("0.2").empty());
     }
 
+    // A Y title longer than the plot is high is set smaller, down to three quarters of the font
+    // size; then on two lines; then shortened with an ellipsis.
     void longYTitle_data() {
-        QTest::addColumn<int>("chars");
+        QTest::addColumn<QString>("title");
         QTest::addColumn<double>("plotHeight");
         QTest::addColumn<bool>("fixedMetrics");
         QTest::addColumn<double>("size");
-        // Fixed metrics: 5 points per character at 10 points.
-        QTest::newRow("500 wide on 300 high: 0.648") << 100 << 300.0 << true << 6.48;
-        QTest::newRow("1000 wide on 300 high: 0.6") << 200 << 300.0 << true << 6.0;
-        QTest::newRow("300 wide on 300 high: kept") << 60 << 300.0 << true << 10.0;
+        QTest::addColumn<QStringList>("lines");  // as drawn, when not the title itself
+        const QString a50(50, 'a'), b50(50, 'b');
+        // Fixed metrics: 5 points per character at 10 points; the plot takes 1.08 × 300 = 324.
+        QTest::newRow("300 wide on 300 high: kept") << QString(60, 'a') << 300.0 << true << 10.0 << QStringList();
+        QTest::newRow("360 wide on 300 high: 0.9") << QString(72, 'a') << 300.0 << true << 9.0 << QStringList();
+        // Two words, 505 wide: 0.64 of the size would be below the floor; on two lines at the size.
+        QTest::newRow("two words 505 wide: two lines")
+            << a50 + " " + b50 << 300.0 << true << 10.0 << QStringList{a50, b50};
+        // 100 characters without a break, 500 wide: at 7.5 points (3.75 a character), 85 of them and
+        // the ellipsis (322.5 of 324).
+        QTest::newRow("500 wide on 300 high: shortened at the floor")
+            << QString(100, 'a') << 300.0 << true << 7.5 << QStringList{QString(85, 'a') + QString::fromUtf8("\u2026")};
+        QTest::newRow("1000 wide on 300 high: shortened at the floor")
+            << QString(200, 'a') << 300.0 << true << 7.5 << QStringList{QString(85, 'a') + QString::fromUtf8("\u2026")};
         // Page metrics: 60/9.2 points per character; 60 characters on 300 high: 324 / 391.30.
-        QTest::newRow("page metrics 391 wide on 300 high") << 60 << 300.0 << false << 10 * 324 / (60 * 6 / 0.92);
+        QTest::newRow("page metrics 391 wide on 300 high")
+            << QString(60, 'a') << 300.0 << false << 10 * 324 / (60 * 6 / 0.92) << QStringList();
     }
     void longYTitle() {
-        QFETCH(int, chars);
+        QFETCH(QString, title);
         QFETCH(double, plotHeight);
         QFETCH(bool, fixedMetrics);
         QFETCH(double, size);
+        QFETCH(QStringList, lines);
         static const FixedTextService fixed;
         Graph g = handGraph();
-        g.yAxis.title = std::string(static_cast<std::size_t>(chars), 'a');
+        g.yAxis.title = title.toStdString();
         HandPass h(g, {}, fixedMetrics ? static_cast<const TextService&>(fixed) : pageMetrics());
+        // A page high enough for the plot and its title, which stays on the page.
+        h.pass.size.height = 400;
         h.setPlot({60, 20, 300, plotHeight});
         const PageRead page = drawn(h, &PlotRenderer::drawAxisLabels);
-        const auto t = page.textsNamed(g.yAxis.title);
-        QCOMPARE(t.size(), std::size_t(1));
-        QVERIFY2(near(t[0].size, size, 1e-9), qPrintable(QString::number(t[0].size)));
-        const double width = fixedMetrics ? chars * 0.5 * size : chars * 0.6 * size / 0.92;
-        QVERIFY(near(t[0].at, {m, 20 + plotHeight / 2 + width / 2}, 1e-9));
+        if (lines.isEmpty()) lines = QStringList{title};
+        std::vector<TextRead> drawnLines;
+        for (const TextRead& t : page.texts)
+            if (near(t.angle, -std::numbers::pi / 2)) drawnLines.push_back(t);
+        QCOMPARE(drawnLines.size(), std::size_t(lines.size()));
+        const double lineHeight = fixedMetrics ? size : size / 0.92;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const TextRead& t = drawnLines[static_cast<std::size_t>(k)];
+            QCOMPARE(QString::fromStdString(t.text), lines[k]);
+            QVERIFY2(near(t.size, size, 1e-9), qPrintable(QString::number(t.size)));
+            // Each line centred on the plot's middle, reading upwards, the first at the margin.
+            const double width = (fixedMetrics ? 0.5 : 0.6 / 0.92) * size * static_cast<double>(lines[k].size());
+            QVERIFY2(near(t.at, {m + static_cast<double>(k) * lineHeight, 20 + plotHeight / 2 + width / 2}, 1e-9),
+                     qPrintable(text(t.at)));
+        }
     }
 
     void exponentsAndRightAxis_data() {

@@ -9,8 +9,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "app/render/graph/HandPass.hpp"
 #include "app/render/output/SVGContext.hpp"
@@ -392,12 +394,25 @@ private:
             const double px = *l.maps[0].map(pass.axes.x.major.at(1));
             QVERIFY(hasSegment(segs, {px, plot.maxY()}, {px, plot.maxY() - l.tickLen}, 1e-9));
         } else if (name == "long-y-title") {
-            const auto t = page.textsNamed(r.graph.yAxis.title);
-            QCOMPARE(t.size(), std::size_t(1));
-            const double s = std::max(0.6, plot.height * 1.08 / l.yTitle.size.width);
-            QVERIFY(s < 1);
-            QVERIFY(near(t[0].size, 10 * s, 1e-9));
-            QVERIFY(near(t[0].at.x, l.margin, 1e-9));
+            // Longer than the plot is high even at three quarters of the font size: on two lines
+            // reading upwards from the margin, each within 1.08 of the plot's height, at the
+            // largest size from three quarters of the font size up at which they fit.
+            std::vector<TextRead> lines;
+            for (const TextRead& t : page.texts)
+                if (near(t.angle, -std::numbers::pi / 2)) lines.push_back(t);
+            QCOMPARE(lines.size(), std::size_t(2));
+            QCOMPARE(lines[0].text + " " + lines[1].text, r.graph.yAxis.title);
+            const double size = lines[0].size;
+            QVERIFY2(size >= 7.5 - 1e-9 && size <= 10, qPrintable(QString::number(size)));
+            double widest = 0;
+            for (const TextRead& t : lines) {
+                QCOMPARE(t.size, size);
+                widest = std::max(widest, pageMetrics().width(t.text, Font::named("Helvetica", size)));
+            }
+            QVERIFY(widest <= plot.height * 1.08 + 1e-9);
+            QVERIFY(size == 10 || near(widest, plot.height * 1.08, 1e-6));
+            QVERIFY(near(lines[0].at.x, l.margin, 1e-9));
+            QVERIFY(near(lines[1].at.x, l.margin + size / 0.92, 1e-9));
         } else if (name == "annotations") {
             QCOMPARE(page.textsNamed("outside").size(), std::size_t(0));
             QCOMPARE(page.textsNamed("Knee").size(), std::size_t(1));

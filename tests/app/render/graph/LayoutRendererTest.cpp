@@ -389,9 +389,9 @@ private slots:
         QCOMPARE(panels(ctx).size(), letteredCells.size());
     }
 
-    // A letter whose place is taken by a text of its panel's graph (the top Y tick label, a title)
-    // moves right along the panel's top edge just past it; the page's letters and the panels'
-    // texts never overlap.
+    // A letter stays where it belongs, 1 point inside its panel's top left corner: the panel's
+    // graph keeps its texts clear of it (the top Y tick label, which stood there, comes down with
+    // the plot's top); the page's letters and the panels' texts never overlap.
     void lettersKeepClearOfThePanelsTexts_data() {
         QTest::addColumn<bool>("free");
         QTest::newRow("grid") << false;
@@ -419,17 +419,39 @@ private slots:
         for (std::size_t n = 0; n < 4; ++n) {
             const Rect& letter = boxes.letters[n];
             const Rect& cell = cells[n];
-            // Where the letter belongs, a text of the graph lies.
-            const Rect given{cell.x + 1, cell.y, letter.width, letter.height};
-            QVERIFY(std::any_of(boxes.panels.begin(), boxes.panels.end(),
-                                [&](const Rect& t) { return overlap(t, given); }));
-            for (const Rect& t : boxes.panels) QVERIFY(!overlap(t, letter));
-            // Moved along the top edge only, just past the last text it met.
+            QCOMPARE(letter.x, cell.x + 1);
             QCOMPARE(letter.y, cell.y);
-            QVERIFY(std::any_of(boxes.panels.begin(), boxes.panels.end(),
-                                [&](const Rect& t) { return std::abs(t.maxX() + 1 - letter.x) < 1e-9; }));
-            QVERIFY(letter.maxX() <= cell.maxX());
+            for (const Rect& t : boxes.panels) QVERIFY(!overlap(t, letter));
+            // The top Y label, right under the letter.
+            QVERIFY(std::any_of(boxes.panels.begin(), boxes.panels.end(), [&](const Rect& t) {
+                return t.minX() < letter.maxX() && t.maxX() > letter.minX() && t.minY() >= letter.maxY() &&
+                       t.minY() < letter.maxY() + letter.height;
+            }));
         }
+    }
+
+    // Where a text of the panel stands in the letter's place all the same, the letter moves right
+    // along the panel's top edge just past it (and past the texts it meets on the way), as long as
+    // it stays within the panel; else it keeps its place.
+    void letterMovesPastTexts_data() {
+        QTest::addColumn<QList<QRectF>>("texts");
+        QTest::addColumn<double>("x");
+        const QRectF label(0, 0, 20, 12);
+        QTest::newRow("clear") << QList<QRectF>{{30, 2, 10, 8}} << 1.0;
+        QTest::newRow("below the letter's line") << QList<QRectF>{{0, 12, 40, 8}} << 1.0;
+        QTest::newRow("one text") << QList<QRectF>{{0, 2, 10, 8}} << 11.0;
+        QTest::newRow("two texts in a row") << QList<QRectF>{{15, 2, 10, 8}, {0, 2, 10, 8}} << 26.0;
+        QTest::newRow("a gap too narrow") << QList<QRectF>{{0, 2, 10, 8}, {25, 2, 10, 8}} << 36.0;
+        QTest::newRow("no room in the panel") << QList<QRectF>{{0, 2, 90, 8}} << 1.0;
+    }
+    void letterMovesPastTexts() {
+        QFETCH(QList<QRectF>, texts);
+        QFETCH(double, x);
+        std::vector<Rect> boxes;
+        for (const QRectF& r : texts) boxes.push_back({r.x(), r.y(), r.width(), r.height()});
+        const Point at = LayoutRenderer::labelOrigin({0, 0, 100, 80}, {20, 12}, boxes);
+        QCOMPARE(at.x, x);
+        QCOMPARE(at.y, 0.0);
     }
 
     // The 27th drawn panel starts the alphabet again.

@@ -670,7 +670,8 @@ private slots:
     }
 
     // Pages of many sweeps: the legend leaves the plot a third of the page's height wherever it
-    // stands, stays on the page, shows its first entries inside its box and counts the others.
+    // stands, stays on the page, shows its first entries inside its box and counts the others; on
+    // pages too small for one whole entry it is left out.
     void manySweeps_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<double>("widthCm");
@@ -725,7 +726,14 @@ private slots:
         r.language = Lang::english;
         RecordingContext ctx;
         const HitMap hit = r.render(ctx, page);
-        QVERIFY(hit.legend);
+        if (!hit.legend) {
+            // A legend whose room holds not one whole entry is left out: a count alone is none.
+            QVERIFY(tiny && count > 1);
+            for (const RC::Call& call : ctx.calls())
+                if (const auto* d = std::get_if<RC::DrawText>(&call))
+                    QVERIFY(d->text.string().rfind("Sweep ", 0) != 0 && d->text.string().rfind("\u2026", 0) != 0);
+            return;
+        }
         const Rect box = *hit.legend;
         QVERIFY(box.width >= 0 && box.height >= 0);
         QVERIFY(hit.plotArea.width >= 20 && hit.plotArea.height >= 20);

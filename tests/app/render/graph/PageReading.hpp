@@ -48,6 +48,7 @@ struct TextRead {
     double size = 0;   // point size of the first run
     Color color;
     std::size_t call = 0;
+    std::optional<Rect> clip;  // the page rectangle the clips in force leave, none without a clip
 };
 
 struct ImageRead {
@@ -134,6 +135,7 @@ inline PageRead readPage(const RecordingContext& rec) {
         double width = 1;
         std::vector<double> dash;
         LineCap cap = LineCap::butt;
+        std::optional<Rect> clip;
     };
     PageRead out;
     State state;
@@ -189,7 +191,15 @@ inline PageRead readPage(const RecordingContext& rec) {
         } else if (auto* c = std::get_if<R::Rotate>(&call)) {
             state.ctm = AffineTransform::rotation(c->radians).concatenating(state.ctm);
         } else if (auto* c = std::get_if<R::Clip>(&call)) {
-            out.clips.push_back(state.ctm.apply(c->rect));
+            const Rect r = state.ctm.apply(c->rect);
+            out.clips.push_back(r);
+            if (state.clip) {
+                const double x0 = std::max(state.clip->minX(), r.minX()), y0 = std::max(state.clip->minY(), r.minY());
+                const double x1 = std::min(state.clip->maxX(), r.maxX()), y1 = std::min(state.clip->maxY(), r.maxY());
+                state.clip = Rect{x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+            } else {
+                state.clip = r;
+            }
         } else if (auto* c = std::get_if<R::Move>(&call)) {
             moveTo(c->to);
         } else if (auto* c = std::get_if<R::AddLine>(&call)) {
@@ -233,6 +243,7 @@ inline PageRead readPage(const RecordingContext& rec) {
             if (!c->text.runs.empty() && c->text.runs.front().font) t.size = c->text.runs.front().font->size;
             if (!c->text.runs.empty()) t.color = c->text.runs.front().color.value_or(Color::black());
             t.call = i;
+            t.clip = state.clip;
             out.texts.push_back(t);
         }
     }

@@ -100,8 +100,9 @@ Page drawnPage(const ExportPage& page, const Project& project) {
 }
 
 // The tick labels of one graph (a page, an inset, a layout panel) by axis, the side of its frame
-// they stand on: the texts in the tick font within `area` (and outside `besides`), each on the
-// side it lies out furthest. Exponent labels are left out.
+// they stand on: the texts in the tick font, or smaller down to `floorSize` (names set smaller for
+// want of room), within `area` (and outside `besides`), each on the side it lies out furthest.
+// Exponent labels and the axis titles are left out.
 enum Side { bottom, left, right, top };
 struct Axes {
     Rect frame;
@@ -109,7 +110,10 @@ struct Axes {
     std::vector<Drawn> others;  // titles and whatever else is drawn in the area
 };
 
-Axes axesIn(const Page& page, const Rect& area, double tickSize, const std::vector<Rect>& besides = {}) {
+const std::vector<std::string> titles{"Site", "Yield (bu/acre)", "Time (s)", "Signal (mV)"};
+
+Axes axesIn(const Page& page, const Rect& area, double tickSize, const std::vector<Rect>& besides = {},
+            double floorSize = 0) {
     auto excluded = [&](Point p) {
         return std::any_of(besides.begin(), besides.end(), [&](const Rect& r) { return inside(p, r); });
     };
@@ -124,7 +128,9 @@ Axes axesIn(const Page& page, const Rect& area, double tickSize, const std::vect
     for (const Drawn& d : page.texts) {
         const Point c = d.centre();
         if (!inside(c, area) || excluded(c)) continue;
-        if (std::abs(d.size - tickSize) > 1e-6 || d.text.rfind("\u00D710", 0) == 0) {
+        const bool labelSize = d.size <= tickSize + 1e-6 && d.size >= std::min(floorSize, tickSize) - 1e-6;
+        if (!labelSize || d.text.rfind("\u00D710", 0) == 0 ||
+            std::find(titles.begin(), titles.end(), d.text) != titles.end()) {
             out.others.push_back(d);
             continue;
         }
@@ -175,9 +181,19 @@ QString meeting(const std::vector<Drawn>& labels) {
     return {};
 }
 
-// Whether the name is drawn whole among the labels (a wrapped one's lines read as one).
+// Whether the name is drawn among the labels (a wrapped one's lines read as one): whole, or where
+// its room does not hold it whole, its beginning shortened with an ellipsis.
 bool drawnWhole(const std::string& name, const std::vector<Drawn>& labels) {
     return std::any_of(labels.begin(), labels.end(), [&](const Drawn& d) { return d.text == name; });
+}
+bool drawnAsRoomAllows(const std::string& name, const std::vector<Drawn>& labels) {
+    const std::string ellipsis = "\u2026";
+    return drawnWhole(name, labels) || std::any_of(labels.begin(), labels.end(), [&](const Drawn& d) {
+               if (d.text.size() <= ellipsis.size() ||
+                   d.text.compare(d.text.size() - ellipsis.size(), ellipsis.size(), ellipsis) != 0)
+                   return false;
+               return name.rfind(d.text.substr(0, d.text.size() - ellipsis.size()), 0) == 0;
+           });
 }
 
 // ---- Projects ----
@@ -340,17 +356,18 @@ struct Part {
     std::vector<Rect> besides;
     bool namesBelow = false;
     bool namesAbove = false;
+    double floorSize = 0;  // the smallest size names are set in: three quarters of the graph's text
 };
 
 std::vector<Part> partsOf(const QString& page, const Scene& scene, const Page& drawn, double fontSize) {
     std::vector<Part> parts;
     const Rect whole{0, 0, drawn.size.width, drawn.size.height};
     if (page == "graph" || page == "top names") {
-        parts.push_back({whole, fontSize * 0.92, {}, true, page == "top names"});
+        parts.push_back({whole, fontSize * 0.92, {}, true, page == "top names", 0.75 * fontSize});
     } else if (page == "panels" || page == "small panels") {
         const FigureLayout& layout = std::get<FigureLayout>(scene.page.page);
         for (const Rect& cell : LayoutRenderer(layout, scene.project).cellRects(drawn.size))
-            parts.push_back({cell, fontSize * 0.92, {}, page == "panels", false});
+            parts.push_back({cell, fontSize * 0.92, {}, page == "panels", false, 0.75 * fontSize});
     } else if (page == "inset") {
         // The inset's rectangle within the host's plot, the frame drawn first being the host's.
         const Inset& inset = scene.project.graphs.front().insets->front();
@@ -524,13 +541,14 @@ private slots:
         QTest::addColumn<double>("fontSize");
         QTest::addColumn<QString>("stand");  // how the names stand: level, wrapped or turned
         const int violin = int(PlotKind::violin), box = int(PlotKind::box), column = int(PlotKind::column);
-        // The six barley sites under a violin plot at the default 12 points on 12 cm.
+        // The six barley sites under a violin plot at the default 12 points on 12 cm: the two
+        // names of two words on two lines between their one-word neighbours.
         QTest::newRow("violin of six sites") << "graph"
-                                             << "sites" << 6 << violin << 12.0 << 12.0 << "turned";
+                                             << "sites" << 6 << violin << 12.0 << 12.0 << "wrapped";
         QTest::newRow("box of six sites") << "graph"
-                                          << "sites" << 6 << box << 12.0 << 12.0 << "turned";
+                                          << "sites" << 6 << box << 12.0 << 12.0 << "wrapped";
         QTest::newRow("column of six sites") << "graph"
-                                             << "sites" << 6 << column << 12.0 << 12.0 << "turned";
+                                             << "sites" << 6 << column << 12.0 << 12.0 << "wrapped";
         // Names of growing length and number.
         QTest::newRow("3 short names") << "graph"
                                        << "short" << 3 << box << 12.0 << 12.0 << "level";
@@ -565,7 +583,7 @@ private slots:
         QTest::newRow("top axis of numbers") << "top"
                                              << "" << 0 << 0 << 12.0 << 12.0 << "level";
         QTest::newRow("top axis of names") << "top names"
-                                           << "sites" << 6 << violin << 12.0 << 12.0 << "turned";
+                                           << "sites" << 6 << violin << 12.0 << 12.0 << "wrapped";
     }
     void labelsApart() {
         QFETCH(QString, page);
@@ -584,7 +602,7 @@ private slots:
         const std::array<const char*, 4> sideNames{"bottom", "left", "right", "top"};
         std::size_t labels = 0;
         for (const Part& part : parts) {
-            const Axes axes = axesIn(drawn, part.area, part.tickSize, part.besides);
+            const Axes axes = axesIn(drawn, part.area, part.tickSize, part.besides, part.floorSize);
             QVERIFY2(axes.frame.width > 0, "no plot frame");
             for (std::size_t s = 0; s < 4; ++s) {
                 const QString met = meeting(axes.sides[s]);
@@ -598,14 +616,17 @@ private slots:
                                  qPrintable(QString::fromStdString(d.text) + " leaves the page"));
             }
             // Every name drawn whole (but where there are more than fit even upright), below and,
-            // repeated, above; the X title below the names.
+            // repeated, above; shortened only where the page leaves them too little room even at
+            // the smallest size. The X title below the names.
             for (const auto& [wanted, side] : {std::pair{part.namesBelow, bottom}, std::pair{part.namesAbove, top}}) {
                 if (!wanted) continue;
+                const auto& row = axes.sides[side];
+                const bool smallest = std::all_of(
+                    row.begin(), row.end(), [&](const Drawn& d) { return std::abs(d.size - part.floorSize) < 1e-6; });
                 if (count <= 16)
                     for (const std::string& name : expected)
-                        QVERIFY2(drawnWhole(name, axes.sides[side]),
+                        QVERIFY2(drawnWhole(name, row) || (smallest && drawnAsRoomAllows(name, row)),
                                  qPrintable(QString::fromStdString(name) + " is not drawn whole"));
-                const auto& row = axes.sides[side];
                 const bool turned = std::any_of(row.begin(), row.end(), [](const Drawn& d) {
                     return std::abs(d.corners[0].y - d.corners[1].y) > 1e-9;
                 });
@@ -638,7 +659,7 @@ private slots:
         const Page drawn = drawnPage(scene.page, scene.project);
         std::vector<std::vector<double>> rows;
         for (const Part& part : partsOf(page, scene, drawn, fontSize)) {
-            const Axes axes = axesIn(drawn, part.area, part.tickSize, part.besides);
+            const Axes axes = axesIn(drawn, part.area, part.tickSize, part.besides, part.floorSize);
             for (const std::vector<Drawn>& side : axes.sides) {
                 std::vector<double> values;
                 for (const Drawn& d : side) {
@@ -665,7 +686,8 @@ private slots:
         QVERIFY(thinned > 0);
     }
 
-    // Turned names below the plot lie in the rectangle that takes clicks for the X axis.
+    // Turned names below the plot (at the smallest size, the longest shortened) lie in the
+    // rectangle that takes clicks for the X axis.
     void turnedNamesClickTheXAxis() {
         const Scene scene = sceneOf("graph", "long", 16, int(PlotKind::column), 8, 10);
         PlotRenderer renderer(std::get<Graph>(scene.page.page), scene.project);
@@ -675,7 +697,8 @@ private slots:
         const HitMap hit = renderer.render(rec, size);
         std::size_t names = 0;
         for (const Drawn& d : drawnTexts(rec, TextService::written()))
-            if (std::find(scene.names.begin(), scene.names.end(), d.text) != scene.names.end()) {
+            if (std::any_of(scene.names.begin(), scene.names.end(),
+                            [&](const std::string& name) { return drawnAsRoomAllows(name, {d}); })) {
                 ++names;
                 for (const Point& p : d.corners) {
                     QVERIFY2(hit.xAxis.insetBy(-1e-9, -1e-9).contains(p), qPrintable(boxText(d)));
