@@ -522,8 +522,8 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const double fillAlpha = spec.color.a * barFillShare, outline = barOutline;
                 ctx.saveGState();
                 if (group) {
-                    const std::vector<Rect>& rects = barsOf(spec.id, *group);
-                    const bool dense = std::isfinite(resolution) && rects.size() >= BarCover::fewestBars;
+                    const std::vector<Rect>& plotBars = barsOf(spec.id, *group);
+                    const bool dense = std::isfinite(resolution) && plotBars.size() >= BarCover::fewestBars;
                     auto draw = [&](const Rect& bar) {
                         ctx.setFillColor(color.withAlpha(fillAlpha));
                         ctx.fill(bar);
@@ -544,17 +544,18 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     // only after what later bars cover is left out of them.
                     const Color fill = color.withAlpha(fillAlpha);
                     auto early = covered.find(spec.id);
-                    const bool composited = dense && early == covered.end() && barsThinOnTheGrid(rects, resolution) &&
-                                            ctx.drawBars(rects, fill, Color::black(), outline);
+                    const bool composited = dense && early == covered.end() &&
+                                            barsThinOnTheGrid(plotBars, resolution) &&
+                                            ctx.drawBars(plotBars, fill, Color::black(), outline);
                     // On vector output, bars far denser than the printer's grid are written as
                     // what that grid shows of them: a few fills of many rectangles.
                     const double printer =
-                        composited || std::isfinite(resolution) || rects.size() < BarCover::fewestBars
+                        composited || std::isfinite(resolution) || plotBars.size() < BarCover::fewestBars
                             ? resolution
                             : vectorThinningGrid(ctx);
                     std::optional<std::vector<PrinterBars::Paint>> printed;
                     if (std::isfinite(printer) && !std::isfinite(resolution))
-                        printed = PrinterBars::flatten(rects, fill, Color::black(), outline, printer, window);
+                        printed = PrinterBars::flatten(plotBars, fill, Color::black(), outline, printer, window);
                     if (printed) {
                         for (const PrinterBars::Paint& paint : *printed) {
                             Path::Builder rects;
@@ -566,14 +567,14 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     } else if (!composited) {
                         const std::optional<std::vector<BarCover::Shown>> shown =
                             early != covered.end()      ? std::move(early->second)
-                            : std::isfinite(resolution) ? BarCover::shown(rects, resolution, fillAlpha, outline)
+                            : std::isfinite(resolution) ? BarCover::shown(plotBars, resolution, fillAlpha, outline)
                                                         : std::nullopt;
                         std::vector<Rect> kept;
                         if (shown) {
                             kept.reserve(shown->size());
                             for (const BarCover::Shown& bar : *shown) kept.push_back(bar.rect);
                         }
-                        const std::vector<Rect>& bars = shown ? kept : rects;
+                        const std::vector<Rect>& bars = shown ? kept : plotBars;
                         if (!dense || !ctx.drawBars(bars, fill, Color::black(), outline))
                             for (const Rect& bar : bars) draw(bar);
                     }
