@@ -182,14 +182,16 @@ std::uint8_t marksThatHide(const Paint& p) {
     return static_cast<std::uint8_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
 }
 
-// Whether a mark's outline shows apart from its inside: stroked, and not filled in the very paint
-// of its stroke (a hollow mark, white inside a coloured ring; crosses and pluses, lines alone).
-// Marks on one pixel then do not paint over one another whole: their rings and lines lie side by
-// side, a fraction of a pixel apart, and one drawn earlier shows beside those drawn after it.
+// Whether a mark's outline shows apart from its inside: stroked, and not filled in its stroke's
+// colour (a hollow mark, white inside a coloured ring; crosses and pluses, lines alone). Marks on
+// one pixel then do not paint over one another whole: their rings and lines lie side by side, a
+// fraction of a pixel apart, and one drawn earlier shows beside those drawn after it. (A bubble,
+// filled in its outline's colour at a lower alpha, pulls every pixel it covers towards that one
+// colour, as the marks over it do.)
 bool outlineShowsApart(const Paint& p) {
     if (!p.stroke) return false;
     if (!p.fill) return true;
-    return !std::equal(p.fillRGBA, p.fillRGBA + 4, p.strokeRGBA);
+    return !std::equal(p.fillRGBA, p.fillRGBA + 3, p.strokeRGBA);
 }
 
 // Premultiplied source OVER destination, rounded as pixman rounds it: each channel
@@ -773,7 +775,9 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
     // drawn after them that let less than half a level through are left out.
     if (apart && clip.width > 0 && clip.height > 0) {
         std::optional<ShowingThrough> through;
-        for (MarkStamping& ms : marks) {
+        // The marks of a later set lie over those of an earlier one.
+        for (auto set = marks.rbegin(); set != marks.rend(); ++set) {
+            MarkStamping& ms = *set;
             if (ms.hidden.empty()) continue;
             if (!through) through.emplace(clip.left, clip.top, clip.width, clip.height);
             for (std::size_t i = ms.at.size(); i-- > 0;) {
