@@ -18,6 +18,10 @@
 // - pages zoomed to a twentieth of X or Y beside their whole views, on the canvas and in PNG at
 //   300 dpi: lines, areas, scatters and sticks of 10^6 rows X rising and 200,000 in random X order
 //   (target: the zoomed view within 1.2 × the whole one's time + 0.5 s).
+// - scatters of 10^6 rows (X rising, or 200,000 in random X order) with hollow markers, translucent
+//   or opaque, beside their filled twins (the same marks filled in their colour), on the canvas,
+//   in a PNG at 300 dpi, a PDF and an SVG, in interleaved rounds (target: bounded as the twin is,
+//   within 3 × its time and bytes).
 // - step plots of 10^6 rows alternating 0 and 1 (a sampled digital line), whole and zoomed to a
 //   twentieth of X or of Y, as the canvas, a PNG at 150 dpi and one at 300 dpi draw them, and at
 //   300 dpi the same rows in random X order, translucent, going back and forth, and on a reversed
@@ -36,6 +40,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "app/render/graph/ValueLabels.hpp"
 #include "app/render/output/CairoContext.hpp"
@@ -590,5 +595,77 @@ static void alternatingArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_AlternatingStepPage)
     ->Apply(alternatingArguments)
     ->ArgNames({"px_per_pt_x100", "zoom", "shape"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- Hollow markers beside filled ones ----
+
+namespace {
+
+// Seconds to export the page as a PDF (`svg` false) or an SVG, and the file's bytes.
+std::pair<double, double> exportedSeconds(const Graph& graph, const Project& project, bool svg) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const ExportPage page = ExportPage::graph(graph);
+    const std::vector<std::uint8_t> bytes =
+        svg ? GraphExporter::svgData(page, project) : GraphExporter::pdfData(page, project);
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+            static_cast<double>(bytes.size())};
+}
+
+}  // namespace
+
+// Arguments: the output (0 the canvas at 2 pixels a point, 1 a PNG at 300 dpi, 2 PDF, 3 SVG), the
+// data (DenseData: 10^6 rows X rising, or 200,000 in random X order) and the marks' alpha in
+// hundredths. The scatter of hollow marks and its filled twin drawn in turn each round. Counters:
+// the medians, the ratio hollow / filled, and on vector output both files' bytes and their ratio.
+static void BM_HollowMarksPage(benchmark::State& state) {
+    const int output = static_cast<int>(state.range(0));
+    const auto data = static_cast<DenseData>(state.range(1));
+    const double alpha = static_cast<double>(state.range(2)) / 100;
+    DenseGraph hollow(PlotKind::scatter, data);
+    hollow.graph.plots[0].color.a = alpha;
+    DenseGraph filled = hollow;
+    hollow.graph.plots[0].symbolFilled = false;
+    filled.graph.plots[0].symbolFilled = true;
+    hollow.project.graphs = {hollow.graph};
+    filled.project.graphs = {filled.graph};
+    std::vector<double> hollowSeconds, filledSeconds;
+    double hollowBytes = 0, filledBytes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const bool filledFirst = round++ % 2 == 1;
+        for (bool isFilled : {filledFirst, !filledFirst}) {
+            const DenseGraph& page = isFilled ? filled : hollow;
+            double seconds = 0;
+            if (output < 2) {
+                seconds = drawnSeconds(page.graph, page.project, output == 0 ? 2 : 300.0 / 72, output == 0);
+            } else {
+                const auto [s, bytes] = exportedSeconds(page.graph, page.project, output == 3);
+                seconds = s;
+                (isFilled ? filledBytes : hollowBytes) = bytes;
+            }
+            (isFilled ? filledSeconds : hollowSeconds).push_back(seconds);
+        }
+    }
+    state.counters["hollow_ms"] = median(hollowSeconds) * 1e3;
+    state.counters["filled_ms"] = median(filledSeconds) * 1e3;
+    state.counters["to_filled"] = median(hollowSeconds) / median(filledSeconds);
+    if (output >= 2) {
+        state.counters["hollow_MB"] = hollowBytes / 1e6;
+        state.counters["filled_MB"] = filledBytes / 1e6;
+        state.counters["bytes_to_filled"] = hollowBytes / filledBytes;
+    }
+    const char* outputs[] = {"canvas", "PNG 300 dpi", "PDF", "SVG"};
+    state.SetLabel(std::string(outputs[output]) + (data == DenseData::randomX ? ", random X" : ", X rising") +
+                   ", alpha " + std::to_string(alpha).substr(0, 4));
+}
+static void hollowArguments(benchmark::internal::Benchmark* b) {
+    for (int output : {0, 1, 2, 3})
+        for (DenseData data : {DenseData::steady, DenseData::randomX})
+            for (int alpha : {35, 100}) b->Args({output, static_cast<int>(data), alpha});
+}
+BENCHMARK(BM_HollowMarksPage)
+    ->Apply(hollowArguments)
+    ->ArgNames({"output", "data", "alpha_x100"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -182,6 +182,18 @@ std::uint8_t marksThatHide(const Paint& p) {
     return static_cast<std::uint8_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
 }
 
+// Whether a mark's outline shows apart from its inside: stroked, and not filled in its stroke's
+// colour (a hollow mark, white inside a coloured ring; crosses and pluses, lines alone). Marks on
+// one pixel then do not paint over one another whole: their rings and lines lie side by side, a
+// fraction of a pixel apart, and one drawn earlier shows beside those drawn after it. (A bubble,
+// filled in its outline's colour at a lower alpha, pulls every pixel it covers towards that one
+// colour, as the marks over it do.)
+bool outlineShowsApart(const Paint& p) {
+    if (!p.stroke) return false;
+    if (!p.fill) return true;
+    return !std::equal(p.fillRGBA, p.fillRGBA + 3, p.strokeRGBA);
+}
+
 // Premultiplied source OVER destination, rounded as pixman rounds it: each channel
 // d·(255 − αs)/255 to nearest, then added with saturation.
 inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
@@ -476,6 +488,83 @@ void composite(const std::vector<Placement>& placed, long long y0, long long y1,
     }
 }
 
+// What shows through the marks composited so far, per pixel of a region of the target, for
+// marks taken from the last drawn back: a mark all of whose pixels lie under marks drawn after it
+// that let less than half a level of 255 through adds nothing that shows, and is left out. Every
+// pixel of the picture then differs from compositing all the marks by under half a level: at a
+// pixel, the marks above the first one left out are all kept, and all below it lie under them.
+class ShowingThrough {
+public:
+    ShowingThrough(long long left, long long top, long long width, long long height)
+        : left_(left),
+          top_(top),
+          width_(std::max(width, 0LL)),
+          height_(std::max(height, 0LL)),
+          words_((width_ + 63) / 64),
+          through_(static_cast<std::size_t>(width_ * height_), whole),
+          hidden_(static_cast<std::size_t>(words_ * height_), 0) {}
+
+    // Whether every pixel the stamp placed at (left, top) paints within `shown` lies under less
+    // than half a level of what shows through.
+    bool hides(const Stamp& s, long long left, long long top, const IntRect& shown) const {
+        for (long long y = shown.y0; y < shown.y1; ++y) {
+            const Stamp::Row& r = s.rows[y - top];
+            const long long x0 = std::max(left + r.x0, shown.x0), x1 = std::min(left + r.x1, shown.x1);
+            if (x0 < x1 && !allHidden(y, x0, x1)) return false;
+        }
+        return true;
+    }
+
+    // The stamp's pixels within `shown` laid over what shows through.
+    void lay(const Stamp& s, long long left, long long top, const IntRect& shown) {
+        for (long long y = shown.y0; y < shown.y1; ++y) {
+            const Stamp::Row& r = s.rows[y - top];
+            auto part = [&](long long from, long long to, auto&& alphaAt) {
+                const long long a = std::max(left + from, shown.x0), b = std::min(left + to, shown.x1);
+                for (long long x = a; x < b; ++x) cover(y, x, alphaAt(x - left));
+            };
+            part(r.x0, r.runStart, [&](long long x) { return r.before[x - r.x0] >> 24; });
+            part(r.runStart, r.runEnd, [&](long long) { return r.runValue >> 24; });
+            part(r.runEnd, r.x1, [&](long long x) { return r.after[x - r.runEnd] >> 24; });
+        }
+    }
+
+    // Whether the region holds the rectangle.
+    bool holds(const IntRect& r) const {
+        return r.x0 >= left_ && r.y0 >= top_ && r.x1 <= left_ + width_ && r.y1 <= top_ + height_;
+    }
+
+private:
+    // Sixteen bits of what shows through: rounding each layer to 1/65535 gathers far less than
+    // half a level of 255 over the layers it takes to hide a pixel.
+    static constexpr std::uint16_t whole = 65535, underHalfALevel = 128;
+
+    void cover(long long y, long long x, std::uint32_t alpha) {
+        if (alpha == 0) return;
+        const std::size_t at = static_cast<std::size_t>((y - top_) * width_ + (x - left_));
+        std::uint16_t& t = through_[at];
+        if (t <= underHalfALevel) return;
+        t = static_cast<std::uint16_t>((static_cast<std::uint32_t>(t) * (255 - alpha) + 127) / 255);
+        if (t <= underHalfALevel)
+            hidden_[static_cast<std::size_t>((y - top_) * words_ + (x - left_) / 64)] |= 1ULL << ((x - left_) % 64);
+    }
+
+    bool allHidden(long long y, long long x0, long long x1) const {
+        const std::uint64_t* row = &hidden_[static_cast<std::size_t>((y - top_) * words_)];
+        for (long long c = x0 - left_, last = x1 - left_; c < last;) {
+            const long long offset = c % 64, count = std::min<long long>(64 - offset, last - c);
+            const std::uint64_t mask = (count == 64 ? ~0ULL : ((1ULL << count) - 1)) << offset;
+            if ((row[c / 64] & mask) != mask) return false;
+            c += count;
+        }
+        return true;
+    }
+
+    long long left_, top_, width_, height_, words_;
+    std::vector<std::uint16_t> through_;
+    std::vector<std::uint64_t> hidden_;  // a bit per pixel where under half a level shows through
+};
+
 // How many threads share work of `amount` units when each is worth its start from `perThread`.
 long long threadsOf(long long amount, long long perThread) {
     return static_cast<long long>(threadsFor(static_cast<std::size_t>(std::max(amount, 0LL)),
@@ -575,9 +664,13 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
     };
 
     // Per mark thinned, those hidden under later ones on the same pixel, found walking back from
-    // the last with a count per pixel of the surface (cleared again after each mark).
+    // the last with a count per pixel of the surface (cleared again after each mark). Marks whose
+    // outline shows apart are left out by what shows through the later ones instead (below, once
+    // their stamps are made); on one pixel no more of them are kept than a count can hold, which
+    // bounds their cost by the pixels when nothing hides them.
     std::vector<std::uint8_t> taken;
-    const std::uint8_t enough = marksThatHide(paint);
+    const bool apart = outlineShowsApart(paint);
+    const std::uint8_t enough = apart ? 255 : marksThatHide(paint);
     for (std::size_t k = 0; k < sets.size(); ++k) {
         if (!sets[k].thinPerPixel || !marks[k].stamped) continue;
         const std::span<const Point> at = marks[k].at;
@@ -677,6 +770,37 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
         }
         return &stamp;
     };
+
+    // Marks whose outline shows apart, thinned: walking back from the last, those under marks
+    // drawn after them that let less than half a level through are left out.
+    if (apart && clip.width > 0 && clip.height > 0) {
+        std::optional<ShowingThrough> through;
+        // The marks of a later set lie over those of an earlier one.
+        for (auto set = marks.rbegin(); set != marks.rend(); ++set) {
+            MarkStamping& ms = *set;
+            if (ms.hidden.empty()) continue;
+            if (!through) through.emplace(clip.left, clip.top, clip.width, clip.height);
+            for (std::size_t i = ms.at.size(); i-- > 0;) {
+                if (ms.hidden[i]) continue;
+                const std::optional<Spot> spot = spotOf(ms.at[i]);
+                if (!spot) continue;
+                const IntRect r = reach(ms, *spot);
+                if (r.x1 <= r.x0 || r.y1 <= r.y0 || clip.outside(r)) continue;
+                const Stamp* st = stampAt(ms, *spot);
+                // A mark drawn by cairo, or cut by the clip, is kept and hides nothing.
+                if (!st || st->width == 0) continue;
+                const long long left = spot->ix + st->left, top = spot->iy + st->top;
+                const IntRect shown{std::max(left, 0LL), std::max(top, 0LL), std::min(left + st->width, width),
+                                    std::min(top + st->height, height)};
+                if (shown.x1 <= shown.x0 || shown.y1 <= shown.y0 || !clip.inside(shown) || !through->holds(shown))
+                    continue;
+                if (through->hides(*st, left, top, shown))
+                    ms.hidden[i] = true;
+                else
+                    through->lay(*st, left, top, shown);
+            }
+        }
+    }
 
     cairo_new_path(cr);
     cairo_surface_flush(target);

@@ -31,7 +31,10 @@ struct Paint {
     // stamped, as many as it takes to hide what lies under them: the last alone when the paint
     // is opaque, more when it lets the marks below show through (1 − alpha of them each). They
     // lie within a pixel of the others, so the picture differs from stamping all of them only by
-    // anti-aliasing at the edges.
+    // anti-aliasing at the edges. Marks whose outline shows apart from their inside (hollow
+    // marks, white inside a ring; lines alone) do not cover one another so within a pixel: of
+    // them, those under marks drawn later that let less than half a level of 255 through are
+    // left out instead, which leaves every pixel within half a level of stamping them all.
     bool thinPerPixel = false;
 };
 

@@ -147,6 +147,29 @@ bool meets(Point p, double reach, const Rect& area) {
            p.y - reach <= area.maxY();
 }
 
+bool rect(Rect& r, const Rect& area) {
+    if (!finite(r) || !finite(area)) return true;
+    const double x0 = std::max(r.minX(), area.minX()), x1 = std::min(r.maxX(), area.maxX());
+    const double y0 = std::max(r.minY(), area.minY()), y1 = std::min(r.maxY(), area.maxY());
+    if (!(x0 <= x1 && y0 <= y1)) return false;
+    if (x0 != r.minX() || x1 != r.maxX() || y0 != r.minY() || y1 != r.maxY()) r = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
+bool rects(std::span<const Rect> rs, const Rect& area, std::vector<Rect>& out) {
+    if (!finite(area)) return false;
+    auto within = [&](const Rect& r) {
+        return !finite(r) || (r.minX() >= area.minX() && r.maxX() <= area.maxX() && r.minY() >= area.minY() &&
+                              r.maxY() <= area.maxY());
+    };
+    const auto first = std::find_if_not(rs.begin(), rs.end(), within);
+    if (first == rs.end()) return false;
+    out.assign(rs.begin(), first);
+    for (auto it = first; it != rs.end(); ++it)
+        if (Rect r = *it; rect(r, area)) out.push_back(r);
+    return true;
+}
+
 namespace {
 
 // Where `p` lies along the edge of `r`, clockwise on the page (y down) from its top-left corner:

@@ -23,6 +23,15 @@ bool meets(Point a, Point b, const Rect& area);
 // Whether a mark about `p` that reaches `reach` from it every way can meet `area`.
 bool meets(Point p, double reach, const Rect& area);
 
+// `r` cut to `area` (a bar, a box): false, leaving `r` as it was, where they do not meet. A
+// rectangle within `area` stays as it is; one that is not finite is kept as it is.
+bool rect(Rect& r, const Rect& area);
+
+// The rectangles that meet `area`, each cut to it, in their order, into `out` (cleared first).
+// Stroked no wider than `area` reaches past what shows, they paint the same there: a cut side lies
+// beyond what shows. Returns false, leaving `out` as it was, where every one lies within `area`.
+bool rects(std::span<const Rect> rs, const Rect& area, std::vector<Rect>& out);
+
 // The part of the segment from a to b within the closed rectangle `area`, from `from` to `to` in
 // the segment's direction (each end a itself or b itself where it lies within). Returns false,
 // leaving both as they were, where the segment does not meet `area` or only touches it at a

@@ -20,6 +20,8 @@
 
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/DensePDFPaths.hpp"
+#include "app/render/output/PDFDictionaries.hpp"
+#include "app/render/output/PDFStreams.hpp"
 #include "app/render/output/PNGEncoder.hpp"
 #include "app/render/output/SVGContext.hpp"
 #include "app/render/output/TIFFEncoder.hpp"
@@ -171,16 +173,26 @@ PDFMade cairoPDF(const ExportPage& page, const Project& project, DensePDFPaths* 
     return {std::move(out.bytes), CAIRO_STATUS_SUCCESS};
 }
 
+// The document with each key of its dictionaries once (cairo repeats the name of a form in the
+// page's resources for every placement of it); as it is where it is not laid out as expected.
+PDFMade withKeysOnce(PDFMade made) {
+    if (made.bytes.empty()) return made;
+    if (std::optional<std::vector<std::uint8_t>> once =
+            PDFStreams::rewriteObjects(made.bytes, PDFDictionaries::keysOnce))
+        made.bytes = std::move(*once);
+    return made;
+}
+
 // pdfData() with the status that left its bytes empty.
 PDFMade makePDF(const ExportPage& page, const Project& project) {
     // Very long paths are written by us into the document cairo writes; should that fail, cairo
     // writes the page whole.
     DensePDFPaths densePaths;
     PDFMade made = cairoPDF(page, project, &densePaths);
-    if (made.bytes.empty() || densePaths.empty()) return made;
+    if (made.bytes.empty() || densePaths.empty()) return withKeysOnce(std::move(made));
     if (std::optional<std::vector<std::uint8_t>> written = densePaths.written(made.bytes))
-        return {std::move(*written), CAIRO_STATUS_SUCCESS};
-    return cairoPDF(page, project, nullptr);
+        return withKeysOnce({std::move(*written), CAIRO_STATUS_SUCCESS});
+    return withKeysOnce(cairoPDF(page, project, nullptr));
 }
 
 }  // namespace

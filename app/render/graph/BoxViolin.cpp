@@ -33,15 +33,6 @@ constexpr int kernelReach = 9;
 // From this many marks on, a context that may reduce its picture gets them as one set.
 constexpr std::size_t manyMarks = 10000;
 
-// `r` cut to `area`: false where they do not meet. A rectangle within `area` stays as it is.
-bool cutTo(Rect& r, const Rect& area) {
-    const double x0 = std::max(r.minX(), area.minX()), x1 = std::min(r.maxX(), area.maxX());
-    const double y0 = std::max(r.minY(), area.minY()), y1 = std::min(r.maxY(), area.maxY());
-    if (!(x0 <= x1 && y0 <= y1)) return false;
-    if (x0 != r.minX() || x1 != r.maxX() || y0 != r.minY() || y1 != r.maxY()) r = {x0, y0, x1 - x0, y1 - y0};
-    return true;
-}
-
 // A fixed spread in −0.5 … 0.5 by index: 0, 41, 82, 22, 63 … hundredths, less a half.
 double jitter(std::size_t index) {
     return static_cast<double>((index * 7919) % 101) / 100 - 0.5;
@@ -305,7 +296,7 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         const double x = *xc;
         const double top = std::min(*q1, *q3), bottom = std::max(*q1, *q3);
         Rect box{x - w / 2, top, w, bottom - top};
-        if (!cuts || cutTo(box, area)) {
+        if (!cuts || WindowClip::rect(box, area)) {
             ctx.setFillColor(color.withAlpha(0.25));
             ctx.fill(box);
             ctx.setStrokeColor(color);

@@ -468,25 +468,40 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
     const Rect window = plotRect.insetBy(-2, -2);
     std::vector<Point> scratch;
 
+    // Bars are cut at the window grown by what their outline reaches, like every series, where the
+    // output cuts series: beyond it they are no part of the picture, and the far end of a bar
+    // that runs out of the window is its row's value.
+    std::map<Uuid, std::vector<Rect>> cutBars;
+    if (cutsSeriesToWindow(ctx)) {
+        const double reach = barOutline + 0.5;
+        for (const auto& [id, group] : l.bars)
+            if (std::vector<Rect> cut; WindowClip::rects(group.rects, window.insetBy(-reach, -reach), cut))
+                cutBars.emplace(id, std::move(cut));
+    }
+    auto barsOf = [&](const Uuid& id, const BarGroup& group) -> const std::vector<Rect>& {
+        const auto cut = cutBars.find(id);
+        return cut == cutBars.end() ? group.rects : cut->second;
+    };
+
     // What later bars cover of each dense plot of wide bars is worked out for all such plots at
     // once before any is drawn (each search itself on a few threads): the stacks of one X column
     // would otherwise wait for one another.
     std::map<Uuid, std::optional<std::vector<BarCover::Shown>>> covered;
     if (std::isfinite(resolution)) {
-        std::vector<std::pair<const PlotSpec*, const BarGroup*>> wide;
+        std::vector<std::pair<const PlotSpec*, const std::vector<Rect>*>> wide;
         for (const Prepared& p : pass.prepared) {
             if (p.spec.kind != PlotKind::column && p.spec.kind != PlotKind::stackedColumn) continue;
             auto found = l.bars.find(p.spec.id);
-            if (found == l.bars.end() || found->second.rects.size() < BarCover::fewestBars ||
-                barsThinOnTheGrid(found->second.rects, resolution))
-                continue;
-            wide.emplace_back(&p.spec, &found->second);
+            if (found == l.bars.end()) continue;
+            const std::vector<Rect>& bars = barsOf(p.spec.id, found->second);
+            if (bars.size() < BarCover::fewestBars || barsThinOnTheGrid(bars, resolution)) continue;
+            wide.emplace_back(&p.spec, &bars);
         }
         std::vector<std::optional<std::vector<BarCover::Shown>>> shown(wide.size());
         onThreads(std::max<std::size_t>(wide.size(), 1), [&](std::size_t k) {
             if (k < wide.size())
-                shown[k] = BarCover::shown(wide[k].second->rects, resolution, wide[k].first->color.a * barFillShare,
-                                           barOutline);
+                shown[k] =
+                    BarCover::shown(*wide[k].second, resolution, wide[k].first->color.a * barFillShare, barOutline);
         });
         for (std::size_t k = 0; k < wide.size(); ++k) covered[wide[k].first->id] = std::move(shown[k]);
     }
@@ -573,7 +588,8 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const double fillAlpha = spec.color.a * barFillShare, outline = barOutline;
                 ctx.saveGState();
                 if (group) {
-                    const bool dense = std::isfinite(resolution) && group->rects.size() >= BarCover::fewestBars;
+                    const std::vector<Rect>& plotBars = barsOf(spec.id, *group);
+                    const bool dense = std::isfinite(resolution) && plotBars.size() >= BarCover::fewestBars;
                     auto draw = [&](const Rect& bar) {
                         ctx.setFillColor(color.withAlpha(fillAlpha));
                         ctx.fill(bar);
@@ -595,17 +611,17 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     const Color fill = color.withAlpha(fillAlpha);
                     auto early = covered.find(spec.id);
                     const bool composited = dense && early == covered.end() &&
-                                            barsThinOnTheGrid(group->rects, resolution) &&
-                                            ctx.drawBars(group->rects, fill, Color::black(), outline);
+                                            barsThinOnTheGrid(plotBars, resolution) &&
+                                            ctx.drawBars(plotBars, fill, Color::black(), outline);
                     // On vector output, bars far denser than the printer's grid are written as
                     // what that grid shows of them: a few fills of many rectangles.
                     const double printer =
-                        composited || std::isfinite(resolution) || group->rects.size() < BarCover::fewestBars
+                        composited || std::isfinite(resolution) || plotBars.size() < BarCover::fewestBars
                             ? resolution
                             : vectorThinningGrid(ctx);
                     std::optional<std::vector<PrinterBars::Paint>> printed;
                     if (std::isfinite(printer) && !std::isfinite(resolution))
-                        printed = PrinterBars::flatten(group->rects, fill, Color::black(), outline, printer, window);
+                        printed = PrinterBars::flatten(plotBars, fill, Color::black(), outline, printer, window);
                     if (printed) {
                         for (const PrinterBars::Paint& paint : *printed) {
                             Path::Builder rects;
@@ -616,15 +632,15 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                         }
                     } else if (!composited) {
                         const std::optional<std::vector<BarCover::Shown>> shown =
-                            early != covered.end()       ? std::move(early->second)
-                            : std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)
+                            early != covered.end()      ? std::move(early->second)
+                            : std::isfinite(resolution) ? BarCover::shown(plotBars, resolution, fillAlpha, outline)
                                                         : std::nullopt;
                         std::vector<Rect> kept;
                         if (shown) {
                             kept.reserve(shown->size());
                             for (const BarCover::Shown& bar : *shown) kept.push_back(bar.rect);
                         }
-                        const std::vector<Rect>& bars = shown ? kept : group->rects;
+                        const std::vector<Rect>& bars = shown ? kept : plotBars;
                         if (!dense || !ctx.drawBars(bars, fill, Color::black(), outline))
                             for (const Rect& bar : bars) draw(bar);
                     }

@@ -76,36 +76,107 @@ struct Replacement {
 
 }  // namespace
 
+namespace {
+
+// The objects of a document as its cross-reference table lists them: the classic table the last
+// "startxref" points to, one subsection from object 0.
+struct Table {
+    std::size_t xref = 0, entries = 0, tableEnd = 0, startKey = 0;
+    std::vector<std::size_t> offsets;
+    std::vector<bool> used;
+
+    static std::optional<Table> of(std::string_view text) {
+        if (text.size() > 0xffffffffu) return std::nullopt;
+        Table t;
+        t.startKey = text.rfind("startxref");
+        if (t.startKey == std::string_view::npos) return std::nullopt;
+        const auto start = integerAt(text, skipSpaces(text, t.startKey + 9));
+        if (!start || start->first >= t.startKey || text.substr(start->first, 4) != "xref") return std::nullopt;
+        t.xref = start->first;
+        std::size_t at = skipSpaces(text, t.xref + 4);
+        const auto first = integerAt(text, at);
+        if (!first || first->first != 0) return std::nullopt;
+        const auto count = integerAt(text, skipSpaces(text, first->second));
+        if (!count || count->first == 0 || count->first > 10000000) return std::nullopt;
+        at = skipSpaces(text, count->second);
+        const std::size_t objects = count->first;
+        if (at + 20 * objects > text.size()) return std::nullopt;
+        t.entries = at;
+        t.offsets.assign(objects, 0);
+        t.used.assign(objects, false);
+        for (std::size_t k = 0; k < objects; ++k) {
+            const std::string_view entry = text.substr(t.entries + 20 * k, 20);
+            const auto offset = integerAt(entry, 0);
+            if (!offset || offset->second != 10 || (entry[17] != 'n' && entry[17] != 'f')) return std::nullopt;
+            t.used[k] = entry[17] == 'n';
+            t.offsets[k] = offset->first;
+            if (t.used[k] && t.offsets[k] >= t.xref) return std::nullopt;
+        }
+        t.tableEnd = t.entries + 20 * objects;
+        if (text.substr(t.tableEnd, 7) != "trailer") return std::nullopt;
+        return t;
+    }
+
+    std::size_t objects() const { return offsets.size(); }
+};
+
+// The document with the replacements made (none overlapping) and a table of the objects' new
+// offsets; the document as it is where there are none.
+std::optional<std::vector<std::uint8_t>> replaced(const std::vector<std::uint8_t>& pdf, const Table& table,
+                                                  std::vector<Replacement> replacements) {
+    if (replacements.empty()) return pdf;
+    const std::string_view text = view(pdf);
+    std::sort(replacements.begin(), replacements.end(),
+              [](const Replacement& a, const Replacement& b) { return a.at < b.at; });
+    for (std::size_t k = 1; k < replacements.size(); ++k)
+        if (replacements[k].at < replacements[k - 1].at + replacements[k - 1].length) return std::nullopt;
+
+    // The document again: the replacements in order, then a table of the objects' new offsets.
+    std::vector<std::uint8_t> out;
+    std::size_t total = table.xref;
+    for (const Replacement& r : replacements) total += r.bytes.size() - r.length;
+    out.reserve(total + (text.size() - table.xref) + 64);
+    std::map<std::size_t, std::ptrdiff_t> shiftFrom;  // from each replacement's end, the shift
+    std::ptrdiff_t shift = 0;
+    std::size_t copied = 0;
+    auto append = [&](std::string_view part) { out.insert(out.end(), part.begin(), part.end()); };
+    for (const Replacement& r : replacements) {
+        append(text.substr(copied, r.at - copied));
+        append(r.bytes);
+        copied = r.at + r.length;
+        shift += static_cast<std::ptrdiff_t>(r.bytes.size()) - static_cast<std::ptrdiff_t>(r.length);
+        shiftFrom[copied] = shift;
+    }
+    append(text.substr(copied, table.xref - copied));
+    auto moved = [&](std::size_t offset) {
+        auto it = shiftFrom.upper_bound(offset);
+        if (it == shiftFrom.begin()) return offset;
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + std::prev(it)->second);
+    };
+    const std::size_t newXref = out.size();
+    append(text.substr(table.xref, table.entries - table.xref));
+    char entry[32];
+    for (std::size_t k = 0; k < table.objects(); ++k) {
+        const std::size_t offset = table.used[k] ? moved(table.offsets[k]) : table.offsets[k];
+        std::snprintf(entry, sizeof entry, "%010zu%s", offset,
+                      std::string(text.substr(table.entries + 20 * k + 10, 10)).c_str());
+        append(std::string_view(entry, 20));
+    }
+    append(text.substr(table.tableEnd, table.startKey - table.tableEnd));
+    append("startxref\n" + std::to_string(newXref) + "\n%%EOF\n");
+    return out;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> rewrite(const std::vector<std::uint8_t>& pdf, const Edit& edit) {
     const std::string_view text = view(pdf);
-    if (text.size() > 0xffffffffu) return std::nullopt;
-    // The cross-reference table the last "startxref" points to, listing one subsection from 0.
-    const std::size_t startKey = text.rfind("startxref");
-    if (startKey == std::string_view::npos) return std::nullopt;
-    const auto start = integerAt(text, skipSpaces(text, startKey + 9));
-    if (!start || start->first >= startKey || text.substr(start->first, 4) != "xref") return std::nullopt;
-    const std::size_t xref = start->first;
-    std::size_t at = skipSpaces(text, xref + 4);
-    const auto first = integerAt(text, at);
-    if (!first || first->first != 0) return std::nullopt;
-    const auto count = integerAt(text, skipSpaces(text, first->second));
-    if (!count || count->first == 0 || count->first > 10000000) return std::nullopt;
-    at = skipSpaces(text, count->second);
-    const std::size_t objects = count->first;
-    if (at + 20 * objects > text.size()) return std::nullopt;
-    const std::size_t entries = at;
-    std::vector<std::size_t> offsets(objects, 0);
-    std::vector<bool> used(objects, false);
-    for (std::size_t k = 0; k < objects; ++k) {
-        const std::string_view entry = text.substr(entries + 20 * k, 20);
-        const auto offset = integerAt(entry, 0);
-        if (!offset || offset->second != 10 || (entry[17] != 'n' && entry[17] != 'f')) return std::nullopt;
-        used[k] = entry[17] == 'n';
-        offsets[k] = offset->first;
-        if (used[k] && offsets[k] >= xref) return std::nullopt;
-    }
-    const std::size_t tableEnd = entries + 20 * objects;
-    if (text.substr(tableEnd, 7) != "trailer") return std::nullopt;
+    const std::optional<Table> found = Table::of(text);
+    if (!found) return std::nullopt;
+    const Table& table = *found;
+    const std::size_t objects = table.objects();
+    const std::vector<std::size_t>& offsets = table.offsets;
+    const std::vector<bool>& used = table.used;
 
     // The value of an object that is a plain integer (a stream's length written after it), and
     // where that integer lies.
@@ -119,7 +190,6 @@ std::optional<std::vector<std::uint8_t>> rewrite(const std::vector<std::uint8_t>
         if (!value) return std::nullopt;
         return std::pair{value->first, p};
     };
-
     std::vector<Replacement> replacements;
     for (std::size_t number = 1; number < objects; ++number) {
         if (!used[number]) continue;
@@ -171,45 +241,31 @@ std::optional<std::vector<std::uint8_t>> rewrite(const std::vector<std::uint8_t>
         replacements.push_back({lengthAt, lengthEnd - lengthAt, std::to_string(packed->size())});
         replacements.push_back({data, length, std::move(*packed)});
     }
-    if (replacements.empty()) return pdf;
-    std::sort(replacements.begin(), replacements.end(),
-              [](const Replacement& a, const Replacement& b) { return a.at < b.at; });
-    for (std::size_t k = 1; k < replacements.size(); ++k)
-        if (replacements[k].at < replacements[k - 1].at + replacements[k - 1].length) return std::nullopt;
+    return replaced(pdf, table, std::move(replacements));
+}
 
-    // The document again: the replacements in order, then a table of the objects' new offsets.
-    std::vector<std::uint8_t> out;
-    std::size_t total = xref;
-    for (const Replacement& r : replacements) total += r.bytes.size() - r.length;
-    out.reserve(total + (text.size() - xref) + 64);
-    std::map<std::size_t, std::ptrdiff_t> shiftFrom;  // from each replacement's end, the shift
-    std::ptrdiff_t shift = 0;
-    std::size_t copied = 0;
-    auto append = [&](std::string_view part) { out.insert(out.end(), part.begin(), part.end()); };
-    for (const Replacement& r : replacements) {
-        append(text.substr(copied, r.at - copied));
-        append(r.bytes);
-        copied = r.at + r.length;
-        shift += static_cast<std::ptrdiff_t>(r.bytes.size()) - static_cast<std::ptrdiff_t>(r.length);
-        shiftFrom[copied] = shift;
+std::optional<std::vector<std::uint8_t>> rewriteObjects(const std::vector<std::uint8_t>& pdf, const ObjectEdit& edit) {
+    const std::string_view text = view(pdf);
+    const std::optional<Table> found = Table::of(text);
+    if (!found) return std::nullopt;
+    const Table& table = *found;
+    std::vector<Replacement> replacements;
+    for (std::size_t number = 1; number < table.objects(); ++number) {
+        if (!table.used[number]) continue;
+        const std::size_t begin = table.offsets[number];
+        const std::size_t obj = text.find("obj", begin);
+        const std::size_t endObject = text.find("endobj", begin);
+        if (obj == std::string_view::npos || endObject == std::string_view::npos || obj > endObject)
+            return std::nullopt;
+        const std::size_t from = obj + 3;
+        const std::string_view object = text.substr(from, endObject - from);
+        // A stream's bytes may hold anything, "endobj" too: objects with streams are left as they are.
+        if (object.find("stream") != std::string_view::npos) continue;
+        std::optional<std::string> changed = edit(object);
+        if (!changed) continue;
+        replacements.push_back({from, object.size(), std::move(*changed)});
     }
-    append(text.substr(copied, xref - copied));
-    auto moved = [&](std::size_t offset) {
-        auto it = shiftFrom.upper_bound(offset);
-        if (it == shiftFrom.begin()) return offset;
-        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + std::prev(it)->second);
-    };
-    const std::size_t newXref = out.size();
-    append(text.substr(xref, entries - xref));
-    char entry[32];
-    for (std::size_t k = 0; k < objects; ++k) {
-        const std::size_t offset = used[k] ? moved(offsets[k]) : offsets[k];
-        std::snprintf(entry, sizeof entry, "%010zu%s", offset, std::string(text.substr(entries + 20 * k + 10, 10)).c_str());
-        append(std::string_view(entry, 20));
-    }
-    append(text.substr(tableEnd, startKey - tableEnd));
-    append("startxref\n" + std::to_string(newXref) + "\n%%EOF\n");
-    return out;
+    return replaced(pdf, table, std::move(replacements));
 }
 
 }  // namespace lumetrax::PDFStreams

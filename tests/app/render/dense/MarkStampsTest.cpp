@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -44,8 +45,10 @@ struct Scale {
 };
 
 // A white page at the scale, clipped as a plot area is (not on pixel boundaries), with `draw`'s
-// marks; the pixels as premultiplied ARGB words.
-std::vector<std::uint32_t> renderPage(Scale scale, const std::function<void(DrawingContext&)>& draw) {
+// marks, drawn as a screen draws them where `screen` is set; the pixels as premultiplied ARGB
+// words.
+std::vector<std::uint32_t> renderPage(Scale scale, const std::function<void(DrawingContext&)>& draw,
+                                      bool screen = false) {
     const int w = static_cast<int>(pageWidth * scale.factor), h = static_cast<int>(pageHeight * scale.factor);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (scale.device) cairo_surface_set_device_scale(surface, scale.factor, scale.factor);
@@ -53,6 +56,7 @@ std::vector<std::uint32_t> renderPage(Scale scale, const std::function<void(Draw
     if (!scale.device) cairo_scale(cr, scale.factor, scale.factor);
     {
         CairoContext ctx(cr);
+        ctx.setDrawsForScreen(screen);
         ctx.setFillColor(Color::white());
         ctx.fill({0, 0, pageWidth, pageHeight});
         ctx.saveGState();
@@ -338,6 +342,52 @@ private slots:
         });
         const QString far = stampedTooFar(onePathEach, stamped);
         QVERIFY2(far.isEmpty(), qPrintable(far));
+    }
+
+    // Marks whose outline shows apart from their inside, 20,000 in a band a few marks high with
+    // X rising, each under hundreds of later ones: hollow circles (opaque and translucent rings
+    // round white) and crosses, at 1× (outlines 0.6 pixels wide) and 2×. Thinned as a screen thins
+    // them, their pixels are those of every mark stamped, within anti-aliasing, and as dark within
+    // 1 %. (Taken as hidden under the last marks on each pixel, rings beside them were left out.)
+    void thinnedOutlinesAsEveryMark_data() {
+        QTest::addColumn<SymbolShape>("shape");
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<double>("factor");
+        for (double factor : {1.0, 2.0}) {
+            const QByteArray at = factor == 1 ? ", 1x" : ", 2x";
+            QTest::newRow("hollow circles" + at) << SymbolShape::circle << 1.0 << factor;
+            QTest::newRow("translucent hollow circles" + at) << SymbolShape::circle << 0.35 << factor;
+            QTest::newRow("translucent crosses" + at) << SymbolShape::cross << 0.35 << factor;
+        }
+    }
+    void thinnedOutlinesAsEveryMark() {
+        QFETCH(SymbolShape, shape);
+        QFETCH(double, alpha);
+        QFETCH(double, factor);
+        PlotSpec spec;
+        spec.symbol = shape;
+        spec.symbolSize = 5;
+        spec.symbolFilled = false;
+        const Color color{0.8, 0.2, 0.1, alpha};
+        std::vector<Point> band;
+        std::uint32_t s = 3;
+        for (int i = 0; i < 20000; ++i) {
+            s = s * 1664525u + 1013904223u;
+            const double x = 5 + 150.0 * i / 20000;
+            band.push_back({x, 60 + 20 * std::sin(x / 20) + 12 * (static_cast<double>(s >> 8) / (1u << 24) - 0.5)});
+        }
+        auto draw = [&](DrawingContext& ctx) { PlotRenderer::drawSymbols(spec, band, color, ctx); };
+        const auto every = renderPage({factor}, draw), thinned = renderPage({factor}, draw, true);
+        const QString far = stampedTooFar(every, thinned);
+        QVERIFY2(far.isEmpty(), qPrintable(far));
+        auto darkness = [](const std::vector<std::uint32_t>& pixels) {
+            double sum = 0;
+            for (std::uint32_t p : pixels)
+                for (int shift : {0, 8, 16}) sum += 255 - ((p >> shift) & 0xff);
+            return sum;
+        };
+        QVERIFY2(std::abs(darkness(thinned) / darkness(every) - 1) <= 0.01,
+                 qPrintable(QString("%1 as dark").arg(darkness(thinned) / darkness(every))));
     }
 
     // Many marks have their stamps rendered ahead, on several threads: the pixels are those of

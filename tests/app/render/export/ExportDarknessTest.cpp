@@ -103,6 +103,60 @@ private slots:
         QVERIFY2(std::abs(p.svg / p.png - 1) <= tolerance, qPrintable(p.text()));
     }
 
+    // Hollow circles (white inside a ring, translucent or opaque) over a noisy band, each under
+    // hundreds of later ones, on either side of where outputs change their road: 999 and 1,000
+    // marks (vector files define the mark once from 1,000), 99,999 and 100,000 (a PNG leaves out
+    // what later marks hide from 100,000; the canvas always does). The PNG and the canvas are the
+    // picture of every mark stamped (within anti-aliasing, as dark within 1 %), and the PDF and
+    // the SVG of the translucent ones, as poppler and librsvg draw them, as dark as the PNG within
+    // 3 %. (Taken as hidden under the white of the last mark on each pixel, rings that show were
+    // left out: 14 % lighter.)
+    void hollowMarksAlikeOnEveryOutput_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("alpha");
+        QTest::newRow("999, translucent") << 999 << 0.35;
+        QTest::newRow("1,000, translucent") << 1000 << 0.35;
+        QTest::newRow("1,000, opaque") << 1000 << 1.0;
+        QTest::newRow("99,999, translucent") << 99999 << 0.35;
+        QTest::newRow("100,000, translucent") << 100000 << 0.35;
+    }
+    void hollowMarksAlikeOnEveryOutput() {
+        QFETCH(int, rows);
+        QFETCH(double, alpha);
+        constexpr double dpi = 150;
+        DenseOptions options;
+        options.alpha = alpha;
+        options.pixelsPerPoint = dpi / 72;
+        DensePage page("noise", PlotKind::scatter, static_cast<std::size_t>(rows), options);
+        page.graph.widthCM = 7;
+        page.graph.heightCM = 5;
+        page.graph.plots[0].symbolFilled = false;
+        page.project.graphs = {page.graph};
+        const QImage exact = page.picture(false), canvas = page.picture(true);
+        const std::vector<std::uint8_t> bytes =
+            GraphExporter::fileData(ExportPage::graph(page.graph), page.project, ExportFormat::png, dpi);
+        QImage read;
+        QVERIFY(read.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG"));
+        const QImage png = read.convertToFormat(exact.format());
+        const double dark = meanDarkness(exact);
+        const QString figures =
+            QString("every mark %1, canvas %2, PNG %3").arg(dark).arg(meanDarkness(canvas)).arg(meanDarkness(png));
+        QVERIFY2(dark > 0.03, qPrintable(figures));
+        for (const QImage* thinned : {&canvas, &png}) {
+            QVERIFY2(std::abs(meanDarkness(*thinned) / dark - 1) <= 0.01, qPrintable(figures));
+            const Stray s = stray(exact, *thinned);
+            QVERIFY2(s.small(), qPrintable(s.text()));
+        }
+        // The vector files of many marks are drawn by the readers for a few seconds each; poppler
+        // draws opaque rings 1.25 pixels wide some 4 % darker than cairo, one path each or not.
+        if (rows > 1000 || alpha >= 1) return;
+        const Pictures p = darkness(page.graph, page.project, dpi, true);
+        if (p.absent) QSKIP("pdftoppm and rsvg-convert (poppler-utils, librsvg2-bin, in scripts/deps) are needed");
+        QVERIFY2(p.failure.isEmpty(), qPrintable(p.failure));
+        QVERIFY2(std::abs(p.pdf / p.png - 1) <= 0.03, qPrintable(p.text()));
+        QVERIFY2(std::abs(p.svg / p.png - 1) <= 0.03, qPrintable(p.text()));
+    }
+
     // A violin of readings half of which stop at the instrument's upper limit, outlined 20
     // points thick: where the outline turns back from its widest at the limit its corners are
     // mitred to cairo's limit of 10 in all three (SVG's default of 4 bevels them).

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -35,6 +36,7 @@
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/DensePDFPaths.hpp"
 #include "app/render/output/PDFContent.hpp"
+#include "app/render/output/PDFDictionaries.hpp"
 #include "app/render/output/SVGContext.hpp"
 #include "core/model/TaskControl.hpp"
 #include "support/QtTestMain.hpp"
@@ -590,6 +592,44 @@ private slots:
         // The progress ends counting every mark placed, once cairo has written them.
         QCOMPARE(task.done(), std::int64_t(3700));
         QCOMPARE(task.total(), std::int64_t(3700));
+    }
+
+    // A page of markers placed from one form (translucent or opaque hollow ones, white inside a
+    // coloured ring) names the form once in the page's resources, where cairo named it at every
+    // placement: no dictionary of the document repeats a key, and qpdf finds nothing to warn of.
+    void pdfDictionariesCarryEachKeyOnce_data() {
+        QTest::addColumn<double>("alpha");
+        QTest::newRow("1,000 translucent hollow markers") << 0.35;
+        QTest::newRow("1,000 hollow markers") << 1.0;
+    }
+    void pdfDictionariesCarryEachKeyOnce() {
+        QFETCH(double, alpha);
+        // Spread over the plot and small, so that none hides another.
+        DensePage page("random order", PlotKind::scatter, 1000);
+        PlotSpec& plot = page.graph.plots[0];
+        plot.symbolFilled = false;
+        plot.symbolSize = 2;
+        plot.color.a = alpha;
+        page.project.graphs = {page.graph};
+        const Bytes bytes = GraphExporter::pdfData(ExportPage::graph(page.graph), page.project);
+        const std::string file = text(bytes);
+        QVERIFY(file.find("/XObject") != std::string::npos);
+        std::size_t objects = 0;
+        for (std::size_t at = file.find(" 0 obj"); at != std::string::npos; at = file.find(" 0 obj", at + 1)) {
+            const std::string_view object(file.data() + at + 6, file.find("endobj", at) - at - 6);
+            if (object.find("stream") != std::string_view::npos) continue;
+            ++objects;
+            QVERIFY2(!PDFDictionaries::keysOnce(object), std::string(object.substr(0, 200)).c_str());
+        }
+        QVERIFY(objects > 5);
+        QTemporaryDir dir;
+        QFile written(dir.filePath("marks.pdf"));
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        written.close();
+        const ToolRun check = runOutsideTool("qpdf", {"--check", dir.filePath("marks.pdf")});
+        if (check.absent) QSKIP("qpdf (in scripts/deps) is needed to check the PDF");
+        QVERIFY2(check.succeeded(), qPrintable(check.failure + QString::fromUtf8(check.output)));
     }
 
     // A page whose markers are fewer than the definitions start at is written exactly as before:

@@ -267,6 +267,68 @@ private slots:
         QVERIFY(farthestOutside(seriesPointsOfSVG(svgOf(page, true)), plot) > 100);
     }
 
+    // Bars running out of a fixed window, and bars standing beside it whose sides reach into it:
+    // columns of 1, 50 and 2 on Y 0 … 5, 83 columns above it, stacked columns, columns beside a
+    // window of X, and two groups of them. Neither file writes a bar's corner farther out than the
+    // window (a point beyond the plot) and the outline's reach, so no hidden value reads back
+    // (the middle column's top read back 50 before), and the pictures are the exact ones: the
+    // bitmap within anti-aliasing, the PDF at 1,200 dpi.
+    void zoomedBarsWriteNoHiddenValue_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("values");  // "1 50 2", "above", "beside" (X 0 … 10)
+        QTest::addColumn<int>("groups");      // of columns side by side
+        QTest::addColumn<QString>("axis");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        const int column = int(PlotKind::column), stacked = int(PlotKind::stackedColumn);
+        QTest::newRow("1, 50 and 2 on Y 0 to 5") << column << "1 50 2" << 1 << "y" << 0.0 << 5.0;
+        QTest::newRow("83 columns above the window") << column << "above" << 1 << "y" << 0.0 << 5.0;
+        QTest::newRow("stacked columns above the window") << stacked << "above" << 1 << "y" << 0.0 << 5.0;
+        QTest::newRow("columns beside the window reaching into it") << column << "beside" << 1 << "x" << 2.2 << 7.8;
+        QTest::newRow("two groups beside the window") << column << "beside" << 2 << "x" << 2.3 << 7.7;
+    }
+    void zoomedBarsWriteNoHiddenValue() {
+        QFETCH(int, kind);
+        QFETCH(QString, values);
+        QFETCH(int, groups);
+        QFETCH(QString, axis);
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        std::vector<std::optional<double>> xs, ys;
+        if (values == "1 50 2") xs = {1.0, 2.0, 3.0}, ys = {1.0, 50.0, 2.0};
+        for (int k = 0; values == "above" && k < 83; ++k) xs.push_back(k), ys.push_back(10 + 0.37 * k);
+        for (int k = 0; values == "beside" && k <= 10; ++k) xs.push_back(k), ys.push_back(1 + k % 3);
+        DensePage page("noise", static_cast<PlotKind>(kind), xs.size());
+        std::vector<Column>& columns = page.project.worksheets[0].columns;
+        columns[0].values = Cells(xs);
+        columns[1].values = Cells(ys);
+        columns[3].values = Cells(ys);  // the second plot of a stack or a group
+        if (groups == 2) {
+            PlotSpec second = page.graph.plots[0];
+            second.id = Uuid::random();
+            second.yColumnID = columns[3].id;
+            page.graph.plots.push_back(second);
+        }
+        page = zoomedPage(page, axis, lo, hi);
+        const Rect plot = plotAreaOf(page);
+        // The window is the plot and a point, the outline half a point wide; PDF coordinates are
+        // written to a hundredth.
+        const double reach = 2 + 0.5 + 0.5 + 0.01;
+        const std::string svg = svgOf(page, false), pdf = pdfOf(page, false);
+        const std::vector<Point> inSVG = seriesPointsOfSVG(svg), inPDF = seriesPointsOfPDF(pdf, page.size().height);
+        QVERIFY(!inSVG.empty() && !inPDF.empty());
+        QVERIFY2(farthestOutside(inSVG, plot) <= reach,
+                 qPrintable(QString("SVG: %1 outside the plot").arg(farthestOutside(inSVG, plot))));
+        QVERIFY2(farthestOutside(inPDF, plot) <= reach,
+                 qPrintable(QString("PDF: %1 outside the plot").arg(farthestOutside(inPDF, plot))));
+        // Drawn whole, they are written farther out.
+        QVERIFY(farthestOutside(seriesPointsOfSVG(svgOf(page, true)), plot) > reach + 2);
+        page.options.pixelsPerPoint = 3;
+        const Stray s = stray(page.picture(false), page.picture(true));
+        QVERIFY2(s.painted > 1000 && s.small(), qPrintable(s.text()));
+        verifyThinnedLikeExact(pdfOf(page, true), pdf, 1, 0, 0);
+    }
+
     // A dash-dot line of 10^4 rows in random X order zoomed to a twentieth of X: half its
     // segments cross the window, each as long as twenty windows. Written, each is stroked across
     // the window and a lead-in of under a period, no farther: no more than the window's diagonal
