@@ -95,7 +95,7 @@ bool AppState::exportGraphFile(const Graph& graph, const QUrl& url, ExportFormat
             [page = ExportPage::graph(graph), path = std::filesystem::path(url.toLocalFile().toStdString()), format,
              dpi](const Project& project) {
                 GraphExporter::FileData data = GraphExporter::file(page, project, format, dpi);
-                if (data.bytes.empty()) return Written{false, std::move(data.failure)};
+                if (data.bytes.empty()) return Written{false, std::move(data.failure), {}};
                 try {
                     AtomicFile::write(
                         path, std::string_view(reinterpret_cast<const char*>(data.bytes.data()), data.bytes.size()));

@@ -25,7 +25,7 @@ std::optional<double> PlotRenderer::Axis3D::norm(double value) const {
 
 PlotRenderer::Axis3D PlotRenderer::Axis3D::of(const AxisSpec& spec, std::optional<double> min,
                                               std::optional<double> max, std::optional<double> positiveMin) {
-    Axis3D axis{AxisScale::resolveAuto(spec, min, max, positiveMin, 0), spec.reversed};
+    Axis3D axis{AxisScale::resolveAuto(spec, min, max, positiveMin, 0), spec.reversed, {}};
     CustomLabels labels{axis.resolved, {}};
     std::vector<double> major;
     const bool any = AxisScale::customTicksOn(axis.resolved, spec.customTicks,

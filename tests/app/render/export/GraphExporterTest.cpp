@@ -736,7 +736,7 @@ private slots:
                 ctx.setLineDash(0, {4, 2, 1, 2});
                 for (int k = 0; k < 1200; ++k) {
                     const double y = 20 + (k * 37 % 260);
-                    ctx.move({20 + (k * 53 % 200), y});
+                    ctx.move({20.0 + (k * 53 % 200), y});
                     ctx.addLine({170.0 + (k * 29 % 200), 280 - y});
                 }
                 ctx.strokePath();
