@@ -204,6 +204,9 @@ public:
 
     std::size_t pointCount() const { return x_.size(); }
 
+    // The forward-difference step of parameter value p.
+    static double stepFor(double p) { return std::max(std::fabs(p) * 1e-7, 1e-10); }
+
     // S(p), leaving f(x_i, p) in values[0, m) followed, when the model keeps one, by its memo of
     // the same points in values[m, 2m).
     double sumOfSquares(std::span<const double> p, Buffer& values) {
@@ -240,44 +243,40 @@ public:
     // from sumOfSquares at the same p). The divisor is the step itself, not the difference of the
     // two parameter values.
     void formJacobian(std::span<const double> p, const Buffer& values) {
-        const std::size_t m = x_.size();
+        ++jacobianCount_;
         if (!threaded()) {
-            Buffer& jacobian = *jacobian_;
-            const std::span<const double> memo = std::span<const double>(values).subspan(m);
-            for (std::size_t k = 0; k < n_; ++k) {
-                // A model evaluated point by point can take long over every point.
-                TaskControl::check();
-                const double h = stepFor(p[k]);
-                const std::span<double> column = std::span<double>(jacobian).subspan(k * m, m);
-                shiftedColumn(x_, p, k, h, memo, column, shifted_, scratchMemo_);
-                for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / h;
-            }
+            differences(p, values, 1, {}, *jacobian_);
             return;
         }
-        auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
-        auto base = std::make_shared<const Buffer>(values);
-        auto jacobian = std::make_shared<Buffer>(m * n_);
-        const auto pieces =
-            runPieces(pieceCount(), [this, parameters, base, m](std::size_t piece, std::vector<double>& out) {
-                const auto [begin, count] = pieceBounds(piece);
-                std::vector<double> shifted(n_), column(count);
-                Buffer scratch;
-                const std::span<const double> memo =
-                    memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
-                out.resize(count * n_);
-                for (std::size_t k = 0; k < n_; ++k) {
-                    const double h = stepFor((*parameters)[k]);
-                    shiftedColumn(x_.subspan(begin, count), *parameters, k, h, memo, column, shifted, scratch);
-                    for (std::size_t i = 0; i < count; ++i) out[k * count + i] = (column[i] - (*base)[begin + i]) / h;
-                }
-            });
-        for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
-            const auto [begin, count] = pieceBounds(piece);
-            for (std::size_t k = 0; k < n_; ++k)
-                std::copy_n(pieces[piece].begin() + static_cast<std::ptrdiff_t>(k * count), count,
-                            jacobian->begin() + static_cast<std::ptrdiff_t>(k * m + begin));
-        }
+        auto jacobian = std::make_shared<Buffer>(x_.size() * n_);
+        differences(p, values, 1, {}, *jacobian);
         jacobian_ = std::move(jacobian);
+    }
+
+    // How many Jacobians have been formed: a search tells by it whether the one held is still its
+    // own (the searches of the second run share this problem).
+    std::uint64_t jacobianCount() const { return jacobianCount_; }
+
+    // Turns the forward differences held at p (columns divided by `scales`) into central ones,
+    // (f(p + h) − f(p − h))/2h, whose error is of the order of h² rather than h; a column with
+    // keep[k] set, or whose backward values are not all finite, stays a forward difference. The
+    // columns come back unscaled.
+    void centreJacobian(std::span<const double> p, const Buffer& values, std::span<const double> scales,
+                        const std::vector<bool>& keep) {
+        ++jacobianCount_;
+        const std::size_t m = x_.size();
+        auto central = std::make_shared<Buffer>(*jacobian_);
+        backward_.resize(m * n_);
+        differences(p, values, -1, keep, backward_);
+        for (std::size_t k = 0; k < n_; ++k) {
+            const std::span<double> column = std::span<double>(*central).subspan(k * m, m);
+            for (double& v : column) v *= scales[k];  // a power of two: exact
+            if (keep[k]) continue;
+            const std::span<const double> back = std::span<const double>(backward_).subspan(k * m, m);
+            if (!std::all_of(back.begin(), back.end(), [](double v) { return std::isfinite(v); })) continue;
+            for (std::size_t i = 0; i < m; ++i) column[i] = 0.5 * (column[i] + back[i]);
+        }
+        jacobian_ = std::move(central);
     }
 
     // Divides each of the given columns of the Jacobian just formed by a power of two near its
@@ -429,7 +428,51 @@ public:
     }
 
 private:
-    static double stepFor(double p) { return std::max(std::fabs(p) * 1e-7, 1e-10); }
+    // Column k of `into` (n columns of m): (f(p + s·e_k) − f(p))/s with the step s = direction·h_k,
+    // for every k not skipped (`skip` empty: none).
+    void differences(std::span<const double> p, const Buffer& values, double direction, const std::vector<bool>& skip,
+                     Buffer& into) {
+        const std::size_t m = x_.size();
+        const auto skipped = [&skip](std::size_t k) { return k < skip.size() && skip[k]; };
+        if (!threaded()) {
+            const std::span<const double> memo = std::span<const double>(values).subspan(m);
+            for (std::size_t k = 0; k < n_; ++k) {
+                if (skipped(k)) continue;
+                // A model evaluated point by point can take long over every point.
+                TaskControl::check();
+                const double h = direction * stepFor(p[k]);
+                const std::span<double> column = std::span<double>(into).subspan(k * m, m);
+                shiftedColumn(x_, p, k, h, memo, column, shifted_, scratchMemo_);
+                for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / h;
+            }
+            return;
+        }
+        auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
+        auto base = std::make_shared<const Buffer>(values);
+        auto skips = std::make_shared<const std::vector<bool>>(skip);
+        const auto pieces = runPieces(
+            pieceCount(), [this, parameters, base, skips, direction, m](std::size_t piece, std::vector<double>& out) {
+                const auto [begin, count] = pieceBounds(piece);
+                std::vector<double> shifted(n_), column(count);
+                Buffer scratch;
+                const std::span<const double> memo =
+                    memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
+                out.assign(count * n_, 0.0);
+                for (std::size_t k = 0; k < n_; ++k) {
+                    if (k < skips->size() && (*skips)[k]) continue;
+                    const double h = direction * stepFor((*parameters)[k]);
+                    shiftedColumn(x_.subspan(begin, count), *parameters, k, h, memo, column, shifted, scratch);
+                    for (std::size_t i = 0; i < count; ++i) out[k * count + i] = (column[i] - (*base)[begin + i]) / h;
+                }
+            });
+        for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+            const auto [begin, count] = pieceBounds(piece);
+            for (std::size_t k = 0; k < n_; ++k)
+                if (!skipped(k))
+                    std::copy_n(pieces[piece].begin() + static_cast<std::ptrdiff_t>(k * count), count,
+                                into.begin() + static_cast<std::ptrdiff_t>(k * m + begin));
+        }
+    }
 
     bool threaded() const { return runner_.has_value(); }
 
@@ -517,6 +560,8 @@ private:
     std::shared_ptr<Buffer> jacobian_;
     std::vector<double> shifted_;  // that parameter vector
     Buffer scratchMemo_;
+    std::uint64_t jacobianCount_ = 0;
+    Buffer backward_;  // the backward differences of a central Jacobian
     std::optional<PieceRunner> runner_;
     int timedPasses_ = 0;
     double wallSeconds_ = 0;
@@ -669,37 +714,46 @@ public:
         }
     }
 
-    // The result at p with the inverse normal matrix of the last pass, which belongs to p.
+    // The result at p with the inverse normal matrix there, from a Jacobian by central differences.
     LeastSquaresSolution solution(Stop stop) {
-        LeastSquaresSolution solution{p_, {}, s_, stop == Stop::minimum, stop == Stop::noMinimum};
-        if (auto inverse = invertScaled(a_)) {
-            // An entry too large for a double (the variance of an amplitude of 1e180) is infinite.
-            for (std::size_t k = 0; k < n_; ++k)
-                for (std::size_t l = 0; l < n_; ++l) (*inverse)[k][l] = (*inverse)[k][l] / columns_[k] / columns_[l];
-            solution.inverseNormal = std::move(*inverse);
-            return solution;
+        LeastSquaresSolution solution{p_, {}, s_, stop == Stop::minimum, stop == Stop::noMinimum, {}};
+        formCentralAtP();
+        std::optional<Numerics::Matrix> inverse = invertScaled(a_);
+        if (!inverse) {
+            // A parameter the model ignores leaves a zero row: shift the diagonal a little so the
+            // others still get their covariance, and that one an enormous variance.
+            Numerics::Matrix shifted = a_;
+            double largest = n_ == 0 ? 1.0 : 0.0;
+            for (std::size_t k = 0; k < n_; ++k) largest = std::max(largest, std::fabs(shifted[k][k]));
+            const double shift = largest > 1e-300 ? largest * 1e-10 : 1e-310;
+            for (std::size_t k = 0; k < n_; ++k) shifted[k][k] += shift;
+            inverse = invertScaled(shifted);
+            if (!inverse) throw FitError::singular();
         }
-        // A parameter the model ignores leaves a zero row: shift the diagonal a little so the
-        // others still get their covariance, and that one an enormous variance.
-        Numerics::Matrix shifted = a_;
-        double largest = n_ == 0 ? 1.0 : 0.0;
-        for (std::size_t k = 0; k < n_; ++k) largest = std::max(largest, std::fabs(shifted[k][k]));
-        const double shift = largest > 1e-300 ? largest * 1e-10 : 1e-310;
-        for (std::size_t k = 0; k < n_; ++k) shifted[k][k] += shift;
-        if (auto inverse = unscaled(invertScaled(shifted))) {
-            solution.inverseNormal = std::move(*inverse);
-            return solution;
-        }
-        throw FitError::singular();
+        solution.scaledInverse = ScaledMatrix::of(*inverse, columns_);
+        // Back from the scaled columns. An entry too large for a double (the variance of an
+        // amplitude of 1e190) is infinite here and finite in the scaled inverse.
+        for (std::size_t k = 0; k < n_; ++k)
+            for (std::size_t l = 0; l < n_; ++l) (*inverse)[k][l] = (*inverse)[k][l] / columns_[k] / columns_[l];
+        solution.inverseNormal = std::move(*inverse);
+        return solution;
     }
 
 private:
     // The Jacobian, normal matrix and gradient at p, with the scales of the trial systems.
     void formAtP() {
         problem_.formJacobian(p_, values_);
+        jacobianCount_ = problem_.jacobianCount();
+        formScaledNormal();
+        d_ = diagonalScales(a_);
+        coupled_ = largestInflation(a_, d_) > kCoupled;
+    }
+
+    // The normal matrix and gradient of the Jacobian just formed (unscaled). Columns whose squares
+    // leave the range of doubles (or vanish in it) are scaled and the sums formed again; every
+    // other column stays as it is, bit for bit.
+    void formScaledNormal() {
         problem_.formNormal(values_, a_, g_);
-        // Columns whose squares leave the range of doubles (or vanish in it) are scaled and the
-        // sums formed again; every other column stays as it is, bit for bit.
         columns_.assign(n_, 1.0);
         std::vector<std::size_t> outOfRange;
         for (std::size_t k = 0; k < n_; ++k)
@@ -708,20 +762,30 @@ private:
             problem_.scaleColumns(outOfRange, columns_);
             problem_.formNormal(values_, a_, g_);
         }
-        d_ = diagonalScales(a_);
-        coupled_ = largestInflation(a_, d_) > kCoupled;
     }
 
-    // (JᵀJ)⁻¹ from the inverse for the scaled columns; none when an entry is not finite (the
-    // variance of an amplitude of 1e180 overflows).
-    std::optional<Numerics::Matrix> unscaled(std::optional<Numerics::Matrix> inverse) const {
-        if (!inverse) return std::nullopt;
-        for (std::size_t k = 0; k < n_; ++k)
-            for (std::size_t l = 0; l < n_; ++l) {
-                (*inverse)[k][l] = (*inverse)[k][l] / columns_[k] / columns_[l];
-                if (!std::isfinite((*inverse)[k][l])) return std::nullopt;
-            }
-        return inverse;
+    // The Jacobian at p by central differences, with its normal matrix and scales, for the inverse
+    // normal matrix of the result: the search's forward differences err by half a step times the
+    // curvature, which depends on where x = 0 lies (for a decay's time constant at x/t of hundreds,
+    // 1e-5 of its column), and the standard errors would show it. A parameter whose backward or
+    // forward step leaves its bounds keeps its forward difference (the model clamps there).
+    void formCentralAtP() {
+        if (centralCount_ && *centralCount_ == problem_.jacobianCount()) return;
+        if (jacobianCount_ != problem_.jacobianCount()) {
+            // Another search of this problem has formed its own Jacobian since.
+            problem_.formJacobian(p_, values_);
+            columns_.assign(n_, 1.0);
+        }
+        std::vector<bool> keep(n_, false);
+        for (std::size_t k = 0; k < n_ && k < bounds_.size(); ++k) {
+            const double h = Problem::stepFor(p_[k]);
+            const ParameterBounds& b = bounds_[k];
+            keep[k] = (b.lower && !(p_[k] - h >= *b.lower)) || (b.upper && !(p_[k] + h <= *b.upper));
+        }
+        problem_.centreJacobian(p_, values_, columns_, keep);
+        centralCount_ = problem_.jacobianCount();
+        jacobianCount_ = problem_.jacobianCount();
+        formScaledNormal();
     }
 
     // The share of the sum the linearised model could still remove with the parameters held at a
@@ -844,6 +908,9 @@ private:
     Buffer values_;  // f(x_i, p) at the current p
     double s_ = 0;
     std::optional<double> exactSum_;  // taken when first needed
+    // The count of the problem's Jacobian formed at p by this search, and of its central one.
+    std::uint64_t jacobianCount_ = 0;
+    std::optional<std::uint64_t> centralCount_;
     int iterations_ = 0;
     bool smallStep_ = false;  // whether the last accepted step lowered the sum by next to nothing
 
