@@ -52,6 +52,11 @@ constexpr double kCoupled = 1e4;
 constexpr double kRelativeTolerance = 1e-12;
 constexpr double kTinySum = 1e-300;
 constexpr double kAbsoluteTolerance = 1e-312;
+// The result's Jacobian: the points on which a forward difference is compared with the backward
+// one, and the largest estimated change of a standard error (its column's relative truncation
+// error times the root of its variance inflation) for which the forward difference is kept.
+constexpr std::size_t kTruncationProbePoints = 64;
+constexpr double kForwardEnough = 1e-6;
 
 // Points per piece of a model pass handed to a thread, and per thread below which spreading the
 // passes costs more than it saves.
@@ -277,6 +282,48 @@ public:
             for (std::size_t i = 0; i < m; ++i) column[i] = 0.5 * (column[i] + back[i]);
         }
         jacobian_ = std::move(central);
+    }
+
+    // For each column, the largest difference between the forward difference held (divided by
+    // scales[k]) and the backward one over up to kTruncationProbePoints points spread evenly over
+    // the data, halved, relative to the largest forward entry there: the share by which the
+    // central difference would change the column. NaN where a backward value is not finite; 0
+    // for columns with skip[k] set.
+    std::vector<double> truncationShares(std::span<const double> p, const Buffer& values,
+                                         std::span<const double> scales, const std::vector<bool>& skip) {
+        const std::size_t m = x_.size();
+        const std::size_t count = std::min(m, kTruncationProbePoints);
+        std::vector<double> shares(n_, 0.0);
+        if (count == 0) return shares;
+        std::vector<std::size_t> at(count);
+        std::vector<double> xs(count);
+        for (std::size_t s = 0; s < count; ++s) {
+            at[s] = count == 1 ? 0 : s * (m - 1) / (count - 1);
+            xs[s] = x_[at[s]];
+        }
+        std::vector<double> moved(p.begin(), p.end());
+        std::vector<double> out(count);
+        Buffer memo(memo_ ? count : 0);
+        for (std::size_t k = 0; k < n_; ++k) {
+            if (k < skip.size() && skip[k]) continue;
+            const double h = stepFor(p[k]);
+            moved[k] = p[k] - h;
+            f_.values(xs, moved, out, memo);
+            moved[k] = p[k];
+            double largest = 0, apart = 0;
+            for (std::size_t s = 0; s < count; ++s) {
+                const double forward = (*jacobian_)[k * m + at[s]] * scales[k];
+                const double backward = (out[s] - values[at[s]]) / -h;
+                if (!std::isfinite(backward)) {
+                    apart = std::numeric_limits<double>::quiet_NaN();
+                    break;
+                }
+                largest = std::max(largest, std::fabs(forward));
+                apart = std::max(apart, std::fabs(forward - backward));
+            }
+            shares[k] = std::isnan(apart) ? apart : largest > 0 ? 0.5 * apart / largest : apart > 0 ? INFINITY : 0;
+        }
+        return shares;
     }
 
     // Divides each of the given columns of the Jacobian just formed by a power of two near its
@@ -774,7 +821,8 @@ private:
         if (jacobianCount_ != problem_.jacobianCount()) {
             // Another search of this problem has formed its own Jacobian since.
             problem_.formJacobian(p_, values_);
-            columns_.assign(n_, 1.0);
+            jacobianCount_ = problem_.jacobianCount();
+            formScaledNormal();
         }
         std::vector<bool> keep(n_, false);
         for (std::size_t k = 0; k < n_ && k < bounds_.size(); ++k) {
@@ -782,10 +830,29 @@ private:
             const ParameterBounds& b = bounds_[k];
             keep[k] = (b.lower && !(p_[k] - h >= *b.lower)) || (b.upper && !(p_[k] + h <= *b.upper));
         }
-        problem_.centreJacobian(p_, values_, columns_, keep);
+        // The backward differences cost a pass over the data per parameter: taken only where the
+        // central difference would change a standard error, judged on a few points. A column's
+        // truncation error changes its parameter's error by about its share times the root of the
+        // parameter's variance inflation, the diagonal of the inverse of the normal matrix scaled
+        // to a unit diagonal (a baseline or an amplitude, which the model enters linearly, has no
+        // truncation error; a decay's time constant at x/t of hundreds has 1e-5, inflated a
+        // thousandfold). A Gaussian's centre and width, with shares below 1e-6, keep the forward
+        // differences, and their errors those of the search's last Jacobian, at no extra pass.
+        const std::vector<double> shares = problem_.truncationShares(p_, values_, columns_, keep);
+        const std::optional<Numerics::Matrix> inverse = invertScaled(a_);
+        bool centred = false;
+        for (std::size_t k = 0; k < n_; ++k) {
+            if (keep[k]) continue;
+            const double inflation = inverse ? std::sqrt(std::fabs(a_[k][k] * (*inverse)[k][k])) : INFINITY;
+            keep[k] = shares[k] == 0 || shares[k] * inflation <= kForwardEnough;
+            centred = centred || !keep[k];
+        }
+        if (centred) {
+            problem_.centreJacobian(p_, values_, columns_, keep);
+            jacobianCount_ = problem_.jacobianCount();
+            formScaledNormal();
+        }
         centralCount_ = problem_.jacobianCount();
-        jacobianCount_ = problem_.jacobianCount();
-        formScaledNormal();
     }
 
     // The share of the sum the linearised model could still remove with the parameters held at a

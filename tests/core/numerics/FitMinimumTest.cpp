@@ -394,6 +394,7 @@ TEST_P(ShiftedDecayFit, GivesTheErrorsAndBandsOfItsTwinAtXZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FitMinimum, ShiftedDecayFit,
-                         ::testing::Values(ShiftedDecay{true, 5e3}, ShiftedDecay{true, 1e3}, ShiftedDecay{false, 5e3}));
+                         ::testing::Values(ShiftedDecay{true, 5e3}, ShiftedDecay{true, 1e3}, ShiftedDecay{true, 1e2},
+                                           ShiftedDecay{false, 5e3}));
 
 }  // namespace fit_minimum_test
