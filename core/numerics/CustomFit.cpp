@@ -118,6 +118,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
 
     std::vector<double> fitted = p0;
     Numerics::Matrix inverseNormal;
+    ScaledMatrix scaledInverse;
     double weightedSum = 0;
     bool converged = true;  // nothing to adjust is trivially converged
     bool stoppedShort = false;
@@ -151,18 +152,28 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = clampToBounds(solution.parameters[j], function.parameters[free[j]]);
         inverseNormal = std::move(solution.inverseNormal);
+        scaledInverse = std::move(solution.scaledInverse);
         weightedSum = solution.residualSum;
         converged = solution.converged;
         stoppedShort = solution.stoppedShort;
     }
 
     const double reducedChiSquare = n > k ? weightedSum / static_cast<double>(n - k) : 0;
+    // Errors from the scaled inverse, finite wherever they are representable (an amplitude of 1e190
+    // has a variance no double holds); the plain covariance holds such an entry as infinite.
     std::vector<double> errors(m, 0.0);
     Numerics::Matrix covariance(m, std::vector<double>(m, 0.0));
+    Numerics::Matrix heldCovariance(m, std::vector<double>(m, 0.0));
+    std::vector<double> scales(m, 1.0);
+    const std::vector<double> freeErrors = FitResult::standardErrors(scaledInverse, reducedChiSquare);
+    const ScaledMatrix freeCovariance = scaledInverse.times(reducedChiSquare);
     for (std::size_t a = 0; a < k; ++a) {
-        const double variance = reducedChiSquare * inverseNormal[a][a];
-        errors[free[a]] = variance >= 0 ? std::sqrt(variance) : 0;
-        for (std::size_t b = 0; b < k; ++b) covariance[free[a]][free[b]] = reducedChiSquare * inverseNormal[a][b];
+        errors[free[a]] = freeErrors[a];
+        scales[free[a]] = freeCovariance.scales[a];
+        for (std::size_t b = 0; b < k; ++b) {
+            covariance[free[a]][free[b]] = reducedChiSquare * inverseNormal[a][b];
+            heldCovariance[free[a]][free[b]] = freeCovariance.scaled[a][b];
+        }
     }
 
     const auto curve = [model, fitted](double at) { return (*model)(at, fitted); };
@@ -197,6 +208,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     result.customEvaluator = curve;
     result.modelLabel = function.name;
     result.covariance = std::move(covariance);
+    result.covarianceScaled = ScaledMatrix::of(std::move(heldCovariance), std::move(scales));
     result.parametricModel = [model](double at, std::span<const double> p) { return (*model)(at, p); };
     result.converged = converged;
     result.stoppedShort = stoppedShort;

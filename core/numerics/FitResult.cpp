@@ -48,6 +48,17 @@ double FitResult::evaluate(double x) const {
     return Fitter::evaluate(model, x, values);
 }
 
+std::optional<ScaledMatrix> FitResult::covarianceForm() const {
+    const std::size_t p = values.size();
+    const auto square = [p](const Numerics::Matrix& m) {
+        return m.size() == p && std::all_of(m.begin(), m.end(), [p](const auto& row) { return row.size() >= p; });
+    };
+    if (covarianceScaled && square(covarianceScaled->scaled) && covarianceScaled->scales.size() == p)
+        return covarianceScaled;
+    if (covariance && square(*covariance)) return ScaledMatrix::of(*covariance);
+    return std::nullopt;
+}
+
 std::optional<double> FitResult::band(double x, double level, bool prediction) const {
     const std::size_t p = values.size();
     if (customEvaluator && !parametricModel) return std::nullopt;
@@ -68,23 +79,32 @@ std::optional<double> FitResult::band(double x, double level, bool prediction) c
         for (std::size_t j = 0; j < p; ++j)
             for (std::size_t k = 0; k < p; ++k) variance += powers[j] * c->covariance[j][k] * powers[k];
     } else {
+        const std::optional<ScaledMatrix> form = covarianceForm();
+        if (!form) return std::nullopt;
         auto g = [&](std::span<const double> q) {
             return parametricModel ? parametricModel(x, q) : Fitter::evaluate(model, x, q);
         };
-        // Central differences, each side from a fresh copy of the fitted values.
+        // Central differences, each side from a fresh copy of the fitted values, at the step h and
+        // at h/2, combined by Richardson's extrapolation so that the error goes with h⁴ rather
+        // than h²: far from x = 0 a decay's time constant has x/t of hundreds, where the plain
+        // difference errs by 1e-8 of a gradient whose terms cancel by six decades in the variance.
         std::vector<double> gradient(p);
         std::vector<double> moved(p);
-        for (std::size_t k = 0; k < p; ++k) {
-            const double h = std::max(std::fabs(values[k]) * 1e-6, 1e-10);
+        const auto centralDifference = [&](std::size_t k, double h) {
             moved = values;
             moved[k] = values[k] + h;
             const double up = g(moved);
             moved[k] = values[k] - h;
             const double down = g(moved);
-            gradient[k] = (up - down) / (2 * h);
+            return (up - down) / (2 * h);
+        };
+        for (std::size_t k = 0; k < p; ++k) {
+            const double h = std::max(std::fabs(values[k]) * 1e-6, 1e-10);
+            gradient[k] = (4 * centralDifference(k, h / 2) - centralDifference(k, h)) / 3;
         }
-        for (std::size_t j = 0; j < p; ++j)
-            for (std::size_t k = 0; k < p; ++k) variance += gradient[j] * (*covariance)[j][k] * gradient[k];
+        // From the scaled form: an entry of the covariance may be too large for a double (an
+        // amplitude of 1e190) while its product with the gradient is not.
+        variance = form->quadraticForm(gradient);
     }
     if (prediction) variance += residualSumOfSquares / static_cast<double>(dof);
     if (!(variance >= 0) || !std::isfinite(variance)) return std::nullopt;
@@ -122,6 +142,10 @@ std::vector<double> FitResult::standardErrors(const Numerics::Matrix& inverseNor
         errors[k] = v >= 0 ? std::sqrt(v) : 0;
     }
     return errors;
+}
+
+std::vector<double> FitResult::standardErrors(const ScaledMatrix& inverseNormal, double residualVariance) {
+    return inverseNormal.rootsOfDiagonal(residualVariance);
 }
 
 Numerics::Matrix FitResult::scaledCovariance(const Numerics::Matrix& inverseNormal, double residualVariance) {

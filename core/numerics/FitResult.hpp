@@ -14,6 +14,7 @@
 
 #include "core/model/AnalysisEnums.hpp"
 #include "core/numerics/Numerics.hpp"
+#include "core/numerics/ScaledMatrix.hpp"
 
 namespace lumetrax {
 
@@ -48,7 +49,9 @@ struct FitResult {
     // Empty when the curve is the built-in model.
     std::function<double(double)> customEvaluator;
     std::optional<std::string> modelLabel;
-    // p × p, already scaled by the residual variance.
+    // p × p, already scaled by the residual variance. An entry too large for a double (the
+    // variance of an amplitude of 1e190 fitted far from x = 0) is infinite here; `covarianceScaled`
+    // holds it.
     std::optional<Numerics::Matrix> covariance;
     // The model for any parameter vector; lets a curve given by `customEvaluator` have bands.
     std::function<double(double, std::span<const double>)> parametricModel;
@@ -57,6 +60,10 @@ struct FitResult {
     // could lower the sum) from one the cap ended.
     bool converged = true;
     bool stoppedShort = false;
+    // The same covariance with a power of two per parameter, every entry finite: set by the
+    // nonlinear fits, whose covariance may hold entries beyond the range of doubles while the
+    // standard errors and bands do not. Absent where `covariance` holds every entry.
+    std::optional<ScaledMatrix> covarianceScaled;
 
     // A polynomial (or straight line) written about an origin c inside the data: coefficients of the
     // powers of (x − c) and their covariance, scaled like `covariance`. Over x far from 0, such as
@@ -89,6 +96,10 @@ struct FitResult {
     // The fitted curve at x.
     double evaluate(double x) const;
 
+    // The covariance in scaled form: `covarianceScaled` when it has a row per value, otherwise
+    // `covariance` with unit scales when that has; none without either.
+    std::optional<ScaledMatrix> covarianceForm() const;
+
     // Half-width at x of the confidence band (or, with `prediction`, the prediction band) at the
     // given confidence level, such as 0.95. No value when the curve cannot be re-evaluated with
     // other parameters, without a matching covariance, with no degree of freedom left, or when
@@ -103,6 +114,8 @@ struct FitResult {
     static Interval rangeOf(std::span<const double> x);
     // √(s²·Cₖₖ), 0 where that product is negative or NaN.
     static std::vector<double> standardErrors(const Numerics::Matrix& inverseNormal, double residualVariance);
+    // The same from the inverse in scaled form, finite wherever the error is.
+    static std::vector<double> standardErrors(const ScaledMatrix& inverseNormal, double residualVariance);
     static Numerics::Matrix scaledCovariance(const Numerics::Matrix& inverseNormal, double residualVariance);
 };
 

@@ -388,18 +388,12 @@ std::optional<LeastSquaresSolution> decayAboutSmallestX(const Points& data, std:
     const double back = std::exp(x0 / t);
     const double a = s.parameters[1] * back;
     if (!std::isfinite(back) || !std::isfinite(a)) return std::nullopt;
-    // d(y0, A, t)/d(y0, A', t): only the amplitude row differs from the identity.
-    const double jac[3][3] = {{1, 0, 0}, {0, back, -a * x0 / (t * t)}, {0, 0, 1}};
-    Numerics::Matrix mapped(3, std::vector<double>(3, 0));
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            double sum = 0;
-            for (int k = 0; k < 3; ++k)
-                for (int l = 0; l < 3; ++l) sum += jac[i][k] * s.inverseNormal[k][l] * jac[j][l];
-            mapped[i][j] = sum;
-        }
+    // d(y0, A, t)/d(y0, A', t): only the amplitude row differs from the identity. Mapped in the
+    // scaled form: A's variance overflows a double far sooner than A itself does.
+    const Numerics::Matrix jac{{1, 0, 0}, {0, back, -a * x0 / (t * t)}, {0, 0, 1}};
+    s.scaledInverse = s.scaledInverse.mapped(jac);
     s.parameters[1] = a;
-    s.inverseNormal = std::move(mapped);
+    s.inverseNormal = s.scaledInverse.unscaled();
     return s;
 }
 
@@ -423,11 +417,13 @@ FitResult nonlinearFitFinite(FitModelKind model, const Points& data) {
     if (model == FitModelKind::gaussian || model == FitModelKind::lorentzian) p[2] = std::fabs(p[2]);
 
     const double s2 = solution.residualSum / static_cast<double>(count - n);
-    auto errors = FitResult::standardErrors(solution.inverseNormal, s2);
+    auto errors = FitResult::standardErrors(solution.scaledInverse, s2);
     auto covariance = FitResult::scaledCovariance(solution.inverseNormal, s2);
     auto derived = derivedQuantities(model, p);
-    return assemble(model, 0, data, parameterNames(model), std::move(p), std::move(errors), std::move(derived),
-                    solution.residualSum, std::move(covariance), solution.converged, solution.stoppedShort);
+    FitResult r = assemble(model, 0, data, parameterNames(model), std::move(p), std::move(errors), std::move(derived),
+                           solution.residualSum, std::move(covariance), solution.converged, solution.stoppedShort);
+    r.covarianceScaled = solution.scaledInverse.times(s2);
+    return r;
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ GlobalFitResult fit(const CustomFitFunction& function, const std::vector<Dataset
     const Fitter::LeastSquaresSolution solution =
         Fitter::levenbergMarquardt(abscissae, pooledY, q0, model, kMaxGlobalFitIterations, bounds);
     const double reducedChiSquare = solution.residualSum / static_cast<double>(n - adjusted);
-    const std::vector<double> adjustedErrors = FitResult::standardErrors(solution.inverseNormal, reducedChiSquare);
+    const std::vector<double> adjustedErrors = FitResult::standardErrors(solution.scaledInverse, reducedChiSquare);
 
     GlobalFitResult result{function,
                            shared,

@@ -52,6 +52,11 @@ constexpr double kCoupled = 1e4;
 constexpr double kRelativeTolerance = 1e-12;
 constexpr double kTinySum = 1e-300;
 constexpr double kAbsoluteTolerance = 1e-312;
+// The result's Jacobian: the points on which a forward difference is compared with the backward
+// one, and the largest estimated change of a standard error (its column's relative truncation
+// error times the root of its variance inflation) for which the forward difference is kept.
+constexpr std::size_t kTruncationProbePoints = 64;
+constexpr double kForwardEnough = 1e-6;
 
 // Points per piece of a model pass handed to a thread, and per thread below which spreading the
 // passes costs more than it saves.
@@ -204,6 +209,9 @@ public:
 
     std::size_t pointCount() const { return x_.size(); }
 
+    // The forward-difference step of parameter value p.
+    static double stepFor(double p) { return std::max(std::fabs(p) * 1e-7, 1e-10); }
+
     // S(p), leaving f(x_i, p) in values[0, m) followed, when the model keeps one, by its memo of
     // the same points in values[m, 2m).
     double sumOfSquares(std::span<const double> p, Buffer& values) {
@@ -240,44 +248,82 @@ public:
     // from sumOfSquares at the same p). The divisor is the step itself, not the difference of the
     // two parameter values.
     void formJacobian(std::span<const double> p, const Buffer& values) {
-        const std::size_t m = x_.size();
+        ++jacobianCount_;
         if (!threaded()) {
-            Buffer& jacobian = *jacobian_;
-            const std::span<const double> memo = std::span<const double>(values).subspan(m);
-            for (std::size_t k = 0; k < n_; ++k) {
-                // A model evaluated point by point can take long over every point.
-                TaskControl::check();
-                const double h = stepFor(p[k]);
-                const std::span<double> column = std::span<double>(jacobian).subspan(k * m, m);
-                shiftedColumn(x_, p, k, h, memo, column, shifted_, scratchMemo_);
-                for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / h;
-            }
+            differences(p, values, 1, {}, *jacobian_);
             return;
         }
-        auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
-        auto base = std::make_shared<const Buffer>(values);
-        auto jacobian = std::make_shared<Buffer>(m * n_);
-        const auto pieces =
-            runPieces(pieceCount(), [this, parameters, base, m](std::size_t piece, std::vector<double>& out) {
-                const auto [begin, count] = pieceBounds(piece);
-                std::vector<double> shifted(n_), column(count);
-                Buffer scratch;
-                const std::span<const double> memo =
-                    memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
-                out.resize(count * n_);
-                for (std::size_t k = 0; k < n_; ++k) {
-                    const double h = stepFor((*parameters)[k]);
-                    shiftedColumn(x_.subspan(begin, count), *parameters, k, h, memo, column, shifted, scratch);
-                    for (std::size_t i = 0; i < count; ++i) out[k * count + i] = (column[i] - (*base)[begin + i]) / h;
-                }
-            });
-        for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
-            const auto [begin, count] = pieceBounds(piece);
-            for (std::size_t k = 0; k < n_; ++k)
-                std::copy_n(pieces[piece].begin() + static_cast<std::ptrdiff_t>(k * count), count,
-                            jacobian->begin() + static_cast<std::ptrdiff_t>(k * m + begin));
-        }
+        auto jacobian = std::make_shared<Buffer>(x_.size() * n_);
+        differences(p, values, 1, {}, *jacobian);
         jacobian_ = std::move(jacobian);
+    }
+
+    // How many Jacobians have been formed: a search tells by it whether the one held is still its
+    // own (the searches of the second run share this problem).
+    std::uint64_t jacobianCount() const { return jacobianCount_; }
+
+    // Turns the forward differences held at p (columns divided by `scales`) into central ones,
+    // (f(p + h) − f(p − h))/2h, whose error is of the order of h² rather than h; a column with
+    // keep[k] set, or whose backward values are not all finite, stays a forward difference. The
+    // columns come back unscaled.
+    void centreJacobian(std::span<const double> p, const Buffer& values, std::span<const double> scales,
+                        const std::vector<bool>& keep) {
+        ++jacobianCount_;
+        const std::size_t m = x_.size();
+        auto central = std::make_shared<Buffer>(*jacobian_);
+        backward_.resize(m * n_);
+        differences(p, values, -1, keep, backward_);
+        for (std::size_t k = 0; k < n_; ++k) {
+            const std::span<double> column = std::span<double>(*central).subspan(k * m, m);
+            for (double& v : column) v *= scales[k];  // a power of two: exact
+            if (keep[k]) continue;
+            const std::span<const double> back = std::span<const double>(backward_).subspan(k * m, m);
+            if (!std::all_of(back.begin(), back.end(), [](double v) { return std::isfinite(v); })) continue;
+            for (std::size_t i = 0; i < m; ++i) column[i] = 0.5 * (column[i] + back[i]);
+        }
+        jacobian_ = std::move(central);
+    }
+
+    // For each column, the largest difference between the forward difference held (divided by
+    // scales[k]) and the backward one over up to kTruncationProbePoints points spread evenly over
+    // the data, halved, relative to the largest forward entry there: the share by which the
+    // central difference would change the column. NaN where a backward value is not finite; 0
+    // for columns with skip[k] set.
+    std::vector<double> truncationShares(std::span<const double> p, const Buffer& values,
+                                         std::span<const double> scales, const std::vector<bool>& skip) {
+        const std::size_t m = x_.size();
+        const std::size_t count = std::min(m, kTruncationProbePoints);
+        std::vector<double> shares(n_, 0.0);
+        if (count == 0) return shares;
+        std::vector<std::size_t> at(count);
+        std::vector<double> xs(count);
+        for (std::size_t s = 0; s < count; ++s) {
+            at[s] = count == 1 ? 0 : s * (m - 1) / (count - 1);
+            xs[s] = x_[at[s]];
+        }
+        std::vector<double> moved(p.begin(), p.end());
+        std::vector<double> out(count);
+        Buffer memo(memo_ ? count : 0);
+        for (std::size_t k = 0; k < n_; ++k) {
+            if (k < skip.size() && skip[k]) continue;
+            const double h = stepFor(p[k]);
+            moved[k] = p[k] - h;
+            f_.values(xs, moved, out, memo);
+            moved[k] = p[k];
+            double largest = 0, apart = 0;
+            for (std::size_t s = 0; s < count; ++s) {
+                const double forward = (*jacobian_)[k * m + at[s]] * scales[k];
+                const double backward = (out[s] - values[at[s]]) / -h;
+                if (!std::isfinite(backward)) {
+                    apart = std::numeric_limits<double>::quiet_NaN();
+                    break;
+                }
+                largest = std::max(largest, std::fabs(forward));
+                apart = std::max(apart, std::fabs(forward - backward));
+            }
+            shares[k] = std::isnan(apart) ? apart : largest > 0 ? 0.5 * apart / largest : apart > 0 ? INFINITY : 0;
+        }
+        return shares;
     }
 
     // Divides each of the given columns of the Jacobian just formed by a power of two near its
@@ -429,7 +475,51 @@ public:
     }
 
 private:
-    static double stepFor(double p) { return std::max(std::fabs(p) * 1e-7, 1e-10); }
+    // Column k of `into` (n columns of m): (f(p + s·e_k) − f(p))/s with the step s = direction·h_k,
+    // for every k not skipped (`skip` empty: none).
+    void differences(std::span<const double> p, const Buffer& values, double direction, const std::vector<bool>& skip,
+                     Buffer& into) {
+        const std::size_t m = x_.size();
+        const auto skipped = [&skip](std::size_t k) { return k < skip.size() && skip[k]; };
+        if (!threaded()) {
+            const std::span<const double> memo = std::span<const double>(values).subspan(m);
+            for (std::size_t k = 0; k < n_; ++k) {
+                if (skipped(k)) continue;
+                // A model evaluated point by point can take long over every point.
+                TaskControl::check();
+                const double h = direction * stepFor(p[k]);
+                const std::span<double> column = std::span<double>(into).subspan(k * m, m);
+                shiftedColumn(x_, p, k, h, memo, column, shifted_, scratchMemo_);
+                for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / h;
+            }
+            return;
+        }
+        auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
+        auto base = std::make_shared<const Buffer>(values);
+        auto skips = std::make_shared<const std::vector<bool>>(skip);
+        const auto pieces = runPieces(
+            pieceCount(), [this, parameters, base, skips, direction, m](std::size_t piece, std::vector<double>& out) {
+                const auto [begin, count] = pieceBounds(piece);
+                std::vector<double> shifted(n_), column(count);
+                Buffer scratch;
+                const std::span<const double> memo =
+                    memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
+                out.assign(count * n_, 0.0);
+                for (std::size_t k = 0; k < n_; ++k) {
+                    if (k < skips->size() && (*skips)[k]) continue;
+                    const double h = direction * stepFor((*parameters)[k]);
+                    shiftedColumn(x_.subspan(begin, count), *parameters, k, h, memo, column, shifted, scratch);
+                    for (std::size_t i = 0; i < count; ++i) out[k * count + i] = (column[i] - (*base)[begin + i]) / h;
+                }
+            });
+        for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+            const auto [begin, count] = pieceBounds(piece);
+            for (std::size_t k = 0; k < n_; ++k)
+                if (!skipped(k))
+                    std::copy_n(pieces[piece].begin() + static_cast<std::ptrdiff_t>(k * count), count,
+                                into.begin() + static_cast<std::ptrdiff_t>(k * m + begin));
+        }
+    }
 
     bool threaded() const { return runner_.has_value(); }
 
@@ -517,6 +607,8 @@ private:
     std::shared_ptr<Buffer> jacobian_;
     std::vector<double> shifted_;  // that parameter vector
     Buffer scratchMemo_;
+    std::uint64_t jacobianCount_ = 0;
+    Buffer backward_;  // the backward differences of a central Jacobian
     std::optional<PieceRunner> runner_;
     int timedPasses_ = 0;
     double wallSeconds_ = 0;
@@ -669,37 +761,46 @@ public:
         }
     }
 
-    // The result at p with the inverse normal matrix of the last pass, which belongs to p.
+    // The result at p with the inverse normal matrix there, from a Jacobian by central differences.
     LeastSquaresSolution solution(Stop stop) {
-        LeastSquaresSolution solution{p_, {}, s_, stop == Stop::minimum, stop == Stop::noMinimum};
-        if (auto inverse = invertScaled(a_)) {
-            // An entry too large for a double (the variance of an amplitude of 1e180) is infinite.
-            for (std::size_t k = 0; k < n_; ++k)
-                for (std::size_t l = 0; l < n_; ++l) (*inverse)[k][l] = (*inverse)[k][l] / columns_[k] / columns_[l];
-            solution.inverseNormal = std::move(*inverse);
-            return solution;
+        LeastSquaresSolution solution{p_, {}, s_, stop == Stop::minimum, stop == Stop::noMinimum, {}};
+        formCentralAtP();
+        std::optional<Numerics::Matrix> inverse = invertScaled(a_);
+        if (!inverse) {
+            // A parameter the model ignores leaves a zero row: shift the diagonal a little so the
+            // others still get their covariance, and that one an enormous variance.
+            Numerics::Matrix shifted = a_;
+            double largest = n_ == 0 ? 1.0 : 0.0;
+            for (std::size_t k = 0; k < n_; ++k) largest = std::max(largest, std::fabs(shifted[k][k]));
+            const double shift = largest > 1e-300 ? largest * 1e-10 : 1e-310;
+            for (std::size_t k = 0; k < n_; ++k) shifted[k][k] += shift;
+            inverse = invertScaled(shifted);
+            if (!inverse) throw FitError::singular();
         }
-        // A parameter the model ignores leaves a zero row: shift the diagonal a little so the
-        // others still get their covariance, and that one an enormous variance.
-        Numerics::Matrix shifted = a_;
-        double largest = n_ == 0 ? 1.0 : 0.0;
-        for (std::size_t k = 0; k < n_; ++k) largest = std::max(largest, std::fabs(shifted[k][k]));
-        const double shift = largest > 1e-300 ? largest * 1e-10 : 1e-310;
-        for (std::size_t k = 0; k < n_; ++k) shifted[k][k] += shift;
-        if (auto inverse = unscaled(invertScaled(shifted))) {
-            solution.inverseNormal = std::move(*inverse);
-            return solution;
-        }
-        throw FitError::singular();
+        solution.scaledInverse = ScaledMatrix::of(*inverse, columns_);
+        // Back from the scaled columns. An entry too large for a double (the variance of an
+        // amplitude of 1e190) is infinite here and finite in the scaled inverse.
+        for (std::size_t k = 0; k < n_; ++k)
+            for (std::size_t l = 0; l < n_; ++l) (*inverse)[k][l] = (*inverse)[k][l] / columns_[k] / columns_[l];
+        solution.inverseNormal = std::move(*inverse);
+        return solution;
     }
 
 private:
     // The Jacobian, normal matrix and gradient at p, with the scales of the trial systems.
     void formAtP() {
         problem_.formJacobian(p_, values_);
+        jacobianCount_ = problem_.jacobianCount();
+        formScaledNormal();
+        d_ = diagonalScales(a_);
+        coupled_ = largestInflation(a_, d_) > kCoupled;
+    }
+
+    // The normal matrix and gradient of the Jacobian just formed (unscaled). Columns whose squares
+    // leave the range of doubles (or vanish in it) are scaled and the sums formed again; every
+    // other column stays as it is, bit for bit.
+    void formScaledNormal() {
         problem_.formNormal(values_, a_, g_);
-        // Columns whose squares leave the range of doubles (or vanish in it) are scaled and the
-        // sums formed again; every other column stays as it is, bit for bit.
         columns_.assign(n_, 1.0);
         std::vector<std::size_t> outOfRange;
         for (std::size_t k = 0; k < n_; ++k)
@@ -708,20 +809,50 @@ private:
             problem_.scaleColumns(outOfRange, columns_);
             problem_.formNormal(values_, a_, g_);
         }
-        d_ = diagonalScales(a_);
-        coupled_ = largestInflation(a_, d_) > kCoupled;
     }
 
-    // (JᵀJ)⁻¹ from the inverse for the scaled columns; none when an entry is not finite (the
-    // variance of an amplitude of 1e180 overflows).
-    std::optional<Numerics::Matrix> unscaled(std::optional<Numerics::Matrix> inverse) const {
-        if (!inverse) return std::nullopt;
-        for (std::size_t k = 0; k < n_; ++k)
-            for (std::size_t l = 0; l < n_; ++l) {
-                (*inverse)[k][l] = (*inverse)[k][l] / columns_[k] / columns_[l];
-                if (!std::isfinite((*inverse)[k][l])) return std::nullopt;
-            }
-        return inverse;
+    // The Jacobian at p by central differences, with its normal matrix and scales, for the inverse
+    // normal matrix of the result: the search's forward differences err by half a step times the
+    // curvature, which depends on where x = 0 lies (for a decay's time constant at x/t of hundreds,
+    // 1e-5 of its column), and the standard errors would show it. A parameter whose backward or
+    // forward step leaves its bounds keeps its forward difference (the model clamps there).
+    void formCentralAtP() {
+        if (centralCount_ && *centralCount_ == problem_.jacobianCount()) return;
+        if (jacobianCount_ != problem_.jacobianCount()) {
+            // Another search of this problem has formed its own Jacobian since.
+            problem_.formJacobian(p_, values_);
+            jacobianCount_ = problem_.jacobianCount();
+            formScaledNormal();
+        }
+        std::vector<bool> keep(n_, false);
+        for (std::size_t k = 0; k < n_ && k < bounds_.size(); ++k) {
+            const double h = Problem::stepFor(p_[k]);
+            const ParameterBounds& b = bounds_[k];
+            keep[k] = (b.lower && !(p_[k] - h >= *b.lower)) || (b.upper && !(p_[k] + h <= *b.upper));
+        }
+        // The backward differences cost a pass over the data per parameter: taken only where the
+        // central difference would change a standard error, judged on a few points. A column's
+        // truncation error changes its parameter's error by about its share times the root of the
+        // parameter's variance inflation, the diagonal of the inverse of the normal matrix scaled
+        // to a unit diagonal (a baseline or an amplitude, which the model enters linearly, has no
+        // truncation error; a decay's time constant at x/t of hundreds has 1e-5, inflated a
+        // thousandfold). A Gaussian's centre and width, with shares below 1e-6, keep the forward
+        // differences, and their errors those of the search's last Jacobian, at no extra pass.
+        const std::vector<double> shares = problem_.truncationShares(p_, values_, columns_, keep);
+        const std::optional<Numerics::Matrix> inverse = invertScaled(a_);
+        bool centred = false;
+        for (std::size_t k = 0; k < n_; ++k) {
+            if (keep[k]) continue;
+            const double inflation = inverse ? std::sqrt(std::fabs(a_[k][k] * (*inverse)[k][k])) : INFINITY;
+            keep[k] = shares[k] == 0 || shares[k] * inflation <= kForwardEnough;
+            centred = centred || !keep[k];
+        }
+        if (centred) {
+            problem_.centreJacobian(p_, values_, columns_, keep);
+            jacobianCount_ = problem_.jacobianCount();
+            formScaledNormal();
+        }
+        centralCount_ = problem_.jacobianCount();
     }
 
     // The share of the sum the linearised model could still remove with the parameters held at a
@@ -844,6 +975,9 @@ private:
     Buffer values_;  // f(x_i, p) at the current p
     double s_ = 0;
     std::optional<double> exactSum_;  // taken when first needed
+    // The count of the problem's Jacobian formed at p by this search, and of its central one.
+    std::uint64_t jacobianCount_ = 0;
+    std::optional<std::uint64_t> centralCount_;
     int iterations_ = 0;
     bool smallStep_ = false;  // whether the last accepted step lowered the sum by next to nothing
 

@@ -11,6 +11,7 @@
 
 #include "core/numerics/FitError.hpp"
 #include "core/numerics/Numerics.hpp"
+#include "core/numerics/ScaledMatrix.hpp"
 
 namespace lumetrax::Fitter {
 
@@ -25,7 +26,9 @@ using RunModelFunction =
 
 struct LeastSquaresSolution {
     std::vector<double> parameters;
-    // The inverse of JᵀJ at `parameters`, not scaled by any residual variance: callers scale it.
+    // The inverse of JᵀJ at `parameters`, not scaled by any residual variance: callers scale it. An
+    // entry too large for a double (the variance of an amplitude of 1e190 fitted far from x = 0) is
+    // infinite here; `scaledInverse` holds it.
     Numerics::Matrix inverseNormal;
     // Σ (y − f(x, parameters))².
     double residualSum = 0;
@@ -38,6 +41,12 @@ struct LeastSquaresSolution {
     // minimum (no trial step lowered the sum, or the steps lowered it by next to nothing); false
     // when the cap ended it.
     bool stoppedShort = false;
+    // The same inverse with a power of two per parameter, every entry finite: the standard errors
+    // and the covariance of what is computed from the parameters come from it. Both are taken from
+    // a Jacobian by central differences, so that they do not depend on how far the data lie from
+    // x = 0 (a forward difference errs by half a step times the curvature, which for a decay's time
+    // constant at x/t of hundreds is 1e-5 of its column).
+    ScaledMatrix scaledInverse;
 };
 
 // A bound at which the caller's model clamps a parameter (a user model's limits): beyond it the

@@ -221,10 +221,11 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
     }
 
     const std::vector<double>& p = solution.parameters;
-    const Numerics::Matrix& c = solution.inverseNormal;
     const std::size_t dof = n - count;
     const double s2 = solution.residualSum / static_cast<double>(std::max<std::size_t>(dof, 1));
-    const std::vector<double> errors = FitResult::standardErrors(c, s2);
+    // From the scaled inverse, whose entries stay finite where a variance would not.
+    const std::vector<double> errors = FitResult::standardErrors(solution.scaledInverse, s2);
+    const ScaledMatrix covariance = solution.scaledInverse.times(s2);
 
     std::vector<FittedPeak> peaks;
     for (std::size_t j = 0; j < initial.size(); ++j) {
@@ -257,9 +258,9 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
             gradient.emplace_back(
                 o + 3, peak.height * peak.fwhm * (lorentzianAreaFactor() - gaussianAreaFactor()) * (1 - th * th) / 2);
         }
-        double variance = 0;
-        for (const auto& [a, ga] : gradient)
-            for (const auto& [b, gb] : gradient) variance += ga * gb * s2 * c[a][b];
+        std::vector<double> full(covariance.size(), 0.0);
+        for (const auto& [a, ga] : gradient) full[a] = ga;
+        const double variance = covariance.quadraticForm(full);
         peak.areaError = variance >= 0 ? std::sqrt(variance) : 0;
         peaks.push_back(peak);
     }

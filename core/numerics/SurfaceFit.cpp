@@ -162,7 +162,7 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
         converged = solution.converged;
         stoppedShort = solution.stoppedShort;
         const double reducedChiSquare = residualSum / static_cast<double>(n - k);
-        const std::vector<double> freeErrors = FitResult::standardErrors(solution.inverseNormal, reducedChiSquare);
+        const std::vector<double> freeErrors = FitResult::standardErrors(solution.scaledInverse, reducedChiSquare);
         for (std::size_t j = 0; j < k && j < freeErrors.size(); ++j) errors[free[j]] = freeErrors[j];
     }
 

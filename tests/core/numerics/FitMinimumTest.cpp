@@ -17,6 +17,7 @@
 #include "NistStrdProblems.hpp"
 #include "core/model/CustomFitFunction.hpp"
 #include "core/numerics/CustomFit.hpp"
+#include "core/numerics/Fitting.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
 
 namespace fit_minimum_test {
@@ -312,5 +313,88 @@ INSTANTIATE_TEST_SUITE_P(FitMinimum, NistProblem, ::testing::Range<std::size_t>(
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              return std::string(nist_strd::problems()[info.param].name);
                          });
+
+// The decay y0 + A1·exp(−x/t1) fitted over x = x0 … x0 + 100 and over the same data shifted to
+// start at 0 describes one curve: t1, y0 and their errors, the amplitude at the first x,
+// A1·exp(−x0/t1), with its relative error, and the bands at every x come out the same, and as SciPy
+// 1.10 gives them (least_squares on the shifted form with its exact Jacobian, the covariance
+// s²(JᵀJ)⁻¹, the t quantile of 57 degrees of freedom). From 5000, A1 is about 2e173: its variance
+// is beyond the range of doubles and its error is not.
+struct ShiftedDecay {
+    bool library;  // the library's ExpDec1 (a user model), or the built-in exponential decay
+    double x0;
+};
+
+void PrintTo(const ShiftedDecay& c, std::ostream* os) {
+    *os << (c.library ? "ExpDec1" : "built-in decay") << " from x = " << c.x0;
+}
+
+FitResult decayFit(bool library, const Vec& x, const Vec& y) {
+    return library ? CustomFitter::fit(libraryModel("ExpDec1"), x, y, std::nullopt, 400)
+                   : Fitter::fit(FitModelKind::exponentialDecay, x, y, 0);
+}
+
+class ShiftedDecayFit : public ::testing::TestWithParam<ShiftedDecay> {};
+
+TEST_P(ShiftedDecayFit, GivesTheErrorsAndBandsOfItsTwinAtXZero) {
+    const ShiftedDecay& c = GetParam();
+    Vec x, y, shiftedX, shiftedY;
+    sample(Decay{"ExpDec1", c.x0, 100, 60, 2.7, {3, 40, 12}, 0, true}, x, y);
+    sample(Decay{"ExpDec1", 0, 100, 60, 2.7, {3, 40, 12}, 0, true}, shiftedX, shiftedY);
+    const FitResult far = decayFit(c.library, x, y);
+    const FitResult near = decayFit(c.library, shiftedX, shiftedY);
+    ASSERT_TRUE(far.converged && near.converged);
+    const auto close = [](double a, double b) { return std::fabs(a - b) <= 1e-6 * std::fabs(b); };
+
+    // y0, A1·exp(−x0/t1), t1: values, errors (the amplitude's relative).
+    const Vec scipyValues{3.3516808536886304, 36.96303460228252, 12.639202829285095};
+    const Vec scipyErrors{0.5666146681575696, 0.054495995672983535, 1.265595114151515};
+    const auto summary = [](const FitResult& r, double x0) {
+        const double t = r.values[2];
+        const double e = std::exp(-x0 / t);
+        const double amplitude = r.values[1] * e;
+        // The delta method through the whole covariance: A1 and t1 are correlated to within 1e-6 of
+        // 1 far from x = 0, and the amplitude's error is what their errors leave after cancelling.
+        const auto form = r.covarianceForm();
+        const double variance = form ? form->quadraticForm(Vec{0, e, r.values[1] * e * x0 / (t * t)}) : NAN;
+        return std::pair{Vec{r.values[0], amplitude, t},
+                         Vec{r.errors[0], std::sqrt(variance) / amplitude, r.errors[2]}};
+    };
+    const auto [farValues, farErrors] = summary(far, c.x0);
+    const auto [nearValues, nearErrors] = summary(near, 0);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_PRED2(close, farValues[k], nearValues[k]) << k;
+        EXPECT_PRED2(close, farErrors[k], nearErrors[k]) << k;
+        EXPECT_PRED2(close, farValues[k], scipyValues[k]) << k;
+        EXPECT_PRED2(close, farErrors[k], scipyErrors[k]) << k;
+    }
+    // Every error is a number, in the result and in its text.
+    EXPECT_TRUE(std::isfinite(far.errors[1]) && far.errors[1] > 0);
+    const std::string text = far.tableText();
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+
+    const std::pair<double, Vec> scipyBands[] = {{0, {4.114658991806354, 7.479125022987256}},
+                                                 {20, {1.5899197561598575, 6.44474493844781}},
+                                                 {50, {0.9077023601936413, 6.311165983027411}},
+                                                 {100, {1.1223497034096068, 6.345593853010518}}};
+    for (const auto& [u, bands] : scipyBands)
+        for (const bool prediction : {false, true}) {
+            const auto h = far.band(c.x0 + u, 0.95, prediction);
+            ASSERT_TRUE(h) << "at " << u;
+            EXPECT_PRED2(close, *h, bands[prediction]) << "at " << u;
+        }
+    for (double u = 0; u <= 100; u += 2.5)
+        for (const bool prediction : {false, true}) {
+            const auto h = far.band(c.x0 + u, 0.95, prediction);
+            const auto twin = near.band(u, 0.95, prediction);
+            ASSERT_TRUE(h && twin) << "at " << u;
+            EXPECT_PRED2(close, *h, *twin) << "at " << u << (prediction ? ", prediction" : "");
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(FitMinimum, ShiftedDecayFit,
+                         ::testing::Values(ShiftedDecay{true, 5e3}, ShiftedDecay{true, 1e3}, ShiftedDecay{true, 1e2},
+                                           ShiftedDecay{false, 5e3}));
 
 }  // namespace fit_minimum_test

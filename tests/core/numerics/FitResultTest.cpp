@@ -174,4 +174,55 @@ TEST(FitResult, AFitStoppedAtItsIterationLimitSaysSoOnItsLastLine) {
     EXPECT_EQ(r.tableText(), converged + "\nThe fit stopped before reaching a minimum. Try other starting values.");
 }
 
+// A covariance whose first parameter has a standard deviation of about 2^700 and whose last has
+// one of about 2^-700: held with those powers of two, the variances 2^1400 and 2^-1400 are beyond
+// the range of doubles while the errors, the variance of a quantity mixing all three and the
+// covariance of two such quantities are not. Every expectation is the same sum over the unit
+// matrix R, in ordinary doubles.
+TEST(ScaledMatrix, CarriesACovarianceBeyondTheRangeOfDoubles) {
+    const Numerics::Matrix r{{1, 0.6, -0.2}, {0.6, 2, 0.3}, {-0.2, 0.3, 0.8}};
+    const double big = std::ldexp(1.0, 700);
+    const double small = std::ldexp(1.0, -700);
+    const ScaledMatrix m = ScaledMatrix::of(r, {small, 1, big});
+    const auto close = [](double a, double b) { return std::fabs(a - b) <= 1e-14 * std::fabs(b); };
+
+    EXPECT_TRUE(std::isinf(m.entry(0, 0)));
+    EXPECT_PRED2(close, m.entry(0, 1), 0.6 * big);
+    EXPECT_PRED2(close, m.entry(1, 2), 0.3 * small);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(m.scaled[k][k] >= 1 && m.scaled[k][k] < 4) << k;
+
+    const std::vector<double> errors = m.times(9).rootsOfDiagonal(1);
+    EXPECT_PRED2(close, errors[0], 3 * big);
+    EXPECT_PRED2(close, errors[1], 3 * std::sqrt(2.0));
+    EXPECT_PRED2(close, errors[2], 3 * std::sqrt(0.8) * small);
+    EXPECT_EQ(m.rootsOfDiagonal(9), errors);
+
+    // The gradient (a·2^-700, b, c·2^700) meets the variances as (a, b, c) meets R.
+    const double a = 0.7, b = -1.3, c = 2.1;
+    const double expected = a * a * 1 + b * b * 2 + c * c * 0.8 + 2 * (a * b * 0.6 - a * c * 0.2 + b * c * 0.3);
+    EXPECT_PRED2(close, m.quadraticForm(std::vector<double>{a * small, b, c * big}), expected);
+    EXPECT_TRUE(std::isnan(m.quadraticForm(std::vector<double>{1, 2})));
+
+    // u = 2^-700·p0 and v = p1 + 2^700·p2: var u = R00, var v = R11 + 2R12 + R22, cov = R01 + R02.
+    const Numerics::Matrix uv = m.mapped({{small, 0, 0}, {0, 1, big}}).unscaled();
+    EXPECT_PRED2(close, uv[0][0], 1.0);
+    EXPECT_PRED2(close, uv[1][1], 2 + 2 * 0.3 + 0.8);
+    EXPECT_PRED2(close, uv[0][1], 0.6 - 0.2);
+    EXPECT_PRED2(close, uv[1][0], 0.6 - 0.2);
+}
+
+// Within the range of doubles the scaled form gives the plain errors and entries to rounding, and
+// no error where the variance is negative.
+TEST(ScaledMatrix, AgreesWithThePlainMatrixWithinRange) {
+    const Numerics::Matrix c{{4e-6, -3e-3, 1e-4}, {-3e-3, 9.0, 0.2}, {1e-4, 0.2, -1.0}};
+    const ScaledMatrix m = ScaledMatrix::of(c);
+    const std::vector<double> plain = FitResult::standardErrors(c, 2.5);
+    const std::vector<double> scaled = FitResult::standardErrors(m, 2.5);
+    ASSERT_EQ(scaled.size(), 3u);
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_NEAR(scaled[k], plain[k], 1e-15 * plain[k]) << k;
+    EXPECT_EQ(scaled[2], 0.0);
+    for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(m.entry(j, k), c[j][k], 1e-15 * std::fabs(c[j][k])) << j << k;
+}
+
 }  // namespace fit_result_test

@@ -86,6 +86,24 @@ TEST(GlobalFit, SharedRateAgreesWithThePooledOptimum) {
     EXPECT_TRUE(std::isnan(r.evaluate(-1, 1.0)));
 }
 
+// The same decays from x = 500: each amplitude A = A'·e^(500k) is about 2e155 and its variance
+// (about 7e311) is beyond the range of doubles, while its standard error is not. The rate keeps its
+// value and error, and each amplitude's relative error is the delta method's through the shifted
+// form's covariance (SciPy 1.10, exact Jacobian): √(var A'/A'² + 500²·var k + 2·500·cov(A', k)/A').
+TEST(GlobalFit, AmplitudesFarFromXZeroHaveFiniteErrors) {
+    std::vector<Dataset> sets = twoDecays();
+    for (Dataset& set : sets)
+        for (double& x : set.x) x += 500;
+    const GlobalFitResult r = GlobalFitter::fit(decay(), sets, {"k"});
+    ASSERT_TRUE(r.converged);
+    EXPECT_NEAR(r.values[0][1], 0.71238775070404283, 1e-7);
+    EXPECT_NEAR(r.errors[0][1], 0.00655284882111, 0.00655284882111 * 1e-6);
+    const double relative[] = {3.2799786514965, 3.279984745135165};
+    for (int d = 0; d < 2; ++d) EXPECT_NEAR(r.errors[d][0] / r.values[d][0], relative[d], relative[d] * 1e-6) << d;
+    for (const Row& row : r.table({"one", "two"}).rows)
+        for (const std::string& cell : row) EXPECT_TRUE(cell.find("inf") == std::string::npos) << cell;
+}
+
 TEST(GlobalFit, NothingSharedFitsEverySetOnItsOwn) {
     const GlobalFitResult r = GlobalFitter::fit(decay(), twoDecays(), {});
     EXPECT_EQ(r.freeParameterCount, 4);
