@@ -414,7 +414,16 @@ FitResult nonlinearFitFinite(FitModelKind model, const Points& data) {
     auto solution = aboutSmallestX ? std::move(*aboutSmallestX)
                                    : levenbergMarquardt(data.x, data.y, p0, runModel(model), kMaxIterations);
     std::vector<double>& p = solution.parameters;
-    if (model == FitModelKind::gaussian || model == FitModelKind::lorentzian) p[2] = std::fabs(p[2]);
+    if ((model == FitModelKind::gaussian || model == FitModelKind::lorentzian) && p[2] < 0) {
+        // The width enters squared, so -w draws the same peak; its covariances with the other
+        // parameters change sign with it, or the bands of a peak that ended at a negative width
+        // would lean the wrong way.
+        Numerics::Matrix flip(n, std::vector<double>(n, 0.0));
+        for (std::size_t i = 0; i < n; ++i) flip[i][i] = i == 2 ? -1.0 : 1.0;
+        solution.scaledInverse = solution.scaledInverse.mapped(flip);
+        solution.inverseNormal = solution.scaledInverse.unscaled();
+        p[2] = -p[2];
+    }
 
     const double s2 = solution.residualSum / static_cast<double>(count - n);
     auto errors = FitResult::standardErrors(solution.scaledInverse, s2);

@@ -599,6 +599,33 @@ TEST_P(PolynomialOverYears, CurveAndBandsAgreeWithAQuadPrecisionReference) {
 // NIST StRD Wampler1 and Wampler2: exact fifth-order polynomials at x = 0 … 20, certified
 // coefficients 1, 1, 1, 1, 1, 1 and 1, 0.1, 0.01, 0.001, 0.0001, 0.00001 with residual 0. Wampler2's
 // ordinates are the decimals of the published file (exact to five places), read as doubles.
+// A narrow peak sampled coarsely: the search ends at a negative width, which draws the same
+// Lorentzian. Reported as positive, the width's covariances must change sign with it, or the
+// bands lean the wrong way (they were up to 3.4 times too wide here). Bands from SciPy's
+// least_squares at the same minimum, with the analytic Jacobian and t(0.975, 56).
+TEST(Fitter, PeakEndingAtANegativeWidthKeepsItsBands) {
+    Vec x, y;
+    for (int i = 0; i < 60; ++i) {
+        x.push_back(i * 10.0 / 59);
+        const double d = x.back() - 6.11;
+        y.push_back(0.3 + 2 * std::exp(-4 * std::log(2.0) * d * d / (0.23 * 0.23)) + noise(i * 130, 0.1));
+    }
+    const FitResult r = Fitter::fit(FitModelKind::lorentzian, x, y, 0);
+    ASSERT_TRUE(r.converged);
+    expectRelative(r.values[2], 0.16539838, 1e-6, "width");
+    struct BandCase {
+        double x, confidence, prediction;
+    };
+    for (const BandCase& b : {BandCase{5.61, 0.02214742342584011, 0.13222403957484583},
+                              BandCase{6.01, 0.24331051139281726, 0.2760302397044954},
+                              BandCase{6.11, 0.19071392239170956, 0.23100755067988135},
+                              BandCase{6.31, 0.08314745165550053, 0.15461625721084682},
+                              BandCase{7.11, 0.017067930268291235, 0.13146863702317066}}) {
+        expectRelative(r.band(b.x, 0.95, false).value_or(0), b.confidence, 1e-5, "confidence band");
+        expectRelative(r.band(b.x, 0.95, true).value_or(0), b.prediction, 1e-5, "prediction band");
+    }
+}
+
 TEST(Fitter, WamplerCertifiedPolynomials) {
     struct Case {
         int id;
