@@ -13,8 +13,7 @@
 //   rows it holds (noise dashed or dotted costs what it costs solid).
 // After a stretch painted solid, the line's dashes up to the next place where the pattern starts
 // anew are cut here (exactly, by arc length) and painted solid as well; there the dashed path
-// starts again. A dense line on a bitmap whose dashes cairo would stroke one by one may also be
-// cut into its dashes here, each painted as a solid piece (`cut`).
+// starts again.
 #pragma once
 
 #include <optional>

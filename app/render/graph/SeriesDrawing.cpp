@@ -294,13 +294,6 @@ Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const M
     return out;
 }
 
-// On a bitmap, a dashed line whose pattern runs this many times or more is cut into its dashes
-// here and painted as solid pieces: cairo strokes each dash of a dashed path as a polygon of its
-// own, and thousands of them crossing (rows in random order) cost seconds. Past the second bound
-// the pieces cost more to hand over and look up than cairo's own dashing takes (10^5 rows in
-// random order: 3 to 9 s cut, 1.5 to 2 s dashed by cairo).
-constexpr double fewestDashesCut = 4096, mostDashesCut = 1e6;
-
 // Strokes `curve` (cut at the window where the output cuts, each subpath starting where its
 // pattern starts) with the dashed `pen` in `color`, the context's stroke state set to them:
 // thinned on the output's grid `grid` keeping its dashes (DashedStroke), the dashed part stroked
@@ -320,13 +313,7 @@ void strokeDashed(DrawingContext& ctx, const Polylines& curve, const StrokeCover
                 thinned.dashed.add(curve[k]);
     }
     const Polylines& dashed = thinnedAny ? thinned.dashed : curve;
-    bool cutHere = false;
-    const double periods = pattern && std::isfinite(resolution) ? DashedStroke::periods(dashed, *pattern) : 0;
-    if (periods >= fewestDashesCut && periods <= mostDashesCut) {
-        DashedStroke::cut(dashed, *pattern, thinned.solid);
-        cutHere = true;
-    }
-    if (!cutHere && dashed.size() > 0) {
+    if (dashed.size() > 0) {
         StrokeCover::add(ctx, dashed, pen, color, resolution, window);
         ctx.strokePath();
     }

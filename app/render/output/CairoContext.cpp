@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/render/dense/BandedStroke.hpp"
+#include "app/render/dense/DashRaster.hpp"
 #include "app/render/dense/BarRaster.hpp"
 #include "app/render/dense/MarkStamps.hpp"
 #include "app/render/dense/RowBands.hpp"
@@ -630,9 +631,11 @@ void CairoContext::paintCurrentPath(PathDrawingMode mode, bool inRowBands) {
         setSource(state_.stroke);
         if (inRowBands) {
             if (!RowBands::stroke(cr_)) cairo_stroke_preserve(cr_);
-        } else if (fill || !BandedStroke::stroke(cr_, forScreen_, false)) {
+        } else if (fill || !(BandedStroke::stroke(cr_, forScreen_, false) ||
+                             ((forScreen_ || thins_) && DashRaster::stroke(cr_)))) {
             // A long polyline on a bitmap is stroked band by band, to the same pixels, far sooner;
-            // on a screen also one that turns back along x (a polar or ternary curve).
+            // on a screen also one that turns back along x (a polar or ternary curve). Where dense
+            // data is thinned, a line of many dashes has them rasterised here, as one mask.
             cairo_stroke_preserve(cr_);
         }
     }
