@@ -298,9 +298,11 @@ Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const M
 // pattern starts) with the dashed `pen` in `color`, the context's stroke state set to them:
 // thinned on the output's grid `grid` keeping its dashes (DashedStroke), the dashed part stroked
 // with the pattern and what dense stretches paint stroked solid, as a solid line is on the output
-// (covered strokes left out on a bitmap, retraced ones on vector output).
-void strokeDashed(DrawingContext& ctx, const Polylines& curve, const StrokeCover::Pen& pen, LineCap cap,
-                  const Color& color, double resolution, double grid, const Rect& window) {
+// (covered strokes left out on a bitmap, retraced ones on vector output). A translucent line drawn
+// in both parts is drawn opaque in a group composited at its alpha: where the parts meet or
+// overlap, it is as translucent as anywhere, as the one dashed stroke is.
+void strokeDashed(DrawingContext& ctx, const Polylines& curve, const StrokeCover::Pen& pen, LineCap cap, Color color,
+                  double resolution, double grid, const Rect& window) {
     const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash);
     DashedStroke::Thinned thinned;
     bool thinnedAny = false;
@@ -313,18 +315,30 @@ void strokeDashed(DrawingContext& ctx, const Polylines& curve, const StrokeCover
                 thinned.dashed.add(curve[k]);
     }
     const Polylines& dashed = thinnedAny ? thinned.dashed : curve;
+    const double alpha = color.a;
+    const bool grouped = alpha < 1 && dashed.size() > 0 && thinned.solid.size() > 0;
+    if (grouped) {
+        ctx.beginGroup();
+        color = color.withAlpha(1);
+        ctx.setStrokeColor(color);
+    }
     if (dashed.size() > 0) {
         StrokeCover::add(ctx, dashed, pen, color, resolution, window);
         ctx.strokePath();
     }
-    if (thinned.solid.size() == 0) return;
-    ctx.setLineDash(0, {});
-    const StrokeCover::Pen solidPen{pen.width, pen.cap, pen.join};
-    Polylines once;
-    const bool fewer = !std::isfinite(resolution) && RetracedSegments::reduce(thinned.solid, grid, false, once);
-    StrokeCover::add(ctx, fewer ? once : thinned.solid, solidPen, color, resolution, window);
-    ctx.strokePath();
-    ctx.setLineDash(0, pen.dash);
+    if (thinned.solid.size() > 0) {
+        ctx.setLineDash(0, {});
+        const StrokeCover::Pen solidPen{pen.width, pen.cap, pen.join};
+        Polylines once;
+        const bool fewer = !std::isfinite(resolution) && RetracedSegments::reduce(thinned.solid, grid, false, once);
+        StrokeCover::add(ctx, fewer ? once : thinned.solid, solidPen, color, resolution, window);
+        ctx.strokePath();
+        ctx.setLineDash(0, pen.dash);
+    }
+    if (grouped) {
+        ctx.endGroup(alpha);
+        ctx.setStrokeColor(color.withAlpha(alpha));
+    }
 }
 
 // Of marks reaching `reach` about their points, those that can show through `window` where the

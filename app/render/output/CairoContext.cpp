@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/render/dense/BandedStroke.hpp"
-#include "app/render/dense/DashRaster.hpp"
 #include "app/render/dense/BarRaster.hpp"
+#include "app/render/dense/DashRaster.hpp"
 #include "app/render/dense/MarkStamps.hpp"
 #include "app/render/dense/RowBands.hpp"
 #include "app/render/output/DensePDFPaths.hpp"
@@ -786,6 +786,24 @@ void CairoContext::endRun() {
         cairo_path_destroy(building);
     }
     cairo_set_matrix(cr_, &ctm);
+}
+
+void CairoContext::beginGroup() {
+    endRun();
+    stack_.push_back(state_);
+    cairo_push_group(cr_);
+}
+
+void CairoContext::endGroup(double alpha) {
+    endRun();
+    if (stack_.empty()) return;
+    state_ = stack_.back();
+    stack_.pop_back();
+    cairo_pop_group_to_source(cr_);
+    if (!state_.singular) cairo_paint_with_alpha(cr_, std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0);
+    // The group's surface goes with the source that holds it; each painting sets its own.
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    clipMask_.reset();
 }
 
 void CairoContext::fill(const Rect& rect) {
