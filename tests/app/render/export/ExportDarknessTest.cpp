@@ -164,9 +164,8 @@ private slots:
         };
         const double dark = meanDarkness(exact);
         const std::size_t framed = twice(exact);
-        for (const auto& [name, image] : {std::pair<const char*, const QImage&>{"PNG", bitmap},
-                                          {"PDF", poppler.image},
-                                          {"SVG", librsvg.image}}) {
+        for (const auto& [name, image] :
+             {std::pair<const char*, const QImage&>{"PNG", bitmap}, {"PDF", poppler.image}, {"SVG", librsvg.image}}) {
             const double d = meanDarkness(image);
             QVERIFY2(std::abs(d / dark - 1) <= 0.03,
                      qPrintable(QString("%1: darkness %2, exact %3").arg(name).arg(d).arg(dark)));
