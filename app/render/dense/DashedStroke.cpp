@@ -77,6 +77,7 @@ public:
           cell_(1 / cellsPerUnit),
           reach_(pen.cap == LineCap::butt ? 0 : 0.25 * std::abs(pen.width)),
           gap_(std::min(1 / cellsPerUnit, 0.25 * std::abs(pen.width))),
+          dot_(0.25 * std::abs(pen.width)),
           out_(out) {}
 
     void run(std::span<const Point> line) {
@@ -248,7 +249,7 @@ private:
         for (const Run& run : runs_) {
             bool drawn = run.end - run.begin > 2;
             for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
-            if (drawn) points += run.end - run.begin <= 2 ? 2 * (run.end - run.begin) : 2;
+            if (drawn) points += asTheyAre(run) ? 2 * (run.end - run.begin) : 2;
         }
         for (std::size_t k = 1; k < m; ++k) points += apart(k) ? 6 : 0;
         if (points >= m) {
@@ -259,8 +260,9 @@ private:
             bool drawn = run.end - run.begin > 2;
             for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
             if (!drawn) continue;
-            // A dash or two are drawn as they are; more, as the heights they cover at their mean X.
-            if (run.end - run.begin <= 2) {
+            // A dash or two are drawn as they are; more, or two dots, as the heights they cover at
+            // their mean X.
+            if (asTheyAre(run)) {
                 for (std::size_t i = run.begin; i < run.end; ++i) {
                     const Point piece[2] = {spans_[i].from, spans_[i].to};
                     out_.solid.add(piece);
@@ -328,7 +330,7 @@ private:
 
     const Pattern& pattern_;
     double perUnit_, cell_;
-    double reach_, gap_;
+    double reach_, gap_, dot_;
     Thinned& out_;
     double phase_ = 0;  // where the pattern stands at the current point
     double drift_ = 0;  // length lost by the dashed path since the pattern last started anew
@@ -349,6 +351,18 @@ private:
     std::vector<std::size_t> counts_;
     std::vector<double> starts_;  // where the pattern stands at the start of each segment of a stretch
     std::vector<std::uint32_t> alone_;
+
+    // Whether a run's dashes are drawn as they are: one dash, or two that are not both dots (a
+    // dash no longer than a quarter of the line's width). Two dots within the run's reach of each
+    // other paint nearly all the heights between them, as a run of more does.
+    bool asTheyAre(const Run& run) const {
+        const std::size_t count = run.end - run.begin;
+        if (count == 1) return true;
+        if (count > 2) return false;
+        for (std::size_t i = run.begin; i < run.end; ++i)
+            if (distance(spans_[i].from, spans_[i].to) > dot_) return true;
+        return false;
+    }
 };
 
 }  // namespace

@@ -249,20 +249,8 @@ std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double 
 // a curve that runs in and out of the window at every row (noise about a zoomed level) comes as a
 // few pieces per column of the grid, not a piece per row; the thinned curve covers what the curve
 // does, so its pieces through the window do too.
-//
-// A dashed curve is cut first, its stretches within the window kept one piece (joined along the
-// window's edge, its dashes where they were), and not thinned here: DashedStroke thins it keeping
-// its dashes.
 void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out,
             Cut* cut = nullptr) {
-    if (cut && cut->period > 0) {
-        if (WindowClip::joinedPolyline(run, cut->area, cut->period, cut->kept)) {
-            for (std::size_t k = 0; k < cut->kept.size(); ++k) out.add(cut->kept[k]);
-            return;
-        }
-        out.add(run);
-        return;
-    }
     if (PolylineReduction::reduce(run, resolution, scratch)) run = scratch;
     if (cut && WindowClip::polyline(run, cut->area, cut->period, cut->kept)) {
         for (std::size_t k = 0; k < cut->kept.size(); ++k) out.add(cut->kept[k]);
@@ -271,16 +259,17 @@ void addRun(std::span<const Point> run, double resolution, std::vector<Point>& s
     out.add(run);
 }
 
-// The runs of a curve, thinned and cut. On axes without a break they are the stretches of
-// consecutive data rows among the page points (a row that is missing or cannot be mapped ends a
-// run), which is what lineRuns gives on such axes, without mapping every value a second time.
-Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const Mapper& mx, const Mapper& my,
-                  double resolution, std::vector<Point>& scratch, Cut* cut) {
-    Polylines out;
+// Hands each run of a curve of more than one point to `visit`. On axes without a break they are
+// the stretches of consecutive data rows among the page points (a row that is missing or cannot be
+// mapped ends a run), which is what lineRuns gives on such axes, without mapping every value a
+// second time.
+template <class Visit>
+void forEachRun(const PlotRenderer::PagePoints& page, const Series& s, const Mapper& mx, const Mapper& my,
+                const Visit& visit) {
     if (mx.breakRange || my.breakRange) {
         for (const std::vector<Point>& run : PlotRenderer::lineRuns(s.x, s.y, mx, my))
-            if (run.size() > 1) addRun(run, resolution, scratch, out, cut);
-        return out;
+            if (run.size() > 1) visit(std::span<const Point>(run));
+        return;
     }
     const std::span<const Point> points = page.points;
     const std::size_t n = std::min(points.size(), page.indices.size());
@@ -288,33 +277,51 @@ Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const M
     while (begin < n) {
         std::size_t end = begin + 1;
         while (end < n && page.indices[end] == page.indices[end - 1] + 1) ++end;
-        if (end - begin > 1) addRun(points.subspan(begin, end - begin), resolution, scratch, out, cut);
+        if (end - begin > 1) visit(points.subspan(begin, end - begin));
         begin = end;
     }
+}
+
+// The runs of a curve, thinned and cut.
+Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const Mapper& mx, const Mapper& my,
+                  double resolution, std::vector<Point>& scratch, Cut* cut) {
+    Polylines out;
+    forEachRun(page, s, mx, my, [&](std::span<const Point> run) { addRun(run, resolution, scratch, out, cut); });
     return out;
 }
 
-// Strokes `curve` (cut at the window where the output cuts, each subpath starting where its
-// pattern starts) with the dashed `pen` in `color`, the context's stroke state set to them:
+// Hands a run of a dashed curve to `visit` cut first where `cut` is given, its stretches within
+// the window kept one piece (joined along the window's edge, its dashes where they were), and not
+// thinned here: DashedStroke thins it keeping its dashes. A run that needs no cut is handed on as
+// it is, not copied.
+template <class Visit>
+void cutDashed(std::span<const Point> run, Cut* cut, const Visit& visit) {
+    if (cut && cut->period > 0 && WindowClip::joinedPolyline(run, cut->area, cut->period, cut->kept)) {
+        for (std::size_t k = 0; k < cut->kept.size(); ++k) visit(cut->kept[k]);
+        return;
+    }
+    visit(run);
+}
+
+// Strokes the runs `forEachRun` hands over (cut at the window where the output cuts, each
+// starting where its pattern starts) with the dashed `pen` in `color`, the context's stroke
+// state set to them:
 // thinned on the output's grid `grid` keeping its dashes (DashedStroke), the dashed part stroked
 // with the pattern and what dense stretches paint stroked solid, as a solid line is on the output
 // (covered strokes left out on a bitmap, retraced ones on vector output). A translucent line drawn
 // in both parts is drawn opaque in a group composited at its alpha: where the parts meet or
 // overlap, it is as translucent as anywhere, as the one dashed stroke is.
-void strokeDashed(DrawingContext& ctx, const Polylines& curve, const StrokeCover::Pen& pen, LineCap cap, Color color,
-                  double resolution, double grid, const Rect& window) {
+template <class ForEachRun>
+void strokeDashed(DrawingContext& ctx, const ForEachRun& forEachRun, const StrokeCover::Pen& pen, LineCap cap,
+                  Color color, double resolution, double grid, const Rect& window) {
     const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash);
     DashedStroke::Thinned thinned;
-    bool thinnedAny = false;
-    if (pattern && std::isfinite(grid)) {
-        const DashedStroke::Pen dashPen{pen.width, cap, *pattern};
-        for (std::size_t k = 0; k < curve.size(); ++k)
-            if (DashedStroke::thin(curve[k], dashPen, grid, thinned))
-                thinnedAny = true;
-            else
-                thinned.dashed.add(curve[k]);
-    }
-    const Polylines& dashed = thinnedAny ? thinned.dashed : curve;
+    const bool thins = pattern && std::isfinite(grid);
+    const DashedStroke::Pen dashPen{pen.width, cap, thins ? *pattern : DashedStroke::Pattern{}};
+    forEachRun([&](std::span<const Point> run) {
+        if (!(thins && DashedStroke::thin(run, dashPen, grid, thinned))) thinned.dashed.add(run);
+    });
+    const Polylines& dashed = thinned.dashed;
     const double alpha = color.a;
     const bool grouped = alpha < 1 && dashed.size() > 0 && thinned.solid.size() > 0;
     if (grouped) {
@@ -539,8 +546,12 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const double curveGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
                 std::optional<Cut> cut = cutFor(ctx, window, spec.lineWidth, pen.dash);
                 if (!pen.dash.empty()) {
-                    const Polylines curve = curveOf(page, s, mx, my, INFINITY, scratch, cut ? &*cut : nullptr);
-                    strokeDashed(ctx, curve, pen, LineCap::round, color, resolution, curveGrid, window);
+                    Cut* const dashCut = cut ? &*cut : nullptr;
+                    auto runs = [&](const auto& visit) {
+                        forEachRun(page, s, mx, my,
+                                   [&](std::span<const Point> run) { cutDashed(run, dashCut, visit); });
+                    };
+                    strokeDashed(ctx, runs, pen, LineCap::round, color, resolution, curveGrid, window);
                     ctx.restoreGState();
                     if (kind == PlotKind::lineSymbol)
                         drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
@@ -641,7 +652,6 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 // outline (a dashed one keeping its dashes).
                 const double edgeGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
                 const std::vector<double> outlineDash = dashLengths(spec.lineStyle, spec.lineWidth);
-                const double outlineGrid = outlineDash.empty() ? edgeGrid : INFINITY;
                 ctx.saveGState();
                 ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
                 // The fill is cut to the window first (its anti-aliased cut edges lie outside the
@@ -723,13 +733,19 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setLineJoin(LineJoin::round);
                 const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round, outlineDash};
                 applyDash(spec.lineStyle, spec.lineWidth, ctx);
-                Polylines outline;
-                for (const std::vector<Point>& run : runs)
-                    if (run.size() > 1) addRun(run, outlineGrid, scratch, outline, cutOutline ? &*cutOutline : nullptr);
                 if (outlineDash.empty()) {
+                    Polylines outline;
+                    for (const std::vector<Point>& run : runs)
+                        if (run.size() > 1)
+                            addRun(run, edgeGrid, scratch, outline, cutOutline ? &*cutOutline : nullptr);
                     RetracedSegments::add(ctx, outline, pen, color, resolution, window);
                     ctx.strokePath();
                 } else {
+                    Cut* const dashCut = cutOutline ? &*cutOutline : nullptr;
+                    auto outline = [&](const auto& visit) {
+                        for (const std::vector<Point>& run : runs)
+                            if (run.size() > 1) cutDashed(run, dashCut, visit);
+                    };
                     strokeDashed(ctx, outline, pen, LineCap::butt, color, resolution, edgeGrid, window);
                 }
                 ctx.restoreGState();
