@@ -313,7 +313,7 @@ void cutDashed(std::span<const Point> run, Cut* cut, const Visit& visit) {
 // overlap, it is as translucent as anywhere, as the one dashed stroke is.
 template <class ForEachRun>
 void strokeDashed(DrawingContext& ctx, const ForEachRun& forEachRun, const StrokeCover::Pen& pen, LineCap cap,
-                  Color color, double resolution, double grid, const Rect& window) {
+                  Color color, double resolution, double grid, const Rect& window, bool cut) {
     const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash);
     DashedStroke::Thinned thinned;
     const bool thins = pattern && std::isfinite(grid);
@@ -321,6 +321,23 @@ void strokeDashed(DrawingContext& ctx, const ForEachRun& forEachRun, const Strok
     forEachRun([&](std::span<const Point> run) {
         if (!(thins && DashedStroke::thin(run, dashPen, grid, thinned))) thinned.dashed.add(run);
     });
+    // What the thinning made of a curve cut at the window that lies wholly beyond it (the dashes
+    // of a way round its edge, gathered into runs beside it) paints nothing there.
+    if (cut) {
+        const double reach = (std::isfinite(pen.width) ? std::abs(pen.width) : 0) * 0.75;
+        const Rect area = window.insetBy(-reach, -reach);
+        for (Polylines* lines : {&thinned.solid, &thinned.dashed}) {
+            Polylines shown;
+            for (std::size_t k = 0; k < lines->size(); ++k) {
+                const std::span<const Point> line = (*lines)[k];
+                double x0 = line[0].x, x1 = x0, y0 = line[0].y, y1 = y0;
+                for (const Point& p : line) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+                // Not-a-number bounds compare false and keep the line.
+                if (!(x1 < area.minX() || x0 > area.maxX() || y1 < area.minY() || y0 > area.maxY())) shown.add(line);
+            }
+            if (shown.size() < lines->size()) *lines = std::move(shown);
+        }
+    }
     const Polylines& dashed = thinned.dashed;
     const double alpha = color.a;
     const bool grouped = alpha < 1 && dashed.size() > 0 && thinned.solid.size() > 0;
@@ -551,7 +568,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                         forEachRun(page, s, mx, my,
                                    [&](std::span<const Point> run) { cutDashed(run, dashCut, visit); });
                     };
-                    strokeDashed(ctx, runs, pen, LineCap::round, color, resolution, curveGrid, window);
+                    strokeDashed(ctx, runs, pen, LineCap::round, color, resolution, curveGrid, window, dashCut);
                     ctx.restoreGState();
                     if (kind == PlotKind::lineSymbol)
                         drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
@@ -746,7 +763,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                         for (const std::vector<Point>& run : runs)
                             if (run.size() > 1) cutDashed(run, dashCut, visit);
                     };
-                    strokeDashed(ctx, outline, pen, LineCap::butt, color, resolution, edgeGrid, window);
+                    strokeDashed(ctx, outline, pen, LineCap::butt, color, resolution, edgeGrid, window, dashCut);
                 }
                 ctx.restoreGState();
                 break;
