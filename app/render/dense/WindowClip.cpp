@@ -266,7 +266,7 @@ bool cutPolyline(std::span<const Point> points, const Rect& area, double dashPer
     // Joined: the length of the polyline up to the start of the segment, and up to the last
     // point kept.
     double travelled = 0, kept = 0;
-    bool open = false;  // the last piece goes on from the segment's start
+    bool open = false;    // the last piece goes on from the segment's start
     Point leaving{0, 0};  // the direction of the segment the last piece ends on
     for (std::size_t k = 0; k + 1 < n; ++k) {
         const Point a = points[k], b = points[k + 1];

@@ -324,6 +324,7 @@ void strokeDashed(DrawingContext& ctx, const ForEachRun& forEachRun, const Strok
     // What the thinning made of a curve cut at the window that lies wholly beyond it (the dashes
     // of a way round its edge, gathered into runs beside it) paints nothing there.
     if (cut) {
+        // A square cap reaches half the width times √2 past a point.
         const double reach = (std::isfinite(pen.width) ? std::abs(pen.width) : 0) * 0.75;
         const Rect area = window.insetBy(-reach, -reach);
         for (Polylines* lines : {&thinned.solid, &thinned.dashed}) {
@@ -331,7 +332,10 @@ void strokeDashed(DrawingContext& ctx, const ForEachRun& forEachRun, const Strok
             for (std::size_t k = 0; k < lines->size(); ++k) {
                 const std::span<const Point> line = (*lines)[k];
                 double x0 = line[0].x, x1 = x0, y0 = line[0].y, y1 = y0;
-                for (const Point& p : line) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+                for (const Point& p : line) {
+                    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+                    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+                }
                 // Not-a-number bounds compare false and keep the line.
                 if (!(x1 < area.minX() || x0 > area.maxX() || y1 < area.minY() || y0 > area.maxY())) shown.add(line);
             }
