@@ -16,8 +16,8 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -32,13 +32,13 @@
 #include "app/render/dense/ConnectorBands.hpp"
 #include "app/render/dense/ConnectorCover.hpp"
 #include "app/render/dense/CoveredMarks.hpp"
-#include "app/render/dense/DashedStroke.hpp"
 #include "app/render/dense/DenseFill.hpp"
 #include "app/render/dense/PolylineReduction.hpp"
 #include "app/render/dense/PrinterBars.hpp"
 #include "app/render/dense/RetracedSegments.hpp"
 #include "app/render/dense/StrokeCover.hpp"
 #include "app/render/dense/WindowClip.hpp"
+#include "app/render/graph/DashedCurve.hpp"
 #include "app/render/graph/PassMemo.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "app/render/graph/ValueLabels.hpp"
@@ -237,7 +237,8 @@ double dashPeriod(const std::vector<double>& dash) {
 
 // The cut of a curve stroked `width` wide with `dash` through `window`, where the output cuts to
 // it; none elsewhere.
-std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double width, const std::vector<double>& dash) {
+std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double width,
+                          const std::vector<double>& dash) {
     if (!cutsSeriesToWindow(ctx)) return std::nullopt;
     // Round, square and butt caps and round joins reach no further than the width.
     const double reach = (std::isfinite(width) ? std::abs(width) : 0) + 0.5;
@@ -292,7 +293,7 @@ Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const M
 
 // Hands a run of a dashed curve to `visit` cut first where `cut` is given, its stretches within
 // the window kept one piece (joined along the window's edge, its dashes where they were), and not
-// thinned here: DashedStroke thins it keeping its dashes. A run that needs no cut is handed on as
+// thinned here: DashedCurve thins it keeping its dashes. A run that needs no cut is handed on as
 // it is, not copied.
 template <class Visit>
 void cutDashed(std::span<const Point> run, Cut* cut, const Visit& visit) {
@@ -301,72 +302,6 @@ void cutDashed(std::span<const Point> run, Cut* cut, const Visit& visit) {
         return;
     }
     visit(run);
-}
-
-// Strokes the runs `forEachRun` hands over (cut at the window where the output cuts, each
-// starting where its pattern starts) with the dashed `pen` in `color`, the context's stroke
-// state set to them:
-// thinned on the output's grid `grid` keeping its dashes (DashedStroke), the dashed part stroked
-// with the pattern and what dense stretches paint stroked solid, as a solid line is on the output
-// (covered strokes left out on a bitmap, retraced ones on vector output). A translucent line drawn
-// in both parts is drawn opaque in a group composited at its alpha: where the parts meet or
-// overlap, it is as translucent as anywhere, as the one dashed stroke is.
-template <class ForEachRun>
-void strokeDashed(DrawingContext& ctx, const ForEachRun& forEachRun, const StrokeCover::Pen& pen, LineCap cap,
-                  Color color, double resolution, double grid, const Rect& window, bool cut) {
-    const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash);
-    DashedStroke::Thinned thinned;
-    const bool thins = pattern && std::isfinite(grid);
-    const DashedStroke::Pen dashPen{pen.width, cap, thins ? *pattern : DashedStroke::Pattern{}};
-    forEachRun([&](std::span<const Point> run) {
-        if (!(thins && DashedStroke::thin(run, dashPen, grid, thinned))) thinned.dashed.add(run);
-    });
-    // What the thinning made of a curve cut at the window that lies wholly beyond it (the dashes
-    // of a way round its edge, gathered into runs beside it) paints nothing there.
-    if (cut) {
-        // A square cap reaches half the width times √2 past a point.
-        const double reach = (std::isfinite(pen.width) ? std::abs(pen.width) : 0) * 0.75;
-        const Rect area = window.insetBy(-reach, -reach);
-        for (Polylines* lines : {&thinned.solid, &thinned.dashed}) {
-            Polylines shown;
-            for (std::size_t k = 0; k < lines->size(); ++k) {
-                const std::span<const Point> line = (*lines)[k];
-                double x0 = line[0].x, x1 = x0, y0 = line[0].y, y1 = y0;
-                for (const Point& p : line) {
-                    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-                    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-                }
-                // Not-a-number bounds compare false and keep the line.
-                if (!(x1 < area.minX() || x0 > area.maxX() || y1 < area.minY() || y0 > area.maxY())) shown.add(line);
-            }
-            if (shown.size() < lines->size()) *lines = std::move(shown);
-        }
-    }
-    const Polylines& dashed = thinned.dashed;
-    const double alpha = color.a;
-    const bool grouped = alpha < 1 && dashed.size() > 0 && thinned.solid.size() > 0;
-    if (grouped) {
-        ctx.beginGroup();
-        color = color.withAlpha(1);
-        ctx.setStrokeColor(color);
-    }
-    if (dashed.size() > 0) {
-        StrokeCover::add(ctx, dashed, pen, color, resolution, window);
-        ctx.strokePath();
-    }
-    if (thinned.solid.size() > 0) {
-        ctx.setLineDash(0, {});
-        const StrokeCover::Pen solidPen{pen.width, pen.cap, pen.join};
-        Polylines once;
-        const bool fewer = !std::isfinite(resolution) && RetracedSegments::reduce(thinned.solid, grid, false, once);
-        StrokeCover::add(ctx, fewer ? once : thinned.solid, solidPen, color, resolution, window);
-        ctx.strokePath();
-        ctx.setLineDash(0, pen.dash);
-    }
-    if (grouped) {
-        ctx.endGroup(alpha);
-        ctx.setStrokeColor(color.withAlpha(alpha));
-    }
 }
 
 // Of marks reaching `reach` about their points, those that can show through `window` where the
@@ -568,11 +503,11 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 std::optional<Cut> cut = cutFor(ctx, window, spec.lineWidth, pen.dash);
                 if (!pen.dash.empty()) {
                     Cut* const dashCut = cut ? &*cut : nullptr;
-                    auto runs = [&](const auto& visit) {
-                        forEachRun(page, s, mx, my,
-                                   [&](std::span<const Point> run) { cutDashed(run, dashCut, visit); });
-                    };
-                    strokeDashed(ctx, runs, pen, LineCap::round, color, resolution, curveGrid, window, dashCut);
+                    DashedCurve dashed(pen, LineCap::round, curveGrid);
+                    forEachRun(page, s, mx, my, [&](std::span<const Point> run) {
+                        cutDashed(run, dashCut, [&](std::span<const Point> piece) { dashed.add(piece); });
+                    });
+                    dashed.stroke(ctx, color, resolution, window, dashCut);
                     ctx.restoreGState();
                     if (kind == PlotKind::lineSymbol)
                         drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
@@ -649,7 +584,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                         }
                     } else if (!composited) {
                         const std::optional<std::vector<BarCover::Shown>> shown =
-                            early != covered.end()       ? std::move(early->second)
+                            early != covered.end()      ? std::move(early->second)
                             : std::isfinite(resolution) ? BarCover::shown(group->rects, resolution, fillAlpha, outline)
                                                         : std::nullopt;
                         std::vector<Rect> kept;
@@ -715,13 +650,13 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                         // clip, its edges there fall where the clip cuts the polygon.
                         const bool byColumns =
                             std::isfinite(edgeGrid) &&
-                            ColumnFill::fill(points, lower, edgeGrid,
-                                             std::isfinite(resolution) ? ColumnFill::Cells::pixels
-                                                                       : ColumnFill::Cells::printerDots,
-                                             plotRect.insetBy(-1, -1), [&](const Path& region) {
-                                                 ctx.addPath(region);
-                                                 ctx.drawPath(PathDrawingMode::fill);
-                                             });
+                            ColumnFill::fill(
+                                points, lower, edgeGrid,
+                                std::isfinite(resolution) ? ColumnFill::Cells::pixels : ColumnFill::Cells::printerDots,
+                                plotRect.insetBy(-1, -1), [&](const Path& region) {
+                                    ctx.addPath(region);
+                                    ctx.drawPath(PathDrawingMode::fill);
+                                });
                         if (!byColumns) {
                             // Only the upper edge is thinned: the outline covers it. The lower one
                             // shows as the fill's own edge, whose anti-aliasing thinning would change.
@@ -763,11 +698,13 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                     ctx.strokePath();
                 } else {
                     Cut* const dashCut = cutOutline ? &*cutOutline : nullptr;
-                    auto outline = [&](const auto& visit) {
-                        for (const std::vector<Point>& run : runs)
-                            if (run.size() > 1) cutDashed(run, dashCut, visit);
-                    };
-                    strokeDashed(ctx, outline, pen, LineCap::butt, color, resolution, edgeGrid, window, dashCut);
+                    // Butt ends but for applyDash's round ones of dots.
+                    DashedCurve dashed(pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
+                                       edgeGrid);
+                    for (const std::vector<Point>& run : runs)
+                        if (run.size() > 1)
+                            cutDashed(run, dashCut, [&](std::span<const Point> piece) { dashed.add(piece); });
+                    dashed.stroke(ctx, color, resolution, window, dashCut);
                 }
                 ctx.restoreGState();
                 break;
@@ -998,7 +935,8 @@ public:
 
     // Whether the grid is of a size worth making.
     static bool fits(const Rect& window, double cellsPerUnit) {
-        const double cells = std::ceil(std::abs(window.width) * cellsPerUnit) * std::ceil(std::abs(window.height) * cellsPerUnit);
+        const double cells =
+            std::ceil(std::abs(window.width) * cellsPerUnit) * std::ceil(std::abs(window.height) * cellsPerUnit);
         return cells >= 1 && cells <= 1 << 24;
     }
 
@@ -1036,7 +974,8 @@ public:
         const double across = half * perUnit_;
         const double reach = bx != ax ? across * std::sqrt(1 + slope * slope) : across;
         const double x0 = std::min(ax, bx) - across, x1 = std::max(ax, bx) + across;
-        const double y0 = std::min(ay, by) - across - (bx != ax ? reach : 0), y1 = std::max(ay, by) + across + (bx != ax ? reach : 0);
+        const double y0 = std::min(ay, by) - across - (bx != ax ? reach : 0),
+                     y1 = std::max(ay, by) + across + (bx != ax ? reach : 0);
         if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return false;
         const double columns = static_cast<double>(columns_), rows = static_cast<double>(rows_);
         const double lastColumn = columns - 1, lastRow = rows - 1;
@@ -1068,7 +1007,9 @@ private:
         if (!(a <= b)) return {0, -1};
         return {static_cast<std::ptrdiff_t>(a), static_cast<std::ptrdiff_t>(b)};
     }
-    std::uint32_t& sum(std::ptrdiff_t i, std::ptrdiff_t j) { return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)]; }
+    std::uint32_t& sum(std::ptrdiff_t i, std::ptrdiff_t j) {
+        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
+    }
     std::uint32_t sum(std::ptrdiff_t i, std::ptrdiff_t j) const {
         return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
     }
@@ -1093,7 +1034,8 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     auto ordered = reservedForFilling<std::pair<double, std::size_t>>(points.size());
     for (std::size_t k = 0; k < points.size(); ++k) ordered.push_back({points[k].x, k});
     if (!std::is_sorted(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
-        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     auto at = [&](std::size_t k) { return points[ordered[k].second]; };
     // Levels take 60 % of the closest spacing on the page; spacings of half a point or less do
     // not count.
