@@ -14,6 +14,7 @@
 #include "app/render/dense/RetracedCurve.hpp"
 #include "app/render/dense/RetracedSegments.hpp"
 #include "app/render/dense/StrokeCover.hpp"
+#include "app/render/graph/DashedCurve.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render3d/SpecialText.hpp"
@@ -119,21 +120,32 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         ctx.setLineWidth(spec.lineWidth);
         ctx.setLineJoin(LineJoin::round);
         applyDash(spec.lineStyle, spec.lineWidth, ctx);
-        // Thinned where it draws the same at the output's grid, a bitmap's pixels or, solid, the
-        // printer's (a dashed one would dash differently): per sector round the centre (a curve
-        // turning slowly with a noisy radius), then, a curve round a centre running up and down
-        // as much as across, per row as well as column. On a bitmap, a curve that goes round again
-        // and again is then stroked without what it paints over; nothing clips it but the page.
-        // No cap is set: square, the widest, stands for the one in force.
-        const double curveGrid =
-            std::isfinite(grid) || spec.lineStyle != LineStyle::solid ? grid : vectorThinningGrid(ctx);
+        // No cap is set but applyDash's round one for dots: square, the widest, stands for the one
+        // in force where what a stroke may reach is bounded.
+        const double curveGrid = std::isfinite(grid) ? grid : vectorThinningGrid(ctx);
+        const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round,
+                                   dashLengths(spec.lineStyle, spec.lineWidth)};
+        if (!pen.dash.empty()) {
+            // Dashed, as a line of an ordinary graph is: thinned on the output's grid keeping its
+            // dashes, nothing clipping it but the page.
+            DashedCurve dashed(pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round, curveGrid);
+            dashed.add(points);
+            dashed.stroke(ctx, color, grid, page, false);
+            ctx.restoreGState();
+            if (spec.showPoints.value_or(false)) drawSymbols(spec, points, color, ctx);
+            hit.curves.push_back({spec.id, std::move(points)});
+            continue;
+        }
+        // Thinned where it draws the same at the output's grid, a bitmap's pixels or the
+        // printer's: per sector round the centre (a curve turning slowly with a noisy radius),
+        // then, a curve round a centre running up and down as much as across, per row as well as
+        // column. On a bitmap, a curve that goes round again and again is then stroked without
+        // what it paints over; nothing clips it but the page.
         std::span<const Point> kept = points;
         if (PolylineReduction::reduceAround(kept, c, curveGrid, sectors)) kept = sectors;
         if (PolylineReduction::reduceBothWays(kept, curveGrid, thinned)) kept = thinned;
         StrokeCover::Polylines curve;
         curve.add(kept);
-        const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round,
-                                   dashLengths(spec.lineStyle, spec.lineWidth)};
         // Vector output leaves out, of a solid curve, the segments that repeat one drawn before.
         StrokeCover::Polylines fewer;
         Path joins;

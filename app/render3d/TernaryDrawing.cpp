@@ -10,8 +10,10 @@
 #include <optional>
 
 #include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/PolylineReduction.hpp"
 #include "app/render/dense/StrokeCover.hpp"
+#include "app/render/graph/DashedCurve.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render3d/SpecialText.hpp"
@@ -148,17 +150,27 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             ctx.setStrokeColor(color);
             ctx.setLineWidth(spec.lineWidth);
             applyDash(spec.lineStyle, spec.lineWidth, ctx);
-            // On a bitmap thinned per pixel column, then without what the line paints over (the
-            // join and cap in force, a miter and whatever cap, taken at their widest).
+            // The join and cap in force, a miter and whatever cap, taken at their widest where what
+            // a stroke may reach is bounded. Dashes end with the initial cap, butt, dots with
+            // applyDash's round one.
             const double grid = thinningGrid(ctx);
-            StrokeCover::Polylines line;
-            line.add(PolylineReduction::reduce(points, grid, thinned) ? std::span<const Point>(thinned)
-                                                                       : std::span<const Point>(points));
-            StrokeCover::add(ctx, line,
-                             {spec.lineWidth, LineCap::square, LineJoin::miter,
-                              dashLengths(spec.lineStyle, spec.lineWidth)},
-                             color, grid, page);
-            ctx.strokePath();
+            const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::miter,
+                                       dashLengths(spec.lineStyle, spec.lineWidth)};
+            if (!pen.dash.empty()) {
+                // Dashed, as a line of an ordinary graph is: thinned on the output's grid keeping
+                // its dashes.
+                DashedCurve dashed(pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
+                                   std::isfinite(grid) ? grid : vectorThinningGrid(ctx));
+                dashed.add(points);
+                dashed.stroke(ctx, color, grid, page, false);
+            } else {
+                // On a bitmap thinned per pixel column, then without what the line paints over.
+                StrokeCover::Polylines line;
+                line.add(PolylineReduction::reduce(points, grid, thinned) ? std::span<const Point>(thinned)
+                                                                          : std::span<const Point>(points));
+                StrokeCover::add(ctx, line, pen, color, grid, page);
+                ctx.strokePath();
+            }
             ctx.restoreGState();
         }
         drawSymbols(spec, points, color, ctx);

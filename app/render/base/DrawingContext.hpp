@@ -58,6 +58,13 @@ public:
     // As drawPath, for the long outline of dense data: a bitmap may paint its rows side by side
     // on a few threads, to the same pixels.
     virtual void drawDensePath(PathDrawingMode mode) { drawPath(mode); }
+    // Paintings from here to the matching endGroup are composited as one shape: drawn as they come
+    // into a layer of their own, which endGroup composites once at `alpha`. A translucent shape
+    // painted in parts that overlap (a dashed line's dashes and the solid stretches standing for
+    // its dense ones) is then as translucent where they overlap as elsewhere. Called with no path
+    // pending; a group begins and ends in one graphics state.
+    virtual void beginGroup() = 0;
+    virtual void endGroup(double alpha) = 0;
     // Called with no path pending.
     virtual void fill(const Rect& rect) = 0;
     virtual void stroke(const Rect& rect) = 0;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/model/OnThreads.hpp"
+
 namespace lumetrax::DashedStroke {
 
 std::optional<Pattern> Pattern::of(const std::vector<double>& dash) {
@@ -77,11 +79,15 @@ public:
           cell_(1 / cellsPerUnit),
           reach_(pen.cap == LineCap::butt ? 0 : 0.25 * std::abs(pen.width)),
           gap_(std::min(1 / cellsPerUnit, 0.25 * std::abs(pen.width))),
+          dot_(0.25 * std::abs(pen.width)),
           out_(out) {}
 
-    void run(std::span<const Point> line) {
+    // `line`, its pattern standing at `phase` at its first point: where that is not the pattern's
+    // start, its dashes are cut here until the pattern starts anew.
+    void run(std::span<const Point> line, double phase = 0) {
         const std::size_t n = line.size();
         dashed_.assign(1, line[0]);
+        if (phase > 0) phase_ = phase, pending_ = true, dashed_.clear();
         std::size_t i = 0;
         while (i < n) {
             const double c = column(line[i]);
@@ -248,7 +254,7 @@ private:
         for (const Run& run : runs_) {
             bool drawn = run.end - run.begin > 2;
             for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
-            if (drawn) points += run.end - run.begin <= 2 ? 2 * (run.end - run.begin) : 2;
+            if (drawn) points += asTheyAre(run) ? 2 * (run.end - run.begin) : 2;
         }
         for (std::size_t k = 1; k < m; ++k) points += apart(k) ? 6 : 0;
         if (points >= m) {
@@ -259,8 +265,9 @@ private:
             bool drawn = run.end - run.begin > 2;
             for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
             if (!drawn) continue;
-            // A dash or two are drawn as they are; more, as the heights they cover at their mean X.
-            if (run.end - run.begin <= 2) {
+            // A dash or two are drawn as they are; more, or two dots, as the heights they cover at
+            // their mean X.
+            if (asTheyAre(run)) {
                 for (std::size_t i = run.begin; i < run.end; ++i) {
                     const Point piece[2] = {spans_[i].from, spans_[i].to};
                     out_.solid.add(piece);
@@ -328,7 +335,7 @@ private:
 
     const Pattern& pattern_;
     double perUnit_, cell_;
-    double reach_, gap_;
+    double reach_, gap_, dot_;
     Thinned& out_;
     double phase_ = 0;  // where the pattern stands at the current point
     double drift_ = 0;  // length lost by the dashed path since the pattern last started anew
@@ -349,11 +356,23 @@ private:
     std::vector<std::size_t> counts_;
     std::vector<double> starts_;  // where the pattern stands at the start of each segment of a stretch
     std::vector<std::uint32_t> alone_;
+
+    // Whether a run's dashes are drawn as they are: one dash, or two that are not both dots (a
+    // dash no longer than a quarter of the line's width). Two dots within the run's reach of each
+    // other paint nearly all the heights between them, as a run of more does.
+    bool asTheyAre(const Run& run) const {
+        const std::size_t count = run.end - run.begin;
+        if (count == 1) return true;
+        if (count > 2) return false;
+        for (std::size_t i = run.begin; i < run.end; ++i)
+            if (distance(spans_[i].from, spans_[i].to) > dot_) return true;
+        return false;
+    }
 };
 
 }  // namespace
 
-bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thinned& out) {
+bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thinned& out, std::size_t pointsPerPart) {
     const std::size_t n = line.size();
     if (n <= 4 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || !(pen.pattern.period > 0)) return false;
     for (const Point& p : line)
@@ -369,7 +388,35 @@ bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thin
         i = j;
     }
     if (!dense) return false;
-    Thinner(pen, cellsPerUnit, out).run(line);
+    // A long line in stretches on a few threads, each cut where a column ends and starting where
+    // the pattern stands there.
+    const std::size_t threads = threadsFor(n, pointsPerPart);
+    if (threads <= 1) {
+        Thinner(pen, cellsPerUnit, out).run(line);
+        return true;
+    }
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t t = 1; t < threads; ++t) {
+        std::size_t i = std::max(n * t / threads, cuts.back() + 1);
+        while (i < n && std::floor(line[i].x * columns) == std::floor(line[i - 1].x * columns)) ++i;
+        if (i + 1 < n) cuts.push_back(i);
+    }
+    cuts.push_back(n - 1);
+    const std::size_t parts = cuts.size() - 1;
+    std::vector<double> lengths(parts, 0);
+    std::vector<Thinned> thinned(parts);
+    auto partOf = [&](std::size_t k) { return line.subspan(cuts[k], cuts[k + 1] - cuts[k] + 1); };
+    onThreads(parts, [&](std::size_t k) {
+        const std::span<const Point> part = partOf(k);
+        for (std::size_t i = 1; i < part.size(); ++i) lengths[k] += distance(part[i - 1], part[i]);
+    });
+    std::vector<double> phases(parts, 0);
+    for (std::size_t k = 1; k < parts; ++k) phases[k] = std::fmod(phases[k - 1] + lengths[k - 1], pen.pattern.period);
+    onThreads(parts, [&](std::size_t k) { Thinner(pen, cellsPerUnit, thinned[k]).run(partOf(k), phases[k]); });
+    for (const Thinned& part : thinned) {
+        for (std::size_t k = 0; k < part.dashed.size(); ++k) out.dashed.add(part.dashed[k]);
+        for (std::size_t k = 0; k < part.solid.size(); ++k) out.solid.add(part.solid[k]);
+    }
     return true;
 }
 

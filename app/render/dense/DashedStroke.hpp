@@ -13,8 +13,7 @@
 //   rows it holds (noise dashed or dotted costs what it costs solid).
 // After a stretch painted solid, the line's dashes up to the next place where the pattern starts
 // anew are cut here (exactly, by arc length) and painted solid as well; there the dashed path
-// starts again. A dense line on a bitmap whose dashes cairo would stroke one by one may also be
-// cut into its dashes here, each painted as a solid piece (`cut`).
+// starts again.
 #pragma once
 
 #include <optional>
@@ -53,8 +52,11 @@ struct Thinned {
 
 // `line`, its pattern starting at its first point, thinned on a grid of `cellsPerUnit` columns
 // per unit of x, appended to `out`. Returns false, appending nothing, where no column holds more
-// than four consecutive points: the line is then drawn as it is.
-bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thinned& out);
+// than four consecutive points: the line is then drawn as it is. A line of many points is thinned
+// in parts on a few threads, from `pointsPerPart` points a part (tests give fewer), each part
+// cut where a column ends and its dashes cut until the pattern starts anew in it.
+bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thinned& out,
+          std::size_t pointsPerPart = 100000);
 
 // Each dash of `lines` (each starting where the pattern starts) as a solid polyline of its own
 // (a dash of no length as two equal points, which a round or square cap makes a dot of), appended

@@ -191,9 +191,13 @@ double around(Point p, const Rect& r) {
 
 // Appends to `out` (whose last point is `from`, on the edge of `r`) a way from `from` to `to` (on
 // the edge too) that runs along the edge the shorter way round, through the corners between, and
-// whose length is `hidden` to a whole number of `period`s: its first leg bows out of `r` by as
-// much as that takes.
-void wayRound(Point from, Point to, const Rect& r, double hidden, double period, std::vector<Point>& out) {
+// whose length is `hidden` to a whole number of `period`s. What that adds is made up where the
+// line left `r` in the direction `leaving` (a unit vector; none: zero): it runs on straight beyond
+// `from`, less than a period, and turns back to the way there, so that `from` is no point of the
+// path (a zoomed line crossing the window at every row then takes two points a crossing, not
+// three); or else the way's first leg bows out of `r` by as much.
+void wayRound(Point from, Point to, const Rect& r, double hidden, double period, Point leaving,
+              std::vector<Point>& out) {
     const double w = r.maxX() - r.minX(), h = r.maxY() - r.minY();
     const double perimeter = 2 * (w + h);
     const Point corners[4] = {{r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}, {r.minX(), r.minY()}};
@@ -222,6 +226,18 @@ void wayRound(Point from, Point to, const Rect& r, double hidden, double period,
     way.push_back(to);
     double extra = std::fmod(hidden - length, period);
     if (extra < 0) extra += period;
+    if (extra > 1e-9 * period && extra < period && (leaving.x != 0 || leaving.y != 0)) {
+        // From `from`, t on along the line and back to the way's next point make up what the way
+        // along the edge lacks: t + |from + t·leaving − next| = |from − next| + extra.
+        const Point next = way.front();
+        const double vx = next.x - from.x, vy = next.y - from.y, d = std::sqrt(vx * vx + vy * vy);
+        const double t = extra * (2 * d + extra) / (2 * (d + extra - (leaving.x * vx + leaving.y * vy)));
+        if (t > 0 && t < period) {
+            out.back() = {from.x + t * leaving.x, from.y + t * leaving.y};
+            out.insert(out.end(), way.begin(), way.end());
+            return;
+        }
+    }
     if (extra > 1e-9 * period && extra < period) {
         // The start of the first leg (no longer than `extra`) bows out across the side it runs
         // along, into a triangle as long as that stretch and `extra` together: less than a period
@@ -273,7 +289,8 @@ bool cutPolyline(std::span<const Point> points, const Rect& area, double dashPer
     // Joined: the length of the polyline up to the start of the segment, and up to the last
     // point kept.
     double travelled = 0, kept = 0;
-    bool open = false;  // the last piece goes on from the segment's start
+    bool open = false;    // the last piece goes on from the segment's start
+    Point leaving{0, 0};  // the direction of the segment the last piece ends on
     for (std::size_t k = 0; k + 1 < n; ++k) {
         const Point a = points[k], b = points[k + 1];
         const double length = period > 0 ? distance(a, b) : 0;
@@ -283,7 +300,7 @@ bool cutPolyline(std::span<const Point> points, const Rect& area, double dashPer
         if (within(a, b, area, t0, t1, entry) && t0 < t1) {
             const Point from = t0 > 0 ? along(a, b, t0) : a;
             if (joined && period > 0 && !out.starts.empty() && (!open || t0 > 0)) {
-                wayRound(out.points.back(), from, area, travelled + t0 * length - kept, period, out.points);
+                wayRound(out.points.back(), from, area, travelled + t0 * length - kept, period, leaving, out.points);
             } else if (!open || t0 > 0) {
                 out.starts.push_back(out.points.size());
                 // The lead-in goes back along the segment, over where it came in from beyond the
@@ -298,6 +315,7 @@ bool cutPolyline(std::span<const Point> points, const Rect& area, double dashPer
                 if (!(phase > 0 && length > 0)) out.points.push_back(from);
             }
             out.points.push_back(t1 < 1 ? along(a, b, t1) : b);
+            leaving = length > 0 ? Point{(b.x - a.x) / length, (b.y - a.y) / length} : Point{0, 0};
             kept = travelled + t1 * length;
             open = t1 >= 1;
         } else {

@@ -16,8 +16,8 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -32,13 +32,13 @@
 #include "app/render/dense/ConnectorBands.hpp"
 #include "app/render/dense/ConnectorCover.hpp"
 #include "app/render/dense/CoveredMarks.hpp"
-#include "app/render/dense/DashedStroke.hpp"
 #include "app/render/dense/DenseFill.hpp"
 #include "app/render/dense/PolylineReduction.hpp"
 #include "app/render/dense/PrinterBars.hpp"
 #include "app/render/dense/RetracedSegments.hpp"
 #include "app/render/dense/StrokeCover.hpp"
 #include "app/render/dense/WindowClip.hpp"
+#include "app/render/graph/DashedCurve.hpp"
 #include "app/render/graph/PassMemo.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "app/render/graph/ValueLabels.hpp"
@@ -237,7 +237,8 @@ double dashPeriod(const std::vector<double>& dash) {
 
 // The cut of a curve stroked `width` wide with `dash` through `window`, where the output cuts to
 // it; none elsewhere.
-std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double width, const std::vector<double>& dash) {
+std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double width,
+                          const std::vector<double>& dash) {
     if (!cutsSeriesToWindow(ctx)) return std::nullopt;
     // Round, square and butt caps and round joins reach no further than the width.
     const double reach = (std::isfinite(width) ? std::abs(width) : 0) + 0.5;
@@ -249,20 +250,8 @@ std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double 
 // a curve that runs in and out of the window at every row (noise about a zoomed level) comes as a
 // few pieces per column of the grid, not a piece per row; the thinned curve covers what the curve
 // does, so its pieces through the window do too.
-//
-// A dashed curve is cut first, its stretches within the window kept one piece (joined along the
-// window's edge, its dashes where they were), and not thinned here: DashedStroke thins it keeping
-// its dashes.
 void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out,
             Cut* cut = nullptr) {
-    if (cut && cut->period > 0) {
-        if (WindowClip::joinedPolyline(run, cut->area, cut->period, cut->kept)) {
-            for (std::size_t k = 0; k < cut->kept.size(); ++k) out.add(cut->kept[k]);
-            return;
-        }
-        out.add(run);
-        return;
-    }
     if (PolylineReduction::reduce(run, resolution, scratch)) run = scratch;
     if (cut && WindowClip::polyline(run, cut->area, cut->period, cut->kept)) {
         for (std::size_t k = 0; k < cut->kept.size(); ++k) out.add(cut->kept[k]);
@@ -271,16 +260,17 @@ void addRun(std::span<const Point> run, double resolution, std::vector<Point>& s
     out.add(run);
 }
 
-// The runs of a curve, thinned and cut. On axes without a break they are the stretches of
-// consecutive data rows among the page points (a row that is missing or cannot be mapped ends a
-// run), which is what lineRuns gives on such axes, without mapping every value a second time.
-Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const Mapper& mx, const Mapper& my,
-                  double resolution, std::vector<Point>& scratch, Cut* cut) {
-    Polylines out;
+// Hands each run of a curve of more than one point to `visit`. On axes without a break they are
+// the stretches of consecutive data rows among the page points (a row that is missing or cannot be
+// mapped ends a run), which is what lineRuns gives on such axes, without mapping every value a
+// second time.
+template <class Visit>
+void forEachRun(const PlotRenderer::PagePoints& page, const Series& s, const Mapper& mx, const Mapper& my,
+                const Visit& visit) {
     if (mx.breakRange || my.breakRange) {
         for (const std::vector<Point>& run : PlotRenderer::lineRuns(s.x, s.y, mx, my))
-            if (run.size() > 1) addRun(run, resolution, scratch, out, cut);
-        return out;
+            if (run.size() > 1) visit(std::span<const Point>(run));
+        return;
     }
     const std::span<const Point> points = page.points;
     const std::size_t n = std::min(points.size(), page.indices.size());
@@ -288,56 +278,30 @@ Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const M
     while (begin < n) {
         std::size_t end = begin + 1;
         while (end < n && page.indices[end] == page.indices[end - 1] + 1) ++end;
-        if (end - begin > 1) addRun(points.subspan(begin, end - begin), resolution, scratch, out, cut);
+        if (end - begin > 1) visit(points.subspan(begin, end - begin));
         begin = end;
     }
+}
+
+// The runs of a curve, thinned and cut.
+Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const Mapper& mx, const Mapper& my,
+                  double resolution, std::vector<Point>& scratch, Cut* cut) {
+    Polylines out;
+    forEachRun(page, s, mx, my, [&](std::span<const Point> run) { addRun(run, resolution, scratch, out, cut); });
     return out;
 }
 
-// On a bitmap, a dashed line whose pattern runs this many times or more is cut into its dashes
-// here and painted as solid pieces: cairo strokes each dash of a dashed path as a polygon of its
-// own, and thousands of them crossing (rows in random order) cost seconds. Past the second bound
-// the pieces cost more to hand over and look up than cairo's own dashing takes (10^5 rows in
-// random order: 3 to 9 s cut, 1.5 to 2 s dashed by cairo).
-constexpr double fewestDashesCut = 4096, mostDashesCut = 1e6;
-
-// Strokes `curve` (cut at the window where the output cuts, each subpath starting where its
-// pattern starts) with the dashed `pen` in `color`, the context's stroke state set to them:
-// thinned on the output's grid `grid` keeping its dashes (DashedStroke), the dashed part stroked
-// with the pattern and what dense stretches paint stroked solid, as a solid line is on the output
-// (covered strokes left out on a bitmap, retraced ones on vector output).
-void strokeDashed(DrawingContext& ctx, const Polylines& curve, const StrokeCover::Pen& pen, LineCap cap,
-                  const Color& color, double resolution, double grid, const Rect& window) {
-    const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash);
-    DashedStroke::Thinned thinned;
-    bool thinnedAny = false;
-    if (pattern && std::isfinite(grid)) {
-        const DashedStroke::Pen dashPen{pen.width, cap, *pattern};
-        for (std::size_t k = 0; k < curve.size(); ++k)
-            if (DashedStroke::thin(curve[k], dashPen, grid, thinned))
-                thinnedAny = true;
-            else
-                thinned.dashed.add(curve[k]);
+// Hands a run of a dashed curve to `visit` cut first where `cut` is given, its stretches within
+// the window kept one piece (joined along the window's edge, its dashes where they were), and not
+// thinned here: DashedCurve thins it keeping its dashes. A run that needs no cut is handed on as
+// it is, not copied.
+template <class Visit>
+void cutDashed(std::span<const Point> run, Cut* cut, const Visit& visit) {
+    if (cut && cut->period > 0 && WindowClip::joinedPolyline(run, cut->area, cut->period, cut->kept)) {
+        for (std::size_t k = 0; k < cut->kept.size(); ++k) visit(cut->kept[k]);
+        return;
     }
-    const Polylines& dashed = thinnedAny ? thinned.dashed : curve;
-    bool cutHere = false;
-    const double periods = pattern && std::isfinite(resolution) ? DashedStroke::periods(dashed, *pattern) : 0;
-    if (periods >= fewestDashesCut && periods <= mostDashesCut) {
-        DashedStroke::cut(dashed, *pattern, thinned.solid);
-        cutHere = true;
-    }
-    if (!cutHere && dashed.size() > 0) {
-        StrokeCover::add(ctx, dashed, pen, color, resolution, window);
-        ctx.strokePath();
-    }
-    if (thinned.solid.size() == 0) return;
-    ctx.setLineDash(0, {});
-    const StrokeCover::Pen solidPen{pen.width, pen.cap, pen.join};
-    Polylines once;
-    const bool fewer = !std::isfinite(resolution) && RetracedSegments::reduce(thinned.solid, grid, false, once);
-    StrokeCover::add(ctx, fewer ? once : thinned.solid, solidPen, color, resolution, window);
-    ctx.strokePath();
-    ctx.setLineDash(0, pen.dash);
+    visit(run);
 }
 
 // Of marks reaching `reach` about their points, those that can show through `window` where the
@@ -553,8 +517,12 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const double curveGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
                 std::optional<Cut> cut = cutFor(ctx, window, spec.lineWidth, pen.dash);
                 if (!pen.dash.empty()) {
-                    const Polylines curve = curveOf(page, s, mx, my, INFINITY, scratch, cut ? &*cut : nullptr);
-                    strokeDashed(ctx, curve, pen, LineCap::round, color, resolution, curveGrid, window);
+                    Cut* const dashCut = cut ? &*cut : nullptr;
+                    DashedCurve dashed(pen, LineCap::round, curveGrid);
+                    forEachRun(page, s, mx, my, [&](std::span<const Point> run) {
+                        cutDashed(run, dashCut, [&](std::span<const Point> piece) { dashed.add(piece); });
+                    });
+                    dashed.stroke(ctx, color, resolution, window, dashCut);
                     ctx.restoreGState();
                     if (kind == PlotKind::lineSymbol)
                         drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
@@ -656,7 +624,6 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 // outline (a dashed one keeping its dashes).
                 const double edgeGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
                 const std::vector<double> outlineDash = dashLengths(spec.lineStyle, spec.lineWidth);
-                const double outlineGrid = outlineDash.empty() ? edgeGrid : INFINITY;
                 ctx.saveGState();
                 ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
                 // The fill is cut to the window first (its anti-aliased cut edges lie outside the
@@ -699,13 +666,13 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                         // clip, its edges there fall where the clip cuts the polygon.
                         const bool byColumns =
                             std::isfinite(edgeGrid) &&
-                            ColumnFill::fill(points, lower, edgeGrid,
-                                             std::isfinite(resolution) ? ColumnFill::Cells::pixels
-                                                                       : ColumnFill::Cells::printerDots,
-                                             plotRect.insetBy(-1, -1), [&](const Path& region) {
-                                                 ctx.addPath(region);
-                                                 ctx.drawPath(PathDrawingMode::fill);
-                                             });
+                            ColumnFill::fill(
+                                points, lower, edgeGrid,
+                                std::isfinite(resolution) ? ColumnFill::Cells::pixels : ColumnFill::Cells::printerDots,
+                                plotRect.insetBy(-1, -1), [&](const Path& region) {
+                                    ctx.addPath(region);
+                                    ctx.drawPath(PathDrawingMode::fill);
+                                });
                         if (!byColumns) {
                             // Only the upper edge is thinned: the outline covers it. The lower one
                             // shows as the fill's own edge, whose anti-aliasing thinning would change.
@@ -738,14 +705,22 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setLineJoin(LineJoin::round);
                 const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round, outlineDash};
                 applyDash(spec.lineStyle, spec.lineWidth, ctx);
-                Polylines outline;
-                for (const std::vector<Point>& run : runs)
-                    if (run.size() > 1) addRun(run, outlineGrid, scratch, outline, cutOutline ? &*cutOutline : nullptr);
                 if (outlineDash.empty()) {
+                    Polylines outline;
+                    for (const std::vector<Point>& run : runs)
+                        if (run.size() > 1)
+                            addRun(run, edgeGrid, scratch, outline, cutOutline ? &*cutOutline : nullptr);
                     RetracedSegments::add(ctx, outline, pen, color, resolution, window);
                     ctx.strokePath();
                 } else {
-                    strokeDashed(ctx, outline, pen, LineCap::butt, color, resolution, edgeGrid, window);
+                    Cut* const dashCut = cutOutline ? &*cutOutline : nullptr;
+                    // Butt ends but for applyDash's round ones of dots.
+                    DashedCurve dashed(pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
+                                       edgeGrid);
+                    for (const std::vector<Point>& run : runs)
+                        if (run.size() > 1)
+                            cutDashed(run, dashCut, [&](std::span<const Point> piece) { dashed.add(piece); });
+                    dashed.stroke(ctx, color, resolution, window, dashCut);
                 }
                 ctx.restoreGState();
                 break;
@@ -976,7 +951,8 @@ public:
 
     // Whether the grid is of a size worth making.
     static bool fits(const Rect& window, double cellsPerUnit) {
-        const double cells = std::ceil(std::abs(window.width) * cellsPerUnit) * std::ceil(std::abs(window.height) * cellsPerUnit);
+        const double cells =
+            std::ceil(std::abs(window.width) * cellsPerUnit) * std::ceil(std::abs(window.height) * cellsPerUnit);
         return cells >= 1 && cells <= 1 << 24;
     }
 
@@ -1014,7 +990,8 @@ public:
         const double across = half * perUnit_;
         const double reach = bx != ax ? across * std::sqrt(1 + slope * slope) : across;
         const double x0 = std::min(ax, bx) - across, x1 = std::max(ax, bx) + across;
-        const double y0 = std::min(ay, by) - across - (bx != ax ? reach : 0), y1 = std::max(ay, by) + across + (bx != ax ? reach : 0);
+        const double y0 = std::min(ay, by) - across - (bx != ax ? reach : 0),
+                     y1 = std::max(ay, by) + across + (bx != ax ? reach : 0);
         if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return false;
         const double columns = static_cast<double>(columns_), rows = static_cast<double>(rows_);
         const double lastColumn = columns - 1, lastRow = rows - 1;
@@ -1046,7 +1023,9 @@ private:
         if (!(a <= b)) return {0, -1};
         return {static_cast<std::ptrdiff_t>(a), static_cast<std::ptrdiff_t>(b)};
     }
-    std::uint32_t& sum(std::ptrdiff_t i, std::ptrdiff_t j) { return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)]; }
+    std::uint32_t& sum(std::ptrdiff_t i, std::ptrdiff_t j) {
+        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
+    }
     std::uint32_t sum(std::ptrdiff_t i, std::ptrdiff_t j) const {
         return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
     }
@@ -1071,7 +1050,8 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     auto ordered = reservedForFilling<std::pair<double, std::size_t>>(points.size());
     for (std::size_t k = 0; k < points.size(); ++k) ordered.push_back({points[k].x, k});
     if (!std::is_sorted(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
-        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     auto at = [&](std::size_t k) { return points[ordered[k].second]; };
     // Levels take 60 % of the closest spacing on the page; spacings of half a point or less do
     // not count.

@@ -16,6 +16,7 @@
 
 #include "app/render/dense/BandedStroke.hpp"
 #include "app/render/dense/BarRaster.hpp"
+#include "app/render/dense/DashRaster.hpp"
 #include "app/render/dense/MarkStamps.hpp"
 #include "app/render/dense/RowBands.hpp"
 #include "app/render/output/DensePDFPaths.hpp"
@@ -630,9 +631,11 @@ void CairoContext::paintCurrentPath(PathDrawingMode mode, bool inRowBands) {
         setSource(state_.stroke);
         if (inRowBands) {
             if (!RowBands::stroke(cr_)) cairo_stroke_preserve(cr_);
-        } else if (fill || !BandedStroke::stroke(cr_, forScreen_, false)) {
+        } else if (fill || !(BandedStroke::stroke(cr_, forScreen_, false) ||
+                             ((forScreen_ || thins_) && DashRaster::stroke(cr_)))) {
             // A long polyline on a bitmap is stroked band by band, to the same pixels, far sooner;
-            // on a screen also one that turns back along x (a polar or ternary curve).
+            // on a screen also one that turns back along x (a polar or ternary curve). Where dense
+            // data is thinned, a line of many dashes has them rasterised here, as one mask.
             cairo_stroke_preserve(cr_);
         }
     }
@@ -783,6 +786,24 @@ void CairoContext::endRun() {
         cairo_path_destroy(building);
     }
     cairo_set_matrix(cr_, &ctm);
+}
+
+void CairoContext::beginGroup() {
+    endRun();
+    stack_.push_back(state_);
+    cairo_push_group(cr_);
+}
+
+void CairoContext::endGroup(double alpha) {
+    endRun();
+    if (stack_.empty()) return;
+    state_ = stack_.back();
+    stack_.pop_back();
+    cairo_pop_group_to_source(cr_);
+    if (!state_.singular) cairo_paint_with_alpha(cr_, std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0);
+    // The group's surface goes with the source that holds it; each painting sets its own.
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    clipMask_.reset();
 }
 
 void CairoContext::fill(const Rect& rect) {

@@ -58,6 +58,9 @@ public:
     void drawPath(PathDrawingMode mode) override;
     // On an image surface, in bands of pixel rows on a few threads (RowBands).
     void drawDensePath(PathDrawingMode mode) override;
+    // A group cairo pushes and paints at the alpha (on a PDF page, a transparency group).
+    void beginGroup() override;
+    void endGroup(double alpha) override;
     void fill(const Rect& rect) override;
     void stroke(const Rect& rect) override;
     void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override;

@@ -81,6 +81,10 @@ void RecordingContext::replay(DrawingContext& into) const {
                     into.drawImage(c.image, c.rect, c.smooth);
                 else if constexpr (std::is_same_v<T, DrawText>)
                     into.drawText(c.text, c.at);
+                else if constexpr (std::is_same_v<T, BeginGroup>)
+                    into.beginGroup();
+                else if constexpr (std::is_same_v<T, EndGroup>)
+                    into.endGroup(c.alpha);
             },
             call);
     }

@@ -102,9 +102,17 @@ public:
         friend bool operator==(const DrawText&, const DrawText&) = default;
     };
 
+    struct BeginGroup {
+        friend bool operator==(const BeginGroup&, const BeginGroup&) = default;
+    };
+    struct EndGroup {
+        double alpha;
+        friend bool operator==(const EndGroup&, const EndGroup&) = default;
+    };
+
     using Call = std::variant<SaveGState, RestoreGState, SetStrokeColor, SetFillColor, SetLineWidth, SetLineDash,
                               SetLineCap, SetLineJoin, TranslateBy, ScaleBy, Rotate, Clip, Move, AddLine, AddLines,
-                              AddPath, StrokePath, DrawPath, Fill, Stroke, DrawImage, DrawText>;
+                              AddPath, StrokePath, DrawPath, Fill, Stroke, DrawImage, DrawText, BeginGroup, EndGroup>;
 
     const std::vector<Call>& calls() const { return calls_; }
     void clear() { calls_.clear(); }
@@ -144,6 +152,8 @@ public:
         calls_.push_back(DrawImage{image, rect, smooth});
     }
     void drawText(const StyledText& text, Point at) override { calls_.push_back(DrawText{text, at}); }
+    void beginGroup() override { calls_.push_back(BeginGroup{}); }
+    void endGroup(double alpha) override { calls_.push_back(EndGroup{alpha}); }
 
     // Replays the recorded calls into another context, in order.
     void replay(DrawingContext& into) const;

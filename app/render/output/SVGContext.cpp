@@ -388,6 +388,28 @@ void SVGContext::restoreGState() {
     stack_.pop_back();
 }
 
+void SVGContext::beginGroup() {
+    groups_.push_back(body_.size());
+    body_.emplace_back();
+}
+
+void SVGContext::endGroup(double alpha) {
+    if (groups_.empty()) return;
+    const std::size_t start = groups_.back();
+    groups_.pop_back();
+    // A group that holds nothing is no element.
+    if (start + 1 == body_.size()) {
+        body_.pop_back();
+        return;
+    }
+    std::string& tag = body_[start];
+    tag = "<g";
+    if (std::isfinite(alpha) && alpha < 0.9995) attribute(tag, "opacity", num(std::max(alpha, 0.0)));
+    tag += '>';
+    body_.push_back("</g>");
+    ++elements_;
+}
+
 void SVGContext::setStrokeColor(const Color& c) {
     state_.stroke = c;
 }

@@ -54,6 +54,9 @@ public:
     void addPath(const Path& path) override;
     void strokePath() override;
     void drawPath(PathDrawingMode mode) override;
+    // A <g> that carries the opacity, around the elements painted in it.
+    void beginGroup() override;
+    void endGroup(double alpha) override;
     void fill(const Rect& rect) override;
     void stroke(const Rect& rect) override;
     void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override;
@@ -134,6 +137,8 @@ private:
     Size size_;
     GState state_;
     std::vector<GState> stack_;
+    // Where each open group's start tag stands in the body, written once its alpha is known.
+    std::vector<std::size_t> groups_;
     std::string path_;
     // The page bounds of the points in path_ (non-finite ones as written: 0).
     double pathMinX_ = 0, pathMinY_ = 0, pathMaxX_ = 0, pathMaxY_ = 0;

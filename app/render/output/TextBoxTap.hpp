@@ -47,6 +47,8 @@ public:
         into_.drawImage(image, rect, smooth);
     }
     void drawText(const StyledText& text, Point at) override;
+    void beginGroup() override { into_.beginGroup(); }
+    void endGroup(double alpha) override { into_.endGroup(alpha); }
     bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                    const Color& stroke, double lineWidth) override {
         return into_.drawMarks(mark, at, mode, fill, stroke, lineWidth);

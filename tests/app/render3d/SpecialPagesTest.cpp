@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include <clocale>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <numbers>
@@ -931,8 +931,10 @@ private slots:
     void dottedStrokesHaveRoundCaps_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("style");
-        const std::pair<PlotKind, const char*> kinds[] = {
-            {PlotKind::line, "line"}, {PlotKind::area, "area"}, {PlotKind::polar, "polar"}, {PlotKind::ternary, "ternary"}};
+        const std::pair<PlotKind, const char*> kinds[] = {{PlotKind::line, "line"},
+                                                          {PlotKind::area, "area"},
+                                                          {PlotKind::polar, "polar"},
+                                                          {PlotKind::ternary, "ternary"}};
         for (const auto& [kind, name] : kinds)
             for (LineStyle style : {LineStyle::dot, LineStyle::dashDot})
                 QTest::addRow("%s, %s", name, style == LineStyle::dot ? "dot" : "dash-dot")
@@ -957,6 +959,58 @@ private slots:
         // The series, and its legend sample where the legend draws a line.
         QVERIFY2(dotted >= 1, qPrintable(QString::number(dotted)));
         if (PlotKind(kind) == PlotKind::line) QCOMPARE(dotted, 2);
+    }
+
+    // Dense dashed polar and ternary curves take the road of an ordinary graph's lines: thinned
+    // keeping their dashes, on a bitmap and in a PDF as dark as the exact drawing within 3% (every
+    // square within 8%; thinned as solid lines, dotted spikes lost a tenth). In SVG their dashed
+    // paths never hold more data than the exact ones, and a smooth curve round the centre, dense
+    // where it runs up and down, holds less.
+    void denseDashedCurvesAsDarkAsExact_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<double>("dataShare");
+        QTest::newRow("polar, dotted") << int(PlotKind::polar) << "polar" << int(LineStyle::dot) << 0.9;
+        QTest::newRow("polar, dashed, noisy") << int(PlotKind::polar) << "negative" << int(LineStyle::dash) << 1.0;
+        QTest::newRow("ternary, dotted spikes") << int(PlotKind::ternary) << "spikes" << int(LineStyle::dot) << 1.0;
+        QTest::newRow("ternary, dash-dot") << int(PlotKind::ternary) << "noise" << int(LineStyle::dashDot) << 1.0;
+    }
+    void denseDashedCurvesAsDarkAsExact() {
+        QFETCH(int, kind);
+        QFETCH(QString, shape);
+        QFETCH(int, style);
+        QFETCH(double, dataShare);
+        DenseOptions options;
+        options.lineStyle = static_cast<LineStyle>(style);
+        DensePage page(shape.toStdString(), static_cast<PlotKind>(kind), 10000, options);
+        page.graph.widthCM = 8;
+        page.graph.heightCM = 6;
+        page.graph.plots[0].lineWidth = 0.5;
+        verifyAsDarkAsExact(page.picture(false), page.picture(true), 16);
+        if (QTest::currentTestFailed()) return;
+        // The path data of the dashed strokes (the ternary grid's, the same in both, among them).
+        auto dashedData = [](const std::string& svg) {
+            std::size_t bytes = 0;
+            for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1)) {
+                const std::size_t end = svg.find('>', at);
+                const std::string_view element = std::string_view(svg).substr(at, end - at);
+                const std::size_t d = element.find(" d=\"");
+                if (element.find("stroke-dasharray") != std::string_view::npos && d != std::string_view::npos)
+                    bytes += element.find('"', d + 4) - d;
+            }
+            return bytes;
+        };
+        const std::size_t exactData = dashedData(svgOf(page, true)), thinnedData = dashedData(svgOf(page, false));
+        QVERIFY2(static_cast<double>(thinnedData) <= dataShare * static_cast<double>(exactData),
+                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedData).arg(exactData)));
+        const std::string exactPDF = pdfOf(page, true), thinnedPDF = pdfOf(page, false);
+        const ToolPicture exact = popplerPicture(exactPDF, 300);
+        if (exact.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
+        QVERIFY2(!exact.image.isNull(), qPrintable(exact.failure));
+        const ToolPicture thinned = popplerPicture(thinnedPDF, 300);
+        QVERIFY2(!thinned.image.isNull(), qPrintable(thinned.failure));
+        verifyAsDarkAsExact(exact.image, thinned.image, 24);
     }
 
     void ternaryCompositions() {
@@ -1229,9 +1283,9 @@ private slots:
         const Stray s = stray(exact, reduced);
         QVERIFY2(s.painted > 5000, "the page paints too little to show anything");
         QVERIFY2(s.small(), qPrintable(QString("mean difference %1, %2 of %3 painted pixels more than 64 levels off")
-                                          .arg(s.meanDifference)
-                                          .arg(s.far)
-                                          .arg(s.painted)));
+                                           .arg(s.meanDifference)
+                                           .arg(s.far)
+                                           .arg(s.painted)));
     }
 
     // Dense polar and radar pages exported to PDF and SVG are thinned to the printer's grid (a

@@ -98,23 +98,29 @@ private slots:
         QTest::addColumn<double>("lineWidth");
         QTest::addColumn<bool>("round");
         QTest::addColumn<double>("fewer");  // the line's points over those thinned, at least
+        QTest::addColumn<int>("part");      // points a part on a thread of its own; 0: as the app does
         QTest::newRow("smooth, dashed") << "smooth"
-                                        << "dash" << 30000 << 1.0 << true << 20.0;
+                                        << "dash" << 30000 << 1.0 << true << 20.0 << 0;
         QTest::newRow("smooth, dotted") << "smooth"
-                                        << "dot" << 30000 << 1.0 << true << 20.0;
+                                        << "dot" << 30000 << 1.0 << true << 20.0 << 0;
         QTest::newRow("smooth, dash-dot, wide") << "smooth"
-                                                << "dashDot" << 30000 << 2.5 << true << 20.0;
+                                                << "dashDot" << 30000 << 2.5 << true << 20.0 << 0;
         QTest::newRow("noise, dashed") << "noise"
-                                       << "dash" << 30000 << 1.0 << true << 3.0;
+                                       << "dash" << 30000 << 1.0 << true << 3.0 << 0;
         // Noise 25 pixels deep: the dots standing apart in its tails are written one by one.
         QTest::newRow("noise, dotted") << "noise"
-                                       << "dot" << 30000 << 1.0 << true << 1.2;
+                                       << "dot" << 30000 << 1.0 << true << 1.2 << 0;
         QTest::newRow("noise, dash-dot, butt") << "noise"
-                                               << "dashDot" << 30000 << 1.0 << false << 3.0;
+                                               << "dashDot" << 30000 << 1.0 << false << 3.0 << 0;
         QTest::newRow("spikes, dotted") << "spikes"
-                                        << "dot" << 30000 << 1.0 << true << 5.0;
+                                        << "dot" << 30000 << 1.0 << true << 5.0 << 0;
         QTest::newRow("mixed, dashed") << "mixed"
-                                       << "dash" << 30000 << 1.5 << true << 5.0;
+                                       << "dash" << 30000 << 1.5 << true << 5.0 << 0;
+        // In parts on threads, each starting where the pattern stands there.
+        QTest::newRow("noise, dotted, in parts") << "noise"
+                                                 << "dot" << 30000 << 1.0 << true << 1.2 << 6000;
+        QTest::newRow("mixed, dashed, in parts") << "mixed"
+                                                 << "dash" << 30000 << 1.5 << true << 5.0 << 6000;
     }
     void thinnedDashesPaintAsTheLine() {
         QFETCH(QString, shape);
@@ -123,12 +129,13 @@ private slots:
         QFETCH(double, lineWidth);
         QFETCH(bool, round);
         QFETCH(double, fewer);
+        QFETCH(int, part);
         const std::vector<Point> points = line(shape, rows);
         const std::vector<double> dash = dashOf(style, lineWidth);
         const LineCap cap = round ? LineCap::round : LineCap::butt;
         DashedStroke::Pen pen{lineWidth, cap, *DashedStroke::Pattern::of(dash)};
         DashedStroke::Thinned thinned;
-        QVERIFY(DashedStroke::thin(points, pen, 1, thinned));
+        QVERIFY(DashedStroke::thin(points, pen, 1, thinned, part > 0 ? std::size_t(part) : 100000));
         const std::size_t written = thinned.dashed.points.size() + thinned.solid.points.size();
         QVERIFY2(written * fewer < points.size(), qPrintable(QString("%1 points of %2").arg(written).arg(rows)));
         if (shape == "smooth") QCOMPARE(thinned.solid.size(), std::size_t(0));

@@ -103,7 +103,8 @@ private slots:
         QTest::newRow("spikes, dashed 0.7, joined") << "spikes" << 0.7 << true;
     }
     // Joined, the polyline stays one piece, and what runs outside the area in its place paints
-    // nothing inside it.
+    // nothing inside it but the polyline's own segments (a way round may leave along the segment
+    // the polyline left on, running on straight beyond the edge).
     void polylineKeepsWhatShows() {
         QFETCH(QString, name);
         QFETCH(double, period);
@@ -133,11 +134,23 @@ private slots:
         if (joined) {
             QCOMPARE(out.size(), std::size_t(1));
             const std::span<const Point> piece = out[0];
+            auto onPolyline = [&](Point p) {
+                for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+                    const Point a = points[k], b = points[k + 1];
+                    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+                    const double t =
+                        length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0;
+                    if (std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) < 1e-7) return true;
+                }
+                return false;
+            };
             // (Its first segment may start with a lead-in.)
             for (std::size_t i = 2; i < piece.size(); ++i) {
                 const Point a = piece[i - 1], b = piece[i], middle{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)};
                 if (WindowClip::meets(middle, 0, loose)) continue;
-                QVERIFY2(!WindowClip::meets(a, b, tight),
+                Point in, out;
+                if (!WindowClip::segment(a, b, tight, in, out)) continue;
+                QVERIFY2(onPolyline(in) && onPolyline(out),
                          qPrintable(QString("(%1, %2) to (%3, %4)").arg(a.x).arg(a.y).arg(b.x).arg(b.y)));
             }
         }

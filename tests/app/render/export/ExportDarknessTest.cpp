@@ -157,6 +157,80 @@ private slots:
         QVERIFY2(std::abs(p.svg / p.png - 1) <= 0.03, qPrintable(p.text()));
     }
 
+    // A translucent dashed line whose rows first run noisily across the plot (drawn as the solid
+    // pieces its dashes cover) and then come back smoothly through that band (drawn dashed): each
+    // output composites the two parts once, as the one dashed stroke of the exact drawing does,
+    // so none is darker than it on the whole, and no pixel is darker than the line's colour
+    // painted once (the dashes over the solid band were painted twice).
+    void translucentDashedLineCompositedOnce() {
+        const std::size_t dense = 5000, smooth = 1000;
+        DenseOptions options;
+        options.alpha = 0.5;
+        options.lineStyle = LineStyle::dash;
+        options.pixelsPerPoint = 150 / 72.0;
+        DensePage page("wave", PlotKind::line, dense + smooth, options);
+        std::mt19937 random(3);
+        std::normal_distribution<double> noise(0, 1);
+        std::vector<std::optional<double>> xs(dense + smooth), ys(dense + smooth);
+        for (std::size_t i = 0; i < dense; ++i) {
+            const double t = double(i) / dense;
+            xs[i] = 100 * t, ys[i] = std::sin(6 * t) + 0.3 * noise(random);
+        }
+        for (std::size_t i = 0; i < smooth; ++i) {
+            const double t = 1 - double(i) / smooth;
+            xs[dense + i] = 100 * t, ys[dense + i] = std::sin(6 * t);
+        }
+        page.project.worksheets[0].columns[0].values = Cells(xs);
+        page.project.worksheets[0].columns[1].values = Cells(ys);
+        page.graph.widthCM = 8;
+        page.graph.heightCM = 6;
+        page.graph.plots[0].lineWidth = 1.5;
+        page.project.graphs = {page.graph};
+        const QImage exact = page.picture(false);
+        const ExportPage exported = ExportPage::graph(page.graph);
+        const std::vector<std::uint8_t> png = GraphExporter::fileData(exported, page.project, ExportFormat::png, 150);
+        const std::vector<std::uint8_t> pdf = GraphExporter::fileData(exported, page.project, ExportFormat::pdf, 150);
+        const std::vector<std::uint8_t> svg = GraphExporter::fileData(exported, page.project, ExportFormat::svg, 150);
+        QImage bitmap;
+        QVERIFY(bitmap.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
+        const ToolPicture poppler = popplerPicture(std::string(pdf.begin(), pdf.end()), 150);
+        const ToolPicture librsvg = rsvgPicture(std::string(svg.begin(), svg.end()), 150);
+        if (poppler.absent || librsvg.absent)
+            QSKIP("pdftoppm and rsvg-convert (poppler-utils, librsvg2-bin, in scripts/deps) are needed");
+        QVERIFY2(!poppler.image.isNull(), qPrintable(poppler.failure));
+        QVERIFY2(!librsvg.image.isNull(), qPrintable(librsvg.failure));
+        // The darkest a pixel of the line gets, painted once: the plot colour at alpha 0.5 on white.
+        const Color colour = Color::fromRGBA(page.graph.plots[0].color);
+        const int once = static_cast<int>(std::lround(0.5 * 255 * (3 - colour.r - colour.g - colour.b)));
+        // Pixels of the line's hue darker than the line painted once: in the exact drawing only
+        // where it runs over the black frame and ticks.
+        auto twice = [&](const QImage& image) {
+            std::size_t count = 0;
+            const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < rgb.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+                for (int x = 0; x < rgb.width(); ++x) {
+                    const QRgb c = line[x];
+                    if (qRed(c) > qBlue(c) + 20 && 765 - qRed(c) - qGreen(c) - qBlue(c) > once + 12) ++count;
+                }
+            }
+            return count;
+        };
+        const double dark = meanDarkness(exact);
+        const std::size_t framed = twice(exact);
+        for (const auto& [name, image] :
+             {std::pair<const char*, const QImage&>{"PNG", bitmap}, {"PDF", poppler.image}, {"SVG", librsvg.image}}) {
+            const double d = meanDarkness(image);
+            QVERIFY2(std::abs(d / dark - 1) <= 0.03,
+                     qPrintable(QString("%1: darkness %2, exact %3").arg(name).arg(d).arg(dark)));
+            const std::size_t more = twice(image);
+            QVERIFY2(more < framed + 50, qPrintable(QString("%1: %2 pixels darker than the line painted once, %3 exact")
+                                                        .arg(name)
+                                                        .arg(more)
+                                                        .arg(framed)));
+        }
+    }
+
     // A violin of readings half of which stop at the instrument's upper limit, outlined 20
     // points thick: where the outline turns back from its widest at the limit its corners are
     // mitred to cairo's limit of 10 in all three (SVG's default of 4 bevels them).

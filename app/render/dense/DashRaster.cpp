@@ -1,0 +1,391 @@
+// Dashed strokes on bitmaps rasterised dash by dash into a mask of sub-pixel samples.
+#include "app/render/dense/DashRaster.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "app/render/dense/CairoCopies.hpp"
+#include "app/render/dense/DashedStroke.hpp"
+#include "core/model/OnThreads.hpp"
+
+namespace lumetrax::DashRaster {
+
+namespace {
+
+// Samples a pixel, each way: a pixel's coverage in 65 steps, its samples one byte of a mask word.
+constexpr int samples = 8;
+// Pixel rows a band: its mask (8 bytes a pixel) stays in the processor's cache.
+constexpr int bandPixels = 16;
+constexpr int bandRows = bandPixels * samples;
+// Bands are shared among threads from this many dashes on.
+constexpr std::size_t dashesPerThread = 20000;
+
+struct CairoSurfaceDestroy {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+
+// A segment of a subpath, non-degenerate, in the region's pixels.
+struct Segment {
+    double ax, ay, ux, uy, length;
+    double phase;      // where the pattern stands at a
+    bool first, last;  // of its subpath: the dashes running off its ends have caps there
+};
+
+enum class End : std::uint8_t { butt, round, square };
+
+// The samples of one band of pixel rows, a row of words per sample row.
+class Band {
+public:
+    Band(std::size_t words) : words_(words), bits_(words * bandRows) {}
+
+    void clear() { std::fill(bits_.begin(), bits_.end(), 0); }
+
+    // Sets samples [c0, c1) of sample row `row`.
+    void set(int row, std::int64_t c0, std::int64_t c1) {
+        std::uint64_t* w = bits_.data() + static_cast<std::size_t>(row) * words_;
+        const std::int64_t i0 = c0 >> 6, i1 = (c1 - 1) >> 6;
+        const std::uint64_t m0 = ~std::uint64_t{0} << (c0 & 63);
+        const std::uint64_t m1 = ~std::uint64_t{0} >> (63 - ((c1 - 1) & 63));
+        if (i0 == i1) {
+            w[i0] |= m0 & m1;
+            return;
+        }
+        w[i0] |= m0;
+        for (std::int64_t i = i0 + 1; i < i1; ++i) w[i] = ~std::uint64_t{0};
+        w[i1] |= m1;
+    }
+
+    // Pixel row `row` of the band as coverage bytes, 8 pixels a word.
+    void coverage(int row, std::uint8_t* out, std::size_t pixels) const {
+        const std::uint64_t* first = bits_.data() + static_cast<std::size_t>(row) * samples * words_;
+        constexpr std::uint64_t m1 = 0x5555555555555555ull, m2 = 0x3333333333333333ull, m4 = 0x0f0f0f0f0f0f0f0full;
+        for (std::size_t w = 0; w < words_; ++w) {
+            std::uint64_t sum = 0;
+            for (int k = 0; k < samples; ++k) {
+                std::uint64_t v = first[static_cast<std::size_t>(k) * words_ + w];
+                v = v - ((v >> 1) & m1);
+                v = (v & m2) + ((v >> 2) & m2);
+                sum += (v + (v >> 4)) & m4;  // each byte: its set samples, at most 8; summed, at most 64
+            }
+            if (sum == 0) continue;
+            for (std::size_t k = 0; k < 8 && 8 * w + k < pixels; ++k) {
+                const unsigned count = static_cast<unsigned>((sum >> (8 * k)) & 0xff);
+                out[8 * w + k] = static_cast<std::uint8_t>((count * 255 + 32) >> 6);
+            }
+        }
+    }
+
+private:
+    std::size_t words_;
+    std::vector<std::uint64_t> bits_;
+};
+
+// A round end as cairo makes it: its pen, a polygon of vertices on the circle at 2πk/n, n the
+// fewest (and even) for which no chord strays from the circle by more than the tolerance. A dot a
+// pixel across is a decagon, a tenth smaller than its disc; a line of such dots drawn with discs
+// came out that much darker.
+class Pen {
+public:
+    Pen(double r, double tolerance) {
+        int n = 4;
+        if (tolerance < r) {
+            const double step = std::acos(1 - tolerance / r);
+            n = step > 0 ? static_cast<int>(std::ceil(2 * std::numbers::pi / step)) : 4;
+            n = std::max(n + n % 2, 4);
+        }
+        // The vertices of the first quadrant, up from (r, 0); the polygon is symmetric about both
+        // axes (n is even).
+        for (int k = 0; 4 * k <= n; ++k) {
+            const double angle = 2 * std::numbers::pi * k / n;
+            ys_.push_back(r * std::sin(angle)), xs_.push_back(r * std::cos(angle));
+        }
+        if (n % 4 == 0) xs_.back() = 0, ys_.back() = r;
+    }
+
+    // The half-width at `dy` from the centre; false beyond the polygon.
+    bool across(double dy, double& half) const {
+        dy = std::abs(dy);
+        if (!(dy < ys_.back()) && !(dy == ys_.back() && xs_.back() > 0)) return false;
+        std::size_t k = 1;
+        while (ys_[k] < dy) ++k;
+        const double t = (dy - ys_[k - 1]) / (ys_[k] - ys_[k - 1]);
+        half = xs_[k - 1] + t * (xs_[k] - xs_[k - 1]);
+        return true;
+    }
+
+    double top() const { return ys_.back(); }
+
+private:
+    std::vector<double> xs_, ys_;
+};
+
+// The x interval where lo ≤ k·x + c ≤ hi; all of x where k is 0 and c lies within.
+bool within(double k, double c, double lo, double hi, double& x0, double& x1) {
+    if (std::abs(k) < 1e-12) {
+        if (c < lo || c > hi) return false;
+        x0 = -std::numeric_limits<double>::infinity(), x1 = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    double a = (lo - c) / k, b = (hi - c) / k;
+    if (a > b) std::swap(a, b);
+    x0 = a, x1 = b;
+    return true;
+}
+
+// Sets the samples of a dash of a segment: from p, `length` along the unit vector u, half-width
+// r, each end a butt, a round end or a square end, clipped to the band's sample rows
+// [rowFirst, rowFirst + bandRows) and to `columns` sample columns.
+void dash(Band& band, int rowFirst, std::int64_t columns, double px, double py, double ux, double uy, double length,
+          double r, const Pen& pen, End start, End end) {
+    const double e0 = start == End::square ? r : 0, e1 = end == End::square ? r : 0;
+    const bool body = length + e0 + e1 > 0;
+    const double qx = px + length * ux, qy = py + length * uy;
+    // Its extent down the page.
+    double top = INFINITY, bottom = -INFINITY;
+    if (body) {
+        const double y0 = py - e0 * uy, y1 = py + (length + e1) * uy, across = r * std::abs(ux);
+        top = std::min(y0, y1) - across, bottom = std::max(y0, y1) + across;
+    }
+    const double tip = pen.top();
+    if (start == End::round) top = std::min(top, py - tip), bottom = std::max(bottom, py + tip);
+    if (end == End::round) top = std::min(top, qy - tip), bottom = std::max(bottom, qy + tip);
+    if (!(top < bottom)) return;
+    const int first = std::max(rowFirst, static_cast<int>(std::ceil(top * samples - 0.5)));
+    const int last = std::min(rowFirst + bandRows, static_cast<int>(std::ceil(bottom * samples - 0.5)));
+    for (int j = first; j < last; ++j) {
+        const double y = (j + 0.5) / samples;
+        double lo = INFINITY, hi = -INFINITY;
+        if (body) {
+            // Along: (x − p)·u within [−e0, length + e1]; across: (x − p)·n within [−r, r], n = (−uy, ux).
+            double a0, a1, b0, b1;
+            if (within(ux, (y - py) * uy - px * ux, -e0, length + e1, a0, a1) &&
+                within(-uy, (y - py) * ux + px * uy, -r, r, b0, b1)) {
+                const double l = std::max(a0, b0), h = std::min(a1, b1);
+                if (l < h) lo = l, hi = h;
+            }
+        }
+        double half = 0;
+        if (start == End::round && pen.across(y - py, half)) lo = std::min(lo, px - half), hi = std::max(hi, px + half);
+        if (end == End::round && pen.across(y - qy, half)) lo = std::min(lo, qx - half), hi = std::max(hi, qx + half);
+        if (!(lo < hi)) continue;
+        const double c0 = std::max(std::ceil(lo * samples - 0.5), 0.0);
+        const double c1 = std::min(std::ceil(hi * samples - 0.5), static_cast<double>(columns));
+        if (c0 < c1) band.set(j - rowFirst, static_cast<std::int64_t>(c0), static_cast<std::int64_t>(c1));
+    }
+}
+
+struct Stroke {
+    DashedStroke::Pattern pattern;  // in the region's pixels
+    double r;                       // half the width, in pixels
+    Pen pen;
+    End cap, join;  // join: how a dash running on over a vertex is joined
+    double reach;   // how far a dash paints beyond its stretch
+};
+
+// The dashes of `s` that can paint in band rows [rowFirst, rowFirst + bandRows).
+void dashesOf(const Segment& s, const Stroke& k, Band& band, int rowFirst, std::int64_t columns) {
+    const double top = static_cast<double>(rowFirst) / samples - k.reach;
+    const double bottom = static_cast<double>(rowFirst + bandRows) / samples + k.reach;
+    double from = 0, to = s.length;
+    if (std::abs(s.uy) > 1e-12) {
+        double a = (top - s.ay) / s.uy, b = (bottom - s.ay) / s.uy;
+        if (a > b) std::swap(a, b);
+        from = std::max(from, a), to = std::min(to, b);
+    } else if (s.ay < top || s.ay > bottom) {
+        return;
+    }
+    if (from > to) return;
+    const std::vector<double>& lengths = k.pattern.lengths;
+    const std::size_t count = lengths.size();
+    const double period = k.pattern.period;
+    // The period that holds `from`, from its start.
+    double edge = std::floor((s.phase + from) / period) * period - s.phase;
+    std::size_t e = 0;
+    while (edge <= to) {
+        const double on = lengths[e];
+        if (e % 2 == 0 && edge + on >= from) {
+            if (on > 0) {
+                const double lo = std::max(edge, 0.0), hi = std::min(edge + on, s.length);
+                if (lo < hi) {
+                    const End start = edge < 0 && !s.first ? k.join : k.cap;
+                    const End end = edge + on > s.length && !s.last ? k.join : k.cap;
+                    dash(band, rowFirst, columns, s.ax + lo * s.ux, s.ay + lo * s.uy, s.ux, s.uy, hi - lo, k.r, k.pen,
+                         start, end);
+                }
+            } else if (edge >= 0 && (edge < s.length || (s.last && edge <= s.length))) {
+                dash(band, rowFirst, columns, s.ax + edge * s.ux, s.ay + edge * s.uy, s.ux, s.uy, 0, k.r, k.pen, k.cap,
+                     k.cap);
+            }
+        }
+        edge += on;
+        if (++e == count) e = 0;
+    }
+}
+
+End endOf(cairo_line_cap_t cap) {
+    return cap == CAIRO_LINE_CAP_ROUND ? End::round : cap == CAIRO_LINE_CAP_SQUARE ? End::square : End::butt;
+}
+
+bool integral(double v) {
+    return std::isfinite(v) && v == std::floor(v);
+}
+
+}  // namespace
+
+bool stroke(cairo_t* cr) {
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_dash_count(cr) <= 0) return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scaleX != 1 || scaleY != 1 || !integral(offsetX) || !integral(offsetY)) return false;
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE) return false;
+    if (cairo_pattern_get_type(cairo_get_source(cr)) != CAIRO_PATTERN_TYPE_SOLID) return false;
+
+    // A transform that only scales, alike both ways (or flips), and the pen through it.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
+    if (!(sx > 0) || !std::isfinite(sx) || std::abs(sx - sy) > 1e-9 * sx || m.xy != 0 || m.yx != 0) return false;
+    std::vector<double> lengths(static_cast<std::size_t>(cairo_get_dash_count(cr)));
+    double offset = 0;
+    cairo_get_dash(cr, lengths.data(), &offset);
+    for (double& d : lengths) d *= sx;
+    std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(lengths);
+    // A pattern finer than a sample is a solid line to the eye, and cairo's.
+    if (!pattern || !(pattern->period >= 1.0 / samples)) return false;
+    // Narrower than a fifth of a pixel, cairo's round ends are no polygons.
+    const double r = 0.5 * cairo_get_line_width(cr) * sx, tolerance = cairo_get_tolerance(cr);
+    if (!(r >= 0.1) || !std::isfinite(r) || !(tolerance > 0) || !(tolerance < r)) return false;
+    Stroke k{*pattern, r, Pen(r, tolerance), endOf(cairo_get_line_cap(cr)), End::round, 0};
+    bool runsOver = false;  // whether a dash can run over a vertex
+    for (std::size_t i = 0; i < k.pattern.lengths.size(); i += 2) runsOver = runsOver || k.pattern.lengths[i] > 0;
+    if (runsOver && cairo_get_line_join(cr) != CAIRO_LINE_JOIN_ROUND) return false;
+    k.reach = k.cap == End::square ? k.r * std::sqrt(2.0) : k.r;
+    double start = std::fmod(offset * sx, k.pattern.period);
+    if (start < 0) start += k.pattern.period;
+    if (!std::isfinite(start)) return false;
+
+    // The path and the clip where the mask is painted (user space under no transform).
+    cairo_identity_matrix(cr);
+    const CairoPathCopy path(cairo_copy_path_flat(cr));
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
+    cairo_set_matrix(cr, &m);
+    if (path->status != CAIRO_STATUS_SUCCESS) return false;
+
+    // Its segments, each knowing where the pattern stands at its start.
+    std::vector<Segment> segments;
+    segments.reserve(static_cast<std::size_t>(std::max(path->num_data, 0)) / 2);
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY, total = 0;
+    double x = 0, y = 0, phase = 0;
+    std::size_t subpathFirst = 0;
+    auto closeSubpath = [&] {
+        if (segments.size() > subpathFirst) segments[subpathFirst].first = true, segments.back().last = true;
+        subpathFirst = segments.size();
+    };
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t& d = path->data[i];
+        if (d.header.type == CAIRO_PATH_MOVE_TO) {
+            closeSubpath();
+            x = path->data[i + 1].point.x, y = path->data[i + 1].point.y, phase = start;
+        } else if (d.header.type == CAIRO_PATH_LINE_TO) {
+            const double bx = path->data[i + 1].point.x, by = path->data[i + 1].point.y;
+            const double length = std::hypot(bx - x, by - y);
+            if (!std::isfinite(length)) return false;
+            if (length > 0) {
+                segments.push_back({x, y, (bx - x) / length, (by - y) / length, length, phase, false, false});
+                minX = std::min({minX, x, bx}), maxX = std::max({maxX, x, bx});
+                minY = std::min({minY, y, by}), maxY = std::max({maxY, y, by});
+                total += length;
+                phase = std::fmod(phase + length, k.pattern.period);
+            }
+            x = bx, y = by;
+        } else {
+            // A closed subpath joins its ends, which its dashes would have to follow round.
+            return false;
+        }
+    }
+    closeSubpath();
+    if (!(total / k.pattern.period >= fewestPeriods)) return false;
+
+    // The region that can be painted: the path's extent and its reach, within the clip.
+    const double left = std::max(std::floor(minX - k.reach - 1), std::floor(clipLeft));
+    const double right = std::min(std::ceil(maxX + k.reach + 1), std::ceil(clipRight));
+    const double top = std::max(std::floor(minY - k.reach - 1), std::floor(clipTop));
+    const double bottom = std::min(std::ceil(maxY + k.reach + 1), std::ceil(clipBottom));
+    if (!(left < right && top < bottom)) return true;
+    if (right - left > 1 << 20 || bottom - top > 1 << 20) return false;
+    const int width = static_cast<int>(right - left), height = static_cast<int>(bottom - top);
+    const std::size_t words = (static_cast<std::size_t>(width) + 7) / 8;
+    const std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy> mask(
+        cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(8 * words), height));
+    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_surface_flush(mask.get());
+    std::uint8_t* const data = cairo_image_surface_get_data(mask.get());
+    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(mask.get()));
+
+    // Segments to the region's pixels, and listed by the bands they can paint in.
+    const int bands = (height + bandPixels - 1) / bandPixels;
+    std::vector<std::uint32_t> starts(static_cast<std::size_t>(bands) + 1, 0);
+    auto bandsOf = [&](const Segment& s, int& b0, int& b1) {
+        const double y0 = std::min(s.ay, s.ay + s.length * s.uy) - k.reach - 1;
+        const double y1 = std::max(s.ay, s.ay + s.length * s.uy) + k.reach + 1;
+        b0 = static_cast<int>(std::clamp(std::floor(y0 / bandPixels), 0.0, static_cast<double>(bands)));
+        b1 = static_cast<int>(std::clamp(std::floor(y1 / bandPixels) + 1, 0.0, static_cast<double>(bands)));
+    };
+    std::size_t listed = 0;
+    for (Segment& s : segments) {
+        s.ax -= left, s.ay -= top;
+        int b0 = 0, b1 = 0;
+        bandsOf(s, b0, b1);
+        for (int b = b0; b < b1; ++b) ++starts[static_cast<std::size_t>(b) + 1];
+        listed += static_cast<std::size_t>(std::max(b1 - b0, 0));
+    }
+    if (listed > std::numeric_limits<std::uint32_t>::max() ||
+        segments.size() > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    std::vector<std::uint32_t> lists(listed), next(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        int b0 = 0, b1 = 0;
+        bandsOf(segments[i], b0, b1);
+        for (int b = b0; b < b1; ++b) lists[next[static_cast<std::size_t>(b)]++] = static_cast<std::uint32_t>(i);
+    }
+
+    // Band by band, on a few threads, each band's rows of the mask written by one of them.
+    const std::int64_t columns = static_cast<std::int64_t>(width) * samples;
+    const auto dashes = static_cast<std::size_t>(total / k.pattern.period);
+    const std::size_t threads = std::min(threadsFor(dashes, dashesPerThread), static_cast<std::size_t>(bands));
+    std::atomic<int> taken{0};
+    onThreads(std::max<std::size_t>(threads, 1), [&](std::size_t) {
+        Band band(words);
+        for (int b; (b = taken.fetch_add(1)) < bands;) {
+            const std::uint32_t* first = lists.data() + starts[static_cast<std::size_t>(b)];
+            const std::uint32_t* last = lists.data() + starts[static_cast<std::size_t>(b) + 1];
+            if (first == last) continue;
+            band.clear();
+            for (const std::uint32_t* i = first; i != last; ++i) dashesOf(segments[*i], k, band, b * bandRows, columns);
+            for (int row = 0; row < bandPixels && b * bandPixels + row < height; ++row)
+                band.coverage(row, data + static_cast<std::size_t>(b * bandPixels + row) * stride,
+                              static_cast<std::size_t>(width));
+        }
+    });
+    cairo_surface_mark_dirty(mask.get());
+
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, mask.get(), left, top);
+    cairo_restore(cr);
+    return true;
+}
+
+}  // namespace lumetrax::DashRaster
