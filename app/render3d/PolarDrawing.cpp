@@ -182,7 +182,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     std::vector<CurvePoints> curves;
     for (const HitMap::Curve& curve : hit.curves) curves.emplace_back(curve.points);
     // A legend whose room holds no whole entry is left out.
-    if (const Rect box = drawLegend(specs, area, font, ctx, curves, labels, false, 0.35 * p);
+    if (const Rect box = drawLegend(specs, area, font, ctx, curves, labels, false, 0.35 * p, area.maxX() + area.minX());
         box.width > 0 || box.height > 0)
         hit.legend = box;
 }

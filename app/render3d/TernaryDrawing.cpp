@@ -219,7 +219,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     std::vector<CurvePoints> curves;
     for (const HitMap::Curve& curve : hit.curves) curves.emplace_back(curve.points);
     // A legend whose room holds no whole entry is left out.
-    if (const Rect box = drawLegend(specs, area, font, ctx, curves, labels, false, 0.35 * G);
+    if (const Rect box = drawLegend(specs, area, font, ctx, curves, labels, false, 0.35 * G, area.maxX() + area.minX());
         box.width > 0 || box.height > 0)
         hit.legend = box;
 }

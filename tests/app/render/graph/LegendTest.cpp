@@ -727,8 +727,9 @@ private slots:
         RecordingContext ctx;
         const HitMap hit = r.render(ctx, page);
         if (!hit.legend) {
-            // A legend whose room holds not one whole entry is left out: a count alone is none.
-            QVERIFY(tiny && count > 1);
+            // A legend whose room holds not one whole entry is left out: a count alone is none, and
+            // so is an entry whose name the page's width would cut to less than a few characters.
+            QVERIFY(tiny);
             for (const RC::Call& call : ctx.calls())
                 if (const auto* d = std::get_if<RC::DrawText>(&call))
                     QVERIFY(d->text.string().rfind("Sweep ", 0) != 0 && d->text.string().rfind("\u2026", 0) != 0);
