@@ -149,9 +149,9 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext& ctx) const {
     // every text of the page is set smaller together: by what the margins, which follow the text
     // size, would have to give, as far as the least share of the size. At the least size the
     // titles go where the plot lacks room even so: the page's title first, then the axis titles.
-    // A page too small for its plot at any of these (a font as large as the page) keeps its texts'
-    // own size and titles, as nothing set smaller would fit it either. Ordinary pages are laid out
-    // once.
+    // A page whose margins alone take its width or height even at the least size (a font as large
+    // as the page) keeps its texts' own size and titles, as nothing set smaller would fit it
+    // either. Ordinary pages are laid out once.
     const Size page = pass.size;
     auto need = [&] {
         const Layout& l = pass.layout;
@@ -160,6 +160,9 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext& ctx) const {
         return std::min(across > 0 ? rest * page.width / across : 1.0, down > 0 ? rest * page.height / down : 1.0);
     };
     double lacking = need();
+    if (!(lacking < 1 - 1e-9)) return;
+    const Layout own = pass.layout;
+    const HitMap ownHits = pass.hitMap;
     for (int round = 0; round < 8 && lacking < 1 - 1e-9; ++round) {
         Layout& l = pass.layout;
         if (l.textScale > LabelRoom::leastShare + 1e-9) {
@@ -174,10 +177,9 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext& ctx) const {
         layOutPageTexts(pass, ctx);
         lacking = need();
     }
-    if (lacking < 1 - 1e-9 && (pass.layout.textScale != 1 || pass.layout.titlesLeftOut != 0)) {
-        setPageFonts(pass.layout, page, 1);
-        pass.layout.titlesLeftOut = 0;
-        layOutPageTexts(pass, ctx);
+    if (lacking < 1 - 1e-9 && 2 * pass.layout.margin >= std::min(page.width, page.height)) {
+        pass.layout = own;
+        pass.hitMap = ownHits;
     }
 }
 
