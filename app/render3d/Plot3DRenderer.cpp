@@ -14,6 +14,23 @@
 
 namespace lumetrax {
 
+namespace {
+
+// The box as the projector puts it on the page: the bounds of its eight corners.
+Rect cornerBounds(const PlotRenderer::Projector3D& proj) {
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Point p = proj.page(corner & 1, (corner >> 1) & 1, (corner >> 2) & 1);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+}  // namespace
+
 HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
     Scene3D scene(*this, size);
 
@@ -172,17 +189,10 @@ bool Scene3D::hasRoom() const {
 
 void Scene3D::fitBox() {
     proj = Projector3D(view);
-    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-    for (int corner = 0; corner < 8; ++corner) {
-        const Point p = proj.page(corner & 1, (corner >> 1) & 1, (corner >> 2) & 1);
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const double dx = std::max(maxX - minX, 1e-6), dy = std::max(maxY - minY, 1e-6);
+    const Rect corners = cornerBounds(proj);
+    const double dx = std::max(corners.width, 1e-6), dy = std::max(corners.height, 1e-6);
     proj.scale = std::min(area.width / dx, area.height / dy);
-    proj.center = {area.midX() - (minX + maxX) / 2 * proj.scale, area.midY() - (minY + maxY) / 2 * proj.scale};
+    proj.center = {area.midX() - corners.midX() * proj.scale, area.midY() - corners.midY() * proj.scale};
 }
 
 namespace {
@@ -247,17 +257,9 @@ bool Scene3D::placeBox(const DrawingContext& target) {
     fitBox();
     findBackFaces();
     const bool onPage = keepAxesOnPage(target);
-    // The box as the page shows it: the bounds of its eight corners.
-    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-    for (int corner = 0; corner < 8; ++corner) {
-        const Point p = proj.page(corner & 1, (corner >> 1) & 1, (corner >> 2) & 1);
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
+    const Rect box = cornerBounds(proj);
     const double least = LabelRoom::leastPlotShare * std::min(size.width, size.height);
-    return onPage && maxX - minX >= least && maxY - minY >= least;
+    return onPage && box.width >= least && box.height >= least;
 }
 
 double Scene3D::pageRight() const {
