@@ -83,9 +83,10 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
             used.size = font.size * s;
             make(used);
         }
+        // Set smaller to fit exactly, the widest name may measure a rounding error wider than its room.
         const double nameRoom = entryWidth - 3.4 * used.size;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (sizes[i].width <= nameRoom) continue;
+            if (sizes[i].width <= nameRoom * (1 + 1e-9)) continue;
             const MeasuredText cut = TextLines::shortened(names[i], nameRoom, service);
             if (!LabelRoom::showsEnough({cut}, names[i]) || cut.size.width > nameRoom) {
                 // No whole entry: an empty legend of the plots' font.
