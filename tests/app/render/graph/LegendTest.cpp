@@ -350,7 +350,7 @@ private slots:
         QTest::addColumn<double>("entryWidth");
         QTest::addColumn<double>("size");
         QTest::addColumn<QString>("shown");  // empty: no entry
-        const QString name = "Abcdefghij";  // 84 wide at 10 points
+        const QString name = "Abcdefghij";   // 84 wide at 10 points
         QTest::newRow("room enough") << 84.0 << 10.0 << name;
         QTest::newRow("smaller") << 70.0 << 10 * 70 / 84.0 << name;
         // At the floor the name has 60 - 3.4 × 8.15 = 32.3: seven characters of 4.08.
