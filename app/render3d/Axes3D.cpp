@@ -1,14 +1,16 @@
 // The three axes of a 3D box: X and Y along the floor edges nearest the viewer, Z on the vertical
 // edge leftmost on the page. Each has a line, outward tick marks, tick labels aligned by the
 // outward direction and a title that may end in the axis' power of ten; the Z labels give way
-// to the X and Y labels they would overlap; a title is moved in rather than cut at the page's left
-// or right edge. Each axis leaves its rectangle in the hit map. Ticks falling on one device unit
+// to the X and Y labels they would overlap; a title is set within the page (smaller, on two
+// lines, shortened) and moved in rather than cut at the page's edges, and a label the page cannot
+// hold is left out. Each axis leaves its rectangle in the hit map. Ticks falling on one device unit
 // along the axis are drawn, and labelled, once; labels that would meet along an axis are thinned.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "app/render/dense/DeviceSlots.hpp"
+#include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/TickLabelFit.hpp"
 #include "app/render3d/Scene3D.hpp"
 
@@ -18,11 +20,6 @@ namespace {
 
 Rect spanned(Point a, Point b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
-}
-
-Rect united(const Rect& a, const Rect& b) {
-    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
-    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
 }
 
 // Whether the two rectangles share an area; rectangles that only touch do not, and neither does
@@ -146,8 +143,11 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
         // Labels that touch by up to a point along an edge are both kept.
         const Rect shrunk = rect.insetBy(1, 1);
         if (std::any_of(avoid.begin(), avoid.end(), [&](const Rect& r) { return overlaps(r, shrunk); })) continue;
+        // Drawn, a label the page cannot hold whole is left out, as thinned.
+        if (!measuring && (rect.minX() < 0 || rect.maxX() > size.width || rect.minY() < 0 || rect.maxY() > size.height))
+            continue;
         PlotRenderer::placeText(p.label, p.size, p.anchor, {-alignX, -alignY}, ctx);
-        bounds = united(bounds, rect);
+        bounds = bounds.united(rect);
         labelRects.push_back(rect);
     }
     ctx.strokePath();
@@ -155,7 +155,12 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
     const std::string text = exponentTitle(title, exponent);
     if (!text.empty()) {
         const StyledText styled = PlotRenderer::attributed(text, axisTitleFont, Color::black(), texts);
-        const Size s = texts.size(styled);
+        // Set within the page: across it, or along its height when turned; smaller, on two lines
+        // or shortened where it is longer, as a graph's titles are.
+        const double length = rotateTitle ? size.height - 2 * margin : pageRight() - 2 * margin;
+        const std::vector<MeasuredText> lines =
+            LabelRoom::fitted({styled, texts.size(styled)}, length, floorSize(), LabelRoom::mostTitleLines, texts);
+        const Size s = TextLines::blockSize(lines);
         const double distance = 0.5 * fs + tickLength + 0.4 * fs + reach;
         Point at{(p0.x + p1.x) / 2 + outward.x * distance, (p0.y + p1.y) / 2 + outward.y * distance};
         // A title reaching past the page's left or right edge is moved in along the page, its
@@ -166,17 +171,28 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
         Rect rect;
         if (rotateTitle) {
             at.x += moved - start;
-            // Reads from bottom to top, centred on the anchor and to its left.
-            PlotRenderer::placeText(styled, s, at, {-0.5, -1}, ctx, -std::numbers::pi / 2);
+            // Reads from bottom to top, centred on the anchor as far as the page allows and to its
+            // left, its lines side by side.
+            at.y = std::clamp(at.y, s.width / 2, std::max(s.width / 2, size.height - s.width / 2));
+            double across = 0;
+            for (const MeasuredText& line : lines) {
+                if (line.size.height > 0)
+                    PlotRenderer::placeText(line.text, line.size, at, {-0.5, (across - s.height) / line.size.height},
+                                            ctx, -std::numbers::pi / 2);
+                across += line.size.height;
+            }
             rect = {at.x - s.height, at.y - s.width / 2, s.height, s.width};
         } else {
             double y = at.y - alignY * s.height;
             // Moved in, it would cover the labels it stood beside: it goes below them.
             if (moved != start) y = std::max(y, bounds.maxY() + 0.2 * fs);
             rect = {moved, y, s.width, s.height};
-            ctx.drawText(styled, {rect.x, rect.y});
+            for (const MeasuredText& line : lines) {
+                ctx.drawText(line.text, {rect.x + alignX * (s.width - line.size.width), y});
+                y += line.size.height;
+            }
         }
-        bounds = united(bounds, rect);
+        if (!lines.empty()) bounds = bounds.united(rect);
     }
     return bounds.insetBy(-3, -3);
 }

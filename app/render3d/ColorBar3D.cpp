@@ -1,11 +1,12 @@
 // The colour bar of a 3D page, in the space kept for it right of the plot area: the colour map's
 // gradient with its high end at the top, a thin black frame, and ticks with labels placed
 // linearly between the ends of the Z range, as colouring by z is linear in the raw value even
-// on a logarithmic or reversed Z axis, thinned where they would meet. It has no title and no
-// power-of-ten label.
+// on a logarithmic or reversed Z axis, thinned where they would meet, set smaller where they are
+// wider than the page leaves them. It has no title and no power-of-ten label.
 #include <algorithm>
 
 #include "app/render/dense/DeviceSlots.hpp"
+#include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/TickLabelFit.hpp"
 #include "app/render3d/Scene3D.hpp"
 
@@ -32,22 +33,41 @@ void Scene3D::drawColorBar(DrawingContext& ctx) const {
     };
     std::vector<Placed> placed;
     std::vector<std::optional<Rect>> boxes;
+    // Labels wider than the room to the page's edge are set smaller, down to the floor; one that
+    // fits even so nowhere is left out, as thinned.
+    const double room = size.width - (bar.maxX() + 0.35 * fs);
     for (std::size_t i = 0; i < az.labelled(); ++i) {
         const double t = (z.major[i] - z.lo) / span;
         if (!Axis3D::inside(t)) continue;
         const double y = bar.maxY() - t * bar.height;
         if (!takenSlots.take(y)) continue;
         StyledText label = PlotRenderer::attributed(az.label(i), tickFont, Color::black(), texts);
-        const Size s = texts.size(label);
-        boxes.push_back(Rect{bar.maxX() + 0.35 * fs, y - s.height / 2, s.width, s.height});
-        placed.push_back({y, std::move(label), s});
+        placed.push_back({y, std::move(label), {}});
+        placed.back().size = texts.size(placed.back().label);
+    }
+    double widest = 0;
+    for (const Placed& p : placed) widest = std::max(widest, p.size.width);
+    if (widest > room) {
+        const double scale = std::max(room / widest, std::min(1.0, floorSize() / tickFont.size));
+        for (Placed& p : placed) {
+            const MeasuredText smaller = TextLines::scaled({p.label, p.size}, scale);
+            p.label = smaller.text;
+            p.size = smaller.size;
+        }
+    }
+    for (const Placed& p : placed) {
+        const Rect box{bar.maxX() + 0.35 * fs, p.y - p.size.height / 2, p.size.width, p.size.height};
+        if (box.maxX() <= size.width && box.minY() >= 0 && box.maxY() <= size.height)
+            boxes.push_back(box);
+        else
+            boxes.push_back(std::nullopt);
     }
     const LabelThinning thinning = TickLabelFit::thinned(boxes, TickLabelFit::stackedClearanceShare * tickFont.size);
     for (std::size_t k = 0; k < placed.size(); ++k) {
         const Placed& p = placed[k];
         ctx.move({bar.maxX(), p.y});
         ctx.addLine({bar.maxX() + 0.25 * fs, p.y});
-        if (thinning.shows(k)) ctx.drawText(p.label, {bar.maxX() + 0.35 * fs, p.y - p.size.height / 2});
+        if (boxes[k] && thinning.shows(k)) ctx.drawText(p.label, {bar.maxX() + 0.35 * fs, p.y - p.size.height / 2});
     }
     ctx.strokePath();
 }

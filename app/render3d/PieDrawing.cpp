@@ -1,8 +1,8 @@
 // The pie chart: the first pie plot's values as slices of a disc or ring, clockwise from twelve
 // o'clock, each slice's share of the total written inside it from 4 % up, and, when the graph's
-// legend is visible, a column of names and percentages at the right of the area. A screen, and a
-// vector export, draws a pie of many slices from what can show: runs of slices hidden under their
-// own outlines as one white slice, and only the legend rows on the page.
+// legend is visible, a column of names and percentages at the right of the area, as many rows as
+// its height holds. A screen, and a vector export, draws a pie of many slices from what can show:
+// runs of slices hidden under their own outlines as one white slice.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,8 +10,8 @@
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
-#include "app/render/text/TextWidths.hpp"
 #include "app/render3d/ArcPath.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
@@ -37,8 +37,8 @@ namespace {
 
 // The white outline of every slice.
 constexpr double sliceOutline = 1;
-// From this many slices on, a screen draws runs of thin slices as one and leaves out the legend
-// rows off the page.
+// From this many slices on, a screen draws runs of thin slices as one, and the widest legend row
+// is found without measuring each.
 constexpr std::size_t fewestSlicesMerged = 1000;
 // A closed path's corner of a smaller angle than this is bevelled (cairo's miter limit, 10).
 constexpr double widestThinRun = 10 * std::numbers::pi / 180;
@@ -77,12 +77,10 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     if (!(total > 0)) return;
     const std::vector<double> shares = sharesOf(values, total);
 
-    const double p = font.size;
     // Each row's name (its category, or its X) and share, made in place: a million rows are a
     // million strings, not three.
     const std::size_t names = series.categories ? series.categories->size() : series.x.size();
     const std::size_t legendCount = std::min(names, values.size());
-    const TextService& service = texts();
     // Rows are made in stretches on a few threads: formatting 10^6 numbers twice took longer than
     // drawing what they name.
     std::vector<std::string> legendStrings = reservedForFilling<std::string>(legendCount);
@@ -96,20 +94,19 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
             row += '%';
         }
     });
-    // A row's text, styled, when it is drawn.
-    auto legendText = [&](std::size_t k) { return attributed(legendStrings[k], font, Color::black(), service); };
-    auto rowWidth = [&](std::size_t k) { return service.size(legendText(k)).width; };
-    double widest = 0;
-    if (legendCount >= fewestSlicesMerged) {
-        // Rows of numbers are plain text: the widest of many is found without measuring each.
-        widest = TextWidths::widest(legendStrings, font, service, rowWidth);
-    } else {
-        for (std::size_t k = 0; k < legendCount; ++k) widest = std::max(widest, rowWidth(k));
-    }
-    const double legendWidth = widest + 2.2 * p;
-
-    const bool legend = graph.legend.visible;
-    const Rect pie = legend ? Rect{area.minX(), area.minY(), area.width - legendWidth - p, area.height} : area;
+    // The legend column and its gap from the pie (the swatch's room, 2.2 of the size, and 1 more)
+    // take no more than about half of the area's width where they can help it, and its rows no
+    // more than the area's height; a row's share is never cut. Without a whole row there is no
+    // legend and the pie takes the whole area.
+    SpecialText::LegendRows column;
+    if (graph.legend.visible)
+        column = SpecialText::legendRows(
+            *this, legendStrings, [&](std::size_t k) { return CFormat::f(100 * shares[k], 1).size() + 3; }, font,
+            {LabelRoom::labelShare * area.width, area.height}, 3.2, 1.5, 0);
+    const double q = column.font.size;
+    const double columnWidth = column.textWidth + 2.2 * q;
+    const Rect pie =
+        column.shown() > 0 ? Rect{area.minX(), area.minY(), area.width - columnWidth - q, area.height} : area;
     const double R = std::min(pie.width, pie.height) * 0.5 * 0.92;
     const Point c{pie.midX(), pie.midY()};
     const double hole =
@@ -140,10 +137,17 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     // at the centre is bevelled, as each thin slice's is.
     const bool mergeThin = values.size() >= fewestSlicesMerged &&
                            (std::isfinite(thinningGrid(ctx)) || std::isfinite(vectorThinningGrid(ctx)));
-    auto thin = [&](std::size_t i) {
-        return shares[i] < 0.04 && shares[i] * 2 * std::numbers::pi * R < sliceOutline;
-    };
+    auto thin = [&](std::size_t i) { return shares[i] < 0.04 && shares[i] * 2 * std::numbers::pi * R < sliceOutline; };
 
+    // The page the area lies on: the special frame leaves a margin of area.minX() on its left,
+    // right and bottom.
+    const Rect sheet = page.width > 0 && page.height > 0
+                           ? Rect{0, 0, page.width, page.height}
+                           : Rect{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
+    auto onPage = [&](const Rect& box) {
+        return box.minX() >= sheet.minX() && box.maxX() <= sheet.maxX() && box.minY() >= sheet.minY() &&
+               box.maxY() <= sheet.maxY();
+    };
     std::vector<Point> labelPoints = reservedForFilling<Point>(values.size());
     double a0 = -std::numbers::pi / 2;
     std::size_t i = 0;
@@ -169,37 +173,35 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
         const double mid = a0 + sweep / 2;
         const Point label{c.x + rho * std::cos(mid), c.y + rho * std::sin(mid)};
         labelPoints.push_back(label);
-        if (shares[i] >= 0.04)
-            SpecialText::draw(*this, CFormat::f(100 * shares[i], 0) + "%", font, Color::white(), label, 0.5, 0.5, ctx);
+        if (shares[i] >= 0.04) {
+            // A label the page cannot hold whole (a pie too small for it) is left out.
+            const std::string share = CFormat::f(100 * shares[i], 0) + "%";
+            if (onPage(SpecialText::box(*this, share, font, label, 0.5, 0.5)))
+                SpecialText::draw(*this, share, font, Color::white(), label, 0.5, 0.5, ctx);
+        }
         a0 = a1;
         ++i;
     }
     hit.curves.push_back({plot.spec.id, std::move(labelPoints)});
 
-    if (!legend) return;
-    const double g = 1.5 * p;
-    const double G = g * static_cast<double>(legendCount);
-    const double x0 = pie.maxX() + p;
+    if (column.shown() == 0) return;
+    const double g = 1.5 * q;
+    const double G = g * static_cast<double>(column.lines());
+    const double x0 = pie.maxX() + q;
     double y = c.y - 0.5 * G;
-    // On a screen, and on vector output of so many rows, rows wholly off the page are not drawn:
-    // nothing of them can show or print.
-    const bool onPageOnly = legendCount >= fewestSlicesMerged && page.width > 0 && page.height > 0 &&
-                            (std::isfinite(thinningGrid(ctx)) || std::isfinite(vectorThinningGrid(ctx)));
-    for (std::size_t k = 0; k < legendCount; ++k) {
-        if (onPageOnly && (y + g + p < 0 || y - p > page.height)) {
-            y += g;
-            continue;
+    for (std::size_t k = 0; k < column.lines(); ++k) {
+        if (k < column.shown()) {
+            ctx.setFillColor(sliceColors[k % sliceColors.size()]);
+            ctx.fill({x0, y + 0.5 * g - 0.4 * q, 1.2 * q, 0.8 * q});
         }
-        ctx.setFillColor(sliceColors[k % sliceColors.size()]);
-        ctx.fill({x0, y + 0.5 * g - 0.4 * p, 1.2 * p, 0.8 * p});
-        const StyledText text = legendText(k);
+        const MeasuredText& text = k < column.shown() ? column.rows[k] : *column.more;
         ctx.saveGState();
-        ctx.translateBy(x0 + 1.6 * p, y + 0.5 * g);
-        ctx.drawText(text, {0, -0.5 * service.size(text).height});
+        ctx.translateBy(x0 + 1.6 * q, y + 0.5 * g);
+        ctx.drawText(text.text, {0, -0.5 * text.size.height});
         ctx.restoreGState();
         y += g;
     }
-    hit.legend = Rect{x0, c.y - 0.5 * G, legendWidth, G};
+    hit.legend = Rect{x0, c.y - 0.5 * G, columnWidth, G};
 }
 
 }  // namespace lumetrax

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PageBounds.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "app/render/output/RecordingContext.hpp"
@@ -12,6 +13,23 @@
 #include "app/render3d/Scene3D.hpp"
 
 namespace lumetrax {
+
+namespace {
+
+// The box as the projector puts it on the page: the bounds of its eight corners.
+Rect cornerBounds(const PlotRenderer::Projector3D& proj) {
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Point p = proj.page(corner & 1, (corner >> 1) & 1, (corner >> 2) & 1);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+}  // namespace
 
 HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
     Scene3D scene(*this, size);
@@ -23,17 +41,35 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
 
     scene.gatherData();
     scene.resolveAxes();
-    scene.drawTitle(ctx);
+    scene.fitTitle();
     scene.layOut();
+    // Where the box and its axes' texts do not fit the page at the texts' size, every text is
+    // set smaller together, as little as makes them fit, as far as the least share of its size.
+    // Where none does, the smallest size that leaves a box room is kept; a page too small for a
+    // box at any size keeps its texts' own.
+    if (!(scene.hasRoom() && scene.placeBox(ctx))) {
+        bool placed = false;
+        double roomAt = 1;
+        for (int step = 1; !placed && 1 - 0.025 * step >= LabelRoom::leastShare - 1e-9; ++step) {
+            scene.setTextScale(1 - 0.025 * step);
+            scene.fitTitle();
+            scene.layOut();
+            if (!scene.hasRoom()) continue;
+            roomAt = scene.textScale;
+            placed = scene.placeBox(ctx);
+        }
+        if (!placed) {
+            scene.setTextScale(roomAt);
+            scene.fitTitle();
+            scene.layOut();
+            if (scene.hasRoom()) scene.placeBox(ctx);
+        }
+    }
+    scene.drawTitle(ctx);
     scene.hitMap.plotArea = scene.area;
     scene.hitMap.title = scene.titleRect;
     // A page too small for a box keeps only its white page and title.
     if (!scene.hasRoom()) return std::move(scene.hitMap);
-
-    scene.fitBox();
-    scene.findBackFaces();
-    scene.keepAxesOnPage(ctx);
-    scene.hitMap.plotArea = scene.area;
     scene.drawWalls(ctx);
     scene.drawPlots(ctx);
     scene.drawAxes(ctx);
@@ -43,15 +79,8 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
 
 Scene3D::Scene3D(const PlotRenderer& renderer, Size size) : renderer(renderer), texts(renderer.texts()), size(size) {
     const Graph& graph = renderer.graph;
-    fs = PageBounds::drawn(graph.fontSize, size);
-    margin = 0.8 * fs;
-    baseFont = renderer.baseFont(texts);
-    baseFont.size = fs;
-    tickFont = baseFont;
-    tickFont.size = 0.85 * fs;
-    titleFont = baseFont;
-    titleFont.size = 1.15 * fs;
-    axisTitleFont = baseFont;
+    graphFS = PageBounds::drawn(graph.fontSize, size);
+    setTextScale(1);
     view = graph.resolvedView3D();
     for (const PlotSpec& plot : graph.plots)
         if (is3D(plot.kind)) plots.push_back(&plot);
@@ -95,16 +124,51 @@ void Scene3D::resolveAxes() {
     az = resolve(view.zAxis, zs);
 }
 
-void Scene3D::drawTitle(DrawingContext& ctx) {
+void Scene3D::setTextScale(double scale) {
+    textScale = scale;
+    fs = graphFS * scale;
+    margin = 0.8 * fs;
+    baseFont = renderer.baseFont(texts);
+    baseFont.size = fs;
+    tickFont = baseFont;
+    tickFont.size = 0.85 * fs;
+    titleFont = baseFont;
+    titleFont.size = 1.15 * fs;
+    axisTitleFont = baseFont;
+    titleLines.clear();
+}
+
+double Scene3D::floorSize() const {
+    return LabelRoom::floorSize(fs, tickFont.size, renderer.depth);
+}
+
+void Scene3D::fitTitle() {
     const Graph& graph = renderer.graph;
     top = margin;
+    titleLines.clear();
     if (!graph.showTitle || graph.title.empty()) return;
     const StyledText text = PlotRenderer::attributed(graph.title, titleFont, Color::black(), texts);
-    const Size s = texts.size(text);
-    const Point at{size.width / 2 - s.width / 2, margin};
-    ctx.drawText(text, at);
-    titleRect = Rect{at.x, at.y, s.width, s.height};
-    top = margin + 0.5 * margin + s.height;
+    // Centred on the page within its margins and clear of a panel's letter on either side, at
+    // most a quarter of the page high.
+    double side = margin;
+    if (renderer.keepClear && renderer.keepClear->maxY() > margin)
+        side = std::max(side, renderer.keepClear->maxX() + 0.35 * fs);
+    titleLines = LabelRoom::fitted({text, texts.size(text)}, size.width - 2 * side, floorSize(),
+                                   LabelRoom::mostTitleLines, texts, 0.25 * size.height);
+    if (!titleLines.empty()) top = margin + 0.5 * margin + TextLines::blockSize(titleLines).height;
+}
+
+void Scene3D::drawTitle(DrawingContext& ctx) {
+    if (titleLines.empty()) fitTitle();
+    titleRect.reset();
+    double y = margin;
+    for (const MeasuredText& line : titleLines) {
+        const Point at{size.width / 2 - line.size.width / 2, y};
+        ctx.drawText(line.text, at);
+        const Rect r{at.x, at.y, line.size.width, line.size.height};
+        titleRect = titleRect ? titleRect->united(r) : r;
+        y += line.size.height;
+    }
 }
 
 void Scene3D::layOut() {
@@ -125,17 +189,10 @@ bool Scene3D::hasRoom() const {
 
 void Scene3D::fitBox() {
     proj = Projector3D(view);
-    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-    for (int corner = 0; corner < 8; ++corner) {
-        const Point p = proj.page(corner & 1, (corner >> 1) & 1, (corner >> 2) & 1);
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const double dx = std::max(maxX - minX, 1e-6), dy = std::max(maxY - minY, 1e-6);
+    const Rect corners = cornerBounds(proj);
+    const double dx = std::max(corners.width, 1e-6), dy = std::max(corners.height, 1e-6);
     proj.scale = std::min(area.width / dx, area.height / dy);
-    proj.center = {area.midX() - (minX + maxX) / 2 * proj.scale, area.midY() - (minY + maxY) / 2 * proj.scale};
+    proj.center = {area.midX() - corners.midX() * proj.scale, area.midY() - corners.midY() * proj.scale};
 }
 
 namespace {
@@ -153,30 +210,56 @@ private:
 
 }  // namespace
 
-void Scene3D::keepAxesOnPage(const DrawingContext& target) {
-    // The box gives up at most this share of the area's width: on a page too narrow for the box
-    // and its decorations, the titles are moved in instead (drawAxis).
-    const double narrowest = 0.6 * area.width;
+bool Scene3D::keepAxesOnPage(const DrawingContext& target) {
+    // The box gives up at most this share of the area's width and height: on a page too small
+    // for the box and its decorations, the titles are moved in instead (drawAxis).
+    const double narrowest = 0.6 * area.width, lowest = 0.6 * area.height;
     // The decorations move with the box, so a few rounds; each only narrows the area.
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0;; ++round) {
         AxisProbe probe(target.resolution());
         const HitMap kept = hitMap;
+        measuring = true;
         drawAxes(probe);
+        measuring = false;
         double left = hitMap.xAxis.minX(), right = hitMap.xAxis.maxX();
+        double up = hitMap.xAxis.minY(), down = hitMap.xAxis.maxY();
         for (const Rect& r : {hitMap.yAxis, hitMap.zAxis.value_or(hitMap.xAxis)}) {
             left = std::min(left, r.minX());
             right = std::max(right, r.maxX());
+            up = std::min(up, r.minY());
+            down = std::max(down, r.maxY());
         }
         hitMap = kept;
         labelRects.clear();
+        // The axes' rectangles reach 3 points beyond what they draw; above and below, only what
+        // they draw counts.
         const double overLeft = std::max(0.0, -left), overRight = std::max(0.0, right - pageRight());
-        if (overLeft + overRight <= 0 || area.width <= narrowest) return;
-        const double cut = std::min(overLeft + overRight, area.width - narrowest);
-        const double share = overLeft / (overLeft + overRight);
-        area.x += cut * share;
-        area.width -= cut;
+        const double overTop = std::max(0.0, -3 - up), overBottom = std::max(0.0, down - 3 - size.height);
+        const bool across = overLeft + overRight > 0 && area.width > narrowest;
+        const bool upDown = overTop + overBottom > 0 && area.height > lowest;
+        if (round == 4 || (!across && !upDown))
+            return left >= -3 - 1e-9 && right <= pageRight() + 3 + 1e-9 && overTop + overBottom <= 1e-9;
+        if (across) {
+            const double cut = std::min(overLeft + overRight, area.width - narrowest);
+            area.x += cut * overLeft / (overLeft + overRight);
+            area.width -= cut;
+        }
+        if (upDown) {
+            const double cut = std::min(overTop + overBottom, area.height - lowest);
+            area.y += cut * overTop / (overTop + overBottom);
+            area.height -= cut;
+        }
         fitBox();
     }
+}
+
+bool Scene3D::placeBox(const DrawingContext& target) {
+    fitBox();
+    findBackFaces();
+    const bool onPage = keepAxesOnPage(target);
+    const Rect box = cornerBounds(proj);
+    const double least = LabelRoom::leastPlotShare * std::min(size.width, size.height);
+    return onPage && box.width >= least && box.height >= least;
 }
 
 double Scene3D::pageRight() const {

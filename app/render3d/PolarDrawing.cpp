@@ -16,6 +16,7 @@
 #include "app/render/dense/StrokeCover.hpp"
 #include "app/render/graph/DashedCurve.hpp"
 #include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render3d/SpecialText.hpp"
 
@@ -35,8 +36,16 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     const AxisSpec radiusSpec("", graph.yAxis.autoScale, 0, graph.yAxis.max, true, 0.2, 1, false, false, false, true);
     const ResolvedAxis radius = AxisScale::resolve(radiusSpec, 0.0, d, std::nullopt, 0);
     const double k = radius.hi > 1e-12 ? radius.hi : 1e-12;
-    // Text that leaves the rings no room gives no radius, rather than one that mirrors the plot.
-    const double R = std::max(std::min(area.width, area.height) * 0.5 - 2.2 * p, 0.0);
+    // The labels round the circle keep 2.2 of their size beside it. Where that would leave the
+    // circle less than its share of the area (a small page), they are set smaller, down to the
+    // floor. Text that leaves the rings no room gives no radius, rather than one that mirrors the
+    // plot.
+    const double side = std::min(area.width, area.height);
+    const double labelSize =
+        std::clamp(0.5 * LabelRoom::labelShare * side / 2.2, std::min(p, SpecialText::floorSize(*this, font)), p);
+    const Font labelFont = SpecialText::resized(font, labelSize);
+    const double q = labelFont.size;
+    const double R = std::max(side * 0.5 - 2.2 * q, 0.0);
     const Point c{area.midX(), area.midY()};
     const double sense = graph.xAxis.reversed ? 1.0 : -1.0;
     auto direction = [sense](double degrees) {
@@ -68,39 +77,50 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     ctx.strokePath();
     ctx.restoreGState();
 
-    // Labels that would meet round a small circle, or along a short ray, are thinned.
-    const double clearance = TickLabelFit::clearanceShare * font.size;
+    // Labels that would meet round a small circle, or along a short ray, are thinned; a label the
+    // page cannot hold whole is left out, as thinned.
+    // The page: the special frame leaves a margin of area.minX() at its left, right and bottom.
+    const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
+    auto onPage = [&](const std::optional<Rect>& box) -> std::optional<Rect> {
+        if (box && box->minX() >= page.minX() && box->maxX() <= page.maxX() && box->minY() >= page.minY() &&
+            box->maxY() <= page.maxY())
+            return box;
+        return std::nullopt;
+    };
+    const double clearance = TickLabelFit::clearanceShare * q;
     std::vector<std::optional<Rect>> angleBoxes;
     for (int theta = 0; theta < 360; theta += 30)
-        angleBoxes.push_back(SpecialText::box(*this, std::to_string(theta) + "°", font,
-                                              at(R + 0.45 * 2.2 * p, direction(theta)), 0.5, 0.5));
+        angleBoxes.push_back(onPage(SpecialText::box(*this, std::to_string(theta) + "°", labelFont,
+                                                     at(R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5)));
     const LabelThinning angleThinning = TickLabelFit::thinned(angleBoxes, clearance);
+    // The legend keeps clear of the labels drawn, as it keeps clear of bars.
+    std::vector<Rect> labels;
     for (int theta = 0, i = 0; theta < 360; theta += 30, ++i)
-        if (angleThinning.shows(static_cast<std::size_t>(i)))
-            SpecialText::draw(*this, std::to_string(theta) + "°", font, Color::black(),
-                              at(R + 0.45 * 2.2 * p, direction(theta)), 0.5, 0.5, ctx);
+        if (angleBoxes[static_cast<std::size_t>(i)] && angleThinning.shows(static_cast<std::size_t>(i))) {
+            SpecialText::draw(*this, std::to_string(theta) + "°", labelFont, Color::black(),
+                              at(R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5, ctx);
+            labels.push_back(*angleBoxes[static_cast<std::size_t>(i)]);
+        }
 
     // Along the ray 8° above 3 o'clock whichever way the angles turn; the labels show the scaled
     // numbers and no power of ten.
-    const Font radiusFont = SpecialText::resized(font, 0.85 * p);
+    const Font radiusFont = SpecialText::resized(font, 0.85 * q);
     const Point ray{std::cos(8 * std::numbers::pi / 180), -std::sin(8 * std::numbers::pi / 180)};
     const std::size_t radii = std::min(radius.major.size(), radius.labels.size());
     std::vector<std::optional<Rect>> radiusBoxes(radii);
     for (std::size_t j = 0; j < radii; ++j)
         if (const double v = radius.major[j]; v > 0)
-            radiusBoxes[j] = SpecialText::box(*this, radius.labels[j], radiusFont, at(R * v / k, ray), 0, 1);
+            radiusBoxes[j] = onPage(SpecialText::box(*this, radius.labels[j], radiusFont, at(R * v / k, ray), 0, 1));
     const LabelThinning radiusThinning = TickLabelFit::thinned(radiusBoxes, clearance, radius.major);
     for (std::size_t j = 0; j < radii; ++j) {
         const double v = radius.major[j];
-        if (v > 0 && radiusThinning.shows(j))
+        if (v > 0 && radiusBoxes[j] && radiusThinning.shows(j))
             SpecialText::draw(*this, radius.labels[j], radiusFont, SpecialText::darkGray, at(R * v / k, ray), 0, 1,
                               ctx);
     }
 
     std::vector<Point> sectors, thinned;
     const double grid = thinningGrid(ctx);
-    // The page: the special frame leaves a margin of area.minX() at its left, right and bottom.
-    const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
     for (const Prepared& plot : prepared) {
         const PlotSpec& spec = plot.spec;
         const Color color = Color::fromRGBA(spec.color);
@@ -174,7 +194,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     std::vector<CurvePoints> curves;
     for (const HitMap::Curve& curve : hit.curves) curves.emplace_back(curve.points);
     // A legend whose room holds no whole entry is left out.
-    if (const Rect box = drawLegend(specs, area, font, ctx, curves, {}, false, 0.35 * p);
+    if (const Rect box = drawLegend(specs, area, font, ctx, curves, labels, false, 0.35 * p, area.maxX() + area.minX());
         box.width > 0 || box.height > 0)
         hit.legend = box;
 }

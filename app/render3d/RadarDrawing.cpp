@@ -25,6 +25,7 @@
 #include "app/render/dense/PolylineReduction.hpp"
 #include "app/render/dense/StrokeCover.hpp"
 #include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/HugePages.hpp"
@@ -230,6 +231,88 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
     return widest;
 }
 
+// How a name stands at its anchor on the ring: fractions of its box put at the anchor, left
+// edge (0), centre (0.5) or right edge (1) and top, middle or bottom, by the axis' direction.
+std::array<double, 2> anchoringOf(Point u) {
+    const double ax = u.x > 0.2 ? 0 : u.x < -0.2 ? 1 : 0.5;
+    const double ay = u.y > 0.2 ? 0 : u.y < -0.2 ? 1 : 0.5;
+    return {ax, ay};
+}
+
+// The room a name has beside a chart of radius R in the rectangle P, anchored at 1.06 R along its
+// axis: as wide and as high as reaches from the anchor, the way the name stands, to P's edges.
+Size nameRoom(Point u, const Rect& P, double R) {
+    const std::array<double, 2> a = anchoringOf(u);
+    const Point anchor{P.midX() + 1.06 * R * u.x, P.midY() + 1.06 * R * u.y};
+    auto room = [](double at, double from, double to, double fraction) {
+        if (fraction == 0) return to - at;
+        if (fraction == 1) return at - from;
+        return 2 * std::min(at - from, to - at);
+    };
+    return {std::max(0.0, room(anchor.x, P.minX(), P.maxX(), a[0])),
+            std::max(0.0, room(anchor.y, P.minY(), P.maxY(), a[1]))};
+}
+
+// The axis names of a chart of few axes set each in its room, all in one size: as they are where
+// they fit; else each on as few lines as hold it (up to as many as its room's height takes at the
+// floor, and three) at the largest size at which all fit, down to the floor; at the floor on those
+// lines shortened where nothing else holds one. As category names are set, with the same steps.
+std::vector<std::vector<MeasuredText>> setNames(const PlotRenderer& renderer, const AxisNames& names, const Font& font,
+                                                const std::vector<Size>& rooms) {
+    const TextService& service = renderer.texts();
+    const std::size_t n = names.size();
+    const double floorScale = std::min(1.0, SpecialText::floorSize(renderer, font) / font.size);
+    std::string buffer;
+    std::vector<MeasuredText> made(n);
+    std::vector<TextLines::Pieces> pieces(n);
+    std::vector<int> most(n, 1);
+    std::vector<std::vector<TextLines::Wrap>> wraps(n);
+    double scale = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        StyledText text = PlotRenderer::attributed(names(i, buffer), font, Color::black(), service);
+        const Size size = service.size(text);
+        made[i] = {std::move(text), size};
+        if (size.width <= rooms[i].width) continue;
+        // The largest size at which the name fits on the lines its room takes.
+        pieces[i] = TextLines::pieces(made[i].text, service);
+        const double floorLine = std::max(pieces[i].height * floorScale, 1e-9);
+        most[i] = std::clamp(static_cast<int>(std::floor(rooms[i].height / floorLine)), 1, LabelRoom::mostNameLines);
+        double best = 0;
+        for (int lines = 1; lines <= most[i]; ++lines) {
+            wraps[i].push_back(TextLines::narrowest(pieces[i], lines));
+            const double w = wraps[i].back().widest;
+            best = std::max(best, w > rooms[i].width ? rooms[i].width / w : 1.0);
+        }
+        scale = std::min(scale, best);
+    }
+    scale = std::max(scale, floorScale);
+    std::vector<std::vector<MeasuredText>> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double width = rooms[i].width;
+        if (wraps[i].empty()) {
+            out[i] = {scale < 1 ? TextLines::scaled(made[i], scale) : made[i]};
+            continue;
+        }
+        bool set = false;
+        for (const TextLines::Wrap& wrap : wraps[i]) {
+            if (wrap.widest * scale > width) continue;
+            out[i] = TextLines::lines(made[i].text, pieces[i], wrap, service);
+            if (scale < 1)
+                for (MeasuredText& line : out[i]) line = TextLines::scaled(line, scale);
+            set = true;
+            break;
+        }
+        if (set) continue;
+        // At the floor on its lines, shortened.
+        TextLines::Pieces small = pieces[i];
+        for (double& w : small.widths) w *= scale;
+        for (double& w : small.blanks) w *= scale;
+        small.height *= scale;
+        out[i] = TextLines::filled(TextLines::scaled(made[i].text, scale), small, most[i], width, service);
+    }
+    return out;
+}
+
 }  // namespace
 
 void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font,
@@ -271,23 +354,76 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     const double shrink = std::ldexp(1.0, -std::max(exponent, -1020));
     const double loShrunk = lo * shrink, spanShrunk = hi * shrink - loShrunk;
 
+    // The legend strip: its sample and gaps (3 of the size) beside the widest name, taking no
+    // more than a quarter of the area's width where it can help it, and as many rows as its
+    // height holds.
     std::vector<std::string> legendNames;
     for (const Prepared& plot : prepared) legendNames.push_back(legendName(plot.spec));
     double W = 0;
+    SpecialText::LegendRows strip;
     if (!(prepared.size() == 1 && legendNames.front().empty())) {
-        double widest = 0;
-        for (const std::string& name : legendNames)
-            widest = std::max(widest, SpecialText::measure(*this, name, font).width);
-        W = widest + 3 * ps;
+        strip = SpecialText::legendRows(
+            *this, legendNames, [](std::size_t) { return std::size_t{0}; }, font,
+            {0.5 * LabelRoom::labelShare * area.width, area.height}, 3, 1.5, 0.5);
+        if (strip.shown() > 0) W = strip.textWidth + 3 * strip.font.size;
     }
-    const double L = widestName(*this, names, font);
+    Rect P{area.minX(), area.minY(), area.width - W, area.height};
 
-    const Rect P{area.minX(), area.minY(), area.width - W, area.height};
-    const double cx = P.midX(), cy = P.midY();
-    const double R = std::max(std::min(P.width / 2 - L - 8, P.height / 2 - 1.6 * ps), 10.0);
+    // The axis names. The chart's radius leaves them their room beside it: the widest 8 points
+    // from the area's side, one line above and below. Where that would leave the chart less than
+    // its share of the page (about half its smaller side), a chart of few axes sets each name in
+    // the room the chart of that share leaves it, and takes the radius that keeps every name in
+    // the area. A chart of very many is a ring of names measured by its widest.
     auto angle = [n](std::size_t i) {
         return 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n) - std::numbers::pi / 2;
     };
+    const Size sheet{area.maxX() + area.minX(), area.maxY() + area.minX()};
+    const double R0 = std::min((1 - LabelRoom::labelShare) / 2 * std::min(sheet.width, sheet.height),
+                               0.45 * std::min(P.width, P.height));
+    const double L = widestName(*this, names, font);
+    const double cx = P.midX(), cy = P.midY();
+    double R = std::max(std::min(P.width / 2 - L - 8, P.height / 2 - 1.6 * ps), 10.0);
+    std::optional<std::vector<std::vector<MeasuredText>>> set;
+    if (n <= namesMeasuredOneByOne && R < R0) {
+        std::vector<Size> rooms(n);
+        std::vector<Point> anchors(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point u{std::cos(angle(i)), std::sin(angle(i))};
+            rooms[i] = nameRoom(u, P, R0);
+            anchors[i] = {cx + 1.06 * R0 * u.x, cy + 1.06 * R0 * u.y};
+        }
+        // A name centred across its axis (above or below the chart) keeps clear of its neighbours'
+        // anchors across, one centred along it (beside the chart) of theirs along.
+        const double clear = TickLabelFit::clearanceShare * SpecialText::floorSize(*this, font);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::array<double, 2> a = anchoringOf({std::cos(angle(i)), std::sin(angle(i))});
+            for (std::size_t j : {(i + n - 1) % n, (i + 1) % n}) {
+                if (j == i) continue;
+                if (a[0] == 0.5)
+                    rooms[i].width =
+                        std::min(rooms[i].width, std::max(0.0, 2 * std::abs(anchors[j].x - anchors[i].x) - clear));
+                if (a[1] == 0.5)
+                    rooms[i].height =
+                        std::min(rooms[i].height, std::max(0.0, 2 * std::abs(anchors[j].y - anchors[i].y) - clear));
+            }
+        }
+        set = setNames(*this, names, font, rooms);
+        // The largest radius that keeps every name, as set, inside the area.
+        R = std::min(P.width, P.height) / 2;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point u{std::cos(angle(i)), std::sin(angle(i))};
+            const std::array<double, 2> a = anchoringOf(u);
+            const Size block = TextLines::blockSize((*set)[i]);
+            // Along each direction the box reaches `before` back from its anchor and `after` on.
+            auto bound = [&](double unit, double half, double before, double after) {
+                if (unit > 1e-9) R = std::min(R, (half - after) / (1.06 * unit));
+                if (unit < -1e-9) R = std::min(R, (half - before) / (1.06 * -unit));
+            };
+            bound(u.x, P.width / 2, a[0] * block.width, (1 - a[0]) * block.width);
+            bound(u.y, P.height / 2, a[1] * block.height, (1 - a[1]) * block.height);
+        }
+        R = std::max(R, 10.0);
+    }
     auto rhoShrunk = [&](double v) { return R * (v - loShrunk) / spanShrunk; };
     auto rho = [&](double v) { return rhoShrunk(v * shrink); };
     auto point = [&](std::size_t i, double v) {
@@ -436,12 +572,15 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     std::vector<std::optional<Rect>> ringBoxes(rings);
     for (std::size_t j = 0; j < rings; ++j)
         if (const double t = scale.major[j]; t > lo + 1e-12)
-            ringBoxes[j] = SpecialText::box(*this, scale.labels[j], ringFont, {cx + 3, cy - rho(t)}, 0, 0.5);
+            if (const Rect box = SpecialText::box(*this, scale.labels[j], ringFont, {cx + 3, cy - rho(t)}, 0, 0.5);
+                box.minX() >= page.minX() && box.maxX() <= page.maxX() && box.minY() >= page.minY() &&
+                box.maxY() <= page.maxY())
+                ringBoxes[j] = box;
     const LabelThinning ringThinning =
         TickLabelFit::thinned(ringBoxes, TickLabelFit::stackedClearanceShare * ringFont.size, scale.major);
     for (std::size_t j = 0; j < rings; ++j) {
         const double t = scale.major[j];
-        if (t > lo + 1e-12 && ringThinning.shows(j))
+        if (t > lo + 1e-12 && ringBoxes[j] && ringThinning.shows(j))
             SpecialText::draw(*this, scale.labels[j], ringFont, SpecialText::darkGray, {cx + 3, cy - rho(t)}, 0, 0.5,
                               ctx);
     }
@@ -455,11 +594,6 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     // is as wide and starts and ends as it does. Names not plain ASCII are all drawn.
     const double nameSpacing = bitmap ? 0.125 / grid : thins ? 0.5 / grid : 0;
     const double nameRadius = rhoShrunk(hi * shrink + 0.06 * spanShrunk);
-    auto anchoringOf = [](Point u) {
-        const double ax = u.x > 0.2 ? 0 : u.x < -0.2 ? 1 : 0.5;
-        const double ay = u.y > 0.2 ? 0 : u.y < -0.2 ? 1 : 0.5;
-        return std::array<double, 2>{ax, ay};
-    };
     auto code = [](std::array<double, 2> a) { return static_cast<int>(2 * a[0]) * 3 + static_cast<int>(2 * a[1]); };
     // The names after a drawn one that certainly stand nearer to it than the spacing: their
     // anchors lie at most the radius times 2π k / n from it along the ring, and no nearer in a
@@ -493,6 +627,15 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         const StyledText set = attributed(name, font, Color::black(), service);
         bySums = set == plainName(name) && service.size(set) == Size{w, nameHeight};
     }
+    // Whether the widest name may reach past the page's edge from where the names stand: then each
+    // is looked at, and one the page cannot hold whole is left out.
+    auto onPage = [&](const Rect& box) {
+        return box.minX() >= page.minX() && box.maxX() <= page.maxX() && box.minY() >= page.minY() &&
+               box.maxY() <= page.maxY();
+    };
+    const double reach = nameRadius + L + 2 * ps;
+    const bool namesMayLeave =
+        cx - reach < page.minX() || cx + reach > page.maxX() || cy - reach < page.minY() || cy + reach > page.maxY();
     // Many names are drawn together in their order, as a bitmap can set them sooner so.
     constexpr std::size_t batchedNames = 1024;
     std::vector<DrawingContext::PlacedText> batch;
@@ -510,8 +653,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         const Point anchor{cx + nameRadius * u.x, cy + nameRadius * u.y};
         const int anchoring = code(a);
         const bool next = i + 1 < n;
-        if (bitmap && anchoring == lastAnchor && next &&
-            squared(anchor, lastName) < nameSpacing * nameSpacing)
+        if (bitmap && anchoring == lastAnchor && next && squared(anchor, lastName) < nameSpacing * nameSpacing)
             continue;
         const std::string& name = names(i, buffer);
         if (thins && !bitmap) {
@@ -533,11 +675,28 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
                 const Size size = service.size(text);
                 batch.push_back({std::move(text), size, anchor, {-a[0], -a[1]}});
             }
+            // A name the page cannot hold whole is left out.
+            if (const DrawingContext::PlacedText& t = batch.back();
+                namesMayLeave && !onPage({t.anchor.x + t.offset.x * t.size.width,
+                                          t.anchor.y + t.offset.y * t.size.height, t.size.width, t.size.height}))
+                batch.pop_back();
             if (batch.size() == batchedNames) {
                 ctx.drawPlacedTexts(batch);
                 batch.clear();
             }
-        } else {
+        } else if (set) {
+            // The name's lines as one block at its anchor, each line aligned in it as the block is.
+            const std::vector<MeasuredText>& lines = (*set)[i];
+            const Size block = TextLines::blockSize(lines);
+            const Rect box{anchor.x - a[0] * block.width, anchor.y - a[1] * block.height, block.width, block.height};
+            if (onPage(box)) {
+                double y = box.y;
+                for (const MeasuredText& line : lines) {
+                    placeText(line.text, line.size, {anchor.x, y}, {-a[0], 0}, ctx);
+                    y += line.size.height;
+                }
+            }
+        } else if (!namesMayLeave || onPage(SpecialText::box(*this, name, font, anchor, a[0], a[1]))) {
             SpecialText::draw(*this, name, font, Color::black(), anchor, a[0], a[1], ctx);
         }
         if (bitmap) lastName = anchor;
@@ -597,17 +756,21 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     }
 
     if (W > 0 && graph.legend.visible) {
-        const double x0 = area.maxX() - W + 0.5 * ps;
-        double y = area.minY() + 0.5 * ps;
-        for (std::size_t i = 0; i < prepared.size(); ++i) {
-            const PlotSpec& spec = prepared[i].spec;
-            ctx.setStrokeColor(Color::fromRGBA(spec.color));
-            ctx.setLineWidth(spec.lineWidth + 0.5);
-            ctx.move({x0, y + 0.6 * ps});
-            ctx.addLine({x0 + 1.6 * ps, y + 0.6 * ps});
-            ctx.strokePath();
-            SpecialText::draw(*this, legendNames[i], font, Color::black(), {x0 + 2 * ps, y + 0.6 * ps}, 0, 0.5, ctx);
-            y += 1.5 * ps;
+        const double q = strip.font.size;
+        const double x0 = area.maxX() - W + 0.5 * q;
+        double y = area.minY() + 0.5 * q;
+        for (std::size_t i = 0; i < strip.lines(); ++i) {
+            if (i < strip.shown()) {
+                const PlotSpec& spec = prepared[i].spec;
+                ctx.setStrokeColor(Color::fromRGBA(spec.color));
+                ctx.setLineWidth(spec.lineWidth + 0.5);
+                ctx.move({x0, y + 0.6 * q});
+                ctx.addLine({x0 + 1.6 * q, y + 0.6 * q});
+                ctx.strokePath();
+            }
+            const MeasuredText& text = i < strip.shown() ? strip.rows[i] : *strip.more;
+            placeText(text.text, text.size, {x0 + 2 * q, y + 0.6 * q}, {0, -0.5}, ctx);
+            y += 1.5 * q;
         }
         hit.legend = Rect{x0 - 4, area.minY(), W, y - area.minY()};
     }

@@ -15,6 +15,7 @@
 #include "app/render/graph/HeatGrid.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/text/TextLines.hpp"
 #include "app/render3d/Axis3D.hpp"
 #include "app/render3d/Projector3D.hpp"
 #include "app/render3d/Scatter3DData.hpp"
@@ -43,7 +44,10 @@ struct Scene3D {
     const TextService& texts;
     Size size;
 
-    // Fonts and spacing from the graph's font size fs.
+    // Fonts and spacing from the graph's font size fs, times the share the page's texts are set in
+    // (1 unless the page is too small for the box beside them).
+    double graphFS = 12;
+    double textScale = 1;
     double fs = 12;
     double margin = 0;  // 0.8 fs
     Font baseFont;
@@ -61,6 +65,7 @@ struct Scene3D {
 
     Axis3D ax, ay, az;
 
+    std::vector<MeasuredText> titleLines;  // the title as set within the page
     std::optional<Rect> titleRect;
     double top = 0;                          // where the content starts below the title
     const PlotSpec* colorBarPlot = nullptr;  // set only while the colour bar is shown
@@ -75,6 +80,9 @@ struct Scene3D {
 
     // The tick-label rectangles the axes have drawn so far; the Z axis keeps clear of them.
     std::vector<Rect> labelRects;
+    // While the axes are measured rather than drawn, labels beyond the page are kept, so that the
+    // box can make room for them; drawn, a label the page cannot hold whole is left out.
+    bool measuring = false;
 
     HitMap hitMap;
 
@@ -84,6 +92,13 @@ struct Scene3D {
     // for the axis ranges; a missing grid, or one without an x or a y, gives the plot no data.
     void addGrid(const Uuid& plotID, std::optional<HeatGrid> grid);
     void resolveAxes();
+    // Every text of the page at `scale` of its size: the fonts, the margin and the title's lines.
+    void setTextScale(double scale);
+    // The smallest size the page's labels and titles are set in for want of room.
+    double floorSize() const;
+    // The title set within the page's width (smaller, on two lines, shortened), and where the
+    // content starts below it.
+    void fitTitle();
     void drawTitle(DrawingContext& ctx);
     void layOut();
     // Whether the plot area is large enough for a box (both sides above 20 points).
@@ -94,7 +109,11 @@ struct Scene3D {
     // or right edge (or into the colour bar): the area gives up what they overrun, up to a share
     // of its width, and the box is fitted again. The axes are measured as they will be drawn on
     // `target`, at its resolution.
-    void keepAxesOnPage(const DrawingContext& target);
+    // Whether the axes' texts end within the page.
+    bool keepAxesOnPage(const DrawingContext& target);
+    // The box fitted into the area with the axes kept on the page; whether they, and a box of
+    // its least share of the page, fit.
+    bool placeBox(const DrawingContext& target);
     // Where the axes' room ends on the right: the page's edge, or the colour bar's reserve.
     double pageRight() const;
     void drawWalls(DrawingContext& ctx) const;

@@ -1,23 +1,46 @@
 // The page of a pie, polar, radar or ternary graph: white paper, the margin, the optional title
-// centred on the page, and the area below it handed to the drawer of the page's kind together
-// with the tick font. The hit map it returns holds no axis, so a click on such a page can only
-// pick the title, the legend, a plot or the page.
+// centred on the page (set within its width, smaller, on two lines or shortened), and the area
+// below it handed to the drawer of the page's kind together with the tick font. On a page too
+// small for the chart beside its texts, every text of the page is set smaller together. The hit
+// map it returns holds no axis, so a click on such a page can only pick the title, the legend, a
+// plot or the page.
+#include <algorithm>
+#include <array>
+
 #include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PageBounds.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 
 namespace lumetrax {
 
+namespace {
+
+// What a chart of the kind keeps across and down its area for its labels, in sizes of the
+// graph's text, as its drawer lays them out: a polar chart 2.2 tick sizes on each side (its
+// labels may take the floor's size), a radar 1.6 above and below (its names and legend strip set
+// themselves within about half the width), a ternary plot 2.5 line heights and 2 tick sizes down
+// and 4 tick sizes across, a pie's legend about half the width.
+std::array<double, 2> labelReserve(PlotKind kind, bool legend, double areaWidth, double fs) {
+    const double tick = 0.92 * fs, line = 1.15 * fs;
+    switch (kind) {
+        case PlotKind::pie:
+            return {legend ? LabelRoom::labelShare * areaWidth : 0, 0};
+        case PlotKind::polar:
+            return {4.4 * tick * LabelRoom::floorShare, 4.4 * tick * LabelRoom::floorShare};
+        case PlotKind::radar:
+            return {LabelRoom::labelShare * areaWidth, 3.2 * tick};
+        default:
+            return {4 * tick, 2.5 * line + 2 * tick};
+    }
+}
+
+}  // namespace
+
 HitMap PlotRenderer::renderSpecial(PlotKind kind, const std::vector<Prepared>& prepared, DrawingContext& ctx,
                                    Size size) const {
     const TextService& service = texts();
-    const double fs = PageBounds::drawn(graph.fontSize, size);
-    Font base = baseFont(service);
-    base.size = fs;
-    Font tickFont = base;
-    tickFont.size = fs * 0.92;
-    Font titleFont = base;
-    titleFont.size = fs * 1.15;
+    const double graphFS = PageBounds::drawn(graph.fontSize, size);
 
     HitMap hit;
     hit.xAxis = Rect{};
@@ -26,34 +49,89 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, const std::vector<Prepared>& p
     ctx.setFillColor(Color::white());
     ctx.fill({0, 0, size.width, size.height});
 
-    const double m = fs * 0.8;
-    double top = m;
-    if (graph.showTitle && !graph.title.empty()) {
-        const StyledText title = attributed(graph.title, titleFont, Color::black(), service);
-        const Size t = service.size(title);
-        // Centred on the page, not on the area; a title wider than the page starts left of it.
-        const Point at{0.5 * size.width - 0.5 * t.width, m};
-        ctx.drawText(title, at);
-        hit.title = Rect{at.x, at.y, t.width, t.height};
-        top = m + 0.5 * m + t.height;
+    // The page laid out with every text at `scale` of its size: the fonts, the margin, the title's
+    // lines and the area below them.
+    struct Frame {
+        double fs = 12;
+        Font base, tick, title;
+        double m = 0;
+        std::vector<MeasuredText> titleLines;
+        Rect area;
+    };
+    const bool titled = graph.showTitle && !graph.title.empty();
+    auto frameAt = [&](double scale) {
+        Frame f;
+        f.fs = graphFS * scale;
+        f.base = baseFont(service);
+        f.base.size = f.fs;
+        f.tick = f.base;
+        f.tick.size = f.fs * 0.92;
+        f.title = f.base;
+        f.title.size = f.fs * 1.15;
+        f.m = f.fs * 0.8;
+        double top = f.m;
+        if (titled) {
+            const StyledText title = attributed(graph.title, f.title, Color::black(), service);
+            const MeasuredText made{title, service.size(title)};
+            // Centred on the page, not on the area, within its margins and clear of a panel's
+            // letter on either side; smaller, on two lines or shortened where it is wider, and at
+            // most a quarter of the page high.
+            double side = f.m;
+            if (keepClear && keepClear->maxY() > f.m) side = std::max(side, keepClear->maxX() + 0.35 * f.fs);
+            f.titleLines =
+                LabelRoom::fitted(made, size.width - 2 * side, LabelRoom::floorSize(f.fs, f.tick.size, depth),
+                                  LabelRoom::mostTitleLines, service, 0.25 * size.height);
+            if (!f.titleLines.empty()) top = f.m + 0.5 * f.m + TextLines::blockSize(f.titleLines).height;
+        }
+        // A page smaller than its margins gives an empty or inverted area; the drawers take it as
+        // it is.
+        f.area = {f.m, top, size.width - 2 * f.m, size.height - top - f.m};
+        return f;
+    };
+    // The chart keeps its least share of the page's smaller side beside its texts: where the
+    // texts at their size (a polar chart's labels at the floor, which it sets them in where it
+    // must) leave it less, all of them are set smaller together, as little as does, as far as the
+    // least share of their size. A ternary triangle is as high as 0.866 of its side.
+    auto chartKeepsItsRoom = [&](const Frame& f) {
+        const auto [across, down] = labelReserve(kind, graph.legend.visible, f.area.width, f.fs);
+        const double high = kind == PlotKind::ternary ? 0.8660254037844386 : 1;
+        const double chart = std::min(high * (f.area.width - across), f.area.height - down);
+        return chart >= LabelRoom::leastPlotShare * std::min(size.width, size.height);
+    };
+    Frame frame = frameAt(1);
+    if (!chartKeepsItsRoom(frame)) {
+        for (int step = 1; 1 - 0.025 * step >= LabelRoom::leastShare - 1e-9; ++step) {
+            frame = frameAt(1 - 0.025 * step);
+            if (chartKeepsItsRoom(frame)) break;
+        }
     }
 
-    // A page smaller than its margins gives an empty or inverted area; the drawers take it as it is.
-    const Rect area{m, top, size.width - 2 * m, size.height - top - m};
+    if (!frame.titleLines.empty()) {
+        double y = frame.m;
+        Rect box{0.5 * size.width, frame.m, 0, 0};
+        for (const MeasuredText& line : frame.titleLines) {
+            const Point at{0.5 * size.width - 0.5 * line.size.width, y};
+            ctx.drawText(line.text, at);
+            box = box.united(Rect{at.x, at.y, line.size.width, line.size.height});
+            y += line.size.height;
+        }
+        hit.title = box;
+    }
+    const Rect& area = frame.area;
     hit.plotArea = area;
 
     switch (kind) {
         case PlotKind::pie:
-            drawPie(prepared, area, tickFont, ctx, hit, size);
+            drawPie(prepared, area, frame.tick, ctx, hit, size);
             break;
         case PlotKind::polar:
-            drawPolar(prepared, area, tickFont, base, ctx, hit);
+            drawPolar(prepared, area, frame.tick, frame.base, ctx, hit);
             break;
         case PlotKind::radar:
-            drawRadar(prepared, area, tickFont, ctx, hit);
+            drawRadar(prepared, area, frame.tick, ctx, hit);
             break;
         default:
-            drawTernary(prepared, area, tickFont, base, ctx, hit);
+            drawTernary(prepared, area, frame.tick, frame.base, ctx, hit);
             break;
     }
     return hit;

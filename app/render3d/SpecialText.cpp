@@ -1,6 +1,12 @@
 // Styled, measured and anchored texts of the special charts.
 #include "app/render3d/SpecialText.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/render/graph/LabelRoom.hpp"
+#include "app/render/text/TextWidths.hpp"
+
 namespace lumetrax::SpecialText {
 
 Size measure(const PlotRenderer& renderer, std::string_view markup, const Font& font) {
@@ -18,6 +24,79 @@ void draw(const PlotRenderer& renderer, std::string_view markup, const Font& fon
     const TextService& service = renderer.texts();
     const StyledText text = PlotRenderer::attributed(markup, font, color, service);
     PlotRenderer::placeText(text, service.size(text), anchor, {-ax, -ay}, ctx);
+}
+
+double floorSize(const PlotRenderer& renderer, const Font& tickFont) {
+    return LabelRoom::floorSize(tickFont.size / 0.92, tickFont.size, renderer.depth);
+}
+
+LegendRows legendRows(const PlotRenderer& renderer, std::span<const std::string> rows,
+                      const std::function<std::size_t(std::size_t)>& kept, const Font& font, Size room, double fixed,
+                      double lineHeight, double lead) {
+    const TextService& service = renderer.texts();
+    const double p = font.size;
+    const std::size_t n = rows.size();
+    if (n == 0 || !(p > 0)) return {};
+    const double floorScale = std::min(1.0, floorSize(renderer, font) / p);
+    auto styled = [&](std::size_t k, const Font& f) {
+        return PlotRenderer::attributed(rows[k], f, Color::black(), service);
+    };
+
+    // How many rows the height holds, at the size they may take.
+    double scale = 1;
+    std::size_t shown = n;
+    if (const double high = (lead + lineHeight * static_cast<double>(n)) * p; high > room.height) {
+        scale = std::max(floorScale, room.height / high);
+        const double fit = std::floor((room.height / (p * scale) - lead) / lineHeight + 1e-9);
+        if (fit < static_cast<double>(n)) shown = fit >= 2 ? static_cast<std::size_t>(fit) - 1 : 0;
+    }
+    if (shown == 0) return {};
+    // Rows of numbers are plain text: the widest of many is found without measuring each.
+    auto rowWidth = [&](std::size_t k) { return service.size(styled(k, font)).width; };
+    constexpr std::size_t measuredOneByOne = 1000;
+    double widest = 0;
+    if (shown >= measuredOneByOne)
+        widest = TextWidths::widest(rows.first(shown), font, service, rowWidth);
+    else
+        for (std::size_t k = 0; k < shown; ++k) widest = std::max(widest, rowWidth(k));
+    if ((widest + fixed * p) * scale > room.width) scale = std::max(floorScale, room.width / (widest + fixed * p));
+
+    LegendRows out;
+    out.font = resized(font, p * scale);
+    const double textRoom = room.width - fixed * out.font.size;
+    for (std::size_t k = 0; k < shown; ++k) {
+        StyledText text = styled(k, out.font);
+        Size size = service.size(text);
+        if (size.width > textRoom) {
+            // The name shortened, what is kept whole after it.
+            const std::string& row = rows[k];
+            const std::size_t keep = std::min(kept(k), row.size());
+            const StyledText tail =
+                PlotRenderer::attributed(row.substr(row.size() - keep), out.font, Color::black(), service);
+            const double tailWidth = keep > 0 ? service.size(tail).width : 0;
+            const MeasuredText cut = TextLines::shortened(
+                PlotRenderer::attributed(row.substr(0, row.size() - keep), out.font, Color::black(), service),
+                textRoom - tailWidth, service);
+            // A name cut too short is no whole entry: then no row is shown.
+            if (!LabelRoom::showsEnough({cut}, PlotRenderer::attributed(row.substr(0, row.size() - keep), out.font,
+                                                                        Color::black(), service)) ||
+                cut.size.width + tailWidth > textRoom)
+                return {};
+            text = cut.text;
+            text.runs.insert(text.runs.end(), tail.runs.begin(), tail.runs.end());
+            size = service.size(text);
+        }
+        out.textWidth = std::max(out.textWidth, size.width);
+        out.rows.push_back({std::move(text), size});
+    }
+    if (shown < n) {
+        StyledText more =
+            PlotRenderer::attributed(renderer.legendMoreText(n - shown), out.font, Color::black(), service);
+        const Size size = service.size(more);
+        out.textWidth = std::max(out.textWidth, size.width);
+        out.more = MeasuredText{std::move(more), size};
+    }
+    return out;
 }
 
 }  // namespace lumetrax::SpecialText

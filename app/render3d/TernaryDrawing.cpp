@@ -15,6 +15,7 @@
 #include "app/render/dense/StrokeCover.hpp"
 #include "app/render/graph/DashedCurve.hpp"
 #include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
@@ -58,9 +59,46 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     const double G = font.size;
     const double hA = SpecialText::measure(*this, "A", base).height;
     const double k = 0.8660254037844386;
-    const double s = std::min((area.height - 2.5 * hA - 2 * G) / k, area.width - 4 * G);
-    const double top = area.minY() + 1.3 * hA + (area.height - 2.5 * hA - k * s) / 2;
+
+    // The corner names, set within the page: the top one across the area, the bottom ones each
+    // within its half of it, on up to two lines, smaller down to the floor, then shortened. Names
+    // on two lines take the room of their second line from the triangle.
+    const PlotSpec& first = prepared.front().spec;
+    auto name = [&](const std::optional<Uuid>& id) {
+        const Column* column = columnIn(*sheet, id);
+        return column ? column->displayName() : std::string("?");
+    };
+    const TextService& service = texts();
+    const double floor = LabelRoom::floorSize(base.size, font.size, depth);
+    const double gap = 0.35 * G;
+    auto corner = [&](const std::optional<Uuid>& id, double width, int lines) {
+        const StyledText text = attributed(name(id), base, Color::black(), service);
+        return LabelRoom::fitted({text, service.size(text)}, width, floor, lines, service);
+    };
+    std::array<std::vector<MeasuredText>, 3> names;
+    double aboveExtra = 0, belowExtra = 0, textsDown = 0, s = 0;
+    // Where names on two lines would leave the triangle less than its share of the page (the
+    // special frame leaves a margin of area.minX() round the area), they stand on one, shortened.
+    const double least = LabelRoom::leastPlotShare * std::min(area.maxX() + area.minX(), area.maxY() + area.minX());
+    for (int lines = LabelRoom::mostTitleLines; lines >= 1; --lines) {
+        names = {corner(first.xColumnID, area.width, lines), corner(first.yColumnID, 0.5 * (area.width - gap), lines),
+                 corner(first.ternaryColumnID, 0.5 * (area.width - gap), lines)};
+        aboveExtra = std::max(0.0, TextLines::blockSize(names[0]).height - hA);
+        belowExtra =
+            std::max({0.0, TextLines::blockSize(names[1]).height - hA, TextLines::blockSize(names[2]).height - hA});
+        textsDown = 2.5 * hA + 2 * G + aboveExtra + belowExtra;
+        s = std::min((area.height - textsDown) / k, area.width - 4 * G);
+        if (k * s >= least || aboveExtra + belowExtra == 0) break;
+    }
+    const double top = area.minY() + 1.3 * hA + aboveExtra + (area.height - textsDown + 2 * G - k * s) / 2;
     const Triangle tri{{area.midX(), top}, {area.midX() - s / 2, top + k * s}, {area.midX() + s / 2, top + k * s}};
+
+    // The page: the special frame leaves a margin of area.minX() at its left, right and bottom.
+    const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
+    auto onPage = [&](const Rect& box) {
+        return box.minX() >= page.minX() && box.maxX() <= page.maxX() && box.minY() >= page.minY() &&
+               box.maxY() <= page.maxY();
+    };
 
     ctx.saveGState();
     ctx.setStrokeColor({0.82, 0.82, 0.82, 1});
@@ -99,35 +137,45 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         return Point{p.x + sides[side].shift.x, p.y + sides[side].shift.y};
     };
     std::array<LabelThinning, 3> thinning;
+    std::array<std::vector<std::optional<Rect>>, 3> boxes;
     for (std::size_t side = 0; side < 3; ++side) {
-        std::vector<std::optional<Rect>> boxes;
-        for (int i = 2; i <= 8; i += 2)
-            boxes.push_back(SpecialText::box(*this, CFormat::f(100 * (i / 10.0), 0), labelFont, anchor(side, i / 10.0),
-                                             sides[side].align[0], sides[side].align[1]));
-        thinning[side] = TickLabelFit::thinned(boxes, TickLabelFit::clearanceShare * labelFont.size);
+        for (int i = 2; i <= 8; i += 2) {
+            // A label the page cannot hold whole (a triangle too small for its labels) is left out.
+            const Rect box = SpecialText::box(*this, CFormat::f(100 * (i / 10.0), 0), labelFont, anchor(side, i / 10.0),
+                                              sides[side].align[0], sides[side].align[1]);
+            boxes[side].push_back(onPage(box) ? std::optional<Rect>(box) : std::nullopt);
+        }
+        thinning[side] = TickLabelFit::thinned(boxes[side], TickLabelFit::clearanceShare * labelFont.size);
     }
     for (int i = 2, k = 0; i <= 8; i += 2, ++k) {
         const double f = i / 10.0;
         const std::string text = CFormat::f(100 * f, 0);
         for (std::size_t side = 0; side < 3; ++side)
-            if (thinning[side].shows(static_cast<std::size_t>(k)))
+            if (boxes[side][static_cast<std::size_t>(k)] && thinning[side].shows(static_cast<std::size_t>(k)))
                 SpecialText::draw(*this, text, labelFont, SpecialText::darkGray, anchor(side, f), sides[side].align[0],
                                   sides[side].align[1], ctx);
     }
 
-    const PlotSpec& first = prepared.front().spec;
-    auto name = [&](const std::optional<Uuid>& id) {
-        const Column* column = columnIn(*sheet, id);
-        return column ? column->displayName() : std::string("?");
+    // Each name centred on its corner as far as its part of the page allows: the top one within
+    // the area, the bottom ones each within its half.
+    // The legend keeps clear of them, as it keeps clear of bars.
+    std::vector<Rect> labels;
+    auto drawName = [&](const std::vector<MeasuredText>& lines, Point anchor, double ay, double from, double to) {
+        const Size block = TextLines::blockSize(lines);
+        const double x =
+            std::clamp(anchor.x, from + block.width / 2, std::max(from + block.width / 2, to - block.width / 2));
+        double y = anchor.y - ay * block.height;
+        if (!lines.empty()) labels.push_back({x - block.width / 2, y, block.width, block.height});
+        for (const MeasuredText& line : lines) {
+            placeText(line.text, line.size, {x, y}, {-0.5, 0}, ctx);
+            y += line.size.height;
+        }
     };
-    SpecialText::draw(*this, name(first.xColumnID), base, Color::black(), {tri.a.x, tri.a.y - 0.4 * G}, 0.5, 1, ctx);
-    SpecialText::draw(*this, name(first.yColumnID), base, Color::black(), {tri.b.x, tri.b.y + 1.4 * G}, 0.5, 0, ctx);
-    SpecialText::draw(*this, name(first.ternaryColumnID), base, Color::black(), {tri.c.x, tri.c.y + 1.4 * G}, 0.5, 0,
-                      ctx);
+    drawName(names[0], {tri.a.x, tri.a.y - 0.4 * G}, 1, area.minX(), area.maxX());
+    drawName(names[1], {tri.b.x, tri.b.y + 1.4 * G}, 0, area.minX(), area.midX() - gap / 2);
+    drawName(names[2], {tri.c.x, tri.c.y + 1.4 * G}, 0, area.midX() + gap / 2, area.maxX());
 
     std::vector<Point> thinned;
-    // The page: the special frame leaves a margin of area.minX() at its left, right and bottom.
-    const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
     for (const Prepared& plot : prepared) {
         const PlotSpec& spec = plot.spec;
         const Column* xs = columnIn(*sheet, spec.xColumnID);
@@ -183,7 +231,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     std::vector<CurvePoints> curves;
     for (const HitMap::Curve& curve : hit.curves) curves.emplace_back(curve.points);
     // A legend whose room holds no whole entry is left out.
-    if (const Rect box = drawLegend(specs, area, font, ctx, curves, {}, false, 0.35 * G);
+    if (const Rect box = drawLegend(specs, area, font, ctx, curves, labels, false, 0.35 * G, area.maxX() + area.minX());
         box.width > 0 || box.height > 0)
         hit.legend = box;
 }

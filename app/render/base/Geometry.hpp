@@ -42,6 +42,12 @@ struct Rect {
         return {minX() + dx, minY() + dy, std::abs(width) - 2 * dx, std::abs(height) - 2 * dy};
     }
 
+    // The smallest rectangle holding both.
+    Rect united(const Rect& o) const {
+        const double x0 = std::min(minX(), o.minX()), y0 = std::min(minY(), o.minY());
+        return {x0, y0, std::max(maxX(), o.maxX()) - x0, std::max(maxY(), o.maxY()) - y0};
+    }
+
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 

@@ -11,6 +11,7 @@
 #include "app/localization/AppLanguage.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/render/dense/WindowClip.hpp"
+#include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -31,13 +32,15 @@ std::string PlotRenderer::legendName(const PlotSpec& plot) const {
     return {};
 }
 
-PlotRenderer::LegendRoom PlotRenderer::legendRoomInside(const Rect& plot, double fontSize) const {
+PlotRenderer::LegendRoom PlotRenderer::legendRoomInside(const Rect& plot, double fontSize, double pageWidth) const {
     const double m = 0.6 * fontSize;
-    LegendRoom room{2.0 / 3.0 * plot.width - m, plot.height - 2 * m};
+    LegendRoom room{2.0 / 3.0 * plot.width - m, plot.height - 2 * m, plot.width - 2 * m};
     if (graph.legend.position == LegendPosition::custom) {
         const Rect at = legendBox(LegendPosition::custom, {0, 0}, plot, fontSize);
         room.width = std::min(room.width, plot.maxX() - m - at.x);
         room.height = std::min(room.height, plot.maxY() - m - at.y);
+        // Placed by hand it may reach beyond the plot area, but no entry beyond the page.
+        room.entryWidth = pageWidth - at.x;
     }
     return room;
 }
@@ -52,13 +55,57 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
                                                         std::optional<double> flowWidth,
                                                         std::optional<LegendRoom> room) const {
     const TextService& service = texts();
-    const double a = font.size;
     LegendMetrics m;
+    std::vector<StyledText> names;
+    std::vector<Size> sizes;
+    auto make = [&](const Font& f) {
+        names.clear();
+        sizes.clear();
+        for (const PlotSpec& plot : plots) {
+            names.push_back(attributed(legendName(plot), f, Color::black(), service));
+            sizes.push_back(service.size(names.back()));
+        }
+    };
+    make(font);
+    // An entry (its sample, 2.2 sizes, the gaps round it, 0.4 each, and its name) wider than the
+    // room lets one be: the whole legend is set smaller, down to the floor, and names still too
+    // wide are shortened with an ellipsis. A shortened name still makes a whole entry while it
+    // keeps LabelRoom::fewestShown characters: with its sample it names its plot. Where the room
+    // leaves some name fewer, no entry is whole and the legend shows none (it is left out).
+    Font used = font;
+    const double entryWidth = room ? room->entryWidth : INFINITY;
+    double widest = 0;
+    for (const Size& size : sizes) widest = std::max(widest, size.width);
+    if (!plots.empty() && 3.4 * font.size + widest > entryWidth) {
+        const double floorScale = std::min(1.0, LabelRoom::floorSize(font.size / 0.92, font.size, depth) / font.size);
+        const double s = std::max(floorScale, entryWidth / (3.4 * font.size + widest));
+        if (s < 1) {
+            used.size = font.size * s;
+            make(used);
+        }
+        // Set smaller to fit exactly, the widest name may measure a rounding error wider than its room.
+        const double nameRoom = entryWidth - 3.4 * used.size;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (sizes[i].width <= nameRoom * (1 + 1e-9)) continue;
+            const MeasuredText cut = TextLines::shortened(names[i], nameRoom, service);
+            if (!LabelRoom::showsEnough({cut}, names[i]) || cut.size.width > nameRoom) {
+                // No whole entry: an empty legend of the plots' font.
+                m.inner = 0.4 * used.size;
+                m.sampleW = 2.2 * used.size;
+                m.lineH = 1.35 * used.size;
+                m.size = {2 * m.inner, 2 * m.inner};
+                return m;
+            }
+            names[i] = cut.text;
+            sizes[i] = cut.size;
+        }
+    }
+    const double a = used.size;
     double largest = plots.empty() ? a : 0;
-    for (const PlotSpec& plot : plots) {
-        m.texts.push_back(attributed(legendName(plot), font, Color::black(), service));
-        m.textSizes.push_back(service.size(m.texts.back()));
-        largest = std::max(largest, m.textSizes.back().height);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        m.texts.push_back(std::move(names[i]));
+        m.textSizes.push_back(sizes[i]);
+        largest = std::max(largest, sizes[i].height);
     }
     m.lineH = std::max(1.35 * a, largest);
     m.inner = 0.4 * a;
@@ -75,7 +122,7 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
             widest = std::max(widest, widths[i]);
         }
         m.size = {2 * inner + widest, 2 * inner + lH * static_cast<double>(n)};
-        if (room && m.size.height > room->height) layOutColumns(m, widths, a, *room, service, font);
+        if (room && m.size.height > room->height) layOutColumns(m, widths, a, *room, service, used);
         return m;
     }
 
@@ -102,7 +149,7 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
         for (std::size_t i = first; i <= last; ++i) m.anchors[i].x += shift;
         first = last + 1;
     }
-    if (room && m.size.height > room->height) layOutColumns(m, widths, a, *room, service, font);
+    if (room && m.size.height > room->height) layOutColumns(m, widths, a, *room, service, used);
     return m;
 }
 
@@ -222,8 +269,8 @@ std::vector<std::int64_t> PlotRenderer::occupancies(std::span<const Rect> boxes,
 Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& P, const Font& font,
                                     DrawingContext& ctx, std::span<const CurvePoints> curves,
                                     std::span<const BarFootprints* const> bars, bool above, double gap,
-                                    const BarScores* counted, std::optional<LegendRoom> room) const {
-    if (!above) room = legendRoomInside(P, font.size);
+                                    const BarScores* counted, std::optional<LegendRoom> room, double pageWidth) const {
+    if (!above) room = legendRoomInside(P, font.size, pageWidth);
     const LegendMetrics metrics =
         legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt, room);
     // A count of entries left out is no legend: where not one entry fits whole, there is none.
@@ -395,7 +442,7 @@ void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     std::vector<const BarFootprints*> bars;
     for (const auto& [id, group] : l.bars) bars.push_back(&group.footprint);
     const Rect box = drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap,
-                                      l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom);
+                                      l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom, pass.size.width);
     if (box.width > 0 || box.height > 0) pass.hitMap.legend = box;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/Legend.hpp"
 #include "app/render/graph/NameRows.hpp"
 #include "app/render/graph/PageBounds.hpp"
@@ -22,22 +23,11 @@ namespace {
 using Text = PlotRenderer::Layout::Text;
 
 constexpr double minimumPlotSide = 20;
-// Labels and titles set smaller for want of room go down to this share of the graph's text.
-constexpr double labelFloorShare = 0.75;
 // Of a graph's height and width, labels, titles and margins take no more than about half where
 // they can help it (names turning, set smaller and shortened): the plot keeps at least the rest.
-constexpr double labelShare = 0.55;
-// Titles go onto at most this many lines before they are shortened.
-constexpr int mostTitleLines = 2;
+using LabelRoom::labelShare;
 // What a panel's texts keep from its letter, as a share of the font size.
 constexpr double letterClearance = 0.15;
-
-// The size of a text's first run, the size the text was made in.
-double madeSize(const Text& t, double otherwise) {
-    for (const TextRun& run : t.text.runs)
-        if (run.font) return run.font->size;
-    return otherwise;
-}
 
 double largestHeight(const std::vector<Text>& texts) {
     double h = 0;
@@ -105,8 +95,18 @@ std::optional<StyledText> PlotRenderer::exponentLabel(std::int64_t exponent, con
 }
 
 void PlotRenderer::beginPage(Pass& pass, DrawingContext& ctx) const {
-    Layout& l = pass.layout;
-    const double fs = PageBounds::drawn(graph.fontSize, pass.size);
+    setPageFonts(pass.layout, pass.size, 1);
+
+    // Every graph gets a white page, also those the 3D and special renderers draw.
+    ctx.saveGState();
+    ctx.setFillColor(Color::white());
+    ctx.fill({0, 0, pass.size.width, pass.size.height});
+    ctx.restoreGState();
+}
+
+void PlotRenderer::setPageFonts(Layout& l, Size page, double scale) const {
+    const double fs = PageBounds::drawn(graph.fontSize, page) * scale;
+    l.textScale = scale;
     l.fontSize = fs;
     l.baseFont = baseFont(texts());
     l.baseFont.size = fs;
@@ -117,38 +117,73 @@ void PlotRenderer::beginPage(Pass& pass, DrawingContext& ctx) const {
     l.tickLen = fs * 0.45;
     l.gap = fs * 0.35;
     l.margin = fs * 0.5;
-    l.labelFloor = depth == 0 ? labelFloorShare * fs : l.tickFont.size;
+    l.labelFloor = LabelRoom::floorSize(fs, l.tickFont.size, depth);
     l.clearTop = 0;
-    if (keepClear && keepClear->maxY() > 0 && keepClear->minX() < pass.size.width)
+    if (keepClear && keepClear->maxY() > 0 && keepClear->minX() < page.width)
         l.clearTop = keepClear->maxY() + letterClearance * fs;
-
-    // Every graph gets a white page, also those the 3D and special renderers draw.
-    ctx.saveGState();
-    ctx.setFillColor(Color::white());
-    ctx.fill({0, 0, pass.size.width, pass.size.height});
-    ctx.restoreGState();
 }
 
 std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::acrossTitle(const Text& title, double pageWidth,
                                                                           const TextService& service) const {
-    const double size = madeSize(title, fontSize);
     const double length = pageWidth - 2 * margin;
     // A page whose margins alone take its width (a font as large as the page) shows the title
     // as it is: nothing set within the page could show it.
     if (!(length > 0)) return title.text.empty() ? std::vector<Text>{} : std::vector<Text>{title};
-    return TextLines::fitted(title, length, labelFloor / size, mostTitleLines, service);
+    return LabelRoom::fitted(title, length, labelFloor, LabelRoom::mostTitleLines, service);
 }
 
 std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::sideTitle(
     const Text& title, double plotHeight, double pageHeight, const TextService& service,
     std::optional<TextLines::Pieces>* pieces) const {
-    const double size = madeSize(title, fontSize);
     const double length = std::min(1.08 * plotHeight, pageHeight - clearTop);
     if (!(length > 0)) return title.text.empty() ? std::vector<Text>{} : std::vector<Text>{title};
-    return TextLines::fitted(title, length, labelFloor / size, mostTitleLines, service, pieces);
+    return LabelRoom::fitted(title, length, labelFloor, LabelRoom::mostTitleLines, service, INFINITY, pieces);
 }
 
-void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
+void PlotRenderer::layOutPage(Pass& pass, DrawingContext& ctx) const {
+    setPageFonts(pass.layout, pass.size, 1);
+    pass.layout.titlesLeftOut = 0;
+    layOutPageTexts(pass, ctx);
+    // Where even with its labels at the floor the margins leave the plot less than its least
+    // share of the page's height or width (a graph of a few centimetres at a large text size),
+    // every text of the page is set smaller together: by what the margins, which follow the text
+    // size, would have to give, as far as the least share of the size. At the least size the
+    // titles go where the plot lacks room even so: the page's title first, then the axis titles.
+    // A page whose margins alone take its width or height even at the least size (a font as large
+    // as the page) keeps its texts' own size and titles, as nothing set smaller would fit it
+    // either. Ordinary pages are laid out once.
+    const Size page = pass.size;
+    auto need = [&] {
+        const Layout& l = pass.layout;
+        const double across = l.left + l.right, down = l.top + l.bottom;
+        const double rest = 1 - LabelRoom::leastPlotShare;
+        return std::min(across > 0 ? rest * page.width / across : 1.0, down > 0 ? rest * page.height / down : 1.0);
+    };
+    double lacking = need();
+    if (!(lacking < 1 - 1e-9)) return;
+    const Layout own = pass.layout;
+    const HitMap ownHits = pass.hitMap;
+    for (int round = 0; round < 8 && lacking < 1 - 1e-9; ++round) {
+        Layout& l = pass.layout;
+        if (l.textScale > LabelRoom::leastShare + 1e-9) {
+            const double scale =
+                std::max(LabelRoom::leastShare, std::min(l.textScale - 0.025, l.textScale * lacking * 0.98));
+            setPageFonts(l, page, scale);
+        } else if (l.titlesLeftOut < 2) {
+            ++l.titlesLeftOut;
+        } else {
+            break;
+        }
+        layOutPageTexts(pass, ctx);
+        lacking = need();
+    }
+    if (lacking < 1 - 1e-9 && 2 * pass.layout.margin >= std::min(page.width, page.height)) {
+        pass.layout = own;
+        pass.hitMap = ownHits;
+    }
+}
+
+void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     Layout& l = pass.layout;
     const Axes& axes = pass.axes;
     const TextService& service = texts();
@@ -200,18 +235,24 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
     l.yExponent = measured(exponentLabel(axes.y.exponent, l.tickFont, service));
     l.y2Exponent = graph.useY2 ? measured(exponentLabel(axes.y2.exponent, l.tickFont, service)) : std::nullopt;
     l.title.reset();
-    if (graph.showTitle && !graph.title.empty()) l.title = make(graph.title, l.titleFont);
+    if (graph.showTitle && !graph.title.empty() && l.titlesLeftOut < 1) l.title = make(graph.title, l.titleFont);
+    const bool axisTitles = l.titlesLeftOut < 2;
     l.topAxisTitle.reset();
     if (graph.topAxis) l.topAxisTitle = make(graph.topAxis->title, l.baseFont);
 
     // Titles read across the page fit its width: smaller, on two lines, shortened. The page
     // title leaves a panel's letter its corner.
-    l.xTitleLines =
-        !graph.xAxis.title.empty() && !xHidden ? l.acrossTitle(l.xTitle, page.width, service) : std::vector<Text>{};
+    l.xTitleLines = !graph.xAxis.title.empty() && !xHidden && axisTitles ? l.acrossTitle(l.xTitle, page.width, service)
+                                                                         : std::vector<Text>{};
     l.titleLines.reset();
     if (l.title) {
         const double letter = l.clearTop > 0 && keepClear ? std::max(0.0, keepClear->maxX() + gap - m) : 0;
         l.titleLines = l.acrossTitle(*l.title, page.width - letter, service);
+        // A title of which too little would show is left out.
+        if (l.titleLines->empty()) {
+            l.title.reset();
+            l.titleLines.reset();
+        }
     }
     l.topAxisTitleLines.reset();
     if (l.topAxisTitle) l.topAxisTitleLines = l.acrossTitle(*l.topAxisTitle, page.width, service);
@@ -293,10 +334,10 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
         return set.lines;
     };
     auto sideTitles = [&](const Rect& r) {
-        l.yTitleLines = !graph.yAxis.title.empty() ? side(l.yTitle, r.height, ySet) : std::vector<Text>{};
+        l.yTitleLines = !graph.yAxis.title.empty() && axisTitles ? side(l.yTitle, r.height, ySet) : std::vector<Text>{};
         yTitleBlock = !l.yTitleLines->empty() ? gap + height(*l.yTitleLines) : 0;
         l.y2TitleLines = std::vector<Text>{};
-        if (graph.useY2 && !y2Title.empty()) l.y2TitleLines = side(l.y2Title, r.height, y2Set);
+        if (graph.useY2 && !y2Title.empty() && axisTitles) l.y2TitleLines = side(l.y2Title, r.height, y2Set);
         y2TitleBlock = !l.y2TitleLines->empty() ? gap + height(*l.y2TitleLines) : 0;
         if (l.colorBar) {
             Layout::ColorBar& bar = *l.colorBar;
@@ -444,7 +485,7 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext&) const {
         if (l.legendAbove) {
             // Above the plot the legend takes at most what leaves the plot half the page's height.
             l.legendRoom = LegendRoom{
-                r.width, std::max(0.0, page.height - l.top - l.bottom - gap - (1 - labelShare) * page.height)};
+                r.width, std::max(0.0, page.height - l.top - l.bottom - gap - (1 - labelShare) * page.height), r.width};
             const LegendMetrics above = legendMetrics(l.legendPlots, l.tickFont, r.width, l.legendRoom);
             if (above.shown() < metrics.shown() && !l.colorBar) {
                 l.legendAbove = false;

@@ -29,7 +29,12 @@ struct PlotRenderer::Layout {
         double width = 0;
     };
 
-    // Phase 1.
+    // Phase 1. `textScale`: the share of their size the page's texts are set in, 1 unless the
+    // page is too small for its plot beside them.
+    double textScale = 1;
+    // Titles left out on a page too small for its plot beside them even at the least text size:
+    // 1 the page's title, 2 the axis titles too.
+    int titlesLeftOut = 0;
     double fontSize = 12;
     Font baseFont;
     Font tickFont;   // tick labels, exponents, colour-bar labels, legend, top-axis labels

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -214,15 +215,19 @@ public:
         LegendPosition::topRight, LegendPosition::topLeft, LegendPosition::bottomRight, LegendPosition::bottomLeft};
     std::string legendName(const PlotSpec& plot) const;
     // The largest box a legend may take. A legend higher than that stands in columns, together
-    // no wider than `width` (one column at least), and lists the entries that fit.
+    // no wider than `width` (one column at least), and lists the entries that fit. An entry wider
+    // than `entryWidth` (its box's padding included) is set smaller, down to the floor, then its
+    // name is shortened.
     struct LegendRoom {
         double width = 0;
         double height = 0;
+        double entryWidth = INFINITY;
     };
     // The room of a legend inside the plot area: its height less the corner margins, and two
     // thirds of its width, so that a third of the curves stays in sight beside the legend; a
-    // legend placed by hand has no more than what lies right of and below its corner.
-    LegendRoom legendRoomInside(const Rect& plot, double fontSize) const;
+    // legend placed by hand has no more than what lies right of and below its corner. Its entries
+    // stay within the plot area at a corner, and within the page (`pageWidth` wide) placed by hand.
+    LegendRoom legendRoomInside(const Rect& plot, double fontSize, double pageWidth = INFINITY) const;
     // One entry per line without a flow width; with one, rows no wider than it, each centred.
     // Either way, a legend higher than the room, when one is given, stands in columns instead.
     LegendMetrics legendMetrics(const std::vector<PlotSpec>& plots, const Font& font, std::optional<double> flowWidth,
@@ -246,11 +251,12 @@ public:
     // Draws the legend of the plots and returns its rectangle; an empty one, drawing nothing, where
     // its room holds not one whole entry.
     Rect drawLegend(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
-                    std::span<const CurvePoints> curves, std::span<const Rect> bars, bool above, double gap) const {
+                    std::span<const CurvePoints> curves, std::span<const Rect> bars, bool above, double gap,
+                    double pageWidth = INFINITY) const {
         const BarFootprints footprints(bars);
         const BarFootprints* const each = &footprints;
         return drawLegendBeside(plots, plot, font, ctx, curves, std::span<const BarFootprints* const>(&each, 1), above,
-                                gap);
+                                gap, nullptr, std::nullopt, pageWidth);
     }
     // What the bars of all plots score in each of some boxes, as `occupancies` counts it.
     struct BarScores {
@@ -263,8 +269,8 @@ public:
     // much as it needs); a legend inside the plot area takes legendRoomInside.
     Rect drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
                           std::span<const CurvePoints> curves, std::span<const BarFootprints* const> bars, bool above,
-                          double gap, const BarScores* counted = nullptr,
-                          std::optional<LegendRoom> room = std::nullopt) const;
+                          double gap, const BarScores* counted = nullptr, std::optional<LegendRoom> room = std::nullopt,
+                          double pageWidth = INFINITY) const;
 
     // ---- Box and violin plots ----
     // Box k of the list is centred on x = k + 1; its width comes from the spacing of x = 1 and 2.
@@ -348,7 +354,11 @@ public:
     // axes, series, colour bar, annotations, legend and insets.
     void beginPage(Pass& pass, DrawingContext& ctx) const;   // phase 1
     void layOutPage(Pass& pass, DrawingContext& ctx) const;  // phase 7
-    void drawPage(Pass& pass, DrawingContext& ctx) const;    // phase 8
+    // The fonts and spacings of a page whose texts are set at `scale` of their size.
+    void setPageFonts(Layout& layout, Size page, double scale) const;
+    // Phase 7 with the fonts the layout holds.
+    void layOutPageTexts(Pass& pass, DrawingContext& ctx) const;
+    void drawPage(Pass& pass, DrawingContext& ctx) const;  // phase 8
 };
 
 }  // namespace lumetrax

@@ -960,12 +960,15 @@ private slots:
     }
 
     // ---- Title, tiny pages and hit testing ----
+    // A page too small for a box even with its texts at their least size (here 50 points wide,
+    // where 2 margins and 6.2 font sizes leave 12.6 points at 0.4 of 12 points) keeps its texts'
+    // own size.
     void tinyPageKeepsOnlyPageAndTitle() {
         PlotRenderer r = emptyRenderer();
         r.graph.title = "T";
         r.graph.showTitle = true;
         R ctx;
-        const Size page{90, 70};
+        const Size page{50, 64};
         const HitMap hit = r.render3D(ctx, page);
         const double fs = 12, m = 0.8 * fs;
         const StyledText title =
@@ -1065,7 +1068,15 @@ private slots:
         const Size page{width, 300};
         const HitMap hit = r.render3D(ctx, page);
         QVERIFY(hit.zAxis);
-        const double right = colorBar ? page.width - 4.6 * 12 : page.width;
+        // A page too narrow for the box beside its texts sets them smaller: the axis titles are
+        // set in the graph's text size as drawn, which the colour bar's room follows.
+        const auto texts = ctx.callsOf<R::DrawText>();
+        const auto z = std::find_if(texts.begin(), texts.end(),
+                                    [](const R::DrawText& t) { return t.text.string() == "Intensity"; });
+        QVERIFY(z != texts.end());
+        const double fs = z->text.runs.front().font->size;
+        QVERIFY(fs <= 12 && fs >= 0.4 * 12);
+        const double right = colorBar ? page.width - 4.6 * fs : page.width;
         // What each axis draws: its hit rectangle without the 3 points it is grown by.
         for (const Rect& hitRect : {hit.xAxis, hit.yAxis, *hit.zAxis}) {
             const Rect rect = hitRect.insetBy(3, 3);
@@ -1073,10 +1084,10 @@ private slots:
             QVERIFY2(rect.minY() >= -1e-9 && rect.maxY() <= page.height + 1e-9, qPrintable(text(rect)));
         }
         // Every title is drawn, inside the page as measured.
-        const auto texts = ctx.callsOf<R::DrawText>();
+        Font base = r.baseFont(pageMetrics());
+        base.size = fs;
         for (const char* title : {"Wavelength (nm)", "Spectrum number"}) {
-            const StyledText styled =
-                PlotRenderer::attributed(title, r.baseFont(pageMetrics()), Color::black(), pageMetrics());
+            const StyledText styled = PlotRenderer::attributed(title, base, Color::black(), pageMetrics());
             const auto drawn =
                 std::find_if(texts.begin(), texts.end(), [&](const R::DrawText& t) { return t.text == styled; });
             QVERIFY2(drawn != texts.end(), title);
@@ -1085,7 +1096,10 @@ private slots:
                 qPrintable(
                     QString("%1 at %2 width %3").arg(title).arg(drawn->at.x).arg(pageMetrics().size(styled).width)));
         }
-        if (width >= 480) QVERIFY(near(hit.plotArea, handArea(page, 12, 0), 1e-9));
+        if (width >= 480) {
+            QCOMPARE(fs, 12.0);
+            QVERIFY(near(hit.plotArea, handArea(page, 12, 0), 1e-9));
+        }
     }
 
     void exponentTitleIsDrawnOnTheAxis() {

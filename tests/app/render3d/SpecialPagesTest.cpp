@@ -234,14 +234,28 @@ private slots:
         QCOMPARE(title->size, th);
     }
 
-    void wideTitleStartsLeftOfThePage() {
+    // A title wider than the page is set within its margins, smaller down to three quarters of
+    // the graph's text (80 characters of 0.5 × 13.8 points, 552 points, in 380.8: at 9.52 points),
+    // then on two lines; shorter ones stand as they are.
+    void wideTitleIsSetWithinThePage() {
         SheetBuilder b;
         const Uuid y = b.add({1});
         Graph g = graphWith({plotOf(PlotKind::pie, b.sheet, std::nullopt, y)});
         g.showTitle = true;
         g.title = std::string(80, 'W');
         const Drawn d = drawPage(g, b.sheet);
-        QVERIFY(d.hit.title && d.hit.title->x < 0);
+        QVERIFY(d.hit.title);
+        QCOMPARE_RECT(*d.hit.title, (Rect{margin, margin, 400 - 2 * margin, 380.8 / 552 * 13.8}));
+        QCOMPARE(findText(d.ctx, g.title)->size, 380.8 / 552 * 13.8);
+        // Longer still: on two lines at the largest size they fit in.
+        g.title = std::string(60, 'W') + " " + std::string(60, 'W');
+        const Drawn two = drawPage(g, b.sheet);
+        const std::vector<Placed> lines = placedTexts(two.ctx);
+        QVERIFY(lines.size() >= 2);
+        QCOMPARE(lines[0].text, std::string(60, 'W'));
+        QCOMPARE(lines[1].text, std::string(60, 'W'));
+        QCOMPARE(lines[0].size, 380.8 / (0.5 * 60 * 13.8) * 13.8);
+        QVERIFY(two.hit.title && two.hit.title->x >= margin - 1e-9 && two.hit.title->maxX() <= 400 - margin + 1e-9);
     }
 
     void firstSpecialKindWins_data() {
@@ -426,21 +440,40 @@ private slots:
         const auto shownRows = onPage(screen), exportedRows = onPage(exact);
         QVERIFY(shownRows.size() > 10);
         QVERIFY(shownRows == exportedRows);
-        // Far fewer texts go to the screen than the 20000 rows and the labels.
-        QVERIFY(screen.callsOf<RC::DrawText>().size() * 100 < exact.callsOf<RC::DrawText>().size());
+        // The legend lists the rows its height holds, every one inside the page, and its last
+        // line counts the others: the same texts on the screen as exported.
+        QCOMPARE(screen.callsOf<RC::DrawText>().size(), exact.callsOf<RC::DrawText>().size());
+        QCOMPARE(shownRows.size(), placedTexts(screen).size());
+        QVERIFY(shownRows.back().first.rfind("\u2026 and", 0) == 0);
     }
 
     // The legend of a pie of many slices, its rows made on several threads, is as wide as its
     // widest row: here the one large slice's, far into the list ("65538  93.5%", twelve
-    // characters, against eleven for the rows of five-digit numbers and "0.0%").
+    // characters, against eleven for the rows of five-digit numbers and "0.0%"), on a page tall
+    // enough for all 70000 rows. On a page of the usual size the rows its height holds stand at
+    // the floor size (three quarters of the graph's text), the last line counting the others;
+    // here that count is the widest line.
     void manySlicesLegendAsWideAsItsWidestRow() {
         SheetBuilder b;
         Cells_ cells(70000, 1.0);
         cells[65537] = 1e6;
         const Uuid y = b.add(cells);
+        Graph tiny = graphWith({plotOf(PlotKind::pie, b.sheet, std::nullopt, y)}, true);
+        tiny.fontSize = 0.02;
+        const Drawn all = drawPage(tiny, b.sheet, {400, 2100});
+        QVERIFY(all.hit.legend);
+        QCOMPARE(all.hit.legend->width, (0.5 * 12 + 2.2) * 0.92 * 0.02);
+        QCOMPARE(all.hit.legend->height, 1.5 * 0.92 * 0.02 * 70000);
+
         const Drawn d = drawPage(graphWith({plotOf(PlotKind::pie, b.sheet, std::nullopt, y)}, true), b.sheet);
         QVERIFY(d.hit.legend);
-        QCOMPARE(d.hit.legend->width, (0.5 * 12 + 2.2) * tick);
+        const double q = 0.75 * fs, lines = std::floor(area.height / (1.5 * q));
+        const std::string count = "\u2026 and " + std::to_string(70000 - static_cast<int>(lines) + 1) + " more";
+        const auto last = findText(d.ctx, count);
+        QVERIFY2(last, count.c_str());
+        QCOMPARE(last->size, q);
+        QCOMPARE(d.hit.legend->width, textSize(count, q).width + 2.2 * q);
+        QCOMPARE(d.hit.legend->height, 1.5 * q * lines);
     }
 
     // A pie of a few hundred slices draws on a screen exactly as an export does.
@@ -688,12 +721,27 @@ private slots:
         SheetBuilder b;
         const Uuid x = b.add({0, 90, 180, 270});
         const Uuid y = b.add({1, 1, 1, 1});
-        const Size page{60, 60};
-        const Rect a{margin, margin, page.width - 2 * margin, page.height - 2 * margin};
-        QVERIFY(std::min(a.width, a.height) / 2 - 2.2 * tick < 0);
-        const Drawn d = drawPage(graphWith({plotOf(PlotKind::polar, b.sheet, x, y)}), b.sheet, page);
+        // An area the labels leave no room even at the floor size (9 points, 2.2 of which on each
+        // side of a circle in 30 points).
+        const Rect a{margin, margin, 30, 30};
+        QVERIFY(15 - 2.2 * 0.75 * fs < 0);
+        Project project;
+        project.worksheets.push_back(b.sheet);
+        PlotRenderer r(graphWith({plotOf(PlotKind::polar, b.sheet, x, y)}), std::move(project));
+        r.textService = &metrics;
+        const std::vector<PlotRenderer::Prepared> prepared = r.prepare();
+        Font font = Font::named("Helvetica", tick);
+        RC ctx;
+        HitMap hit;
+        r.drawPolar(prepared, a, font, font, ctx, hit);
+        QCOMPARE(hit.curves.size(), std::size_t{1});
+        for (const Point& p : hit.curves[0].points) QCOMPARE_POINT(p, (Point{a.midX(), a.midY()}));
+        QVERIFY(balanced(ctx));
+        // Drawn on a page as small, every text of the page is set smaller together: the circle
+        // gets a radius.
+        const Drawn d = drawPage(graphWith({plotOf(PlotKind::polar, b.sheet, x, y)}), b.sheet, {60, 60});
         QCOMPARE(d.hit.curves.size(), std::size_t{1});
-        for (const Point& p : d.hit.curves[0].points) QCOMPARE_POINT(p, (Point{a.midX(), a.midY()}));
+        QVERIFY(d.hit.curves[0].points[0].x > d.hit.plotArea.midX());
         QVERIFY(balanced(d.ctx));
     }
 

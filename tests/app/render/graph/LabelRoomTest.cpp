@@ -109,6 +109,131 @@ Graph yearsGraph(Project& project, int curves, bool scatter = false) {
     return g;
 }
 
+// A column of the names as text cells, the X of the special charts that name their rows.
+Uuid addNames(SheetBuilder& sheet, const std::vector<std::string>& names) {
+    Column x;
+    x.id = Uuid::random();
+    x.shortName = "N";
+    x.role = ColumnRole::x;
+    x.texts = TextCells(std::vector<std::optional<std::string>>(names.begin(), names.end()));
+    return sheet.addColumn(x);
+}
+
+// The pie, polar, radar, ternary and 3D charts of the countries, with long titles, legend entries
+// and axis titles: the kind's own texts in the room of a small page or panel.
+Graph specialGraph(Project& project, PlotKind kind, bool chinese = false) {
+    const std::vector<std::string>& names = chinese ? countriesZh : countries;
+    SheetBuilder sheet;
+    std::vector<PlotSpec> plots;
+    Graph g;
+    switch (kind) {
+        case PlotKind::pie: {
+            const Uuid x = addNames(sheet, names);
+            std::vector<std::optional<double>> y;
+            for (std::size_t i = 0; i < names.size(); ++i) y.push_back(*lifeExpectancy(i).back());
+            plots.push_back(plotOf(kind, sheet.sheet, x, sheet.add(y, "2007")));
+            break;
+        }
+        case PlotKind::radar: {
+            const Uuid x = addNames(sheet, names);
+            for (std::size_t k : {0, 11}) {
+                std::vector<std::optional<double>> y;
+                for (std::size_t i = 0; i < names.size(); ++i) y.push_back(*lifeExpectancy(i)[k]);
+                plots.push_back(plotOf(kind, sheet.sheet, x,
+                                       sheet.add(y, chinese ? (k == 0 ? "1952年预期寿命" : "2007年预期寿命")
+                                                            : (k == 0 ? "Life expectancy in 1952 (years)"
+                                                                      : "Life expectancy in 2007 (years)"))));
+            }
+            break;
+        }
+        case PlotKind::polar: {
+            std::vector<std::optional<double>> angles;
+            for (int k = 0; k < 12; ++k) angles.push_back(30.0 * k);
+            const Uuid x = sheet.add(angles, "Month");
+            for (std::size_t c = 0; c < 2; ++c) {
+                PlotSpec plot = plotOf(kind, sheet.sheet, x, sheet.add(lifeExpectancy(c), names[c]));
+                plot.showPoints = true;
+                plots.push_back(plot);
+            }
+            break;
+        }
+        case PlotKind::ternary: {
+            const std::vector<std::string> parts =
+                chinese ? std::vector<std::string>{"农业就业比例（%）", "工业就业比例（%）", "服务业就业比例（%）"}
+                        : std::vector<std::string>{"Employment in agriculture (% of total)",
+                                                   "Employment in industry (% of total)",
+                                                   "Employment in services (% of total)"};
+            std::array<Uuid, 6> ids;
+            for (std::size_t c = 0; c < 6; ++c) {
+                std::vector<std::optional<double>> v;
+                for (int k = 0; k < 12; ++k)
+                    v.push_back(10 + 30 * std::abs(std::sin(0.7 * k + static_cast<double>(c))));
+                ids[c] = sheet.add(v, parts[c % 3] + (c < 3 ? "" : " ") + (c < 3 ? "" : names[0]));
+            }
+            for (std::size_t p = 0; p < 2; ++p) {
+                PlotSpec plot = plotOf(kind, sheet.sheet, ids[3 * p], ids[3 * p + 1]);
+                plot.ternaryColumnID = ids[3 * p + 2];
+                plot.legendName = names[p];
+                plots.push_back(plot);
+            }
+            break;
+        }
+        default: {
+            // A surface of life expectancy over the years and the countries, coloured by height
+            // with its colour bar; or the same as a 3D scatter.
+            const Uuid x = sheet.add(years(), "Year");
+            std::vector<Uuid> columns;
+            for (std::size_t c = 0; c < names.size(); ++c) columns.push_back(sheet.add(lifeExpectancy(c), names[c]));
+            PlotSpec plot = plotOf(kind, sheet.sheet, x, columns.front());
+            if (kind == PlotKind::scatter3D) {
+                plot.zColumnID = columns[1];
+            } else {
+                plot.heatmapColumns = columns;
+                plot.colorByZ = true;
+            }
+            plots.push_back(plot);
+            g = graphOf(plots);
+            g.xAxis.title = chinese ? "调查年份" : "Year of the survey";
+            g.yAxis.title = chinese ? "国家（按人口排序）" : "Country, in order of population";
+            View3D view;
+            view.zAxis.title = chinese ? "预期寿命（年）" : "Life expectancy at birth (years)";
+            g.view3D = view;
+            break;
+        }
+    }
+    project.worksheets.push_back(sheet.sheet);
+    if (g.plots.empty()) g = graphOf(plots);
+    g.legend.visible = true;
+    g.showTitle = true;
+    g.title = chinese ? "各国出生时预期寿命" : "Life expectancy at birth in eight countries";
+    return g;
+}
+
+// The kinds of the special pages by their names in the table.
+PlotKind specialKind(const QString& page) {
+    if (page.contains("pie")) return PlotKind::pie;
+    if (page.contains("polar")) return PlotKind::polar;
+    if (page.contains("radar")) return PlotKind::radar;
+    if (page.contains("ternary")) return PlotKind::ternary;
+    if (page.contains("scatter3D")) return PlotKind::scatter3D;
+    return PlotKind::surface3D;
+}
+
+// A line graph of numbers far wider than their page: values near 1.23456789e+300, or a second
+// axis' labels with many digits.
+Graph wideNumbersGraph(Project& project) {
+    SheetBuilder sheet;
+    std::vector<std::optional<double>> y;
+    for (int k = 0; k < 12; ++k) y.push_back(1.23456789e+300 + 1e292 * k);
+    const Uuid x = sheet.add(years(), "Year");
+    Graph g = graphOf({plotOf(PlotKind::line, sheet.sheet, x, sheet.add(y, "Energy (J)"))});
+    project.worksheets.push_back(sheet.sheet);
+    g.xAxis.title = "Year";
+    g.yAxis.title = "Energy released (joules)";
+    g.legend.visible = false;
+    return g;
+}
+
 // One page of the table with the project it reads and the names it shows.
 struct Scene {
     Project project;
@@ -125,6 +250,32 @@ Scene sceneOf(const QString& page, double fontSize) {
                   large ? 12 : 5, large ? 9 : 4, fontSize);
         p.graphs = {g};
         s.page = ExportPage::graph(g);
+    } else if (page.startsWith("special ")) {
+        const Graph g = sized(specialGraph(p, specialKind(page), page.contains("CJK")), 5, 4, fontSize);
+        p.graphs = {g};
+        s.page = ExportPage::graph(g);
+    } else if (page == "tiny") {
+        Graph g = sized(yearsGraph(p, 2), 3, 3, fontSize);
+        g.showTitle = true;
+        g.title = "Life expectancy";
+        p.graphs = {g};
+        s.page = ExportPage::graph(g);
+    } else if (page == "wide numbers") {
+        const Graph g = sized(wideNumbersGraph(p), 5, 4, fontSize);
+        p.graphs = {g};
+        s.page = ExportPage::graph(g);
+    } else if (page == "special panels" || page == "CJK special panels") {
+        // Six panels of the special and 3D kinds.
+        const bool zh = page.startsWith("CJK");
+        p.graphs = {specialGraph(p, PlotKind::pie, zh),       specialGraph(p, PlotKind::polar, zh),
+                    specialGraph(p, PlotKind::radar, zh),     specialGraph(p, PlotKind::ternary, zh),
+                    specialGraph(p, PlotKind::surface3D, zh), specialGraph(p, PlotKind::scatter3D, zh)};
+        std::vector<std::optional<Uuid>> panels;
+        for (const Graph& g : p.graphs) panels.push_back(g.id);
+        const FigureLayout layout(Uuid::random(), "Figure", 2, 3, panels, 17, 8, fontSize, PanelLabelStyle::parenLower,
+                                  0.3);
+        p.setFigureLayouts({layout});
+        s.page = ExportPage::layout(layout);
     } else if (page == "inset") {
         Graph host = sized(yearsGraph(p, 2), 12, 9, fontSize);
         const Graph box = sized(countryGraph(p, PlotKind::box, countries), 12, 9, fontSize);
@@ -167,7 +318,21 @@ struct Page {
     Size size;
     std::vector<Drawn> texts;
     std::vector<Rect> frames;  // plot frames: black rectangles stroked one point wide
+    // What marks the extent of a chart without a frame: the grey spokes of polar and radar
+    // charts, a ternary triangle, the slices of a pie, the walls of a 3D box.
+    std::vector<Rect> chartParts;
 };
+
+Rect boundsOf(std::span<const Point> points) {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Point& p : points) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 Page drawnPage(const Scene& scene) {
     Page out;
@@ -184,6 +349,20 @@ Page drawnPage(const Scene& scene) {
     }
     for (const RectStrokeRead& r : read.rectStrokes)
         if (r.width == 1 && r.color == Color::black()) out.frames.push_back(r.rect);
+    for (const StrokeRead& st : read.strokes) {
+        const bool spokes = st.color == Color{0.8, 0.8, 0.8, 1} && st.width == 0.5;
+        const bool triangle = st.color == Color::black() && st.width == 1 && st.segments.size() == 3;
+        if (!spokes && !triangle) continue;
+        std::vector<Point> ends;
+        for (const Segment& seg : st.segments) ends.insert(ends.end(), {seg.a, seg.b});
+        out.chartParts.push_back(boundsOf(ends));
+    }
+    for (const PathFillRead& f : read.pathFills) {
+        const bool slice = std::find(PlotRenderer::sliceColors.begin(), PlotRenderer::sliceColors.end(), f.color) !=
+                           PlotRenderer::sliceColors.end();
+        const bool wall = f.color == Color{0.965, 0.965, 0.965, 1};
+        if ((slice || wall) && !f.points.empty()) out.chartParts.push_back(boundsOf(f.points));
+    }
     return out;
 }
 
@@ -264,6 +443,21 @@ std::optional<Rect> frameIn(const Page& page, const Part& part) {
     return best;
 }
 
+// The extent of a chart without a frame inside the area: the union of its parts there.
+std::optional<Rect> chartIn(const Page& page, const Part& part) {
+    std::optional<Rect> out;
+    for (const Rect& r : page.chartParts) {
+        if (!within(r, part.area, 0.5)) continue;
+        if (!out) {
+            out = r;
+            continue;
+        }
+        const double x0 = std::min(out->minX(), r.minX()), y0 = std::min(out->minY(), r.minY());
+        out = Rect{x0, y0, std::max(out->maxX(), r.maxX()) - x0, std::max(out->maxY(), r.maxY()) - y0};
+    }
+    return out;
+}
+
 // The units a name may be broken between (words; characters of Chinese text), as line breaking
 // finds them, each with the blank after it dropped.
 std::vector<std::string> unitsOf(const std::string& name) {
@@ -331,6 +525,20 @@ private slots:
         QTest::newRow("six panels, 8 pt") << "panels" << 8.0 << false;
         QTest::newRow("Chinese violin 5 x 4 cm, 10 pt") << "CJK violin" << 10.0 << false;
         QTest::newRow("Chinese six panels, 8 pt") << "CJK panels" << 8.0 << true;
+        // The special and 3D kinds: their titles, names, numbers and legends.
+        for (const char* kind : {"pie", "polar", "radar", "ternary", "surface", "scatter3D"})
+            for (double fs : {10.0, 12.0})
+                QTest::newRow(qPrintable(QString("%1 5 x 4 cm, %2 pt").arg(kind).arg(fs)))
+                    << QString("special %1").arg(kind) << fs << false;
+        for (const char* kind : {"pie", "radar", "ternary", "surface"})
+            QTest::newRow(qPrintable(QString("Chinese %1 5 x 4 cm, 10 pt").arg(kind)))
+                << QString("special CJK %1").arg(kind) << 10.0 << false;
+        QTest::newRow("six special panels, 7 pt") << "special panels" << 7.0 << false;
+        QTest::newRow("six special panels, 8 pt") << "special panels" << 8.0 << false;
+        QTest::newRow("Chinese six special panels, 8 pt") << "CJK special panels" << 8.0 << false;
+        // A page too small for its text size, and numbers far wider than their page.
+        QTest::newRow("line graph 3 x 3 cm, 24 pt") << "tiny" << 24.0 << false;
+        QTest::newRow("numbers near 1e300, 5 x 4 cm, 10 pt") << "wide numbers" << 10.0 << false;
     }
     void labelsInTheirRoom() {
         QFETCH(QString, page);
@@ -340,12 +548,17 @@ private slots:
         const Page drawn = drawnPage(scene);
         const TextService& service = TextService::written();
         QVERIFY(!drawn.texts.empty());
+        // Every fault of the page, so that one run shows them all.
+        QStringList faults;
+        auto check = [&](bool ok, const QString& fault) {
+            if (!ok) faults << fault;
+        };
 
         // Inside the page, and inside the panel or inset it is drawn in.
         const Rect whole{0, 0, drawn.size.width, drawn.size.height};
         for (const Drawn& d : drawn.texts) {
-            QVERIFY2(within(d.box, whole), qPrintable(boxText(d) + " leaves the page"));
-            if (d.clip) QVERIFY2(within(d.box, *d.clip), qPrintable(boxText(d) + " leaves " + text(*d.clip)));
+            check(within(d.box, whole), boxText(d) + " leaves the page");
+            if (d.clip) check(within(d.box, *d.clip), boxText(d) + " leaves " + text(*d.clip));
         }
 
         // Nothing set much smaller than the page's texts are.
@@ -354,16 +567,26 @@ private slots:
         std::sort(sizes.begin(), sizes.end());
         const double median = sizes[sizes.size() / 2];
         for (const Drawn& d : drawn.texts)
-            QVERIFY2(d.size >= 0.74 * median - 1e-9, qPrintable(boxText(d) + QString(" against %1").arg(median)));
+            check(d.size >= 0.74 * median - 1e-9, boxText(d) + QString(" against %1").arg(median));
 
         std::size_t held = 0;
         for (const Part& part : partsOf(scene, drawn)) {
+            // The plot keeps its room: a framed plot 40 % of its graph's height and width, a chart
+            // without a frame (a pie, a polar, radar or ternary chart, a 3D box) 40 % of the
+            // graph's smaller side both ways.
+            if (const std::optional<Rect> frame = frameIn(drawn, part)) {
+                check(frame->height >= 0.4 * part.area.height && frame->width >= 0.4 * part.area.width,
+                      text(*frame) + " in " + text(part.area));
+            } else if (const std::optional<Rect> chart = chartIn(drawn, part)) {
+                const double side = 0.4 * std::min(part.area.width, part.area.height);
+                check(chart->height >= side && chart->width >= side,
+                      "chart " + text(*chart) + " in " + text(part.area));
+            } else {
+                faults << "no plot in " + text(part.area);
+                continue;
+            }
             const std::optional<Rect> frame = frameIn(drawn, part);
-            QVERIFY2(frame, qPrintable("no plot in " + text(part.area)));
-            // The plot keeps its room.
-            QVERIFY2(frame->height >= 0.4 * part.area.height && frame->width >= 0.4 * part.area.width,
-                     qPrintable(text(*frame) + " in " + text(part.area)));
-            if (part.names.empty()) continue;
+            if (part.names.empty() || !frame) continue;
             // The words of the area's texts.
             std::vector<std::string> drawnUnits;
             for (const Drawn& d : drawn.texts) {
@@ -386,18 +609,18 @@ private slots:
                 if (!level && !turned) continue;
                 ++held;
                 for (const std::string& unit : unitsOf(name))
-                    QVERIFY2(std::find(drawnUnits.begin(), drawnUnits.end(), unit) != drawnUnits.end(),
-                             qPrintable(QString::fromStdString(unit + " of " + name) +
-                                        QString(" is not drawn (%1 x %2 at %3 apart, %4 deep)")
-                                            .arg(block.width)
-                                            .arg(block.height)
-                                            .arg(spacing)
-                                            .arg(depth)));
+                    check(std::find(drawnUnits.begin(), drawnUnits.end(), unit) != drawnUnits.end(),
+                          QString::fromStdString(unit + " of " + name) +
+                              QString(" is not drawn (%1 x %2 at %3 apart, %4 deep)")
+                                  .arg(block.width)
+                                  .arg(block.height)
+                                  .arg(spacing)
+                                  .arg(depth));
             }
         }
 
         // The rows that ought to hold names whole hold some.
-        QCOMPARE(held > 0, holds);
+        check((held > 0) == holds, QString("%1 names held").arg(held));
 
         if (std::holds_alternative<FigureLayout>(scene.page.page)) {
             // Letters clear of every other text; each legend shows an entry.
@@ -405,19 +628,19 @@ private slots:
                 if (letter.text.size() != 3 || letter.text.front() != '(' || letter.text.back() != ')') continue;
                 for (const Drawn& other : drawn.texts)
                     if (&other != &letter)
-                        QVERIFY2(!meet(letter.box, other.box),
-                                 qPrintable(boxText(letter) + " meets " + boxText(other)));
+                        check(!meet(letter.box, other.box), boxText(letter) + " meets " + boxText(other));
             }
         }
         for (const Drawn& d : drawn.texts)
             if (d.text.rfind("\u2026 and", 0) == 0)
-                QVERIFY2(firstEntryAbove(d, drawn.texts), qPrintable(boxText(d) + " stands alone"));
+                check(firstEntryAbove(d, drawn.texts), boxText(d) + " stands alone");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 
     // The pages of the table as a reviewer sees them, in every export format, with their projects
     // to open in the application.
     void reviewPages() {
-        const std::array<std::pair<const char*, std::pair<QString, double>>, 8> pages{
+        const std::array<std::pair<const char*, std::pair<QString, double>>, 19> pages{
             std::pair{"room-violin-10", std::pair{QString("violin"), 10.0}},
             std::pair{"room-large-violin-12", std::pair{QString("large violin"), 12.0}},
             std::pair{"room-cjk-violin-10", std::pair{QString("CJK violin"), 10.0}},
@@ -425,7 +648,18 @@ private slots:
             std::pair{"room-inset", std::pair{QString("inset"), 12.0}},
             std::pair{"room-panels-8", std::pair{QString("panels"), 8.0}},
             std::pair{"room-panels-7", std::pair{QString("panels"), 7.0}},
-            std::pair{"room-cjk-panels-8", std::pair{QString("CJK panels"), 8.0}}};
+            std::pair{"room-cjk-panels-8", std::pair{QString("CJK panels"), 8.0}},
+            std::pair{"room-pie-10", std::pair{QString("special pie"), 10.0}},
+            std::pair{"room-polar-12", std::pair{QString("special polar"), 12.0}},
+            std::pair{"room-radar-10", std::pair{QString("special radar"), 10.0}},
+            std::pair{"room-cjk-radar-10", std::pair{QString("special CJK radar"), 10.0}},
+            std::pair{"room-ternary-12", std::pair{QString("special ternary"), 12.0}},
+            std::pair{"room-surface-10", std::pair{QString("special surface"), 10.0}},
+            std::pair{"room-scatter3d-12", std::pair{QString("special scatter3D"), 12.0}},
+            std::pair{"room-special-panels-8", std::pair{QString("special panels"), 8.0}},
+            std::pair{"room-cjk-special-panels-8", std::pair{QString("CJK special panels"), 8.0}},
+            std::pair{"room-tiny-24", std::pair{QString("tiny"), 24.0}},
+            std::pair{"room-wide-numbers-10", std::pair{QString("wide numbers"), 10.0}}};
         for (const auto& [name, what] : pages) {
             const Scene scene = sceneOf(what.first, what.second);
             for (const auto& [format, suffix] :

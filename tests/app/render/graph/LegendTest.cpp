@@ -342,6 +342,41 @@ private slots:
         }
     }
 
+    // An entry wider than its room is set smaller, down to the floor (three quarters of the
+    // graph's text, the legend's being 0.92 of it: 10 × 0.75 / 0.92 = 8.15), then its name is
+    // shortened; one that keeps fewer than four characters is no whole entry, and there is none.
+    // Fixed metrics: an entry is 3.4 sizes (sample and spaces) and half a size per character.
+    void entriesNarrowerThanTheirRoom_data() {
+        QTest::addColumn<double>("entryWidth");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QString>("shown");  // empty: no entry
+        const QString name = "Abcdefghij";   // 84 wide at 10 points
+        QTest::newRow("room enough") << 84.0 << 10.0 << name;
+        QTest::newRow("smaller") << 70.0 << 10 * 70 / 84.0 << name;
+        // At the floor the name has 60 - 3.4 × 8.15 = 32.3: seven characters of 4.08.
+        QTest::newRow("smaller, then shortened") << 60.0 << 7.5 / 0.92 << QString::fromUtf8("Abcdef\u2026");
+        // 12.3 holds three: too few.
+        QTest::newRow("too narrow for a whole entry") << 40.0 << 0.0 << QString();
+    }
+    void entriesNarrowerThanTheirRoom() {
+        QFETCH(double, entryWidth);
+        QFETCH(double, size);
+        QFETCH(QString, shown);
+        const std::vector<PlotSpec> plots{named(PlotKind::line, "Abcdefghij")};
+        const PlotRenderer::LegendMetrics m =
+            renderer().legendMetrics(plots, legendFont, std::nullopt, PlotRenderer::LegendRoom{300, 200, entryWidth});
+        if (shown.isEmpty()) {
+            QCOMPARE(m.shown(), std::size_t{0});
+            QVERIFY(!m.more);
+            return;
+        }
+        QCOMPARE(m.shown(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(m.texts[0].string()), shown);
+        QCOMPARE(m.texts[0].runs.front().font->size, size);
+        QCOMPARE(m.sampleW, 2.2 * size);
+        QVERIFY(m.size.width <= entryWidth + 1e-9);
+    }
+
     void moreInEachLanguage() {
         PlotRenderer r = renderer();
         r.language = Lang::english;
@@ -727,8 +762,9 @@ private slots:
         RecordingContext ctx;
         const HitMap hit = r.render(ctx, page);
         if (!hit.legend) {
-            // A legend whose room holds not one whole entry is left out: a count alone is none.
-            QVERIFY(tiny && count > 1);
+            // A legend whose room holds not one whole entry is left out: a count alone is none, and
+            // so is an entry whose name the page's width would cut to less than a few characters.
+            QVERIFY(tiny);
             for (const RC::Call& call : ctx.calls())
                 if (const auto* d = std::get_if<RC::DrawText>(&call))
                     QVERIFY(d->text.string().rfind("Sweep ", 0) != 0 && d->text.string().rfind("\u2026", 0) != 0);
