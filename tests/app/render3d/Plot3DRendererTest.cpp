@@ -373,7 +373,7 @@ private slots:
                 spec.customTicks = std::string(text);
                 spec.reversed = reversed;
                 const Axis3D lazy = Axis3D::of(spec, 0.0, 1.0, std::nullopt);
-                const Axis3D whole{AxisScale::resolve(spec, 0.0, 1.0, std::nullopt, 0), reversed};
+                const Axis3D whole{AxisScale::resolve(spec, 0.0, 1.0, std::nullopt, 0), reversed, {}};
                 QCOMPARE(lazy.ticks(), whole.ticks());
                 QCOMPARE(lazy.ticks(50), whole.ticks(50));
                 QCOMPARE(lazy.resolved.major, whole.resolved.major);
