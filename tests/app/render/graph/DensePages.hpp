@@ -279,14 +279,22 @@ inline double meanDarkness(const QImage& image) {
 }
 
 // Whether the thinned vector files of a page are each at least `smaller` times smaller than the
-// exact ones and the thinned PDF, at 1,200 dpi, is the exact one's picture within anti-aliasing.
-// Skips where pdftoppm is missing, fails where it fails. Called last in a test function: a failure returns from here.
-inline void verifyThinnedLikeExact(const std::string& exactPDF, const std::string& thinnedPDF, std::size_t exactSVG,
-                                   std::size_t thinnedSVG, double smaller) {
+// exact ones. A failure returns from here: callers go on only while QTest::currentTestFailed() is false.
+inline void verifyThinnedSmaller(const std::string& exactPDF, const std::string& thinnedPDF, std::size_t exactSVG,
+                                 std::size_t thinnedSVG, double smaller) {
     QVERIFY2(double(thinnedPDF.size()) * smaller < double(exactPDF.size()),
              qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedPDF.size()).arg(exactPDF.size())));
     QVERIFY2(double(thinnedSVG) * smaller < double(exactSVG),
              qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedSVG).arg(exactSVG)));
+}
+
+// Whether the thinned vector files of a page are each at least `smaller` times smaller than the
+// exact ones and the thinned PDF, at 1,200 dpi, is the exact one's picture within anti-aliasing.
+// Skips where pdftoppm is missing, fails where it fails. Called last in a test function: a failure returns from here.
+inline void verifyThinnedLikeExact(const std::string& exactPDF, const std::string& thinnedPDF, std::size_t exactSVG,
+                                   std::size_t thinnedSVG, double smaller) {
+    verifyThinnedSmaller(exactPDF, thinnedPDF, exactSVG, thinnedSVG, smaller);
+    if (QTest::currentTestFailed()) return;
     const ToolPicture exact = popplerPicture(exactPDF, 1200);
     if (exact.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
     QVERIFY2(!exact.image.isNull(), qPrintable(exact.failure));

@@ -1684,11 +1684,8 @@ private slots:
         page.graph.widthCM = 6;
         page.graph.heightCM = 4;
         const std::string exactPDF = pdfOf(page, true), thinnedPDF = pdfOf(page, false);
-        QVERIFY2(double(thinnedPDF.size()) * smaller < double(exactPDF.size()),
-                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedPDF.size()).arg(exactPDF.size())));
-        const std::size_t exactSVG = svgOf(page, true).size(), thinnedSVG = svgOf(page, false).size();
-        QVERIFY2(double(thinnedSVG) * smaller < double(exactSVG),
-                 qPrintable(QString("%1 bytes thinned, %2 exact").arg(thinnedSVG).arg(exactSVG)));
+        verifyThinnedSmaller(exactPDF, thinnedPDF, svgOf(page, true).size(), svgOf(page, false).size(), smaller);
+        if (QTest::currentTestFailed()) return;
         const ToolPicture exact = popplerPicture(exactPDF, 300);
         if (exact.absent) QSKIP("pdftoppm (poppler-utils, in scripts/deps) is needed for this comparison");
         QVERIFY2(!exact.image.isNull(), qPrintable(exact.failure));
