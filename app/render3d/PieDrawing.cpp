@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
@@ -87,6 +88,7 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     legendStrings.resize(legendCount);
     inStretches(legendCount, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
+            StopCheck::at(i - from, StopCheck::shapes);
             std::string& row = legendStrings[i];
             row = series.categories ? (*series.categories)[i] : AxisScale::format(series.x[i], 1);
             row += "  ";
@@ -151,7 +153,9 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     std::vector<Point> labelPoints = reservedForFilling<Point>(values.size());
     double a0 = -std::numbers::pi / 2;
     std::size_t i = 0;
+    StopCheck::Counter painted(StopCheck::shapes);
     while (i < values.size()) {
+        painted.step();
         if (mergeThin && i + 1 < values.size() && thin(i) && thin(i + 1)) {
             const double from = a0;
             std::size_t j = i;
