@@ -36,6 +36,20 @@ private:
     std::size_t n_ = 0;
 };
 
+// For work shared out among threads (onThreads, whose threads must not throw): the drawing's
+// state, taken on the drawing's own thread, which every thread reads to leave its share early.
+// The drawing's thread then asks TaskControl::check() once the threads are done.
+class Shared {
+public:
+    Shared() : state_(TaskControl::current()) {}
+    bool stopped() const { return state_ && state_->cancelled(); }
+    // Asks at every `every`-th item of a loop counting i from 0.
+    bool stoppedAt(std::size_t i, std::size_t every) const { return (i & (every - 1)) == every - 1 && stopped(); }
+
+private:
+    const TaskControl::State* state_;
+};
+
 // A sort's comparison that asks every `values` comparisons; sorts copy their comparison, so the
 // count lives with the caller.
 template <class Less>

@@ -311,7 +311,9 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
         return true;
     };
     job.start.assign(static_cast<std::size_t>(tiles) + 1, 0);
+    StopCheck::Counter counted(StopCheck::values);
     for (const Rect& r : bars) {
+        counted.step();
         long long first = 0, last = 0;
         if (tilesOf(r, first, last))
             for (long long t = first; t <= last; ++t) ++job.start[static_cast<std::size_t>(t) + 1];
@@ -322,6 +324,7 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     {
         std::vector<std::uint32_t> fill(job.start.begin(), job.start.end() - 1);
         for (std::size_t i = 0; i < bars.size(); ++i) {
+            StopCheck::at(i, StopCheck::values);
             long long first = 0, last = 0;
             if (tilesOf(bars[i], first, last))
                 for (long long t = first; t <= last; ++t)
