@@ -128,10 +128,10 @@ Source makeSource(std::size_t n) {
     constexpr std::size_t sweep = 1000;
     s.matrix.appendColumn(ColumnRole::x, "X", "", cells(std::vector<double>(x.begin(), x.begin() + sweep)));
     for (std::size_t k = 0; k + sweep <= n; k += sweep)
-        s.matrixColumns.push_back(s.matrix.appendColumn(
-            ColumnRole::y, "", "",
-            cells(std::vector<double>(y.begin() + static_cast<std::ptrdiff_t>(k),
-                                      y.begin() + static_cast<std::ptrdiff_t>(k + sweep)))));
+        s.matrixColumns.push_back(
+            s.matrix.appendColumn(ColumnRole::y, "", "",
+                                  cells(std::vector<double>(y.begin() + static_cast<std::ptrdiff_t>(k),
+                                                            y.begin() + static_cast<std::ptrdiff_t>(k + sweep)))));
     return s;
 }
 
@@ -153,7 +153,10 @@ const std::vector<Kind>& kinds() {
         {"line", PlotKind::line, SheetUse::data, {0}},
         {"dashed", PlotKind::line, SheetUse::data, {0}, [](PlotSpec& p) { p.lineStyle = LineStyle::dash; }},
         {"scatter", PlotKind::scatter, SheetUse::data, {0}},
-        {"hollow", PlotKind::scatter, SheetUse::data, {0},
+        {"hollow",
+         PlotKind::scatter,
+         SheetUse::data,
+         {0},
          [](PlotSpec& p) {
              p.symbolFilled = false;
              p.color.a = 0.3;
@@ -311,8 +314,7 @@ std::pair<double, double> untilQuiet(double cpu0, Clock::time_point t0, double l
         // The newest sample at least 0.1 s old starts the window looked at.
         while (samples.size() > 1 && now - samples[1].first >= std::chrono::milliseconds(100)) samples.pop_front();
         const bool span = now - samples.front().first >= std::chrono::milliseconds(100);
-        if ((span && cpu - samples.front().second < 0.003) ||
-            std::chrono::duration<double>(now - t0).count() > limit) {
+        if ((span && cpu - samples.front().second < 0.003) || std::chrono::duration<double>(now - t0).count() > limit) {
             const auto& quietFrom = samples.front();
             return {quietFrom.second - cpu0, std::chrono::duration<double>(quietFrom.first - t0).count()};
         }

@@ -46,12 +46,11 @@ struct Span {
 void join(std::vector<Span>& spans, double perUnit, bool vertical, std::vector<std::pair<Point, Point>>& out) {
     const double quarters = 4 * perUnit, slack = 0.25 / perUnit;
     for (Span& s : spans) s.quarter = std::floor(s.at * quarters);
+    auto byQuarter = [](const Span& a, const Span& b) {
+        return a.quarter != b.quarter ? a.quarter < b.quarter : a.from < b.from;
+    };
     std::size_t compared = 0;
-    std::sort(spans.begin(), spans.end(), StopCheck::checked(
-                                              [](const Span& a, const Span& b) {
-                                                  return a.quarter != b.quarter ? a.quarter < b.quarter : a.from < b.from;
-                                              },
-                                              compared));
+    std::sort(spans.begin(), spans.end(), StopCheck::checked(byQuarter, compared));
     auto addRun = [&](const Span& run, double low, double high) {
         const double at = (low + high) / 2;
         if (vertical)

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include <chrono>
-#include <map>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -89,10 +89,10 @@ const Pages& pages() {
         matrix.appendColumn(ColumnRole::x, "X", "", cells(std::vector<double>(x.begin(), x.begin() + sweep)));
         std::vector<Uuid> sweeps;
         for (std::size_t k = 0; k + sweep <= rows; k += sweep)
-            sweeps.push_back(matrix.appendColumn(
-                ColumnRole::y, "", "",
-                cells(std::vector<double>(y.begin() + static_cast<std::ptrdiff_t>(k),
-                                          y.begin() + static_cast<std::ptrdiff_t>(k + sweep)))));
+            sweeps.push_back(
+                matrix.appendColumn(ColumnRole::y, "", "",
+                                    cells(std::vector<double>(y.begin() + static_cast<std::ptrdiff_t>(k),
+                                                              y.begin() + static_cast<std::ptrdiff_t>(k + sweep)))));
         Worksheet tiny(Uuid::random(), "Tiny", "", {});
         tiny.appendColumn(ColumnRole::x, "X", "", cells({1, 2, 3}));
         const Uuid tinyY = tiny.appendColumn(ColumnRole::y, "Y", "", cells({1, 4, 9}));
@@ -104,7 +104,9 @@ const Pages& pages() {
         Pages p;
         p.small = plot(state, tiny.id, {tinyY}, PlotKind::line);
         auto add = [&](const char* name, PlotKind kind, std::vector<Uuid> columns, void (*style)(PlotSpec&) = nullptr) {
-            const Worksheet& sheet = columns.front() == errorsY ? errors : columns.front() == sweeps.front() ? matrix : data;
+            const Worksheet& sheet = columns.front() == errorsY          ? errors
+                                     : columns.front() == sweeps.front() ? matrix
+                                                                         : data;
             p.graphs[name] = plot(state, sheet.id, columns, kind, style);
         };
         add("line", PlotKind::line, {yID});
@@ -173,6 +175,9 @@ private slots:
         pages();
         QVERIFY(PageDrawing::waitForWorkers(60s));
     }
+
+    // Nothing of the case before still draws.
+    void init() { QVERIFY(PageDrawing::waitForWorkers(60s)); }
 
     void leftPageStops_data() {
         QTest::addColumn<QString>("page");
@@ -281,9 +286,11 @@ private slots:
             window.reset();
             state.reset();
         } else {
-            // A new, empty document in its place.
-            state->setProject(Project());
+            // New Project, nothing to save: a new document in its place.
+            state->setIsDirty(false);
+            state->newProject();
             QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         const auto free = workersFree(bound);
         QVERIFY2(free, "a drawing of the page closed still holds its worker");
