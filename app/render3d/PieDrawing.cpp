@@ -86,9 +86,9 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     // drawing what they name.
     std::vector<std::string> legendStrings = reservedForFilling<std::string>(legendCount);
     legendStrings.resize(legendCount);
+    const StopCheck::Shared stop;
     inStretches(legendCount, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            StopCheck::at(i - from, StopCheck::shapes);
+        for (std::size_t i = from; i < to && !stop.stoppedAt(i - from, StopCheck::shapes); ++i) {
             std::string& row = legendStrings[i];
             row = series.categories ? (*series.categories)[i] : AxisScale::format(series.x[i], 1);
             row += "  ";
@@ -96,6 +96,7 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
             row += '%';
         }
     });
+    TaskControl::check();
     // The legend column and its gap from the pie (the swatch's room, 2.2 of the size, and 1 more)
     // take no more than about half of the area's width where they can help it, and its rows no
     // more than the area's height; a row's share is never cut. Without a whole row there is no
