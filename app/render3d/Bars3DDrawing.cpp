@@ -96,7 +96,7 @@ std::vector<Point> drawBars3D(const HeatGrid& grid, const PlotSpec& spec, const 
     ctx.saveGState();
     ctx.setLineWidth(0.3);
     ctx.setStrokeColor({0.1, 0.1, 0.1, 0.5});
-    StopCheck::Counter painted(StopCheck::shapes / 4);
+    StopCheck::Counter painted(StopCheck::paints);
     for (const Bar& bar : bars) {
         painted.step();
         double r, g, b;

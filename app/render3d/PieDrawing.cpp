@@ -154,7 +154,7 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     std::vector<Point> labelPoints = reservedForFilling<Point>(values.size());
     double a0 = -std::numbers::pi / 2;
     std::size_t i = 0;
-    StopCheck::Counter painted(StopCheck::shapes);
+    StopCheck::Counter painted(StopCheck::paints);
     while (i < values.size()) {
         painted.step();
         if (mergeThin && i + 1 < values.size() && thin(i) && thin(i + 1)) {

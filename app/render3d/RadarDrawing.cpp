@@ -172,7 +172,7 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
     auto everyName = [&] {
         double w = 0;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            StopCheck::at(i, StopCheck::shapes);
+            StopCheck::at(i, StopCheck::paints);
             w = std::max(w, exact(names(i, buffer)));
         }
         return w;
@@ -197,7 +197,7 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
     };
     const std::size_t first = std::min(names.size(), namesMeasuredOneByOne);
     for (std::size_t i = 0; i < first; ++i) {
-        StopCheck::at(i, StopCheck::shapes);
+        StopCheck::at(i, StopCheck::paints);
         if (!sumHere(i)) return everyName();
     }
     const std::size_t rest = names.size() - first;
@@ -217,7 +217,7 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
         }
     });
     TaskControl::check();
-    StopCheck::Counter summed(StopCheck::shapes);
+    StopCheck::Counter summed(StopCheck::paints);
     for (const std::vector<std::size_t>& left : leftOver)
         for (std::size_t i : left) {
             summed.step();

@@ -98,7 +98,7 @@ std::vector<Point> drawScatter3D(const Scatter3DData& data, const PlotSpec& spec
         ctx.strokePath();
     }
     const ColorMap map = spec.resolvedColorMap();
-    StopCheck::Counter drawn(StopCheck::shapes);
+    StopCheck::Counter drawn(StopCheck::paints);
     for (const Marker& m : markers) {
         drawn.step();
         Color color = plain;

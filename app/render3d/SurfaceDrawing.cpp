@@ -129,7 +129,7 @@ std::vector<Point> drawSurface(const HeatGrid& grid, const PlotSpec& spec, const
     ctx.setLineWidth(0.25);
     ctx.setStrokeColor({0.15, 0.15, 0.15, 0.45});
     ctx.setLineJoin(LineJoin::round);
-    StopCheck::Counter painted(StopCheck::shapes);
+    StopCheck::Counter painted(StopCheck::paints);
     for (std::size_t index : order) {
         painted.step();
         const Cell& cell = cells[index];

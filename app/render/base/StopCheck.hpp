@@ -15,7 +15,10 @@
 namespace lumetrax::StopCheck {
 
 // Items between two questions (powers of two), by what one item costs:
-// - a shape painted (a marker, a cell, a bar's face, a path segment handed to the context);
+// - an item painted on its own, a fill or stroke each (a 3D marker, a cell, a bar, a slice) or a
+//   text set and measured: some microseconds to some tens;
+inline constexpr std::size_t paints = 32;
+// - a shape added to a path, a stamp placed, a text made: a microsecond or less;
 inline constexpr std::size_t shapes = 256;
 // - a value read, mapped or projected, a step of a sort.
 inline constexpr std::size_t values = 16384;
