@@ -98,9 +98,15 @@ std::optional<double> FitResult::band(double x, double level, bool prediction) c
             const double down = g(moved);
             return (up - down) / (2 * h);
         };
+        // The step is relative to the larger of the parameter's value and its standard error, both in
+        // the parameter's own units, so the band does not depend on the units of x or y; a
+        // parameter at 0 with no variance (fixed) adds nothing to the band.
+        const std::vector<double> deviations = form->rootsOfDiagonal(1);
         for (std::size_t k = 0; k < p; ++k) {
-            const double h = std::max(std::fabs(values[k]) * 1e-6, 1e-10);
-            gradient[k] = (4 * centralDifference(k, h / 2) - centralDifference(k, h)) / 3;
+            const double deviation = k < deviations.size() && std::isfinite(deviations[k]) ? deviations[k] : 0.0;
+            const double h = 1e-6 * std::max(std::fabs(values[k]), deviation);
+            gradient[k] =
+                h > 0 && std::isfinite(h) ? (4 * centralDifference(k, h / 2) - centralDifference(k, h)) / 3 : 0;
         }
         // From the scaled form: an entry of the covariance may be too large for a double (an
         // amplitude of 1e190) while its product with the gradient is not.

@@ -104,7 +104,9 @@ double lorentzianAreaFactor() {
 }  // namespace
 
 double MultiPeakFitter::profile(PeakShape shape, double x, double center, double fwhm, double eta) {
-    const double t = (x - center) / std::max(std::fabs(fwhm), 1e-300);
+    // A width of 0 is a peak with no breadth: 1 at its centre, 0 elsewhere, in any units of x.
+    const double width = std::fabs(fwhm);
+    const double t = width > 0 ? (x - center) / width : x == center ? 0.0 : INFINITY;
     switch (shape) {
         case PeakShape::gaussian:
             return std::exp(-fourLn2 * t * t);
@@ -182,10 +184,16 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
         start.push_back(baseAt(xMid));
         start.push_back(slope);
     }
-    const double defaultWidth = std::max(xMax - xMin, 1e-12) / 20;
+    // In the units of x: where every x is the same, a twentieth of that x's size (1 only for x = 0).
+    const double xSpan = xMax - xMin > 0 ? xMax - xMin : std::max(std::fabs(xMax), std::fabs(xMin));
+    const double defaultWidth = (xSpan > 0 && std::isfinite(xSpan) ? xSpan : 1.0) / 20;
+    double ySize = 0;
+    for (double v : ys) ySize = std::max(ySize, std::fabs(v));
+    if (!(ySize > 0) || !std::isfinite(ySize)) ySize = 1;
     for (const PeakStart& peak : initial) {
         double height = baseline == PeakFitBaseline::none ? peak.top : peak.top - baseAt(peak.center);
-        if (height == 0) height = peak.top != 0 ? peak.top : 1;
+        // Where top and baseline are both 0, the data's own size in y (1 only for data all 0).
+        if (height == 0) height = peak.top != 0 ? peak.top : ySize;
         start.push_back(peak.center);
         start.push_back(peak.fwhm > 0 ? peak.fwhm : defaultWidth);
         start.push_back(height);
