@@ -16,6 +16,9 @@
 #include "core/model/CustomFitFunction.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/Fitting.hpp"
+#include "core/numerics/GlobalFit.hpp"
+#include "core/numerics/MultiPeakFit.hpp"
+#include "core/numerics/SurfaceFit.hpp"
 
 namespace fit_units_test {
 
@@ -209,6 +212,89 @@ TEST(FitUnits, SameFitInEveryUnit) {
     }
     std::printf("[ units    ] %d fits: %d at the least sum, %d of them converged; %d converged above it\n", fits, right,
                 convergedRight, convergedAbove);
+}
+
+// What a fit in units scaled by (cx, cy) must report, next to the same fit at the data's own units:
+// each value and standard error scaled by its unit's factor, and the same verdict.
+void expectScaled(const Vec& values, const Vec& errors, bool converged, const Vec& ownValues, const Vec& ownErrors,
+                  bool ownConverged, const std::vector<double>& factors) {
+    ASSERT_EQ(values.size(), ownValues.size());
+    EXPECT_EQ(converged, ownConverged);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double p = ownValues[k] * factors[k];
+        const double e = std::fabs(ownErrors[k] * factors[k]);
+        EXPECT_NEAR(values[k], p, 1e-6 * std::max(std::fabs(p), e)) << "parameter " << k;
+        EXPECT_NEAR(errors[k], e, 1e-6 * e) << "standard error " << k;
+    }
+}
+
+// Global, surface and multi-peak fits take the same road: in nanometres and picoamperes (or the
+// like) they give what they give in the data's own units, scaled.
+TEST(FitUnits, GlobalSurfaceAndMultiPeakFitsInOtherUnits) {
+    const double cx = 1e-9, cy = 1e-12;
+    const auto scaledBy = [](const Vec& v, double c) {
+        Vec out;
+        for (double e : v) out.push_back(e * c);
+        return out;
+    };
+    {
+        SCOPED_TRACE("global Michaelis-Menten, Km shared");
+        const Case& rates = cases()[9];  // unweighted Michaelis-Menten
+        const Vec lower{61, 42, 110, 90, 131, 113, 153, 141, 164, 152, 172, 162};
+        const std::vector<GlobalFitter::Dataset> own{{rates.x, rates.y}, {rates.x, lower}};
+        const std::vector<GlobalFitter::Dataset> other{{scaledBy(rates.x, cx), scaledBy(rates.y, cy)},
+                                                       {scaledBy(rates.x, cx), scaledBy(lower, cy)}};
+        const GlobalFitResult a = GlobalFitter::fit(libraryModel("MichaelisMenten"), own, {"Km"});
+        const GlobalFitResult b = GlobalFitter::fit(libraryModel("MichaelisMenten"), other, {"Km"});
+        EXPECT_TRUE(a.converged);
+        EXPECT_NEAR(b.totalRSS, a.totalRSS * cy * cy, 1e-6 * a.totalRSS * cy * cy);
+        for (std::size_t d = 0; d < 2; ++d)
+            expectScaled(b.values[d], b.errors[d], b.converged, a.values[d], a.errors[d], a.converged, {cy, cx});
+    }
+    {
+        SCOPED_TRACE("surface Gauss2D");
+        Vec x, y, z;
+        for (int i = 0; i < 9; ++i)
+            for (int j = 0; j < 9; ++j) {
+                x.push_back(i * 10.0);
+                y.push_back(j * 5.0);
+                const double u = (i * 10.0 - 42) / 14, v = (j * 5.0 - 19) / 9;
+                z.push_back(3 + 40 * std::exp(-u * u / 2 - v * v / 2) + 0.8 * std::sin(7.3 * i + 3.1 * j));
+            }
+        const SurfaceFunction* gauss = nullptr;
+        for (const SurfaceFunction& f : SurfaceFunction::library())
+            if (f.name == "Gauss2D") gauss = &f;
+        ASSERT_NE(gauss, nullptr);
+        const SurfaceFitResult a = SurfaceFitter::fit(*gauss, x, y, z);
+        const SurfaceFitResult b = SurfaceFitter::fit(*gauss, scaledBy(x, cx), scaledBy(y, 1e6), scaledBy(z, cy));
+        EXPECT_TRUE(a.converged);
+        EXPECT_NEAR(b.rss, a.rss * cy * cy, 1e-6 * a.rss * cy * cy);
+        // z0, A, xc, yc, wx, wy
+        expectScaled(b.values, b.errors, b.converged, a.values, a.errors, a.converged, {cy, cy, cx, 1e6, cx, 1e6});
+    }
+    {
+        SCOPED_TRACE("two Gaussian peaks on a sloping baseline");
+        Vec x, y;
+        for (int i = 0; i < 61; ++i) {
+            const double v = 400 + 2.0 * i;
+            const double g1 = (v - 452) / 9.0, g2 = (v - 471) / 7.0;
+            x.push_back(v);
+            y.push_back(5 + 0.02 * (v - 460) + 30 * std::exp(-g1 * g1) + 18 * std::exp(-g2 * g2) +
+                        0.3 * std::sin(1.7 * i));
+        }
+        const std::vector<MultiPeakFitter::PeakStart> seeds{{450, 14, 34}, {472, 10, 24}};
+        std::vector<MultiPeakFitter::PeakStart> scaledSeeds;
+        for (const auto& s : seeds) scaledSeeds.push_back({s.center * cx, s.fwhm * cx, s.top * cy});
+        const MultiPeakResult a = MultiPeakFitter::fit(x, y, PeakShape::gaussian, PeakFitBaseline::linear, seeds);
+        const MultiPeakResult b = MultiPeakFitter::fit(scaledBy(x, cx), scaledBy(y, cy), PeakShape::gaussian,
+                                                       PeakFitBaseline::linear, scaledSeeds);
+        EXPECT_TRUE(a.summary.converged);
+        EXPECT_NEAR(b.summary.residualSumOfSquares, a.summary.residualSumOfSquares * cy * cy,
+                    1e-6 * a.summary.residualSumOfSquares * cy * cy);
+        // b0, b1, then per peak xc, w, H
+        expectScaled(b.summary.values, b.summary.errors, b.summary.converged, a.summary.values, a.summary.errors,
+                     a.summary.converged, {cy, cy / cx, cx, cx, cy, cx, cx, cy});
+    }
 }
 
 }  // namespace fit_units_test
