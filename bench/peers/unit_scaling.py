@@ -232,7 +232,7 @@ def rounds(count, bench):
         out = subprocess.run([bench, "--benchmark_filter=BM_UnitsTable", "--benchmark_format=json",
                               "--benchmark_min_time=0.02"], capture_output=True, text=True, check=True).stdout
         for b in json.loads(out)["benchmarks"]:
-            _, case, xs, ys = b["name"].split("/")
+            case, xs, ys = b["name"].split("/", 1)[1].rsplit("/", 2)
             key = (case, float(xs[1:]), float(ys[1:]))
             ours.setdefault(key, []).append(b["real_time"] * 1e-6)  # microseconds
         with open(f"{PEERS}/unit_starts.tsv") as fh:
