@@ -1,6 +1,7 @@
 // A three-parameter user model (y0 + A·exp(−x/t), in the formula language) fitted to 10^5 points
 // (target: under 300 ms). The baseline in the same run is one formula pass over every point, the
-// unit of work the minimiser repeats (k + 1 passes per Jacobian, one per trial step).
+// unit of work the minimiser repeats (k + 1 passes per Jacobian, one per trial step). Below, the
+// unit-scaling table against SciPy's curve_fit (BM_UnitsTable).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
