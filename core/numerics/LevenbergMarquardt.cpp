@@ -1328,6 +1328,12 @@ LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<con
     return minimise(x, y, p0, f, maxIterations, true, {});
 }
 
+double clampSlope(const ParameterBounds& bounds, double v) {
+    if (bounds.lower && v < *bounds.lower) return 0;
+    if (bounds.upper && !(v < *bounds.upper)) return 0;
+    return 1;
+}
+
 double residualSum(std::span<const double> x, std::span<const double> y, const std::function<double(double)>& f) {
     const std::size_t count = std::min(x.size(), y.size());
     double s = 0;

@@ -66,6 +66,12 @@ struct ParameterBounds {
     std::optional<double> upper;
 };
 
+// The derivative of a model that clamps its parameter to `bounds` with respect to the unclamped
+// value v, as a forward difference sees it: 1 inside and on a lower bound (a step up moves the
+// parameter), 0 beyond a bound and on an upper one (the model stays clamped). A caller that gives
+// the minimiser exact derivatives multiplies them by it.
+double clampSlope(const ParameterBounds& bounds, double v);
+
 // Levenberg-Marquardt with Marquardt's multiplicative damping of the normal matrix's diagonal
 // (Marquardt 1963), solved in the parameters scaled by that diagonal, and at most `maxIterations`
 // accepted steps. The Jacobian is the model's `gradient` where one is given, otherwise forward

@@ -16,6 +16,7 @@
 #include "core/model/Coding.hpp"
 #include "core/numerics/Baseline.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
+#include "core/numerics/ModelGradients.hpp"
 
 namespace lumetrax {
 
@@ -78,6 +79,13 @@ Fitter::ModelFunction packedModel(PeakShape shape, PeakFitBaseline baseline, dou
             v += p[o + 2] * MultiPeakFitter::profile(shape, x, p[o], p[o + 1], eta);
         }
         return v;
+    };
+}
+
+// The packed model's derivatives in closed form, for the minimiser's Jacobian.
+Fitter::ModelGradient packedGradient(PeakShape shape, PeakFitBaseline baseline, double xMid) {
+    return [=](double x, std::span<const double> p, std::span<double> out) {
+        Fitter::peakGradient(shape, baseline, xMid, x, p, out);
     };
 }
 
@@ -201,16 +209,19 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
 
     Fitter::LeastSquaresSolution solution;
     if (shape != PeakShape::pseudoVoigt) {
-        solution = Fitter::levenbergMarquardt(xs, ys, start, packedModel(shape, baseline, xMid), kMaxPeakFitIterations);
+        solution = Fitter::levenbergMarquardt(xs, ys, start, packedModel(shape, baseline, xMid), kMaxPeakFitIterations,
+                                              {}, packedGradient(shape, baseline, xMid));
     } else {
         std::vector<double> prefit = start;
         try {
             prefit = Fitter::levenbergMarquardt(xs, ys, start, packedModel(PeakShape::gaussian, baseline, xMid),
-                                                kMaxPeakFitIterations)
+                                                kMaxPeakFitIterations, {},
+                                                packedGradient(PeakShape::gaussian, baseline, xMid))
                          .parameters;
         } catch (const FitError&) {
         }
         const auto model = packedModel(PeakShape::pseudoVoigt, baseline, xMid);
+        const auto modelGradient = packedGradient(PeakShape::pseudoVoigt, baseline, xMid);
         std::optional<Fitter::LeastSquaresSolution> best;
         for (const double eta0 : {0.1, 0.5, 0.9}) {
             std::vector<double> p0(prefit.begin(), prefit.begin() + static_cast<std::ptrdiff_t>(nb));
@@ -219,7 +230,7 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
                 p0.insert(p0.end(), {prefit[o], prefit[o + 1], prefit[o + 2], std::atanh(2 * eta0 - 1)});
             }
             try {
-                auto run = Fitter::levenbergMarquardt(xs, ys, p0, model, kMaxPeakFitIterations);
+                auto run = Fitter::levenbergMarquardt(xs, ys, p0, model, kMaxPeakFitIterations, {}, modelGradient);
                 if (!best || run.residualSum < best->residualSum) best = std::move(run);
             } catch (const FitError&) {
             }
