@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "core/model/ColumnFormula.hpp"
 #include "core/model/CustomFitFunction.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/Fitting.hpp"
 #include "core/numerics/GlobalFit.hpp"
+#include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/MultiPeakFit.hpp"
+#include "core/numerics/StartingValues.hpp"
 #include "core/numerics/SurfaceFit.hpp"
 
 namespace fit_units_test {
@@ -169,6 +172,51 @@ Outcome fitIn(const Case& c, Variant s) {
     return {std::move(r), sum};
 }
 
+// The same fit on the road of a model without derivatives: the minimiser alone with differences,
+// from the same starts (the formula point by point with the weights folded in and the bounds
+// clamped, or the Gaussian's run model).
+Outcome fitByDifferences(const Case& c, Variant s) {
+    const bool logDose = std::find(c.units.begin(), c.units.end(), std::string("logx")) != c.units.end();
+    Vec x, y;
+    for (double v : c.x) x.push_back(logDose ? v + std::log10(s.x) : v * s.x);
+    for (double v : c.y) y.push_back(v * s.y);
+    const std::string model = c.model;
+    const std::size_t n = x.size(), k = c.parameters.size();
+    Fitter::LeastSquaresSolution solution;
+    if (model == "gaussian") {
+        solution = Fitter::levenbergMarquardt(x, y, Fitter::initialGuess(FitModelKind::gaussian, x, y),
+                                              Fitter::runModel(FitModelKind::gaussian), 400);
+    } else {
+        const CustomFitFunction& f = model == "user:Plasma" ? plasmaModel() : libraryModel(model);
+        std::vector<std::string> names{"x"};
+        for (const std::string& name : f.parameterNames()) names.push_back(name);
+        const ColumnFormula formula(f.formula, {}, names);
+        const std::string w = c.weights;
+        Vec index(n), rootW(n), scaledY(n), vars(k + 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            index[i] = static_cast<double>(i);
+            rootW[i] = w.empty() ? 1.0 : w == "1/y" ? 1 / std::sqrt(y[i]) : 1 / std::fabs(y[i]);
+            scaledY[i] = y[i] * rootW[i];
+        }
+        std::vector<Fitter::ParameterBounds> bounds;
+        for (const FitParameter& q : f.parameters) bounds.push_back({q.lower, q.upper});
+        const auto model = [&](double t, std::span<const double> q) {
+            const auto i = static_cast<std::size_t>(t);
+            vars[0] = x[i];
+            for (std::size_t j = 0; j < k; ++j) vars[j + 1] = f.parameters[j].clamped(q[j]);
+            return rootW[i] * formula.evaluate(vars);
+        };
+        solution = Fitter::levenbergMarquardt(index, scaledY, CustomFitter::initialValues(f, x, y), model, 400, bounds);
+        for (std::size_t j = 0; j < k; ++j) solution.parameters[j] = f.parameters[j].clamped(solution.parameters[j]);
+    }
+    FitResult r;
+    r.values = solution.parameters;
+    if (model == "gaussian") r.values[2] = std::fabs(r.values[2]);
+    r.errors = FitResult::standardErrors(solution.scaledInverse, solution.residualSum / static_cast<double>(n - k));
+    r.converged = solution.converged;
+    return {std::move(r), solution.residualSum};
+}
+
 // The least sum in units scaled by s: Σ w·r², with r in y and w in 1, 1/y or 1/y².
 double leastSumIn(const Case& c, Variant s) {
     const std::string w = c.weights;
@@ -179,34 +227,38 @@ TEST(FitUnits, SameFitInEveryUnit) {
     const std::vector<Variant> variants{{1, 1},   {1e-12, 1}, {1e-9, 1}, {1e-6, 1},     {1e-3, 1}, {1e3, 1},
                                         {1e6, 1}, {1, 1e-12}, {1, 1e9},  {1e-9, 1e-12}, {1e6, 1e9}};
     int fits = 0, right = 0, convergedRight = 0, convergedAbove = 0;
+    // Each case on its own road (exact derivatives) and on that of a model without them.
     for (const Case& c : cases()) {
-        bool ownConverged = false;
-        for (const Variant& s : variants) {
-            char label[96];
-            std::snprintf(label, sizeof label, "%s, x × %g, y × %g", c.name, s.x, s.y);
-            SCOPED_TRACE(label);
-            const Outcome o = fitIn(c, s);
-            const FitResult& r = o.result;
-            if (s.x == 1 && s.y == 1) ownConverged = r.converged;
-            const double least = leastSumIn(c, s);
-            const bool reached = std::fabs(o.minimised - least) <= 1e-6 * least;
-            ++fits;
-            right += reached;
-            convergedRight += reached && r.converged;
-            convergedAbove += r.converged && o.minimised > least * (1 + 1e-6);
-            EXPECT_TRUE(reached) << "sum " << o.minimised << ", least " << least;
-            if (r.converged) {
-                EXPECT_LE(o.minimised, least * (1 + 1e-6)) << "reported converged above the least sum";
-            }
-            if (ownConverged) {
-                EXPECT_TRUE(r.converged);
-            }
-            ASSERT_EQ(r.values.size(), c.parameters.size());
-            for (std::size_t k = 0; k < c.parameters.size(); ++k) {
-                const double p = inUnits(c.units[k], c.parameters[k], s);
-                const double e = errorInUnits(c.units[k], c.errors[k], s);
-                EXPECT_NEAR(r.values[k], p, 1e-6 * std::max(std::fabs(p), e)) << "parameter " << k;
-                EXPECT_NEAR(r.errors[k], e, 1e-6 * e) << "standard error " << k;
+        for (const bool differences : {false, true}) {
+            bool ownConverged = false;
+            for (const Variant& s : variants) {
+                char label[128];
+                std::snprintf(label, sizeof label, "%s, x × %g, y × %g%s", c.name, s.x, s.y,
+                              differences ? ", by differences" : "");
+                SCOPED_TRACE(label);
+                const Outcome o = differences ? fitByDifferences(c, s) : fitIn(c, s);
+                const FitResult& r = o.result;
+                if (s.x == 1 && s.y == 1) ownConverged = r.converged;
+                const double least = leastSumIn(c, s);
+                const bool reached = std::fabs(o.minimised - least) <= 1e-6 * least;
+                ++fits;
+                right += reached;
+                convergedRight += reached && r.converged;
+                convergedAbove += r.converged && o.minimised > least * (1 + 1e-6);
+                EXPECT_TRUE(reached) << "sum " << o.minimised << ", least " << least;
+                if (r.converged) {
+                    EXPECT_LE(o.minimised, least * (1 + 1e-6)) << "reported converged above the least sum";
+                }
+                if (ownConverged) {
+                    EXPECT_TRUE(r.converged);
+                }
+                ASSERT_EQ(r.values.size(), c.parameters.size());
+                for (std::size_t k = 0; k < c.parameters.size(); ++k) {
+                    const double p = inUnits(c.units[k], c.parameters[k], s);
+                    const double e = errorInUnits(c.units[k], c.errors[k], s);
+                    EXPECT_NEAR(r.values[k], p, 1e-6 * std::max(std::fabs(p), e)) << "parameter " << k;
+                    EXPECT_NEAR(r.errors[k], e, 1e-6 * e) << "standard error " << k;
+                }
             }
         }
     }
