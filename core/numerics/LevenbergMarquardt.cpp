@@ -229,7 +229,11 @@ public:
     // parameter in other units gets the step in those units. 0 when neither is known (v = 0 before
     // any Jacobian has shown the reach): formJacobian probes the reach first.
     double stepFor(std::size_t k, double v) const {
-        double reach = k < reach_.size() && std::isfinite(reach_[k]) ? reach_[k] : 0.0;
+        return stepWithReach(k, v, k < reach_.size() && std::isfinite(reach_[k]) ? reach_[k] : 0.0);
+    }
+
+    // The same step for a given reach.
+    double stepWithReach(std::size_t k, double v, double reach) const {
         // A parameter the data hardly determine (an exponent whose term has died away) has a reach
         // far beyond any size it takes: its size at the start bounds the floor then.
         if (k < start_.size() && start_[k] != 0 && std::isfinite(start_[k]))
@@ -334,7 +338,7 @@ public:
             if (size == 0) return;
             double next = h * kProbeShrink;  // no finite column: a smaller step
             if (std::isfinite(size)) {
-                next = kStepShare * std::max(std::fabs(p[k]), kReachShare * dataSize_ / size);
+                next = stepWithReach(k, p[k], dataSize_ / size);
                 if (next < 2 * h && h < 2 * next) break;
             }
             h = next;
