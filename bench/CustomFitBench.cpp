@@ -1,15 +1,21 @@
 // A three-parameter user model (y0 + A·exp(−x/t), in the formula language) fitted to 10^5 points
 // (target: under 300 ms). The baseline in the same run is one formula pass over every point, the
-// unit of work the minimiser repeats (k + 1 passes per Jacobian, one per trial step).
+// unit of work the minimiser repeats (k + 1 passes per Jacobian, one per trial step). Below, the
+// unit-scaling table against SciPy's curve_fit (BM_UnitsTable).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/model/ColumnFormula.hpp"
 #include "core/numerics/CustomFit.hpp"
+#include "core/numerics/Fitting.hpp"
+#include "core/numerics/StartingValues.hpp"
 
 using namespace lumetrax;
 
@@ -66,3 +72,105 @@ static void BM_UserModelFit_1e5(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UserModelFit_1e5)->Unit(benchmark::kMillisecond);
+
+// The unit-scaling table of tests/core/numerics/FitUnitsTest.cpp, each case at its own units and in
+// others, fitted as the application fits it (the library model or user formula from its own
+// starting values, 400 iterations; the built-in Gaussian through Fitter::fit). The cases come from
+// bench/peers/unit_scaling.py, which writes them to /tmp/lumetrax-peers/unit_cases.tsv and times
+// SciPy's curve_fit from the starting values this bench writes to unit_starts.tsv, in interleaved
+// rounds with this bench (`unit_scaling.py --rounds 11 --bench <this program>`). Without that file
+// no benchmark of the table is registered.
+namespace {
+
+// One-compartment oral absorption, as in the test.
+const CustomFitFunction kPlasma{"test.plasma",
+                                "Plasma",
+                                "User",
+                                "D*ka/(ka-ke)*(exp(-ke*x)-exp(-ka*x))",
+                                {{"D", "ymax*2"}, {"ka", "1/xpeak"}, {"ke", "1/xrange"}},
+                                {},
+                                "",
+                                false};
+
+struct UnitsRow {
+    std::string label, model, weights;
+    double cx = 1, cy = 1;
+    std::vector<double> x, y;
+    std::optional<std::vector<double>> w;
+};
+
+const CustomFitFunction* libraryModel(const std::string& name) {
+    if (name == "user:Plasma") return &kPlasma;
+    for (const CustomFitFunction& f : CustomFitFunction::library())
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+std::vector<std::string> cellsOf(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', at);
+        cells.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos) return cells;
+        at = tab + 1;
+    }
+}
+
+// Rows: case, model, weights, x factor, y factor, count n, then n x values and n y values.
+std::vector<UnitsRow> readUnitsRows() {
+    std::vector<UnitsRow> rows;
+    std::ifstream in("/tmp/lumetrax-peers/unit_cases.tsv");
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> c = cellsOf(line);
+        if (c.size() < 6) continue;
+        UnitsRow r;
+        r.label = c[0];
+        r.model = c[1];
+        r.weights = c[2];
+        r.cx = std::stod(c[3]);
+        r.cy = std::stod(c[4]);
+        const auto n = static_cast<std::size_t>(std::stoul(c[5]));
+        if (c.size() < 6 + 2 * n) continue;
+        for (std::size_t i = 0; i < n; ++i) r.x.push_back(std::stod(c[6 + i]));
+        for (std::size_t i = 0; i < n; ++i) r.y.push_back(std::stod(c[6 + n + i]));
+        if (!r.weights.empty()) {
+            r.w.emplace();
+            for (double v : r.y) r.w->push_back(r.weights == "1/y" ? 1 / v : 1 / (v * v));
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+FitResult fitRow(const UnitsRow& r) {
+    if (r.model == "gaussian") return Fitter::fit(FitModelKind::gaussian, r.x, r.y, 0);
+    return CustomFitter::fit(*libraryModel(r.model), r.x, r.y, r.w, 400);
+}
+
+const bool kUnitsRegistered = [] {
+    const std::vector<UnitsRow> rows = readUnitsRows();
+    if (rows.empty()) return false;
+    std::ofstream starts("/tmp/lumetrax-peers/unit_starts.tsv");
+    starts.precision(17);
+    for (const UnitsRow& r : rows) {
+        if (r.model != "gaussian" && !libraryModel(r.model)) continue;
+        const std::vector<double> p0 = r.model == "gaussian"
+                                           ? Fitter::initialGuess(FitModelKind::gaussian, r.x, r.y)
+                                           : CustomFitter::initialValues(*libraryModel(r.model), r.x, r.y);
+        starts << r.label << '\t' << r.cx << '\t' << r.cy;
+        for (double v : p0) starts << '\t' << v;
+        starts << '\n';
+        std::ostringstream name;
+        name << "BM_UnitsTable/" << r.label << "/x" << r.cx << "/y" << r.cy;
+        benchmark::RegisterBenchmark(name.str().c_str(), [r](benchmark::State& state) {
+            for (auto _ : state) {
+                FitResult fit = fitRow(r);
+                benchmark::DoNotOptimize(fit.values.data());
+            }
+        })->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+}  // namespace

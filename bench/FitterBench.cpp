@@ -4,7 +4,8 @@
 // The Gaussian data and start are those bench/peers/peers.py gives SciPy's curve_fit (method lm):
 // BM_GaussianFromStart_1e5 is the same work as that call (the minimiser from the fitter's own
 // starting values), BM_GaussianFromStartOneThread_1e5 the same with the model called point by
-// point on one thread, and BM_GaussianFit_1e5 the whole fit with its starting values.
+// point on one thread, BM_GaussianFromStartExact_1e5 the same with the derivatives in closed form,
+// and BM_GaussianFit_1e5 the whole fit with its starting values.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -77,6 +78,19 @@ static void BM_GaussianFromStart_1e5(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GaussianFromStart_1e5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same search with the Gaussian's derivatives in closed form (the road nonlinearFit takes):
+// the Jacobian in one pass instead of forward differences.
+static void BM_GaussianFromStartExact_1e5(benchmark::State& state) {
+    const Curve c = noisy(FitModelKind::gaussian, kGaussian, 0, 10, 100000, 0.2);
+    const std::vector<double> p0 = Fitter::initialGuess(FitModelKind::gaussian, c.x, c.y);
+    const Fitter::RunModel model = Fitter::exactRunModel(FitModelKind::gaussian);
+    for (auto _ : state) {
+        auto r = Fitter::levenbergMarquardt(c.x, c.y, p0, model, 400);
+        benchmark::DoNotOptimize(r.parameters.data());
+    }
+}
+BENCHMARK(BM_GaussianFromStartExact_1e5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_GaussianFromStartOneThread_1e5(benchmark::State& state) {
     const Curve c = noisy(FitModelKind::gaussian, kGaussian, 0, 10, 100000, 0.2);

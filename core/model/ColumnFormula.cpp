@@ -361,7 +361,8 @@ private:
         if (entry == table.end()) throw ParseError::unknownFunction(name);
         if (static_cast<std::size_t>(entry->second.arity) != arguments.size())
             throw ParseError::wrongArgumentCount(name);
-        Node node{Node::Call{entry->first, std::move(arguments), entry->second.implementation}};
+        Node node{
+            Node::Call{entry->first, std::move(arguments), entry->second.implementation, entry->second.derivative}};
         return checked(std::move(node), height + 1, ")");
     }
 

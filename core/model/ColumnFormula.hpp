@@ -1,7 +1,8 @@
 // ColumnFormula: the one expression language of the program (formula columns, row filters, fit
 // models, initial-value expressions, derived quantities). A text is parsed once into an immutable
 // tree against column and variable names, then evaluated per worksheet row or per set of variable
-// values. The function and constant tables live in FormulaFunctions.cpp.
+// values. The function and constant tables live in FormulaFunctions.cpp; the evaluation that
+// carries derivatives (forward-mode dual numbers, for the Jacobians of fits) in FormulaDerivatives.cpp.
 #pragma once
 
 #include <cstddef>
@@ -56,11 +57,16 @@ struct ColumnFormula {
     };
 
     using Implementation = double (*)(std::span<const double> arguments);
+    // The local partial derivatives of a function: partials[k] = ∂f/∂arguments[k] at the arguments,
+    // where `value` is the implementation's value there. Only the entries whose bit is set in
+    // `wanted` (bit k for argument k) need be written; the others are not read.
+    using Derivative = void (*)(std::span<const double> arguments, double value, unsigned wanted, double* partials);
 
     // One entry of the function table: the implementation reads exactly `arity` values.
     struct Function {
         int arity;
         Implementation implementation;
+        Derivative derivative = nullptr;
     };
 
     // The parsed tree. Children are shared and never modified, so copying a formula is cheap.
@@ -96,6 +102,7 @@ struct ColumnFormula {
             std::string name;
             std::vector<Node> arguments;
             Implementation implementation = nullptr;
+            Derivative derivative = nullptr;
             // Compares name and arguments; the implementation follows from the name.
             friend bool operator==(const Call& a, const Call& b);
         };
@@ -163,6 +170,21 @@ struct ColumnFormula {
     double evaluate(std::span<const double> variables) const;
     // One row, no variable values; none, NaN and infinities give none.
     std::optional<double> evaluate(std::size_t row, CellValue value) const;
+
+    // True when every operator and function of the tree has a derivative rule; column references
+    // and the row number have none.
+    bool hasDerivatives() const;
+    // The value bit for bit as evaluate(variables) gives it, and derivatives[j] = ∂value/∂variables[with[j]]
+    // for j < min(with.size(), derivatives.size()), in one pass over the tree (forward-mode dual
+    // numbers, no allocation). Where the value is NaN every derivative is NaN. At a kink or a tie
+    // the derivative is that of the branch the value is taken from: abs at 0 from the right
+    // (abs'(0) = 1, also at -0), min and max of equal arguments from the argument they return,
+    // if() from the branch chosen; hypot and atan2 at the origin give 0. Piecewise
+    // constant functions (round, floor, ceil, sign, step, comparisons, && and ||) have derivative 0.
+    // A partial that is exactly 0 stays 0 through a function whose own derivative is infinite there
+    // (sqrt(a*x) at x = 0 has ∂/∂a = 0), and 0^b has ∂/∂b = 0.
+    double evaluate(std::span<const double> variables, std::span<const std::size_t> with,
+                    std::span<double> derivatives) const;
 
     // Indices (positions in the parser's column list) of every column the tree reads.
     std::set<std::size_t> referencedColumns() const;

@@ -56,6 +56,16 @@ struct Model {
         std::copy(p.begin(), p.end(), variables.begin() + 1);
         return formula.evaluate(variables);
     }
+
+    // out[k] = ∂F(x, p)/∂p_k, exactly; only where formula.hasDerivatives().
+    void gradient(double x, std::span<const double> p, std::span<double> out) const {
+        std::vector<double> variables(p.size() + 1);
+        std::vector<std::size_t> with(p.size());
+        variables[0] = x;
+        std::copy(p.begin(), p.end(), variables.begin() + 1);
+        for (std::size_t k = 0; k < p.size(); ++k) with[k] = k + 1;
+        formula.evaluate(variables, with, out);
+    }
 };
 
 }  // namespace
@@ -146,9 +156,24 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
             for (std::size_t j = 0; j < k; ++j) vars[free[j] + 1] = clampToBounds(q[j], function.parameters[free[j]]);
             return rootW[i] * formula.evaluate(vars);
         };
+        // The Jacobian exactly, by dual numbers over the formula, where every function in it has a
+        // derivative rule; otherwise the minimiser takes differences.
         std::vector<Fitter::ParameterBounds> bounds;
         for (std::size_t j : free) bounds.push_back({function.parameters[j].lower, function.parameters[j].upper});
-        auto solution = Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations, bounds);
+        Fitter::ModelGradient gradient;
+        std::vector<std::size_t> with(k);
+        for (std::size_t j = 0; j < k; ++j) with[j] = free[j] + 1;
+        if (formula.hasDerivatives()) {
+            gradient = [&](double t, std::span<const double> q, std::span<double> out) {
+                const auto i = static_cast<std::size_t>(t);
+                vars[0] = ux[i];
+                for (std::size_t j = 0; j < k; ++j)
+                    vars[free[j] + 1] = clampToBounds(q[j], function.parameters[free[j]]);
+                formula.evaluate(vars, with, out);
+                for (std::size_t j = 0; j < k; ++j) out[j] *= rootW[i] * Fitter::clampSlope(bounds[j], q[j]);
+            };
+        }
+        auto solution = Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations, bounds, gradient);
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = clampToBounds(solution.parameters[j], function.parameters[free[j]]);
         inverseNormal = std::move(solution.inverseNormal);
@@ -210,6 +235,10 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     result.covariance = std::move(covariance);
     result.covarianceScaled = ScaledMatrix::of(std::move(heldCovariance), std::move(scales));
     result.parametricModel = [model](double at, std::span<const double> p) { return (*model)(at, p); };
+    if (model->formula.hasDerivatives())
+        result.parametricGradient = [model](double at, std::span<const double> p, std::span<double> out) {
+            model->gradient(at, p, out);
+        };
     result.converged = converged;
     result.stoppedShort = stoppedShort;
     return result;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/numerics/Fitting.hpp"
+#include "core/numerics/ModelGradients.hpp"
 #include "core/numerics/StatsFormat.hpp"
 #include "core/numerics/StudentT.hpp"
 
@@ -90,6 +91,9 @@ std::optional<double> FitResult::band(double x, double level, bool prediction) c
         // difference errs by 1e-8 of a gradient whose terms cancel by six decades in the variance.
         std::vector<double> gradient(p);
         std::vector<double> moved(p);
+        // A built-in nonlinear curve has its derivatives in closed form.
+        const bool builtInCurve =
+            !parametricModel && !customEvaluator && model != FitModelKind::linear && model != FitModelKind::polynomial;
         const auto centralDifference = [&](std::size_t k, double h) {
             moved = values;
             moved[k] = values[k] + h;
@@ -98,9 +102,22 @@ std::optional<double> FitResult::band(double x, double level, bool prediction) c
             const double down = g(moved);
             return (up - down) / (2 * h);
         };
-        for (std::size_t k = 0; k < p; ++k) {
-            const double h = std::max(std::fabs(values[k]) * 1e-6, 1e-10);
-            gradient[k] = (4 * centralDifference(k, h / 2) - centralDifference(k, h)) / 3;
+        // The step is relative to the larger of the parameter's value and its standard error, both in
+        // the parameter's own units, so the band does not depend on the units of x or y; a
+        // parameter at 0 with no variance (fixed) adds nothing to the band.
+        const std::vector<double> deviations = form->rootsOfDiagonal(1);
+        if (parametricGradient) {
+            // The model's own derivatives (dual numbers over a formula): exact.
+            parametricGradient(x, values, gradient);
+        } else if (builtInCurve) {
+            Fitter::gradient(model, x, values, gradient);
+        } else {
+            for (std::size_t k = 0; k < p; ++k) {
+                const double deviation = k < deviations.size() && std::isfinite(deviations[k]) ? deviations[k] : 0.0;
+                const double h = 1e-6 * std::max(std::fabs(values[k]), deviation);
+                gradient[k] =
+                    h > 0 && std::isfinite(h) ? (4 * centralDifference(k, h / 2) - centralDifference(k, h)) / 3 : 0;
+            }
         }
         // From the scaled form: an entry of the covariance may be too large for a double (an
         // amplitude of 1e190) while its product with the gradient is not.

@@ -55,6 +55,10 @@ struct FitResult {
     std::optional<Numerics::Matrix> covariance;
     // The model for any parameter vector; lets a curve given by `customEvaluator` have bands.
     std::function<double(double, std::span<const double>)> parametricModel;
+    // (x, parameters, out): out[k] = ∂parametricModel(x, parameters)/∂parameters[k] exactly, where the
+    // model has its derivatives (a formula whose every function has a derivative rule); the band
+    // then uses it rather than differences. Absent by default.
+    std::function<void(double, std::span<const double>, std::span<double>)> parametricGradient;
     // False when the fit did not end at a first-order minimum; the parameters are then the last
     // accepted ones. `stoppedShort` tells a search that stopped before its iteration cap (no step
     // could lower the sum) from one the cap ended.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/numerics/LevenbergMarquardt.hpp"
+#include "core/numerics/ModelGradients.hpp"
 #include "core/numerics/Numerics.hpp"
 #include "core/numerics/StartingValues.hpp"
 
@@ -382,6 +383,17 @@ std::optional<LeastSquaresSolution> decayAboutSmallestX(const Points& data, std:
             else if (k == 1)
                 for (std::size_t i = 0; i < x.size(); ++i) out[i] = p[0] + moved * memo[i];
             return k <= 1;
+        },
+        // ∂/∂y0 = 1, ∂/∂A' = e, ∂/∂t = A'·e·(x − x0)/t², with e = exp(−(x − x0)/t).
+        [x0](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+            const std::size_t count = x.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                const double u = x[i] - x0;
+                const double e = std::exp(-u / p[2]);
+                out[i] = 1;
+                out[count + i] = e;
+                out[2 * count + i] = p[1] * e * u / (p[2] * p[2]);
+            }
         }};
     LeastSquaresSolution s = levenbergMarquardt(data.x, data.y, p0, shifted, kMaxIterations);
     const double t = s.parameters[2];
@@ -412,7 +424,7 @@ FitResult nonlinearFitFinite(FitModelKind model, const Points& data) {
         }
     }
     auto solution = aboutSmallestX ? std::move(*aboutSmallestX)
-                                   : levenbergMarquardt(data.x, data.y, p0, runModel(model), kMaxIterations);
+                                   : levenbergMarquardt(data.x, data.y, p0, exactRunModel(model), kMaxIterations);
     std::vector<double>& p = solution.parameters;
     if ((model == FitModelKind::gaussian || model == FitModelKind::lorentzian) && p[2] < 0) {
         // The width enters squared, so -w draws the same peak; its covariances with the other
@@ -460,6 +472,18 @@ FitResult polynomialFit(std::span<const double> x, std::span<const double> y, in
 
 FitResult nonlinearFit(FitModelKind model, std::span<const double> x, std::span<const double> y) {
     return nonlinearFitFinite(model, finitePairs(x, y));
+}
+
+RunModel exactRunModel(FitModelKind model) {
+    RunModel run = runModel(model);
+    if (model == FitModelKind::linear || model == FitModelKind::polynomial) return run;
+    run.gradient = [model](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+        // The values come along with the derivatives (each point's exponential serves both); the
+        // minimiser already holds them.
+        std::vector<double> values(x.size());
+        gradientRun(model, x, p, values, out, x.size());
+    };
+    return run;
 }
 
 // Each loop spells out the one-point formula of the model so that every value is bit for bit the one

@@ -34,10 +34,14 @@ FitResult polynomialFit(std::span<const double> x, std::span<const double> y, in
 // initialGuess, at most 400 steps. Needs one point more than parameters. Throws FitError.
 FitResult nonlinearFit(FitModelKind model, std::span<const double> x, std::span<const double> y);
 
-// A nonlinear model as the minimiser evaluates it in nonlinearFit: over runs of points, with the
-// memo that spares the Jacobian columns of its additive and multiplying parameters their own
-// exponentials. Every value is bit for bit the one `evaluate` gives.
+// A nonlinear model over runs of points, with the memo that spares the forward-difference columns
+// of its additive and multiplying parameters their own exponentials. Every value is bit for bit
+// the one `evaluate` gives.
 RunModel runModel(FitModelKind model);
+
+// The same with the model's derivatives in closed form, as the minimiser takes it in
+// nonlinearFit: its Jacobian is then one pass over the points, not one per moved parameter.
+RunModel exactRunModel(FitModelKind model);
 
 // The model's value; linear and polynomial take any number of coefficients (lowest power first).
 double evaluate(FitModelKind model, double x, std::span<const double> p);

@@ -195,8 +195,31 @@ GlobalFitResult fit(const CustomFitFunction& function, const std::vector<Dataset
     for (std::size_t k : layout.sharedFree) bounds.push_back({parameters[k].lower, parameters[k].upper});
     for (std::size_t d = 0; d < setCount; ++d)
         for (std::size_t k : layout.localFree) bounds.push_back({parameters[k].lower, parameters[k].upper});
+    // The Jacobian exactly, by dual numbers over the formula, where it has a derivative rule for
+    // every function: a point depends on the shared values and on its own set's local ones.
+    Fitter::ModelGradient gradient;
+    std::vector<std::size_t> with;  // the free parameters, shared first, as variables of the formula
+    for (std::size_t k : layout.sharedFree) with.push_back(k + 1);
+    for (std::size_t k : layout.localFree) with.push_back(k + 1);
+    std::vector<double> derivatives(with.size());
+    if (expr.hasDerivatives()) {
+        gradient = [&](double index, std::span<const double> q, std::span<double> out) {
+            const auto i = static_cast<std::size_t>(index);
+            const std::size_t d = setOf[i];
+            std::vector<double>& buffer = buffers[d];
+            layout.fill(q, d, parameters, std::span<double>(buffer).subspan(1));
+            buffer[0] = xOf[i];
+            expr.evaluate(buffer, with, derivatives);
+            std::fill(out.begin(), out.end(), 0.0);
+            for (std::size_t j = 0; j < s; ++j) out[j] = derivatives[j] * Fitter::clampSlope(bounds[j], q[j]);
+            for (std::size_t j = 0; j < l; ++j) {
+                const std::size_t at = s + d * l + j;
+                out[at] = derivatives[s + j] * Fitter::clampSlope(bounds[at], q[at]);
+            }
+        };
+    }
     const Fitter::LeastSquaresSolution solution =
-        Fitter::levenbergMarquardt(abscissae, pooledY, q0, model, kMaxGlobalFitIterations, bounds);
+        Fitter::levenbergMarquardt(abscissae, pooledY, q0, model, kMaxGlobalFitIterations, bounds, gradient);
     const double reducedChiSquare = solution.residualSum / static_cast<double>(n - adjusted);
     const std::vector<double> adjustedErrors = FitResult::standardErrors(solution.scaledInverse, reducedChiSquare);
 

@@ -50,8 +50,21 @@ constexpr double kMostBend = 0.75;
 // The variance inflation above which parameters count as coupled.
 constexpr double kCoupled = 1e4;
 constexpr double kRelativeTolerance = 1e-12;
-constexpr double kTinySum = 1e-300;
-constexpr double kAbsoluteTolerance = 1e-312;
+// A trial must lower the sum by more than this many units in its last place.
+constexpr double kSumUlps = 4;
+// The forward-difference step of a parameter: this share of its scale (below).
+constexpr double kStepShare = 1e-7;
+// A parameter's scale is the larger of its own size and this share of its reach, the change of it
+// that moves the model by the data's own size (the root mean square of the ordinates) to first
+// order, the reach bounded by the parameter's size at the start where that is not 0. All of them
+// follow the units of x and y, so the steps, and with them every Jacobian, scale with the
+// parameter. The share gives a parameter passing through 0 (a baseline, an intercept) a step that
+// moves the model by 1e-8 of the data, where rounding costs about 2e-8 of its column.
+constexpr double kReachShare = 0.1;
+// Probes of a parameter's reach where nothing gives a scale yet (below), and the factor by which a
+// probe that finds no usable column is shrunk.
+constexpr int kReachProbes = 24;
+constexpr double kProbeShrink = 1e-3;
 // The result's Jacobian: the points on which a forward difference is compared with the backward
 // one, and the largest estimated change of a standard error (its column's relative truncation
 // error times the root of its variance inflation) for which the forward difference is kept.
@@ -190,7 +203,9 @@ public:
           f_(f),
           memo_(static_cast<bool>(f.shifted)),
           jacobian_(std::make_shared<Buffer>(x_.size() * n)),
-          shifted_(n) {
+          shifted_(n),
+          reach_(n, std::numeric_limits<double>::quiet_NaN()),
+          dataSize_(rms(y_, 0.0)) {
         std::size_t threads = 1;
         if (threaded) {
             // Only the processors the rest of the machine leaves idle (by the one-minute load
@@ -209,8 +224,39 @@ public:
 
     std::size_t pointCount() const { return x_.size(); }
 
-    // The forward-difference step of parameter value p.
-    static double stepFor(double p) { return std::max(std::fabs(p) * 1e-7, 1e-10); }
+    // The forward-difference step of parameter k at value v: kStepShare of the larger of |v| and a
+    // kReachShare of the parameter's reach (see kReachShare), with no absolute floor, so that a
+    // parameter in other units gets the step in those units. 0 when neither is known (v = 0 before
+    // any Jacobian has shown the reach): formJacobian probes the reach first.
+    double stepFor(std::size_t k, double v) const {
+        return stepWithReach(k, v, k < reach_.size() && std::isfinite(reach_[k]) ? reach_[k] : 0.0);
+    }
+
+    // The same step for a given reach.
+    double stepWithReach(std::size_t k, double v, double reach) const {
+        // A parameter the data hardly determine (an exponent whose term has died away) has a reach
+        // far beyond any size it takes: its size at the start bounds the floor then.
+        if (k < start_.size() && start_[k] != 0 && std::isfinite(start_[k]))
+            reach = std::min(reach, std::fabs(start_[k]));
+        return kStepShare * std::max(std::fabs(v), kReachShare * reach);
+    }
+
+    // The starting values of the first search, whose sizes bound the floors of the steps.
+    void setStart(std::span<const double> p0) { start_.assign(p0.begin(), p0.end()); }
+
+    // Whether the model gives its Jacobian exactly (no differences are taken, none are centred).
+    bool exact() const { return static_cast<bool>(f_.gradient); }
+
+    // The steps of the Jacobian held (its forward differences), for the central ones of the result.
+    std::span<const double> steps() const { return steps_; }
+
+    // Per parameter, the change that moves the model by the data's size, as far as known (NaN where not).
+    const std::vector<double>& reach() const { return reach_; }
+
+    // The rms of the ordinates: the data's own size, in the units of y. Where every ordinate is 0,
+    // the rms of the model's values at the start takes its place, and where those are 0 too, 1 (the
+    // fit is then exact at once and no step is taken).
+    double dataSize() const { return dataSize_; }
 
     // S(p), leaving f(x_i, p) in values[0, m) followed, when the model keeps one, by its memo of
     // the same points in values[m, 2m).
@@ -241,6 +287,7 @@ public:
             const double r = y_[i] - values[i];
             s += r * r;
         }
+        if (!(dataSize_ > 0)) dataSize_ = rms(std::span<const double>(values).first(m), 1.0);
         return s;
     }
 
@@ -249,13 +296,97 @@ public:
     // two parameter values.
     void formJacobian(std::span<const double> p, const Buffer& values) {
         ++jacobianCount_;
-        if (!threaded()) {
-            differences(p, values, 1, {}, *jacobian_);
+        if (exact()) {
+            exactJacobian(p);
+            learnReach();
             return;
         }
-        auto jacobian = std::make_shared<Buffer>(x_.size() * n_);
-        differences(p, values, 1, {}, *jacobian);
-        jacobian_ = std::move(jacobian);
+        steps_.assign(n_, 0.0);
+        // Whether a parameter's step came from its reach (it is small next to it), which was
+        // learnt at another point and is checked against its column here.
+        std::vector<bool> fromReach(n_, false);
+        for (std::size_t k = 0; k < n_; ++k) {
+            steps_[k] = stepFor(k, p[k]);
+            fromReach[k] = steps_[k] > kStepShare * std::fabs(p[k]);
+            if (!(steps_[k] > 0) || !std::isfinite(steps_[k])) steps_[k] = probeStep(p, values, k, 1);
+        }
+        if (!threaded()) {
+            differences(p, values, 1, {}, *jacobian_);
+        } else {
+            auto jacobian = std::make_shared<Buffer>(x_.size() * n_);
+            differences(p, values, 1, {}, *jacobian);
+            jacobian_ = std::move(jacobian);
+        }
+        for (std::size_t k = 0; k < n_; ++k)
+            if (fromReach[k]) settleColumn(p, values, k);
+        learnReach();
+    }
+
+    // Column k again, until the reach it shows gives the step it was taken with (within a factor
+    // of 2): a reach learnt elsewhere may be far off here (an amplitude under exp(−k·x) far from
+    // x = 0 changes its reach by decades when k moves). A step much larger than the reach moves
+    // the model by about the data's size, so its column shows a reach about the step, and each
+    // round shrinks it by kStepShare·kReachShare; a step too small shows the reach at once. A
+    // column of zeros (a parameter clamped at a bound) is left as it is.
+    void settleColumn(std::span<const double> p, const Buffer& values, std::size_t k) {
+        const std::size_t m = x_.size();
+        const std::span<double> column = std::span<double>(*jacobian_).subspan(k * m, m);
+        const std::span<const double> memo = std::span<const double>(values).subspan(m);
+        double h = steps_[k];
+        for (int round = 0; round < kReachProbes; ++round) {
+            const double size = rms(column, 0.0);
+            if (size == 0) return;
+            double next = h * kProbeShrink;  // no finite column: a smaller step
+            if (std::isfinite(size)) {
+                next = stepWithReach(k, p[k], dataSize_ / size);
+                if (next < 2 * h && h < 2 * next) break;
+            }
+            h = next;
+            TaskControl::check();
+            shiftedColumn(x_, p, k, h, memo, column, shifted_, scratchMemo_);
+            for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / h;
+        }
+        steps_[k] = h;
+    }
+
+    // The step of parameter k at a value of 0 that nothing has given a scale yet (a coefficient
+    // started at 0, a bound of 0): its reach, the change that moves the model by the data's size, is
+    // measured by secants. The first probe is a step of 1, which is no scale of any unit; its only
+    // use is to find one: a secant across more than the reach moves the model by about the data's
+    // size, so its reach estimate is about the probe itself, and the next probe is kProbeShrink of
+    // that, until two estimates agree within a factor of 2 (at once for a parameter the model
+    // enters linearly, whose secant is exact at any step). A probe that gives no finite, non-zero
+    // column is shrunk by kProbeShrink. The step returned is then kStepShare·kReachShare of the
+    // reach found, which depends only on the model and the data in their own units. `direction`
+    // −1 probes below the value (the way back inside from an upper bound).
+    double probeStep(std::span<const double> p, const Buffer& values, std::size_t k, double direction) {
+        const std::size_t m = x_.size();
+        std::vector<double> moved(p.begin(), p.end());
+        std::vector<double> column(m);
+        Buffer memo(memo_ ? m : 0);
+        double probe = 1, last = NAN;
+        for (int round = 0; round < kReachProbes; ++round) {
+            TaskControl::check();
+            moved[k] = p[k] + direction * probe;
+            f_.values(x_, moved, column, memo);
+            for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / probe;
+            const double size = rms(column, 0.0);
+            if (!(size > 0) || !std::isfinite(size)) {
+                probe *= kProbeShrink;
+                continue;
+            }
+            const double reach = dataSize_ / size;
+            if (std::isfinite(last) && reach < 2 * last && last < 2 * reach) {
+                reach_[k] = reach;
+                return kStepShare * kReachShare * reach;
+            }
+            last = reach;
+            probe = std::min(probe, reach) * kProbeShrink;
+        }
+        // A parameter the model ignores at every probe: its column is 0 whatever the step. The
+        // last probe stands for its reach, so it is not probed again.
+        reach_[k] = probe / kReachShare;
+        return kStepShare * probe;
     }
 
     // How many Jacobians have been formed: a search tells by it whether the one held is still its
@@ -306,7 +437,7 @@ public:
         Buffer memo(memo_ ? count : 0);
         for (std::size_t k = 0; k < n_; ++k) {
             if (k < skip.size() && skip[k]) continue;
-            const double h = stepFor(p[k]);
+            const double h = steps_[k];
             moved[k] = p[k] - h;
             f_.values(xs, moved, out, memo);
             moved[k] = p[k];
@@ -487,7 +618,7 @@ private:
                 if (skipped(k)) continue;
                 // A model evaluated point by point can take long over every point.
                 TaskControl::check();
-                const double h = direction * stepFor(p[k]);
+                const double h = direction * steps_[k];
                 const std::span<double> column = std::span<double>(into).subspan(k * m, m);
                 shiftedColumn(x_, p, k, h, memo, column, shifted_, scratchMemo_);
                 for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / h;
@@ -497,21 +628,22 @@ private:
         auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
         auto base = std::make_shared<const Buffer>(values);
         auto skips = std::make_shared<const std::vector<bool>>(skip);
-        const auto pieces = runPieces(
-            pieceCount(), [this, parameters, base, skips, direction, m](std::size_t piece, std::vector<double>& out) {
-                const auto [begin, count] = pieceBounds(piece);
-                std::vector<double> shifted(n_), column(count);
-                Buffer scratch;
-                const std::span<const double> memo =
-                    memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
-                out.assign(count * n_, 0.0);
-                for (std::size_t k = 0; k < n_; ++k) {
-                    if (k < skips->size() && (*skips)[k]) continue;
-                    const double h = direction * stepFor((*parameters)[k]);
-                    shiftedColumn(x_.subspan(begin, count), *parameters, k, h, memo, column, shifted, scratch);
-                    for (std::size_t i = 0; i < count; ++i) out[k * count + i] = (column[i] - (*base)[begin + i]) / h;
-                }
-            });
+        auto steps = std::make_shared<const std::vector<double>>(steps_);
+        const auto pieces = runPieces(pieceCount(), [this, parameters, base, skips, steps, direction, m](
+                                                        std::size_t piece, std::vector<double>& out) {
+            const auto [begin, count] = pieceBounds(piece);
+            std::vector<double> shifted(n_), column(count);
+            Buffer scratch;
+            const std::span<const double> memo =
+                memo_ ? std::span<const double>(*base).subspan(m + begin, count) : std::span<const double>();
+            out.assign(count * n_, 0.0);
+            for (std::size_t k = 0; k < n_; ++k) {
+                if (k < skips->size() && (*skips)[k]) continue;
+                const double h = direction * (*steps)[k];
+                shiftedColumn(x_.subspan(begin, count), *parameters, k, h, memo, column, shifted, scratch);
+                for (std::size_t i = 0; i < count; ++i) out[k * count + i] = (column[i] - (*base)[begin + i]) / h;
+            }
+        });
         for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
             const auto [begin, count] = pieceBounds(piece);
             for (std::size_t k = 0; k < n_; ++k)
@@ -522,6 +654,56 @@ private:
     }
 
     bool threaded() const { return runner_.has_value(); }
+
+    // The model's own derivatives into the Jacobian, a run of points at a time.
+    void exactJacobian(std::span<const double> p) {
+        const std::size_t m = x_.size();
+        if (!threaded()) {
+            TaskControl::check();
+            jacobian_->resize(m * n_);
+            f_.gradient(x_, p, *jacobian_);
+            return;
+        }
+        auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
+        const auto pieces = runPieces(pieceCount(), [this, parameters](std::size_t piece, std::vector<double>& out) {
+            const auto [begin, count] = pieceBounds(piece);
+            out.resize(count * n_);
+            f_.gradient(x_.subspan(begin, count), *parameters, out);
+        });
+        auto jacobian = std::make_shared<Buffer>(m * n_);
+        for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+            const auto [begin, count] = pieceBounds(piece);
+            for (std::size_t k = 0; k < n_; ++k)
+                std::copy_n(pieces[piece].begin() + static_cast<std::ptrdiff_t>(k * count), count,
+                            jacobian->begin() + static_cast<std::ptrdiff_t>(k * m + begin));
+        }
+        jacobian_ = std::move(jacobian);
+    }
+
+    // The reach of every parameter from the Jacobian just formed: the data's size over the root
+    // mean square of its column. A column that is 0 or not finite (a parameter clamped at a bound,
+    // an overflow) leaves the reach known before.
+    void learnReach() {
+        const std::size_t m = x_.size();
+        for (std::size_t k = 0; k < n_; ++k) {
+            const double size = rms(std::span<const double>(*jacobian_).subspan(k * m, m), 0.0);
+            if (size > 0 && std::isfinite(size)) {
+                const double reach = dataSize_ / size;
+                if (reach > 0 && std::isfinite(reach)) reach_[k] = reach;
+            }
+        }
+    }
+
+    // √(Σv²/count) without under- or overflow; `empty` for no entries or all zero.
+    static double rms(std::span<const double> v, double empty) {
+        double largest = 0;
+        for (double e : v) largest = std::max(largest, std::fabs(e));
+        if (largest == 0) return empty;
+        if (!std::isfinite(largest)) return largest;
+        double sum = 0;
+        for (double e : v) sum += (e / largest) * (e / largest);
+        return largest * std::sqrt(sum / static_cast<double>(v.size()));
+    }
 
     // One pass over the helpers, timed. When the first passes show the process getting little more
     // than one core's time while they run (a machine busy with other work, or a scheduler that
@@ -608,7 +790,12 @@ private:
     std::vector<double> shifted_;  // that parameter vector
     Buffer scratchMemo_;
     std::uint64_t jacobianCount_ = 0;
-    Buffer backward_;  // the backward differences of a central Jacobian
+    Buffer backward_;            // the backward differences of a central Jacobian
+    std::vector<double> steps_;  // the steps of the Jacobian held
+    // Per parameter, the change that moves the model by the data's size (NaN until known).
+    std::vector<double> reach_;
+    std::vector<double> start_;
+    double dataSize_;
     std::optional<PieceRunner> runner_;
     int timedPasses_ = 0;
     double wallSeconds_ = 0;
@@ -753,8 +940,8 @@ public:
             ++iterations_;
             lambda_ = std::max(coupled_ ? lambdaAfter_ : lambda_ / kDampingFactor, kDampingFloor);
             const double improvement = s_ - trialSum_;
-            smallStep_ = trialSum_ <= kTinySum ? improvement <= kAbsoluteTolerance
-                                               : improvement <= kRelativeTolerance * trialSum_;
+            // Relative to the sum reached; a sum at the rounding of the data (exactSum) is exact.
+            smallStep_ = improvement <= kRelativeTolerance * trialSum_ || trialSum_ <= exactSum();
             p_.swap(trial_);
             values_.swap(trialValues_);
             s_ = trialSum_;
@@ -772,7 +959,9 @@ public:
             Numerics::Matrix shifted = a_;
             double largest = n_ == 0 ? 1.0 : 0.0;
             for (std::size_t k = 0; k < n_; ++k) largest = std::max(largest, std::fabs(shifted[k][k]));
-            const double shift = largest > 1e-300 ? largest * 1e-10 : 1e-310;
+            // Relative to the largest curvature; where every column is 0 no unit gives a scale, and
+            // each variance is then as large as a double holds.
+            const double shift = largest > 0 ? largest * 1e-10 : std::numeric_limits<double>::min();
             for (std::size_t k = 0; k < n_; ++k) shifted[k][k] += shift;
             inverse = invertScaled(shifted);
             if (!inverse) throw FitError::singular();
@@ -824,9 +1013,14 @@ private:
             jacobianCount_ = problem_.jacobianCount();
             formScaledNormal();
         }
+        if (problem_.exact()) {
+            // Exact derivatives: nothing to centre.
+            centralCount_ = problem_.jacobianCount();
+            return;
+        }
         std::vector<bool> keep(n_, false);
         for (std::size_t k = 0; k < n_ && k < bounds_.size(); ++k) {
-            const double h = Problem::stepFor(p_[k]);
+            const double h = problem_.steps()[k];
             const ParameterBounds& b = bounds_[k];
             keep[k] = (b.lower && !(p_[k] - h >= *b.lower)) || (b.upper && !(p_[k] + h <= *b.upper));
         }
@@ -873,9 +1067,7 @@ private:
     // Whether p is a first-order minimum of the sum over the parameters' box: no direction the
     // linearised model offers lowers the sum, and none leads from a bound back inside downhill.
     bool atMinimum() {
-        // Residuals this small next to the data are rounding: no direction can lower them reliably.
-        if (!exactSum_) exactSum_ = std::max(kTinySum, kExactShare * problem_.sumOfSquaredOrdinates());
-        if (s_ <= *exactSum_) return true;
+        if (s_ <= exactSum()) return true;
         std::vector<bool> held(n_, false);
         for (std::size_t k = 0; k < n_; ++k) {
             const Held h = heldAt(bounds_, k, p_[k]);
@@ -894,12 +1086,22 @@ private:
         return remaining <= kOptimality || remaining <= kOptimality + kModelUlps * problem_.roundingOfSum(values_) / s_;
     }
 
+    // Residuals this small next to the data (a share of Σy², in the units of y², with no absolute
+    // floor) are rounding: no direction can lower them reliably.
+    double exactSum() {
+        if (!exactSum_) exactSum_ = kExactShare * problem_.sumOfSquaredOrdinates();
+        return *exactSum_;
+    }
+
     // Whether moving parameter k from its bound back inside lowers the sum to first order.
     bool lowersInward(std::size_t k, const Held& h) {
         std::copy(p_.begin(), p_.end(), probe_.begin());
         probe_[k] = h.bound;
         problem_.sumOfSquares(probe_, probeValues_);
-        probe_[k] = h.bound + h.inward * std::max(std::fabs(h.bound) * 1e-7, 1e-10);
+        // The step the Jacobian would take at the bound, in the parameter's own units.
+        double step = problem_.stepFor(k, h.bound);
+        if (!(step > 0) || !std::isfinite(step)) step = problem_.probeStep(probe_, probeValues_, k, h.inward);
+        probe_[k] = h.bound + h.inward * step;
         problem_.sumOfSquares(probe_, along_);
         const double cosine = problem_.cosineWithResiduals(probeValues_, along_);
         return cosine > 0 && cosine * cosine > kOptimality;
@@ -941,7 +1143,9 @@ private:
             if (delta) {
                 for (std::size_t k = 0; k < n_; ++k) trial_[k] = p_[k] + (*delta)[k];
                 trialSum_ = problem_.sumOfSquares(trial_, trialValues_);
-                if (std::isfinite(trialSum_) && trialSum_ < s_) {
+                // A decrease of a few units in the last place of the sum is rounding, not progress.
+                if (std::isfinite(trialSum_) &&
+                    trialSum_ < s_ * (1 - kSumUlps * std::numeric_limits<double>::epsilon())) {
                     if (coupled_) {
                         // Nielsen's damping update (Nielsen 1999) from the gain ratio ρ of the
                         // actual decrease to that of the linear model of the unaccelerated step.
@@ -1022,10 +1226,11 @@ std::optional<SecondRun> separatedRun(Problem& problem, std::span<const double> 
         memo.resize(f.shifted ? m : 0);
         f.values(xs, p, out, memo);
     };
-    Separation separation = separate(model, start, m);
+    const std::vector<double> reach = problem.reach();
+    Separation separation = separate(model, start, m, reach);
     if (separation.linear.empty()) return std::nullopt;
     const std::vector<std::size_t> nonlinear = separation.nonlinear;
-    Projection projection(model, ys, std::move(separation), start);
+    Projection projection(model, ys, std::move(separation), start, reach);
 
     std::vector<double> b;
     std::vector<ParameterBounds> reducedBounds;
@@ -1045,6 +1250,7 @@ std::optional<SecondRun> separatedRun(Problem& problem, std::span<const double> 
                 },
                 {}};
             Problem reducedProblem(xs, ys, b.size(), reduced, false);
+            reducedProblem.setStart(b);
             Search search(reducedProblem, b, reducedBounds);
             search.run(maxIterations - 1);
             used = search.iterations();
@@ -1063,6 +1269,7 @@ LeastSquaresSolution minimise(std::span<const double> x, std::span<const double>
                               const RunModel& f, int maxIterations, bool threaded,
                               std::span<const ParameterBounds> bounds) {
     Problem problem(x, y, p0.size(), f, threaded);
+    problem.setStart(p0);
     Search plain(problem, p0, bounds);
     // Half the steps for the plain search: one that has not reached a minimum by then is most
     // often crawling along a valley that the second run removes.
@@ -1091,27 +1298,44 @@ LeastSquaresSolution minimise(std::span<const double> x, std::span<const double>
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
                                         std::span<const double> p0, const ModelFunction& f, int maxIterations,
-                                        std::span<const ParameterBounds> bounds) {
+                                        std::span<const ParameterBounds> bounds, const ModelGradient& gradient) {
     // Called point by point in order on this thread: callers' models may keep state between calls.
-    const RunModel run{
-        [&f](std::span<const double> xs, std::span<const double> p, std::span<double> out, std::span<double>) {
-            for (std::size_t i = 0; i < xs.size(); ++i) out[i] = f(xs[i], p);
-        },
-        {}};
+    RunModel run{[&f](std::span<const double> xs, std::span<const double> p, std::span<double> out, std::span<double>) {
+                     for (std::size_t i = 0; i < xs.size(); ++i) out[i] = f(xs[i], p);
+                 },
+                 {}};
+    if (gradient) {
+        run.gradient = [&gradient](std::span<const double> xs, std::span<const double> p, std::span<double> out) {
+            const std::size_t count = xs.size();
+            std::vector<double> row(p.size());
+            for (std::size_t i = 0; i < count; ++i) {
+                gradient(xs[i], p, row);
+                for (std::size_t k = 0; k < row.size(); ++k) out[k * count + i] = row[k];
+            }
+        };
+    }
     return minimise(x, y, p0, run, maxIterations, false, bounds);
 }
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
-                                        std::span<const double> p0, const RunModelFunction& f, int maxIterations) {
+                                        std::span<const double> p0, const RunModelFunction& f, int maxIterations,
+                                        const RunModelGradient& gradient) {
     const RunModel run{[&f](std::span<const double> xs, std::span<const double> p, std::span<double> out,
                             std::span<double>) { f(xs, p, out); },
-                       {}};
+                       {},
+                       gradient};
     return minimise(x, y, p0, run, maxIterations, true, {});
 }
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
                                         std::span<const double> p0, const RunModel& f, int maxIterations) {
     return minimise(x, y, p0, f, maxIterations, true, {});
+}
+
+double clampSlope(const ParameterBounds& bounds, double v) {
+    if (bounds.lower && v < *bounds.lower) return 0;
+    if (bounds.upper && !(v < *bounds.upper)) return 0;
+    return 1;
 }
 
 double residualSum(std::span<const double> x, std::span<const double> y, const std::function<double(double)>& f) {

@@ -24,6 +24,15 @@ using ModelFunction = std::function<double(double, std::span<const double>)>;
 using RunModelFunction =
     std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> out)>;
 
+// g(x, p, out): out[k] = ∂f(x, p)/∂p_k exactly (in closed form, or by dual numbers over a formula),
+// for the f beside it; where a model has none the minimiser takes differences.
+using ModelGradient = std::function<void(double, std::span<const double>, std::span<double>)>;
+
+// g(x, p, out): out[k·x.size() + i] = ∂f(x[i], p)/∂p_k over a run of abscissae. Like the run model
+// it may be called from several threads at once on disjoint runs.
+using RunModelGradient =
+    std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> out)>;
+
 struct LeastSquaresSolution {
     std::vector<double> parameters;
     // The inverse of JᵀJ at `parameters`, not scaled by any residual variance: callers scale it. An
@@ -57,9 +66,18 @@ struct ParameterBounds {
     std::optional<double> upper;
 };
 
+// The derivative of a model that clamps its parameter to `bounds` with respect to the unclamped
+// value v, as a forward difference sees it: 1 inside and on a lower bound (a step up moves the
+// parameter), 0 beyond a bound and on an upper one (the model stays clamped). A caller that gives
+// the minimiser exact derivatives multiplies them by it.
+double clampSlope(const ParameterBounds& bounds, double v);
+
 // Levenberg-Marquardt with Marquardt's multiplicative damping of the normal matrix's diagonal
-// (Marquardt 1963), solved in the parameters scaled by that diagonal, a forward-difference
-// Jacobian and at most `maxIterations` accepted steps. Only the first min(x.size(), y.size())
+// (Marquardt 1963), solved in the parameters scaled by that diagonal, and at most `maxIterations`
+// accepted steps. The Jacobian is the model's `gradient` where one is given, otherwise forward
+// differences whose step is relative to each parameter's own scale (its size, or for a parameter
+// near 0 the change that moves the model by the data's size), so that a fit in other units of x
+// or y takes the same steps in those units. Only the first min(x.size(), y.size())
 // points are used. The search ends at a first-order minimum (where the linearised model could
 // lower the sum by no more than a 1e-10 share of it, to which a step that lowers the sum by less
 // than 1e-12 of it leads), when twelve trial steps in a row fail, or at the cap. A search that
@@ -73,20 +91,23 @@ struct ParameterBounds {
 // FitError::singular when the final normal matrix cannot be inverted (always for an empty p0).
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
                                         std::span<const double> p0, const ModelFunction& f, int maxIterations,
-                                        std::span<const ParameterBounds> bounds = {});
+                                        std::span<const ParameterBounds> bounds = {},
+                                        const ModelGradient& gradient = {});
 
 // The same minimiser for a model evaluated over runs of abscissae. Every model value, Jacobian
 // entry and sum is the one the per-point form computes; only the evaluations are spread over
 // threads when there are many points.
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
-                                        std::span<const double> p0, const RunModelFunction& f, int maxIterations);
+                                        std::span<const double> p0, const RunModelFunction& f, int maxIterations,
+                                        const RunModelGradient& gradient = {});
 
 // A run model that keeps a memo per point: `values(x, p, out, memo)` fills out[i] = f(x[i], p) and,
 // when `shifted` is set, memo[i] with a part of that value that stays the same when one parameter
 // moves (a peak's unit profile, say). `shifted(x, p, k, moved, memo, out)` then gives f(x[i], p with
 // entry k replaced by `moved`) from that memo, bit for bit what `values` would give, or answers
 // false when parameter k leaves nothing to reuse. The Jacobian of the minimiser is thereby the same
-// forward difference, at less cost. Both may be called from several threads at once.
+// forward difference, at less cost. `gradient`, where set, gives the Jacobian exactly instead (and
+// `shifted` is then not needed). All may be called from several threads at once.
 struct RunModel {
     std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> out,
                        std::span<double> memo)>
@@ -94,6 +115,7 @@ struct RunModel {
     std::function<bool(std::span<const double> x, std::span<const double> p, std::size_t k, double moved,
                        std::span<const double> memo, std::span<double> out)>
         shifted;
+    RunModelGradient gradient = {};
 };
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,

@@ -16,6 +16,7 @@
 #include "core/model/Coding.hpp"
 #include "core/numerics/Baseline.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
+#include "core/numerics/ModelGradients.hpp"
 
 namespace lumetrax {
 
@@ -81,6 +82,13 @@ Fitter::ModelFunction packedModel(PeakShape shape, PeakFitBaseline baseline, dou
     };
 }
 
+// The packed model's derivatives in closed form, for the minimiser's Jacobian.
+Fitter::ModelGradient packedGradient(PeakShape shape, PeakFitBaseline baseline, double xMid) {
+    return [=](double x, std::span<const double> p, std::span<double> out) {
+        Fitter::peakGradient(shape, baseline, xMid, x, p, out);
+    };
+}
+
 std::string shapeFormula(PeakShape shape) {
     switch (shape) {
         case PeakShape::gaussian:
@@ -104,7 +112,9 @@ double lorentzianAreaFactor() {
 }  // namespace
 
 double MultiPeakFitter::profile(PeakShape shape, double x, double center, double fwhm, double eta) {
-    const double t = (x - center) / std::max(std::fabs(fwhm), 1e-300);
+    // A width of 0 is a peak with no breadth: 1 at its centre, 0 elsewhere, in any units of x.
+    const double width = std::fabs(fwhm);
+    const double t = width > 0 ? (x - center) / width : x == center ? 0.0 : INFINITY;
     switch (shape) {
         case PeakShape::gaussian:
             return std::exp(-fourLn2 * t * t);
@@ -182,10 +192,16 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
         start.push_back(baseAt(xMid));
         start.push_back(slope);
     }
-    const double defaultWidth = std::max(xMax - xMin, 1e-12) / 20;
+    // In the units of x: where every x is the same, a twentieth of that x's size (1 only for x = 0).
+    const double xSpan = xMax - xMin > 0 ? xMax - xMin : std::max(std::fabs(xMax), std::fabs(xMin));
+    const double defaultWidth = (xSpan > 0 && std::isfinite(xSpan) ? xSpan : 1.0) / 20;
+    double ySize = 0;
+    for (double v : ys) ySize = std::max(ySize, std::fabs(v));
+    if (!(ySize > 0) || !std::isfinite(ySize)) ySize = 1;
     for (const PeakStart& peak : initial) {
         double height = baseline == PeakFitBaseline::none ? peak.top : peak.top - baseAt(peak.center);
-        if (height == 0) height = peak.top != 0 ? peak.top : 1;
+        // Where top and baseline are both 0, the data's own size in y (1 only for data all 0).
+        if (height == 0) height = peak.top != 0 ? peak.top : ySize;
         start.push_back(peak.center);
         start.push_back(peak.fwhm > 0 ? peak.fwhm : defaultWidth);
         start.push_back(height);
@@ -193,16 +209,19 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
 
     Fitter::LeastSquaresSolution solution;
     if (shape != PeakShape::pseudoVoigt) {
-        solution = Fitter::levenbergMarquardt(xs, ys, start, packedModel(shape, baseline, xMid), kMaxPeakFitIterations);
+        solution = Fitter::levenbergMarquardt(xs, ys, start, packedModel(shape, baseline, xMid), kMaxPeakFitIterations,
+                                              {}, packedGradient(shape, baseline, xMid));
     } else {
         std::vector<double> prefit = start;
         try {
             prefit = Fitter::levenbergMarquardt(xs, ys, start, packedModel(PeakShape::gaussian, baseline, xMid),
-                                                kMaxPeakFitIterations)
+                                                kMaxPeakFitIterations, {},
+                                                packedGradient(PeakShape::gaussian, baseline, xMid))
                          .parameters;
         } catch (const FitError&) {
         }
         const auto model = packedModel(PeakShape::pseudoVoigt, baseline, xMid);
+        const auto modelGradient = packedGradient(PeakShape::pseudoVoigt, baseline, xMid);
         std::optional<Fitter::LeastSquaresSolution> best;
         for (const double eta0 : {0.1, 0.5, 0.9}) {
             std::vector<double> p0(prefit.begin(), prefit.begin() + static_cast<std::ptrdiff_t>(nb));
@@ -211,7 +230,7 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
                 p0.insert(p0.end(), {prefit[o], prefit[o + 1], prefit[o + 2], std::atanh(2 * eta0 - 1)});
             }
             try {
-                auto run = Fitter::levenbergMarquardt(xs, ys, p0, model, kMaxPeakFitIterations);
+                auto run = Fitter::levenbergMarquardt(xs, ys, p0, model, kMaxPeakFitIterations, {}, modelGradient);
                 if (!best || run.residualSum < best->residualSum) best = std::move(run);
             } catch (const FitError&) {
             }

@@ -17,9 +17,15 @@ constexpr double kTrials[] = {1, -7, 50};
 // A unit column whose part outside the others' span is shorter than this adds nothing.
 constexpr double kDependent = 1e-10;
 
-double stepOf(double v) {
+// The size a parameter is moved by: its own value, or, for a parameter at 0, its reach (the change
+// that moves the model by the data's size, from the minimiser), so that both follow the units of
+// the data. Only where neither is known is it 1: the column of a parameter the model enters
+// linearly is then still exact, and a nonlinear one is told apart by the trials spread 57 steps.
+double stepOf(double v, std::span<const double> scales, std::size_t k) {
     const double s = std::fabs(v);
-    return s > 0 && std::isfinite(s) ? s : 1.0;
+    if (s > 0 && std::isfinite(s)) return s;
+    const double reach = k < scales.size() ? scales[k] : 0.0;
+    return reach > 0 && std::isfinite(reach) ? reach : 1.0;
 }
 
 bool allFinite(std::span<const double> v) {
@@ -48,7 +54,8 @@ double length(std::span<const double> v) {
 
 }  // namespace
 
-Separation separate(const PointsModel& f, std::span<const double> p, std::size_t points) {
+Separation separate(const PointsModel& f, std::span<const double> p, std::size_t points,
+                    std::span<const double> scales) {
     const std::size_t n = p.size();
     std::vector<double> base(points), moved(points), trial(points);
     std::vector<double> q(p.begin(), p.end());
@@ -61,7 +68,7 @@ Separation separate(const PointsModel& f, std::span<const double> p, std::size_t
     // The values one step along each affine parameter, for the cross differences.
     std::vector<std::vector<double>> stepped;
     for (std::size_t k = 0; k < n; ++k) {
-        const double h = stepOf(p[k]);
+        const double h = stepOf(p[k], scales, k);
         bool affine = true;
         q[k] = p[k] + kTrials[0] * h;
         f(q, moved);
@@ -76,7 +83,7 @@ Separation separate(const PointsModel& f, std::span<const double> p, std::size_t
             for (std::size_t j = 0; affine && j < s.linear.size(); ++j) {
                 const std::size_t l = s.linear[j];
                 q[k] = p[k] + kTrials[0] * h;
-                q[l] = p[l] + kTrials[0] * stepOf(p[l]);
+                q[l] = p[l] + kTrials[0] * stepOf(p[l], scales, l);
                 f(q, trial);
                 q[l] = p[l];
                 for (std::size_t i = 0; affine && i < points; ++i) {
@@ -99,7 +106,7 @@ Separation separate(const PointsModel& f, std::span<const double> p, std::size_t
 }
 
 Projection::Projection(PointsModel f, std::span<const double> y, Separation separation,
-                       std::span<const double> reference)
+                       std::span<const double> reference, std::span<const double> scales)
     : f_(std::move(f)),
       y_(y),
       separation_(std::move(separation)),
@@ -109,7 +116,7 @@ Projection::Projection(PointsModel f, std::span<const double> y, Separation sepa
       rhs_(y.size()) {
     // Each column taken at the size its parameter has, so that subtracting the rest of the model
     // leaves it with the digits that matter at the data's scale.
-    for (std::size_t k : separation_.linear) units_.push_back(stepOf(reference_[k]));
+    for (std::size_t k : separation_.linear) units_.push_back(stepOf(reference_[k], scales, k));
 }
 
 bool Projection::solve(std::span<const double> b, std::vector<double>& full, std::span<double> fitted) {

@@ -22,8 +22,10 @@ struct Separation {
 // The parameters the model is jointly affine in around p: for each one, the model's values at
 // widely spread values of it (a clamp at a bound shows as a kink) lie on a line at every point, and
 // for each pair the cross difference vanishes. A parameter whose model is not finite at one of
-// those values counts as nonlinear.
-Separation separate(const PointsModel& f, std::span<const double> p, std::size_t points);
+// those values counts as nonlinear. Each parameter is moved in steps of its own size; one at 0 in
+// steps of scales[k] when given (its reach: the change that moves the model by the data's size).
+Separation separate(const PointsModel& f, std::span<const double> p, std::size_t points,
+                    std::span<const double> scales = {});
 
 // The linear parameters solved by least squares for given values of the nonlinear ones: the model's
 // columns for the linear parameters, each scaled to unit length, in a Householder QR with column
@@ -31,7 +33,9 @@ Separation separate(const PointsModel& f, std::span<const double> p, std::size_t
 // keeps its parameter at the reference value.
 class Projection {
 public:
-    Projection(PointsModel f, std::span<const double> y, Separation separation, std::span<const double> reference);
+    // `scales` as for separate(): the size a linear parameter at 0 in the reference is taken at.
+    Projection(PointsModel f, std::span<const double> y, Separation separation, std::span<const double> reference,
+               std::span<const double> scales = {});
 
     // The full parameter vector for nonlinear values b (in the order of Separation::nonlinear) with
     // the linear ones solved, and the model's values there; false when the model is not finite.

@@ -27,6 +27,15 @@ struct SortedData {
     double x0 = 0;
 };
 
+// The width of x from `low` to `high`, in the units of x: where every x is the same, the size of
+// that x, and only where that is 0 too, 1.
+double spanOf(double low, double high) {
+    const double span = high - low;
+    if (span > 0 && std::isfinite(span)) return span;
+    const double size = std::max(std::fabs(low), std::fabs(high));
+    return size > 0 && std::isfinite(size) ? size : 1.0;
+}
+
 // A total order (NaN last), so that sorting stays well defined whatever the input holds.
 bool before(double a, double b) {
     if (std::isnan(a)) return false;
@@ -55,8 +64,8 @@ SortedData sortedByX(std::span<const double> x, std::span<const double> y) {
         d.ys = d.sortedY;
     }
     if (n > 0) {
-        d.span = std::max(d.xs.back() - d.xs.front(), 1e-12);
         d.x0 = d.xs.front();
+        d.span = spanOf(d.xs.front(), d.xs.back());
     }
     return d;
 }
@@ -131,7 +140,7 @@ std::optional<TimeConstantGuess> gridTimeConstant(std::span<const double> x, std
     if (n < 3 || y.size() != n) return std::nullopt;
     const auto [lowIt, highIt] = std::minmax_element(x.begin(), x.end());
     const double xmin = *lowIt;
-    const double tau0 = std::max(*highIt - xmin, 1e-12) / 50;
+    const double tau0 = spanOf(xmin, *highIt) / 50;
     const std::size_t terms = twoTerm ? 2 : 1;
 
     std::optional<TimeConstantGuess> best;

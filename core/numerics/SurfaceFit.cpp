@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "core/model/CustomFitError.hpp"
 #include "core/numerics/FitResult.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
+#include "core/numerics/ModelGradients.hpp"
 #include "core/numerics/StatsFormat.hpp"
 
 namespace lumetrax {
@@ -154,8 +156,33 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
         };
         std::vector<Fitter::ParameterBounds> bounds;
         for (std::size_t j : free) bounds.push_back({function.parameters[j].lower, function.parameters[j].upper});
+        // The Jacobian exactly: in closed form for the four built-in surfaces, by dual numbers over
+        // the formula where every function in it has a derivative rule; otherwise differences.
+        Fitter::ModelGradient gradient;
+        std::vector<std::size_t> with;
+        for (std::size_t j : free) with.push_back(j + 2);
+        const std::optional<Fitter::SurfaceModel> builtIn = Fitter::builtInSurfaceModel(function);
+        std::vector<double> all(m);
+        if (builtIn) {
+            gradient = [&](double index, std::span<const double> q, std::span<double> out) {
+                setFree(q);
+                const auto i = static_cast<std::size_t>(index);
+                Fitter::surfaceGradient(*builtIn, points.x[i], points.y[i],
+                                        std::span<const double>(variables).subspan(2), all);
+                for (std::size_t j = 0; j < k; ++j) out[j] = all[free[j]] * Fitter::clampSlope(bounds[j], q[j]);
+            };
+        } else if (expr.hasDerivatives()) {
+            gradient = [&](double index, std::span<const double> q, std::span<double> out) {
+                setFree(q);
+                const auto i = static_cast<std::size_t>(index);
+                variables[0] = points.x[i];
+                variables[1] = points.y[i];
+                expr.evaluate(variables, with, out);
+                for (std::size_t j = 0; j < k; ++j) out[j] *= Fitter::clampSlope(bounds[j], q[j]);
+            };
+        }
         const Fitter::LeastSquaresSolution solution =
-            Fitter::levenbergMarquardt(indices, points.z, q0, model, kMaxSurfaceFitIterations, bounds);
+            Fitter::levenbergMarquardt(indices, points.z, q0, model, kMaxSurfaceFitIterations, bounds, gradient);
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = function.parameters[free[j]].clamped(solution.parameters[j]);
         residualSum = solution.residualSum;

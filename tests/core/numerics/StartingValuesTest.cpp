@@ -35,9 +35,12 @@ TEST(InitialGuess, SortsByXFirst) {
 TEST(InitialGuess, FlatCurvesAndLonePointsFallBackToATenthOfTheSpan) {
     EXPECT_EQ(Fitter::initialGuess(FitModelKind::gaussian, Vec{0, 10, 20}, Vec{2, 2, 2}), (Vec{2, 0, 2, 1}));
     EXPECT_EQ(Fitter::initialGuess(FitModelKind::gaussian, Vec{0, 10, 20, 30}, Vec{0, 0, 6, 0}), (Vec{0, 20, 3, 6}));
-    // All x equal: the span is floored at 1e-12.
+    // All x equal: the span is the size of that x, in the units of x.
     const Vec g = Fitter::initialGuess(FitModelKind::gaussian, Vec{2, 2, 2}, Vec{0, 0, 0});
-    EXPECT_EQ(g[2], 1e-13);
+    EXPECT_EQ(g[2], 0.2);
+    // A span far below 1 in these units is the span itself.
+    const Vec narrow = Fitter::initialGuess(FitModelKind::gaussian, Vec{0, 1e-13, 2e-13}, Vec{2, 2, 2});
+    EXPECT_DOUBLE_EQ(narrow[2], 2e-14);
 }
 
 TEST(InitialGuess, LinearModelsGetNoStart) {
