@@ -174,15 +174,16 @@ struct ColumnFormula {
     // True when every operator and function of the tree has a derivative rule; column references
     // and the row number have none.
     bool hasDerivatives() const;
-    // The value bit for bit as evaluate(variables) gives it, and derivatives[j] = ∂value/∂variables[with[j]]
-    // for j < min(with.size(), derivatives.size()), in one pass over the tree (forward-mode dual
-    // numbers, no allocation). Where the value is NaN every derivative is NaN. At a kink or a tie
-    // the derivative is that of the branch the value is taken from: abs at 0 from the right
-    // (abs'(0) = 1, also at -0), min and max of equal arguments from the argument they return,
-    // if() from the branch chosen; hypot and atan2 at the origin give 0. Piecewise
-    // constant functions (round, floor, ceil, sign, step, comparisons, && and ||) have derivative 0.
-    // A partial that is exactly 0 stays 0 through a function whose own derivative is infinite there
-    // (sqrt(a*x) at x = 0 has ∂/∂a = 0), and 0^b has ∂/∂b = 0.
+    // The value bit for bit as evaluate(variables) gives it, and
+    // derivatives[j] = ∂value/∂variables[with[j]] for j < min(with.size(), derivatives.size()), by
+    // forward-mode dual numbers: one pass over the tree per eight variables, nothing allocated.
+    // Where the value is NaN every derivative is NaN. At a kink or a tie the derivative is that of
+    // the branch the value is taken from: abs at 0 from the right (abs'(0) = 1, also at -0), min and
+    // max of equal arguments from the argument they return, if() from the branch chosen; hypot and
+    // atan2 at the origin give 0. Piecewise constant functions (round, floor, ceil, sign, step,
+    // comparisons, && and ||) have derivative 0. A partial that is exactly 0 stays 0 through a
+    // function whose own derivative is infinite there (sqrt(a*x) at x = 0 has ∂/∂a = 0), and 0^b
+    // has ∂/∂b = 0.
     double evaluate(std::span<const double> variables, std::span<const std::size_t> with,
                     std::span<double> derivatives) const;
 

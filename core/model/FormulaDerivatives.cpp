@@ -183,13 +183,15 @@ struct DualEvaluation {
                 if (b == 0) return none(out);
                 const double v = a / b;
                 out.v = v;
-                // (da − v·db)/b: the quotient rule with the quotient already at hand.
+                // (da − v·db)/b: the quotient rule with the quotient already at hand; one division
+                // for all partials.
+                const double inverse = 1 / b;
                 if (out.active && right.active) {
-                    for (std::size_t k = 0; k < n; ++k) out.d[k] = (out.d[k] - v * right.d[k]) / b;
+                    for (std::size_t k = 0; k < n; ++k) out.d[k] = (out.d[k] - v * right.d[k]) * inverse;
                 } else if (out.active) {
-                    for (std::size_t k = 0; k < n; ++k) out.d[k] = out.d[k] / b;
+                    for (std::size_t k = 0; k < n; ++k) out.d[k] = out.d[k] * inverse;
                 } else if (right.active) {
-                    for (std::size_t k = 0; k < n; ++k) out.d[k] = -(v * right.d[k]) / b;
+                    for (std::size_t k = 0; k < n; ++k) out.d[k] = -(v * right.d[k]) * inverse;
                     out.active = true;
                 }
                 return;

@@ -335,6 +335,27 @@ TEST(FormulaDerivatives, ManyVariablesTakeSeveralWalks) {
     EXPECT_TRUE(sameBits(f.evaluate(values, {}, {}), f.evaluate(values)));
 }
 
+// The deepest trees the parser accepts: a chain of 1000 levels, and 256 nested calls.
+TEST(FormulaDerivatives, DeepestTrees) {
+    std::string chain = "a";
+    for (int k = 0; k < 999; ++k) chain += "+a";
+    std::vector<double> d(1);
+    const std::vector<std::size_t> with{0};
+    const ColumnFormula sum(chain, {}, {"a"});
+    EXPECT_EQ(sum.evaluate(std::vector<double>{0.5}, with, d), 500);
+    EXPECT_EQ(d[0], 1000);
+    std::string nested = "a";
+    for (int k = 0; k < 255; ++k) nested = "sin(" + nested + ")";
+    const ColumnFormula sines(nested, {}, {"a"});
+    double slope = 1, v = 0.5;
+    for (int k = 0; k < 255; ++k) {
+        slope *= std::cos(v);
+        v = std::sin(v);
+    }
+    EXPECT_TRUE(sameBits(sines.evaluate(std::vector<double>{0.5}, with, d), v));
+    EXPECT_NEAR(d[0], slope, 1e-12 * slope);
+}
+
 TEST(FormulaDerivatives, WhichTreesHaveThem) {
     using Node = ColumnFormula::Node;
     EXPECT_TRUE(ColumnFormula("a*exp(-x/b) + if(x > a, erf(x), gamma(b))", {}, {"x", "a", "b"}).hasDerivatives());
