@@ -53,6 +53,7 @@ void apply() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(largeBlockBytes));
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(keptFreeBytes));
+    mallopt(M_ARENA_MAX, arenas);
 #endif
 }
 

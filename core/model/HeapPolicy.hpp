@@ -10,8 +10,8 @@
 // most 64 MiB, so a trim threshold above that never lets one give back what it freed: every
 // arena keeps what its busiest moment took. Page drawings on workers, and the threads they share
 // their loops with, visit one arena after another, and the process grew with each one visited.
-// releaseWhenQuiet() bounds the sum: once the drawings have rested a moment, what all the arenas
-// hold free beyond `keptFreeBytes` goes back.
+// `arenas` bounds their count, and releaseWhenQuiet() the free memory inside them: once the
+// drawings have rested a moment, what all the arenas hold free beyond `keptFreeBytes` goes back.
 #pragma once
 
 #include <chrono>
@@ -24,6 +24,11 @@ namespace lumetrax::HeapPolicy {
 inline constexpr std::size_t largeBlockBytes = std::size_t{32} << 20;
 // Enough for the series, the result and the scratch lists of one run over 10^6 rows.
 inline constexpr std::size_t keptFreeBytes = std::size_t{128} << 20;
+// The arenas all threads share at most. What an arena keeps at the top of its last heap (up to
+// 64 MiB) no trim gives back, so the count bounds that part; small blocks come from each thread's
+// own cache without a lock, and the large ones are few, so that drawings on several threads do
+// not wait for each other measurably.
+inline constexpr int arenas = 4;
 
 // Applied once at start, before other threads allocate. A no-op where the C library has no such
 // settings.
