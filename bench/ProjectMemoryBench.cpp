@@ -21,10 +21,12 @@
 // LUMETRAX_EXTREME_KEEP (a folder that keeps the exported files), LUMETRAX_EXTREME_LAYOUT (the layout's graphs).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -50,6 +52,7 @@
 #include "core/model/ProjectFile.hpp"
 #include "tests/support/ExtremeProjects.hpp"
 #include "tests/support/PeakMemory.hpp"
+#include "tests/support/ViewStorm.hpp"
 
 using namespace lumetrax;
 
@@ -351,5 +354,82 @@ void BM_Retraced1e6_EveryKind(benchmark::State& state) {
     state.counters["projectMiB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
 }
 BENCHMARK(BM_Retraced1e6_EveryKind)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---------------------------------------------------------------------------------------------
+// A storm of view changes (tests/support/ViewStorm.hpp) at 200,000 rows (LUMETRAX_STORM_ROWS):
+// 20 rounds of selecting each page, zooming or turning it and resizing the window, with no edit
+// of the data; every step shown to its end, or with "quick" 1 each step 0.1 s after the one
+// before, whatever the canvas shows. Each round ends with the picture shown and the process at
+// rest for 1.5 s (the drawings left behind done). Target: the resident size after round 20 within
+// 10% of that after round 5. Prints, per round, the resident size, the heap's bytes in use and
+// the bytes its arenas hold free (glibc's accounting, every arena; pages already given back
+// included); counters "rss5MiB", "rss20MiB" and "ratio". Run each case alone
+// (--benchmark_filter=ViewStorm200k/quick:1): the second case of a run starts from the heap the
+// first left.
+
+// The processor time of the whole process, every thread's.
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+void BM_ViewStorm200k(benchmark::State& state) {
+    bench::ensureApplication<QApplication>();
+    const char* text = std::getenv("LUMETRAX_STORM_ROWS");
+    const std::size_t rows = text && std::atof(text) >= 1000 ? static_cast<std::size_t>(std::atof(text)) : 200'000;
+    constexpr int rounds = 20;
+    std::array<double, rounds + 1> rss{};
+    for (auto _ : state) {
+        AppState app;
+        app.setPrompter(std::make_unique<bench::BenchPrompter>());
+        MainWindow window(app, ShellServices::standard(), nullptr);
+        window.resize(1000, 700);
+        bench::showExposed(window);
+        const testsupport::ViewStorm storm = testsupport::ViewStorm::make(app, rows);
+        const bool quick = state.range(0) != 0;
+        // What the application's own loop does between events: views replaced by a step go.
+        const auto deleteReplaced = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+        // The main loop for `ms`, whatever the canvas shows.
+        const auto runFor = [&](int ms) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < ms) {
+                bench::waitForEvents(std::max<int>(1, ms - static_cast<int>(clock.elapsed())));
+                deleteReplaced();
+            }
+        };
+        const auto settle = [&] {
+            if (quick) {
+                runFor(100);
+                return;
+            }
+            waitForPicture(window);
+            deleteReplaced();
+        };
+        rss[0] = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
+        for (int k = 1; k <= rounds; ++k) {
+            storm.round(app, window, k, settle);
+            // The drawings left behind end, and the process rests, before the measure.
+            waitForPicture(window);
+            for (int rested = 0; rested < 1500;) {
+                const double before = processorSeconds();
+                runFor(250);
+                rested = processorSeconds() - before < 0.025 ? rested + 250 : 0;
+            }
+            rss[k] = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
+            const struct mallinfo2 heap = mallinfo2();
+            std::fprintf(stderr, "round %2d  rss %7.1f MiB  heap in use %7.1f MiB  free in arenas %7.1f MiB\n", k,
+                         rss[k], static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20),
+                         static_cast<double>(heap.fordblks) / (1 << 20));
+        }
+    }
+    state.counters["rss0MiB"] = rss[0];
+    state.counters["rss5MiB"] = rss[5];
+    state.counters["rss20MiB"] = rss[rounds];
+    state.counters["ratio"] = rss[rounds] / rss[5];
+}
+BENCHMARK(BM_ViewStorm200k)->ArgName("quick")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

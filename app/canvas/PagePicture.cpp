@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "core/model/Graph.hpp"
+#include "core/model/HeapPolicy.hpp"
 #include "core/model/Project.hpp"
 
 namespace lumetrax::PageDrawing {
@@ -84,6 +85,8 @@ void Job::launch(std::shared_ptr<Job> job, std::function<void()> work, std::func
                 job->failed_ = true;
             }
         }
+        // What the drawing freed stays with its thread's arena; given back once drawings rest.
+        HeapPolicy::releaseWhenQuiet();
         std::lock_guard lock(job->mutex_);
         job->finished_ = true;
         job->ended_.notify_all();
