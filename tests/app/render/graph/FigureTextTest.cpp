@@ -377,7 +377,7 @@ private slots:
         const std::array<const char*, 4> kinds{"violin", "box", "column", "bubble"};
         std::size_t k = 0;
         for (const auto& [w, h] : {std::pair{5.0, 4.0}, std::pair{8.0, 6.0}})
-            for (double fs : {10.0, 12.0})
+            for (double fs : {10.0, 11.0, 12.0})
                 for (int groups : {8, 12, 20})
                     for (bool zh : {false, true}) {
                         const char* kind = kinds[k++ % kinds.size()];
@@ -390,8 +390,8 @@ private slots:
                                                      .arg(zh ? "Chinese" : "English")))
                             << QString(kind) << w << h << fs << groups << zh;
                     }
-        // The violin of twelve fields at 11 pt, as a paper's small graph.
-        QTest::newRow("violin 5 x 4 cm, 11 pt, 12 English") << "violin" << 5.0 << 4.0 << 11.0 << 12 << false;
+        // The small violin of a paper's twelve fields, whose names were cut to two letters.
+        QTest::newRow("the paper's violin, 5 x 4 cm, 12 pt") << "violin" << 5.0 << 4.0 << 12.0 << 12 << false;
     }
     void namesOfSmallGraphs() {
         QFETCH(QString, kind);
