@@ -153,6 +153,18 @@ std::size_t characterCount(std::string_view text) {
     return count;
 }
 
+std::size_t readingWidth(std::string_view text) {
+    if (isAscii(text)) return characterCount(text);
+    std::size_t width = 0;
+    for (std::string_view c : characters(text)) {
+        std::size_t at = 0;
+        const auto first = static_cast<UChar32>(decodeUtf8(c, at));
+        const auto wide = u_getIntPropertyValue(first, UCHAR_EAST_ASIAN_WIDTH);
+        width += wide == U_EA_WIDE || wide == U_EA_FULLWIDTH ? 2 : 1;
+    }
+    return width;
+}
+
 struct CharacterCursor::Iteration {
     std::unique_ptr<icu::BreakIterator> iterator;
     UText* text = nullptr;

@@ -27,6 +27,9 @@ std::size_t characterCount(std::string_view text);
 // The user-perceived characters of the text, in order, as views into it. Invalid UTF-8 bytes
 // stay in place and form characters of their own.
 std::vector<std::string_view> characters(std::string_view text);
+// How many letters the text reads as, a character that East Asian text sets wide or full-width
+// (Chinese, Japanese, Korean) counting two and every other character one.
+std::size_t readingWidth(std::string_view text);
 
 // The user-perceived characters of a text one after the other, as characters() gives them,
 // without a list of them: for a text so long that the list would cost many times the text.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PassMemo.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render/output/TextBoxTap.hpp"
 #include "core/model/AxisScale.hpp"
@@ -159,23 +160,76 @@ Graph LayoutRenderer::panelGraph(const Graph& stored, const std::optional<AxisSp
     return graph;
 }
 
-void LayoutRenderer::drawPanel(Graph graph, const Rect& frame, DrawingContext& ctx,
-                               std::optional<Rect> keepClear) const {
-    // A drawing nobody waits for any more (a canvas's page replaced, an export cancelled) stops
-    // between panels; on the main thread this asks nothing.
-    TaskControl::check();
+PlotRenderer LayoutRenderer::panelRenderer(const Panel& panel, PassMemo* memo) const {
+    PlotRenderer renderer(panel.graph, project, 0);
+    renderer.textService = textService;
+    renderer.memo = memo;
+    const Rect& frame = panel.frame;
+    if (panel.letter)
+        renderer.keepClear = Rect{panel.letterBox.x - frame.x, panel.letterBox.y - frame.y, panel.letterBox.width,
+                                  panel.letterBox.height};
+    return renderer;
+}
+
+bool LayoutRenderer::drawable(const Rect& frame) {
     // A cell lower than the letter band has no room for a graph; it stays blank. So does a frame
     // off any finite position (an edited file), which would spoil the context's transform.
-    if (!(frame.height > 0) || !(frame.width > 0) || !std::isfinite(frame.x) || !std::isfinite(frame.y) ||
-        !std::isfinite(frame.width) || !std::isfinite(frame.height))
-        return;
+    return frame.height > 0 && frame.width > 0 && std::isfinite(frame.x) && std::isfinite(frame.y) &&
+           std::isfinite(frame.width) && std::isfinite(frame.height);
+}
+
+LayoutRenderer::Panel LayoutRenderer::panel(Graph graph, const Rect& frame, const Rect& area,
+                                            std::optional<std::size_t> letter) const {
+    Panel p{std::move(graph), frame, area, letter, {}, {}};
+    if (letter) {
+        p.letterText = labelText(*letter);
+        const Size size = texts().size(p.letterText);
+        p.letterBox = Rect{area.x + letterInset, area.y, size.width, size.height};
+    }
+    return p;
+}
+
+void LayoutRenderer::drawPanels(std::vector<Panel>& panels, DrawingContext& ctx) const {
+    // One size for each role across the figure: every panel is laid out for its frame first, and
+    // then all are drawn with their tick labels and axis titles no larger than the smallest size
+    // any panel sets them in. The plots each panel read for that wait in its memo for its drawing.
+    std::vector<PassMemo> memos(panels.size());
+    PlotRenderer::RoleSizes shared;
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        // A drawing nobody waits for any more (a canvas's page replaced, an export cancelled)
+        // stops between panels; on the main thread this asks nothing.
+        TaskControl::check();
+        if (!drawable(panels[i].frame)) continue;
+        const PlotRenderer::RoleSizes own =
+            panelRenderer(panels[i], &memos[i]).textSizes({panels[i].frame.width, panels[i].frame.height});
+        shared.tickLabels = std::min(shared.tickLabels, own.tickLabels);
+        shared.axisTitles = std::min(shared.axisTitles, own.axisTitles);
+    }
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        TaskControl::check();
+        Panel& p = panels[i];
+        if (!p.letter) {
+            drawPanel(p, shared, &memos[i], ctx);
+        } else {
+            // The graph leaves its letter the panel's top left corner; its texts are measured as
+            // they are drawn all the same, so that the letter keeps clear of any that reach there.
+            TextBoxTap tap(ctx, texts());
+            drawPanel(p, shared, &memos[i], tap);
+            ctx.drawText(p.letterText, labelOrigin(p.area, {p.letterBox.width, p.letterBox.height}, tap.textBoxes()));
+        }
+        memos[i] = PassMemo{};
+    }
+}
+
+void LayoutRenderer::drawPanel(const Panel& panel, const PlotRenderer::RoleSizes& shared, PassMemo* memo,
+                               DrawingContext& ctx) const {
+    if (!drawable(panel.frame)) return;
+    const Rect& frame = panel.frame;
     ctx.saveGState();
     ctx.translateBy(frame.x, frame.y);
     ctx.clip({0, 0, frame.width, frame.height});
-    PlotRenderer renderer(std::move(graph), project, 0);
-    renderer.textService = textService;
-    if (keepClear)
-        renderer.keepClear = Rect{keepClear->x - frame.x, keepClear->y - frame.y, keepClear->width, keepClear->height};
+    PlotRenderer renderer = panelRenderer(panel, memo);
+    renderer.roleSizes = shared;
     renderer.render(ctx, {frame.width, frame.height});
     ctx.restoreGState();
 }
@@ -204,13 +258,13 @@ std::vector<Rect> LayoutRenderer::render(DrawingContext& ctx, Size size) const {
     if (layout.isFreeform()) return renderFreeform(ctx, size);
 
     std::vector<Rect> cells = cellRects(size);
-    // Each panel's graph is copied only while that panel is drawn, never all at once.
     const std::optional<AxisSpec> commonX = commonXAxis();
     const bool linkX = layout.linkX.value_or(false);
     const bool letters = layout.labelStyle != PanelLabelStyle::none;
     const double band = labelBand();
     const std::size_t columns = static_cast<std::size_t>(gridColumns());
     std::size_t letter = 0;
+    std::vector<Panel> panels;
     for (std::size_t i = 0; i < cells.size() && i < layout.panels.size(); ++i) {
         if (!layout.panels[i]) continue;
         const Graph* stored = graphNamed(*layout.panels[i]);
@@ -225,24 +279,11 @@ std::vector<Rect> LayoutRenderer::render(DrawingContext& ctx, Size size) const {
         }
         const Rect& cell = cells[i];
         const Rect frame{cell.x, cell.y + band, cell.width, cell.height - band};
-        if (letters)
-            drawLabelledPanel(std::move(graph), frame, cell, letter, ctx);
-        else
-            drawPanel(std::move(graph), frame, ctx);
+        panels.push_back(panel(std::move(graph), frame, cell, letters ? std::optional(letter) : std::nullopt));
         ++letter;
     }
+    drawPanels(panels, ctx);
     return cells;
-}
-
-void LayoutRenderer::drawLabelledPanel(Graph graph, const Rect& frame, const Rect& panel, std::size_t letter,
-                                       DrawingContext& ctx) const {
-    // The graph leaves its letter the panel's top left corner; its texts are measured as they are
-    // drawn all the same, so that the letter keeps clear of any that reach there.
-    StyledText text = labelText(letter);
-    const Size size = texts().size(text);
-    TextBoxTap tap(ctx, texts());
-    drawPanel(std::move(graph), frame, tap, Rect{panel.x + letterInset, panel.y, size.width, size.height});
-    ctx.drawText(text, labelOrigin(panel, size, tap.textBoxes()));
 }
 
 std::vector<Rect> LayoutRenderer::renderFreeform(DrawingContext& ctx, Size) const {
@@ -261,16 +302,17 @@ std::vector<Rect> LayoutRenderer::renderFreeform(DrawingContext& ctx, Size) cons
         for (std::size_t p = 0; p < ordered.size(); ++p) readingPlace.try_emplace(ordered[p].id, p);
     }
 
+    std::vector<Panel> panels;
     for (std::size_t n = 0; n < rects.size(); ++n) {
         const Graph* stored = graphNamed(items[n].graphID);
         if (!stored) continue;
         const Rect& r = rects[n];
         const Rect frame{r.x, r.y + band, r.width, std::max(r.height - band, smallestFreeGraphHeight)};
-        if (letters && std::isfinite(r.x) && std::isfinite(r.y))
-            drawLabelledPanel(panelGraph(*stored, commonX), frame, r, readingPlace.at(items[n].id), ctx);
-        else
-            drawPanel(panelGraph(*stored, commonX), frame, ctx);
+        const bool lettered = letters && std::isfinite(r.x) && std::isfinite(r.y);
+        panels.push_back(panel(panelGraph(*stored, commonX), frame, r,
+                               lettered ? std::optional(readingPlace.at(items[n].id)) : std::nullopt));
     }
+    drawPanels(panels, ctx);
     return rects;
 }
 

@@ -1,7 +1,8 @@
 // LayoutRenderer: draws a page layout (a grid of panels or freely placed items) into any drawing
 // context, each graph through a nested PlotRenderer laid out anew for its frame and set in the
 // layout's one font size, with the panel letters over the drawn panels and, on request, one
-// common X axis for every graph of the page.
+// common X axis for every graph of the page. The panels' tick labels and axis titles take one
+// size across the page: the smallest any panel needs.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include "core/model/Project.hpp"
 
 namespace lumetrax {
+
+struct PassMemo;
 
 class LayoutRenderer {
 public:
@@ -77,12 +80,26 @@ private:
     std::vector<Rect> renderFreeform(DrawingContext& ctx, Size size) const;
     // The graph a panel names, or none when the project no longer has it.
     const Graph* graphNamed(const Uuid& id) const;
-    // One panel: the graph laid out for the frame, clipped to it, its texts clear of `keepClear`
-    // (page coordinates); the context's state is kept.
-    void drawPanel(Graph graph, const Rect& frame, DrawingContext& ctx, std::optional<Rect> keepClear = {}) const;
-    // drawPanel, then the letter of that number over the panel, clear of the texts drawn there.
-    void drawLabelledPanel(Graph graph, const Rect& frame, const Rect& panel, std::size_t letter,
-                           DrawingContext& ctx) const;
+    // A panel to draw: its graph, the frame the graph is laid out for, the grid cell or free
+    // item's rectangle, and its letter's number, text and box when it has one (page coordinates).
+    struct Panel {
+        Graph graph;
+        Rect frame;
+        Rect area;
+        std::optional<std::size_t> letter;
+        StyledText letterText;
+        Rect letterBox;
+    };
+    Panel panel(Graph graph, const Rect& frame, const Rect& area, std::optional<std::size_t> letter) const;
+    static bool drawable(const Rect& frame);
+    // The renderer of a panel's graph, laid out at the origin of its frame, its texts clear of
+    // the letter.
+    PlotRenderer panelRenderer(const Panel& panel, PassMemo* memo) const;
+    // Every panel in order, each clipped to its frame, then its letter clear of the texts drawn
+    // there; the panels' tick labels and axis titles set at one size for the figure.
+    void drawPanels(std::vector<Panel>& panels, DrawingContext& ctx) const;
+    void drawPanel(const Panel& panel, const PlotRenderer::RoleSizes& shared, PassMemo* memo,
+                   DrawingContext& ctx) const;
     // The graph a panel draws: the stored one in the layout's font size, with the common X axis
     // when X axes are linked; a copy that lives only while its panel is drawn.
     Graph panelGraph(const Graph& stored, const std::optional<AxisSpec>& commonX) const;

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "app/render/graph/LabelRoom.hpp"
 #include "core/model/UnicodeText.hpp"
 
 namespace lumetrax {
@@ -129,7 +130,7 @@ std::shared_ptr<const NameRows::Shortened> NameRows::shortenedSet(NameStand stan
         for (const MeasuredText& line : made->names[i]) made->shown += charactersShown(line.text);
     }
     // Few ways are asked for in one layout; the oldest goes first should many be.
-    if (shortened_.size() >= 8) shortened_.erase(shortened_.begin());
+    if (shortened_.size() >= 16) shortened_.erase(shortened_.begin());
     shortened_.push_back(made);
     return made;
 }
@@ -154,6 +155,174 @@ std::vector<MeasuredText> NameRows::shortenedLines(std::size_t i, int lines, dou
     const TextLines::Wrap wrap = TextLines::narrowest(p, lines);
     if (wrap.widest <= width) return TextLines::lines(small, p, wrap, service_);
     return TextLines::filled(small, p, lines, width, service_);
+}
+
+NameRows::Reading NameRows::reading(const Shortened& set) const {
+    // Each drawn name as it reads: its lines run together without their blanks, lower case.
+    struct Read {
+        std::string stem;
+        std::string whole;
+        bool cut = false;
+    };
+    auto plain = [](std::string s) {
+        std::erase_if(s, [](char c) { return c == ' '; });
+        return UnicodeText::lowercased(s);
+    };
+    std::vector<Read> read;
+    for (std::size_t i : set.drawn) {
+        const std::vector<MeasuredText>& lines = set.names[i];
+        if (lines.empty()) return Reading::short_;
+        Read r;
+        for (const MeasuredText& line : lines) {
+            std::string s = line.text.string();
+            if (s.size() >= 3 && s.compare(s.size() - 3, 3, TextLines::ellipsis) == 0) {
+                s.resize(s.size() - 3);
+                r.cut = true;
+            }
+            r.stem += s;
+        }
+        r.stem = plain(std::move(r.stem));
+        if (r.cut && UnicodeText::readingWidth(r.stem) < LabelRoom::fewestShown) return Reading::short_;
+        r.whole = plain(names_[i].text.string());
+        read.push_back(std::move(r));
+    }
+    // A shortened name reads alike another of a different name whose beginning it shows.
+    for (std::size_t a = 0; a < read.size(); ++a) {
+        if (!read[a].cut) continue;
+        for (std::size_t b = 0; b < read.size(); ++b)
+            if (b != a && read[b].whole != read[a].whole && read[b].stem.starts_with(read[a].stem))
+                return Reading::alike;
+    }
+    return Reading::readable;
+}
+
+NameRows::Fewer NameRows::fewerNames(const std::vector<std::optional<double>>& positions, const Rect& plot,
+                                     const Room& room) {
+    Fewer out;
+    // None drawn: the thinning starts past the last name.
+    out.thinning = {count_ + 1, count_};
+    const std::vector<std::size_t> all = drawn_;
+    if (all.empty()) return out;
+    makePieces();
+    const double depthRoom = std::min(below_ ? room.below : INFINITY, above_ ? room.above : INFINITY);
+    const double c = clearance_ * floorScale_;
+    double h = 0, widths = 0, letters = 0;
+    for (std::size_t i : all) {
+        h = std::max(h, names_[i].size.height * floorScale_);
+        widths += names_[i].size.width * floorScale_;
+        letters += static_cast<double>(UnicodeText::readingWidth(names_[i].text.string()));
+    }
+    if (!(h > 0)) return out;
+    const double perLetter = letters > 0 ? std::max(widths / letters, 1e-9) : h;
+    // Across the axis a readable name takes at least a line's height where the depth holds its
+    // fewest letters and the ellipsis upright, else those letters level: every k-th name has
+    // about k times the spacing of all, so fewer than that many are never tried.
+    const double fewest = static_cast<double>(LabelRoom::fewestShown + 1) * perLetter;
+    const double across = (depthRoom >= fewest ? h : fewest) + c;
+    double spacing = INFINITY;
+    for (std::size_t k = 1; k < all.size(); ++k)
+        spacing = std::min(spacing, *positions[all[k]] - *positions[all[k - 1]]);
+    std::size_t every = std::max<std::size_t>(leastEvery_, 1);
+    if (spacing > 0 && std::isfinite(spacing))
+        every = std::max(every, static_cast<std::size_t>(std::min(1e9, std::floor(across / spacing))));
+    const double floorScale = forms_.back().scale;
+
+    auto shown = [&](const LabelThinning& thinning) {
+        drawn_.clear();
+        for (std::size_t i : all)
+            if (thinning.shows(i)) drawn_.push_back(i);
+    };
+    // The names shown, whole in a form at the floor size that holds them (only where some are
+    // left out: all of them were tried so before), else shortened.
+    auto whole = [&]() -> bool {
+        for (std::size_t f = 0; f < forms_.size(); ++f) {
+            const Form& form = forms_[f];
+            if (form.scale != floorScale) continue;
+            if (form.lines > 1 && !wrapsMade_) {
+                if (!needs(form, positions, room, true).fits) continue;
+                makeWraps();
+            }
+            if (!needs(form, positions, room, false).fits) continue;
+            out.stand = form.stand;
+            out.lines.assign(count_, {});
+            for (std::size_t i : drawn_) out.lines[i] = linesOf(i, form);
+            return true;
+        }
+        return false;
+    };
+    // Shortened: level lines as wide as the names' spacing allows, as many as the depth holds;
+    // or upright lines as long as the depth, as many as the spacing holds. Of the two that read,
+    // the one that shows more; where the characters' mean width makes one hold far more than the
+    // other, only that one is set.
+    auto shortened = [&](bool& alike) -> bool {
+        double apart = plot.width;
+        for (std::size_t k = 1; k < drawn_.size(); ++k)
+            apart = std::min(apart, *positions[drawn_[k]] - *positions[drawn_[k - 1]]);
+        struct Option {
+            NameStand stand;
+            int lines;
+            double width;
+            double holds = 0;
+        };
+        auto count = [](double n) { return n >= 1 ? static_cast<int>(std::min<double>(mostLines, n)) : 0; };
+        std::array<Option, 2> options{
+            Option{NameStand::level, count(std::floor(depthRoom / h)), apart - c},
+            Option{NameStand::upright, count(std::floor((apart - c) / h)), std::min(depthRoom, 1e6 * h)}};
+        double most = 0;
+        for (Option& o : options) {
+            o.holds = o.lines * std::floor(std::min(o.width, 1e6 * h) / perLetter);
+            most = std::max(most, o.holds);
+        }
+        std::optional<Option> best;
+        std::shared_ptr<const Shortened> bestSet;
+        for (const Option& o : options) {
+            // A line narrower than twice its height holds hardly two characters beside the
+            // ellipsis.
+            if (o.lines < 1 || !(o.width >= 2 * h) || o.holds < 0.8 * most) continue;
+            // Widths a twentieth of a line apart set the names alike: the rounds of one layout,
+            // which move the names' spacing by a little each, mostly find them set already.
+            const double quantum = 0.05 * h;
+            const double width = o.width < 1e6 * h ? std::floor(o.width / quantum) * quantum : o.width;
+            std::shared_ptr<const Shortened> set = shortenedSet(o.stand, o.lines, width);
+            const Reading r = reading(*set);
+            alike = alike || r == Reading::alike;
+            if (r != Reading::readable) continue;
+            if (!bestSet || set->shown > bestSet->shown) {
+                best = o;
+                bestSet = std::move(set);
+            }
+        }
+        if (!best) return false;
+        out.stand = best->stand == NameStand::level && best->lines > 1 ? NameStand::wrapped : best->stand;
+        out.lines = bestSet->names;
+        return true;
+    };
+
+    // Every name, then every second, third … (past a dozen, a quarter more each time), each way
+    // of leaving names out tried from the first name on, and from the next ones only where names
+    // read alike.
+    constexpr int mostTries = 24;
+    int tries = 0;
+    for (; every <= all.size() && tries < mostTries;
+         every = every < 12 ? every + 1 : every + std::max<std::size_t>(1, every / 4)) {
+        for (std::size_t first = 0; first < every && tries < mostTries; ++first) {
+            const LabelThinning thinning{every, first};
+            shown(thinning);
+            if (drawn_.empty()) break;
+            ++tries;
+            bool alike = false;
+            if ((every > 1 && whole()) || shortened(alike)) {
+                leastEvery_ = every;
+                out.thinning = thinning;
+                drawn_ = all;
+                return out;
+            }
+            if (!alike) break;
+        }
+    }
+    drawn_ = all;
+    out.lines.clear();
+    return out;
 }
 
 NameRows::Stand NameRows::stand(const PlotRenderer::Mapper& mx, const Rect& plot, const Room& room) {
@@ -185,7 +354,7 @@ NameRows::Stand NameRows::stand(const PlotRenderer::Mapper& mx, const Rect& plot
             break;
         }
     }
-    least_ = chosen ? *chosen : std::max(least_, forms_.size());
+    least_ = chosen ? *chosen : forms_.size();
 
     auto lines = std::make_shared<std::vector<std::vector<MeasuredText>>>();
     if (chosen) {
@@ -209,77 +378,12 @@ NameRows::Stand NameRows::stand(const PlotRenderer::Mapper& mx, const Rect& plot
         }
     } else {
         madeFor_.reset();
-        const double depthRoom = std::min(below_ ? room.below : INFINITY, above_ ? room.above : INFINITY);
-        const double c = clearance_ * floorScale_;
-        double h = 0;
-        for (std::size_t i : drawn_) h = std::max(h, names_[i].size.height * floorScale_);
-        double spacing = plot.width;
-        for (std::size_t k = 1; k < drawn_.size(); ++k)
-            spacing = std::min(spacing, *out.positions[drawn_[k]] - *out.positions[drawn_[k - 1]]);
-        // Shortened names: level lines as wide as the names' spacing allows, as many as the room's
-        // depth holds; or upright lines as long as the depth, as many as the spacing holds. Of the
-        // two, the one that shows more of the names: where the characters' mean width makes one
-        // hold far more than the other, only that one is set.
-        struct Option {
-            NameStand stand;
-            int lines;
-            double width;
-            double holds = 0;  // characters a name may show, by the mean width of one
-        };
-        std::optional<Option> best;
-        std::shared_ptr<const Shortened> bestSet;
-        if (least_ == forms_.size() && h > 0) {
-            double widths = 0, characters = 0;
-            for (std::size_t i : drawn_) {
-                widths += names_[i].size.width * floorScale_;
-                characters += static_cast<double>(UnicodeText::characterCount(names_[i].text.string()));
-            }
-            const double mean = characters > 0 ? std::max(widths / characters, 1e-9) : h;
-            auto count = [](double n) { return n >= 1 ? static_cast<int>(std::min<double>(mostLines, n)) : 0; };
-            std::array<Option, 2> options{
-                Option{NameStand::level, count(std::floor(depthRoom / h)), spacing - c},
-                Option{NameStand::upright, count(std::floor((spacing - c) / h)), std::min(depthRoom, 1e6 * h)}};
-            double most = 0;
-            for (Option& o : options) {
-                o.holds = o.lines * std::floor(std::min(o.width, 1e6 * h) / mean);
-                most = std::max(most, o.holds);
-            }
-            for (const Option& o : options) {
-                // A line narrower than twice its height holds hardly two characters beside the
-                // ellipsis.
-                if (o.lines < 1 || !(o.width >= 2 * h) || o.holds < 0.8 * most) continue;
-                // Widths a twentieth of a line apart set the names alike: the rounds of one layout,
-                // which move the names' spacing by a little each, mostly find them set already.
-                const double quantum = 0.05 * h;
-                const double width = o.width < 1e6 * h ? std::floor(o.width / quantum) * quantum : o.width;
-                std::shared_ptr<const Shortened> set = shortenedSet(o.stand, o.lines, width);
-                if (!bestSet || set->shown > bestSet->shown) {
-                    best = o;
-                    bestSet = std::move(set);
-                }
-            }
-            // Names of which no character shows are no better thinned out.
-            if (bestSet && bestSet->shown == 0) best.reset();
-        }
+        least_ = forms_.size();
+        Fewer fewer = fewerNames(out.positions, plot, room);
+        out.fit.stand = fewer.stand;
+        out.fit.thinning = fewer.thinning;
+        *lines = std::move(fewer.lines);
         lines->resize(count_);
-        if (best) {
-            out.fit.stand = best->stand == NameStand::level && best->lines > 1 ? NameStand::wrapped : best->stand;
-            *lines = bestSet->names;
-        } else {
-            // Upright at the floor size and thinned where they meet all the same.
-            least_ = forms_.size() + 1;
-            out.fit.stand = NameStand::upright;
-            std::vector<std::optional<Rect>> boxes(count_);
-            for (std::size_t i : drawn_) {
-                const Size s{names_[i].size.width * floorScale_, names_[i].size.height * floorScale_};
-                boxes[i] = Rect{*out.positions[i] - s.height / 2, 0, s.height, std::max(s.width, 1.0)};
-            }
-            out.fit.thinning = TickLabelFit::thinned(boxes, c);
-            for (std::size_t i : drawn_)
-                if (out.fit.thinning.shows(i))
-                    (*lines)[i] = {TextLines::shortened(TextLines::scaled(names_[i].text, floorScale_),
-                                                        std::min(depthRoom, 1e6 * std::max(h, 1.0)), service_)};
-        }
         out.lines = lines;
     }
 

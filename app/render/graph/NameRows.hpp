@@ -3,10 +3,12 @@
 // can; else, in this order, each tried from the tick font's size down to the floor the renderer
 // allows: wrapped onto two or three lines, slanted by 45° or upright (on one to three lines),
 // whichever first keeps every name clear of its neighbours, no deeper than the room and within
-// the page's sides. Only then are the names shortened with an ellipsis at the floor size, and
-// only names that meet even so are thinned as numbers are. One stand serves both rows, and within
-// one layout the names never go back to an earlier form: each round of the margins only narrows
-// the plot.
+// the page's sides. Only then are the names shortened with an ellipsis at the floor size, as long
+// as each keeps four letters (a Chinese character counting two) and none reads as the beginning
+// of another; where they cannot, every second, third … name is shown, whole where a form holds
+// those, else shortened so; and none where not even one name reads. One stand serves both rows,
+// and within one layout the names never go back to an earlier form or to showing more of them:
+// each round of the margins only narrows the plot.
 #pragma once
 
 #include <cmath>
@@ -88,7 +90,7 @@ private:
     std::size_t count_ = 0;
     std::vector<Form> forms_;
     std::vector<std::size_t> drawn_;  // the names drawn, in their order along the axis
-    std::size_t least_ = 0;           // into forms_; past its end the shortened, then the thinned names
+    std::size_t least_ = 0;           // into forms_; at its end the names no form holds whole
     bool wrapsMade_ = false;
     bool piecesMade_ = false;
     std::vector<TextLines::Pieces> pieces_;
@@ -109,6 +111,21 @@ private:
     std::vector<std::shared_ptr<const Shortened>> shortened_;
     std::shared_ptr<const Shortened> shortenedSet(NameStand stand, int lines, double width);
     void makePieces();
+    // Whether each shortened name of a set shows LabelRoom::fewestShown letters or more (a
+    // character set wide in East Asian text counting two) and none reads as the beginning of
+    // another.
+    enum class Reading { readable, short_, alike };
+    Reading reading(const Shortened& set) const;
+    // Names that no form holds whole, at the floor size: every one, every second, third … of
+    // them, whole or shortened, the first way that draws each readable; none where not even one
+    // name is.
+    struct Fewer {
+        NameStand stand = NameStand::upright;
+        LabelThinning thinning;
+        std::vector<std::vector<MeasuredText>> lines;
+    };
+    Fewer fewerNames(const std::vector<std::optional<double>>& positions, const Rect& plot, const Room& room);
+    std::size_t leastEvery_ = 1;  // names are never shown more often than in the last round
 };
 
 }  // namespace lumetrax

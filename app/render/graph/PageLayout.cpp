@@ -118,6 +118,10 @@ void PlotRenderer::setPageFonts(Layout& l, Size page, double scale) const {
     l.gap = fs * 0.35;
     l.margin = fs * 0.5;
     l.labelFloor = LabelRoom::floorSize(fs, l.tickFont.size, depth);
+    // Below the floor where the figure's panels share a smaller size.
+    l.tickFont.size = std::min(l.tickFont.size, l.caps.tickLabels);
+    l.axisTitleFont = l.baseFont;
+    l.axisTitleFont.size = std::min(fs, l.caps.axisTitles);
     l.clearTop = 0;
     if (keepClear && keepClear->maxY() > 0 && keepClear->minX() < page.width)
         l.clearTop = keepClear->maxY() + letterClearance * fs;
@@ -129,7 +133,8 @@ std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::acrossTitle(const 
     // A page whose margins alone take its width (a font as large as the page) shows the title
     // as it is: nothing set within the page could show it.
     if (!(length > 0)) return title.text.empty() ? std::vector<Text>{} : std::vector<Text>{title};
-    return LabelRoom::fitted(title, length, labelFloor, LabelRoom::mostTitleLines, service);
+    return LabelRoom::fitted(title, length, std::min(labelFloor, LabelRoom::madeSize(title, labelFloor)),
+                             LabelRoom::mostTitleLines, service);
 }
 
 std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::sideTitle(
@@ -137,10 +142,63 @@ std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::sideTitle(
     std::optional<TextLines::Pieces>* pieces) const {
     const double length = std::min(1.08 * plotHeight, pageHeight - clearTop);
     if (!(length > 0)) return title.text.empty() ? std::vector<Text>{} : std::vector<Text>{title};
-    return LabelRoom::fitted(title, length, labelFloor, LabelRoom::mostTitleLines, service, INFINITY, pieces);
+    return LabelRoom::fitted(title, length, std::min(labelFloor, LabelRoom::madeSize(title, labelFloor)),
+                             LabelRoom::mostTitleLines, service, INFINITY, pieces);
+}
+
+std::pair<PlotRenderer::RoleSizes, PlotRenderer::RoleSizes> PlotRenderer::roleSizesOf(const Layout& l) {
+    RoleSizes least, most{0, 0};
+    auto tick = [&](double size) {
+        least.tickLabels = std::min(least.tickLabels, size);
+        most.tickLabels = std::max(most.tickLabels, size);
+    };
+    auto title = [&](const std::vector<Text>& lines) {
+        for (const Text& line : lines) {
+            const double size = LabelRoom::madeSize(line, 0);
+            if (!(size > 0)) continue;
+            least.axisTitles = std::min(least.axisTitles, size);
+            most.axisTitles = std::max(most.axisTitles, size);
+        }
+    };
+    if (!l.yLabels.empty() || !l.y2Labels.empty() || (l.colorBar && !l.colorBar->labels.empty())) tick(l.tickFont.size);
+    for (const TickLabelRow* row : {&l.xRow, l.topRow ? &*l.topRow : nullptr}) {
+        if (!row || l.xLabels.empty()) continue;
+        for (std::size_t i = 0; i < l.xLabels.size(); ++i) {
+            if (!row->thinning.shows(i)) continue;
+            if (i < row->lines.size() && !row->lines[i].empty())
+                for (const Text& line : row->lines[i]) tick(LabelRoom::madeSize(line, l.tickFont.size));
+            else
+                tick(l.tickFont.size);
+        }
+    }
+    for (const std::optional<std::vector<Text>>* lines :
+         {&l.xTitleLines, &l.yTitleLines, &l.y2TitleLines, &l.topAxisTitleLines})
+        if (*lines) title(**lines);
+    if (l.colorBar) title(l.colorBar->titleLines);
+    return {least, most};
 }
 
 void PlotRenderer::layOutPage(Pass& pass, DrawingContext& ctx) const {
+    pass.layout.caps = roleSizes.value_or(RoleSizes{});
+    layOutScaled(pass, ctx);
+    // Each role at one size: where the room set some of its texts smaller than the others (names
+    // at the floor, a long Y title), the page is laid out again with all of them that small. The
+    // texts then take less room, so the smaller ones hold at that size.
+    for (int round = 0; round < 2; ++round) {
+        const auto [least, most] = roleSizesOf(pass.layout);
+        const RoleSizes& caps = pass.layout.caps;
+        const bool ticks = least.tickLabels < most.tickLabels * (1 - 1e-6) && least.tickLabels < caps.tickLabels;
+        const bool titles = least.axisTitles < most.axisTitles * (1 - 1e-6) && least.axisTitles < caps.axisTitles;
+        if (!ticks && !titles) return;
+        RoleSizes next = caps;
+        if (ticks) next.tickLabels = least.tickLabels;
+        if (titles) next.axisTitles = least.axisTitles;
+        pass.layout.caps = next;
+        layOutScaled(pass, ctx);
+    }
+}
+
+void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
     setPageFonts(pass.layout, pass.size, 1);
     pass.layout.titlesLeftOut = 0;
     layOutPageTexts(pass, ctx);
@@ -218,8 +276,8 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         for (const std::string& label : axes.x.labels) l.xLabels.push_back(tickLabel(label));
     for (const std::string& label : axes.y.labels) l.yLabels.push_back(tickLabel(label));
     for (const std::string& label : axes.y2.labels) l.y2Labels.push_back(tickLabel(label));
-    l.xTitle = make(graph.xAxis.title, l.baseFont);
-    l.yTitle = make(graph.yAxis.title, l.baseFont);
+    l.xTitle = make(graph.xAxis.title, l.axisTitleFont);
+    l.yTitle = make(graph.yAxis.title, l.axisTitleFont);
     std::string y2Title = graph.y2Axis.title;
     if (graph.useY2 && y2Title.empty()) {
         // The first plot on the right axis names it; when its column is gone the title stays empty.
@@ -230,7 +288,7 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
             break;
         }
     }
-    l.y2Title = make(y2Title, l.baseFont);
+    l.y2Title = make(y2Title, l.axisTitleFont);
     l.xExponent = xHidden ? std::nullopt : measured(exponentLabel(axes.x.exponent, l.tickFont, service));
     l.yExponent = measured(exponentLabel(axes.y.exponent, l.tickFont, service));
     l.y2Exponent = graph.useY2 ? measured(exponentLabel(axes.y2.exponent, l.tickFont, service)) : std::nullopt;
@@ -238,7 +296,7 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     if (graph.showTitle && !graph.title.empty() && l.titlesLeftOut < 1) l.title = make(graph.title, l.titleFont);
     const bool axisTitles = l.titlesLeftOut < 2;
     l.topAxisTitle.reset();
-    if (graph.topAxis) l.topAxisTitle = make(graph.topAxis->title, l.baseFont);
+    if (graph.topAxis) l.topAxisTitle = make(graph.topAxis->title, l.axisTitleFont);
 
     // Titles read across the page fit its width: smaller, on two lines, shortened. The page
     // title leaves a panel's letter its corner.
@@ -280,7 +338,7 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         bar.axis = AxisScale::resolve(spec, grid.zLo, grid.zHi, std::nullopt, 0);
         for (const std::string& label : bar.axis.labels) bar.labels.push_back(make(label, l.tickFont));
         const std::string title = plot.spec.colorBarTitle.value_or("Intensity");
-        bar.title = make(title, l.baseFont);
+        bar.title = make(title, l.axisTitleFont);
         const double barWidth = fs * 0.9;
         const double labelWidth = bar.labels.empty() ? fs : largestWidth(bar.labels);
         colorBarBase = m + gap + 0.6 * l.tickLen + barWidth + 1.5 * gap + labelWidth;

@@ -37,8 +37,12 @@ struct PlotRenderer::Layout {
     int titlesLeftOut = 0;
     double fontSize = 12;
     Font baseFont;
-    Font tickFont;   // tick labels, exponents, colour-bar labels, legend, top-axis labels
-    Font titleFont;  // page title
+    Font tickFont;       // tick labels, exponents, colour-bar labels, legend, top-axis labels
+    Font titleFont;      // page title
+    Font axisTitleFont;  // axis titles: the base font, no larger than the role's size allows
+    // The largest sizes the page's tick labels and axis titles are set in (the tick font no
+    // larger, axis titles no larger).
+    PlotRenderer::RoleSizes caps;
     double tickLen = 0;
     double gap = 0;     // tick to label, label to title, plot to colour bar
     double margin = 0;  // outer page margin

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/render/base/DrawingContext.hpp"
@@ -91,6 +92,21 @@ public:
     // reaching over the graph's top left corner), in the page's coordinates; none: all of it is
     // the graph's.
     std::optional<Rect> keepClear;
+    // The sizes a page sets its tick labels (numbers and names, on every axis) and its axis
+    // titles in. Within a page each role is set at one size: where the room makes some of its
+    // texts smaller, the others follow them; a figure gives its panels the smallest any of them
+    // takes.
+    struct RoleSizes {
+        double tickLabels = INFINITY;
+        double axisTitles = INFINITY;
+    };
+    // The largest sizes the page may set those roles in (a figure's for its panels); none: the
+    // page's own.
+    std::optional<RoleSizes> roleSizes;
+    // Lays the page out at this size without drawing it and tells the sizes its tick labels and
+    // axis titles take: INFINITY for a role the page does not show, and for both on a page the
+    // 3D and special renderers draw. The plots read go to the memo, when there is one.
+    RoleSizes textSizes(Size size) const;
     const TextService& texts() const { return textService ? *textService : TextService::shared(); }
     // The project without anything, for a renderer given none.
     static std::shared_ptr<const Project> emptyProject();
@@ -352,8 +368,18 @@ public:
 
     // The phases of render in order; those after axis resolution grow with the page layout,
     // axes, series, colour bar, annotations, legend and insets.
-    void beginPage(Pass& pass, DrawingContext& ctx) const;   // phase 1
+    void beginPage(Pass& pass, DrawingContext& ctx) const;  // phase 1
+    // Phases 2 to 6: the plots prepared (or taken from the memo), the route of the page, and on
+    // an ordinary page its stacks, extents and axes. `unbounded` keeps the plots' specs for the
+    // memo, which endPass gives them back.
+    Route beginPass(Pass& pass, std::vector<PlotSpec>& unbounded) const;
+    void endPass(Pass& pass, std::vector<PlotSpec>& unbounded) const;
     void layOutPage(Pass& pass, DrawingContext& ctx) const;  // phase 7
+    // Phase 7 with the role sizes the layout holds, its texts set smaller together where the plot
+    // lacks room.
+    void layOutScaled(Pass& pass, DrawingContext& ctx) const;
+    // The smallest and the largest size each role takes on the page as laid out.
+    static std::pair<RoleSizes, RoleSizes> roleSizesOf(const Layout& layout);
     // The fonts and spacings of a page whose texts are set at `scale` of their size.
     void setPageFonts(Layout& layout, Size page, double scale) const;
     // Phase 7 with the fonts the layout holds.

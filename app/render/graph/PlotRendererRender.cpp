@@ -3,6 +3,7 @@
 #include "app/render/graph/PageBounds.hpp"
 #include "app/render/graph/PassMemo.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/output/RecordingContext.hpp"
 #include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
@@ -12,10 +13,7 @@ std::shared_ptr<const Project> PlotRenderer::emptyProject() {
     return empty;
 }
 
-HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
-    Pass pass;
-    pass.size = size;
-    beginPage(pass, ctx);
+PlotRenderer::Route PlotRenderer::beginPass(Pass& pass, std::vector<PlotSpec>& unbounded) const {
     // Plots remembered from the last pass are already stacked; the memo is whole again only
     // when this pass ends as an ordinary page.
     const bool remembered = depth == 0 && memo && memo->prepared;
@@ -28,23 +26,14 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
     }
     // A drawing nobody waits for any more stops between phases as well as within them.
     TaskControl::check();
-    std::vector<PlotSpec> unbounded;
     if (depth == 0 && memo) {
         unbounded.reserve(pass.prepared.size());
         for (const Prepared& p : pass.prepared) unbounded.push_back(p.spec);
     }
-    for (Prepared& p : pass.prepared) PageBounds::bound(p.spec, size);
+    for (Prepared& p : pass.prepared) PageBounds::bound(p.spec, pass.size);
 
-    const Route route = dispatch(pass.prepared);
-    if (route.kind == Route::Kind::threeD) return render3D(ctx, size);
-    if (route.kind == Route::Kind::special) {
-        // The pass ends here, so the records of that kind move out rather than being copied.
-        std::vector<Prepared> records;
-        records.reserve(route.records.size());
-        for (std::size_t i : route.records) records.push_back(std::move(pass.prepared[i]));
-        return renderSpecial(route.special, records, ctx, size);
-    }
-
+    Route route = dispatch(pass.prepared);
+    if (route.kind != Route::Kind::ordinary) return route;
     if (!remembered) stack(pass.prepared);
     const PassMemo::RememberedExtents* known = remembered && memo->extents ? &*memo->extents : nullptr;
     if (known && known->autoScale == graph.xAxis.autoScale && known->min == graph.xAxis.min &&
@@ -54,19 +43,51 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
         pass.extents = extents(pass.prepared);
     TaskControl::check();
     pass.axes = resolveAxes(pass.prepared, pass.extents);
+    return route;
+}
+
+void PlotRenderer::endPass(Pass& pass, std::vector<PlotSpec>& unbounded) const {
+    if (depth != 0 || !memo) return;
+    for (std::size_t i = 0; i < pass.prepared.size(); ++i) pass.prepared[i].spec = std::move(unbounded[i]);
+    const std::size_t plots = pass.prepared.size();
+    memo->prepared = std::move(pass.prepared);
+    memo->extents = PassMemo::RememberedExtents{pass.extents,    graph.xAxis.autoScale, graph.xAxis.min,
+                                                graph.xAxis.max, graph.xAxis.logScale,  graph.useY2};
+    memo->points.clear();
+    if (memo->indices.size() > plots) memo->indices.resize(plots);
+}
+
+HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
+    Pass pass;
+    pass.size = size;
+    beginPage(pass, ctx);
+    std::vector<PlotSpec> unbounded;
+    const Route route = beginPass(pass, unbounded);
+    if (route.kind == Route::Kind::threeD) return render3D(ctx, size);
+    if (route.kind == Route::Kind::special) {
+        // The pass ends here, so the records of that kind move out rather than being copied.
+        std::vector<Prepared> records;
+        records.reserve(route.records.size());
+        for (std::size_t i : route.records) records.push_back(std::move(pass.prepared[i]));
+        return renderSpecial(route.special, records, ctx, size);
+    }
     layOutPage(pass, ctx);
     TaskControl::check();
     drawPage(pass, ctx);
-    if (depth == 0 && memo) {
-        for (std::size_t i = 0; i < pass.prepared.size(); ++i) pass.prepared[i].spec = std::move(unbounded[i]);
-        const std::size_t plots = pass.prepared.size();
-        memo->prepared = std::move(pass.prepared);
-        memo->extents = PassMemo::RememberedExtents{pass.extents,    graph.xAxis.autoScale, graph.xAxis.min,
-                                                    graph.xAxis.max, graph.xAxis.logScale,  graph.useY2};
-        memo->points.clear();
-        if (memo->indices.size() > plots) memo->indices.resize(plots);
-    }
+    endPass(pass, unbounded);
     return std::move(pass.hitMap);
+}
+
+PlotRenderer::RoleSizes PlotRenderer::textSizes(Size size) const {
+    Pass pass;
+    pass.size = size;
+    std::vector<PlotSpec> unbounded;
+    if (beginPass(pass, unbounded).kind != Route::Kind::ordinary) return {};
+    // Nothing is drawn: the layout only measures.
+    RecordingContext unused;
+    layOutPage(pass, unused);
+    endPass(pass, unbounded);
+    return roleSizesOf(pass.layout).first;
 }
 
 // Every layer of an ordinary page in order. Each drawer restores what it saved: a stray restore

@@ -3,7 +3,8 @@
 // axis puts them. Names (a category axis) are wrapped onto two or three lines, then slanted by
 // 45°, then set upright (on one to three lines), each stand tried at smaller sizes down to a
 // floor, the page making room for them within what the plot can spare (NameRows); only then are
-// they shortened with an ellipsis, and only names that meet even so are thinned.
+// they shortened with an ellipsis, each keeping enough to read as its own, and where even that
+// cannot be, fewer of them are shown.
 #pragma once
 
 #include <array>

@@ -24,6 +24,18 @@ TEST(UnicodeText, CountsUserPerceivedCharacters) {
     EXPECT_EQ(UnicodeText::characterCount("a\r\nb"), 3u);
 }
 
+TEST(UnicodeText, ReadingWidthCountsWideCharactersTwice) {
+    EXPECT_EQ(UnicodeText::readingWidth("Comp"), 4u);
+    EXPECT_EQ(UnicodeText::readingWidth("美国"), 4u);
+    // Full-width forms and Hangul are wide; a combining accent joins its letter; Latin with
+    // accents, Greek and half-width katakana are narrow.
+    EXPECT_EQ(UnicodeText::readingWidth("（Ａ）"), 6u);
+    EXPECT_EQ(UnicodeText::readingWidth("한국"), 4u);
+    EXPECT_EQ(UnicodeText::readingWidth("e\u0301té"), 3u);
+    EXPECT_EQ(UnicodeText::readingWidth("αβ ｱｲ"), 5u);
+    EXPECT_EQ(UnicodeText::readingWidth(""), 0u);
+}
+
 TEST(UnicodeText, CanonicalEquivalence) {
     EXPECT_TRUE(UnicodeText::canonicallyEqual("\u00e9", "e\u0301"));
     EXPECT_FALSE(UnicodeText::canonicallyEqual("a", "A"));
