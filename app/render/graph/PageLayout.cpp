@@ -156,8 +156,12 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext& ctx) const {
     auto need = [&] {
         const Layout& l = pass.layout;
         const double across = l.left + l.right, down = l.top + l.bottom;
+        // The plot is never less than minimumPlotSide: on a page a few times that (an inset)
+        // margins that leave it less would push the texts off the page.
         const double rest = 1 - LabelRoom::leastPlotShare;
-        return std::min(across > 0 ? rest * page.width / across : 1.0, down > 0 ? rest * page.height / down : 1.0);
+        const double roomAcross = std::min(rest * page.width, page.width - minimumPlotSide);
+        const double roomDown = std::min(rest * page.height, page.height - minimumPlotSide);
+        return std::min(across > 0 ? roomAcross / across : 1.0, down > 0 ? roomDown / down : 1.0);
     };
     double lacking = need();
     if (!(lacking < 1 - 1e-9)) return;
@@ -428,8 +432,8 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     }
 
     // Whether an automatic legend flows above the plot: always beside a colour bar, otherwise
-    // when its box finds no free corner of the provisional plot rectangle; but not where it would
-    // show fewer entries there than inside the plot.
+    // when its box finds no corner of the provisional plot rectangle free of data and of insets;
+    // but not where it would show fewer entries there than inside the plot.
     l.legendAbove = false;
     l.legendRoom.reset();
     if (graph.legend.visible && graph.legend.position == LegendPosition::automatic && !l.legendPlots.empty()) {
@@ -476,8 +480,9 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
                 for (std::size_t c = 0; c < covered.size(); ++c) covered[c] += own[c];
             }
             if (hasBars) provisionalScores = BarScores{boxes, covered};
+            const std::vector<Rect> insets = depth == 0 ? insetFrames(r, page) : std::vector<Rect>{};
             for (std::size_t c = 0; c < boxes.size(); ++c)
-                if (covered[c] + occupancy(boxes[c], views, {}) == 0) {
+                if (insetsMet(boxes[c], insets) == 0 && covered[c] + occupancy(boxes[c], views, {}) == 0) {
                     l.legendAbove = false;
                     break;
                 }
