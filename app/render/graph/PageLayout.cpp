@@ -156,12 +156,8 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext& ctx) const {
     auto need = [&] {
         const Layout& l = pass.layout;
         const double across = l.left + l.right, down = l.top + l.bottom;
-        // The plot is never less than minimumPlotSide: on a page a few times that (an inset)
-        // margins that leave it less would push the texts off the page.
         const double rest = 1 - LabelRoom::leastPlotShare;
-        const double roomAcross = std::min(rest * page.width, page.width - minimumPlotSide);
-        const double roomDown = std::min(rest * page.height, page.height - minimumPlotSide);
-        return std::min(across > 0 ? roomAcross / across : 1.0, down > 0 ? roomDown / down : 1.0);
+        return std::min(across > 0 ? rest * page.width / across : 1.0, down > 0 ? rest * page.height / down : 1.0);
     };
     double lacking = need();
     if (!(lacking < 1 - 1e-9)) return;

@@ -207,7 +207,7 @@ Scene markScene(const QString& kind, const QString& host, double fontSize) {
                                   bubbleGraph(p), columnGraph(p),
                                   symbolGraph(p), curvesGraph(p)};
         panels[0].legend.position = LegendPosition::bottomRight;
-        panels[0].insets = std::vector<Inset>{Inset(Uuid::random(), inner.id, 0.03, 0.03, 0.55, 0.55)};
+        panels[0].insets = std::vector<Inset>{Inset(Uuid::random(), inner.id, 0.03, 0.03, 0.6, 0.62)};
         std::vector<std::optional<Uuid>> ids;
         for (const Graph& g : panels) ids.push_back(g.id);
         p.graphs = panels;
