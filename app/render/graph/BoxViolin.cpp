@@ -340,8 +340,7 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
             }
         }
         if (showPoints)
-            fillPoints(
-                thinned, k, [&] { return pointsOf(k, x); }, pointDiameter, color.withAlpha(pointAlpha), ctx);
+            fillPoints(thinned, k, [&] { return pointsOf(k, x); }, pointDiameter, color.withAlpha(pointAlpha), ctx);
     }
     ctx.restoreGState();
 }
@@ -504,8 +503,7 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
             }
         }
         if (showPoints)
-            fillPoints(
-                thinned, k, [&] { return pointsOf(k, x); }, pointDiameter, color.withAlpha(pointAlpha), ctx);
+            fillPoints(thinned, k, [&] { return pointsOf(k, x); }, pointDiameter, color.withAlpha(pointAlpha), ctx);
     }
 }
 
