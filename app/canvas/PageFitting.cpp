@@ -100,10 +100,15 @@ PageImage pageImage(const PageFit& fit, Size bounds, double devicePixelRatio,
     const double dy = (fit.origin.y - part.top()) * devicePixelRatio;
     if (std::isfinite(dx) && std::isfinite(dy)) cairo_translate(cr, dx, dy);
     cairo_scale(cr, pixelScale, pixelScale);
-    {
+    try {
         CairoContext context(cr);
         context.setDrawsForScreen(true);
         draw(context);
+    } catch (...) {
+        // A drawing stopped half-way (nobody waits for it any more) leaves nothing behind.
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        throw;
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);

@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <climits>
+
 #include "core/model/Graph.hpp"
 #include "core/model/Project.hpp"
 
@@ -61,6 +64,10 @@ bool sameWorksheets(const Project& a, const Project& b) {
             if (!sameColumn(wa.columns[c], wb.columns[c])) return false;
     }
     return true;
+}
+
+bool waitForWorkers(std::chrono::milliseconds limit) {
+    return pool().waitForDone(static_cast<int>(std::min<std::chrono::milliseconds::rep>(limit.count(), INT_MAX)));
 }
 
 void Job::launch(std::shared_ptr<Job> job, std::function<void()> work, std::function<void()> ready) {

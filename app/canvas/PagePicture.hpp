@@ -22,7 +22,9 @@
 // the last drawing until the worker's drawing is taken, all together, so that a click always meets
 // what is on screen. Another page shows nothing of the one before, only its empty page. One worker
 // drawing runs at a time; inputs of the same page that arrive meanwhile wait, only the newest, and
-// are drawn next; another page stops the drawing that runs.
+// are drawn next, once the drawing that runs has stopped (it is no longer wanted: it stops where it
+// next checks, and is shown only when it was done by then); another page lets go of the drawing
+// that runs, which stops as well.
 #pragma once
 
 #include <chrono>
@@ -57,6 +59,10 @@ bool sameDrawingSource(const Project& a, const Project& b);
 // edit always makes new storage, so no cell is read.
 bool sameWorksheets(const Project& a, const Project& b);
 
+// Waits at most `limit` until no canvas's drawing runs on a worker any more (those let go of
+// included); true when none does. For the end of the program and for tests.
+bool waitForWorkers(std::chrono::milliseconds limit);
+
 // One drawing on a worker, as the canvas and the worker share it. The canvas reads what the work
 // wrote only after finished() or wait() said it is done.
 class Job {
@@ -74,6 +80,8 @@ public:
     bool failed() const { return failed_; }
     // Nobody waits for it any more: no `ready` call, and the work stops where it checks.
     void forget();
+    // The work is no longer wanted: it stops where it checks, and `ready` is still called.
+    void stop() { control_.cancel(); }
 
 private:
     TaskControl::State control_;
@@ -192,8 +200,10 @@ void PagePicture<Page>::request(Inputs inputs, std::chrono::milliseconds wait, s
         update(std::move(inputs));
         return;
     }
-    // A step of the page being drawn: that drawing is shown when done, as a step towards this one.
+    // A step of the page being drawn: that drawing stops, and this one is drawn once it has. Where
+    // it was done before it noticed, it is shown, as a step towards this one.
     if (running_ && Page::samePage(running_->inputs, inputs)) {
+        running_->stop();
         waiting_ = std::move(inputs);
         return;
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render3d/Drawers3D.hpp"
 
 namespace lumetrax {
@@ -95,7 +96,9 @@ std::vector<Point> drawBars3D(const HeatGrid& grid, const PlotSpec& spec, const 
     ctx.saveGState();
     ctx.setLineWidth(0.3);
     ctx.setStrokeColor({0.1, 0.1, 0.1, 0.5});
+    StopCheck::Counter painted(StopCheck::paints);
     for (const Bar& bar : bars) {
+        painted.step();
         double r, g, b;
         if (byValue) {
             const ColorMapRGB c = rgb(map, std::clamp(zFraction(bar.z, az), 0.0, 1.0));

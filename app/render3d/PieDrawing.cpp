@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
@@ -85,8 +86,9 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     // drawing what they name.
     std::vector<std::string> legendStrings = reservedForFilling<std::string>(legendCount);
     legendStrings.resize(legendCount);
+    const StopCheck::Shared stop;
     inStretches(legendCount, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
+        for (std::size_t i = from; i < to && !stop.stoppedAt(i - from, StopCheck::shapes); ++i) {
             std::string& row = legendStrings[i];
             row = series.categories ? (*series.categories)[i] : AxisScale::format(series.x[i], 1);
             row += "  ";
@@ -94,6 +96,7 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
             row += '%';
         }
     });
+    TaskControl::check();
     // The legend column and its gap from the pie (the swatch's room, 2.2 of the size, and 1 more)
     // take no more than about half of the area's width where they can help it, and its rows no
     // more than the area's height; a row's share is never cut. Without a whole row there is no
@@ -151,7 +154,9 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     std::vector<Point> labelPoints = reservedForFilling<Point>(values.size());
     double a0 = -std::numbers::pi / 2;
     std::size_t i = 0;
+    StopCheck::Counter painted(StopCheck::paints);
     while (i < values.size()) {
+        painted.step();
         if (mergeThin && i + 1 < values.size() && thin(i) && thin(i + 1)) {
             const double from = a0;
             std::size_t j = i;

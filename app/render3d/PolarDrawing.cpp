@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/PolylineReduction.hpp"
 #include "app/render/dense/RetracedCurve.hpp"
@@ -129,6 +130,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         std::vector<Point> points;
         points.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
+            StopCheck::at(i, StopCheck::values);
             if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
             // A negative radius lies at its magnitude in the same direction.
             points.push_back(at(R * std::abs(s.y[i]) / k, direction(s.x[i])));

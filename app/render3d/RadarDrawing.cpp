@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/CoveredMarks.hpp"
 #include "app/render/dense/PolylineReduction.hpp"
@@ -170,7 +171,10 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
     auto exact = [&](const std::string& name) { return SpecialText::measure(renderer, name, font).width; };
     auto everyName = [&] {
         double w = 0;
-        for (std::size_t i = 0; i < names.size(); ++i) w = std::max(w, exact(names(i, buffer)));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            StopCheck::at(i, StopCheck::paints);
+            w = std::max(w, exact(names(i, buffer)));
+        }
         return w;
     };
     if (names.size() <= namesMeasuredOneByOne) return everyName();
@@ -192,16 +196,19 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
         return true;
     };
     const std::size_t first = std::min(names.size(), namesMeasuredOneByOne);
-    for (std::size_t i = 0; i < first; ++i)
+    for (std::size_t i = 0; i < first; ++i) {
+        StopCheck::at(i, StopCheck::paints);
         if (!sumHere(i)) return everyName();
+    }
     const std::size_t rest = names.size() - first;
+    const StopCheck::Shared stop;
     std::vector<WidestCandidates> slices(slicesOf(rest));
     std::vector<std::vector<std::size_t>> leftOver(slices.size());
     inSlices(rest, [&](std::size_t slice, std::size_t from, std::size_t to) {
         std::string own;
         WidestCandidates& found = slices[slice];
         std::vector<std::size_t>& left = leftOver[slice];
-        for (std::size_t i = first + from; i < first + to; ++i) {
+        for (std::size_t i = first + from; i < first + to && !stop.stoppedAt(i, StopCheck::shapes); ++i) {
             const double e = estimate.known(names(i, own));
             if (!(e >= 0) || i % stride == 0)
                 left.push_back(i);
@@ -209,9 +216,13 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
                 found.offer(e, i, tolerance);
         }
     });
+    TaskControl::check();
+    StopCheck::Counter summed(StopCheck::paints);
     for (const std::vector<std::size_t>& left : leftOver)
-        for (std::size_t i : left)
+        for (std::size_t i : left) {
+            summed.step();
             if (!sumHere(i)) return everyName();
+        }
     double largest = here.largest, passedOver = here.passedOver;
     for (const WidestCandidates& found : slices) {
         largest = std::max(largest, found.largest);
@@ -219,6 +230,7 @@ double widestName(const PlotRenderer& renderer, const AxisNames& names, const Fo
     }
     if (passedOver >= largest - tolerance) {
         for (std::size_t i = 0; i < names.size(); ++i) {
+            StopCheck::at(i, StopCheck::shapes);
             const std::string& name = names(i, buffer);
             if (estimate(name) >= largest - tolerance) widest = std::max(widest, exact(name));
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render3d/Drawers3D.hpp"
 
 namespace lumetrax {
@@ -38,6 +39,7 @@ void keepLastOfRepeated(std::vector<Marker>& markers) {
     std::vector<char> repeated(n, 0);
     bool any = false;
     for (std::size_t k = 0; k < n; ++k) {
+        StopCheck::at(k, StopCheck::values);
         const Marker& m = markers[k];
         std::uint64_t h = bits(m.at.x) * 0x9E3779B97F4A7C15ull;
         h = (h ^ (h >> 29) ^ bits(m.at.y)) * 0xBF58476D1CE4E5B9ull;
@@ -64,14 +66,16 @@ std::vector<Point> drawScatter3D(const Scatter3DData& data, const PlotSpec& spec
     std::vector<Marker> markers;
     markers.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
+        StopCheck::at(i, StopCheck::values);
         const std::optional<double> nx = ax.norm(data.x[i]), ny = ay.norm(data.y[i]), nz = az.norm(data.z[i]);
         // A point outside the box on any axis is left out whole, never flattened onto a face.
         if (!nx || !ny || !nz || !Axis::inside(*nx) || !Axis::inside(*ny) || !Axis::inside(*nz)) continue;
         const auto p = proj.project(*nx, *ny, *nz);
         markers.push_back({p.point, sortDepth(p.depth), data.z[i], proj.page(*nx, *ny, floor)});
     }
+    std::size_t compared = 0;
     std::stable_sort(markers.begin(), markers.end(),
-                     [](const Marker& l, const Marker& r) { return l.depth > r.depth; });
+                     StopCheck::checked([](const Marker& l, const Marker& r) { return l.depth > r.depth; }, compared));
     const bool byZ = spec.colorByZ.value_or(false);
     const Color plain = Color::fromRGBA(spec.color);
     // The places a click finds the plot by: every marker painted, repeated ones included.
@@ -85,14 +89,18 @@ std::vector<Point> drawScatter3D(const Scatter3DData& data, const PlotSpec& spec
     if (spec.dropLines.value_or(false)) {
         ctx.setStrokeColor({0.5, 0.5, 0.5, 0.6});
         ctx.setLineWidth(0.4);
+        StopCheck::Counter lines(StopCheck::shapes);
         for (const Marker& m : markers) {
+            lines.step();
             ctx.move(m.at);
             ctx.addLine(m.foot);
         }
         ctx.strokePath();
     }
     const ColorMap map = spec.resolvedColorMap();
+    StopCheck::Counter drawn(StopCheck::paints);
     for (const Marker& m : markers) {
+        drawn.step();
         Color color = plain;
         if (byZ) {
             const ColorMapRGB c = rgb(map, zFraction(m.z, az));

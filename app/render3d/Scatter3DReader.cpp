@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render3d/Scatter3DData.hpp"
 
@@ -33,6 +34,7 @@ Scatter3DData PlotRenderer::scatter3DData(const PlotSpec& plot, const Project& p
     // Cells beyond the shorter of the Y and Z columns are ignored.
     const std::size_t rows = std::min(yColumn->values.size(), zColumn->values.size());
     for (std::size_t row = 0; row < rows; ++row) {
+        StopCheck::at(row, StopCheck::values);
         const std::optional<double> y = finiteCell(*yColumn, row), z = finiteCell(*zColumn, row);
         if (!y || !z) continue;
         double x = static_cast<double>(row + 1);

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render3d/Drawers3D.hpp"
 
 namespace lumetrax {
@@ -69,11 +70,13 @@ std::vector<Point> drawSurface(const HeatGrid& grid, const PlotSpec& spec, const
 
     std::vector<Cell> cells;
     cells.reserve((keptX.size() - 1) * (keptY.size() - 1));
+    StopCheck::Counter made(StopCheck::shapes);
     for (std::size_t a = 0; a + 1 < keptX.size(); ++a) {
         if (!bx[a] || !bx[a + 1]) continue;
         const std::size_t i0 = keptX[a], i1 = keptX[a + 1];
         const double x0 = *bx[a], x1 = *bx[a + 1];
         for (std::size_t b = 0; b + 1 < keptY.size(); ++b) {
+            made.step();
             if (!by[b] || !by[b + 1]) continue;
             const std::size_t j0 = keptY[b], j1 = keptY[b + 1];
             const double y0 = *by[b], y1 = *by[b + 1];
@@ -116,15 +119,19 @@ std::vector<Point> drawSurface(const HeatGrid& grid, const PlotSpec& spec, const
     // Far to near; equal depths keep the order the cells were made in.
     std::vector<std::size_t> order(cells.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
+    std::size_t compared = 0;
     std::stable_sort(order.begin(), order.end(),
-                     [&cells](std::size_t l, std::size_t r) { return cells[l].depth > cells[r].depth; });
+                     StopCheck::checked(
+                         [&cells](std::size_t l, std::size_t r) { return cells[l].depth > cells[r].depth; }, compared));
 
     const bool mesh = spec.showsMeshLines();
     ctx.saveGState();
     ctx.setLineWidth(0.25);
     ctx.setStrokeColor({0.15, 0.15, 0.15, 0.45});
     ctx.setLineJoin(LineJoin::round);
+    StopCheck::Counter painted(StopCheck::paints);
     for (std::size_t index : order) {
+        painted.step();
         const Cell& cell = cells[index];
         ctx.setFillColor(cell.color);
         ctx.move(cell.pts[0]);

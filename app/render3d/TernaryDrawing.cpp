@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/PolylineReduction.hpp"
 #include "app/render/dense/StrokeCover.hpp"
@@ -188,6 +189,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         const std::size_t rows = std::max({cx.size(), cy.size(), cz.size()});
         std::vector<Point> points;
         for (std::size_t r = 0; r < rows; ++r) {
+            StopCheck::at(r, StopCheck::values);
             if (r >= cx.size() || r >= cy.size() || r >= cz.size()) continue;
             if (!cx[r] || !cy[r] || !cz[r]) continue;
             if (const std::optional<Point> point = tri.place(*cx[r], *cy[r], *cz[r])) points.push_back(*point);

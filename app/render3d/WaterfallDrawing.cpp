@@ -5,6 +5,7 @@
 #include <numeric>
 #include <optional>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render3d/Drawers3D.hpp"
 
 namespace lumetrax {
@@ -60,6 +61,8 @@ std::vector<Point> drawWaterfall(const HeatGrid& grid, const PlotSpec& spec, con
     ctx.saveGState();
     ctx.setLineJoin(LineJoin::round);
     for (const Row& row : rows) {
+        // A curve is some hundred points, a band and a stroke.
+        TaskControl::check();
         const std::size_t i = row.index;
         curve.clear();
         // The band's ends: the first and last kept x with a value and a coordinate, in range or not.

@@ -40,7 +40,9 @@ inline std::size_t threadsFor(std::size_t amount, std::size_t perThread, std::si
 }
 
 // Runs work(t) for t from 0 to threads − 1, each but the first on a thread of its own; where no
-// more threads are to be had, the rest run here in turn. The work must not throw.
+// more threads are to be had, the rest run here in turn. The shares on threads of their own must
+// not throw; those run here may (a drawing nobody waits for stops where it checks, and the helper
+// threads have no work to answer to): the other shares are finished and joined first.
 template <class Work>
 void onThreads(std::size_t threads, const Work& work) {
     std::vector<std::thread> workers;
@@ -51,8 +53,13 @@ void onThreads(std::size_t threads, const Work& work) {
     } catch (const std::system_error&) {
         // No more threads to be had: their share is done here.
     }
-    work(std::size_t{0});
-    for (std::size_t t = started; t < threads; ++t) work(t);
+    try {
+        work(std::size_t{0});
+        for (std::size_t t = started; t < threads; ++t) work(t);
+    } catch (...) {
+        for (std::thread& w : workers) w.join();
+        throw;
+    }
     for (std::thread& w : workers) w.join();
 }
 

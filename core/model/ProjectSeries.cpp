@@ -7,6 +7,7 @@
 
 #include "core/model/HugePages.hpp"
 #include "core/model/Project.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -64,13 +65,19 @@ void readPlain(const std::vector<std::optional<double>>& yCells, const std::vect
     const std::optional<double>* y = yCells.data();
     const std::optional<double>* x = xCells ? xCells->data() : nullptr;
     std::size_t count = 0;
-    for (std::size_t r = 0; r < end; ++r) {
-        const double yv = y[r].value_or(NAN);
-        const double xv = x ? x[r].value_or(NAN) : static_cast<double>(r) + 1;
-        xs[count] = xv;
-        ys[count] = yv;
-        rows[count] = static_cast<std::int64_t>(r);
-        count += static_cast<std::size_t>(std::isfinite(xv)) & static_cast<std::size_t>(std::isfinite(yv));
+    // In blocks, between which work nobody waits for any more (a page let go of) stops.
+    constexpr std::size_t block = 1 << 14;
+    for (std::size_t first = 0; first < end; first += block) {
+        TaskControl::check();
+        const std::size_t last = std::min(end, first + block);
+        for (std::size_t r = first; r < last; ++r) {
+            const double yv = y[r].value_or(NAN);
+            const double xv = x ? x[r].value_or(NAN) : static_cast<double>(r) + 1;
+            xs[count] = xv;
+            ys[count] = yv;
+            rows[count] = static_cast<std::int64_t>(r);
+            count += static_cast<std::size_t>(std::isfinite(xv)) & static_cast<std::size_t>(std::isfinite(yv));
+        }
     }
     s.x.resize(count);
     s.y.resize(count);
@@ -133,6 +140,7 @@ Series Project::series(const Uuid& worksheetID, const std::optional<Uuid>& xColu
 
     double category = 0;
     for (std::size_t r = 0; r < yCells.size(); ++r) {
+        if ((r & 0x3FFF) == 0x3FFF) TaskControl::check();
         const std::optional<double>& yCell = yCells[r];
         if (!yCell || !std::isfinite(*yCell)) continue;
         const auto row = static_cast<std::int64_t>(r);

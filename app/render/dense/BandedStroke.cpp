@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/CairoCopies.hpp"
 
 namespace lumetrax::BandedStroke {
@@ -184,6 +185,8 @@ bool stroke(cairo_t* cr, bool turning, bool keepPath) {
 
     std::size_t band = 0;
     for (double x0 = firstBand; x0 < lastEdge; x0 += bandWidth, ++band) {
+        // A drawing nobody waits for stops between bands.
+        TaskControl::check();
         const double x1 = x0 + bandWidth;
         // Segments whose stroke can reach the band: those overlapping [x0 − reach, x1 + reach]
         // along x. Where a stretch is cut, its new end lies more than the reach outside the band,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/render/base/StopCheck.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::BarRaster {
@@ -74,6 +75,9 @@ struct Job {
     std::vector<std::uint8_t> clip;           // the clip's cover of each pixel, row by row
     unsigned char* out = nullptr;
     std::ptrdiff_t stride = 0;
+    // The drawing's cancellation, read by every thread: a drawing nobody waits for leaves its tiles.
+    const TaskControl::State* control = nullptr;
+    bool stopped() const { return control && control->cancelled(); }
 };
 
 // One tile's pixels, column by column: the light still coming through, the colour gathered, the
@@ -112,6 +116,7 @@ public:
         // Indices rather than pointers: a tile that no bar reaches may come with no order at all.
         const std::size_t first = job_.start[static_cast<std::size_t>(tile)];
         for (std::size_t k = job_.start[static_cast<std::size_t>(tile) + 1]; k > first;) {
+            if ((k & (StopCheck::shapes - 1)) == 0 && job_.stopped()) return;
             const Box f = job_.grid.box(job_.bars[job_.order[--k]]);
             // The outline lies over the fill: met first, walking back.
             if (job_.stroked && (f.x1 > f.x0 || f.y1 > f.y0)) {
@@ -306,7 +311,9 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
         return true;
     };
     job.start.assign(static_cast<std::size_t>(tiles) + 1, 0);
+    StopCheck::Counter counted(StopCheck::values);
     for (const Rect& r : bars) {
+        counted.step();
         long long first = 0, last = 0;
         if (tilesOf(r, first, last))
             for (long long t = first; t <= last; ++t) ++job.start[static_cast<std::size_t>(t) + 1];
@@ -317,6 +324,7 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     {
         std::vector<std::uint32_t> fill(job.start.begin(), job.start.end() - 1);
         for (std::size_t i = 0; i < bars.size(); ++i) {
+            StopCheck::at(i, StopCheck::values);
             long long first = 0, last = 0;
             if (tilesOf(bars[i], first, last))
                 for (long long t = first; t <= last; ++t)
@@ -376,13 +384,18 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     std::atomic<long long> nextTile{0};
     auto work = [&job, &nextTile, tiles] {
         Tile tile(job);
-        for (long long t = nextTile++; t < tiles; t = nextTile++) tile.draw(t);
+        for (long long t = nextTile++; t < tiles && !job.stopped(); t = nextTile++) tile.draw(t);
     };
+    job.control = TaskControl::current();
     const auto threads = std::min<std::size_t>(
         threadsFor(static_cast<std::size_t>(job.width * job.height), static_cast<std::size_t>(pixelsPerThread),
                    static_cast<std::size_t>(mostThreads)),
         static_cast<std::size_t>(tiles));
     onThreads(std::max<std::size_t>(threads, 1), [&](std::size_t) { work(); });
+    if (job.stopped()) {
+        cairo_surface_destroy(image);
+        TaskControl::check();
+    }
     cairo_surface_mark_dirty(image);
 
     // The region painted pixel for pixel onto the target, the clip already in it.

@@ -5,6 +5,7 @@
 // covers a bubble is found covered from a map of the distances to the nearest block of cells not
 // yet covered throughout.
 #include "app/render/dense/BubbleCover.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/BubbleBuffer.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -561,6 +562,7 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                             static_cast<std::int32_t>(std::clamp<long long>(floorOf((centres[i].x + reach - x0) * perCell) + 1, -1, columns))};
             }
         });
+    const StopCheck::Shared stop;
     onThreads(strips.size(), [&](std::size_t t) {
         Strip& strip = strips[t];
         // Deep inside what the strip covers a bubble is found covered from the block holding its
@@ -623,12 +625,12 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
             });
         };
         if (!spans.empty()) {
-            for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t i = 0; i < n && !stop.stoppedAt(i, StopCheck::shapes); ++i)
                 if (spans[i].right >= strip.first && spans[i].left <= strip.last && spans[i].left <= spans[i].right)
                     test(i);
             return;
         }
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < n && !stop.stoppedAt(i, StopCheck::shapes); ++i) {
             if (!usable(i) || (!copies.empty() && copies[i])) continue;
             const double reach = diameters[i] / 2 + lineWidth / 2 + cell;
             if (floorOf((centres[i].x + reach - x0) / cell) < strip.first ||
@@ -637,6 +639,7 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
             test(i);
         }
     });
+    TaskControl::check();
     // Every usable bubble no strip kept is left out.
     std::vector<std::size_t> kept;
     for (const Strip& strip : strips) {

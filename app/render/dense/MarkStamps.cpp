@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/render/base/StopCheck.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -781,6 +782,7 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
             if (ms.hidden.empty()) continue;
             if (!through) through.emplace(clip.left, clip.top, clip.width, clip.height);
             for (std::size_t i = ms.at.size(); i-- > 0;) {
+                StopCheck::at(i, StopCheck::shapes);
                 if (ms.hidden[i]) continue;
                 const std::optional<Spot> spot = spotOf(ms.at[i]);
                 if (!spot) continue;
@@ -843,6 +845,11 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
             continue;
         }
         for (std::size_t i = 0; i < ms.at.size(); ++i) {
+            // A drawing nobody waits for stops here, cairo told of the pixels it changed.
+            if ((i & (StopCheck::shapes - 1)) == StopCheck::shapes - 1 && TaskControl::cancelled()) {
+                if (written) cairo_surface_mark_dirty(target);
+                TaskControl::check();
+            }
             if (!ms.hidden.empty() && ms.hidden[i]) continue;
             const Point& p = ms.at[i];
             const std::optional<Spot> spot = spotOf(p);

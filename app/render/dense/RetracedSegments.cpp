@@ -1,6 +1,7 @@
 // Repeated segments of a stroke, found by their rounded end points in a hash set and left out.
 #include "app/render/dense/RetracedSegments.hpp"
 
+#include "app/render/base/StopCheck.hpp"
 #include <cmath>
 
 namespace lumetrax::RetracedSegments {
@@ -97,6 +98,7 @@ bool reduce(const StrokeCover::Polylines& lines, double cellsPerUnit, bool dashe
         }
         bool open = false;
         for (std::size_t i = 1; i < line.size(); ++i) {
+            StopCheck::at(i, StopCheck::values);
             if (seen.repeats(line[i - 1], line[i])) {
                 ++dropped;
                 open = false;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/CoveredMarks.hpp"
 #include "app/render/dense/WindowClip.hpp"
@@ -202,7 +203,9 @@ void tabulatedKernelSums(std::span<const double> values, double lo, double hi, d
     }
     const double spacing = (hi - lo) / (densityPoints - 1), reach = kernelReach * h, perStep = kernelSteps / h;
     std::fill(sums, sums + densityPoints, 0.0);
+    StopCheck::Counter summed(StopCheck::values / 4);
     for (double value : values) {
+        summed.step();
         const int first = std::max(0, static_cast<int>(std::ceil((value - reach - lo) / spacing)));
         const int last = std::min(densityPoints - 1, static_cast<int>(std::floor((value + reach - lo) / spacing)));
         for (int j = first; j <= last; ++j) {

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/RetracedSegments.hpp"
 #include "app/render/dense/WindowClip.hpp"
@@ -45,9 +46,11 @@ struct Span {
 void join(std::vector<Span>& spans, double perUnit, bool vertical, std::vector<std::pair<Point, Point>>& out) {
     const double quarters = 4 * perUnit, slack = 0.25 / perUnit;
     for (Span& s : spans) s.quarter = std::floor(s.at * quarters);
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+    auto byQuarter = [](const Span& a, const Span& b) {
         return a.quarter != b.quarter ? a.quarter < b.quarter : a.from < b.from;
-    });
+    };
+    std::size_t compared = 0;
+    std::sort(spans.begin(), spans.end(), StopCheck::checked(byQuarter, compared));
     auto addRun = [&](const Span& run, double low, double high) {
         const double at = (low + high) / 2;
         if (vertical)
@@ -183,6 +186,7 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
     if (s.error) {
         const std::vector<double>& error = *s.error;
         for (std::size_t k = 0; k < count; ++k) {
+            StopCheck::at(k, StopCheck::values);
             const std::size_t i = points.indices[k];
             if (i >= error.size() || i >= s.y.size() || !(error[i] > 0)) continue;
             std::optional<double> top = my.map(s.y[i] + error[i]);
@@ -199,6 +203,7 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
     if (s.xError) {
         const std::vector<double>& xError = *s.xError;
         for (std::size_t k = 0; k < count; ++k) {
+            StopCheck::at(k, StopCheck::values);
             const std::size_t i = points.indices[k];
             if (i >= xError.size() || i >= s.x.size() || !(xError[i] > 0)) continue;
             std::optional<double> left = mx.map(s.x[i] - xError[i]);

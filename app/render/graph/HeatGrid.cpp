@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "core/model/CParse.hpp"
 
@@ -82,6 +83,7 @@ std::optional<HeatGrid> PlotRenderer::heatGrid(const PlotSpec& plot, const Proje
     std::vector<Keyed> rows;
     rows.reserve(rowCount);
     for (std::size_t r = 0; r < rowCount; ++r) {
+        StopCheck::at(r, StopCheck::values);
         std::optional<double> x;
         if (!xColumn) {
             x = static_cast<double>(r) + 1;
@@ -90,7 +92,8 @@ std::optional<HeatGrid> PlotRenderer::heatGrid(const PlotSpec& plot, const Proje
         }
         if (x && std::isfinite(*x)) rows.push_back({*x, r});
     }
-    std::stable_sort(rows.begin(), rows.end(), byKey);
+    std::size_t compared = 0;
+    std::stable_sort(rows.begin(), rows.end(), StopCheck::checked(byKey, compared));
     if (rows.size() < 2) return std::nullopt;
 
     std::vector<Keyed> positions;
@@ -111,11 +114,13 @@ std::optional<HeatGrid> PlotRenderer::heatGrid(const PlotSpec& plot, const Proje
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     bool any = false;
     grid.z.resize(rows.size());
+    StopCheck::Counter filled(StopCheck::values);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         std::vector<std::optional<double>>& line = grid.z[i];
         line.resize(positions.size());
         const std::size_t r = rows[i].index;
         for (std::size_t j = 0; j < positions.size(); ++j) {
+            filled.step();
             const Cells& cells = columns[positions[j].index]->values;
             if (r >= cells.size() || !cells[r] || !std::isfinite(*cells[r])) continue;
             const double v = *cells[r];

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "core/analysis/Contour.hpp"
 
@@ -80,6 +81,7 @@ void PlotRenderer::drawHeatmap(const HeatGrid& grid, const PlotSpec& plot, const
     const double span = grid.zHi - grid.zLo;
     std::vector<std::uint8_t> pixels(width * height * 4, 255);
     for (std::size_t k = 0; k < height; ++k) {
+        StopCheck::at(k, 64);
         const std::size_t j = row[k];
         std::uint8_t* out = pixels.data() + k * width * 4;
         for (std::size_t i = 0; i < width; ++i, out += 4) {
@@ -109,8 +111,12 @@ void PlotRenderer::drawHeatmap(const HeatGrid& grid, const PlotSpec& plot, const
     ctx.setStrokeColor(Color::black().withAlpha(0.65));
     ctx.setLineWidth(0.5);
     // Levels follow the colour range (a fixed zMin/zMax included), not the data range.
+    StopCheck::Counter segments(StopCheck::values);
     for (double level : Contour::levels(grid.zLo, grid.zHi, count)) {
+        // A level is a pass over the whole grid.
+        TaskControl::check();
         for (const Contour::Segment& s : Contour::segments(grid.x, grid.y, grid.z, level)) {
+            segments.step();
             const std::optional<double> x1 = mx.map(s.x1), x2 = mx.map(s.x2);
             const std::optional<double> y1 = my.map(s.y1), y2 = my.map(s.y2);
             if (!x1 || !x2 || !y1 || !y2) continue;

@@ -10,6 +10,7 @@
 
 #include "app/localization/AppLanguage.hpp"
 #include "app/localization/L10n.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/WindowClip.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
@@ -259,13 +260,15 @@ std::vector<std::int64_t> PlotRenderer::occupancies(std::span<const Rect> boxes,
     // threads, each counting apart.
     const std::size_t n = bars.size(), threads = threadsFor(n, 1 << 16);
     std::vector<std::vector<std::int64_t>> counts(threads, std::vector<std::int64_t>(boxes.size(), 0));
+    const StopCheck::Shared stop;
     onThreads(threads, [&](std::size_t t) {
         std::vector<std::int64_t>& own = counts[t];
-        for (std::size_t k = n * t / threads; k < n * (t + 1) / threads; ++k) {
+        for (std::size_t k = n * t / threads; k < n * (t + 1) / threads && !stop.stoppedAt(k, StopCheck::values); ++k) {
             const Rect footprint = bars[k];
             for (std::size_t b = 0; b < grown.size(); ++b) own[b] += intersects(footprint, grown[b]) ? 1 : 0;
         }
     });
+    TaskControl::check();
     std::vector<std::int64_t> scores(boxes.size(), 0);
     for (const std::vector<std::int64_t>& own : counts)
         for (std::size_t b = 0; b < scores.size(); ++b) scores[b] += 10000 * own[b];

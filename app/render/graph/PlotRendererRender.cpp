@@ -3,6 +3,7 @@
 #include "app/render/graph/PageBounds.hpp"
 #include "app/render/graph/PassMemo.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
+#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -35,6 +36,8 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
         if (memo) memo->extents.reset();
         pass.prepared = prepare();
     }
+    // A drawing nobody waits for any more stops between phases as well as within them.
+    TaskControl::check();
     std::vector<PlotSpec> unbounded;
     if (depth == 0 && memo) {
         unbounded.reserve(pass.prepared.size());
@@ -69,6 +72,7 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
         pass.extents = known->extents;
     else
         pass.extents = extents(pass.prepared);
+    TaskControl::check();
     pass.axes = resolveAxes(pass.prepared, pass.extents);
     layOutPage(pass, ctx);
     // An inset whose page sets its texts smaller for want of room sets its marks smaller with them
@@ -84,6 +88,7 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
     if (pageShare < pass.marks)
         for (Prepared& p : pass.prepared)
             if (p.spec.kind == PlotKind::bubble) p.spec.symbolSize *= pageShare / pass.marks;
+    TaskControl::check();
     drawPage(pass, ctx);
     if (depth == 0 && memo) {
         for (std::size_t i = 0; i < pass.prepared.size(); ++i) pass.prepared[i].spec = std::move(unbounded[i]);
@@ -107,6 +112,7 @@ void PlotRenderer::drawPage(Pass& pass, DrawingContext& ctx) const {
     ctx.clip(depth > 0 ? pass.layout.plot : pass.layout.plot.insetBy(-1, -1));
     drawSeries(pass, ctx);
     ctx.restoreGState();
+    TaskControl::check();
     drawFrameAndTicks(pass, ctx);
     drawAxisLabels(pass, ctx);
     recordAxisRects(pass);
@@ -118,6 +124,7 @@ void PlotRenderer::drawPage(Pass& pass, DrawingContext& ctx) const {
         drawTopAxis(graph.topAxis->transform, l.topAxisTitle ? l.topAxisTitle->text : StyledText{}, pass.axes.x,
                     l.maps[0], l.plot, l.tickLen, l.gap, l.tickFont, ctx, l.topRow ? &*l.topRow : nullptr,
                     l.topAxisTitleLines ? &*l.topAxisTitleLines : nullptr);
+    TaskControl::check();
     // Insets of insets are never drawn. The legend comes after them: placed automatically it keeps
     // clear of them, placed by hand it stays where it was put and is read over them.
     if (depth == 0) drawInsets(l.plot, ctx, pass.size);

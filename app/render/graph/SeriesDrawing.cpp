@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/BarCover.hpp"
 #include "app/render/dense/BubbleBuffer.hpp"
@@ -471,6 +472,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
     }
 
     for (const Prepared& p : pass.prepared) {
+        TaskControl::check();
         const PlotSpec& spec = p.spec;
         const Series& s = p.series;
         const Mapper& my = yMapper(spec, l.maps);
@@ -1075,6 +1077,7 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     const std::optional<Cut> connectorCut = cutFor(ctx, window, connectorWidth, dash);
     auto levels = reservedForFilling<std::array<Point, 2>>(ordered.size());
     for (std::size_t k = 0; k < ordered.size(); ++k) {
+        StopCheck::at(k, StopCheck::values);
         const Point p = at(k);
         Point a{p.x - half, p.y}, b{p.x + half, p.y};
         if (!levelCut || WindowClip::segment(a, b, levelCut->area, a, b)) levels.push_back({a, b});
@@ -1146,6 +1149,7 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
         std::optional<RetracedSegments::Seen> seen;
         if (whole) seen.emplace(resolution, true);
         for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
+            StopCheck::at(k, StopCheck::values);
             const Point a = at(k), b = at(k + 1);
             const std::array<Point, 2> line{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
             if (connectorCut && !WindowClip::meets(line[0], line[1], connectorCut->area)) continue;

@@ -4,7 +4,8 @@
 // takes it, and the next drawing of that page is not waited for; steps of the same page that
 // arrive meanwhile wait, only the newest; another page lets go of the drawing that runs and is
 // drawn at once, even while the drawings let go of still hold their threads; a drawing let go of
-// calls nobody back and is never shown.
+// calls nobody back and is never shown. A drawing that asks whether it is still wanted stops once
+// a newer step of its page, or another page, replaces it.
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -52,6 +53,27 @@ public:
         std::lock_guard lock(mutex_);
         return entered_;
     }
+    int left() {
+        std::lock_guard lock(mutex_);
+        return left_;
+    }
+    // As pass(), but asking the drawing's task control whether it is still wanted while it waits,
+    // as a drawing does between its items.
+    void passChecking() {
+        {
+            std::lock_guard lock(mutex_);
+            ++entered_;
+            changed_.notify_all();
+        }
+        for (;;) {
+            TaskControl::check();
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_for(lock, 1ms, [&] { return open_; })) break;
+        }
+        std::lock_guard lock(mutex_);
+        ++left_;
+        changed_.notify_all();
+    }
 
 private:
     template <class Done>
@@ -71,6 +93,7 @@ struct GatedPage {
         int page = 0;
         int version = 0;
         std::shared_ptr<Gate> gate;
+        bool checks = false;  // waits at the gate as a drawing that asks whether it is wanted
     };
     struct Drawing {
         PageFit fit;
@@ -85,7 +108,10 @@ struct GatedPage {
     static bool samePage(const Inputs& a, const Inputs& b) { return a.page == b.page; }
     static PageFit fit(const Inputs&) { return {}; }
     static Drawing draw(const Inputs& inputs, Memo&) {
-        inputs.gate->pass();
+        if (inputs.checks)
+            inputs.gate->passChecking();
+        else
+            inputs.gate->pass();
         Drawing drawing;
         drawing.page = inputs.page;
         drawing.version = inputs.version;
@@ -100,8 +126,8 @@ using Picture = PagePicture<GatedPage>;
 
 namespace {
 
-GatedPage::Inputs inputs(int page, int version, std::shared_ptr<Gate> gate) {
-    return {page, version, std::move(gate)};
+GatedPage::Inputs inputs(int page, int version, std::shared_ptr<Gate> gate, bool checks = false) {
+    return {page, version, std::move(gate), checks};
 }
 
 }  // namespace
@@ -223,6 +249,37 @@ private slots:
         QVERIFY(!picture.collect());
         QCOMPARE(picture.drawing().page, 5);
         QCOMPARE(picture.renderCount(), 2);
+    }
+
+    // A drawing that asks whether it is still wanted stops once a newer step of its page comes, is
+    // not shown, and the newest is drawn next; one let go of for another page stops as well.
+    void replacedDrawingStops() {
+        Picture picture;
+        const auto held = std::make_shared<Gate>();
+        const auto letThrough = qScopeGuard([&] { held->open(); });
+        picture.request(inputs(1, 1, held, true), 0ms, countReady());
+        QVERIFY(held->reached(1));
+        const auto open = std::make_shared<Gate>(true);
+        picture.request(inputs(1, 2, open, true), 0ms, countReady());
+        // Stopped at the gate it never passed: the call back comes, nothing is shown.
+        QTRY_COMPARE(readyCalls->load(), 1);
+        QCOMPARE(held->entered(), 1);
+        QVERIFY(!picture.collect());
+        QVERIFY(!picture.hasPicture());
+        QTRY_COMPARE(readyCalls->load(), 2);
+        QVERIFY(picture.collect());
+        QCOMPARE(picture.drawing().version, 2);
+        QCOMPARE(picture.renderCount(), 1);
+
+        // Another page: the drawing let go of stops without being let through.
+        const auto other = std::make_shared<Gate>();
+        const auto letOtherThrough = qScopeGuard([&] { other->open(); });
+        picture.request(inputs(2, 1, other, true), 0ms, countReady());
+        QVERIFY(other->reached(1));
+        picture.request(inputs(3, 1, open), 1min, countReady());
+        QCOMPARE(picture.drawing().page, 3);
+        QVERIFY(PageDrawing::waitForWorkers(10s));
+        QCOMPARE(other->left(), 0);
     }
 
     // Back to the picture shown while another step draws: that drawing is let go of, and nothing
