@@ -222,7 +222,8 @@ void tabulatedKernelSums(std::span<const double> values, double lo, double hi, d
 }  // namespace
 
 void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
-                             const Mapper& mx, const Mapper& my, const Rect& plotRect, DrawingContext& ctx) {
+                             const Mapper& mx, const Mapper& my, const Rect& plotRect, DrawingContext& ctx,
+                             double marks) {
     const std::optional<double> x1 = mx.map(1);
     if (!x1) return;
     std::optional<double> x2 = mx.map(2);
@@ -232,12 +233,14 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
     double fraction = 0.5;
     if (plot.barWidth) fraction = *plot.barWidth <= 0.1 ? 0.1 : *plot.barWidth > 0.95 ? 0.95 : *plot.barWidth;
     const double w = spacing * fraction;
-    const double lineWidth = std::max(plot.lineWidth, 0.75);
+    // An inset's marks are smaller, and so is their least line width.
+    if (!(marks > 0 && marks <= 1)) marks = 1;
+    const double lineWidth = std::max(plot.lineWidth, 0.75 * marks);
 
     ctx.saveGState();
     ctx.setLineWidth(lineWidth);
     if (plot.kind == PlotKind::violin) {
-        drawViolins(boxes, plot, color, mx, my, w, plotRect, ctx);
+        drawViolins(boxes, plot, color, mx, my, w, plotRect, ctx, marks);
         ctx.restoreGState();
         return;
     }
@@ -253,9 +256,11 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
             return std::nullopt;
         return xc;
     };
-    constexpr double pointDiameter = 3.2, pointAlpha = 0.6;
-    // Outliers are rings 5 points across, stroked `lineWidth` wide.
-    const double outlierReach = 2.5 + lineWidth / 2;
+    constexpr double pointAlpha = 0.6;
+    // Outliers are rings 5 points across, and mean squares as wide, stroked `lineWidth` wide;
+    // data points are discs 3.2 points across.
+    const double pointDiameter = 3.2 * marks, ring = 5 * marks, half = ring / 2;
+    const double outlierReach = half + lineWidth / 2;
     // The points and outliers that stay outside the clip are left out, and boxes, whiskers and
     // caps cut where they cross its edge, grown by what their strokes reach: what lies beyond is
     // no part of the picture, and a whisker's end is a row's value.
@@ -284,7 +289,8 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
             const std::optional<double> x = drawnAt(k);
             if (!x) continue;
             if (const std::optional<double> mean = my.map(boxes[k].stats.mean))
-                points.opaque.push_back(Rect{*x - 2.5, *mean - 2.5, 5, 5}.insetBy(-lineWidth / 2, -lineWidth / 2));
+                points.opaque.push_back(
+                    Rect{*x - half, *mean - half, ring, ring}.insetBy(-lineWidth / 2, -lineWidth / 2));
             points.add(k, pointsOf(k, *x), grid, pointAlpha);
         }
         thinned = thinnedPoints(points, pointDiameter, pointAlpha, clip, grid);
@@ -316,8 +322,8 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         ctx.strokePath();
 
         if (const std::optional<double> mean = my.map(st.mean);
-            mean && (!cuts || WindowClip::meets({x, *mean}, 2.5 + lineWidth / 2, clip))) {
-            const Rect square{x - 2.5, *mean - 2.5, 5, 5};
+            mean && (!cuts || WindowClip::meets({x, *mean}, half + lineWidth / 2, clip))) {
+            const Rect square{x - half, *mean - half, ring, ring};
             ctx.setFillColor(Color::white());
             ctx.fill(square);
             ctx.stroke(square);
@@ -330,9 +336,9 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
             lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
             at.swap(kept);
-        if (!drawnAsSet(Path::circle({0, 0}, 5), at, PathDrawingMode::stroke, color, color, lineWidth, ctx)) {
+        if (!drawnAsSet(Path::circle({0, 0}, ring), at, PathDrawingMode::stroke, color, color, lineWidth, ctx)) {
             for (const Point& p : at) {
-                ctx.addPath(Path::circle(p, 5));
+                ctx.addPath(Path::circle(p, ring));
                 ctx.strokePath();
             }
         }
@@ -393,8 +399,9 @@ std::vector<double> PlotRenderer::violinDensity(std::span<const double> data, co
 }
 
 void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
-                               const Mapper& mx, const Mapper& my, double w, const Rect& plotRect,
-                               DrawingContext& ctx) {
+                               const Mapper& mx, const Mapper& my, double w, const Rect& plotRect, DrawingContext& ctx,
+                               double marks) {
+    if (!(marks > 0 && marks <= 1)) marks = 1;
     const bool showPoints = plot.showPoints.value_or(false);
     const Rect clip = plotRect.insetBy(-1, -1);
     // Per category its density where not remembered, worked out once for both passes below.
@@ -421,11 +428,13 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
         }
         return right.size() >= 2;
     };
-    constexpr double pointDiameter = 2.8, pointAlpha = 0.6;
+    constexpr double pointAlpha = 0.6;
+    // Data points are discs 2.8 points across, the median a white disc of 5.
+    const double pointDiameter = 2.8 * marks, ring = 5 * marks, half = ring / 2;
     // The points that stay outside the clip are left out, and outlines and bars cut where they
     // cross its edge, grown by what their strokes reach.
     const bool cuts = cutsSeriesToWindow(ctx);
-    const double lineWidth = std::max(plot.lineWidth, 0.75), bar = std::max(w * 0.08, 2.5);
+    const double lineWidth = std::max(plot.lineWidth, 0.75 * marks), bar = std::max(w * 0.08, 2.5 * marks);
     const Rect area = clip.insetBy(-(lineWidth + 1), -(lineWidth + 1)), barArea = clip.insetBy(-(bar + 1), -(bar + 1));
     auto pointsOf = [&](std::size_t k, double x) {
         // The jitter counts the finite values only.
@@ -452,7 +461,8 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
             const BoxStats& st = boxes[k].stats;
             const std::optional<double> median = my.map(st.median);
             if (median && my.map(st.q1) && my.map(st.q3))
-                points.opaque.push_back(Rect{*x - 2.5, *median - 2.5, 5, 5}.insetBy(-lineWidth / 2, -lineWidth / 2));
+                points.opaque.push_back(
+                    Rect{*x - half, *median - half, ring, ring}.insetBy(-lineWidth / 2, -lineWidth / 2));
             points.add(k, pointsOf(k, *x), grid, pointAlpha);
         }
         thinned = thinnedPoints(points, pointDiameter, pointAlpha, clip, grid);
@@ -489,9 +499,9 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
                 ctx.strokePath();
             }
             ctx.setLineWidth(lineWidth);
-            if (!cuts || WindowClip::meets({x, *median}, 2.5 + lineWidth / 2, clip)) {
+            if (!cuts || WindowClip::meets({x, *median}, half + lineWidth / 2, clip)) {
                 ctx.setFillColor(Color::white());
-                ctx.addPath(Path::circle({x, *median}, 5));
+                ctx.addPath(Path::circle({x, *median}, ring));
                 ctx.drawPath(PathDrawingMode::fillStroke);
             }
         }

@@ -242,6 +242,12 @@ std::int64_t PlotRenderer::occupancy(const Rect& box, std::span<const CurvePoint
     return score;
 }
 
+std::size_t PlotRenderer::insetsMet(const Rect& box, std::span<const Rect> insets) {
+    const Rect grown = box.insetBy(-4, -4);
+    return static_cast<std::size_t>(
+        std::count_if(insets.begin(), insets.end(), [&](const Rect& inset) { return intersects(inset, grown); }));
+}
+
 std::int64_t PlotRenderer::occupancy(const Rect& box, const BarFootprints& bars) {
     return occupancies(std::span<const Rect>(&box, 1), bars).front();
 }
@@ -272,7 +278,8 @@ std::vector<std::int64_t> PlotRenderer::occupancies(std::span<const Rect> boxes,
 Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& P, const Font& font,
                                     DrawingContext& ctx, std::span<const CurvePoints> curves,
                                     std::span<const BarFootprints* const> bars, bool above, double gap,
-                                    const BarScores* counted, std::optional<LegendRoom> room, double pageWidth) const {
+                                    const BarScores* counted, std::optional<LegendRoom> room, double pageWidth,
+                                    std::span<const Rect> insets) const {
     if (!above) room = legendRoomInside(P, font.size, pageWidth);
     const LegendMetrics metrics =
         legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt, room);
@@ -283,7 +290,8 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
     if (above) {
         box = {P.midX() - w / 2, P.minY() - gap / 2 - h, w, h};
     } else if (graph.legend.position == LegendPosition::automatic) {
-        // The least covered corner; a later corner must score strictly lower to win.
+        // The least covered corner of those that meet the fewest insets; a later corner must
+        // score strictly lower to win.
         std::vector<Rect> candidates;
         for (LegendPosition corner : legendCorners) candidates.push_back(legendBox(corner, metrics.size, P, font.size));
         std::vector<std::int64_t> scores(candidates.size(), 0);
@@ -295,11 +303,13 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
                 for (std::size_t c = 0; c < scores.size(); ++c) scores[c] += own[c];
             }
         }
-        std::optional<std::int64_t> best;
+        std::optional<std::pair<std::size_t, std::int64_t>> best;
         for (std::size_t c = 0; c < candidates.size(); ++c) {
+            const std::size_t met = insetsMet(candidates[c], insets);
+            if (best && met > best->first) continue;
             const std::int64_t score = occupancy(candidates[c], curves, {}) + scores[c];
-            if (!best || score < *best) {
-                best = score;
+            if (!best || std::pair{met, score} < *best) {
+                best = std::pair{met, score};
                 box = candidates[c];
             }
         }
@@ -444,8 +454,11 @@ void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     // Each plot's footprints count where they lie, without gathering them in one list.
     std::vector<const BarFootprints*> bars;
     for (const auto& [id, group] : l.bars) bars.push_back(&group.footprint);
-    const Rect box = drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap,
-                                      l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom, pass.size.width);
+    // Insets are drawn on a page only, not inside another inset.
+    const std::vector<Rect> insets = depth == 0 ? insetFrames(l.plot, pass.size) : std::vector<Rect>{};
+    const Rect box =
+        drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap,
+                         l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom, pass.size.width, insets);
     if (box.width > 0 || box.height > 0) pass.hitMap.legend = box;
 }
 

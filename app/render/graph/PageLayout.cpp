@@ -486,8 +486,8 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     }
 
     // Whether an automatic legend flows above the plot: always beside a colour bar, otherwise
-    // when its box finds no free corner of the provisional plot rectangle; but not where it would
-    // show fewer entries there than inside the plot.
+    // when its box finds no corner of the provisional plot rectangle free of data and of insets;
+    // but not where it would show fewer entries there than inside the plot.
     l.legendAbove = false;
     l.legendRoom.reset();
     if (graph.legend.visible && graph.legend.position == LegendPosition::automatic && !l.legendPlots.empty()) {
@@ -534,8 +534,9 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
                 for (std::size_t c = 0; c < covered.size(); ++c) covered[c] += own[c];
             }
             if (hasBars) provisionalScores = BarScores{boxes, covered};
+            const std::vector<Rect> insets = depth == 0 ? insetFrames(r, page) : std::vector<Rect>{};
             for (std::size_t c = 0; c < boxes.size(); ++c)
-                if (covered[c] + occupancy(boxes[c], views, {}) == 0) {
+                if (insetsMet(boxes[c], insets) == 0 && covered[c] + occupancy(boxes[c], views, {}) == 0) {
                     l.legendAbove = false;
                     break;
                 }

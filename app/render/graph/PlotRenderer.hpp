@@ -107,6 +107,15 @@ public:
     // axis titles take: INFINITY for a role the page does not show, and for both on a page the
     // 3D and special renderers draw. The plots read go to the memo, when there is one.
     RoleSizes textSizes(Size size) const;
+    // The share of their stored size the plots' marks, bubbles and line widths are drawn at: 1 on
+    // a page; an inset draws them at the share its texts are set at (see insetMarkScale), and
+    // smaller again as far as its page sets its texts smaller for want of room.
+    double markScale = 1;
+    // The page the graph is drawn on against its own page (an inset's frame against the graph's
+    // page size), at most 1. Bubbles weigh their values against the plot they stand in: an inset
+    // draws them no larger than this share of their size, less than its other marks where its
+    // texts keep more of their size than its page does.
+    double pageShare = 1;
     const TextService& texts() const { return textService ? *textService : TextService::shared(); }
     // The project without anything, for a renderer given none.
     static std::shared_ptr<const Project> emptyProject();
@@ -282,19 +291,26 @@ public:
     // The same, `bars` holding the bar footprints of each plot of bars; `counted`, where given,
     // what those bars score in the corner boxes it names, counted before (a million bars take
     // milliseconds to count again). `room` is what a legend above the plot may take (none: as
-    // much as it needs); a legend inside the plot area takes legendRoomInside.
+    // much as it needs); a legend inside the plot area takes legendRoomInside. An automatic
+    // legend inside the plot area takes a corner clear of the `insets` (their rectangles) before
+    // one clear of data: an inset drawn over it would hide its names.
     Rect drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
                           std::span<const CurvePoints> curves, std::span<const BarFootprints* const> bars, bool above,
                           double gap, const BarScores* counted = nullptr, std::optional<LegendRoom> room = std::nullopt,
-                          double pageWidth = INFINITY) const;
+                          double pageWidth = INFINITY, std::span<const Rect> insets = {}) const;
+    // How many of the inset rectangles a candidate legend box meets, grown as occupancy grows it.
+    static std::size_t insetsMet(const Rect& box, std::span<const Rect> insets);
 
     // ---- Box and violin plots ----
     // Box k of the list is centred on x = k + 1; its width comes from the spacing of x = 1 and 2.
+    // `marks`: the share of their size the marks of the plot (mean squares, outlier rings, data
+    // points, the violin's bar and median) and its least line width are drawn at.
     static void drawBoxes(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
-                          const Mapper& mx, const Mapper& my, const Rect& plotRect, DrawingContext& ctx);
+                          const Mapper& mx, const Mapper& my, const Rect& plotRect, DrawingContext& ctx,
+                          double marks = 1);
     static void drawViolins(const std::vector<Prepared::Box>& boxes, const PlotSpec& plot, const Color& color,
-                            const Mapper& mx, const Mapper& my, double width, const Rect& plotRect,
-                            DrawingContext& ctx);
+                            const Mapper& mx, const Mapper& my, double width, const Rect& plotRect, DrawingContext& ctx,
+                            double marks = 1);
     // A violin's Gaussian kernel density of the finite values at its 81 points from their smallest
     // to their largest value, not yet scaled to its widest point; empty when the violin draws
     // nothing (fewer than two values, or all equal).
@@ -365,6 +381,24 @@ public:
     // Each inset graph drawn by a nested renderer into its part of the plot rectangle; a side
     // beyond the bound of the page (the plot's own size when none is given) drawn at that bound.
     void drawInsets(const Rect& plot, DrawingContext& ctx, Size page = {}) const;
+    // An inset as drawInsets draws it: its graph and its rectangle on the page.
+    struct InsetPlace {
+        const Graph* graph = nullptr;
+        Rect frame;
+    };
+    // The insets drawInsets draws into the plot rectangle, in drawing order (those naming the
+    // graph itself or a missing graph, and those too small to show their axes, left out).
+    std::vector<InsetPlace> insetPlaces(const Rect& plot, Size page = {}) const;
+    // Their rectangles alone: what an automatic legend keeps clear of.
+    std::vector<Rect> insetFrames(const Rect& plot, Size page = {}) const;
+    // The font size of the graph's insets: three quarters of its own, never below 5 points.
+    double insetFontSize() const;
+    // The share of their size an inset's graph draws its marks at: that of its texts,
+    // insetFontSize over the graph's own font size, and never more than 1.
+    double insetMarkScale(const Graph& inset) const;
+    // The share of the graph's own page an inset of it takes in this frame (the smaller of the
+    // widths' and the heights' shares), never more than 1.
+    static double insetPageShare(const Graph& inset, const Rect& frame);
 
     // The phases of render in order; those after axis resolution grow with the page layout,
     // axes, series, colour bar, annotations, legend and insets.

@@ -75,6 +75,9 @@ struct PlotRenderer::Pass {
     Axes axes;
     Layout layout;  // fonts from phase 1, the rest from phase 7
     HitMap hitMap;
+    // The share of their size the plots' own marks are drawn at (see PlotRenderer::markScale),
+    // for the marks of fixed size that no plot setting holds.
+    double marks = 1;
 };
 
 }  // namespace lumetrax

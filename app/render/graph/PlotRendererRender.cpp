@@ -8,6 +8,16 @@
 
 namespace lumetrax {
 
+namespace {
+
+// A plot's marker size and line width at a share of their size (bubbles follow the marker size).
+void scaleMarks(PlotSpec& plot, double share) {
+    plot.symbolSize *= share;
+    plot.lineWidth *= share;
+}
+
+}  // namespace
+
 std::shared_ptr<const Project> PlotRenderer::emptyProject() {
     static const auto empty = std::make_shared<const Project>();
     return empty;
@@ -30,7 +40,10 @@ PlotRenderer::Route PlotRenderer::beginPass(Pass& pass, std::vector<PlotSpec>& u
         unbounded.reserve(pass.prepared.size());
         for (const Prepared& p : pass.prepared) unbounded.push_back(p.spec);
     }
-    for (Prepared& p : pass.prepared) PageBounds::bound(p.spec, pass.size);
+    for (Prepared& p : pass.prepared) {
+        PageBounds::bound(p.spec, pass.size);
+        if (markScale != 1) scaleMarks(p.spec, markScale);
+    }
 
     Route route = dispatch(pass.prepared);
     if (route.kind != Route::Kind::ordinary) return route;
@@ -63,7 +76,14 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
     beginPage(pass, ctx);
     std::vector<PlotSpec> unbounded;
     const Route route = beginPass(pass, unbounded);
-    if (route.kind == Route::Kind::threeD) return render3D(ctx, size);
+    if (route.kind == Route::Kind::threeD) {
+        if (markScale == 1) return render3D(ctx, size);
+        // The 3D renderer reads the graph's plots themselves.
+        PlotRenderer scaled = *this;
+        scaled.markScale = 1;
+        for (PlotSpec& plot : scaled.graph.plots) scaleMarks(plot, markScale);
+        return scaled.render3D(ctx, size);
+    }
     if (route.kind == Route::Kind::special) {
         // The pass ends here, so the records of that kind move out rather than being copied.
         std::vector<Prepared> records;
@@ -72,6 +92,19 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
         return renderSpecial(route.special, records, ctx, size);
     }
     layOutPage(pass, ctx);
+    // An inset whose page sets its texts smaller for want of room sets its marks smaller with them
+    // (its legend's samples too); nothing of the layout depends on their size.
+    pass.marks = markScale;
+    if (depth > 0 && pass.layout.textScale < 1) {
+        const double share = pass.layout.textScale;
+        pass.marks *= share;
+        for (Prepared& p : pass.prepared) scaleMarks(p.spec, share);
+        for (PlotSpec& plot : pass.layout.legendPlots) scaleMarks(plot, share);
+    }
+    // Bubbles keep to the plot as on the graph's own page.
+    if (pageShare < pass.marks)
+        for (Prepared& p : pass.prepared)
+            if (p.spec.kind == PlotKind::bubble) p.spec.symbolSize *= pageShare / pass.marks;
     TaskControl::check();
     drawPage(pass, ctx);
     endPass(pass, unbounded);
@@ -94,9 +127,10 @@ PlotRenderer::RoleSizes PlotRenderer::textSizes(Size size) const {
 // here would end the clip of the plots early or drop the page's own state.
 void PlotRenderer::drawPage(Pass& pass, DrawingContext& ctx) const {
     drawGrid(pass, ctx);
-    // No mark of a series leaves the plot area by more than a point.
+    // No mark of a series leaves the plot area by more than a point; none leaves an inset's, whose
+    // automatic axes leave its data too little room for its marks at the ends.
     ctx.saveGState();
-    ctx.clip(pass.layout.plot.insetBy(-1, -1));
+    ctx.clip(depth > 0 ? pass.layout.plot : pass.layout.plot.insetBy(-1, -1));
     drawSeries(pass, ctx);
     ctx.restoreGState();
     TaskControl::check();
@@ -112,9 +146,10 @@ void PlotRenderer::drawPage(Pass& pass, DrawingContext& ctx) const {
                     l.maps[0], l.plot, l.tickLen, l.gap, l.tickFont, ctx, l.topRow ? &*l.topRow : nullptr,
                     l.topAxisTitleLines ? &*l.topAxisTitleLines : nullptr);
     TaskControl::check();
-    drawPageLegend(pass, ctx);
-    // Insets of insets are never drawn.
+    // Insets of insets are never drawn. The legend comes after them: placed automatically it keeps
+    // clear of them, placed by hand it stays where it was put and is read over them.
     if (depth == 0) drawInsets(l.plot, ctx, pass.size);
+    drawPageLegend(pass, ctx);
 }
 
 }  // namespace lumetrax

@@ -764,7 +764,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 break;
             case PlotKind::box:
             case PlotKind::violin:
-                if (p.boxes) drawBoxes(*p.boxes, spec, color, mx, my, plotRect, ctx);
+                if (p.boxes) drawBoxes(*p.boxes, spec, color, mx, my, plotRect, ctx, pass.marks);
                 break;
             case PlotKind::bubble:
                 drawBubbles(p, page, plotRect, color, ctx);

@@ -250,7 +250,7 @@ private slots:
         }
         QVERIFY(plotClip > 0 && plotClipEnd > plotClip);
 
-        // Layer order: grid, clipped plots, frame and ticks, labels, top axis, legend, insets.
+        // Layer order: grid, clipped plots, frame and ticks, labels, top axis, insets, legend.
         const auto frame = std::find_if(page.rectStrokes.begin(), page.rectStrokes.end(),
                                         [&](const RectStrokeRead& s) { return near(s.rect, plot, 1e-9); });
         QVERIFY(frame != page.rectStrokes.end());
@@ -436,14 +436,21 @@ private:
             int pages = 0;
             for (const FillRead& f : page.fills) pages += f.color == Color::white() && f.rect.width > 20 ? 1 : 0;
             QCOMPARE(pages, 2);
-            // Drawn over the host's legend (its upright "Signal" outside the inset), which comes before it.
+            // The host's legend (its upright "Signal" outside the inset) comes after the inset, at a
+            // corner clear of it.
             const auto inset = std::find_if(page.fills.begin(), page.fills.end(),
                                             [&](const FillRead& f) { return near(f.rect, r0, 1e-9); });
             QVERIFY(inset != page.fills.end());
-            bool legendFirst = false;
-            for (const TextRead& t : page.textsNamed("Signal"))
-                legendFirst |= t.angle == 0 && !r0.contains(t.at) && t.call < inset->call;
-            QVERIFY(legendFirst);
+            bool legendAfter = false;
+            for (const TextRead& t : page.textsNamed("Signal")) {
+                if (t.angle != 0 || r0.contains(t.at)) continue;
+                const Font font = Font::named("Helvetica", t.size);
+                const Rect box{t.at.x, t.at.y, pageMetrics().width(t.text, font), t.size / 0.92};
+                QVERIFY(box.maxX() <= r0.minX() || box.minX() >= r0.maxX() || box.maxY() <= r0.minY() ||
+                        box.minY() >= r0.maxY());
+                legendAfter |= t.call > inset->call;
+            }
+            QVERIFY(legendAfter);
         } else if (name == "heatmap-color-bar") {
             QVERIFY(l.colorBar);
             const Rect bar{plot.maxX() + 1.5 * l.gap, plot.minY(), 9, plot.height};

@@ -26,6 +26,7 @@ struct StrokeRead {
     std::vector<double> dash;
     std::size_t call = 0;  // index of the strokePath call
     LineCap cap = LineCap::butt;
+    std::optional<Rect> clip;  // the page rectangle the clips in force leave, none without a clip
 };
 
 struct FillRead {
@@ -39,6 +40,7 @@ struct RectStrokeRead {
     Color color;
     double width = 1;
     std::size_t call = 0;
+    std::optional<Rect> clip;
 };
 
 struct TextRead {
@@ -63,6 +65,7 @@ struct PathFillRead {
     Color color;
     std::vector<double> dash;
     std::size_t call = 0;
+    std::optional<Rect> clip;
 };
 
 struct PageRead {
@@ -218,21 +221,21 @@ inline PageRead readPage(const RecordingContext& rec) {
                     lineTo(e.points[2]);
             }
         } else if (std::holds_alternative<R::StrokePath>(call)) {
-            out.strokes.push_back({pending, state.stroke, state.width, state.dash, i, state.cap});
+            out.strokes.push_back({pending, state.stroke, state.width, state.dash, i, state.cap, state.clip});
             clearPath();
         } else if (auto* c = std::get_if<R::DrawPath>(&call)) {
             if (c->mode == PathDrawingMode::stroke) {
-                out.strokes.push_back({pending, state.stroke, state.width, state.dash, i, state.cap});
+                out.strokes.push_back({pending, state.stroke, state.width, state.dash, i, state.cap, state.clip});
             } else {
                 std::vector<Point> points;
                 for (const auto& sp : subpaths) points.insert(points.end(), sp.begin(), sp.end());
-                out.pathFills.push_back({points, state.fill, state.dash, i});
+                out.pathFills.push_back({points, state.fill, state.dash, i, state.clip});
             }
             clearPath();
         } else if (auto* c = std::get_if<R::Fill>(&call)) {
             out.fills.push_back({state.ctm.apply(c->rect), state.fill, i});
         } else if (auto* c = std::get_if<R::Stroke>(&call)) {
-            out.rectStrokes.push_back({state.ctm.apply(c->rect), state.stroke, state.width, i});
+            out.rectStrokes.push_back({state.ctm.apply(c->rect), state.stroke, state.width, i, state.clip});
         } else if (auto* c = std::get_if<R::DrawImage>(&call)) {
             out.images.push_back({state.ctm.apply(c->rect), c->image, c->smooth, i});
         } else if (auto* c = std::get_if<R::DrawText>(&call)) {
