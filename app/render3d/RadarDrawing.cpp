@@ -21,9 +21,9 @@
 
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/CoveredMarks.hpp"
-#include "app/render/dense/PolylineReduction.hpp"
-#include "app/render/dense/StrokeCover.hpp"
+#include "app/render/dense/mark/CoveredMarks.hpp"
+#include "app/render/dense/stroke/PolylineReduction.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"

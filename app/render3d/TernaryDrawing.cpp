@@ -9,8 +9,8 @@
 #include <cmath>
 #include <optional>
 
-#include "app/render/dense/CurveStroke.hpp"
-#include "app/render/dense/StrokeCover.hpp"
+#include "app/render/dense/stroke/CurveStroke.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"

@@ -12,8 +12,8 @@
 
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/RetracedSegments.hpp"
-#include "app/render/dense/WindowClip.hpp"
+#include "app/render/dense/stroke/RetracedSegments.hpp"
+#include "app/render/dense/window/WindowClip.hpp"
 #include "app/render/graph/PassMemo.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "core/model/OnThreads.hpp"

@@ -13,8 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "app/render/dense/DashedStroke.hpp"
-#include "app/render/dense/PolylineReduction.hpp"
+#include "app/render/dense/stroke/DashedStroke.hpp"
+#include "app/render/dense/stroke/PolylineReduction.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace dashed_stroke_test {

@@ -1,11 +1,11 @@
 // Band-by-band stroking of long polylines on bitmaps.
-#include "app/render/dense/BandedStroke.hpp"
+#include "app/render/dense/stroke/BandedStroke.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "app/render/dense/CairoCopies.hpp"
+#include "app/render/dense/stroke/CairoCopies.hpp"
 
 namespace lumetrax::BandedStroke {
 

@@ -1,5 +1,5 @@
 // Stroked curves cut at the window, thinned once on the output's grid and stroked as one shape.
-#include "app/render/dense/CurveStroke.hpp"
+#include "app/render/dense/stroke/CurveStroke.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/PolylineReduction.hpp"
-#include "app/render/dense/RetracedSegments.hpp"
+#include "app/render/dense/stroke/PolylineReduction.hpp"
+#include "app/render/dense/stroke/RetracedSegments.hpp"
 
 namespace lumetrax {
 

@@ -21,9 +21,9 @@
 #include "app/render/base/Color.hpp"
 #include "app/render/base/DrawingContext.hpp"
 #include "app/render/base/Geometry.hpp"
-#include "app/render/dense/DashedStroke.hpp"
-#include "app/render/dense/StrokeCover.hpp"
-#include "app/render/dense/WindowClip.hpp"
+#include "app/render/dense/stroke/DashedStroke.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
+#include "app/render/dense/window/WindowClip.hpp"
 
 namespace lumetrax {
 

@@ -1,6 +1,6 @@
 // Stamped marks on cairo image surfaces: the stamps per sub-pixel offset, the clip test that
 // decides which marks may be stamped, and the OVER compositing of a stamp into the target.
-#include "app/render/dense/MarkStamps.hpp"
+#include "app/render/dense/mark/MarkStamps.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

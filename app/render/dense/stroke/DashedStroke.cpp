@@ -1,14 +1,14 @@
 // Dashed polylines thinned per grid column with their dashes kept: smooth stretches thinned with
 // their length, dense ones painted as the heights their dashes cover, and the dashes between a
 // dense stretch and the next start of the pattern cut exactly.
-#include "app/render/dense/DashedStroke.hpp"
+#include "app/render/dense/stroke/DashedStroke.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
-#include "app/render/dense/PolylineReduction.hpp"
+#include "app/render/dense/stroke/PolylineReduction.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::DashedStroke {

@@ -22,7 +22,7 @@
 
 #include "app/render/base/DrawingContext.hpp"
 #include "app/render/base/Geometry.hpp"
-#include "app/render/dense/StrokeCover.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
 
 namespace lumetrax::DashedStroke {
 

@@ -1,5 +1,5 @@
 // Painting long paths on bitmaps in bands of pixel rows on a few threads.
-#include "app/render/dense/RowBands.hpp"
+#include "app/render/dense/fill/RowBands.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/render/dense/CairoCopies.hpp"
+#include "app/render/dense/stroke/CairoCopies.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::RowBands {
