@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/render/dense/stroke/CairoCopies.hpp"
+#include "app/render/dense/CairoCopies.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::RowBands {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/render/dense/stroke/CairoCopies.hpp"
+#include "app/render/dense/CairoCopies.hpp"
 
 namespace lumetrax::BandedStroke {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/render/dense/stroke/CairoCopies.hpp"
+#include "app/render/dense/CairoCopies.hpp"
 #include "app/render/dense/stroke/DashedStroke.hpp"
 #include "core/model/OnThreads.hpp"
 
