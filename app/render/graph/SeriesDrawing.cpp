@@ -646,6 +646,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 // Butt ends but for applyDash's round ones of dots.
                 CurveStroke outline(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
                                     window, true);
+                outline.mayRetrace();
                 for (const std::vector<Point>& run : runs)
                     if (run.size() > 1) outline.add(run);
                 outline.stroke(ctx, color);

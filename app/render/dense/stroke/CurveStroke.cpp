@@ -27,6 +27,10 @@ CurveStroke::CurveStroke(const DrawingContext& ctx, const StrokeCover::Pen& pen,
     }
 }
 
+void CurveStroke::mayRetrace() {
+    retraces_ = true;
+}
+
 void CurveStroke::add(std::span<const Point> run) {
     if (!pen_.dash.empty()) {
         // Cut first, its stretches within the window kept one piece (joined along the window's
@@ -57,11 +61,16 @@ void CurveStroke::strokeSolid(DrawingContext& ctx, const StrokeCover::Polylines&
                               const Color& color) {
     // On vector output, the segments that repeat one before them on the printer's grid are left
     // out: one stroke paints what it goes over twice once, even translucent, and round caps and
-    // joins keep the outline where it is cut. A bitmap leaves them out on its pixels, and then
-    // what the rest paints over.
+    // joins keep the outline where it is cut. A bitmap leaves out what the rest paints over (which
+    // takes in repeated segments, at a fraction of the memory of looking them up first).
+    // A curve that is known to go over itself (an area's outline, whose runs come back along the
+    // same rows) is looked up for repeated segments on a bitmap too.
     StrokeCover::Polylines once;
     const bool fewer = !std::isfinite(resolution_) && RetracedSegments::reduce(lines, grid_, false, once);
-    RetracedSegments::add(ctx, fewer ? once : lines, pen, color, resolution_, window_);
+    if (retraces_ && !fewer)
+        RetracedSegments::add(ctx, lines, pen, color, resolution_, window_);
+    else
+        StrokeCover::add(ctx, fewer ? once : lines, pen, color, resolution_, window_);
 }
 
 void CurveStroke::stroke(DrawingContext& ctx, Color color) {

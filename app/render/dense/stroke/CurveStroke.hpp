@@ -8,9 +8,10 @@
 // 2. then thinned: a solid run per grid column to its first, lowest, highest and last point
 //    (PolylineReduction), a dashed one keeping its dashes (DashedStroke: its dense stretches and
 //    the dashes after them come as solid pieces);
-// 3. then stroked: the dashed part with the pattern, the solid part without, each without the
-//    segments that repeat one drawn before (RetracedSegments) and, on a bitmap, without what the
-//    rest paints over (StrokeCover). A translucent curve drawn in both parts is drawn opaque in a
+// 3. then stroked: the dashed part with the pattern, the solid part without; on vector output
+//    the solid part without the segments that repeat one drawn before (RetracedSegments), on a
+//    bitmap each without what the rest paints over (StrokeCover; a curve said to go over itself
+//    is looked up for repeated segments there too). A translucent curve drawn in both parts is drawn opaque in a
 //    group composited at its alpha, so that it is as translucent where they meet as anywhere.
 #pragma once
 
@@ -34,6 +35,10 @@ public:
     // `window`; where `cut`, the runs are cut at it on outputs that cut series there.
     CurveStroke(const DrawingContext& ctx, const StrokeCover::Pen& pen, LineCap dashCap, const Rect& window, bool cut);
 
+    // The curve often goes over itself (repeated scans of an area's edge): its solid part is
+    // then looked up for repeated segments on bitmaps as well as on vector output.
+    void mayRetrace();
+
     // A run of the curve, its dash pattern starting at its first point.
     void add(std::span<const Point> run);
 
@@ -56,6 +61,7 @@ private:
     DashedStroke::Thinned thinned_;  // `solid` alone for a solid pen
     WindowClip::Pieces pieces_;
     std::vector<Point> scratch_;
+    bool retraces_ = false;
 };
 
 }  // namespace lumetrax
