@@ -23,7 +23,7 @@
 // A step plot of 10^6 rows alternating 0 and 1, whole and zoomed to a twentieth of X or of Y,
 // beside the line of the same rows: PNG at 150 and 300 dpi (target: 3× the line's time and 1 s
 // more), PDF and SVG (target: an SVG within 3 MB).
-// Dashed, dotted and dash-dot lines of 10^6 rows, smooth and noisy, beside their solid twins, to
+// Dashed, dotted and dash-dot lines of 10^6 rows, smooth, noisy and a sine of 32 periods, beside their solid twins, to
 // PDF, SVG, PNG at 300 dpi and on the canvas (targets: vector within 3 × the twin's time and bytes,
 // bitmaps within 3 × its time + 1 s); 5,000 and 10^5 rows in random order, dashed and dotted, on
 // the canvas and to PNG beside the twin and matplotlib's Agg (bench/peers/dashed_line.py; target:
@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <string>
 #include <string_view>
@@ -694,8 +695,8 @@ static void BM_ExportZoomedView1M(benchmark::State& state) {
 static void zoomedCases(benchmark::internal::Benchmark* b) {
     for (int axis : {1, 2})
         for (Format format : {pdf, svg})
-            for (PlotKind kind : {PlotKind::line, PlotKind::step, PlotKind::stick, PlotKind::area,
-                                  PlotKind::lineSymbol, PlotKind::scatter, PlotKind::bubble})
+            for (PlotKind kind : {PlotKind::line, PlotKind::step, PlotKind::stick, PlotKind::area, PlotKind::lineSymbol,
+                                  PlotKind::scatter, PlotKind::bubble})
                 b->Args({format, static_cast<int>(kind), 0, axis});
     for (int axis : {1, 2})
         for (Format format : {pdf, svg}) b->Args({format, static_cast<int>(PlotKind::scatter), 1, axis});
@@ -841,8 +842,7 @@ static void BM_ExportBandVsArea1M(benchmark::State& state) {
     state.counters["band_bytes"] = static_cast<double>(bandBytes);
     state.counters["area_bytes"] = static_cast<double>(areaBytes);
     state.counters["bytes_ratio"] = static_cast<double>(bandBytes) / static_cast<double>(areaBytes);
-    state.counters["within_target"] =
-        b <= 3 * a + 1 && (dpi > 0 || bandBytes <= 3 * areaBytes) ? 1 : 0;
+    state.counters["within_target"] = b <= 3 * a + 1 && (dpi > 0 || bandBytes <= 3 * areaBytes) ? 1 : 0;
     const char* names[] = {"X order", "reversed, log Y", "random X"};
     state.SetLabel((dpi > 0 ? "PNG " + std::to_string(static_cast<int>(dpi)) + " dpi, " : std::string("SVG, ")) +
                    names[order] + (zoomed ? ", zoomed to X 401-601" : ", whole"));
@@ -1152,17 +1152,19 @@ BENCHMARK(BM_ExportThickMitredOutline)
 
 namespace {
 
-enum class LineShape { smooth = 0, noisy = 1, randomOrder = 2, alternating = 3 };
+enum class LineShape { smooth = 0, noisy = 1, randomOrder = 2, alternating = 3, sine = 4 };
 
 // A line of `rows` rows on the 12 × 9 cm page, 0.5 wide, in `style`: smooth (one slow wave over
 // X rising), noisy (the wave of makePoints: sin x plus noise, 159 periods), the noisy rows in
-// random X order, or rows alternating 0 and 1 (with `zoomY`, Y fixed to 0.25 … 0.75: every
-// segment crosses the window).
+// random X order, rows alternating 0 and 1 (with `zoomY`, Y fixed to 0.25 … 0.75: every
+// segment crosses the window), or a sine of 32 periods across the plot (smooth, and steep).
 void lineRows(LineShape shape, std::size_t rows, std::vector<double>& x, std::vector<double>& y) {
     std::vector<double> xs, ys;
     makePoints(rows, xs, ys);
     if (shape == LineShape::smooth)
         for (std::size_t i = 0; i < rows; ++i) ys[i] = std::sin(xs[i] / 40);
+    if (shape == LineShape::sine)
+        for (std::size_t i = 0; i < rows; ++i) ys[i] = std::sin(xs[i] * (2 * std::numbers::pi * 32 / 1000));
     if (shape == LineShape::alternating)
         for (std::size_t i = 0; i < rows; ++i) ys[i] = static_cast<double>(i % 2);
     std::vector<std::size_t> order(rows);
@@ -1262,7 +1264,7 @@ static void BM_DashedBesideSolid(benchmark::State& state) {
     const Document dashed = linePage(shape, rows, style), solid = linePage(shape, rows, LineStyle::solid);
     const bool peer = (output == png300 || output == canvas) && shape == LineShape::randomOrder;
     const char* styles[] = {"solid", "dash", "dot", "dashDot"};
-    const char* shapes[] = {"smooth", "noisy", "random order", "alternating"};
+    const char* shapes[] = {"smooth", "noisy", "random order", "alternating", "sine"};
     std::string peerCommand;
     if (peer) {
         const std::string script =
@@ -1313,7 +1315,7 @@ static void BM_DashedBesideSolid(benchmark::State& state) {
 }
 static void dashedCases(benchmark::internal::Benchmark* b) {
     for (int output : {int(pdf), int(svg), int(png300), canvas})
-        for (int shape : {0, 1})
+        for (int shape : {0, 1, 4})
             for (int style : {1, 2, 3}) b->Args({output, style, shape, 1'000'000});
     for (int output : {int(png300), canvas})
         for (int rows : {5'000, 100'000})

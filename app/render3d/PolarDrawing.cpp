@@ -11,11 +11,11 @@
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/PolylineReduction.hpp"
-#include "app/render/dense/RetracedCurve.hpp"
-#include "app/render/dense/RetracedSegments.hpp"
-#include "app/render/dense/StrokeCover.hpp"
-#include "app/render/graph/DashedCurve.hpp"
+#include "app/render/dense/stroke/CurveStroke.hpp"
+#include "app/render/dense/stroke/PolylineReduction.hpp"
+#include "app/render/dense/stroke/RetracedCurve.hpp"
+#include "app/render/dense/stroke/RetracedSegments.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
@@ -150,9 +150,10 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         if (!pen.dash.empty()) {
             // Dashed, as a line of an ordinary graph is: thinned on the output's grid keeping its
             // dashes, nothing clipping it but the page.
-            DashedCurve dashed(pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round, curveGrid);
+            CurveStroke dashed(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round, page,
+                               false);
             dashed.add(points);
-            dashed.stroke(ctx, color, grid, page, false);
+            dashed.stroke(ctx, color);
             ctx.restoreGState();
             if (spec.showPoints.value_or(false)) drawSymbols(spec, points, color, ctx);
             hit.curves.push_back({spec.id, std::move(points)});

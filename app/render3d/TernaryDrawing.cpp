@@ -9,12 +9,9 @@
 #include <cmath>
 #include <optional>
 
-#include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/StopCheck.hpp"
-#include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/PolylineReduction.hpp"
-#include "app/render/dense/StrokeCover.hpp"
-#include "app/render/graph/DashedCurve.hpp"
+#include "app/render/dense/stroke/CurveStroke.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
@@ -176,7 +173,6 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     drawName(names[1], {tri.b.x, tri.b.y + 1.4 * G}, 0, area.minX(), area.midX() - gap / 2);
     drawName(names[2], {tri.c.x, tri.c.y + 1.4 * G}, 0, area.midX() + gap / 2, area.maxX());
 
-    std::vector<Point> thinned;
     for (const Prepared& plot : prepared) {
         const PlotSpec& spec = plot.spec;
         const Column* xs = columnIn(*sheet, spec.xColumnID);
@@ -203,24 +199,13 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             // The join and cap in force, a miter and whatever cap, taken at their widest where what
             // a stroke may reach is bounded. Dashes end with the initial cap, butt, dots with
             // applyDash's round one.
-            const double grid = thinningGrid(ctx);
             const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::miter,
                                        dashLengths(spec.lineStyle, spec.lineWidth)};
-            if (!pen.dash.empty()) {
-                // Dashed, as a line of an ordinary graph is: thinned on the output's grid keeping
-                // its dashes.
-                DashedCurve dashed(pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
-                                   std::isfinite(grid) ? grid : vectorThinningGrid(ctx));
-                dashed.add(points);
-                dashed.stroke(ctx, color, grid, page, false);
-            } else {
-                // On a bitmap thinned per pixel column, then without what the line paints over.
-                StrokeCover::Polylines line;
-                line.add(PolylineReduction::reduce(points, grid, thinned) ? std::span<const Point>(thinned)
-                                                                          : std::span<const Point>(points));
-                StrokeCover::add(ctx, line, pen, color, grid, page);
-                ctx.strokePath();
-            }
+            // As a line of an ordinary graph is: thinned on the output's grid (a dashed one keeping
+            // its dashes), nothing clipping it but the page.
+            CurveStroke line(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round, page, false);
+            line.add(points);
+            line.stroke(ctx, color);
             ctx.restoreGState();
         }
         drawSymbols(spec, points, color, ctx);

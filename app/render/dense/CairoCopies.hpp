@@ -1,8 +1,10 @@
-// Owners of what cairo copies out for its caller to destroy: a path and a clip's rectangle list.
+// What cairo copies out for its caller: a path and a clip's rectangle list (owners that destroy
+// them), and the clip's cover of each pixel.
 #pragma once
 
 #include <cairo.h>
 
+#include <cmath>
 #include <memory>
 
 namespace lumetrax {
@@ -18,5 +20,31 @@ struct CairoRectangleListDestroy {
 using CairoPathCopy = std::unique_ptr<cairo_path_t, CairoPathDestroy>;
 // From cairo_copy_clip_rectangle_list.
 using CairoClipCopy = std::unique_ptr<cairo_rectangle_list_t, CairoRectangleListDestroy>;
+
+// The clip of `cr` painted into an alpha group and read: read(data, stride, left, top, width,
+// height) with the group's pixels (255 wholly inside the clip, 0 outside), its first pixel at
+// (left, top) of the target whose device offset is (offsetX, offsetY). Returns false, having read
+// nothing, where the group is no readable 8-bit image.
+template <class Read>
+bool readClipCover(cairo_t* cr, double offsetX, double offsetY, const Read& read) {
+    cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+    cairo_surface_t* group = cairo_get_group_target(cr);
+    const bool readable = cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE &&
+                          cairo_image_surface_get_format(group) == CAIRO_FORMAT_A8 &&
+                          cairo_surface_status(group) == CAIRO_STATUS_SUCCESS;
+    if (readable) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_paint(cr);
+        cairo_surface_flush(group);
+        double gx = 0, gy = 0;
+        cairo_surface_get_device_offset(group, &gx, &gy);
+        read(cairo_image_surface_get_data(group), cairo_image_surface_get_stride(group), std::llround(offsetX - gx),
+             std::llround(offsetY - gy), static_cast<long long>(cairo_image_surface_get_width(group)),
+             static_cast<long long>(cairo_image_surface_get_height(group)));
+    }
+    cairo_pattern_destroy(cairo_pop_group(cr));
+    return readable;
+}
 
 }  // namespace lumetrax

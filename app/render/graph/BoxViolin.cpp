@@ -15,8 +15,8 @@
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/CoveredMarks.hpp"
-#include "app/render/dense/WindowClip.hpp"
+#include "app/render/dense/mark/CoveredMarks.hpp"
+#include "app/render/dense/window/WindowClip.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 
 namespace lumetrax {

@@ -11,7 +11,7 @@
 #include "app/localization/AppLanguage.hpp"
 #include "app/localization/L10n.hpp"
 #include "app/render/base/StopCheck.hpp"
-#include "app/render/dense/WindowClip.hpp"
+#include "app/render/dense/window/WindowClip.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "core/model/OnThreads.hpp"

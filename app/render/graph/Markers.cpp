@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/CoveredMarks.hpp"
+#include "app/render/dense/mark/CoveredMarks.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "core/model/TaskControl.hpp"
 

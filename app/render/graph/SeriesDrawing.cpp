@@ -26,20 +26,20 @@
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/BarCover.hpp"
-#include "app/render/dense/BubbleBuffer.hpp"
-#include "app/render/dense/BubbleCover.hpp"
-#include "app/render/dense/ColumnFill.hpp"
-#include "app/render/dense/ConnectorBands.hpp"
-#include "app/render/dense/ConnectorCover.hpp"
-#include "app/render/dense/CoveredMarks.hpp"
-#include "app/render/dense/DenseFill.hpp"
-#include "app/render/dense/PolylineReduction.hpp"
-#include "app/render/dense/PrinterBars.hpp"
-#include "app/render/dense/RetracedSegments.hpp"
-#include "app/render/dense/StrokeCover.hpp"
-#include "app/render/dense/WindowClip.hpp"
-#include "app/render/graph/DashedCurve.hpp"
+#include "app/render/dense/bar/BarCover.hpp"
+#include "app/render/dense/bar/PrinterBars.hpp"
+#include "app/render/dense/fill/ColumnFill.hpp"
+#include "app/render/dense/fill/DenseFill.hpp"
+#include "app/render/dense/mark/BubbleBuffer.hpp"
+#include "app/render/dense/mark/BubbleCover.hpp"
+#include "app/render/dense/mark/CoveredMarks.hpp"
+#include "app/render/dense/stroke/ConnectorBands.hpp"
+#include "app/render/dense/stroke/ConnectorCover.hpp"
+#include "app/render/dense/stroke/CurveStroke.hpp"
+#include "app/render/dense/stroke/PolylineReduction.hpp"
+#include "app/render/dense/stroke/RetracedSegments.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
+#include "app/render/dense/window/WindowClip.hpp"
 #include "app/render/graph/PassMemo.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "app/render/graph/ValueLabels.hpp"
@@ -104,8 +104,6 @@ VectorBubbles layeredBubbles(std::span<const Point> points, std::span<const std:
 // Passes over the bubbles go to more threads, a few at most, from this many bubbles per thread.
 constexpr std::size_t fewestBubblesPerThread = 1 << 16;
 constexpr std::size_t mostBubbleThreads = 4;
-
-using StrokeCover::Polylines;
 
 // The order bubbles are drawn in: the largest first, equal sizes in their order. Long lists of
 // sizes (none negative or not a number) are sorted by their bits, which order a non-negative
@@ -221,12 +219,12 @@ BubbleBuffer<std::size_t> bubbleStampingOrder(const BubbleBuffer<double>& diamet
     return order;
 }
 
-// Where an output cuts a stroked curve before it thins it (WindowClip): the window grown by what
-// the stroke reaches past its path, and the period of its dashes (0 for a solid line).
+// Where an output cuts the levels and connectors of a step plot before it thins them (WindowClip):
+// the window grown by what the stroke reaches past its path, and the period of its dashes (0 for
+// a solid line).
 struct Cut {
     Rect area;
     double period = 0;
-    WindowClip::Pieces kept;
 };
 
 // The length after which a dash pattern repeats (an odd count of lengths goes round twice).
@@ -243,22 +241,7 @@ std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double 
     if (!cutsSeriesToWindow(ctx)) return std::nullopt;
     // Round, square and butt caps and round joins reach no further than the width.
     const double reach = (std::isfinite(width) ? std::abs(width) : 0) + 0.5;
-    return Cut{window.insetBy(-reach, -reach), dashPeriod(dash), {}};
-}
-
-// Adds a run of a curve to `out`, thinned where it is denser than the output can show and then
-// cut at the window where `cut` is given (into pieces, each a polyline of its own). Thinned first,
-// a curve that runs in and out of the window at every row (noise about a zoomed level) comes as a
-// few pieces per column of the grid, not a piece per row; the thinned curve covers what the curve
-// does, so its pieces through the window do too.
-void addRun(std::span<const Point> run, double resolution, std::vector<Point>& scratch, Polylines& out,
-            Cut* cut = nullptr) {
-    if (PolylineReduction::reduce(run, resolution, scratch)) run = scratch;
-    if (cut && WindowClip::polyline(run, cut->area, cut->period, cut->kept)) {
-        for (std::size_t k = 0; k < cut->kept.size(); ++k) out.add(cut->kept[k]);
-        return;
-    }
-    out.add(run);
+    return Cut{window.insetBy(-reach, -reach), dashPeriod(dash)};
 }
 
 // Hands each run of a curve of more than one point to `visit`. On axes without a break they are
@@ -282,27 +265,6 @@ void forEachRun(const PlotRenderer::PagePoints& page, const Series& s, const Map
         if (end - begin > 1) visit(points.subspan(begin, end - begin));
         begin = end;
     }
-}
-
-// The runs of a curve, thinned and cut.
-Polylines curveOf(const PlotRenderer::PagePoints& page, const Series& s, const Mapper& mx, const Mapper& my,
-                  double resolution, std::vector<Point>& scratch, Cut* cut) {
-    Polylines out;
-    forEachRun(page, s, mx, my, [&](std::span<const Point> run) { addRun(run, resolution, scratch, out, cut); });
-    return out;
-}
-
-// Hands a run of a dashed curve to `visit` cut first where `cut` is given, its stretches within
-// the window kept one piece (joined along the window's edge, its dashes where they were), and not
-// thinned here: DashedCurve thins it keeping its dashes. A run that needs no cut is handed on as
-// it is, not copied.
-template <class Visit>
-void cutDashed(std::span<const Point> run, Cut* cut, const Visit& visit) {
-    if (cut && cut->period > 0 && WindowClip::joinedPolyline(run, cut->area, cut->period, cut->kept)) {
-        for (std::size_t k = 0; k < cut->kept.size(); ++k) visit(cut->kept[k]);
-        return;
-    }
-    visit(run);
 }
 
 // Of marks reaching `reach` about their points, those that can show through `window` where the
@@ -514,32 +476,9 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const StrokeCover::Pen pen{spec.lineWidth, LineCap::round, LineJoin::round,
                                            dashLengths(spec.lineStyle, spec.lineWidth)};
                 ctx.setLineDash(0, pen.dash);
-                // A vector export thins the line to the printer's grid, a dashed one keeping its
-                // dashes.
-                const double curveGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
-                std::optional<Cut> cut = cutFor(ctx, window, spec.lineWidth, pen.dash);
-                if (!pen.dash.empty()) {
-                    Cut* const dashCut = cut ? &*cut : nullptr;
-                    DashedCurve dashed(pen, LineCap::round, curveGrid);
-                    forEachRun(page, s, mx, my, [&](std::span<const Point> run) {
-                        cutDashed(run, dashCut, [&](std::span<const Point> piece) { dashed.add(piece); });
-                    });
-                    dashed.stroke(ctx, color, resolution, window, dashCut);
-                    ctx.restoreGState();
-                    if (kind == PlotKind::lineSymbol)
-                        drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
-                    break;
-                }
-                Polylines curve = curveOf(page, s, mx, my, curveGrid, scratch, cut ? &*cut : nullptr);
-                // On vector output, a solid line's segments that repeat one before them on the
-                // printer grid are left out: one stroke paints what it goes over twice once, even
-                // translucent, and its round caps and joins keep the outline where it is cut.
-                if (!std::isfinite(resolution) && pen.dash.empty()) {
-                    Polylines once;
-                    if (RetracedSegments::reduce(curve, curveGrid, false, once)) curve = std::move(once);
-                }
-                StrokeCover::add(ctx, curve, pen, color, resolution, window);
-                ctx.strokePath();
+                CurveStroke curve(ctx, pen, LineCap::round, window, true);
+                forEachRun(page, s, mx, my, [&](std::span<const Point> run) { curve.add(run); });
+                curve.stroke(ctx, color);
                 ctx.restoreGState();
                 if (kind == PlotKind::lineSymbol)
                     drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
@@ -632,7 +571,6 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 // clip), and so is the outline, at the window grown by what its stroke reaches.
                 const bool cuts = cutsSeriesToWindow(ctx);
                 std::vector<Point> cutFill;
-                std::optional<Cut> cutOutline = cutFor(ctx, window, spec.lineWidth, outlineDash);
                 // A polygon of very many edges (a curve crossing the plot again and again) is filled
                 // from what it covers of the output's grid, sampled finer than its cells: a
                 // bitmap's pixels, or the printer's dots on vector output.
@@ -707,23 +645,13 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setLineJoin(LineJoin::round);
                 const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round, outlineDash};
                 applyDash(spec.lineStyle, spec.lineWidth, ctx);
-                if (outlineDash.empty()) {
-                    Polylines outline;
-                    for (const std::vector<Point>& run : runs)
-                        if (run.size() > 1)
-                            addRun(run, edgeGrid, scratch, outline, cutOutline ? &*cutOutline : nullptr);
-                    RetracedSegments::add(ctx, outline, pen, color, resolution, window);
-                    ctx.strokePath();
-                } else {
-                    Cut* const dashCut = cutOutline ? &*cutOutline : nullptr;
-                    // Butt ends but for applyDash's round ones of dots.
-                    DashedCurve dashed(pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
-                                       edgeGrid);
-                    for (const std::vector<Point>& run : runs)
-                        if (run.size() > 1)
-                            cutDashed(run, dashCut, [&](std::span<const Point> piece) { dashed.add(piece); });
-                    dashed.stroke(ctx, color, resolution, window, dashCut);
-                }
+                // Butt ends but for applyDash's round ones of dots.
+                CurveStroke outline(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
+                                    window, true);
+                outline.mayRetrace();
+                for (const std::vector<Point>& run : runs)
+                    if (run.size() > 1) outline.add(run);
+                outline.stroke(ctx, color);
                 ctx.restoreGState();
                 break;
             }

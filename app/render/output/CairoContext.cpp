@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/render/dense/BandedStroke.hpp"
-#include "app/render/dense/BarRaster.hpp"
-#include "app/render/dense/DashRaster.hpp"
-#include "app/render/dense/MarkStamps.hpp"
-#include "app/render/dense/RowBands.hpp"
+#include "app/render/dense/bar/BarRaster.hpp"
+#include "app/render/dense/fill/RowBands.hpp"
+#include "app/render/dense/mark/MarkStamps.hpp"
+#include "app/render/dense/stroke/BandedStroke.hpp"
+#include "app/render/dense/stroke/DashRaster.hpp"
 #include "app/render/output/DensePDFPaths.hpp"
 #include "app/render/text/PangoText.hpp"
 #include "core/model/TaskControl.hpp"

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "app/canvas/PageFitting.hpp"
-#include "app/render/dense/BandedStroke.hpp"
-#include "app/render/dense/PolylineReduction.hpp"
+#include "app/render/dense/stroke/BandedStroke.hpp"
+#include "app/render/dense/stroke/PolylineReduction.hpp"
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LayoutRenderer.hpp"

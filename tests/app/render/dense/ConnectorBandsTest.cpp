@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "app/render/dense/ConnectorBands.hpp"
+#include "app/render/dense/stroke/ConnectorBands.hpp"
 #include "app/render/graph/DensePages.hpp"
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/ReducedPicture.hpp"

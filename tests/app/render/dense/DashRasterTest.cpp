@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/render/base/Geometry.hpp"
-#include "app/render/dense/DashRaster.hpp"
+#include "app/render/dense/stroke/DashRaster.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace dash_raster_test {

@@ -9,10 +9,12 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
-#include "app/render/dense/DashedStroke.hpp"
+#include "app/render/dense/stroke/DashedStroke.hpp"
+#include "app/render/dense/stroke/PolylineReduction.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace dashed_stroke_test {
@@ -33,6 +35,8 @@ std::vector<Point> line(const QString& shape, int n) {
         const double t = static_cast<double>(i) / n, x = 10 + 580 * t;
         double y = 150 + 100 * std::sin(9 * t);
         if (shape == "noise") y = 150 + 30 * std::sin(9 * t) + 25 * noise(random);
+        // 32 periods across: steep, and each column's stretch smooth.
+        if (shape == "wave") y = 150 + 100 * std::sin(2 * std::numbers::pi * 32 * t);
         if (shape == "spikes") y = i % 300 == 0 ? 20 : 250 + 2 * std::abs(noise(random));
         // Smooth in parts, noisy in others.
         if (shape == "mixed") y += (i / (n / 8)) % 2 ? 20 * noise(random) : 0;
@@ -105,6 +109,12 @@ private slots:
                                         << "dot" << 30000 << 1.0 << true << 20.0 << 0;
         QTest::newRow("smooth, dash-dot, wide") << "smooth"
                                                 << "dashDot" << 30000 << 2.5 << true << 20.0 << 0;
+        QTest::newRow("wave, dashed") << "wave"
+                                      << "dash" << 30000 << 1.0 << true << 4.0 << 0;
+        QTest::newRow("wave, dotted") << "wave"
+                                      << "dot" << 30000 << 1.0 << true << 4.0 << 0;
+        QTest::newRow("wave, dash-dot, butt") << "wave"
+                                              << "dashDot" << 30000 << 1.0 << false << 4.0 << 0;
         QTest::newRow("noise, dashed") << "noise"
                                        << "dash" << 30000 << 1.0 << true << 3.0 << 0;
         // Noise 25 pixels deep: the dots standing apart in its tails are written one by one.
@@ -156,6 +166,32 @@ private slots:
         QVERIFY2(std::abs(sumA - sumB) < 0.03 * sumA,
                  qPrintable(QString("darkness %1 exact, %2 thinned").arg(sumA).arg(sumB)));
         QVERIFY2(worst < 0.08, qPrintable(QString("a block differs by %1").arg(worst)));
+    }
+
+    // A smooth line whose stretches lose length thinned is dashed in part and painted solid where
+    // its dashes are cut until the pattern starts anew: those dashes are thinned as the solid line
+    // is, so the dashed line costs about what its solid twin does (at most half as much again),
+    // whole and in parts on threads.
+    void smoothDashesCostTheirSolidTwin_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<int>("part");
+        for (const char* style : {"dash", "dot", "dashDot"})
+            for (int part : {0, 4000})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(style).arg(part))) << QString(style) << part;
+    }
+    void smoothDashesCostTheirSolidTwin() {
+        QFETCH(QString, style);
+        QFETCH(int, part);
+        const std::vector<Point> points = line("wave", 30000);
+        DashedStroke::Pen pen{1, LineCap::round, *DashedStroke::Pattern::of(dashOf(style, 1))};
+        DashedStroke::Thinned thinned;
+        QVERIFY(DashedStroke::thin(points, pen, 1, thinned, part > 0 ? std::size_t(part) : 100000));
+        QVERIFY(thinned.solid.size() > 0);
+        std::vector<Point> solid;
+        QVERIFY(PolylineReduction::reduce(points, 1, solid));
+        const std::size_t written = thinned.dashed.points.size() + thinned.solid.points.size();
+        QVERIFY2(2 * written < 3 * solid.size(),
+                 qPrintable(QString("%1 points dashed, %2 solid").arg(written).arg(solid.size())));
     }
 
     // A line with no column holding more than four points in a row is left as it is.

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/render/dense/MarkStamps.hpp"
+#include "app/render/dense/mark/MarkStamps.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"

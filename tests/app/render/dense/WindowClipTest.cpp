@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "app/render/dense/WindowClip.hpp"
+#include "app/render/dense/window/WindowClip.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
 

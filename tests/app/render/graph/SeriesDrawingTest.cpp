@@ -18,11 +18,11 @@
 #include <random>
 #include <sstream>
 
-#include "app/render/dense/ConnectorCover.hpp"
-#include "app/render/dense/DenseFill.hpp"
-#include "app/render/dense/PolylineReduction.hpp"
-#include "app/render/dense/RetracedSegments.hpp"
-#include "app/render/dense/StrokeCover.hpp"
+#include "app/render/dense/fill/DenseFill.hpp"
+#include "app/render/dense/stroke/ConnectorCover.hpp"
+#include "app/render/dense/stroke/PolylineReduction.hpp"
+#include "app/render/dense/stroke/RetracedSegments.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/DensePages.hpp"
 #include "app/render/graph/PageFixtures.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/render/dense/WindowClip.hpp"
+#include "app/render/dense/window/WindowClip.hpp"
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/DensePages.hpp"
 #include "app/render/graph/PageFixtures.hpp"

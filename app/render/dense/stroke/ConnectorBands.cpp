@@ -1,6 +1,6 @@
 // Connectors of one shape gathered into bands (the shapes followed in a small hash table), and
 // the strips that paint a band between its first and last copies.
-#include "app/render/dense/ConnectorBands.hpp"
+#include "app/render/dense/stroke/ConnectorBands.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 // Polyline thinning per grid column (and row, or sector round a centre): first, lowest, highest
 // and last point of each stretch of consecutive points within one column.
-#include "app/render/dense/PolylineReduction.hpp"
+#include "app/render/dense/stroke/PolylineReduction.hpp"
 
 #include <algorithm>
 #include <cmath>

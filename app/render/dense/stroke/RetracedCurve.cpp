@@ -1,10 +1,10 @@
 // A retraced curve's repeated segments left out, the joins at the cut corners kept.
-#include "app/render/dense/RetracedCurve.hpp"
+#include "app/render/dense/stroke/RetracedCurve.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/render/dense/RetracedSegments.hpp"
+#include "app/render/dense/stroke/RetracedSegments.hpp"
 
 namespace lumetrax::RetracedCurve {
 

@@ -1,7 +1,7 @@
 // Segments of a stroked path that the rest of it covers, left out: per strip of the grid, the
 // stretches that kept strokes cover across the strip's whole width, and per segment the check
 // that everything its stroke could reach lies within them.
-#include "app/render/dense/StrokeCover.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
 
 #include "app/render/base/Path.hpp"
 #include "core/model/HugePages.hpp"

@@ -1,5 +1,5 @@
 // Repeated segments of a stroke, found by their rounded end points in a hash set and left out.
-#include "app/render/dense/RetracedSegments.hpp"
+#include "app/render/dense/stroke/RetracedSegments.hpp"
 
 #include "app/render/base/StopCheck.hpp"
 #include <cmath>

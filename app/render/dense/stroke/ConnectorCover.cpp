@@ -1,5 +1,5 @@
 // Dense dashed segments reduced to what prints differently.
-#include "app/render/dense/ConnectorCover.hpp"
+#include "app/render/dense/stroke/ConnectorCover.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/render/dense/StrokeCover.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
 
 namespace lumetrax::RetracedSegments {
 

@@ -1,7 +1,7 @@
 // Column bars composited front to back: the bars sorted into tiles of pixel columns, each tile
 // walking its bars last first with, per pixel, the share of light still coming through the later
 // bars, the colour they add up to, and a link past the pixels no longer seen.
-#include "app/render/dense/BarRaster.hpp"
+#include "app/render/dense/bar/BarRaster.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/render/base/StopCheck.hpp"
+#include "app/render/dense/CairoCopies.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::BarRaster {
@@ -336,25 +337,10 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     // it, so it is part of each bar's cover here, and the result is painted unclipped. At its
     // soft edge, the bars cut one by one build up more than they would cut together.
     job.clip.assign(static_cast<std::size_t>(job.width * job.height), 0);
-    {
-        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-        cairo_surface_t* group = cairo_get_group_target(cr);
-        const bool readable = cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE &&
-                              cairo_image_surface_get_format(group) == CAIRO_FORMAT_A8 &&
-                              cairo_surface_status(group) == CAIRO_STATUS_SUCCESS;
-        if (readable) {
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-            cairo_set_source_rgba(cr, 0, 0, 0, 1);
-            cairo_paint(cr);
-            cairo_surface_flush(group);
-            double gx = 0, gy = 0;
-            cairo_surface_get_device_offset(group, &gx, &gy);
-            // The group's first pixel stands at this pixel of the target.
-            const long long groupLeft = std::llround(ox - gx), groupTop = std::llround(oy - gy);
-            const long long groupWidth = cairo_image_surface_get_width(group);
-            const long long groupHeight = cairo_image_surface_get_height(group);
-            const unsigned char* data = cairo_image_surface_get_data(group);
-            const int stride = cairo_image_surface_get_stride(group);
+    const bool readable = readClipCover(
+        cr, ox, oy,
+        [&](const unsigned char* data, int stride, long long groupLeft, long long groupTop, long long groupWidth,
+            long long groupHeight) {
             const long long left = static_cast<long long>(x0), top = static_cast<long long>(y0);
             for (long long j = 0; data && j < job.height; ++j) {
                 const long long gyRow = top + j - groupTop;
@@ -365,10 +351,8 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
                         job.clip[static_cast<std::size_t>(j * job.width + c)] = data[gyRow * stride + gxColumn];
                 }
             }
-        }
-        cairo_pattern_destroy(cairo_pop_group(cr));
-        if (!readable) return false;
-    }
+        });
+    if (!readable) return false;
 
     cairo_surface_t* image =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(job.width), static_cast<int>(job.height));

@@ -12,7 +12,7 @@
 
 #include "app/render/base/Geometry.hpp"
 #include "app/render/base/Path.hpp"
-#include "app/render/dense/StrokeCover.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
 
 namespace lumetrax::RetracedCurve {
 

@@ -1,6 +1,6 @@
 // Stamped marks on cairo image surfaces: the stamps per sub-pixel offset, the clip test that
 // decides which marks may be stamped, and the OVER compositing of a stamp into the target.
-#include "app/render/dense/MarkStamps.hpp"
+#include "app/render/dense/mark/MarkStamps.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/render/base/StopCheck.hpp"
+#include "app/render/dense/CairoCopies.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -49,44 +50,32 @@ struct ClipMask {
         ClipMask mask;
         mask.target.reset(cairo_surface_reference(target), cairo_surface_destroy);
         mask.offsetX = targetOffsetX, mask.offsetY = targetOffsetY;
-        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-        cairo_surface_t* group = cairo_get_group_target(cr);
-        if (cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE &&
-            cairo_image_surface_get_format(group) == CAIRO_FORMAT_A8 &&
-            cairo_surface_status(group) == CAIRO_STATUS_SUCCESS) {
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-            cairo_set_source_rgba(cr, 0, 0, 0, 1);
-            cairo_paint(cr);
-            cairo_surface_flush(group);
-            double gx = 0, gy = 0;
-            cairo_surface_get_device_offset(group, &gx, &gy);
-            mask.left = std::llround(targetOffsetX - gx), mask.top = std::llround(targetOffsetY - gy);
-            mask.width = cairo_image_surface_get_width(group), mask.height = cairo_image_surface_get_height(group);
-            const unsigned char* data = cairo_image_surface_get_data(group);
-            const int stride = cairo_image_surface_get_stride(group);
-            if (data && mask.width > 0 && mask.height > 0) {
-                std::vector<std::pair<long long, long long>> runs;
-                for (long long y = 0; y < mask.height; ++y) {
-                    const unsigned char* row = data + y * stride;
-                    runs.clear();
-                    for (long long x = 0; x < mask.width;) {
-                        if (row[x] != 255) {
-                            ++x;
-                            continue;
-                        }
-                        const long long from = x;
-                        while (x < mask.width && row[x] == 255) ++x;
-                        runs.push_back({mask.left + from, mask.left + x});
-                    }
-                    if (!mask.bands.empty() && mask.bands.back().runs == runs)
-                        ++mask.bands.back().y1;
-                    else
-                        mask.bands.push_back({mask.top + y, mask.top + y + 1, runs});
-                }
-            }
-            mask.usable = true;
-        }
-        cairo_pattern_destroy(cairo_pop_group(cr));
+        readClipCover(cr, targetOffsetX, targetOffsetY,
+                      [&](const unsigned char* data, int stride, long long left, long long top, long long width,
+                          long long height) {
+                          mask.left = left, mask.top = top, mask.width = width, mask.height = height;
+                          if (data && mask.width > 0 && mask.height > 0) {
+                              std::vector<std::pair<long long, long long>> runs;
+                              for (long long y = 0; y < mask.height; ++y) {
+                                  const unsigned char* row = data + y * stride;
+                                  runs.clear();
+                                  for (long long x = 0; x < mask.width;) {
+                                      if (row[x] != 255) {
+                                          ++x;
+                                          continue;
+                                      }
+                                      const long long from = x;
+                                      while (x < mask.width && row[x] == 255) ++x;
+                                      runs.push_back({mask.left + from, mask.left + x});
+                                  }
+                                  if (!mask.bands.empty() && mask.bands.back().runs == runs)
+                                      ++mask.bands.back().y1;
+                                  else
+                                      mask.bands.push_back({mask.top + y, mask.top + y + 1, runs});
+                              }
+                          }
+                          mask.usable = true;
+                      });
         return mask;
     }
 

@@ -4,9 +4,9 @@
 // are tested in strips of the area side by side, on several threads, and deep inside what a strip
 // covers a bubble is found covered from a map of the distances to the nearest block of cells not
 // yet covered throughout.
-#include "app/render/dense/BubbleCover.hpp"
 #include "app/render/base/StopCheck.hpp"
-#include "app/render/dense/BubbleBuffer.hpp"
+#include "app/render/dense/mark/BubbleBuffer.hpp"
+#include "app/render/dense/mark/BubbleCover.hpp"
 #include "core/model/OnThreads.hpp"
 
 #if defined(__SSE2__)

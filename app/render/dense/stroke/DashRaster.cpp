@@ -1,5 +1,5 @@
 // Dashed strokes on bitmaps rasterised dash by dash into a mask of sub-pixel samples.
-#include "app/render/dense/DashRaster.hpp"
+#include "app/render/dense/stroke/DashRaster.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/render/dense/CairoCopies.hpp"
-#include "app/render/dense/DashedStroke.hpp"
+#include "app/render/dense/stroke/DashedStroke.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::DashRaster {

@@ -1,13 +1,14 @@
 // Dashed polylines thinned per grid column with their dashes kept: smooth stretches thinned with
 // their length, dense ones painted as the heights their dashes cover, and the dashes between a
 // dense stretch and the next start of the pattern cut exactly.
-#include "app/render/dense/DashedStroke.hpp"
+#include "app/render/dense/stroke/DashedStroke.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
+#include "app/render/dense/stroke/PolylineReduction.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::DashedStroke {
@@ -76,6 +77,7 @@ public:
     Thinner(const Pen& pen, double cellsPerUnit, Thinned& out)
         : pattern_(pen.pattern),
           perUnit_(columnsFor(cellsPerUnit, pen.width)),
+          grid_(cellsPerUnit),
           cell_(1 / cellsPerUnit),
           reach_(pen.cap == LineCap::butt ? 0 : 0.25 * std::abs(pen.width)),
           gap_(std::min(1 / cellsPerUnit, 0.25 * std::abs(pen.width))),
@@ -125,8 +127,15 @@ private:
         dashed_.clear();
     }
 
+    // A dash painted solid is a piece of solid line: thinned on the grid as one is, it paints the
+    // same (a dash of a smooth stretch, cut exactly, would otherwise keep every row it spans).
     void flushSolid() {
-        if (!dash_.empty()) out_.solid.add(dash_);
+        if (!dash_.empty()) {
+            if (PolylineReduction::reduce(dash_, grid_, thinnedDash_))
+                out_.solid.add(thinnedDash_);
+            else
+                out_.solid.add(dash_);
+        }
         dash_.clear();
     }
 
@@ -192,9 +201,19 @@ private:
             return;
         }
         if (smooth) {
-            // The pattern starts anew in a stretch kept as it is, once what was lost has added up.
+            // The pattern starts anew in a stretch kept as it is, once what was lost has added up;
+            // from there on the stretch is thinned again.
             if (!pending_) closeDashed(), pending_ = true;
-            for (std::size_t k = 1; k < m; ++k) exact(s[k - 1], s[k]);
+            std::size_t k = 1;
+            for (; k < m && pending_; ++k) exact(s[k - 1], s[k]);
+            if (k < m) {
+                const std::span<const Point> rest = s.subspan(k - 1);
+                if (rest.size() > 4) {
+                    stretch(rest);
+                } else {
+                    for (std::size_t i = 1; i < rest.size(); ++i) exact(rest[i - 1], rest[i]);
+                }
+            }
             return;
         }
         // What the dashes of the column paint: the heights of each, reaching a little past its
@@ -334,7 +353,7 @@ private:
     static constexpr double mostDrift = 0.25;
 
     const Pattern& pattern_;
-    double perUnit_, cell_;
+    double perUnit_, grid_, cell_;
     double reach_, gap_, dot_;
     Thinned& out_;
     double phase_ = 0;  // where the pattern stands at the current point
@@ -342,6 +361,7 @@ private:
     bool pending_ = false;
     std::vector<Point> dashed_;  // the dashed subpath being made
     std::vector<Point> dash_;    // a dash being cut, painted solid
+    std::vector<Point> thinnedDash_;
     struct Span {
         double lo, hi;
         std::size_t segment;

@@ -12,8 +12,8 @@
 //   longer depend on where the pattern stands, and the stretch costs a few points however many
 //   rows it holds (noise dashed or dotted costs what it costs solid).
 // After a stretch painted solid, the line's dashes up to the next place where the pattern starts
-// anew are cut here (exactly, by arc length) and painted solid as well; there the dashed path
-// starts again.
+// anew are cut here (exactly, by arc length) and painted solid as well, each thinned on the grid
+// as a solid line is; there the dashed path starts again.
 #pragma once
 
 #include <optional>
@@ -22,7 +22,7 @@
 
 #include "app/render/base/DrawingContext.hpp"
 #include "app/render/base/Geometry.hpp"
-#include "app/render/dense/StrokeCover.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
 
 namespace lumetrax::DashedStroke {
 

@@ -1,5 +1,5 @@
 // Band-by-band stroking of long polylines on bitmaps.
-#include "app/render/dense/BandedStroke.hpp"
+#include "app/render/dense/stroke/BandedStroke.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 // Marks that others cover whole, found by BubbleCover on discs inside and around each mark.
-#include "app/render/dense/CoveredMarks.hpp"
+#include "app/render/dense/mark/CoveredMarks.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "app/render/dense/BubbleCover.hpp"
+#include "app/render/dense/mark/BubbleCover.hpp"
 
 namespace lumetrax::CoveredMarks {
 

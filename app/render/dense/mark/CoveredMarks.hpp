@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/render/base/Geometry.hpp"
-#include "app/render/dense/BubbleCover.hpp"
+#include "app/render/dense/mark/BubbleCover.hpp"
 #include "core/model/PlotSpec.hpp"
 
 namespace lumetrax::CoveredMarks {

@@ -2,7 +2,7 @@
 // parameter test (Y.-D. Liang and B. A. Barsky, "A new concept and method for line clipping",
 // ACM Transactions on Graphics 3(1), 1984), polygons by Sutherland and Hodgman's side-by-side
 // clipping.
-#include "app/render/dense/WindowClip.hpp"
+#include "app/render/dense/window/WindowClip.hpp"
 
 #include <algorithm>
 #include <cmath>
