@@ -363,8 +363,9 @@ BENCHMARK(BM_Retraced1e6_EveryKind)->Iterations(1)->Unit(benchmark::kSecond);
 // rest for 1.5 s (the drawings left behind done). Target: the resident size after round 20 within
 // 10% of that after round 5. Prints, per round, the resident size, the heap's bytes in use and
 // the bytes its arenas hold free (glibc's accounting, every arena; pages already given back
-// included); counters "rss5MiB", "rss20MiB" and "ratio". Run each case alone
-// (--benchmark_filter=ViewStorm200k/quick:1): the second case of a run starts from the heap the
+// included); counters "rss5MiB", "rss20MiB" and "ratio". "undoFilled" 1 fills the undo history to
+// its bound first, so that its growth over the first rounds is counted out. Run each case alone
+// (--benchmark_filter=ViewStorm200k/quick:1/undoFilled:0): the second case of a run starts from the heap the
 // first left.
 
 // The processor time of the whole process, every thread's.
@@ -389,6 +390,9 @@ void BM_ViewStorm200k(benchmark::State& state) {
         bench::showExposed(window);
         const testsupport::ViewStorm storm = testsupport::ViewStorm::make(app, rows);
         const bool quick = state.range(0) != 0;
+        // With "undoFilled" 1 the undo history is at its bound before round 1, as the canvas test
+        // has it: its 100 steps otherwise fill up over the first 13 rounds, bounded but counted.
+        if (state.range(1) != 0) storm.fillUndoHistory(app);
         // What the application's own loop does between events: views replaced by a step go.
         const auto deleteReplaced = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
         // The main loop for `ms`, whatever the canvas shows.
@@ -430,6 +434,10 @@ void BM_ViewStorm200k(benchmark::State& state) {
     state.counters["rss20MiB"] = rss[rounds];
     state.counters["ratio"] = rss[rounds] / rss[5];
 }
-BENCHMARK(BM_ViewStorm200k)->ArgName("quick")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ViewStorm200k)
+    ->ArgNames({"quick", "undoFilled"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -79,8 +79,8 @@ void releaseWhenQuiet() {
 
 bool releaseNow() {
 #if defined(__GLIBC__)
-    if (freeBytes() <= keptFreeBytes) return false;
-    return malloc_trim(keptFreeBytes) != 0;
+    if (freeBytes() <= restKeptFreeBytes) return false;
+    return malloc_trim(restKeptFreeBytes) != 0;
 #else
     return false;
 #endif

@@ -11,7 +11,7 @@
 // arena keeps what its busiest moment took. Page drawings on workers, and the threads they share
 // their loops with, visit one arena after another, and the process grew with each one visited.
 // `arenas` bounds their count, and releaseWhenQuiet() the free memory inside them: once the
-// drawings have rested a moment, what all the arenas hold free beyond `keptFreeBytes` goes back.
+// drawings have rested a moment, what all the arenas hold free beyond `restKeptFreeBytes` goes back.
 #pragma once
 
 #include <chrono>
@@ -39,14 +39,19 @@ void apply();
 // step before still there.
 inline constexpr std::chrono::milliseconds quietPeriod{1000};
 
-// Asks for the free memory of every arena beyond `keptFreeBytes` to go back to the system once
+// What the arenas keep free after a rest. Below `keptFreeBytes`: the workers' arenas of a storm of
+// page drawings at 200,000 rows hold 70 to 120 MB free, never more than `keptFreeBytes`, so a
+// release bounded by that gave nothing back and the resident size kept each new high mark.
+inline constexpr std::size_t restKeptFreeBytes = std::size_t{32} << 20;
+
+// Asks for the free memory of every arena beyond `restKeptFreeBytes` to go back to the system once
 // no further request has come for `quietPeriod`. Returns at once: the release runs on a thread
 // of its own, never on the caller's. A no-op where the C library cannot do it.
 void releaseWhenQuiet();
 
 // Gives back now what releaseWhenQuiet() gives back after its rest: when the arenas hold more
-// than `keptFreeBytes` free, their free pages go back, the main heap keeping `keptFreeBytes` at
-// its top. Answers whether it gave anything back.
+// than `restKeptFreeBytes` free, their free pages go back, the main heap keeping
+// `restKeptFreeBytes` at its top. Answers whether it gave anything back.
 bool releaseNow();
 
 // The bytes every arena holds free (reused by the next allocations, still counted as resident

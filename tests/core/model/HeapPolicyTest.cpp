@@ -50,20 +50,20 @@ TEST(HeapPolicyTest, RestEndsOnceAQuietPeriodAfterTheLastRequest) {
     EXPECT_EQ(HeapPolicy::rests(), before + 1);
 }
 
-TEST(HeapPolicyTest, MemoryFreedInTheArenasOfThreadsGoesBack) {
+// Each of four threads fills `blocks` blocks of 1 MiB in its own arena and keeps one small
+// allocation after them, as a drawing's scratch lies between longer-lived lists; the blocks are
+// freed, the arena keeps them; releaseNow() must give some of them back.
+void freedInThreadArenasGoesBack(std::size_t blocks) {
 #if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
     GTEST_SKIP() << "the sanitizer's allocator, or a C library without arenas, keeps memory its own way";
 #else
     HeapPolicy::apply();
-    constexpr std::size_t block = std::size_t{1} << 20, blocks = 64;
+    constexpr std::size_t block = std::size_t{1} << 20;
     constexpr int threads = 4;
-    // Each thread fills blocks in its own arena and keeps one small allocation after them, as
-    // a drawing's scratch lies between longer-lived lists; the blocks are freed, the arena keeps
-    // them.
     std::vector<void*> kept(threads, nullptr);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&kept, t] {
+        workers.emplace_back([&kept, t, blocks] {
             std::vector<void*> taken;
             for (std::size_t b = 0; b < blocks; ++b) {
                 taken.push_back(std::malloc(block));
@@ -83,6 +83,16 @@ TEST(HeapPolicyTest, MemoryFreedInTheArenasOfThreadsGoesBack) {
     EXPECT_GE(held - after, freed / 64) << "resident " << held << " before, " << after << " after";
     for (void* p : kept) std::free(p);
 #endif
+}
+
+// Less than the main heap keeps at its top, yet more than a rest keeps: a storm of page drawings
+// leaves about this much free in the workers' arenas. First, while the arenas hold little else free.
+TEST(HeapPolicyTest, TensOfMegabytesFreedInThreadArenasGoBackAfterARest) {
+    freedInThreadArenasGoesBack(12);
+}
+
+TEST(HeapPolicyTest, MemoryFreedInTheArenasOfThreadsGoesBack) {
+    freedInThreadArenasGoesBack(64);
 }
 
 }  // namespace
