@@ -17,6 +17,7 @@
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/LayoutRenderer.hpp"
 #include "app/render/graph/PageFixtures.hpp"
+#include "app/render/graph/ReviewExports.hpp"
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/output/TextBoxTap.hpp"
 #include "core/model/ProjectFile.hpp"
@@ -439,16 +440,7 @@ private slots:
             std::pair{"figure-tall-8", +[] { return figureScene(true, 8); }}};
         for (const auto& [name, make] : pages) {
             const Scene scene = make();
-            for (const auto& [format, suffix] :
-                 {std::pair{ExportFormat::png, ".png"}, std::pair{ExportFormat::pdf, ".pdf"},
-                  std::pair{ExportFormat::svg, ".svg"}}) {
-                const std::vector<std::uint8_t> bytes = GraphExporter::fileData(scene.page, scene.project, format, 200);
-                QVERIFY(!bytes.empty());
-                QFile file(reviewFolder() + "/" + name + suffix);
-                QVERIFY(file.open(QIODevice::WriteOnly));
-                file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-            }
-            ProjectFile::write(scene.project, (reviewFolder() + "/" + name + ".lumetrax").toStdString());
+            QVERIFY(writeReviewExports(scene.page, scene.project, name, 200));
         }
     }
 };

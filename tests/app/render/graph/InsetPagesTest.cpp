@@ -16,6 +16,7 @@
 #include "app/render/export/ExportPage.hpp"
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/PageFixtures.hpp"
+#include "app/render/graph/ReviewExports.hpp"
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/output/TextBoxTap.hpp"
 #include "core/model/ProjectFile.hpp"
@@ -589,16 +590,7 @@ private slots:
         pages.emplace_back("inset-violin-8x6-10", markScene("violin", "page", 10));
         pages.emplace_back("inset-box-figure-8", markScene("box", "figure", 8));
         for (const auto& [name, scene] : pages) {
-            for (const auto& [format, suffix] :
-                 {std::pair{ExportFormat::png, ".png"}, std::pair{ExportFormat::pdf, ".pdf"},
-                  std::pair{ExportFormat::svg, ".svg"}}) {
-                const std::vector<std::uint8_t> bytes = GraphExporter::fileData(scene.page, scene.project, format, 300);
-                QVERIFY(!bytes.empty());
-                QFile file(reviewFolder() + "/" + name + suffix);
-                QVERIFY(file.open(QIODevice::WriteOnly));
-                file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-            }
-            ProjectFile::write(scene.project, (reviewFolder() + "/" + name + ".lumetrax").toStdString());
+            QVERIFY(writeReviewExports(scene.page, scene.project, name, 300));
         }
     }
 };
