@@ -66,15 +66,6 @@ std::vector<std::optional<double>> salaries(std::size_t group) {
     return v;
 }
 
-Uuid addNames(SheetBuilder& sheet, const std::vector<std::string>& names) {
-    Column x;
-    x.id = Uuid::random();
-    x.shortName = "N";
-    x.role = ColumnRole::x;
-    x.texts = TextCells(std::vector<std::optional<std::string>>(names.begin(), names.end()));
-    return sheet.addColumn(x);
-}
-
 // A box, violin, column or bubble plot of the first `groups` fields, sized and set in `fontSize`.
 Graph fieldGraph(Project& project, PlotKind kind, std::size_t groups, bool chinese, double widthCM, double heightCM,
                  double fontSize) {
@@ -189,11 +180,6 @@ std::vector<Drawn> drawnTexts(const Scene& scene) {
     for (std::size_t i = 0; i < read.texts.size() && i < tap.textBoxes().size(); ++i)
         out.push_back({read.texts[i].text, tap.textBoxes()[i], read.texts[i].clip, read.texts[i].size});
     return out;
-}
-
-bool within(const Rect& inner, const Rect& outer, double tolerance = 1e-6) {
-    return inner.minX() >= outer.minX() - tolerance && inner.maxX() <= outer.maxX() + tolerance &&
-           inner.minY() >= outer.minY() - tolerance && inner.maxY() <= outer.maxY() + tolerance;
 }
 
 const std::string ellipsis = "\u2026";

@@ -263,15 +263,6 @@ Page drawnPage(const Scene& scene) {
     return out;
 }
 
-bool within(const Rect& inner, const Rect& outer, double tolerance = 1e-6) {
-    return inner.minX() >= outer.minX() - tolerance && inner.maxX() <= outer.maxX() + tolerance &&
-           inner.minY() >= outer.minY() - tolerance && inner.maxY() <= outer.maxY() + tolerance;
-}
-
-bool meet(const Rect& a, const Rect& b) {
-    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
-}
-
 QString boxText(const Drawn& d) {
     return QString("\"%1\" at %2").arg(QString::fromStdString(d.text), text(d.box));
 }

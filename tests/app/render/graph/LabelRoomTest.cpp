@@ -110,16 +110,6 @@ Graph yearsGraph(Project& project, int curves, bool scatter = false) {
     return g;
 }
 
-// A column of the names as text cells, the X of the special charts that name their rows.
-Uuid addNames(SheetBuilder& sheet, const std::vector<std::string>& names) {
-    Column x;
-    x.id = Uuid::random();
-    x.shortName = "N";
-    x.role = ColumnRole::x;
-    x.texts = TextCells(std::vector<std::optional<std::string>>(names.begin(), names.end()));
-    return sheet.addColumn(x);
-}
-
 // The pie, polar, radar, ternary and 3D charts of the countries, with long titles, legend entries
 // and axis titles: the kind's own texts in the room of a small page or panel.
 Graph specialGraph(Project& project, PlotKind kind, bool chinese = false) {
@@ -365,15 +355,6 @@ Page drawnPage(const Scene& scene) {
         if ((slice || wall) && !f.points.empty()) out.chartParts.push_back(boundsOf(f.points));
     }
     return out;
-}
-
-bool within(const Rect& inner, const Rect& outer, double tolerance = 1e-6) {
-    return inner.minX() >= outer.minX() - tolerance && inner.maxX() <= outer.maxX() + tolerance &&
-           inner.minY() >= outer.minY() - tolerance && inner.maxY() <= outer.maxY() + tolerance;
-}
-
-bool meet(const Rect& a, const Rect& b) {
-    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
 QString boxText(const Drawn& d) {

@@ -254,4 +254,15 @@ inline PageRead readPage(const RecordingContext& rec) {
     return out;
 }
 
+// Whether `inner` lies within `outer`, give or take `tolerance`.
+inline bool within(const Rect& inner, const Rect& outer, double tolerance = 1e-6) {
+    return inner.minX() >= outer.minX() - tolerance && inner.maxX() <= outer.maxX() + tolerance &&
+           inner.minY() >= outer.minY() - tolerance && inner.maxY() <= outer.maxY() + tolerance;
+}
+
+// Whether two rectangles share some area (touching edges do not count).
+inline bool meet(const Rect& a, const Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
 }  // namespace lumetrax::testing

@@ -87,4 +87,14 @@ inline PlotRenderer::Mapper broken(PlotRenderer::Mapper m, double lower, double 
     return m;
 }
 
+// A column of the names as text cells, the X of the plots that name their rows or groups.
+inline Uuid addNames(SheetBuilder& sheet, const std::vector<std::string>& names) {
+    Column x;
+    x.id = Uuid::random();
+    x.shortName = "N";
+    x.role = ColumnRole::x;
+    x.texts = TextCells(std::vector<std::optional<std::string>>(names.begin(), names.end()));
+    return sheet.addColumn(x);
+}
+
 }  // namespace lumetrax::testing
