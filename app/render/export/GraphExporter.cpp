@@ -121,6 +121,26 @@ double effectiveDPI(double dpi) {
 
 namespace {
 
+// Draws on `surface`, scaled by `scale`, through a CairoContext, and returns the drawing's status.
+// Where the drawing throws (it was cancelled), the surface is destroyed and the exception goes on:
+// a PDF surface's last writes are then refused at once (appendBytes).
+template <class Draw>
+cairo_status_t drawOn(cairo_surface_t* surface, double scale, Draw&& draw) {
+    cairo_t* cr = cairo_create(surface);
+    if (scale != 1) cairo_scale(cr, scale, scale);
+    try {
+        CairoContext ctx(cr);
+        draw(ctx);
+    } catch (...) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        throw;
+    }
+    const cairo_status_t drawn = cairo_status(cr);
+    cairo_destroy(cr);
+    return drawn;
+}
+
 // The document cairo wrote, or why it could not: the first status of the surface or the drawing
 // that was not a success (the bytes are then empty).
 struct PDFMade {
@@ -142,22 +162,13 @@ PDFMade cairoPDF(const ExportPage& page, const Project& project, DensePDFPaths* 
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT, creator.c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS, creator.c_str());
-    cairo_t* cr = cairo_create(surface);
     // cairo's page space is already y-down from the top-left corner in points: no flip.
-    try {
-        CairoContext ctx(cr);
+    const cairo_status_t drawn = drawOn(surface, 1, [&](CairoContext& ctx) {
         ctx.setDensePDFPaths(densePaths);
         page.draw(ctx, size, project);
         out.marks = ctx.marksPlaced();
         out.markBytes = ctx.markBytesExpected();
-    } catch (...) {
-        // A cancelled drawing: the surface's last writes are refused at once (appendBytes).
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        throw;
-    }
-    const cairo_status_t drawn = cairo_status(cr);
-    cairo_destroy(cr);
+    });
     // cairo writes the whole page now, from what the drawing recorded. Of many marks the
     // progress counts those written as the bytes come; else it shows work going on instead of
     // standing at the last mark drawn.
@@ -255,20 +266,12 @@ std::variant<Bitmap, Failure> makeBitmap(const ExportPage& page, const Project& 
         cairo_surface_destroy(surface);
         return cairoFailure(status);
     }
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);  // one unit a point, y down from the top-left corner
-    try {
-        CairoContext ctx(cr);
+    // One unit a point, y down from the top-left corner.
+    const cairo_status_t drawn = drawOn(surface, scale, [&](CairoContext& ctx) {
         // A bitmap shows no more than its pixels: dense data are thinned as on the canvas.
         ctx.setThinsDenseData(true);
         page.draw(ctx, size, project);
-    } catch (...) {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        throw;
-    }
-    const cairo_status_t drawn = cairo_status(cr);
-    cairo_destroy(cr);
+    });
     // Encoding the pixels cannot say how far it is either.
     TaskControl::report(0, 0);
     cairo_surface_flush(surface);

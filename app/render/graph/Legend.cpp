@@ -25,6 +25,15 @@ bool intersects(const Rect& a, const Rect& b) {
     return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
+// A rectangle filled and then outlined.
+void framed(const Rect& r, const Color& fill, const Color& stroke, double lineWidth, DrawingContext& ctx) {
+    ctx.setFillColor(fill);
+    ctx.fill(r);
+    ctx.setStrokeColor(stroke);
+    ctx.setLineWidth(lineWidth);
+    ctx.stroke(r);
+}
+
 }  // namespace
 
 std::string PlotRenderer::legendName(const PlotSpec& plot) const {
@@ -319,11 +328,7 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
 
     if (graph.legend.showFrame) {
         ctx.saveGState();
-        ctx.setFillColor(Color::white());
-        ctx.fill(box);
-        ctx.setStrokeColor(Color::black());
-        ctx.setLineWidth(0.75);
-        ctx.stroke(box);
+        framed(box, Color::white(), Color::black(), 0.75, ctx);
         ctx.restoreGState();
     }
 
@@ -352,11 +357,7 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
             case PlotKind::column:
             case PlotKind::stackedColumn: {
                 const Rect r{x0 + 0.2 * sW, y - 0.3 * lH, 0.6 * sW, 0.6 * lH};
-                ctx.setFillColor(color.withAlpha(0.85));
-                ctx.fill(r);
-                ctx.setStrokeColor(Color::black());
-                ctx.setLineWidth(0.5);
-                ctx.stroke(r);
+                framed(r, color.withAlpha(0.85), Color::black(), 0.5, ctx);
                 break;
             }
             case PlotKind::area: {
@@ -392,11 +393,7 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
             case PlotKind::box:
             case PlotKind::violin: {
                 const Rect r{x0 + 0.25 * sW, y - 0.3 * lH, 0.5 * sW, 0.6 * lH};
-                ctx.setFillColor(color.withAlpha(0.25));
-                ctx.fill(r);
-                ctx.setStrokeColor(color);
-                ctx.setLineWidth(0.75);
-                ctx.stroke(r);
+                framed(r, color.withAlpha(0.25), color, 0.75, ctx);
                 ctx.move({r.minX(), y});
                 ctx.addLine({r.maxX(), y});
                 ctx.strokePath();
