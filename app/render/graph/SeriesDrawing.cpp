@@ -4,9 +4,8 @@
 // lower curve), sticks, energy levels and bubbles are drawn here; heat maps, boxes and violins
 // are handed to their drawers. On a screen, polylines denser than its pixel grid are thinned
 // first, segments that retraced data draw again are left out, and bars and bubbles that others
-// bury are left out; exports draw every point, but for what no printer shows (VectorThinning;
-// dense bars as the printer's columns show them, PrinterBars; area fills whose outline turns back
-// as the printer's dots show them, DenseFill).
+// bury are left out; exports draw every point, but for what no printer shows (VectorThinning).
+// Areas take the fill's road (AreaFill), column bars the bar's (BarRoad).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -26,17 +25,14 @@
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/bar/BarCover.hpp"
-#include "app/render/dense/bar/PrinterBars.hpp"
-#include "app/render/dense/fill/ColumnFill.hpp"
-#include "app/render/dense/fill/DenseFill.hpp"
+#include "app/render/dense/bar/BarRoad.hpp"
+#include "app/render/dense/fill/AreaFill.hpp"
 #include "app/render/dense/mark/BubbleBuffer.hpp"
 #include "app/render/dense/mark/BubbleCover.hpp"
 #include "app/render/dense/mark/CoveredMarks.hpp"
 #include "app/render/dense/stroke/ConnectorBands.hpp"
 #include "app/render/dense/stroke/ConnectorCover.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
-#include "app/render/dense/stroke/PolylineReduction.hpp"
 #include "app/render/dense/stroke/RetracedSegments.hpp"
 #include "app/render/dense/stroke/StrokeCover.hpp"
 #include "app/render/dense/window/WindowClip.hpp"
@@ -285,15 +281,6 @@ std::span<const Point> marksShown(std::span<const Point> points, const DrawingCo
 constexpr double barFillShare = 0.85;
 constexpr double barOutline = 0.5;
 
-// Whether bars at `perUnit` device pixels per unit are on average no more than a few pixels
-// across their narrower side, as segments of stacks thinner than a pixel are: composited, each
-// costs a few lines of pixels, less than looking for the later bars that cover it.
-bool barsThinOnTheGrid(const std::vector<Rect>& bars, double perUnit) {
-    double lines = 0;
-    for (const Rect& bar : bars) lines += std::min(std::abs(bar.width), std::abs(bar.height));
-    return lines * perUnit <= 4 * static_cast<double>(bars.size());
-}
-
 // The tips of sticks standing on `base`, cut on a grid of `columnsPerUnit` columns per unit (a
 // bitmap's pixels, or the printer's grid) to those that make each column's extent: the leftmost and rightmost, and the
 // ones reaching highest and lowest (the base counts as a stick's other end). Sticks of one column lie within a pixel of
@@ -395,43 +382,18 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
     const Rect window = plotRect.insetBy(-2, -2);
     std::vector<Point> scratch;
 
-    // Bars are cut at the window grown by what their outline reaches, like every series, where the
-    // output cuts series: beyond it they are no part of the picture, and the far end of a bar
-    // that runs out of the window is its row's value.
-    std::map<Uuid, std::vector<Rect>> cutBars;
-    if (cutsSeriesToWindow(ctx)) {
-        const double reach = barOutline + 0.5;
-        for (const auto& [id, group] : l.bars)
-            if (std::vector<Rect> cut; WindowClip::rects(group.rects, window.insetBy(-reach, -reach), cut))
-                cutBars.emplace(id, std::move(cut));
+    // The column plots' bars, handed to their road all at once: it may work on several together.
+    std::vector<BarRoad::Plot> barPlots;
+    std::map<Uuid, std::size_t> barPlotOf;
+    for (const Prepared& p : pass.prepared) {
+        if (p.spec.kind != PlotKind::column && p.spec.kind != PlotKind::stackedColumn) continue;
+        const auto found = l.bars.find(p.spec.id);
+        if (found == l.bars.end()) continue;
+        barPlotOf.emplace(p.spec.id, barPlots.size());
+        const Color fill = Color::fromRGBA(p.spec.color).withAlpha(p.spec.color.a * barFillShare);
+        barPlots.push_back({found->second.rects, fill, Color::black(), barOutline});
     }
-    auto barsOf = [&](const Uuid& id, const BarGroup& group) -> const std::vector<Rect>& {
-        const auto cut = cutBars.find(id);
-        return cut == cutBars.end() ? group.rects : cut->second;
-    };
-
-    // What later bars cover of each dense plot of wide bars is worked out for all such plots at
-    // once before any is drawn (each search itself on a few threads): the stacks of one X column
-    // would otherwise wait for one another.
-    std::map<Uuid, std::optional<std::vector<BarCover::Shown>>> covered;
-    if (std::isfinite(resolution)) {
-        std::vector<std::pair<const PlotSpec*, const std::vector<Rect>*>> wide;
-        for (const Prepared& p : pass.prepared) {
-            if (p.spec.kind != PlotKind::column && p.spec.kind != PlotKind::stackedColumn) continue;
-            auto found = l.bars.find(p.spec.id);
-            if (found == l.bars.end()) continue;
-            const std::vector<Rect>& bars = barsOf(p.spec.id, found->second);
-            if (bars.size() < BarCover::fewestBars || barsThinOnTheGrid(bars, resolution)) continue;
-            wide.emplace_back(&p.spec, &bars);
-        }
-        std::vector<std::optional<std::vector<BarCover::Shown>>> shown(wide.size());
-        onThreads(std::max<std::size_t>(wide.size(), 1), [&](std::size_t k) {
-            if (k < wide.size())
-                shown[k] =
-                    BarCover::shown(*wide[k].second, resolution, wide[k].first->color.a * barFillShare, barOutline);
-        });
-        for (std::size_t k = 0; k < wide.size(); ++k) covered[wide[k].first->id] = std::move(shown[k]);
-    }
+    BarRoad barRoad(ctx, window, barPlots);
 
     for (const Prepared& p : pass.prepared) {
         TaskControl::check();
@@ -494,66 +456,8 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
             case PlotKind::stackedColumn: {
                 auto found = l.bars.find(spec.id);
                 const BarGroup* group = found == l.bars.end() ? nullptr : &found->second;
-                const double fillAlpha = spec.color.a * barFillShare, outline = barOutline;
                 ctx.saveGState();
-                if (group) {
-                    const std::vector<Rect>& plotBars = barsOf(spec.id, *group);
-                    const bool dense = std::isfinite(resolution) && plotBars.size() >= BarCover::fewestBars;
-                    auto draw = [&](const Rect& bar) {
-                        ctx.setFillColor(color.withAlpha(fillAlpha));
-                        ctx.fill(bar);
-                        // On a bitmap, the outline of a dense plot's bar no wider or taller than
-                        // the outline (mitred corners) covers just the bar grown by half its
-                        // width: filled so, it rasterises alike at half the cost of a stroke.
-                        if (dense && std::min(std::abs(bar.width), std::abs(bar.height)) <= outline) {
-                            ctx.setFillColor(Color::black());
-                            ctx.fill(bar.insetBy(-outline / 2, -outline / 2));
-                            return;
-                        }
-                        ctx.setStrokeColor(Color::black());
-                        ctx.setLineWidth(outline);
-                        ctx.stroke(bar);
-                    };
-                    // On a bitmap, the bars of a dense plot are composited from what each covers
-                    // of each pixel where the output can; bars wider and taller than a few pixels
-                    // only after what later bars cover is left out of them.
-                    const Color fill = color.withAlpha(fillAlpha);
-                    auto early = covered.find(spec.id);
-                    const bool composited = dense && early == covered.end() &&
-                                            barsThinOnTheGrid(plotBars, resolution) &&
-                                            ctx.drawBars(plotBars, fill, Color::black(), outline);
-                    // On vector output, bars far denser than the printer's grid are written as
-                    // what that grid shows of them: a few fills of many rectangles.
-                    const double printer =
-                        composited || std::isfinite(resolution) || plotBars.size() < BarCover::fewestBars
-                            ? resolution
-                            : vectorThinningGrid(ctx);
-                    std::optional<std::vector<PrinterBars::Paint>> printed;
-                    if (std::isfinite(printer) && !std::isfinite(resolution))
-                        printed = PrinterBars::flatten(plotBars, fill, Color::black(), outline, printer, window);
-                    if (printed) {
-                        for (const PrinterBars::Paint& paint : *printed) {
-                            Path::Builder rects;
-                            for (const Rect& r : paint.rects) rects.addRect(r);
-                            ctx.setFillColor(paint.color);
-                            ctx.addPath(rects.build());
-                            ctx.drawPath(PathDrawingMode::fill);
-                        }
-                    } else if (!composited) {
-                        const std::optional<std::vector<BarCover::Shown>> shown =
-                            early != covered.end()      ? std::move(early->second)
-                            : std::isfinite(resolution) ? BarCover::shown(plotBars, resolution, fillAlpha, outline)
-                                                        : std::nullopt;
-                        std::vector<Rect> kept;
-                        if (shown) {
-                            kept.reserve(shown->size());
-                            for (const BarCover::Shown& bar : *shown) kept.push_back(bar.rect);
-                        }
-                        const std::vector<Rect>& bars = shown ? kept : plotBars;
-                        if (!dense || !ctx.drawBars(bars, fill, Color::black(), outline))
-                            for (const Rect& bar : bars) draw(bar);
-                    }
-                }
+                if (const auto k = barPlotOf.find(spec.id); k != barPlotOf.end()) barRoad.draw(ctx, k->second);
                 ctx.restoreGState();
                 drawErrorBars(p, page, plotRect, mx, my, group ? group->offset : 0, ctx);
                 break;
@@ -561,82 +465,15 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
             case PlotKind::area: {
                 const std::vector<std::vector<Point>> runs = lineRuns(s.x, s.y, mx, my);
                 const double base = baselineY(my, plotRect);
-                // A vector export thins the curve to the printer's grid: the fill's edge, and the
-                // outline (a dashed one keeping its dashes).
-                const double edgeGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
                 const std::vector<double> outlineDash = dashLengths(spec.lineStyle, spec.lineWidth);
                 ctx.saveGState();
-                ctx.setFillColor(color.withAlpha(spec.resolvedFillOpacity()));
-                // The fill is cut to the window first (its anti-aliased cut edges lie outside the
-                // clip), and so is the outline, at the window grown by what its stroke reaches.
-                const bool cuts = cutsSeriesToWindow(ctx);
-                std::vector<Point> cutFill;
-                // A polygon of very many edges (a curve crossing the plot again and again) is filled
-                // from what it covers of the output's grid, sampled finer than its cells: a
-                // bitmap's pixels, or the printer's dots on vector output.
-                auto fill = [&](std::vector<Point>& polygon) {
-                    if (cuts && WindowClip::polygon(polygon, window.insetBy(-1, -1), cutFill)) {
-                        if (cutFill.size() < 3) return;
-                        // A bitmap shows nothing beyond the window, cut or not: where the cut does not
-                        // make the polygon smaller (rows in random order, whose edges nearly all
-                        // cross the window, gain an edge along its side for each), the uncut one
-                        // fills the same pixels for less.
-                        if (!std::isfinite(resolution) || cutFill.size() < polygon.size()) polygon.swap(cutFill);
-                    }
-                    if (std::isfinite(edgeGrid)) {
-                        const DenseFill::Grid grid = std::isfinite(resolution)
-                                                         ? DenseFill::pixels(resolution)
-                                                         : DenseFill::printerDots(edgeGrid, polygon.size());
-                        const bool sampled = DenseFill::fill(polygon, grid, window, [&](const Path& region) {
-                            ctx.addPath(region);
-                            ctx.drawPath(PathDrawingMode::fill);
-                        });
-                        if (sampled) return;
-                    }
-                    ctx.addLines(polygon);
-                    ctx.drawPath(PathDrawingMode::fill);
-                };
+                // The series' clip is the plot grown by a point.
+                AreaFill area(ctx, color.withAlpha(spec.resolvedFillOpacity()), window, plotRect.insetBy(-1, -1));
                 if (p.lower) {
                     // Between the plot's curve (its page points) and the lower one, as one polygon.
-                    const std::vector<Point> lower = PagePoints::of(*p.lower, mx, my).points;
-                    if (points.size() >= 2 && lower.size() >= 2) {
-                        // Rows in X order (or reversed) make a band that every vertical line crosses
-                        // twice: it is filled from what lies between its curves in each column of
-                        // the output's grid, however densely they run. Followed within the series'
-                        // clip, its edges there fall where the clip cuts the polygon.
-                        const bool byColumns =
-                            std::isfinite(edgeGrid) &&
-                            ColumnFill::fill(
-                                points, lower, edgeGrid,
-                                std::isfinite(resolution) ? ColumnFill::Cells::pixels : ColumnFill::Cells::printerDots,
-                                plotRect.insetBy(-1, -1), [&](const Path& region) {
-                                    ctx.addPath(region);
-                                    ctx.drawPath(PathDrawingMode::fill);
-                                });
-                        if (!byColumns) {
-                            // Only the upper edge is thinned: the outline covers it. The lower one
-                            // shows as the fill's own edge, whose anti-aliasing thinning would change.
-                            const std::vector<Point>& upper =
-                                PolylineReduction::reduce(points, edgeGrid, scratch) ? scratch : points;
-                            std::vector<Point> polygon;
-                            polygon.reserve(upper.size() + lower.size());
-                            polygon.insert(polygon.end(), upper.begin(), upper.end());
-                            polygon.insert(polygon.end(), lower.rbegin(), lower.rend());
-                            fill(polygon);
-                        }
-                    }
+                    area.band(ctx, points, PagePoints::of(*p.lower, mx, my).points);
                 } else {
-                    for (const std::vector<Point>& run : runs) {
-                        if (run.size() < 2) continue;
-                        const std::vector<Point>* edge = &run;
-                        if (PolylineReduction::reduce(run, edgeGrid, scratch)) edge = &scratch;
-                        std::vector<Point> polygon;
-                        polygon.reserve(edge->size() + 2);
-                        polygon.push_back({edge->front().x, base});
-                        polygon.insert(polygon.end(), edge->begin(), edge->end());
-                        polygon.push_back({edge->back().x, base});
-                        fill(polygon);
-                    }
+                    for (const std::vector<Point>& run : runs) area.underCurve(ctx, run, base);
                 }
                 // The outline follows the plot's own curve only. Its cap is the one in force; square,
                 // the widest, stands for it.

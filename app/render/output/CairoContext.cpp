@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/render/dense/bar/BarRaster.hpp"
-#include "app/render/dense/fill/RowBands.hpp"
+#include "app/render/dense/bar/BarParts.hpp"
+#include "app/render/dense/fill/FillParts.hpp"
 #include "app/render/dense/mark/MarkStamps.hpp"
 #include "app/render/dense/stroke/BandedStroke.hpp"
 #include "app/render/dense/stroke/DashRaster.hpp"

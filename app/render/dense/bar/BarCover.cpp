@@ -1,7 +1,7 @@
 // The parts of dense column bars that a screen shows: for each bar, the left edge of the later
 // bar that completes enough cover over its height, found by looking ahead in drawing order and
 // passing over blocks of bars that reach over neither of its ends.
-#include "app/render/dense/bar/BarCover.hpp"
+#include "app/render/dense/bar/BarParts.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // Column bars composited front to back: the bars sorted into tiles of pixel columns, each tile
 // walking its bars last first with, per pixel, the share of light still coming through the later
 // bars, the colour they add up to, and a link past the pixels no longer seen.
-#include "app/render/dense/bar/BarRaster.hpp"
+#include "app/render/dense/bar/BarParts.hpp"
 
 #include <algorithm>
 #include <atomic>

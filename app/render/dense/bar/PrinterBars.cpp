@@ -2,7 +2,7 @@
 // first, each settling what its outline covers and adding a layer of fill below what is still
 // open, until nothing is open; later columns find the bars through buckets by left edge and a
 // tree of their vertical reach, so a bar hidden everywhere is seldom looked at.
-#include "app/render/dense/bar/PrinterBars.hpp"
+#include "app/render/dense/bar/BarParts.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 // cross and at the edges of the grid's columns. What lies between the two is what the polygon
 // fills: each column takes the pieces of both as they come, pixels as shares of each row,
 // printer dots as the heights each curve takes across the column.
-#include "app/render/dense/fill/ColumnFill.hpp"
+#include "app/render/dense/fill/FillParts.hpp"
 
 #include <algorithm>
 #include <cmath>

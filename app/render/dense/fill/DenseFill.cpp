@@ -3,7 +3,7 @@
 // lines costs two entries), column by column for steep edges and row by row for flat ones; the
 // differences are then summed across and down the grid a band of rows at a time, and the samples
 // inside become runs.
-#include "app/render/dense/fill/DenseFill.hpp"
+#include "app/render/dense/fill/FillParts.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Painting long paths on bitmaps in bands of pixel rows on a few threads.
-#include "app/render/dense/fill/RowBands.hpp"
+#include "app/render/dense/fill/FillParts.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -18,7 +18,7 @@
 #include <random>
 #include <vector>
 
-#include "app/render/dense/fill/ColumnFill.hpp"
+#include "app/render/dense/fill/FillParts.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
 

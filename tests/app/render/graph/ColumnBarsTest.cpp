@@ -13,7 +13,7 @@
 #include <optional>
 #include <random>
 
-#include "app/render/dense/bar/BarCover.hpp"
+#include "app/render/dense/bar/BarParts.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "app/render/output/CairoContext.hpp"

@@ -18,7 +18,7 @@
 #include <random>
 #include <sstream>
 
-#include "app/render/dense/fill/DenseFill.hpp"
+#include "app/render/dense/fill/FillParts.hpp"
 #include "app/render/dense/stroke/ConnectorCover.hpp"
 #include "app/render/dense/stroke/PolylineReduction.hpp"
 #include "app/render/dense/stroke/RetracedSegments.hpp"
