@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/render/base/Geometry.hpp"
-#include "app/render/dense/stroke/DashRaster.hpp"
+#include "app/render/dense/stroke/StrokeRaster.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace dash_raster_test {
@@ -78,7 +78,7 @@ QImage picture(const Style& style, const std::vector<Point>& points, bool here, 
     cairo_t* cr = cairo_create(surface);
     setUp(cr, style);
     addPath(cr, points);
-    const bool byRaster = here && DashRaster::stroke(cr);
+    const bool byRaster = here && StrokeRaster::dashes(cr);
     if (drawn) *drawn = byRaster;
     if (!byRaster) cairo_stroke(cr);
     cairo_destroy(cr);
@@ -202,7 +202,7 @@ private slots:
         setUp(cr, style);
         if (what == "rotated") cairo_rotate(cr, 0.3);
         addPath(cr, randomOrder(what == "few" ? 3 : 160, style.perPoint));
-        const bool drawn = DashRaster::stroke(cr);
+        const bool drawn = StrokeRaster::dashes(cr);
         QCOMPARE(drawn, what == "dots, miter");
         // The path is left in place either way.
         QVERIFY(cairo_has_current_point(cr));
