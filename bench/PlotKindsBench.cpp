@@ -21,7 +21,10 @@
 // Environment: LUMETRAX_KINDS_ROWS (row counts, e.g. "1000000"; default "100000,1000000"),
 // LUMETRAX_KINDS_LIMIT (seconds per case and row count, default 60), LUMETRAX_KINDS_CANVAS (the
 // canvas size, default "800x600"), LUMETRAX_KINDS_KEEP (a folder where the canvas's picture and
-// the exported files are kept, to be looked at).
+// the exported files are kept, to be looked at), LUMETRAX_KINDS_STYLE (how the plots are drawn:
+// "solid", the Plot menu's own, by default; "dash", "dot", "translucent" at 40% alpha, or "hollow"
+// marks) and LUMETRAX_KINDS_ZOOM (a fraction f of the X range: the axes then show the middle f of
+// X from 0 to 1000 and of Y from 3 to 7 by fixed ranges; empty or 0: the whole data).
 //
 // Counters: seconds (at `rows`; the limit when over it), rows, over_limit, measured_rows and
 // measured_s (the largest count that finished in time), cpu_s (the processor time of all the
@@ -275,6 +278,33 @@ double peakResidentMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// LUMETRAX_KINDS_STYLE and LUMETRAX_KINDS_ZOOM applied to the graph the Plot menu made.
+void applyLook(AppState& state) {
+    const std::string style = qEnvironmentVariable("LUMETRAX_KINDS_STYLE").toStdString();
+    const double zoom = qEnvironmentVariable("LUMETRAX_KINDS_ZOOM").toDouble();
+    if ((style.empty() || style == "solid") && !(zoom > 0 && zoom < 1)) return;
+    Project project = state.project();
+    Graph& graph = project.graphs.back();
+    for (PlotSpec& plot : graph.plots) {
+        if (style == "dash") plot.lineStyle = LineStyle::dash;
+        else if (style == "dot") plot.lineStyle = LineStyle::dot;
+        else if (style == "translucent") plot.color.a = 0.4;
+        else if (style == "hollow") plot.symbolFilled = false;
+        else if (!style.empty() && style != "solid") throw std::runtime_error("unknown LUMETRAX_KINDS_STYLE " + style);
+    }
+    if (zoom > 0 && zoom < 1) {
+        auto middle = [zoom](AxisSpec& axis, double lo, double hi) {
+            const double mid = (lo + hi) / 2, half = (hi - lo) * zoom / 2;
+            axis.autoScale = false;
+            axis.min = mid - half;
+            axis.max = mid + half;
+        };
+        middle(graph.xAxis, 0, 1000);
+        middle(graph.yAxis, 3, 7);
+    }
+    state.setProject(std::move(project));
+}
+
 // The project of one kind: its worksheet and the graph the Plot menu makes of the chosen columns.
 struct Page {
     std::unique_ptr<AppState> state = std::make_unique<AppState>();
@@ -301,6 +331,7 @@ Page makePage(const KindCase& c, const Source& s) {
     page.state->setProject(std::move(project));
     page.state->makePlotsCore(sheet.id, chosen, c.kind, false, std::nullopt);
     if (page.state->project().graphs.empty()) throw std::runtime_error("the Plot menu made no graph");
+    applyLook(*page.state);
     page.graphID = page.state->project().graphs.back().id;
     return page;
 }
