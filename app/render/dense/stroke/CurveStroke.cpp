@@ -493,7 +493,13 @@ void CurveStroke::sticks(DrawingContext& ctx, std::span<const Point> tips, doubl
 
 void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::function<Point(std::size_t)>& at,
                         double half, double levelWidth, double connectorWidth, const std::vector<double>& dash,
-                        const Color& color, const Rect& window) {
+                        const Color& given, const Rect& window) {
+    // Levels and connectors are one curve: a translucent one is drawn opaque in a group composited
+    // at its alpha, so that it is as translucent where they meet as anywhere, and takes the road of
+    // an opaque one (connectors on pixels the levels paint whole left out).
+    const bool grouped = given.a < 1;
+    const Color color = grouped ? given.withAlpha(1) : given;
+    if (grouped) ctx.beginGroup();
     const double resolution = thinningGrid(ctx);
     // Vector output thins on the printer's grid, a bitmap on its pixels.
     const double grid = gridOf(ctx, resolution);
@@ -634,6 +640,7 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
         ctx.strokePath();
     }
     ctx.restoreGState();
+    if (grouped) ctx.endGroup(given.a);
 }
 
 CurveStroke::Lines::Lines(const DrawingContext& ctx, double width, const Rect& window, std::size_t expected)

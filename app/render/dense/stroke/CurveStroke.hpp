@@ -65,8 +65,8 @@ public:
 
     // The levels of a step plot, a bar `half` to either side of each of `count` points given in
     // order of x by `at`, `levelWidth` wide, and the dashed connectors `connectorWidth` wide from
-    // each level's right end to the next one's left, stroked in `color` with butt ends; nothing
-    // outside `window` is seen.
+    // each level's right end to the next one's left, stroked in `color` with butt ends (where
+    // translucent, as one: what they overlap is painted once); nothing outside `window` is seen.
     static void steps(DrawingContext& ctx, std::size_t count, const std::function<Point(std::size_t)>& at, double half,
                       double levelWidth, double connectorWidth, const std::vector<double>& dash, const Color& color,
                       const Rect& window);
