@@ -70,7 +70,7 @@ void addPath(cairo_t* cr, const std::vector<Point>& points) {
     for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
 }
 
-// The picture of the path stroked by cairo, or by DashRaster (`drawn` tells whether it drew).
+// The picture of the path stroked by cairo, or by StrokeRaster::dashes (`drawn` tells whether it drew).
 QImage picture(const Style& style, const std::vector<Point>& points, bool here, bool* drawn = nullptr) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     cairo_surface_t* surface =
