@@ -42,10 +42,10 @@ public:
 
     // What the runs handed are.
     struct Curve {
-        Rect window;                  // nothing outside it is seen
-        bool cut = true;              // false: nothing but the page clips the curve, it is never cut
-        bool retraced = false;        // it often goes over itself (the repeated scans of an area's edge)
-        std::optional<Point> centre;  // it is drawn round this centre (a polar curve)
+        Rect window;                                 // nothing outside it is seen
+        bool cut = true;                             // false: nothing but the page clips the curve, it is never cut
+        bool retraced = false;                       // it often goes over itself (the repeated scans of an area's edge)
+        std::optional<Point> centre = std::nullopt;  // it is drawn round this centre (a polar curve)
     };
 
     // A curve stroked on `ctx` with `pen` (its cap the widest the cap in force may be), its dashes

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "app/render/base/Path.hpp"
 #include "app/render/base/StopCheck.hpp"
+#include "app/render/dense/stroke/DashedStroke.hpp"
 #include "core/model/HugePages.hpp"
 
 namespace lumetrax::StrokeCover {
@@ -661,6 +663,14 @@ std::size_t clipTo(const Polylines& lines, const Rect& box, Polylines& out, std:
 
 }  // namespace
 
+void cutDashes(const Polylines& lines, const std::vector<double>& lengths, double period, Polylines& out) {
+    if (!(period > 0)) return;
+    const Dashes dashes{lengths, period, 0};
+    std::vector<Point> dash;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        dashes.cut(lines[k], 0, dash, [&](std::span<const Point> piece) { out.add(piece); });
+}
+
 bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const Rect& window, Reduced& out) {
     const double r = pen.width / 2;
     if (!(r > 0) || !std::isfinite(r) || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
@@ -683,14 +693,10 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
         for (std::size_t k = 0; k < given.size(); ++k)
             if (given[k].size() > 2) return false;
         // Dashes are cut here, each a subpath of its own: the pen is then solid.
-        dashes.lengths = pen.dash;
-        if (dashes.lengths.size() % 2 == 1)
-            dashes.lengths.insert(dashes.lengths.end(), pen.dash.begin(), pen.dash.end());
-        for (double d : dashes.lengths) {
-            if (!(d >= 0) || !std::isfinite(d)) return false;
-            dashes.period += d;
-        }
-        if (!(dashes.period > 0)) return false;
+        const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash);
+        if (!pattern) return false;
+        dashes.lengths = pattern->lengths;
+        dashes.period = pattern->period;
         dashes.start = std::fmod(pen.phase, dashes.period);
         if (dashes.start < 0) dashes.start += dashes.period;
     }

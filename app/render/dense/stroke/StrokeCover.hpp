@@ -87,6 +87,11 @@ struct Reduced {
 // `out` paint what `lines` stroked with `pen` paint.
 bool reduce(const Polylines& lines, const Pen& pen, double cellsPerUnit, const Rect& window, Reduced& out);
 
+// Each dash of `lines` (each starting where the even pattern `lengths`, `period` long, starts) as
+// a solid polyline of its own (a dash of no length as two equal points, which a round or square
+// cap makes a dot of), appended to `out`.
+void cutDashes(const Polylines& lines, const std::vector<double>& lengths, double period, Polylines& out);
+
 // Adds every subpath to the context's current path, each as one addLines.
 void addTo(DrawingContext& ctx, const Polylines& lines);
 
