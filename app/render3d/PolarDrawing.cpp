@@ -8,14 +8,8 @@
 #include <numbers>
 #include <string>
 
-#include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/StopCheck.hpp"
-#include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
-#include "app/render/dense/stroke/PolylineReduction.hpp"
-#include "app/render/dense/stroke/RetracedCurve.hpp"
-#include "app/render/dense/stroke/RetracedSegments.hpp"
-#include "app/render/dense/stroke/StrokeCover.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
@@ -120,8 +114,6 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
                               ctx);
     }
 
-    std::vector<Point> sectors, thinned;
-    const double grid = thinningGrid(ctx);
     for (const Prepared& plot : prepared) {
         const PlotSpec& spec = plot.spec;
         const Color color = Color::fromRGBA(spec.color);
@@ -143,48 +135,16 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         ctx.setLineJoin(LineJoin::round);
         applyDash(spec.lineStyle, spec.lineWidth, ctx);
         // No cap is set but applyDash's round one for dots: square, the widest, stands for the one
-        // in force where what a stroke may reach is bounded.
-        const double curveGrid = std::isfinite(grid) ? grid : vectorThinningGrid(ctx);
-        const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round,
+        // in force where what a stroke may reach is bounded. Dashed, as a line of an ordinary graph
+        // is: thinned on the output's grid keeping its dashes; solid, as a curve round its centre
+        // (a curve going round again and again is stroked without what it paints over). Nothing
+        // clips it but the page.
+        const CurveStroke::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round,
                                    dashLengths(spec.lineStyle, spec.lineWidth)};
-        if (!pen.dash.empty()) {
-            // Dashed, as a line of an ordinary graph is: thinned on the output's grid keeping its
-            // dashes, nothing clipping it but the page.
-            CurveStroke dashed(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round, page,
-                               false);
-            dashed.add(points);
-            dashed.stroke(ctx, color);
-            ctx.restoreGState();
-            if (spec.showPoints.value_or(false)) drawSymbols(spec, points, color, ctx);
-            hit.curves.push_back({spec.id, std::move(points)});
-            continue;
-        }
-        // Thinned where it draws the same at the output's grid, a bitmap's pixels or the
-        // printer's: per sector round the centre (a curve turning slowly with a noisy radius),
-        // then, a curve round a centre running up and down as much as across, per row as well as
-        // column. On a bitmap, a curve that goes round again and again is then stroked without
-        // what it paints over; nothing clips it but the page.
-        std::span<const Point> kept = points;
-        if (PolylineReduction::reduceAround(kept, c, curveGrid, sectors)) kept = sectors;
-        if (PolylineReduction::reduceBothWays(kept, curveGrid, thinned)) kept = thinned;
-        StrokeCover::Polylines curve;
-        curve.add(kept);
-        // Vector output leaves out, of a solid curve, the segments that repeat one drawn before.
-        StrokeCover::Polylines fewer;
-        Path joins;
-        if (!std::isfinite(grid) && RetracedCurve::reduce(kept, curveGrid, fewer, joins)) {
-            StrokeCover::addTo(ctx, fewer);
-            ctx.addPath(joins);
-        } else {
-            // Otherwise a curve going round again and again is stroked without what the rest
-            // paints over, on the bitmap's grid or the printer's (where repeated segments are not
-            // passed over first: that leaves out the joins they made).
-            if (std::isfinite(grid))
-                RetracedSegments::add(ctx, curve, pen, color, grid, page);
-            else
-                StrokeCover::add(ctx, curve, pen, color, curveGrid, page);
-        }
-        ctx.strokePath();
+        CurveStroke curve(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
+                          {.window = page, .cut = false, .centre = c});
+        curve.add(points);
+        curve.stroke(ctx, color);
         ctx.restoreGState();
 
         if (spec.showPoints.value_or(false)) drawSymbols(spec, points, color, ctx);

@@ -23,8 +23,7 @@
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/mark/CoveredMarks.hpp"
-#include "app/render/dense/stroke/PolylineReduction.hpp"
-#include "app/render/dense/stroke/StrokeCover.hpp"
+#include "app/render/dense/stroke/CurveStroke.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
@@ -447,9 +446,11 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     // drawn from what the printer's grid shows (`thins`), without what a bitmap alone may leave
     // out. Nothing clips the chart but the page, which the special frame leaves a margin of
     // area.minX() inside of at its left, right and bottom.
-    const bool bitmap = std::isfinite(thinningGrid(ctx));
+    const CurveStroke::Outline outlines(ctx);
+    const bool bitmap = outlines.bitmap();
+    const bool thins = outlines.thins();
+    // The rings and the names keep to the same grid.
     const double grid = bitmap ? thinningGrid(ctx) : vectorThinningGrid(ctx);
-    const bool thins = std::isfinite(grid);
     const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
     // The direction of an axis (the same arithmetic as `point`), worked out where it is needed:
     // a list of 10^6 directions costs more to fill than working them out again.
@@ -497,18 +498,11 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
                 },
                 mostThreads);
             if (!thins || vertices.size() <= namesMeasuredOneByOne) continue;
-            std::vector<Point> sectors, around;
             vertices.push_back(vertices.front());
-            const bool fewer = PolylineReduction::reduceAround(vertices, {cx, cy}, grid, sectors);
-            if (fewer)
-                around.swap(sectors);
-            else
-                around.assign(vertices.begin(), vertices.end());
+            const bool fewer = outlines.thin(vertices, {cx, cy}, polygon.outline);
             vertices.pop_back();
-            const bool fewest = PolylineReduction::reduceBothWays(around, grid, polygon.outline);
-            if (!fewest) polygon.outline.swap(around);
             // Vector output keeps its corners where nothing was left out of them.
-            polygon.thinned = bitmap || fewer || fewest;
+            polygon.thinned = bitmap || fewer;
         }
         return polygons;
     };
@@ -734,9 +728,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             const std::vector<Point>& outline = polygons[p].outline;
             ctx.addLines(outline);
             ctx.drawDensePath(PathDrawingMode::fill);
-            StrokeCover::Polylines edge;
-            edge.add(outline);
-            StrokeCover::add(ctx, edge, {spec.lineWidth, LineCap::square, LineJoin::miter}, color, grid, page);
+            outlines.add(ctx, outline, {spec.lineWidth, LineCap::square, LineJoin::miter}, color, page);
             ctx.drawDensePath(PathDrawingMode::stroke);
         } else {
             // Vector output closes the thinned outline, which ends where it starts, as it closes

@@ -11,7 +11,6 @@
 
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
-#include "app/render/dense/stroke/StrokeCover.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
@@ -199,11 +198,12 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             // The join and cap in force, a miter and whatever cap, taken at their widest where what
             // a stroke may reach is bounded. Dashes end with the initial cap, butt, dots with
             // applyDash's round one.
-            const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::miter,
+            const CurveStroke::Pen pen{spec.lineWidth, LineCap::square, LineJoin::miter,
                                        dashLengths(spec.lineStyle, spec.lineWidth)};
             // As a line of an ordinary graph is: thinned on the output's grid (a dashed one keeping
             // its dashes), nothing clipping it but the page.
-            CurveStroke line(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round, page, false);
+            CurveStroke line(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
+                             {.window = page, .cut = false});
             line.add(points);
             line.stroke(ctx, color);
             ctx.restoreGState();

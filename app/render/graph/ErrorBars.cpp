@@ -6,96 +6,16 @@
 // the printer's grid, where a quarter of its cell is far finer than any printer shows.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <optional>
 #include <span>
 
-#include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/StopCheck.hpp"
-#include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/stroke/RetracedSegments.hpp"
-#include "app/render/dense/window/WindowClip.hpp"
+#include "app/render/dense/stroke/CurveStroke.hpp"
 #include "app/render/graph/PassMemo.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax {
-
-namespace {
-
-// Fewer lines than this are drawn as they are, whatever the output.
-constexpr std::size_t fewestJoined = 3000;
-// Repeated lines are looked for until this many new ones were met, and on only where at least an
-// eighth of the lines by then repeated.
-constexpr std::size_t triedForRepeats = 1 << 15;
-
-// A straight line at a fixed coordinate, spanning from ≤ to along the other, with the quarter
-// device pixel its fixed coordinate falls into.
-struct Span {
-    double at = 0;
-    double from = 0;
-    double to = 0;
-    double quarter = 0;
-};
-
-// The lines of one direction, those whose fixed coordinate falls into one quarter of a device
-// pixel (`perUnit` device pixels per unit) joined where their spans overlap or lie closer than
-// that quarter: each joined stretch becomes one line at the middle of their fixed coordinates.
-// The stroke of the joined lines covers what theirs cover, less at most a quarter pixel at the
-// sides.
-void join(std::vector<Span>& spans, double perUnit, bool vertical, std::vector<std::pair<Point, Point>>& out) {
-    const double quarters = 4 * perUnit, slack = 0.25 / perUnit;
-    for (Span& s : spans) s.quarter = std::floor(s.at * quarters);
-    auto byQuarter = [](const Span& a, const Span& b) {
-        return a.quarter != b.quarter ? a.quarter < b.quarter : a.from < b.from;
-    };
-    std::size_t compared = 0;
-    std::sort(spans.begin(), spans.end(), StopCheck::checked(byQuarter, compared));
-    auto addRun = [&](const Span& run, double low, double high) {
-        const double at = (low + high) / 2;
-        if (vertical)
-            out.push_back({{at, run.from}, {at, run.to}});
-        else
-            out.push_back({{run.from, at}, {run.to, at}});
-    };
-    std::size_t i = 0;
-    while (i < spans.size()) {
-        Span run = spans[i];
-        double low = run.at, high = run.at;
-        for (++i; i < spans.size() && spans[i].quarter == run.quarter; ++i) {
-            const Span& s = spans[i];
-            if (s.from > run.to + slack) {
-                addRun(run, low, high);
-                run = s;
-                low = high = s.at;
-                continue;
-            }
-            run.to = std::max(run.to, s.to);
-            low = std::min(low, s.at), high = std::max(high, s.at);
-        }
-        addRun(run, low, high);
-    }
-}
-
-// The union of many bars and caps (lines across or along the page) as fewer lines, into `out`;
-// false, leaving `out` empty, when joining would leave most of them as they are.
-bool joinedLines(const std::vector<std::pair<Point, Point>>& lines, double perUnit,
-                 std::vector<std::pair<Point, Point>>& out) {
-    std::vector<Span> across, along;  // vertical lines, horizontal lines
-    for (const auto& [a, b] : lines) {
-        if (a.x == b.x)
-            across.push_back({a.x, std::min(a.y, b.y), std::max(a.y, b.y)});
-        else
-            along.push_back({a.y, std::min(a.x, b.x), std::max(a.x, b.x)});
-    }
-    join(across, perUnit, true, out);
-    join(along, perUnit, false, out);
-    if (out.size() * 4 <= lines.size() * 3) return true;
-    out.clear();
-    return false;
-}
-
-}  // namespace
 
 PlotRenderer::PagePoints PlotRenderer::PagePoints::of(const Series& series, const Mapper& mx, const Mapper& my,
                                                       PassMemo* memo) {
@@ -157,32 +77,11 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
     const bool column = spec.kind == PlotKind::column;
     const double cap = column ? std::max(4.0, 0.8 * spec.symbolSize) : std::max(2.0, 0.5 * spec.symbolSize);
 
-    // Every bar and cap as a line from its first point to its second, in drawing order. On a
-    // bitmap, one repeating a line met already (rows retraced) is left out, as their one stroke
-    // paints it once, unless the first many lines show that few repeat.
-    std::vector<std::pair<Point, Point>> lines;
+    // Every bar and cap as a line from its first point to its second, in drawing order.
     const std::size_t count = std::min(points.points.size(), points.indices.size());
-    const double resolution = thinningGrid(ctx);
-    std::optional<RetracedSegments::Seen> seen;
-    if (std::isfinite(resolution) && 3 * count >= fewestJoined) seen.emplace(resolution);
-    std::size_t met = 0, repeated = 0;
     const double width = column ? std::max(0.8, 0.7 * spec.lineWidth) : std::max(0.5, 0.7 * spec.lineWidth);
-    // Bars and caps that stay outside the plot's clip are left out, and the others cut where they
-    // cross its edge grown by what their ends reach.
-    const bool cuts = cutsSeriesToWindow(ctx);
-    const double reach = (std::isfinite(width) ? width : 0) + 1;
-    const Rect area = plotRect.insetBy(-reach, -reach);
-    auto add = [&](Point a, Point b) {
-        if (cuts && !WindowClip::segment(a, b, area, a, b)) return;
-        if (seen) {
-            if (seen->repeats(a, b)) {
-                ++repeated;
-                return;
-            }
-            if (++met == triedForRepeats && repeated * 8 < met) seen.reset();
-        }
-        lines.push_back({a, b});
-    };
+    CurveStroke::Lines lines(ctx, width, plotRect, 3 * count);
+    auto add = [&](Point a, Point b) { lines.add(a, b); };
     if (s.error) {
         const std::vector<double>& error = *s.error;
         for (std::size_t k = 0; k < count; ++k) {
@@ -219,15 +118,7 @@ void PlotRenderer::drawErrorBars(const Prepared& plot, const PagePoints& points,
     ctx.saveGState();
     ctx.setStrokeColor(column ? Color::black() : Color::fromRGBA(spec.color));
     ctx.setLineWidth(width);
-    const double joinGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
-    const double grid = lines.size() >= fewestJoined ? joinGrid : INFINITY;
-    std::vector<std::pair<Point, Point>> union_;
-    if (std::isfinite(grid) && joinedLines(lines, grid, union_)) lines.swap(union_);
-    for (const auto& [from, to] : lines) {
-        ctx.move(from);
-        ctx.addLine(to);
-    }
-    ctx.strokePath();
+    lines.stroke(ctx);
     ctx.restoreGState();
 }
 

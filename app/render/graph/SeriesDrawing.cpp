@@ -30,11 +30,7 @@
 #include "app/render/dense/mark/BubbleBuffer.hpp"
 #include "app/render/dense/mark/BubbleCover.hpp"
 #include "app/render/dense/mark/CoveredMarks.hpp"
-#include "app/render/dense/stroke/ConnectorBands.hpp"
-#include "app/render/dense/stroke/ConnectorCover.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
-#include "app/render/dense/stroke/RetracedSegments.hpp"
-#include "app/render/dense/stroke/StrokeCover.hpp"
 #include "app/render/dense/window/WindowClip.hpp"
 #include "app/render/graph/PassMemo.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
@@ -215,31 +211,6 @@ BubbleBuffer<std::size_t> bubbleStampingOrder(const BubbleBuffer<double>& diamet
     return order;
 }
 
-// Where an output cuts the levels and connectors of a step plot before it thins them (WindowClip):
-// the window grown by what the stroke reaches past its path, and the period of its dashes (0 for
-// a solid line).
-struct Cut {
-    Rect area;
-    double period = 0;
-};
-
-// The length after which a dash pattern repeats (an odd count of lengths goes round twice).
-double dashPeriod(const std::vector<double>& dash) {
-    double sum = 0;
-    for (double d : dash) sum += d;
-    return dash.size() % 2 == 1 ? 2 * sum : sum;
-}
-
-// The cut of a curve stroked `width` wide with `dash` through `window`, where the output cuts to
-// it; none elsewhere.
-std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double width,
-                          const std::vector<double>& dash) {
-    if (!cutsSeriesToWindow(ctx)) return std::nullopt;
-    // Round, square and butt caps and round joins reach no further than the width.
-    const double reach = (std::isfinite(width) ? std::abs(width) : 0) + 0.5;
-    return Cut{window.insetBy(-reach, -reach), dashPeriod(dash)};
-}
-
 // Hands each run of a curve of more than one point to `visit`. On axes without a break they are
 // the stretches of consecutive data rows among the page points (a row that is missing or cannot be
 // mapped ends a run), which is what lineRuns gives on such axes, without mapping every value a
@@ -280,62 +251,6 @@ std::span<const Point> marksShown(std::span<const Point> points, const DrawingCo
 // Column bars are filled at this share of their plot's opacity and outlined this wide.
 constexpr double barFillShare = 0.85;
 constexpr double barOutline = 0.5;
-
-// The tips of sticks standing on `base`, cut on a grid of `columnsPerUnit` columns per unit (a
-// bitmap's pixels, or the printer's grid) to those that make each column's extent: the leftmost and rightmost, and the
-// ones reaching highest and lowest (the base counts as a stick's other end). Sticks of one column lie within a pixel of
-// each other, so the kept ones cover the others but for a sliver of anti-aliasing; all lie in one path, which paints
-// their overlaps once, so leaving some out keeps a translucent colour as it was. Returns false, leaving `out` as it
-// was, where no column holds more than four sticks; tips beyond the window (what can be seen) are kept as they are,
-// or, given `within` (where the sticks are cut), only those that lie across it, and heights are compared as cut there:
-// the sticks of a column that all reach past its edge are one.
-bool thinSticks(const std::vector<Point>& tips, double base, double columnsPerUnit, const Rect& window,
-                std::vector<Point>& out, const Rect* within = nullptr) {
-    if (!std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0) || tips.size() <= 4) return false;
-    const double left = window.minX();
-    const double width = std::ceil(std::abs(window.width) * columnsPerUnit) + 1;
-    if (!(width >= 1 && width < 1e7)) return false;
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    struct Column {
-        std::size_t count = 0, first = none, last = none, top = none, bottom = none;
-    };
-    std::vector<Column> columns(static_cast<std::size_t>(width));
-    std::vector<std::size_t> outside;
-    bool crowded = false;
-    const double low = within ? within->minY() : -INFINITY, high = within ? within->maxY() : INFINITY;
-    auto height = [&](double y) { return std::isfinite(y) ? std::clamp(y, low, high) : y; };
-    const double foot = height(base);
-    for (std::size_t k = 0; k < tips.size(); ++k) {
-        const Point p = tips[k];
-        const double c = std::floor((p.x - left) * columnsPerUnit);
-        if (!(c >= 0 && c < width)) {
-            if (!within || (p.x >= within->minX() && p.x <= within->maxX())) outside.push_back(k);
-            continue;
-        }
-        Column& column = columns[static_cast<std::size_t>(c)];
-        if (column.count++ == 0) {
-            column.first = column.last = column.top = column.bottom = k;
-            continue;
-        }
-        crowded = crowded || column.count > 4;
-        if (p.x < tips[column.first].x) column.first = k;
-        if (p.x >= tips[column.last].x) column.last = k;
-        const double y = height(p.y);
-        if (std::min(y, foot) < std::min(height(tips[column.top].y), foot)) column.top = k;
-        if (std::max(y, foot) > std::max(height(tips[column.bottom].y), foot)) column.bottom = k;
-    }
-    if (!crowded) return false;
-    out.clear();
-    for (const Column& column : columns) {
-        if (column.count == 0) continue;
-        std::size_t kept[4] = {column.first, column.top, column.bottom, column.last};
-        std::sort(std::begin(kept), std::end(kept));
-        for (std::size_t i = 0; i < 4; ++i)
-            if (i == 0 || kept[i] != kept[i - 1]) out.push_back(tips[kept[i]]);
-    }
-    for (std::size_t k : outside) out.push_back(tips[k]);
-    return true;
-}
 
 // Indices 0 … n−1 ordered by a key, equal keys keeping their order.
 template <typename Less>
@@ -435,10 +350,10 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setLineWidth(spec.lineWidth);
                 ctx.setLineJoin(LineJoin::round);
                 ctx.setLineCap(LineCap::round);
-                const StrokeCover::Pen pen{spec.lineWidth, LineCap::round, LineJoin::round,
+                const CurveStroke::Pen pen{spec.lineWidth, LineCap::round, LineJoin::round,
                                            dashLengths(spec.lineStyle, spec.lineWidth)};
                 ctx.setLineDash(0, pen.dash);
-                CurveStroke curve(ctx, pen, LineCap::round, window, true);
+                CurveStroke curve(ctx, pen, LineCap::round, {window});
                 forEachRun(page, s, mx, my, [&](std::span<const Point> run) { curve.add(run); });
                 curve.stroke(ctx, color);
                 ctx.restoreGState();
@@ -480,12 +395,12 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setStrokeColor(color);
                 ctx.setLineWidth(spec.lineWidth);
                 ctx.setLineJoin(LineJoin::round);
-                const StrokeCover::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round, outlineDash};
+                const CurveStroke::Pen pen{spec.lineWidth, LineCap::square, LineJoin::round, outlineDash};
                 applyDash(spec.lineStyle, spec.lineWidth, ctx);
-                // Butt ends but for applyDash's round ones of dots.
+                // Butt ends but for applyDash's round ones of dots; its runs come back along the
+                // same rows again and again.
                 CurveStroke outline(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
-                                    window, true);
-                outline.mayRetrace();
+                                    {.window = window, .retraced = true});
                 for (const std::vector<Point>& run : runs)
                     if (run.size() > 1) outline.add(run);
                 outline.stroke(ctx, color);
@@ -498,26 +413,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 ctx.setStrokeColor(color);
                 ctx.setLineWidth(spec.lineWidth);
                 ctx.setLineCap(LineCap::butt);
-                // On a bitmap, the sticks sharing a pixel column come as the few that reach its
-                // extent; they are stroked as one path, so what the others overlap is painted once.
-                // Vector output cuts them so per column of the printer's grid.
-                const double stickGrid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
-                // Thinned first (those of a column reach its extent just as well once cut), the
-                // sticks that stay outside the window are left out and the others cut where they
-                // cross its edge, grown by what their butt ends reach: at both ends, the baseline
-                // lying beyond it as well where Y is zoomed.
-                const bool cuts = cutsSeriesToWindow(ctx);
-                const double reach = (std::isfinite(spec.lineWidth) ? std::abs(spec.lineWidth) : 0) + 0.5;
-                const Rect area = window.insetBy(-reach, -reach);
-                const std::vector<Point>& drawn =
-                    thinSticks(points, base, stickGrid, window, scratch, cuts ? &area : nullptr) ? scratch : points;
-                for (const Point& at : drawn) {
-                    Point foot{at.x, base}, tip = at;
-                    if (cuts && !WindowClip::segment(foot, tip, area, foot, tip)) continue;
-                    ctx.move(foot);
-                    ctx.addLine(tip);
-                }
-                ctx.strokePath();
+                CurveStroke::sticks(ctx, points, base, spec.lineWidth, window);
                 ctx.restoreGState();
                 break;
             }
@@ -651,164 +547,6 @@ void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page,
     }
 }
 
-namespace {
-
-// Energy levels, horizontal bars (left end, right end) in order of x, thinned on a bitmap of
-// `cellsPerUnit` rows per unit: the bars whose heights share a pixel row and that overlap one
-// another along x, one after the next, come as one bar across all of them at their lowest and one
-// at their highest height. Those cover what the bars did but for less than a
-// pixel up or down where the row's bars differ in height, which anti-aliasing blurs anyway; all
-// lie in one path, so what overlaps is painted once, translucent or not. Returns false, leaving
-// `out` as it was, where that leaves more than half the bars: then they are drawn as they are.
-// Bars beyond the window (what can be seen) are kept as they are.
-bool thinLevels(std::span<const std::array<Point, 2>> levels, double cellsPerUnit, const Rect& window,
-                std::vector<std::array<Point, 2>>& out) {
-    const std::size_t count = levels.size();
-    if (count < 16 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
-    const double top = window.minY();
-    const double rows = std::ceil(std::abs(window.height) * cellsPerUnit) + 1;
-    if (!(rows >= 1 && rows < 1e7)) return false;
-    struct Run {
-        double lo = 0, hi = -1, low = 0, high = 0;
-        std::size_t bars = 0;
-    };
-    std::vector<Run> runs(static_cast<std::size_t>(rows));
-    std::vector<std::array<Point, 2>> kept;
-    auto close = [&kept](const Run& run) {
-        if (run.bars == 0) return;
-        kept.push_back({Point{run.lo, run.low}, Point{run.hi, run.low}});
-        if (run.high != run.low) kept.push_back({Point{run.lo, run.high}, Point{run.hi, run.high}});
-    };
-    for (const std::array<Point, 2>& level : levels) {
-        const double left = level[0].x, right = level[1].x, y = level[0].y;
-        const double row = std::floor((y - top) * cellsPerUnit);
-        if (!(row >= 0 && row < rows)) {
-            kept.push_back(level);
-            continue;
-        }
-        Run& run = runs[static_cast<std::size_t>(row)];
-        if (run.bars > 0 && left <= run.hi) {
-            run.hi = std::max(run.hi, right);
-            run.low = std::min(run.low, y);
-            run.high = std::max(run.high, y);
-            ++run.bars;
-            continue;
-        }
-        close(run);
-        run = {left, right, y, y, 1};
-    }
-    for (const Run& run : runs) close(run);
-    if (kept.size() * 2 > count) return false;
-    out = std::move(kept);
-    return true;
-}
-
-// The device pixels of a bitmap that opaque strokes paint whole, for asking whether a later
-// stroke of the same opaque colour could change any pixel: where every pixel it touches is whole
-// already, it paints them over with what they hold.
-class WholePixels {
-public:
-    WholePixels(const Rect& window, double cellsPerUnit)
-        : left_(window.minX()),
-          top_(window.minY()),
-          perUnit_(cellsPerUnit),
-          columns_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.width) * cellsPerUnit))),
-          rows_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.height) * cellsPerUnit))),
-          whole_(static_cast<std::size_t>(columns_ * rows_), 0) {}
-
-    // Whether the grid is of a size worth making.
-    static bool fits(const Rect& window, double cellsPerUnit) {
-        const double cells =
-            std::ceil(std::abs(window.width) * cellsPerUnit) * std::ceil(std::abs(window.height) * cellsPerUnit);
-        return cells >= 1 && cells <= 1 << 24;
-    }
-
-    // A horizontal bar from x0 to x1 at y, `half` to either side.
-    void bar(double x0, double x1, double y, double half) {
-        const auto [i0, i1] = inside(x0, x1, columns_, left_);
-        const auto [j0, j1] = inside(y - half, y + half, rows_, top_);
-        for (std::ptrdiff_t j = j0; j <= j1; ++j)
-            for (std::ptrdiff_t i = i0; i <= i1; ++i) whole_[static_cast<std::size_t>(j * columns_ + i)] = 1;
-    }
-
-    // Counts of pixels not whole over boxes from the corner: made once every bar is in.
-    void finish() {
-        sums_.assign(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0);
-        for (std::ptrdiff_t j = 0; j < rows_; ++j) {
-            std::uint32_t row = 0;
-            for (std::ptrdiff_t i = 0; i < columns_; ++i) {
-                row += whole_[static_cast<std::size_t>(j * columns_ + i)] ? 0 : 1;
-                sum(i + 1, j + 1) = sum(i + 1, j) + row;
-            }
-        }
-    }
-
-    // Whether every pixel that the stroke of a → b, `half` to either side, can touch is whole or
-    // beyond the window: nothing beyond it is seen, so a connector reaching out past the plot's
-    // edge (the levels at either end of a dense plot are wider than the points are apart) is
-    // judged by what it paints inside.
-    bool covers(Point a, Point b, double half) const {
-        // In pixels, with a pixel more for what anti-aliasing reaches.
-        const double ax = (a.x - left_) * perUnit_, ay = (a.y - top_) * perUnit_;
-        const double bx = (b.x - left_) * perUnit_, by = (b.y - top_) * perUnit_;
-        // A pixel is touched where the stroke meets its square: within the half width across x,
-        // and within it over the segment's slant along y.
-        const double slope = bx != ax ? (by - ay) / (bx - ax) : 0;
-        const double across = half * perUnit_;
-        const double reach = bx != ax ? across * std::sqrt(1 + slope * slope) : across;
-        const double x0 = std::min(ax, bx) - across, x1 = std::max(ax, bx) + across;
-        const double y0 = std::min(ay, by) - across - (bx != ax ? reach : 0),
-                     y1 = std::max(ay, by) + across + (bx != ax ? reach : 0);
-        if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return false;
-        const double columns = static_cast<double>(columns_), rows = static_cast<double>(rows_);
-        const double lastColumn = columns - 1, lastRow = rows - 1;
-        if (x1 < 0 || y1 < 0 || x0 >= columns || y0 >= rows) return true;
-        auto row = [lastRow](double y) { return static_cast<std::ptrdiff_t>(std::clamp(y, 0.0, lastRow)); };
-        const auto i0 = static_cast<std::ptrdiff_t>(std::max(x0, 0.0)),
-                   i1 = static_cast<std::ptrdiff_t>(std::min(x1, lastColumn));
-        if (none(i0, i1, row(y0), row(y1))) return true;
-        // Column by column: the heights the segment takes over the column, widened by the reach.
-        for (std::ptrdiff_t i = i0; i <= i1; ++i) {
-            double lo = y0, hi = y1;
-            if (bx != ax) {
-                const double from = std::clamp(static_cast<double>(i) - across, std::min(ax, bx), std::max(ax, bx));
-                const double to = std::clamp(static_cast<double>(i + 1) + across, std::min(ax, bx), std::max(ax, bx));
-                const double ya = ay + (from - ax) * slope, yb = ay + (to - ax) * slope;
-                lo = std::min(ya, yb) - reach, hi = std::max(ya, yb) + reach;
-            }
-            if (hi < 0 || lo >= rows) continue;
-            if (!none(i, i, row(lo), row(hi))) return false;
-        }
-        return true;
-    }
-
-private:
-    // The cells lying wholly within [lo, hi] along an axis of `count` cells from `origin`.
-    std::pair<std::ptrdiff_t, std::ptrdiff_t> inside(double lo, double hi, std::ptrdiff_t count, double origin) const {
-        const double a = std::max(std::ceil((lo - origin) * perUnit_), 0.0);
-        const double b = std::min(std::floor((hi - origin) * perUnit_) - 1, static_cast<double>(count - 1));
-        if (!(a <= b)) return {0, -1};
-        return {static_cast<std::ptrdiff_t>(a), static_cast<std::ptrdiff_t>(b)};
-    }
-    std::uint32_t& sum(std::ptrdiff_t i, std::ptrdiff_t j) {
-        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
-    }
-    std::uint32_t sum(std::ptrdiff_t i, std::ptrdiff_t j) const {
-        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
-    }
-    // Whether the pixels [i0, i1] × [j0, j1] are all whole.
-    bool none(std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t j0, std::ptrdiff_t j1) const {
-        return sum(i1 + 1, j1 + 1) + sum(i0, j0) == sum(i0, j1 + 1) + sum(i1 + 1, j0);
-    }
-
-    double left_, top_, perUnit_;
-    std::ptrdiff_t columns_, rows_;
-    std::vector<char> whole_;
-    std::vector<std::uint32_t> sums_;
-};
-
-}  // namespace
-
 void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& points, const Rect& plotRect,
                               const Color& color, DrawingContext& ctx, const Rect& window) {
     // The points by x, equal x keeping their order: sorted as (x, index) pairs, which a long
@@ -830,146 +568,9 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     const double half = 0.3 * w;
     const double connectorWidth = std::max(0.5, 0.7 * spec.lineWidth);
     const std::vector<double> dash{3, 2};
-    const double resolution = thinningGrid(ctx);
-    // Vector output thins on the printer's grid, a bitmap on its pixels.
-    const double grid = std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
-    // Where the output cuts series at the window, the levels and connectors are cut as the other
-    // kinds' strokes are: those that stay outside are left out, the others end where they leave
-    // it (a connector starting a whole number of dash periods before it enters, so that its
-    // dashes fall where they did). A zoomed view then costs what it shows on every output, and no
-    // file holds what it hides.
-    const std::optional<Cut> levelCut = cutFor(ctx, window, 1.8 * spec.lineWidth, {});
-    const std::optional<Cut> connectorCut = cutFor(ctx, window, connectorWidth, dash);
-    auto levels = reservedForFilling<std::array<Point, 2>>(ordered.size());
-    for (std::size_t k = 0; k < ordered.size(); ++k) {
-        StopCheck::at(k, StopCheck::values);
-        const Point p = at(k);
-        Point a{p.x - half, p.y}, b{p.x + half, p.y};
-        if (!levelCut || WindowClip::segment(a, b, levelCut->area, a, b)) levels.push_back({a, b});
-    }
-    // On a bitmap, connectors that others paint over are left out (they have no joins).
-    auto draw = [&](const StrokeCover::Pen& pen, std::span<const std::array<Point, 2>> lines) {
-        if (std::isfinite(resolution)) {
-            StrokeCover::Polylines all;
-            all.points.reserve(2 * lines.size());
-            all.starts.reserve(lines.size());
-            for (const std::array<Point, 2>& line : lines) all.add(line);
-            if (RetracedSegments::addReduced(ctx, all, pen, color, resolution, window)) return;
-        }
-        for (const std::array<Point, 2>& line : lines) {
-            ctx.move(line[0]);
-            ctx.addLine(line[1]);
-        }
-    };
-    ctx.saveGState();
-    ctx.setStrokeColor(color);
-    ctx.setLineCap(LineCap::butt);
-    ctx.setLineWidth(1.8 * spec.lineWidth);
-    std::vector<std::array<Point, 2>> bars;
-    // Where the colour is opaque, a connector lying on pixels the levels paint whole is left out:
-    // it would paint them over with the same colour.
-    std::optional<WholePixels> whole;
-    if (thinLevels(levels, grid, window, bars)) {
-        if (color.a >= 1 && WholePixels::fits(window, resolution)) whole.emplace(window, resolution);
-        for (const std::array<Point, 2>& bar : bars) {
-            ctx.move(bar[0]);
-            ctx.addLine(bar[1]);
-            if (whole) whole->bar(bar[0].x, bar[1].x, bar[0].y, 0.9 * spec.lineWidth);
-        }
-        if (whole) whole->finish();
-    } else {
-        // On a bitmap, a level repeating one drawn already (rows retraced) is left out.
-        StrokeCover::Polylines all, fewer;
-        if (std::isfinite(resolution)) {
-            all.points.reserve(2 * levels.size());
-            all.starts.reserve(levels.size());
-            for (const std::array<Point, 2>& level : levels) all.add(level);
-        }
-        if (RetracedSegments::reduce(all, resolution, false, fewer)) {
-            for (std::size_t k = 0; k < fewer.size(); ++k) {
-                const std::span<const Point> line = fewer[k];
-                ctx.move(line.front());
-                for (std::size_t i = 1; i < line.size(); ++i) ctx.addLine(line[i]);
-            }
-        } else {
-            for (const std::array<Point, 2>& level : levels) {
-                ctx.move(level[0]);
-                ctx.addLine(level[1]);
-            }
-        }
-    }
-    ctx.strokePath();
-    // Made once the levels' room is given back: on a dense page each list takes tens of megabytes.
-    std::vector<std::array<Point, 2>>().swap(levels);
-    if (ordered.size() >= 2) {
-        const double width = connectorWidth;
-        ctx.setLineWidth(width);
-        ctx.setLineDash(0, dash);
-        const StrokeCover::Pen pen{width, LineCap::butt, LineJoin::round, dash};
-        // The connectors that can show. Where the levels paint pixels whole, a connector repeating
-        // one met already (rows retraced) is passed over before it is looked up pixel by pixel:
-        // the first is drawn, or lies on whole pixels; only the others are listed.
-        std::vector<std::array<Point, 2>> connectors;
-        if (!whole) connectors = reservedForFilling<std::array<Point, 2>>(ordered.size());
-        std::optional<RetracedSegments::Seen> seen;
-        if (whole) seen.emplace(resolution, true);
-        for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
-            StopCheck::at(k, StopCheck::values);
-            const Point a = at(k), b = at(k + 1);
-            const std::array<Point, 2> line{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
-            if (connectorCut && !WindowClip::meets(line[0], line[1], connectorCut->area)) continue;
-            if (whole && (seen->repeats(line[0], line[1]) || whole->covers(line[0], line[1], width / 2))) continue;
-            connectors.push_back(line);
-        }
-        seen.reset();
-        // Connectors that copy one another within a fraction of the output's dot are drawn as the
-        // bands they paint (ConnectorBands); what is drawn is then cut.
-        if (connectorCut) {
-            const ConnectorBands::Pen bandPen{width, dash[0], dash[1]};
-            ConnectorBands::Thinned thinned;
-            std::vector<std::array<Point, 2>> strips;
-            auto cutTo = [&](const std::array<Point, 2>& line, std::array<Point, 2>& part) {
-                return WindowClip::dashedSegment(line[0], line[1], connectorCut->area, connectorCut->period, part[0],
-                                                 part[1]);
-            };
-            // Kept in place: the k-th kept is written at or before k.
-            std::size_t shown = 0;
-            auto keep = [&](std::size_t k) {
-                if (cutTo(connectors[k], connectors[shown])) ++shown;
-            };
-            if (ConnectorBands::thin(connectors, bandPen, grid, thinned)) {
-                for (const auto& [first, last] : thinned.bands)
-                    ConnectorBands::bandStrips(connectors[first], connectors[last], bandPen, grid, connectorCut->area,
-                                               strips);
-                for (std::size_t k : thinned.kept) keep(k);
-            } else {
-                for (std::size_t k = 0; k < connectors.size(); ++k) keep(k);
-            }
-            connectors.resize(shown);
-            // In order of height across the page: a writer that cuts a long path into pieces (SVG)
-            // then cuts between strips side by side along few lines, where pieces anti-aliased
-            // apart would leave faint seams.
-            std::sort(strips.begin(), strips.end(), [](const auto& a, const auto& b) {
-                const double ya = a[0].y + a[1].y, yb = b[0].y + b[1].y;
-                return ya < yb || (ya == yb && a[0].x + a[1].x < b[0].x + b[1].x);
-            });
-            for (const std::array<Point, 2>& strip : strips)
-                if (std::array<Point, 2> part; cutTo(strip, part)) connectors.push_back(part);
-        }
-        // On vector output, dense connectors come as those that print something the rest do not,
-        // and the region their dashes together cover solidly as short solid pieces of the same
-        // stroke (see ConnectorCover for why that prints the same).
-        ConnectorCover::Reduced fewer;
-        if (!std::isfinite(resolution) && connectorCut &&
-            ConnectorCover::reduce(connectors, width, {dash[0], dash[1]}, grid, window, fewer)) {
-            for (const auto& pieces : {&fewer.kept, &fewer.solid})
-                for (const std::array<Point, 2>& piece : *pieces) ctx.move(piece[0]), ctx.addLine(piece[1]);
-        } else {
-            draw(pen, connectors);
-        }
-        ctx.strokePath();
-    }
-    ctx.restoreGState();
+    CurveStroke::steps(
+        ctx, ordered.size(), [&](std::size_t k) { return at(k); }, half, 1.8 * spec.lineWidth, connectorWidth, dash,
+        color, window);
 }
 
 void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& all, const Rect& plotRect, const Color& color,

@@ -17,8 +17,7 @@
 #include "app/render/dense/bar/BarParts.hpp"
 #include "app/render/dense/fill/FillParts.hpp"
 #include "app/render/dense/mark/MarkStamps.hpp"
-#include "app/render/dense/stroke/BandedStroke.hpp"
-#include "app/render/dense/stroke/DashRaster.hpp"
+#include "app/render/dense/stroke/StrokeRaster.hpp"
 #include "app/render/output/DensePDFPaths.hpp"
 #include "app/render/text/PangoText.hpp"
 #include "core/model/TaskControl.hpp"
@@ -631,8 +630,7 @@ void CairoContext::paintCurrentPath(PathDrawingMode mode, bool inRowBands) {
         setSource(state_.stroke);
         if (inRowBands) {
             if (!RowBands::stroke(cr_)) cairo_stroke_preserve(cr_);
-        } else if (fill || !(BandedStroke::stroke(cr_, forScreen_, false) ||
-                             ((forScreen_ || thins_) && DashRaster::stroke(cr_)))) {
+        } else if (fill || !StrokeRaster::stroke(cr_, forScreen_, forScreen_ || thins_)) {
             // A long polyline on a bitmap is stroked band by band, to the same pixels, far sooner;
             // on a screen also one that turns back along x (a polar or ternary curve). Where dense
             // data is thinned, a line of many dashes has them rasterised here, as one mask.

@@ -1,34 +1,359 @@
-// Stroked curves cut at the window, thinned once on the output's grid and stroked as one shape.
+// Strokes of dense data cut at the window, thinned once on the output's grid and stroked as one
+// shape: runs of points, sticks, the levels and connectors of a step plot, bars and caps.
 #include "app/render/dense/stroke/CurveStroke.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
+#include "app/render/dense/stroke/Connectors.hpp"
 #include "app/render/dense/stroke/PolylineReduction.hpp"
-#include "app/render/dense/stroke/RetracedSegments.hpp"
+#include "core/model/HugePages.hpp"
 
 namespace lumetrax {
 
-CurveStroke::CurveStroke(const DrawingContext& ctx, const StrokeCover::Pen& pen, LineCap dashCap, const Rect& window,
-                         bool cut)
-    : pen_(pen), window_(window), resolution_(thinningGrid(ctx)) {
-    grid_ = std::isfinite(resolution_) ? resolution_ : vectorThinningGrid(ctx);
-    if (cut && cutsSeriesToWindow(ctx)) {
-        // Round, square and butt caps and round joins reach no further than the width.
-        const double reach = (std::isfinite(pen.width) ? std::abs(pen.width) : 0) + 0.5;
-        cutAt_ = window.insetBy(-reach, -reach);
+namespace {
+
+// The grid a stroke is thinned on: the bitmap's pixels (`resolution`), or else the printer's.
+double gridOf(const DrawingContext& ctx, double resolution) {
+    return std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
+}
+
+// The window grown by what a stroke `width` wide reaches past its path: round, square and butt
+// caps and round joins reach no further than the width.
+Rect reachOf(const Rect& window, double width) {
+    const double reach = (std::isfinite(width) ? std::abs(width) : 0) + 0.5;
+    return window.insetBy(-reach, -reach);
+}
+
+// A curve round `centre` thinned where it draws the same on a grid of `cellsPerUnit` cells per
+// unit: per sector round the centre (a curve turning slowly with a noisy radius), then, running up
+// and down as much as across, per row as well as column.
+std::span<const Point> thinAround(std::span<const Point> points, Point centre, double cellsPerUnit,
+                                  std::vector<Point>& sectors, std::vector<Point>& thinned) {
+    if (PolylineReduction::reduceAround(points, centre, cellsPerUnit, sectors)) points = sectors;
+    if (PolylineReduction::reduceBothWays(points, cellsPerUnit, thinned)) points = thinned;
+    return points;
+}
+
+// Where an output cuts the levels and connectors of a step plot before it thins them: the window
+// grown by what the stroke reaches past its path, and the period of its dashes (0 for a solid line).
+struct Cut {
+    Rect area;
+    double period = 0;
+};
+
+// The cut of a stroke `width` wide with `dash` through `window`, where the output cuts to it.
+std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double width,
+                          const std::vector<double>& dash) {
+    if (!cutsSeriesToWindow(ctx)) return std::nullopt;
+    // An odd count of lengths goes round twice.
+    double period = 0;
+    for (double d : dash) period += d;
+    return Cut{reachOf(window, width), dash.size() % 2 == 1 ? 2 * period : period};
+}
+
+// The tips of sticks standing on `base`, cut on a grid of `columnsPerUnit` columns per unit (a
+// bitmap's pixels, or the printer's grid) to those that make each column's extent: the leftmost and rightmost, and the
+// ones reaching highest and lowest (the base counts as a stick's other end). Sticks of one column lie within a pixel of
+// each other, so the kept ones cover the others but for a sliver of anti-aliasing; all lie in one path, which paints
+// their overlaps once, so leaving some out keeps a translucent colour as it was. Returns false, leaving `out` as it
+// was, where no column holds more than four sticks; tips beyond the window (what can be seen) are kept as they are,
+// or, given `within` (where the sticks are cut), only those that lie across it, and heights are compared as cut there:
+// the sticks of a column that all reach past its edge are one.
+bool thinSticks(std::span<const Point> tips, double base, double columnsPerUnit, const Rect& window,
+                std::vector<Point>& out, const Rect* within = nullptr) {
+    if (!std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0) || tips.size() <= 4) return false;
+    const double left = window.minX();
+    const double width = std::ceil(std::abs(window.width) * columnsPerUnit) + 1;
+    if (!(width >= 1 && width < 1e7)) return false;
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    struct Column {
+        std::size_t count = 0, first = none, last = none, top = none, bottom = none;
+    };
+    std::vector<Column> columns(static_cast<std::size_t>(width));
+    std::vector<std::size_t> outside;
+    bool crowded = false;
+    const double low = within ? within->minY() : -INFINITY, high = within ? within->maxY() : INFINITY;
+    auto height = [&](double y) { return std::isfinite(y) ? std::clamp(y, low, high) : y; };
+    const double foot = height(base);
+    for (std::size_t k = 0; k < tips.size(); ++k) {
+        const Point p = tips[k];
+        const double c = std::floor((p.x - left) * columnsPerUnit);
+        if (!(c >= 0 && c < width)) {
+            if (!within || (p.x >= within->minX() && p.x <= within->maxX())) outside.push_back(k);
+            continue;
+        }
+        Column& column = columns[static_cast<std::size_t>(c)];
+        if (column.count++ == 0) {
+            column.first = column.last = column.top = column.bottom = k;
+            continue;
+        }
+        crowded = crowded || column.count > 4;
+        if (p.x < tips[column.first].x) column.first = k;
+        if (p.x >= tips[column.last].x) column.last = k;
+        const double y = height(p.y);
+        if (std::min(y, foot) < std::min(height(tips[column.top].y), foot)) column.top = k;
+        if (std::max(y, foot) > std::max(height(tips[column.bottom].y), foot)) column.bottom = k;
     }
+    if (!crowded) return false;
+    out.clear();
+    for (const Column& column : columns) {
+        if (column.count == 0) continue;
+        std::size_t kept[4] = {column.first, column.top, column.bottom, column.last};
+        std::sort(std::begin(kept), std::end(kept));
+        for (std::size_t i = 0; i < 4; ++i)
+            if (i == 0 || kept[i] != kept[i - 1]) out.push_back(tips[kept[i]]);
+    }
+    for (std::size_t k : outside) out.push_back(tips[k]);
+    return true;
+}
+
+// Energy levels, horizontal bars (left end, right end) in order of x, thinned on a bitmap of
+// `cellsPerUnit` rows per unit: the bars whose heights share a pixel row and that overlap one
+// another along x, one after the next, come as one bar across all of them at their lowest and one
+// at their highest height. Those cover what the bars did but for less than a
+// pixel up or down where the row's bars differ in height, which anti-aliasing blurs anyway; all
+// lie in one path, so what overlaps is painted once, translucent or not. Returns false, leaving
+// `out` as it was, where that leaves more than half the bars: then they are drawn as they are.
+// Bars beyond the window (what can be seen) are kept as they are.
+bool thinLevels(std::span<const std::array<Point, 2>> levels, double cellsPerUnit, const Rect& window,
+                std::vector<std::array<Point, 2>>& out) {
+    const std::size_t count = levels.size();
+    if (count < 16 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
+    const double top = window.minY();
+    const double rows = std::ceil(std::abs(window.height) * cellsPerUnit) + 1;
+    if (!(rows >= 1 && rows < 1e7)) return false;
+    struct Run {
+        double lo = 0, hi = -1, low = 0, high = 0;
+        std::size_t bars = 0;
+    };
+    std::vector<Run> runs(static_cast<std::size_t>(rows));
+    std::vector<std::array<Point, 2>> kept;
+    auto close = [&kept](const Run& run) {
+        if (run.bars == 0) return;
+        kept.push_back({Point{run.lo, run.low}, Point{run.hi, run.low}});
+        if (run.high != run.low) kept.push_back({Point{run.lo, run.high}, Point{run.hi, run.high}});
+    };
+    for (const std::array<Point, 2>& level : levels) {
+        const double left = level[0].x, right = level[1].x, y = level[0].y;
+        const double row = std::floor((y - top) * cellsPerUnit);
+        if (!(row >= 0 && row < rows)) {
+            kept.push_back(level);
+            continue;
+        }
+        Run& run = runs[static_cast<std::size_t>(row)];
+        if (run.bars > 0 && left <= run.hi) {
+            run.hi = std::max(run.hi, right);
+            run.low = std::min(run.low, y);
+            run.high = std::max(run.high, y);
+            ++run.bars;
+            continue;
+        }
+        close(run);
+        run = {left, right, y, y, 1};
+    }
+    for (const Run& run : runs) close(run);
+    if (kept.size() * 2 > count) return false;
+    out = std::move(kept);
+    return true;
+}
+
+// The device pixels of a bitmap that opaque strokes paint whole, for asking whether a later
+// stroke of the same opaque colour could change any pixel: where every pixel it touches is whole
+// already, it paints them over with what they hold.
+class WholePixels {
+public:
+    WholePixels(const Rect& window, double cellsPerUnit)
+        : left_(window.minX()),
+          top_(window.minY()),
+          perUnit_(cellsPerUnit),
+          columns_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.width) * cellsPerUnit))),
+          rows_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.height) * cellsPerUnit))),
+          whole_(static_cast<std::size_t>(columns_ * rows_), 0) {}
+
+    // Whether the grid is of a size worth making.
+    static bool fits(const Rect& window, double cellsPerUnit) {
+        const double cells =
+            std::ceil(std::abs(window.width) * cellsPerUnit) * std::ceil(std::abs(window.height) * cellsPerUnit);
+        return cells >= 1 && cells <= 1 << 24;
+    }
+
+    // A horizontal bar from x0 to x1 at y, `half` to either side.
+    void bar(double x0, double x1, double y, double half) {
+        const auto [i0, i1] = inside(x0, x1, columns_, left_);
+        const auto [j0, j1] = inside(y - half, y + half, rows_, top_);
+        for (std::ptrdiff_t j = j0; j <= j1; ++j)
+            for (std::ptrdiff_t i = i0; i <= i1; ++i) whole_[static_cast<std::size_t>(j * columns_ + i)] = 1;
+    }
+
+    // Counts of pixels not whole over boxes from the corner: made once every bar is in.
+    void finish() {
+        sums_.assign(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0);
+        for (std::ptrdiff_t j = 0; j < rows_; ++j) {
+            std::uint32_t row = 0;
+            for (std::ptrdiff_t i = 0; i < columns_; ++i) {
+                row += whole_[static_cast<std::size_t>(j * columns_ + i)] ? 0 : 1;
+                sum(i + 1, j + 1) = sum(i + 1, j) + row;
+            }
+        }
+    }
+
+    // Whether every pixel that the stroke of a → b, `half` to either side, can touch is whole or
+    // beyond the window: nothing beyond it is seen, so a connector reaching out past the plot's
+    // edge (the levels at either end of a dense plot are wider than the points are apart) is
+    // judged by what it paints inside.
+    bool covers(Point a, Point b, double half) const {
+        // In pixels, with a pixel more for what anti-aliasing reaches.
+        const double ax = (a.x - left_) * perUnit_, ay = (a.y - top_) * perUnit_;
+        const double bx = (b.x - left_) * perUnit_, by = (b.y - top_) * perUnit_;
+        // A pixel is touched where the stroke meets its square: within the half width across x,
+        // and within it over the segment's slant along y.
+        const double slope = bx != ax ? (by - ay) / (bx - ax) : 0;
+        const double across = half * perUnit_;
+        const double reach = bx != ax ? across * std::sqrt(1 + slope * slope) : across;
+        const double x0 = std::min(ax, bx) - across, x1 = std::max(ax, bx) + across;
+        const double y0 = std::min(ay, by) - across - (bx != ax ? reach : 0),
+                     y1 = std::max(ay, by) + across + (bx != ax ? reach : 0);
+        if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return false;
+        const double columns = static_cast<double>(columns_), rows = static_cast<double>(rows_);
+        const double lastColumn = columns - 1, lastRow = rows - 1;
+        if (x1 < 0 || y1 < 0 || x0 >= columns || y0 >= rows) return true;
+        auto row = [lastRow](double y) { return static_cast<std::ptrdiff_t>(std::clamp(y, 0.0, lastRow)); };
+        const auto i0 = static_cast<std::ptrdiff_t>(std::max(x0, 0.0)),
+                   i1 = static_cast<std::ptrdiff_t>(std::min(x1, lastColumn));
+        if (none(i0, i1, row(y0), row(y1))) return true;
+        // Column by column: the heights the segment takes over the column, widened by the reach.
+        for (std::ptrdiff_t i = i0; i <= i1; ++i) {
+            double lo = y0, hi = y1;
+            if (bx != ax) {
+                const double from = std::clamp(static_cast<double>(i) - across, std::min(ax, bx), std::max(ax, bx));
+                const double to = std::clamp(static_cast<double>(i + 1) + across, std::min(ax, bx), std::max(ax, bx));
+                const double ya = ay + (from - ax) * slope, yb = ay + (to - ax) * slope;
+                lo = std::min(ya, yb) - reach, hi = std::max(ya, yb) + reach;
+            }
+            if (hi < 0 || lo >= rows) continue;
+            if (!none(i, i, row(lo), row(hi))) return false;
+        }
+        return true;
+    }
+
+private:
+    // The cells lying wholly within [lo, hi] along an axis of `count` cells from `origin`.
+    std::pair<std::ptrdiff_t, std::ptrdiff_t> inside(double lo, double hi, std::ptrdiff_t count, double origin) const {
+        const double a = std::max(std::ceil((lo - origin) * perUnit_), 0.0);
+        const double b = std::min(std::floor((hi - origin) * perUnit_) - 1, static_cast<double>(count - 1));
+        if (!(a <= b)) return {0, -1};
+        return {static_cast<std::ptrdiff_t>(a), static_cast<std::ptrdiff_t>(b)};
+    }
+    std::uint32_t& sum(std::ptrdiff_t i, std::ptrdiff_t j) {
+        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
+    }
+    std::uint32_t sum(std::ptrdiff_t i, std::ptrdiff_t j) const {
+        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
+    }
+    // Whether the pixels [i0, i1] × [j0, j1] are all whole.
+    bool none(std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t j0, std::ptrdiff_t j1) const {
+        return sum(i1 + 1, j1 + 1) + sum(i0, j0) == sum(i0, j1 + 1) + sum(i1 + 1, j0);
+    }
+
+    double left_, top_, perUnit_;
+    std::ptrdiff_t columns_, rows_;
+    std::vector<char> whole_;
+    std::vector<std::uint32_t> sums_;
+};
+
+// Fewer lines than this are drawn as they are, whatever the output.
+constexpr std::size_t fewestJoined = 3000;
+// Repeated lines are looked for until this many new ones were met, and on only where at least an
+// eighth of the lines by then repeated.
+constexpr std::size_t triedForRepeats = 1 << 15;
+
+// A straight line at a fixed coordinate, spanning from ≤ to along the other, with the quarter
+// device pixel its fixed coordinate falls into.
+struct Span {
+    double at = 0;
+    double from = 0;
+    double to = 0;
+    double quarter = 0;
+};
+
+// The lines of one direction, those whose fixed coordinate falls into one quarter of a device
+// pixel (`perUnit` device pixels per unit) joined where their spans overlap or lie closer than
+// that quarter: each joined stretch becomes one line at the middle of their fixed coordinates.
+// The stroke of the joined lines covers what theirs cover, less at most a quarter pixel at the
+// sides.
+void join(std::vector<Span>& spans, double perUnit, bool vertical, std::vector<std::pair<Point, Point>>& out) {
+    const double quarters = 4 * perUnit, slack = 0.25 / perUnit;
+    for (Span& s : spans) s.quarter = std::floor(s.at * quarters);
+    auto byQuarter = [](const Span& a, const Span& b) {
+        return a.quarter != b.quarter ? a.quarter < b.quarter : a.from < b.from;
+    };
+    std::size_t compared = 0;
+    std::sort(spans.begin(), spans.end(), StopCheck::checked(byQuarter, compared));
+    auto addRun = [&](const Span& run, double low, double high) {
+        const double at = (low + high) / 2;
+        if (vertical)
+            out.push_back({{at, run.from}, {at, run.to}});
+        else
+            out.push_back({{run.from, at}, {run.to, at}});
+    };
+    std::size_t i = 0;
+    while (i < spans.size()) {
+        Span run = spans[i];
+        double low = run.at, high = run.at;
+        for (++i; i < spans.size() && spans[i].quarter == run.quarter; ++i) {
+            const Span& s = spans[i];
+            if (s.from > run.to + slack) {
+                addRun(run, low, high);
+                run = s;
+                low = high = s.at;
+                continue;
+            }
+            run.to = std::max(run.to, s.to);
+            low = std::min(low, s.at), high = std::max(high, s.at);
+        }
+        addRun(run, low, high);
+    }
+}
+
+// The union of many bars and caps (lines across or along the page) as fewer lines, into `out`;
+// false, leaving `out` empty, when joining would leave most of them as they are.
+bool joinedLines(const std::vector<std::pair<Point, Point>>& lines, double perUnit,
+                 std::vector<std::pair<Point, Point>>& out) {
+    std::vector<Span> across, along;  // vertical lines, horizontal lines
+    for (const auto& [a, b] : lines) {
+        if (a.x == b.x)
+            across.push_back({a.x, std::min(a.y, b.y), std::max(a.y, b.y)});
+        else
+            along.push_back({a.y, std::min(a.x, b.x), std::max(a.x, b.x)});
+    }
+    join(across, perUnit, true, out);
+    join(along, perUnit, false, out);
+    if (out.size() * 4 <= lines.size() * 3) return true;
+    out.clear();
+    return false;
+}
+
+}  // namespace
+
+CurveStroke::CurveStroke(const DrawingContext& ctx, const Pen& pen, LineCap dashCap, const Curve& curve)
+    : pen_(pen),
+      window_(curve.window),
+      resolution_(thinningGrid(ctx)),
+      grid_(gridOf(ctx, resolution_)),
+      retraces_(curve.retraced) {
+    // Only a solid curve is thinned and stroked as one round its centre.
+    if (pen.dash.empty()) centre_ = curve.centre;
+    if (curve.cut && cutsSeriesToWindow(ctx)) cutAt_ = reachOf(curve.window, pen.width);
     if (const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash)) {
         period_ = pattern->period;
         if (std::isfinite(grid_)) dashing_ = DashedStroke::Pen{pen.width, dashCap, *pattern};
     }
-}
-
-void CurveStroke::mayRetrace() {
-    retraces_ = true;
 }
 
 void CurveStroke::add(std::span<const Point> run) {
@@ -45,7 +370,10 @@ void CurveStroke::add(std::span<const Point> run) {
     // Thinned first, a curve that runs in and out of the window at every row (noise about a zoomed
     // level) comes as a few pieces per column of the grid, not a piece per row; the thinned curve
     // covers what the curve does, so its pieces through the window do too.
-    if (PolylineReduction::reduce(run, grid_, scratch_)) run = scratch_;
+    if (centre_)
+        run = thinAround(run, *centre_, grid_, scratch_, scratch2_);
+    else if (PolylineReduction::reduce(run, grid_, scratch_))
+        run = scratch_;
     if (cutAt_ && WindowClip::polyline(run, *cutAt_, 0, pieces_)) {
         for (std::size_t k = 0; k < pieces_.size(); ++k) thinned_.solid.add(pieces_[k]);
         return;
@@ -57,7 +385,7 @@ void CurveStroke::addDashed(std::span<const Point> run) {
     if (!(dashing_ && DashedStroke::thin(run, *dashing_, grid_, thinned_))) thinned_.dashed.add(run);
 }
 
-void CurveStroke::strokeSolid(DrawingContext& ctx, const StrokeCover::Polylines& lines, const StrokeCover::Pen& pen,
+void CurveStroke::strokeSolid(DrawingContext& ctx, const StrokeCover::Polylines& lines, const Pen& pen,
                               const Color& color) {
     // On vector output, the segments that repeat one before them on the printer's grid are left
     // out: one stroke paints what it goes over twice once, even translucent, and round caps and
@@ -65,7 +393,24 @@ void CurveStroke::strokeSolid(DrawingContext& ctx, const StrokeCover::Polylines&
     // takes in repeated segments, at a fraction of the memory of looking them up first).
     // A curve that is known to go over itself (an area's outline, whose runs come back along the
     // same rows) is looked up for repeated segments on a bitmap too.
+    // A curve round a centre that goes round again and again leaves out its repeated segments on
+    // vector output but keeps their joins; otherwise it is stroked without what the rest paints
+    // over, on the bitmap's grid or the printer's (where repeated segments are not passed over
+    // first: that leaves out the joins they made).
     StrokeCover::Polylines once;
+    if (centre_) {
+        Path joins;
+        if (!std::isfinite(resolution_) && lines.size() == 1 &&
+            RetracedSegments::reduceKeepingJoins(lines[0], grid_, once, joins)) {
+            StrokeCover::addTo(ctx, once);
+            ctx.addPath(joins);
+        } else if (std::isfinite(resolution_)) {
+            RetracedSegments::add(ctx, lines, pen, color, resolution_, window_);
+        } else {
+            StrokeCover::add(ctx, lines, pen, color, grid_, window_);
+        }
+        return;
+    }
     const bool fewer = !std::isfinite(resolution_) && RetracedSegments::reduce(lines, grid_, false, once);
     if (retraces_ && !fewer)
         RetracedSegments::add(ctx, lines, pen, color, resolution_, window_);
@@ -123,6 +468,244 @@ void CurveStroke::stroke(DrawingContext& ctx, Color color) {
         ctx.endGroup(alpha);
         ctx.setStrokeColor(color.withAlpha(alpha));
     }
+}
+
+void CurveStroke::sticks(DrawingContext& ctx, std::span<const Point> tips, double base, double width,
+                         const Rect& window) {
+    // On a bitmap, the sticks sharing a pixel column come as the few that reach its extent; they
+    // are stroked as one path, so what the others overlap is painted once. Vector output cuts them
+    // so per column of the printer's grid. Thinned first (those of a column reach its extent just
+    // as well once cut), the sticks that stay outside the window are left out and the others cut
+    // where they cross its edge, grown by what their butt ends reach: at both ends, the baseline
+    // lying beyond it as well where Y is zoomed.
+    const bool cuts = cutsSeriesToWindow(ctx);
+    const Rect area = reachOf(window, width);
+    std::vector<Point> thinned;
+    if (thinSticks(tips, base, gridOf(ctx, thinningGrid(ctx)), window, thinned, cuts ? &area : nullptr)) tips = thinned;
+    for (const Point& at : tips) {
+        Point foot{at.x, base}, tip = at;
+        if (cuts && !WindowClip::segment(foot, tip, area, foot, tip)) continue;
+        ctx.move(foot);
+        ctx.addLine(tip);
+    }
+    ctx.strokePath();
+}
+
+void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::function<Point(std::size_t)>& at,
+                        double half, double levelWidth, double connectorWidth, const std::vector<double>& dash,
+                        const Color& given, const Rect& window) {
+    // Levels and connectors are one curve: a translucent one is drawn opaque in a group composited
+    // at its alpha, so that it is as translucent where they meet as anywhere, and takes the road of
+    // an opaque one (connectors on pixels the levels paint whole left out).
+    const bool grouped = given.a < 1;
+    const Color color = grouped ? given.withAlpha(1) : given;
+    if (grouped) ctx.beginGroup();
+    const double resolution = thinningGrid(ctx);
+    // Vector output thins on the printer's grid, a bitmap on its pixels.
+    const double grid = gridOf(ctx, resolution);
+    // Where the output cuts series at the window, the levels and connectors are cut as the other
+    // kinds' strokes are: those that stay outside are left out, the others end where they leave
+    // it (a connector starting a whole number of dash periods before it enters, so that its
+    // dashes fall where they did). A zoomed view then costs what it shows on every output, and no
+    // file holds what it hides.
+    const std::optional<Cut> levelCut = cutFor(ctx, window, levelWidth, {});
+    const std::optional<Cut> connectorCut = cutFor(ctx, window, connectorWidth, dash);
+    auto levels = reservedForFilling<std::array<Point, 2>>(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        StopCheck::at(k, StopCheck::values);
+        const Point p = at(k);
+        Point a{p.x - half, p.y}, b{p.x + half, p.y};
+        if (!levelCut || WindowClip::segment(a, b, levelCut->area, a, b)) levels.push_back({a, b});
+    }
+    // On a bitmap, connectors that others paint over are left out (they have no joins).
+    auto draw = [&](const StrokeCover::Pen& pen, std::span<const std::array<Point, 2>> lines) {
+        if (std::isfinite(resolution)) {
+            StrokeCover::Polylines all;
+            all.points.reserve(2 * lines.size());
+            all.starts.reserve(lines.size());
+            for (const std::array<Point, 2>& line : lines) all.add(line);
+            if (RetracedSegments::addReduced(ctx, all, pen, color, resolution, window)) return;
+        }
+        for (const std::array<Point, 2>& line : lines) {
+            ctx.move(line[0]);
+            ctx.addLine(line[1]);
+        }
+    };
+    ctx.saveGState();
+    ctx.setStrokeColor(color);
+    ctx.setLineCap(LineCap::butt);
+    ctx.setLineWidth(levelWidth);
+    std::vector<std::array<Point, 2>> bars;
+    // Where the colour is opaque, a connector lying on pixels the levels paint whole is left out:
+    // it would paint them over with the same colour.
+    std::optional<WholePixels> whole;
+    if (thinLevels(levels, grid, window, bars)) {
+        if (color.a >= 1 && WholePixels::fits(window, resolution)) whole.emplace(window, resolution);
+        for (const std::array<Point, 2>& bar : bars) {
+            ctx.move(bar[0]);
+            ctx.addLine(bar[1]);
+            if (whole) whole->bar(bar[0].x, bar[1].x, bar[0].y, levelWidth / 2);
+        }
+        if (whole) whole->finish();
+    } else {
+        // On a bitmap, a level repeating one drawn already (rows retraced) is left out.
+        StrokeCover::Polylines all, fewer;
+        if (std::isfinite(resolution)) {
+            all.points.reserve(2 * levels.size());
+            all.starts.reserve(levels.size());
+            for (const std::array<Point, 2>& level : levels) all.add(level);
+        }
+        if (RetracedSegments::reduce(all, resolution, false, fewer)) {
+            for (std::size_t k = 0; k < fewer.size(); ++k) {
+                const std::span<const Point> line = fewer[k];
+                ctx.move(line.front());
+                for (std::size_t i = 1; i < line.size(); ++i) ctx.addLine(line[i]);
+            }
+        } else {
+            for (const std::array<Point, 2>& level : levels) {
+                ctx.move(level[0]);
+                ctx.addLine(level[1]);
+            }
+        }
+    }
+    ctx.strokePath();
+    // Made once the levels' room is given back: on a dense page each list takes tens of megabytes.
+    std::vector<std::array<Point, 2>>().swap(levels);
+    if (count >= 2) {
+        const double width = connectorWidth;
+        ctx.setLineWidth(width);
+        ctx.setLineDash(0, dash);
+        const StrokeCover::Pen pen{width, LineCap::butt, LineJoin::round, dash};
+        // The connectors that can show. Where the levels paint pixels whole, a connector repeating
+        // one met already (rows retraced) is passed over before it is looked up pixel by pixel:
+        // the first is drawn, or lies on whole pixels; only the others are listed.
+        std::vector<std::array<Point, 2>> connectors;
+        if (!whole) connectors = reservedForFilling<std::array<Point, 2>>(count);
+        std::optional<RetracedSegments::Seen> seen;
+        if (whole) seen.emplace(resolution, true);
+        for (std::size_t k = 0; k + 1 < count; ++k) {
+            StopCheck::at(k, StopCheck::values);
+            const Point a = at(k), b = at(k + 1);
+            const std::array<Point, 2> line{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
+            if (connectorCut && !WindowClip::meets(line[0], line[1], connectorCut->area)) continue;
+            if (whole && (seen->repeats(line[0], line[1]) || whole->covers(line[0], line[1], width / 2))) continue;
+            connectors.push_back(line);
+        }
+        seen.reset();
+        // Connectors that copy one another within a fraction of the output's dot are drawn as the
+        // bands they paint (Connectors); what is drawn is then cut.
+        if (connectorCut) {
+            const Connectors::Pen bandPen{width, dash[0], dash[1]};
+            Connectors::Thinned thinned;
+            std::vector<std::array<Point, 2>> strips;
+            auto cutTo = [&](const std::array<Point, 2>& line, std::array<Point, 2>& part) {
+                return WindowClip::dashedSegment(line[0], line[1], connectorCut->area, connectorCut->period, part[0],
+                                                 part[1]);
+            };
+            // Kept in place: the k-th kept is written at or before k.
+            std::size_t shown = 0;
+            auto keep = [&](std::size_t k) {
+                if (cutTo(connectors[k], connectors[shown])) ++shown;
+            };
+            if (Connectors::bands(connectors, bandPen, grid, thinned)) {
+                for (const auto& [first, last] : thinned.bands)
+                    Connectors::bandStrips(connectors[first], connectors[last], bandPen, grid, connectorCut->area,
+                                           strips);
+                for (std::size_t k : thinned.kept) keep(k);
+            } else {
+                for (std::size_t k = 0; k < connectors.size(); ++k) keep(k);
+            }
+            connectors.resize(shown);
+            // In order of height across the page: a writer that cuts a long path into pieces (SVG)
+            // then cuts between strips side by side along few lines, where pieces anti-aliased
+            // apart would leave faint seams.
+            std::sort(strips.begin(), strips.end(), [](const auto& a, const auto& b) {
+                const double ya = a[0].y + a[1].y, yb = b[0].y + b[1].y;
+                return ya < yb || (ya == yb && a[0].x + a[1].x < b[0].x + b[1].x);
+            });
+            for (const std::array<Point, 2>& strip : strips)
+                if (std::array<Point, 2> part; cutTo(strip, part)) connectors.push_back(part);
+        }
+        // On vector output, dense connectors come as those that print something the rest do not,
+        // and the region their dashes together cover solidly as short solid pieces of the same
+        // stroke (see Connectors for why that prints the same).
+        Connectors::Covered fewer;
+        if (!std::isfinite(resolution) && connectorCut &&
+            Connectors::cover(connectors, {width, dash[0], dash[1]}, grid, window, fewer)) {
+            for (const auto& pieces : {&fewer.kept, &fewer.solid})
+                for (const std::array<Point, 2>& piece : *pieces) ctx.move(piece[0]), ctx.addLine(piece[1]);
+        } else {
+            draw(pen, connectors);
+        }
+        ctx.strokePath();
+    }
+    ctx.restoreGState();
+    if (grouped) ctx.endGroup(given.a);
+}
+
+CurveStroke::Lines::Lines(const DrawingContext& ctx, double width, const Rect& window, std::size_t expected)
+    : resolution_(thinningGrid(ctx)),
+      grid_(gridOf(ctx, resolution_)),
+      cuts_(cutsSeriesToWindow(ctx)),
+      area_(window.insetBy(-((std::isfinite(width) ? width : 0) + 1), -((std::isfinite(width) ? width : 0) + 1))) {
+    // On a bitmap, a line repeating one met already (rows retraced) is left out, as their one
+    // stroke paints it once, unless the first many lines show that few repeat.
+    if (std::isfinite(resolution_) && expected >= fewestJoined) seen_.emplace(resolution_);
+}
+
+void CurveStroke::Lines::add(Point a, Point b) {
+    // Those that stay outside the window are left out, and the others cut where they cross its
+    // edge grown by what their ends reach.
+    if (cuts_ && !WindowClip::segment(a, b, area_, a, b)) return;
+    if (seen_) {
+        if (seen_->repeats(a, b)) {
+            ++repeated_;
+            return;
+        }
+        if (++met_ == triedForRepeats && repeated_ * 8 < met_) seen_.reset();
+    }
+    lines_.push_back({a, b});
+}
+
+void CurveStroke::Lines::stroke(DrawingContext& ctx) {
+    // Vector output joins them on the printer's grid, where a quarter of its cell is far finer
+    // than any printer shows.
+    std::vector<std::pair<Point, Point>> joined;
+    if (lines_.size() >= fewestJoined && std::isfinite(grid_) && joinedLines(lines_, grid_, joined))
+        lines_.swap(joined);
+    for (const auto& [from, to] : lines_) {
+        ctx.move(from);
+        ctx.addLine(to);
+    }
+    ctx.strokePath();
+}
+
+CurveStroke::Outline::Outline(const DrawingContext& ctx)
+    : resolution_(thinningGrid(ctx)), grid_(gridOf(ctx, resolution_)) {}
+
+bool CurveStroke::Outline::thins() const {
+    return std::isfinite(grid_);
+}
+
+bool CurveStroke::Outline::bitmap() const {
+    return std::isfinite(resolution_);
+}
+
+bool CurveStroke::Outline::thin(std::span<const Point> ring, Point centre, std::vector<Point>& out) const {
+    // As a curve round a centre is: per sector round it, then per row as well as column.
+    std::vector<Point> sectors;
+    const bool fewer = PolylineReduction::reduceAround(ring, centre, grid_, sectors);
+    if (!fewer) sectors.assign(ring.begin(), ring.end());
+    const bool fewest = PolylineReduction::reduceBothWays(sectors, grid_, out);
+    if (!fewest) out.swap(sectors);
+    return fewer || fewest;
+}
+
+void CurveStroke::Outline::add(DrawingContext& ctx, std::span<const Point> outline, const Pen& pen, const Color& color,
+                               const Rect& window) const {
+    StrokeCover::Polylines edge;
+    edge.add(outline);
+    StrokeCover::add(ctx, edge, pen, color, grid_, window);
 }
 
 }  // namespace lumetrax

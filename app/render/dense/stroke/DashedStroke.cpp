@@ -441,32 +441,7 @@ bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thin
 }
 
 void cut(const StrokeCover::Polylines& lines, const Pattern& pattern, StrokeCover::Polylines& out) {
-    if (!(pattern.period > 0)) return;
-    std::vector<Point> dash;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const std::span<const Point> line = lines[k];
-        double phase = 0;
-        dash.clear();
-        for (std::size_t i = 1; i < line.size(); ++i) {
-            const Point a = line[i - 1], b = line[i];
-            const double length = distance(a, b);
-            dashesOf(pattern, phase, length, length, i + 1 == line.size(),
-                     [&](double lo, double hi, bool begun, bool ends) {
-                         if (!(begun && !dash.empty())) {
-                             if (!dash.empty()) out.add(dash);
-                             dash.assign(1, along(a, b, length, lo));
-                         }
-                         dash.push_back(along(a, b, length, hi));
-                         if (ends) {
-                             out.add(dash);
-                             dash.clear();
-                         }
-                     });
-            phase += length;
-            if (phase >= pattern.period) phase = std::fmod(phase, pattern.period);
-        }
-        if (!dash.empty()) out.add(dash);
-    }
+    StrokeCover::cutDashes(lines, pattern.lengths, pattern.period, out);
 }
 
 double periods(const StrokeCover::Polylines& lines, const Pattern& pattern) {

@@ -90,12 +90,13 @@ double angleOf(double y, double x) {
     const double big = std::max(ax, ay), small = std::min(ax, ay);
     if (!(big > 0) || !std::isfinite(big)) return std::atan2(y, x);
     const double t = small / big, s = t * t;
-    double r = t * (1 + s * (-0.3333314528 +
-                             s * (0.1999355085 +
-                                  s * (-0.1420889944 +
-                                       s * (0.1065626393 +
-                                            s * (-0.0752896400 +
-                                                 s * (0.0429096138 + s * (-0.0161657367 + s * 0.0028662257))))))));
+    double r =
+        t *
+        (1 + s * (-0.3333314528 +
+                  s * (0.1999355085 +
+                       s * (-0.1420889944 +
+                            s * (0.1065626393 +
+                                 s * (-0.0752896400 + s * (0.0429096138 + s * (-0.0161657367 + s * 0.0028662257))))))));
     if (ay > ax) r = std::numbers::pi / 2 - r;
     if (x < 0) r = std::numbers::pi - r;
     return std::signbit(y) ? -r : r;

@@ -1,16 +1,20 @@
 // Segments of a stroked path that the rest of it covers, left out: per strip of the grid, the
 // stretches that kept strokes cover across the strip's whole width, and per segment the check
-// that everything its stroke could reach lies within them.
+// that everything its stroke could reach lies within them. Repeated segments, found by their
+// rounded end points in a hash set, left out.
 #include "app/render/dense/stroke/StrokeCover.hpp"
-
-#include "app/render/base/Path.hpp"
-#include "core/model/HugePages.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+
+#include "app/render/base/Path.hpp"
+#include "app/render/base/StopCheck.hpp"
+#include "app/render/dense/stroke/DashedStroke.hpp"
+#include "core/model/HugePages.hpp"
 
 namespace lumetrax::StrokeCover {
 
@@ -19,7 +23,8 @@ void Polylines::add(std::span<const Point> line) {
     // Room for a long line is made on huge pages: fresh small pages cost more to fault in than
     // copying the points.
     if (points.size() + line.size() > points.capacity() && line.size() * sizeof(Point) >= pagesBroughtInFrom) {
-        std::vector<Point> grown = reservedForFilling<Point>(std::max(points.size() + line.size(), 2 * points.capacity()));
+        std::vector<Point> grown =
+            reservedForFilling<Point>(std::max(points.size() + line.size(), 2 * points.capacity()));
         grown.insert(grown.end(), points.begin(), points.end());
         points.swap(grown);
     }
@@ -147,7 +152,8 @@ public:
     void set(bool down, std::ptrdiff_t k, double lo, double hi) {
         const int axis = down ? 1 : 0;
         const double a = std::max(std::ceil((lo - origin_[axis]) * perUnit_), 0.0);
-        const double b = std::min(std::floor((hi - origin_[axis]) * perUnit_) - 1, static_cast<double>(count_[axis] - 1));
+        const double b =
+            std::min(std::floor((hi - origin_[axis]) * perUnit_) - 1, static_cast<double>(count_[axis] - 1));
         if (!(a <= b)) return;
         forWords(down, k, static_cast<std::ptrdiff_t>(a), static_cast<std::ptrdiff_t>(b),
                  [](std::uint64_t& w, std::uint64_t mask) { w |= mask; });
@@ -159,7 +165,9 @@ public:
         const std::ptrdiff_t w = count_[0], h = count_[1];
         std::vector<char> across(static_cast<std::size_t>(w * h));
         // Across, then down: how many set cells run up to each cell, compared with the width.
-        auto at = [&](std::ptrdiff_t i, std::ptrdiff_t j) -> char& { return across[static_cast<std::size_t>(j * w + i)]; };
+        auto at = [&](std::ptrdiff_t i, std::ptrdiff_t j) -> char& {
+            return across[static_cast<std::size_t>(j * w + i)];
+        };
         auto setAt = [this](std::ptrdiff_t i, std::ptrdiff_t j) {
             return i < 0 || j < 0 || i >= count_[0] || j >= count_[1] || has(i, j);
         };
@@ -222,7 +230,8 @@ private:
     // The words holding cells a … b of line k, each with the mask of those cells in it.
     template <class Visit>
     void forWords(bool down, std::ptrdiff_t k, std::ptrdiff_t a, std::ptrdiff_t b, Visit visit) const {
-        const_cast<Cells*>(this)->forWords(down, k, a, b, [&](std::uint64_t& w, std::uint64_t mask) { visit(w, mask); });
+        const_cast<Cells*>(this)->forWords(down, k, a, b,
+                                           [&](std::uint64_t& w, std::uint64_t mask) { visit(w, mask); });
     }
     template <class Visit>
     void forWords(bool down, std::ptrdiff_t k, std::ptrdiff_t a, std::ptrdiff_t b, Visit visit) {
@@ -236,7 +245,8 @@ private:
                 visit(bits_[static_cast<std::size_t>(t * tiles_[0] + k / 8)], mask);
             } else {
                 // Row k, columns from … to of tile column t.
-                const std::uint64_t mask = ((std::uint64_t{0xFF} >> (7 - to)) & (std::uint64_t{0xFF} << from)) << (8 * (k % 8));
+                const std::uint64_t mask = ((std::uint64_t{0xFF} >> (7 - to)) & (std::uint64_t{0xFF} << from))
+                                           << (8 * (k % 8));
                 visit(bits_[static_cast<std::size_t>((k / 8) * tiles_[0] + t)], mask);
             }
         }
@@ -254,7 +264,8 @@ private:
 // whether a box of cells is all set.
 class Blanks {
 public:
-    explicit Blanks(const Cells& cells) : columns_(cells.columns()), sums_(static_cast<std::size_t>((columns_ + 1) * (cells.rows() + 1)), 0) {
+    explicit Blanks(const Cells& cells)
+        : columns_(cells.columns()), sums_(static_cast<std::size_t>((columns_ + 1) * (cells.rows() + 1)), 0) {
         for (std::ptrdiff_t j = 0; j < cells.rows(); ++j) {
             std::uint32_t row = 0;
             for (std::ptrdiff_t i = 0; i < columns_; ++i) {
@@ -269,7 +280,9 @@ public:
     }
 
 private:
-    std::uint32_t& at(std::ptrdiff_t i, std::ptrdiff_t j) { return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)]; }
+    std::uint32_t& at(std::ptrdiff_t i, std::ptrdiff_t j) {
+        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
+    }
     std::uint32_t at(std::ptrdiff_t i, std::ptrdiff_t j) const {
         return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
     }
@@ -474,10 +487,7 @@ private:
 class Reducer {
 public:
     Reducer(const Pen& pen, double pitch, double piece, Coverage* coverage, const Cells* cells, const Blanks* filled)
-        : r_(pen.width / 2),
-          coverage_(coverage),
-          cells_(cells),
-          filled_(filled) {
+        : r_(pen.width / 2), coverage_(coverage), cells_(cells), filled_(filled) {
         reach_ = r_;
         if (pen.join == LineJoin::miter) reach_ = r_ * miterLimit;
         if (pen.cap == LineCap::square) reach_ = std::max(reach_, r_ * std::sqrt(2.0));
@@ -509,7 +519,8 @@ public:
     bool coveredWhole(std::span<const Point> line) const {
         if (!filled_ || line.empty()) return false;
         Point lo = line.front(), hi = line.front();
-        for (const Point& p : line) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        for (const Point& p : line)
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
         return covered(lo, hi);
     }
 
@@ -652,6 +663,14 @@ std::size_t clipTo(const Polylines& lines, const Rect& box, Polylines& out, std:
 
 }  // namespace
 
+void cutDashes(const Polylines& lines, const std::vector<double>& lengths, double period, Polylines& out) {
+    if (!(period > 0)) return;
+    const Dashes dashes{lengths, period, 0};
+    std::vector<Point> dash;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        dashes.cut(lines[k], 0, dash, [&](std::span<const Point> piece) { out.add(piece); });
+}
+
 bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const Rect& window, Reduced& out) {
     const double r = pen.width / 2;
     if (!(r > 0) || !std::isfinite(r) || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
@@ -674,14 +693,10 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
         for (std::size_t k = 0; k < given.size(); ++k)
             if (given[k].size() > 2) return false;
         // Dashes are cut here, each a subpath of its own: the pen is then solid.
-        dashes.lengths = pen.dash;
-        if (dashes.lengths.size() % 2 == 1)
-            dashes.lengths.insert(dashes.lengths.end(), pen.dash.begin(), pen.dash.end());
-        for (double d : dashes.lengths) {
-            if (!(d >= 0) || !std::isfinite(d)) return false;
-            dashes.period += d;
-        }
-        if (!(dashes.period > 0)) return false;
+        const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash);
+        if (!pattern) return false;
+        dashes.lengths = pattern->lengths;
+        dashes.period = pattern->period;
         dashes.start = std::fmod(pen.phase, dashes.period);
         if (dashes.start < 0) dashes.start += dashes.period;
     }
@@ -791,3 +806,174 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
 }
 
 }  // namespace lumetrax::StrokeCover
+
+namespace lumetrax::RetracedSegments {
+
+using StrokeCover::Polylines;
+
+namespace {
+
+// Below this many segments a path is drawn as it is: cairo strokes it soon enough.
+constexpr std::size_t minimumSegments = 2048;
+// Unless at least this share of the segments repeats, the path is drawn as it is: what little
+// it saves is not worth cutting the polylines.
+constexpr double leastShare = 0.125;
+// End points are compared rounded to this fraction of a device pixel.
+constexpr double stepsPerCell = 16;
+// Rounded coordinates beyond this are not compared: such a segment lies far off the page.
+constexpr double largestStep = 2147483647.0;
+// The table holds at most this many segments (16 bytes each, at most half full): 32 MB.
+constexpr std::size_t mostRecorded = std::size_t{1} << 20;
+// No key is ever both ends of a recorded segment: its ends would round to one point.
+constexpr std::uint64_t emptyKey = ~std::uint64_t{0};
+
+// A point's rounded coordinates as one word, 32 bits each; false where they do not fit.
+bool keyOf(Point p, double scale, std::uint64_t& key) {
+    const double x = std::round(p.x * scale), y = std::round(p.y * scale);
+    if (!(std::abs(x) < largestStep && std::abs(y) < largestStep)) return false;
+    key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(x))) << 32) |
+          static_cast<std::uint32_t>(static_cast<std::int32_t>(y));
+    return true;
+}
+
+std::size_t hashOf(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h);
+}
+
+}  // namespace
+
+Seen::Seen(double cellsPerUnit, bool directed)
+    : scale_(stepsPerCell * cellsPerUnit), directed_(directed), slots_(1 << 12, Slot{emptyKey, emptyKey}) {}
+
+bool Seen::place(std::vector<Slot>& table, std::uint64_t a, std::uint64_t b) const {
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t i = hashOf(a, b) & mask;; i = (i + 1) & mask) {
+        Slot& slot = table[i];
+        if (slot.a == emptyKey && slot.b == emptyKey) {
+            slot = {a, b};
+            return true;
+        }
+        if (slot.a == a && slot.b == b) return false;
+    }
+}
+
+bool Seen::repeats(Point a, Point b) {
+    std::uint64_t from = 0, to = 0;
+    if (!keyOf(a, scale_, from) || !keyOf(b, scale_, to) || from == to) return false;
+    if (!directed_ && to < from) std::swap(from, to);
+    if (count_ >= mostRecorded) {
+        // Full: only looked up.
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hashOf(from, to) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.a == emptyKey && slot.b == emptyKey) return false;
+            if (slot.a == from && slot.b == to) return true;
+        }
+    }
+    if (2 * (count_ + 1) > slots_.size()) {
+        std::vector<Slot> larger(2 * slots_.size(), Slot{emptyKey, emptyKey});
+        for (const Slot& slot : slots_)
+            if (!(slot.a == emptyKey && slot.b == emptyKey)) place(larger, slot.a, slot.b);
+        slots_.swap(larger);
+    }
+    if (!place(slots_, from, to)) return true;
+    ++count_;
+    return false;
+}
+
+namespace {
+
+// Appends to `kept` the stretches of `line` left after the segments `seen` met before it (the
+// count of those left out added to `dropped`); given `corners`, the points where a kept stretch
+// now ends at a corner of the line are appended there.
+void keepNew(std::span<const Point> line, Seen& seen, Polylines& kept, std::size_t& dropped,
+             std::vector<Point>* corners) {
+    bool open = false;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        StopCheck::at(i, StopCheck::values);
+        if (seen.repeats(line[i - 1], line[i])) {
+            ++dropped;
+            if (open && corners) corners->push_back(line[i - 1]);
+            open = false;
+            continue;
+        }
+        if (!open) {
+            if (i > 1 && corners) corners->push_back(line[i - 1]);
+            kept.starts.push_back(kept.points.size());
+            kept.points.push_back(line[i - 1]);
+            open = true;
+        }
+        kept.points.push_back(line[i]);
+    }
+}
+
+}  // namespace
+
+bool reduce(const Polylines& lines, double cellsPerUnit, bool dashed, Polylines& out) {
+    if (!std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
+    const std::size_t segments = lines.segments();
+    if (segments < minimumSegments) return false;
+    if (dashed)
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (lines[k].size() > 2) return false;
+    Seen seen(cellsPerUnit, dashed);
+    Polylines kept;
+    std::size_t dropped = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].size() < 2)
+            kept.add(lines[k]);
+        else
+            keepNew(lines[k], seen, kept, dropped, nullptr);
+    }
+    if (static_cast<double>(dropped) < leastShare * static_cast<double>(segments)) return false;
+    out = std::move(kept);
+    return true;
+}
+
+bool reduceKeepingJoins(std::span<const Point> line, double cellsPerUnit, Polylines& out, Path& joins) {
+    const std::size_t segments = line.size() < 2 ? 0 : line.size() - 1;
+    if (!std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || segments < minimumSegments) return false;
+    Seen seen(cellsPerUnit);
+    Polylines kept;
+    std::vector<Point> corners;
+    std::size_t dropped = 0;
+    keepNew(line, seen, kept, dropped, &corners);
+    if (2 * dropped < segments) return false;
+    std::sort(corners.begin(), corners.end(),
+              [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    // An eighth of a cell from the corner: the triangle's stroke reaches that little farther than
+    // the join did, and no less far but by as much.
+    const double e = 0.125 / cellsPerUnit;
+    Path::Builder triangles;
+    for (const Point& p : corners)
+        triangles.move({p.x + e, p.y})
+            .addLine({p.x - 0.5 * e, p.y + 0.866 * e})
+            .addLine({p.x - 0.5 * e, p.y - 0.866 * e})
+            .closeSubpath();
+    out = std::move(kept);
+    joins = triangles.build();
+    return true;
+}
+
+bool addReduced(DrawingContext& ctx, const Polylines& lines, const StrokeCover::Pen& pen, const Color& color,
+                double cellsPerUnit, const Rect& window) {
+    Polylines fewer;
+    if (!reduce(lines, cellsPerUnit, !pen.dash.empty(), fewer))
+        return StrokeCover::addReduced(ctx, lines, pen, color, cellsPerUnit, window);
+    // What is left may still paint over itself (passes a little apart); the dashes of single
+    // segments kept whole start where they did.
+    if (!StrokeCover::addReduced(ctx, fewer, pen, color, cellsPerUnit, window)) StrokeCover::addTo(ctx, fewer);
+    return true;
+}
+
+void add(DrawingContext& ctx, const Polylines& lines, const StrokeCover::Pen& pen, const Color& color,
+         double cellsPerUnit, const Rect& window) {
+    if (!RetracedSegments::addReduced(ctx, lines, pen, color, cellsPerUnit, window)) StrokeCover::addTo(ctx, lines);
+}
+
+}  // namespace lumetrax::RetracedSegments

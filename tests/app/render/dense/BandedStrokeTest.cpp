@@ -3,13 +3,13 @@
 // and offset transform, a clip, a line running far beyond the surface, and, asked to, a noisy rose
 // turning back along x, alone and between monotone lines) the banded stroke paints the pixels
 // cairo's whole stroke paints; paths it cannot split exactly (dashes, curves, a line
-// turning back along x, short lines, PDF, rows in random order on a turning stroke) are left to cairo. "The same" allows two levels of 255
-// in a channel: cairo's scan converter computes a row's coverage one of two ways depending on all
-// the edges crossing the row, and a band has fewer of them. The series pass is checked end to end
-// as well: a page with a 10^5-point line is the same image whether its stroke is banded or not.
-// Where no band lies between curve and clip (an empty clip, one off the surface, a curve beside
-// it) nothing is painted and the path is kept or dropped as asked; cramped graphs and layout
-// panels off the page, whose curves are stroked into such clips, draw on the canvas and export.
+// turning back along x, short lines, PDF, rows in random order on a turning stroke) are left to cairo. "The same"
+// allows two levels of 255 in a channel: cairo's scan converter computes a row's coverage one of two ways depending on
+// all the edges crossing the row, and a band has fewer of them. The series pass is checked end to end as well: a page
+// with a 10^5-point line is the same image whether its stroke is banded or not. Where no band lies between curve and
+// clip (an empty clip, one off the surface, a curve beside it) nothing is painted and the path is kept or dropped as
+// asked; cramped graphs and layout panels off the page, whose curves are stroked into such clips, draw on the canvas
+// and export.
 #include <QtTest>
 
 #include <cairo-pdf.h>
@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "app/canvas/PageFitting.hpp"
-#include "app/render/dense/stroke/BandedStroke.hpp"
 #include "app/render/dense/stroke/PolylineReduction.hpp"
+#include "app/render/dense/stroke/StrokeRaster.hpp"
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LayoutRenderer.hpp"
@@ -83,7 +83,7 @@ QImage draw(const Polylines& lines, const Style& style, bool bands, bool* banded
     cairo_t* cr = cairo_create(surface);
     setUp(cr, style);
     addPath(cr, lines);
-    const bool split = bands && BandedStroke::stroke(cr, turning);
+    const bool split = bands && StrokeRaster::bands(cr, turning);
     if (banded) *banded = split;
     // The path is left in place for the caller either way.
     if (!split) cairo_stroke_preserve(cr);
@@ -284,7 +284,7 @@ private slots:
         }
         if (kind == 1) cairo_curve_to(cr, 630, 10, 635, 20, 639, 30);
         if (kind == 4) cairo_close_path(cr);
-        QVERIFY(!BandedStroke::stroke(cr, kind == 7));
+        QVERIFY(!StrokeRaster::bands(cr, kind == 7));
         QVERIFY(cairo_has_current_point(cr));
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
@@ -320,7 +320,7 @@ private slots:
         const Polylines lines = {turning ? rose(60'000, 350, 230, 150) : denseCurve(200'000, 100, 600, 230, 100)};
         addPath(cr, lines);
         cairo_path_t* before = cairo_copy_path(cr);
-        QVERIFY(BandedStroke::stroke(cr, turning, keepPath));
+        QVERIFY(StrokeRaster::bands(cr, turning, keepPath));
         cairo_path_t* after = cairo_copy_path(cr);
         if (keepPath) {
             QCOMPARE(after->num_data, before->num_data);

@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "app/render/dense/stroke/ConnectorBands.hpp"
+#include "app/render/dense/stroke/Connectors.hpp"
 #include "app/render/graph/DensePages.hpp"
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
@@ -209,16 +209,16 @@ private slots:
         QFETCH(double, width);
         QFETCH(double, dots);
         QFETCH(int, most);
-        const ConnectorBands::Pen pen{width, on, off};
+        const Connectors::Pen pen{width, on, off};
         const double dot = 1 / dots, half = 5;
         const Rect region{-10, -10, 120, 80};
         std::vector<std::size_t> counts;
         // The last many enough for a few stretches to be tried first.
         for (std::size_t n : {2500, 10000, 40000, 200000}) {
             const Segments all = connectorsOf(levelsOf(shape, n), half);
-            ConnectorBands::Thinned thinned;
+            Connectors::Thinned thinned;
             thinned.kept = {12345};
-            const bool done = ConnectorBands::thin(all, pen, dots, thinned);
+            const bool done = Connectors::bands(all, pen, dots, thinned);
             if (most < 0) {
                 QVERIFY(!done);
                 QCOMPARE(thinned.kept, std::vector<std::size_t>{12345});
@@ -232,7 +232,7 @@ private slots:
             for (const auto& [first, last] : thinned.bands) {
                 QVERIFY(std::binary_search(thinned.kept.begin(), thinned.kept.end(), first));
                 QVERIFY(std::binary_search(thinned.kept.begin(), thinned.kept.end(), last));
-                ConnectorBands::bandStrips(all[first], all[last], pen, dots, region, drawn);
+                Connectors::bandStrips(all[first], all[last], pen, dots, region, drawn);
             }
             QVERIFY2(drawn.size() <= static_cast<std::size_t>(most), qPrintable(QString("%1 drawn").arg(drawn.size())));
             if (n != 2500) counts.push_back(drawn.size());
@@ -329,8 +329,7 @@ private slots:
         const double lineWidth = page.graph.plots[0].lineWidth;
         // The window (the plot grown by 2) grown by what each stroke reaches, as for every kind (its
         // width and half a point): the levels 1.8 line widths wide, the connectors at least 0.5.
-        const double reach =
-            2 + std::max(1.8 * lineWidth + 0.5, std::max(0.5, 0.7 * lineWidth) + 0.5 + period) + 1e-6;
+        const double reach = 2 + std::max(1.8 * lineWidth + 0.5, std::max(0.5, 0.7 * lineWidth) + 0.5 + period) + 1e-6;
         std::vector<Point> drawn;
         forEachSeriesCall(recording, plot.insetBy(-1, -1),
                           [&](const RecordingContext::Call& call) { appendPathPoints(call, drawn); });

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/render/base/Geometry.hpp"
-#include "app/render/dense/stroke/DashRaster.hpp"
+#include "app/render/dense/stroke/StrokeRaster.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace dash_raster_test {
@@ -70,7 +70,7 @@ void addPath(cairo_t* cr, const std::vector<Point>& points) {
     for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
 }
 
-// The picture of the path stroked by cairo, or by DashRaster (`drawn` tells whether it drew).
+// The picture of the path stroked by cairo, or by StrokeRaster::dashes (`drawn` tells whether it drew).
 QImage picture(const Style& style, const std::vector<Point>& points, bool here, bool* drawn = nullptr) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     cairo_surface_t* surface =
@@ -78,7 +78,7 @@ QImage picture(const Style& style, const std::vector<Point>& points, bool here, 
     cairo_t* cr = cairo_create(surface);
     setUp(cr, style);
     addPath(cr, points);
-    const bool byRaster = here && DashRaster::stroke(cr);
+    const bool byRaster = here && StrokeRaster::dashes(cr);
     if (drawn) *drawn = byRaster;
     if (!byRaster) cairo_stroke(cr);
     cairo_destroy(cr);
@@ -202,7 +202,7 @@ private slots:
         setUp(cr, style);
         if (what == "rotated") cairo_rotate(cr, 0.3);
         addPath(cr, randomOrder(what == "few" ? 3 : 160, style.perPoint));
-        const bool drawn = DashRaster::stroke(cr);
+        const bool drawn = StrokeRaster::dashes(cr);
         QCOMPARE(drawn, what == "dots, miter");
         // The path is left in place either way.
         QVERIFY(cairo_has_current_point(cr));

@@ -19,9 +19,8 @@
 #include <sstream>
 
 #include "app/render/dense/fill/FillParts.hpp"
-#include "app/render/dense/stroke/ConnectorCover.hpp"
+#include "app/render/dense/stroke/Connectors.hpp"
 #include "app/render/dense/stroke/PolylineReduction.hpp"
-#include "app/render/dense/stroke/RetracedSegments.hpp"
 #include "app/render/dense/stroke/StrokeCover.hpp"
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/DensePages.hpp"
@@ -1362,8 +1361,8 @@ private slots:
         for (int k = 0; k < 50; ++k) segments.push_back(segments[100]);
         const Rect window{0, 0, 80, 100};
         const double grid = 1200.0 / 72;
-        ConnectorCover::Reduced out;
-        QVERIFY(ConnectorCover::reduce(segments, 0.7, {3, 2}, grid, window, out));
+        Connectors::Covered out;
+        QVERIFY(Connectors::cover(segments, {0.7, 3, 2}, grid, window, out));
         QVERIFY2(out.kept.size() * 2 < segments.size(), qPrintable(QString::number(out.kept.size())));
         QVERIFY(!out.solid.empty());
         for (const auto& piece : out.solid) QVERIFY(std::hypot(piece[1].x - piece[0].x, piece[1].y - piece[0].y) < 3);
@@ -1385,7 +1384,7 @@ private slots:
         }
         // Segments no more than the printer has columns across the window are left as they are.
         segments.resize(1000);
-        QVERIFY(!ConnectorCover::reduce(segments, 0.7, {3, 2}, grid, window, out));
+        QVERIFY(!Connectors::cover(segments, {0.7, 3, 2}, grid, window, out));
 
         // Flat and steep segments each covering the whole window (as connectors do where a zoom
         // stretches Y): it is written once, not once for each.
@@ -1397,7 +1396,7 @@ private slots:
             crossing.push_back({Point{x + 10, y + wobble(random)}, Point{x - 10, y + wobble(random)}});
             crossing.push_back({Point{x + wobble(random), y + 10}, Point{x + wobble(random), y - 10}});
         }
-        QVERIFY(ConnectorCover::reduce(crossing, 0.7, {3, 2}, grid, window, out));
+        QVERIFY(Connectors::cover(crossing, {0.7, 3, 2}, grid, window, out));
         // One cover of the window is some 3,900 pieces 0.7 wide and under 3 long, more where it
         // has holes; two covers (as written before) came to 9,000.
         const double once = 80 * 100 / (0.7 * 2.94);

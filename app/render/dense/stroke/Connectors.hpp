@@ -1,4 +1,7 @@
-// ConnectorBands: the dashed connectors of an energy diagram that repeat one another, drawn as the
+// Connectors: the dashed connectors of an energy diagram (or any dense set of dashed segments),
+// reduced to what paints differently, by two means.
+//
+// Bands: the dashed connectors of an energy diagram that repeat one another, drawn as the
 // band they paint. Levels that come back again and again (a sampled digital line, a signal
 // quantised to a few values, a ramp sampled evenly, rows stacked at one X) make connectors of one
 // shape over and over, each a copy of the one before moved along the page by far less than a dot.
@@ -30,6 +33,30 @@
 // short, a line wider than its dashes are long), copies of the dash are written instead, as far
 // apart as the corners allow. All are subpaths of one stroke, so what they overlap is painted
 // once, translucent or not.
+//
+// Cover: a dense set of dashed segments (an energy diagram's connectors) on vector output,
+// written as fewer subpaths of the same stroke that paint the same area.
+//
+// Why the picture stays the same. All the segments are subpaths of one stroke, so what is painted
+// is the union of their dashes (each subpath starts the dash pattern afresh at its first point),
+// painted once whatever the colour. Where many segments cross a band of the page, their dashes
+// together cover parts of it solidly although no single one does. That cover is found block by
+// block: blocks as wide as the line along the direction the segments mostly run, cut into rows of
+// the printer's grid (1/1200 inch) across it; a row of a block counts as covered only where one
+// dash covers it across the block's whole width, so the covered region lies inside what the
+// segments paint. It is written as short solid pieces, one a block and run of covered rows, each
+// shorter than the dash's first stroke: the same stroke with the same dash paints every such piece
+// whole, exactly its block's width with butt caps. (Steep and flat segments have blocks of their
+// own; where both cover one region, the pieces of one are left out there.) A segment whose stroke
+// (gaps counted as painted) lies wholly inside the covered region, or beyond the window that is
+// seen, is left out: it would paint only what the pieces paint. A segment repeating one kept
+// already is left out too: its dashes fall on the same places. Of the others, the dashes inside the
+// covered region are left out the same way, and each run of the rest is written as a subpath from
+// the start of its first dash (a whole number of dash periods from the segment's start, so the
+// pattern starts there as it did) to the end of its last: it dashes exactly as the segment did
+// there. Thus the union is the same set as before; pieces abutting or overlapping segments are
+// parts of one path, so no seam of anti-aliasing opens between them. Merging segments instead (say,
+// those that share a printer column) would move their dashes.
 #pragma once
 
 #include <array>
@@ -39,7 +66,7 @@
 
 #include "app/render/base/Geometry.hpp"
 
-namespace lumetrax::ConnectorBands {
+namespace lumetrax::Connectors {
 
 // How the connectors are stroked: `width` wide with butt caps, each its own subpath, dashed
 // `on`, `off` from its first point.
@@ -59,7 +86,7 @@ struct Thinned {
 // those kept and the bands between them, into `out`. Returns false, leaving `out` as it was, where
 // there are few segments, the grid is none, or too few of them repeat: they are then drawn as they
 // are.
-bool thin(std::span<const std::array<Point, 2>> segments, const Pen& pen, double cellsPerUnit, Thinned& out);
+bool bands(std::span<const std::array<Point, 2>> segments, const Pen& pen, double cellsPerUnit, Thinned& out);
 
 // The subpaths of the same stroke that paint, with the band's first copy `from` and last copy
 // `to`, what the copies between them painted, each appended to `out`; those of dashes whose strip
@@ -68,4 +95,19 @@ bool thin(std::span<const std::array<Point, 2>> segments, const Pen& pen, double
 void bandStrips(const std::array<Point, 2>& from, const std::array<Point, 2>& to, const Pen& pen, double cellsPerUnit,
                 const Rect& area, std::vector<std::array<Point, 2>>& out);
 
-}  // namespace lumetrax::ConnectorBands
+struct Covered {
+    // What is still written of the segments, in their order: whole segments, or runs of their
+    // dashes from where one starts (there the pattern starts as it did at the segment's start).
+    std::vector<std::array<Point, 2>> kept;
+    std::vector<std::array<Point, 2>> solid;  // the covered region as short solid pieces
+};
+
+// Of `segments` stroked with `pen`, what may be written instead on a printer grid of
+// `cellsPerUnit` cells per unit, the window being what can be seen. Returns false, leaving `out`
+// as it was, where there are no more segments than printer columns across the window, where that
+// would not leave out more than half of them (so a page with nothing that dense is written as
+// before) or the grid is none.
+bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, double cellsPerUnit, const Rect& window,
+           Covered& out);
+
+}  // namespace lumetrax::Connectors
