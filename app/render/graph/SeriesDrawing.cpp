@@ -292,7 +292,6 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
     const Layout& l = pass.layout;
     const Mapper& mx = l.maps[0];
     const Rect& plotRect = l.plot;
-    const double resolution = thinningGrid(ctx);
     // The series phase is clipped to the plot grown by a point: nothing beyond is seen.
     const Rect window = plotRect.insetBy(-2, -2);
     std::vector<Point> scratch;
