@@ -1,6 +1,5 @@
-// Column bars composited front to back: the bars sorted into tiles of pixel columns, each tile
-// walking its bars last first with, per pixel, the share of light still coming through the later
-// bars, the colour they add up to, and a link past the pixels no longer seen.
+// Bars sorted into tiles of pixel columns, each tile walking its bars last first with, per pixel,
+// the light still coming through, the colour gathered, and links past the pixels no longer seen.
 #include "app/render/dense/bar/BarParts.hpp"
 
 #include <algorithm>
@@ -17,32 +16,24 @@ namespace lumetrax::BarRaster {
 
 namespace {
 
-// Pixel columns per tile: a tile's working set (seven numbers per pixel) stays in the caches.
-constexpr long long tileWidth = 64;
-// Below this share of light coming through, what lies under a pixel changes it by less than a
-// quarter of a level of 255: it is no longer painted.
-constexpr float unseen = 1.0f / 1024;
-// Tiles go to more threads only from this many pixels per thread, and to a few at most.
+constexpr long long tileWidth = 64;    // a tile's seven numbers per pixel stay in the caches
+constexpr float unseen = 1.0f / 1024;  // under a quarter of a level of 255 shows through
 constexpr long long pixelsPerThread = 1 << 16;
 constexpr long long mostThreads = 4;
 
-// A rectangle on the device grid, relative to the region drawn, as [x0, x1) × [y0, y1).
 struct Box {
     double x0, y0, x1, y1;
 };
 
-// How far [lo, hi) reaches over the pixel [i, i + 1).
 inline double overlap(double lo, double hi, long long i) {
     const double a = static_cast<double>(i);
     return std::max(0.0, std::min(hi, a + 1) - std::max(lo, a));
 }
 
-// The user-to-device map of an axis-aligned transform, and what a bar becomes under it.
 struct Grid {
     double xx = 1, x0 = 0, yy = 1, y0 = 0;
     Box box(const Rect& r) const {
-        // To cairo's grid of 1/256 pixel, rounded as it rounds: to the nearest, ties to even, by
-        // adding and taking off 1.5 · 2^52 (exact for coordinates within ±2^43 pixels).
+        // To cairo's 1/256 pixel, ties to even as it rounds, by adding and taking off 1.5 · 2^52.
         auto fixed = [](double v) {
             constexpr double magic = 6755399441055744.0;
             const double t = v * 256 + magic;
@@ -54,7 +45,6 @@ struct Grid {
     }
 };
 
-// The premultiplied colour of a paint and its alpha.
 struct Ink {
     float r, g, b, a;
     static Ink of(const double rgba[4]) {
@@ -64,7 +54,6 @@ struct Ink {
     }
 };
 
-// What every tile reads, and the image they write into.
 struct Job {
     std::span<const Rect> bars;
     Grid grid;                    // relative to the region's corner
@@ -72,17 +61,14 @@ struct Job {
     bool stroked = false;
     Ink fill{}, stroke{};
     long long width = 0, height = 0;          // the region, in pixels
-    std::vector<std::uint32_t> start, order;  // per tile, the bars reaching into it, in order
-    std::vector<std::uint8_t> clip;           // the clip's cover of each pixel, row by row
+    std::vector<std::uint32_t> start, order;  // per tile, the bars reaching into it
+    std::vector<std::uint8_t> clip;
     unsigned char* out = nullptr;
     std::ptrdiff_t stride = 0;
-    // The drawing's cancellation, read by every thread: a drawing nobody waits for leaves its tiles.
     const TaskControl::State* control = nullptr;
     bool stopped() const { return control && control->cancelled(); }
 };
 
-// One tile's pixels, column by column: the light still coming through, the colour gathered, the
-// clip's cover, and the links that pass over pixels no longer seen.
 class Tile {
 public:
     explicit Tile(const Job& job) : job_(job), rows_(job.height) {
@@ -100,7 +86,6 @@ public:
         const long long columns = right_ - left_;
         std::fill_n(through_.begin(), columns * rows_, 1.0f);
         std::fill_n(colour_.begin(), 3 * columns * rows_, 0.0f);
-        // Pixels outside the clip are passed over from the start.
         for (long long j = 0; j < rows_; ++j) {
             std::int32_t* link = acrossLinks(j);
             for (long long c = 0; c < columns; ++c) {
@@ -114,15 +99,12 @@ public:
         for (long long c = 0; c < columns; ++c)
             down_[static_cast<std::size_t>(c * (rows_ + 1) + rows_)] = static_cast<std::int32_t>(rows_);
 
-        // Indices rather than pointers: a tile that no bar reaches may come with no order at all.
         const std::size_t first = job_.start[static_cast<std::size_t>(tile)];
         for (std::size_t k = job_.start[static_cast<std::size_t>(tile) + 1]; k > first;) {
             if ((k & (StopCheck::shapes - 1)) == 0 && job_.stopped()) return;
             const Box f = job_.grid.box(job_.bars[job_.order[--k]]);
-            // The outline lies over the fill: met first, walking back.
             if (job_.stroked && (f.x1 > f.x0 || f.y1 > f.y0)) {
-                // A bar of no height turns back on itself at its ends, where the mitre gives way
-                // to a bevel: its outline ends with the bar; likewise one of no width.
+                // A bar of no height (width): the mitre gives way to a bevel, its outline ends with it.
                 const double alongX = f.y1 > f.y0 ? job_.halfX : 0, alongY = f.x1 > f.x0 ? job_.halfY : 0;
                 const Box outer{f.x0 - alongX, f.y0 - alongY, f.x1 + alongX, f.y1 + alongY};
                 const bool hollow = f.x1 - f.x0 > 2 * job_.halfX && f.y1 - f.y0 > 2 * job_.halfY;
@@ -135,8 +117,7 @@ public:
     }
 
 private:
-    // Two ways to the pixels still seen: per column, from each row the first row at or below it;
-    // per row, from each column (of the tile) the first column at or right of it.
+    // Links to the next pixel still seen, down each column and across each row.
     std::int32_t* downLinks(long long c) { return &down_[static_cast<std::size_t>((c - left_) * (rows_ + 1))]; }
     std::int32_t* acrossLinks(long long j) { return &across_[static_cast<std::size_t>(j * (tileWidth + 1))]; }
     static long long find(std::int32_t* link, long long i) {
@@ -147,8 +128,6 @@ private:
         return i;
     }
 
-    // Lays `cover` of the paint under pixel (c, j); once nothing shows through it, it is left out
-    // of both ways.
     void paint(long long c, long long j, double cover, const Ink& ink) {
         const std::size_t at = static_cast<std::size_t>((c - left_) * rows_ + j);
         const float shown = static_cast<float>(std::min(cover, 1.0)) * clip_[at];
@@ -162,11 +141,9 @@ private:
         }
     }
 
-    // Lays the paint under what is there already: the box less the hole, if any. Tall boxes are
-    // walked column by column, wide ones row by row, each passing over the pixels no longer seen.
+    // The paint under what is there: the box less the hole; tall boxes by columns, wide ones by rows.
     void layer(const Box& box, const Box* hole, const Ink& ink) {
         if (ink.a <= 0) return;
-        // Edges far beyond the tile are brought within a pixel of it before they become integers.
         auto pixel = [](double v, long long lo, long long hi) {
             return static_cast<long long>(std::clamp(v, static_cast<double>(lo - 1), static_cast<double>(hi + 1)));
         };
@@ -175,7 +152,6 @@ private:
         const long long j0 = std::max(pixel(std::floor(box.y0), 0, rows_), 0LL);
         const long long j1 = std::min(pixel(std::ceil(box.y1), 0, rows_), rows_);
         if (c0 >= c1 || j0 >= j1) return;
-        // The pixels wholly within the hole take nothing.
         long long in0 = 0, in1 = 0, hc0 = 0, hc1 = 0;
         if (hole) {
             in0 = pixel(std::ceil(hole->y0), 0, rows_), in1 = pixel(std::floor(hole->y1), 0, rows_);
@@ -221,7 +197,6 @@ private:
         }
     }
 
-    // The tile's pixels into the image, premultiplied ARGB, rounded to the nearest level.
     void write() {
         for (long long c = left_; c < right_; ++c) {
             const float* through = &through_[static_cast<std::size_t>((c - left_) * rows_)];
@@ -241,7 +216,7 @@ private:
     const Job& job_;
     long long rows_;
     long long left_ = 0, right_ = 0;
-    std::vector<float> through_, colour_, clip_;  // clip_: the clip's cover of each pixel
+    std::vector<float> through_, colour_, clip_;
     std::vector<std::int32_t> down_, across_;
 };
 
@@ -251,7 +226,6 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     if (bars.empty() || bars.size() >= (std::size_t{1} << 32)) return false;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     if (cairo_get_antialias(cr) != CAIRO_ANTIALIAS_DEFAULT || cairo_get_dash_count(cr) != 0) return false;
-    // Mitred corners of a right angle reach no further than the rectangle grown by half the line.
     if (cairo_get_line_join(cr) != CAIRO_LINE_JOIN_MITER || !(cairo_get_miter_limit(cr) >= std::sqrt(2.0)))
         return false;
     cairo_surface_t* target = cairo_get_group_target(cr);
@@ -260,7 +234,6 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
         cairo_surface_status(target) != CAIRO_STATUS_SUCCESS)
         return false;
 
-    // User space to the surface's pixels: the transform, then the device scale and offset.
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     if (ctm.xy != 0 || ctm.yx != 0) return false;
@@ -272,8 +245,6 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     const double lineWidth = std::isfinite(paint.lineWidth) && paint.lineWidth > 0 ? paint.lineWidth : 0;
     const double halfX = lineWidth / 2 * std::abs(grid.xx), halfY = lineWidth / 2 * std::abs(grid.yy);
 
-    // What can change: the surface within the clip, and within that what the bars and their
-    // outlines reach.
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     for (const Rect& r : bars) {
         const Box b = grid.box(r);
@@ -300,7 +271,6 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     job.fill = Ink::of(paint.fillRGBA), job.stroke = Ink::of(paint.strokeRGBA);
     job.width = static_cast<long long>(x1 - x0), job.height = static_cast<long long>(y1 - y0);
 
-    // Each bar in the tiles its outline reaches, in drawing order.
     const long long tiles = (job.width + tileWidth - 1) / tileWidth;
     auto tilesOf = [&](const Rect& r, long long& first, long long& last) {
         const Box b = job.grid.box(r);
@@ -333,9 +303,8 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
         }
     }
 
-    // The clip's cover of each pixel, as cairo has it: each bar painted in turn would be cut by
-    // it, so it is part of each bar's cover here, and the result is painted unclipped. At its
-    // soft edge, the bars cut one by one build up more than they would cut together.
+    // The clip's cover is part of each bar's, as each painted in turn would be cut by it; the
+    // result is painted unclipped.
     job.clip.assign(static_cast<std::size_t>(job.width * job.height), 0);
     const bool readable = readClipCover(
         cr, ox, oy,
@@ -364,7 +333,6 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     job.out = cairo_image_surface_get_data(image);
     job.stride = cairo_image_surface_get_stride(image);
 
-    // Tiles handed out one by one to a few threads; each pixel belongs to one tile.
     std::atomic<long long> nextTile{0};
     auto work = [&job, &nextTile, tiles] {
         Tile tile(job);
@@ -382,7 +350,6 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     }
     cairo_surface_mark_dirty(image);
 
-    // The region painted pixel for pixel onto the target, the clip already in it.
     cairo_new_path(cr);
     cairo_save(cr);
     cairo_reset_clip(cr);

@@ -1,5 +1,3 @@
-// Bars cut at the window, thinned once on the output's grid and drawn: composited or left out
-// where later bars cover them on a bitmap, flattened to the printer's columns on vector output.
 #include "app/render/dense/bar/BarRoad.hpp"
 
 #include <algorithm>
@@ -16,9 +14,7 @@ namespace lumetrax {
 
 namespace {
 
-// Whether bars at `perUnit` device pixels per unit are on average no more than a few pixels
-// across their narrower side, as segments of stacks thinner than a pixel are: composited, each
-// costs a few lines of pixels, less than looking for the later bars that cover it.
+// Bars a few pixels across on average: composited, each costs less than looking for its cover.
 bool thinOnTheGrid(std::span<const Rect> bars, double perUnit) {
     double lines = 0;
     for (const Rect& bar : bars) lines += std::min(std::abs(bar.width), std::abs(bar.height));
@@ -47,9 +43,7 @@ BarRoad::BarRoad(const DrawingContext& ctx, const Rect& window, std::span<const 
         if (cuts && WindowClip::rects(plots[k].bars, window.insetBy(-reach, -reach), ready.cut))
             ready.plot.bars = ready.cut;
     }
-    // What later bars cover of each dense plot of wide bars is searched for in all such plots at
-    // once before any is drawn (each search itself on a few threads): the stacks of one X column
-    // would otherwise wait for one another.
+    // All plots searched at once: the stacks of one X column would otherwise wait for one another.
     if (!std::isfinite(resolution_)) return;
     std::vector<Ready*> wide;
     for (Ready& ready : plots_)
@@ -65,14 +59,9 @@ void BarRoad::draw(DrawingContext& ctx, std::size_t k) {
     const Plot& plot = ready.plot;
     const std::span<const Rect> all = plot.bars;
     const bool bitmap = std::isfinite(resolution_), dense = all.size() >= BarCover::fewestBars;
-    // On a bitmap, the bars of a dense plot are composited from what each covers of each pixel
-    // where the output can; bars wider and taller than a few pixels only after what later bars
-    // cover is left out of them.
     if (bitmap && dense && !ready.searched && thinOnTheGrid(all, resolution_) &&
         ctx.drawBars(all, plot.fill, plot.outline, plot.lineWidth))
         return;
-    // On vector output, bars far denser than the printer's grid are written as what that grid
-    // shows of them.
     if (!bitmap && dense && std::isfinite(printer_)) {
         if (const auto printed =
                 PrinterBars::flatten(all, plot.fill, plot.outline, plot.lineWidth, printer_, window_)) {
@@ -93,9 +82,7 @@ void BarRoad::draw(DrawingContext& ctx, std::size_t k) {
     for (const Rect& bar : bars) {
         ctx.setFillColor(plot.fill);
         ctx.fill(bar);
-        // On a bitmap, the outline of a dense plot's bar no wider or taller than the outline
-        // (mitred corners) covers just the bar grown by half its width: filled so, it rasterises
-        // alike at half the cost of a stroke.
+        // An outline as wide as the bar covers the bar grown by half of it: filled, at half the cost.
         if (bitmap && dense && std::min(std::abs(bar.width), std::abs(bar.height)) <= width) {
             ctx.setFillColor(plot.outline);
             ctx.fill(bar.insetBy(-width / 2, -width / 2));

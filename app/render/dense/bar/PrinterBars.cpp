@@ -1,7 +1,6 @@
-// The printer columns of dense bars: in each column, the bars reaching its middle are taken last
-// first, each settling what its outline covers and adding a layer of fill below what is still
-// open, until nothing is open; later columns find the bars through buckets by left edge and a
-// tree of their vertical reach, so a bar hidden everywhere is seldom looked at.
+// In each column the bars reaching its middle are taken last first, each settling what its outline
+// covers and adding a layer of fill below what is still open; the bars are found through buckets
+// by left edge and a tree of their vertical reach, so a bar hidden everywhere is seldom looked at.
 #include "app/render/dense/bar/BarParts.hpp"
 
 #include <algorithm>
@@ -19,21 +18,17 @@ namespace lumetrax::PrinterBars {
 
 namespace {
 
-// Layers of fill beyond which the colour under them no longer shows (under half a level of 255)
-// are taken as this many; clearer fills than that many layers allow are drawn bar by bar.
+// Fills too clear to hide what is under them within this many layers are drawn bar by bar.
 constexpr int mostLayers = 64;
-// Columns a bar may reach over, and looks at bars a page may take per bar, before the bars are
-// drawn one by one instead.
+// Columns a bar may reach over, and looks per bar, before the bars are drawn one by one instead.
 constexpr double mostBucketsPerColumn = 1 << 16;
 constexpr std::size_t looksPerBar = 256;
-// Columns are worked out on more threads only from this many bars per thread.
 constexpr std::size_t barsPerThread = 1 << 15;
 
 template <class T>
 using Scratch = std::vector<T, HugePageAllocator<T>>;
 
-// How a bar's outline lies: around its rectangle, or, for a bar of no height (flat) or no width
-// (upright), along it as a line without reaching past its ends; a bar of neither paints nothing.
+// A bar of no height (flat) or no width (upright) is outlined as a line not reaching past its ends.
 enum class Shape : std::uint8_t { box, flat, upright, none };
 
 Shape shapeOf(const Rect& r) {
@@ -41,7 +36,6 @@ Shape shapeOf(const Rect& r) {
     return flat && upright ? Shape::none : flat ? Shape::flat : upright ? Shape::upright : Shape::box;
 }
 
-// What the bar paints, from top to bottom.
 std::pair<double, double> reachOf(const Rect& r, double half) {
     switch (shapeOf(r)) {
         case Shape::none:
@@ -53,39 +47,33 @@ std::pair<double, double> reachOf(const Rect& r, double half) {
     }
 }
 
-// A stretch of the column still open from top to bottom, under `layers` fills so far.
 struct Open {
     double y0, y1;
     int layers;
 };
 
-// A stretch settled: the outline's colour under `layers` fills, or (`inked` false) fills alone.
 struct Settled {
     double y0, y1;
     bool inked;
     int layers;
 };
 
-// The open stretches of one column and what the bars, taken last first, settle of them.
 class Column {
 public:
     Column(double y0, double y1, int enough) : enough_(enough) { open_.push_back({y0, y1, 0}); }
 
     bool done() const { return open_.empty(); }
-    // Whether anything between y0 and y1 is still open.
     bool meets(double y0, double y1) const {
         for (const Open& o : open_)
             if (o.y0 < y1 && o.y1 > y0) return true;
         return false;
     }
-    // The outline covers y0 … y1: what is open there shows it under the fills already counted.
     void ink(double y0, double y1) {
         apply(y0, y1, [&](Open& part) {
             settled_.push_back({part.y0, part.y1, true, part.layers});
             return false;
         });
     }
-    // A fill under those already counted.
     void fill(double y0, double y1) {
         apply(y0, y1, [&](Open& part) {
             if (++part.layers < enough_) return true;
@@ -93,8 +81,6 @@ public:
             return false;
         });
     }
-    // What shows in the column, bottom-most drawing first: still open stretches under fills show
-    // them alone.
     std::vector<Settled>& finish() {
         for (const Open& o : open_)
             if (o.layers > 0) settled_.push_back({o.y0, o.y1, false, o.layers});
@@ -104,8 +90,7 @@ public:
     }
 
 private:
-    // Cuts the open stretches at y0 and y1 and hands each part between to `change`, which keeps
-    // it open (true) or settles it.
+    // Hands each open part within y0 … y1 to `change`, which keeps it open (true) or settles it.
     template <class Change>
     void apply(double y0, double y1, Change change) {
         if (!(y0 < y1)) return;
@@ -128,8 +113,7 @@ private:
     std::vector<Settled> settled_;
 };
 
-// The vertical reach of the bars in bucket order, in blocks of a few, for finding the last bar of
-// a bucket before a place that reaches into what a column still has open.
+// The vertical reach of the bars in bucket order, in blocks of eight.
 class ReachTree {
 public:
     ReachTree(std::span<const Rect> bars, const Scratch<std::uint32_t>& order, double half)
@@ -151,14 +135,12 @@ public:
         }
     }
 
-    // The last place in [from, to) whose bar reaches into what `column` has open; `to` for none.
-    // The tree is climbed from the range's ends, so a short range costs its own height.
+    // The last place in [from, to) whose bar meets what `column` has open; `to` for none.
     std::size_t lastMeeting(std::size_t from, std::size_t to, const Column& column, std::size_t& looks) const {
         if (from >= to) return to;
         const std::size_t firstWhole = (from + block - 1) / block, endWhole = to / block;
         if (firstWhole >= endWhole) return scan(from, to, column, looks).value_or(to);
         if (auto p = scan(endWhole * block, to, column, looks)) return *p;
-        // The nodes covering the whole blocks, right to left.
         std::size_t lo = firstWhole + size_, hi = endWhole + size_;
         std::size_t fromRight[64], fromLeft[64];
         std::size_t rights = 0, lefts = 0;
@@ -176,7 +158,6 @@ public:
 private:
     static constexpr std::size_t block = 8;
 
-    // The last place in [from, to) whose own bar meets what is open.
     std::optional<std::size_t> scan(std::size_t from, std::size_t to, const Column& column, std::size_t& looks) const {
         for (std::size_t p = to; p-- > from;) {
             ++looks;
@@ -186,7 +167,6 @@ private:
         return std::nullopt;
     }
 
-    // The last place under `node` whose bar meets what is open.
     std::optional<std::size_t> descend(std::size_t node, const Column& column, std::size_t& looks) const {
         ++looks;
         if (!column.meets(top_[node], bottom_[node])) return std::nullopt;
@@ -205,13 +185,9 @@ private:
     Scratch<double> top_, bottom_;
 };
 
-// Rectangles of one paint column after column; a run of one column continues the same run of the
-// column before (the same top and bottom) as one wider rectangle. A run may reach a little into
-// the columns either side where the outline's colour is drawn over it there (see flatten).
+// Rectangles of one paint, a run continuing the same run of the column before as one rectangle.
 class Runs {
 public:
-    // A stretch y0 … y1 of the column from `left` to `right`, reaching `before` into the column on
-    // the left if it starts a run.
     void add(double y0, double y1, double left, double right, double before, std::vector<Rect>& rects) {
         while (prev_ < before_.size() && before_[prev_].y0 < y0) ++prev_;
         if (prev_ < before_.size() && before_[prev_].y0 == y0 && before_[prev_].y1 == y1 &&
@@ -226,7 +202,7 @@ public:
         now_.push_back({y0, y1, right, rects.size(), false});
         rects.push_back({left - before, y0, right - left + before, y1 - y0});
     }
-    // Ends the column: each run it does not continue reaches `after(y0, y1)` into the next one.
+    // Each run the column does not continue reaches `after(y0, y1)` into the next one.
     template <class After>
     void nextColumn(std::vector<Rect>& rects, After after) {
         for (const Run& run : before_)
@@ -246,7 +222,6 @@ private:
     std::size_t prev_ = 0;
 };
 
-// Whether sorted, disjoint stretches cover y0 … y1.
 bool covered(const std::vector<std::pair<double, double>>& stretches, double y0, double y1) {
     auto it = std::upper_bound(stretches.begin(), stretches.end(), y0,
                                [](double y, const std::pair<double, double>& s) { return y < s.first; });
@@ -255,9 +230,7 @@ bool covered(const std::vector<std::pair<double, double>>& stretches, double y0,
     return it->first <= y0 && it->second >= y1;
 }
 
-// Where the columns start and end: at the bars' vertical edges (of outlines and of what they
-// leave of fills), so that an edge stays where it is, but never less than a grid column apart; a
-// stretch without edges is one column, in which nothing changes from left to right.
+// Column bounds at the bars' vertical edges, never less than a grid column apart.
 std::vector<double> columnBounds(std::span<const Rect> bars, double half, double g, double left, double right,
                                  const Rect& window) {
     const std::size_t cells = static_cast<std::size_t>(right - left + 1);
@@ -299,9 +272,7 @@ std::vector<double> columnBounds(std::span<const Rect> bars, double half, double
     return bounds;
 }
 
-// Bar `r`, drawn over what `column` has found so far, seen along the column's middle: where its
-// outline's sides pass, or where its top and bottom meet, the outline covers its whole height;
-// elsewhere its top and bottom, over its fill.
+// Bar `r` under what `column` has so far, along the column's middle.
 void settle(Column& column, const Rect& r, double middle, double half, bool filled) {
     const double x0 = r.minX(), x1 = r.maxX(), top = r.minY(), bottom = r.maxY();
     const auto [reachTop, reachBottom] = reachOf(r, half);
@@ -337,7 +308,6 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
         !(lineWidth > 0))
         return std::nullopt;
     const double alpha = std::clamp(fill.a, 0.0, 1.0);
-    // Fills until what shows through them is under half a level.
     int enough = 1;
     if (alpha < 1 && alpha > 0) {
         const double layers = std::ceil(std::log(0.5 / 255) / std::log(1 - alpha));
@@ -346,11 +316,9 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     }
     const double half = lineWidth / 2;
 
-    // The columns the clip lets show, and the bars as they read them.
     const double left = std::floor(window.minX() * g), right = std::floor(window.maxX() * g);
     if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(window.minY()) || !std::isfinite(window.maxY()))
         return std::nullopt;
-    // Not denser than the grid: bars drawn one by one, as before.
     if (!(right - left + 1 < static_cast<double>(bars.size()))) return std::nullopt;
     double widest = 0;
     for (const Rect& r : bars) {
@@ -359,8 +327,7 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
         widest = std::max(widest, std::abs(r.width));
     }
 
-    // Buckets by the column of the left edge, in drawing order within each; a column looks at the
-    // buckets whose bars may reach its middle.
+    // Buckets by the column of the left edge, in drawing order within each.
     const double reach = std::ceil((widest + half) * g) + 1;
     if (!(reach < mostBucketsPerColumn)) return std::nullopt;
     const double firstBucket = left - reach - 1, lastBucket = right + reach + 1;
@@ -385,25 +352,21 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     if (order.empty()) return std::nullopt;
     const ReachTree tree(bars, order, half);
 
-    // The paints: the outline's colour under fills, the fill once over each stretch under at
-    // least k layers for each k, and the outline's colour with no fill over it. The last is drawn over what it borders, so what the
-    // others paint may reach under it by up to a column: pixels along those borders are then
-    // smoothed as the bars' own edges are, not twice over.
+    // The paints: the outline under fills, the fill over stretches under at least k layers for each
+    // k, and the bare outline, drawn over what it borders: what the others paint reaches under it
+    // by up to a column, so that those borders are smoothed as the bars' own edges, not twice.
     const std::size_t onTop = static_cast<std::size_t>(enough) + 1;
     std::vector<Paint> paints(onTop + 1);
     paints[0].color = paints[onTop].color = stroke;
-    for (int k = 1; k <= enough; ++k)
-        paints[static_cast<std::size_t>(k)].color = fill.withAlpha(alpha);
+    for (int k = 1; k <= enough; ++k) paints[static_cast<std::size_t>(k)].color = fill.withAlpha(alpha);
     std::vector<Runs> runs(paints.size());
     std::size_t written = 0;
     const std::size_t mostLooks = looksPerBar * bars.size() + (std::size_t{1} << 24);
     const double cell = 1 / g;
-    // The stretches of the outline's colour with nothing over it, in this column and the one before.
     std::vector<std::pair<double, double>> bare, bareBefore;
     double widthBefore = 0;
 
-    // Bars already in bucket order (X rising) are looked for among all the buckets a column
-    // reaches at once; others bucket by bucket, the last in drawing order first.
+    // Bars in bucket order (X rising) are looked for in all a column's buckets at once.
     bool inOrder = true;
     for (std::size_t p = 1; p < order.size() && inOrder; ++p) inOrder = order[p] > order[p - 1];
     struct Next {
@@ -414,7 +377,6 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     const std::vector<double> bounds = columnBounds(bars, half, g, left, right, window);
     const std::size_t columns = bounds.size() - 1;
 
-    // What shows along each column's middle, worked out for stretches of columns on a few threads.
     std::vector<std::vector<Settled>> shownIn(columns);
     std::atomic<std::size_t> looked{0}, nextStretch{0};
     std::atomic<bool> tooLong{false};
@@ -459,7 +421,6 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     std::vector<std::pair<double, double>> merged;
     for (std::size_t k = 0; k < columns; ++k) {
         const double left0 = bounds[k], right0 = bounds[k + 1];
-        // Each paint's runs in this column, touching stretches as one.
         const std::vector<Settled>& shown = shownIn[k];
         auto stretchesOf = [&](std::size_t p, std::vector<std::pair<double, double>>& out) {
             out.clear();
@@ -476,13 +437,11 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
         };
         bareBefore.swap(bare);
         stretchesOf(onTop, bare);
-        // Runs the last column ended reach into this one where it is bare there.
         const double width = right0 - left0;
         auto into = [&](double y0, double y1) { return covered(bare, y0, y1) ? std::min(cell, width) : 0.0; };
         for (std::size_t p = 0; p < paints.size(); ++p) {
             if (p != onTop) {
                 stretchesOf(p, merged);
-                // Up and down into bare stretches next to them.
                 for (auto& [y0, y1] : merged) {
                     auto above =
                         std::lower_bound(bare.begin(), bare.end(), y0,

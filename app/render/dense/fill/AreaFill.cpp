@@ -1,5 +1,3 @@
-// Areas filled once per output on its own grid: bands column by column, other areas thinned, cut
-// at the window and, where they turn back on themselves very often, sampled on the grid.
 #include "app/render/dense/fill/AreaFill.hpp"
 
 #include <cmath>
@@ -31,7 +29,7 @@ void AreaFill::underCurve(DrawingContext& ctx, std::span<const Point> run, doubl
 
 void AreaFill::band(DrawingContext& ctx, std::span<const Point> upper, std::span<const Point> lower) {
     if (upper.size() < 2 || lower.size() < 2) return;
-    // Followed within the clip, the band's edges there fall where the clip cuts the polygon.
+    // Followed within the clip, so the band's edges fall where the clip cuts it.
     const auto cells = std::isfinite(resolution_) ? ColumnFill::Cells::pixels : ColumnFill::Cells::printerDots;
     if (std::isfinite(grid_) && ColumnFill::fill(upper, lower, grid_, cells, clip_, [&](const Path& region) {
             ctx.addPath(region);
@@ -51,9 +49,7 @@ void AreaFill::fill(DrawingContext& ctx) {
     // Cut at the window first (its anti-aliased cut edges lie outside the clip).
     if (cuts_ && WindowClip::polygon(polygon_, window_.insetBy(-1, -1), cut_)) {
         if (cut_.size() < 3) return;
-        // A bitmap shows nothing beyond the window, cut or not: where the cut does not make the
-        // polygon smaller (rows in random order, whose edges nearly all cross the window, gain an
-        // edge along its side for each), the uncut one fills the same pixels for less.
+        // On a bitmap the uncut polygon fills the same pixels, for less where the cut adds edges.
         if (!std::isfinite(resolution_) || cut_.size() < polygon_.size()) polygon_.swap(cut_);
     }
     if (std::isfinite(grid_)) {

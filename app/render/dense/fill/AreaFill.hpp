@@ -1,14 +1,9 @@
-// AreaFill: the one road of a filled area (an area down to a baseline, or the band between two
-// curves) from its drawer to an output. The drawer says what to fill: the curve and its baseline,
-// or the two curves, in a colour, on a context, seen through a window. Here, once per output and
-// on its own grid (a bitmap's pixels, or the printer's dots of PDF and SVG; exact output thins
-// nothing):
-// 1. a band whose every vertical line crosses it twice (rows in X order, or reversed) is followed
-//    column by column of the grid, however densely its curves run (ColumnFill);
-// 2. any other area has its curve thinned per grid column (PolylineReduction), and is cut at the
-//    window where the output cuts series there (WindowClip);
-// 3. a polygon of very many edges (a curve crossing the plot again and again) is filled from what
-//    it covers of the grid (DenseFill), any other as it is.
+// AreaFill: the one road of a filled area (down to a baseline, or between two curves) from its
+// drawer to an output, reduced once on the output's own grid (a bitmap's pixels, the printer's dots
+// of PDF and SVG; exact output thins nothing): a band that every vertical line crosses twice is
+// followed column by column (ColumnFill); any other area has its curve thinned per grid column and
+// is cut at the window, and is filled from what it covers of the grid where it turns back on
+// itself very often (DenseFill).
 #pragma once
 
 #include <span>
@@ -22,14 +17,12 @@ namespace lumetrax {
 
 class AreaFill {
 public:
-    // Areas filled in `color` on `ctx` (its fill colour set to it), drawn within the clip `clip`;
-    // nothing of them is seen outside `window`, which holds the clip.
+    // Areas filled in `color` on `ctx` within `clip`; nothing is seen outside `window`, which holds it.
     AreaFill(DrawingContext& ctx, Color color, const Rect& window, const Rect& clip);
 
     // The area between the curve `run` and the line y = `base`.
     void underCurve(DrawingContext& ctx, std::span<const Point> run, double base);
-    // The band between the curves `upper` and `lower`: the polygon through the one and back
-    // through the other. Only the upper curve is thinned: it is the one an outline covers.
+    // Only the upper curve is thinned: it is the one an outline covers.
     void band(DrawingContext& ctx, std::span<const Point> upper, std::span<const Point> lower);
 
 private:

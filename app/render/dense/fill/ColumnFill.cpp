@@ -1,8 +1,5 @@
-// The polygon is split at its leftmost and rightmost points into two chains that both run right;
-// walked together, they give the curve above (the lesser page y) and the one below, cut where they
-// cross and at the edges of the grid's columns. What lies between the two is what the polygon
-// fills: each column takes the pieces of both as they come, pixels as shares of each row,
-// printer dots as the heights each curve takes across the column.
+// The polygon split at its leftmost and rightmost points into two chains that both run right,
+// walked together as the curve above and the one below, cut where they cross and at column edges.
 #include "app/render/dense/fill/FillParts.hpp"
 
 #include <algorithm>
@@ -16,40 +13,26 @@ namespace lumetrax::ColumnFill {
 
 namespace {
 
-// Fewer points than this per column of the window, on average, and the polygon is filled as it is.
 constexpr double fewestPointsPerColumn = 4;
-// Points farther outside the window than this (in page units) are moved in to that distance: an
-// edge through the window then moves by far less than any cell, and no difference of coordinates
-// overflows.
+// Points moved in to this far outside the window: no difference of coordinates overflows.
 constexpr double farOutside = 1e10;
-// Elements per path on a bitmap, and points per path on vector output (some 500 kB of SVG path
-// data: librsvg takes no attribute over about 1 MB).
 constexpr std::size_t elementsPerPath = 1 << 15;
-constexpr std::size_t pointsPerPath = 40000;
-// A printer dot's column holding more points of a curve than this has its heights sorted across it
-// (where that takes fewer points), the sorted curve simplified to within this much of a dot across.
-constexpr std::size_t fewPoints = 4;
+constexpr std::size_t pointsPerPath = 40000;  // some 500 kB of SVG path data: librsvg takes up to 1 MB
+constexpr std::size_t fewPoints = 4;          // a dot's column with more points of a curve is sorted
 constexpr double sortedTolerance = 1.0 / 16;
-// A pixel partly covered is painted for its share of the pixel, in steps of 1/256 (what 8 bits of
-// coverage tell apart).
-constexpr int shareSteps = 256;
+constexpr int shareSteps = 256;  // what 8 bits of coverage tell apart
 
-// The closed polygon through the upper curve and back through the lower one.
 class Ring {
 public:
     Ring(std::span<const Point> upper, std::span<const Point> lower) : upper_(upper), lower_(lower) {}
     std::size_t size() const { return upper_.size() + lower_.size(); }
-    const Point& operator[](std::size_t i) const {
-        return i < upper_.size() ? upper_[i] : lower_[size() - 1 - i];
-    }
+    const Point& operator[](std::size_t i) const { return i < upper_.size() ? upper_[i] : lower_[size() - 1 - i]; }
 
 private:
     std::span<const Point> upper_, lower_;
 };
 
-// One chain of the polygon, from its leftmost point to its rightmost, read as knots: a run of
-// points of one x, with the height the chain comes in at and the one it leaves at. Between knots
-// the chain is a straight segment.
+// One chain read as knots: a run of points of one x, with the heights it comes in and leaves at.
 class Chain {
 public:
     Chain(const Ring& polygon, std::size_t first, std::size_t count, bool forward, const Rect& reach)
@@ -60,16 +43,13 @@ public:
     // The segment from (x0, y0) to the knot (x1, in1 | out1); x1 is infinite past the last knot.
     double x0 = 0, y0 = 0, x1 = 0, in1 = 0, out1 = 0;
 
-    // Moves on to the next knot.
     void advance() {
         x0 = x1, y0 = out1;
         read();
     }
-    // Moves on until the next knot lies beyond x.
     void reach(double x) {
         while (x1 <= x) advance();
     }
-    // The height at x, x0 ≤ x ≤ x1.
     double value(double x) const { return y0 + (in1 - y0) * ((x - x0) / (x1 - x0)); }
 
 private:
@@ -103,18 +83,14 @@ private:
     Rect reach_;
 };
 
-// A curve's height where an event of the walk lies: coming in, going out (they differ at a
-// vertical stretch), and whether the point is one the curve turns at (a vertex, a crossing of the
-// other curve, an end), kept where its column is drawn as it is.
+// A curve's height at an event, coming in and going out, and whether the curve turns there.
 struct Height {
     double in, out;
     bool keep;
 };
 
-// Walks the chains from xs to xe (xs < xe, within both), handing `sink` the curve above and the one
-// below at every event: first(x, above, below) at xs, then at(x, above, below) at each knot of
-// either chain, crossing of the two and edge of a column (x = k / c), and columnEnd(k) after the
-// last event of column k.
+// Hands `sink` the curve above and the one below from xs to xe: first() at xs, at() at each knot,
+// crossing and column edge (x = k / c), and columnEnd(k) after the last event of column k.
 template <class Sink>
 void walk(Chain& a, Chain& b, double xs, double xe, double c, Sink& sink) {
     a.reach(xs);
@@ -128,7 +104,6 @@ void walk(Chain& a, Chain& b, double xs, double xe, double c, Sink& sink) {
         const double next = std::min({a.x1, b.x1, edge, xe});
         const bool atA = a.x1 == next, atB = b.x1 == next;
         const double aIn = atA ? a.in1 : a.value(next), bIn = atB ? b.in1 : b.value(next);
-        // Where the chains cross between the events, the curve above becomes the one below.
         const double d0 = av - bv, d1 = aIn - bIn;
         if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) {
             const double t = d0 / (d0 - d1);
@@ -157,13 +132,9 @@ void walk(Chain& a, Chain& b, double xs, double xe, double c, Sink& sink) {
     }
 }
 
-// ---- Bitmaps: the share of each pixel covered ----
-
-// The rows of one column of pixels, summing what each piece of a curve adds to each: for a piece
-// of width m (in pixels) whose heights run evenly over [lo, hi] (in rows), the part of row r
-// (r ≤ y < r + 1) lying below the piece is m · ∫ clamp((y − lo) / (hi − lo), 0, 1) dy over the row:
-// 0 above lo, m below hi, linear in r between, and each end row apart. The region between the
-// curves is what lies below the upper one less what lies below the lower one.
+// The rows of one column of pixels: a piece of width m over heights [lo, hi] adds to row r the
+// part below it, m · ∫ clamp((y − lo) / (hi − lo), 0, 1) dy over the row (0 above lo, m below hi,
+// linear in r between); the band is what lies below the upper curve less below the lower one.
 class ColumnRows {
 public:
     explicit ColumnRows(std::int32_t rows)
@@ -173,7 +144,6 @@ public:
           slope_(direct_.size(), 0),
           offset_(direct_.size(), 0) {}
 
-    // A piece of width m between heights y0 and y1 (rows from the grid's top), counted with `sign`.
     void add(double m, double y0, double y1, double sign) {
         double lo = std::min(y0, y1), hi = std::max(y0, y1);
         const double H = rows_;
@@ -206,8 +176,7 @@ public:
         touch(rlo);
     }
 
-    // The share of each row covered, from the first row touched: `cover[i]` for row first + i. Leaves
-    // the rows empty for the next column.
+    // cover[i]: the share of row first + i covered. Empties the rows for the next column.
     void take(std::int32_t& first, std::vector<double>& cover) {
         cover.clear();
         first = low_;
@@ -220,9 +189,7 @@ public:
             if (r <= last) cover.push_back(direct_[i] + step + slope * r + offset);
             direct_[i] = step_[i] = slope_[i] = offset_[i] = 0;
         }
-        // Below every piece the share stays: whole where the lower curve runs below the grid.
-        if (std::abs(step) * shareSteps >= 0.5)
-            cover.resize(static_cast<std::size_t>(rows_ - low_), step);
+        if (std::abs(step) * shareSteps >= 0.5) cover.resize(static_cast<std::size_t>(rows_ - low_), step);
         low_ = std::numeric_limits<std::int32_t>::max(), high_ = -1;
     }
 
@@ -243,16 +210,13 @@ private:
     std::int32_t low_ = std::numeric_limits<std::int32_t>::max(), high_ = -1;
 };
 
-// The covered shares of a column of pixels as a shape across it: each row of pixels covered from
-// the column's left edge for its share of the width (in steps of 1/256), a stretch of rows covered
-// at all as one outline, the columns side by side in one path (their shared edges fill as one).
-// What the shape covers of each pixel is its share, as anti-aliasing paints it.
+// Each row of a column painted from the column's left edge for its share of the width, a stretch
+// of covered rows as one outline, the columns side by side in one path.
 class PixelShapes {
 public:
     PixelShapes(double c, double rowTop, const std::function<void(const Path&)>& paint)
         : unit_(1 / c), rowTop_(rowTop), paint_(paint) {}
 
-    // The column whose shapes start at x = left (its left edge, or the window's where that lies in it).
     void column(double left, std::int32_t first, const std::vector<double>& cover) {
         auto share = [&](std::size_t i) {
             return static_cast<std::int32_t>(std::clamp(std::lround(cover[i] * shareSteps), 0L, long{shareSteps}));
@@ -302,9 +266,7 @@ public:
     PixelSink(double c, double rowTop, std::int32_t rows, const std::function<void(const Path&)>& paint)
         : c_(c), rowTop_(rowTop), rows_(rows), shapes_(c, rowTop, paint) {}
 
-    void first(double x, double above, double below) {
-        start_ = x_ = x, above_ = row(above), below_ = row(below);
-    }
+    void first(double x, double above, double below) { start_ = x_ = x, above_ = row(above), below_ = row(below); }
     void at(double x, const Height& above, const Height& below) {
         const double m = (x - x_) * c_;
         if (m > 0) {
@@ -330,17 +292,13 @@ private:
     std::vector<double> cover_;
 };
 
-// ---- Vector output: the heights of a curve sorted across each printer dot ----
-
-// A piece of a curve within a column: of width m (in cells), its heights running evenly from lo to
-// hi (lo = hi: a level stretch).
+// A piece of a curve in a column: m cells wide, its heights running evenly from lo to hi.
 struct Piece {
     double m, lo, hi;
 };
 
-// The curve through the same heights as `pieces` (held to [top, bottom]) in order of height: the
-// points (u, y) where u is the width (in cells) of the column lying above y. Its width at every
-// height is that of the pieces, so a region bounded by it covers the same part of every row.
+// The pieces' heights (held to [top, bottom]) sorted: the points (u, y) where u is the width of the
+// column lying above y, so a region bounded by it covers the same part of every row.
 void sortedHeights(const std::vector<Piece>& pieces, double top, double bottom, double c, std::vector<Point>& out) {
     struct Change {
         double y, slope, jump;
@@ -357,13 +315,13 @@ void sortedHeights(const std::vector<Piece>& pieces, double top, double bottom, 
         }
         const double span = p.hi - p.lo;
         if (p.lo < top || p.hi > bottom) {
-            const double above = p.lo < top ? (top - p.lo) / span : 0, below = p.hi > bottom ? (p.hi - bottom) / span : 0;
+            const double above = p.lo < top ? (top - p.lo) / span : 0,
+                         below = p.hi > bottom ? (p.hi - bottom) / span : 0;
             if (above > 0) changes.push_back({top, 0, p.m * above});
             if (below > 0) changes.push_back({bottom, 0, p.m * below});
             p.m *= std::max(0.0, 1 - above - below);
             p.lo = std::max(p.lo, top), p.hi = std::min(p.hi, bottom);
         }
-        // Heights spread over less than a millionth of a cell are one height.
         if ((p.hi - p.lo) * c < 1e-6) {
             changes.push_back({(p.lo + p.hi) / 2, 0, p.m});
         } else {
@@ -392,17 +350,15 @@ void sortedHeights(const std::vector<Piece>& pieces, double top, double bottom, 
     out.back().x = total;
 }
 
-// `line` (u rising, y rising) simplified to points of its own, every point of it within `tolerance`
-// across (in u) of the simplified line: the width of every row that lies above it changes by no more.
+// `given` (u and y rising) simplified to within `tolerance` across, so no row's width changes more.
 void simplifyAcross(const std::vector<Point>& given, double tolerance, std::vector<Point>& out) {
     out.clear();
     if (given.size() <= 2) {
         out = given;
         return;
     }
-    // A long line (a column holding thousands of rows) is first cut to the first and last of its
-    // points within each 1/512 of the width: no chord between them strays farther across, and the
-    // search below, which may take the square of the points, takes a thousand at most.
+    // A long line is first cut to the first and last point in each 1/512 of the width, so that the
+    // quadratic search below takes a thousand points at most.
     std::vector<Point> cut;
     if (given.size() > 1024) {
         constexpr double steps = 512;
@@ -424,7 +380,6 @@ void simplifyAcross(const std::vector<Point>& given, double tolerance, std::vect
         double farthest = tolerance;
         std::size_t split = 0;
         for (std::size_t k = a + 1; k < b; ++k) {
-            // A level stretch of the line (q.y = p.y) goes through every u at its height.
             const double across =
                 q.y > p.y ? std::abs(line[k].x - (p.x + (q.x - p.x) * (line[k].y - p.y) / (q.y - p.y))) : 0;
             if (across > farthest) farthest = across, split = k;
@@ -437,10 +392,8 @@ void simplifyAcross(const std::vector<Point>& given, double tolerance, std::vect
     std::vector<std::size_t> knots;
     for (std::size_t k = 0; k < line.size(); ++k)
         if (kept[k]) knots.push_back(k);
-    // A stretch of the line bending one way lies on one side of its chord all along: every row it
-    // spans would come out narrower (or wider) by up to the tolerance. Each knot between two chords
-    // is moved across by the mean amount its chords lie off the line, weighted by their heights, so
-    // that the rows come out as wide on average.
+    // Each knot is moved across by the mean its two chords lie off the line (weighted by height), so
+    // that a stretch bending one way keeps its rows as wide on average.
     std::vector<double> off(knots.size(), 0), height(knots.size(), 0);
     for (std::size_t j = 0; j + 1 < knots.size(); ++j) {
         const Point p = line[knots[j]], q = line[knots[j + 1]];
@@ -462,8 +415,7 @@ void simplifyAcross(const std::vector<Point>& given, double tolerance, std::vect
     out.push_back(line.back());
 }
 
-// A curve's outline as written: held to [top, bottom] (where it crosses either, a point is put
-// there), points that add nothing (a third along one upright, or along the window's top or bottom
+// A curve's outline held to [top, bottom], points that add nothing (a third along one upright or
 // edge) left out.
 class HeldLine {
 public:
@@ -508,7 +460,6 @@ private:
     bool started_ = false;
 };
 
-// One curve of the band, column by column of printer dots.
 class DotCurve {
 public:
     DotCurve(double c, double top, double bottom) : c_(c), top_(top), bottom_(bottom), line_(top, bottom) {}
@@ -528,21 +479,15 @@ public:
         end_ = {x, h.in};
         x_ = x, y_ = h.out;
     }
-    // Whether the column holds more than a few points of the curve.
     bool dense() const { return kept_.size() > fewPoints; }
-    // Whether the curve comes out of the column lower (greater y) than it went in.
     bool falls() const { return end_.y >= start_.y; }
     std::size_t keptPoints() const { return kept_.size(); }
-    // The points of the curve's heights in the column, sorted and simplified (and its heights at
-    // the column's sides).
     std::size_t sortedPoints() {
         sortedHeights(pieces_, top_, bottom_, c_, heights_);
         simplifyAcross(heights_, sortedTolerance, simple_);
         return simple_.size() + 2;
     }
 
-    // Ends the column with its heights sorted, falling across it (else rising), or with the points
-    // it keeps.
     void writeSorted(bool falling) {
         line_.add(start_);
         if (falling)
@@ -585,11 +530,8 @@ public:
         above_.at(x, above);
         below_.at(x, below);
     }
-    // A column where either curve runs densely has both curves' heights sorted, where that takes
-    // fewer points: sorted the same way, the upper curve lies above the lower one across the whole
-    // column, so that what lies between them at every height is as wide as before. They fall or rise
-    // as the curve that runs sparsely does (which so comes out as it was where it is straight), as
-    // the upper one does where both run densely.
+    // Both curves sorted the same way keep the upper above the lower, each height as wide as
+    // before; they fall or rise as the sparse curve does (so it keeps its shape), else as the upper.
     void columnEnd(double) {
         if (above_.dense() || below_.dense()) {
             const std::size_t sorted = above_.sortedPoints() + below_.sortedPoints();
@@ -610,11 +552,9 @@ private:
     DotCurve above_, below_;
 };
 
-// Of a line with x rising, the points strictly between x = from and x = to, with its heights at
-// both (going on from `from`, coming in at `to`), onto `out`.
+// The points of `line` strictly between x = from and x = to, with its heights at both, onto `out`.
 void stretch(const std::vector<Point>& line, double from, double to, std::vector<Point>& out) {
     auto height = [&](std::size_t i, double x) {
-        // line[i - 1].x ≤ x ≤ line[i].x
         const Point p = line[i - 1], q = line[i];
         return q.x > p.x ? p.y + (q.y - p.y) * ((x - p.x) / (q.x - p.x)) : q.y;
     };
@@ -632,8 +572,7 @@ void stretch(const std::vector<Point>& line, double from, double to, std::vector
     out.push_back({to, b == 0 ? line.front().y : b == line.size() ? line.back().y : height(b, to)});
 }
 
-// The band between the two outlines (x rising) painted: one closed path, or side by side pieces of
-// it cut upright where it would be too long for one.
+// The band painted as one closed path, or as upright pieces where too long for one.
 void paintBand(const std::vector<Point>& above, const std::vector<Point>& below,
                const std::function<void(const Path&)>& paint) {
     auto paintOne = [&](const std::vector<Point>& upper, const std::vector<Point>& lower) {
@@ -676,8 +615,7 @@ bool fill(std::span<const Point> upper, std::span<const Point> lower, double cel
         !(right > left) || !(bottom > top))
         return false;
 
-    // The leftmost point (the first of them) and the first rightmost one after it; both chains
-    // between them must run right, never back.
+    // Both chains between the leftmost point and the first rightmost one after it must run right.
     std::size_t lowest = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(polygon[i].x) || !std::isfinite(polygon[i].y)) return false;
@@ -694,7 +632,6 @@ bool fill(std::span<const Point> upper, std::span<const Point> lower, double cel
             if (polygon[i].x < x) return false;
             x = polygon[i].x;
         }
-        // Back from the leftmost point to the same rightmost one.
         const std::size_t highest = i;
         std::size_t j = lowest;
         x = polygon[j].x;
@@ -709,14 +646,12 @@ bool fill(std::span<const Point> upper, std::span<const Point> lower, double cel
     const double xs = std::max(polygon[lowest].x, left), xe = std::min(highestX, right);
     if (!(xs < xe)) return true;  // nothing of it can be seen
 
-    // Dense enough to pay: its points within the window's columns, against those columns.
     const double columns = std::ceil(xe * c) - std::floor(xs * c);
     std::size_t within = 0;
     for (std::size_t i = 0; i < n; ++i) within += polygon[i].x >= xs && polygon[i].x <= xe;
     if (static_cast<double>(within) < fewestPointsPerColumn * columns) return false;
 
-    const Rect reach{left - farOutside, top - farOutside, right - left + 2 * farOutside,
-                     bottom - top + 2 * farOutside};
+    const Rect reach{left - farOutside, top - farOutside, right - left + 2 * farOutside, bottom - top + 2 * farOutside};
     Chain a(polygon, lowest, forward, true, reach), b(polygon, lowest, backward, false, reach);
     if (cells == Cells::pixels) {
         const double rowTop = std::floor(top * c), rowEnd = std::ceil(bottom * c);

@@ -1,8 +1,6 @@
-// The region of a dense polygon, sampled on a grid: every edge adds its winding to the first sample
-// below it on each sample line it crosses (as a difference along the lines, so that a stretch of
-// lines costs two entries), column by column for steep edges and row by row for flat ones; the
-// differences are then summed across and down the grid a band of rows at a time, and the samples
-// inside become runs.
+// Every edge adds its winding to the first sample below it on each line it crosses, as differences
+// along the lines (column by column for steep edges, row by row for flat ones), summed across and
+// down a band of rows at a time; the samples inside become runs.
 #include "app/render/dense/fill/FillParts.hpp"
 
 #include <algorithm>
@@ -17,45 +15,35 @@ namespace lumetrax::DenseFill {
 
 namespace {
 
-// A polygon with fewer edges than this many per sample line is filled as it is.
 constexpr double edgesPerLine = 2;
-// Nor is one whose edges cross a sample line fewer times than this on average: its outline does
-// not turn back on itself (a curve over X rising crosses each line once), and the output fills it
+// Fewer crossings per line: the outline does not turn back on itself, and the output fills it
 // exactly and soon, where sampling would blur a noisy edge.
 constexpr double crossingsPerLine = 8;
-// Those counts are taken on lines a quarter cell apart, never more than this many across.
 constexpr double linesPerCell = 4;
 constexpr double linesCounted = 1 << 18;
-// Samples in the whole grid, at most: a larger window is followed on cells of several pixels.
-constexpr double mostSamples = 1 << 26;
-// The samples' differences are summed a band of about this many at a time.
+constexpr double mostSamples = 1 << 26;  // a larger window is followed on cells of several pixels
 constexpr std::size_t bandSamples = 1 << 19;
 constexpr int mostSamplesPerCellSide = 16;
-// Grids of more samples than this per thread are sampled in stretches side by side on a few threads.
 constexpr std::size_t samplesPerThread = 1 << 20;
 constexpr std::size_t mostThreads = 4;
 
-// An edge, or the part of one, whose crossings lie within the grid's rows or above them. Its
-// crossing of sample line k, in sample rows below the grid's top, is v0 + dv · (k − first); the
-// sample of row s stands s + ½ rows down.
+// An edge's crossing of sample line k is v0 + dv · (k − first) sample rows down; row s stands s + ½ down.
 struct Edge {
     double v0 = 0;
     double dv = 0;
-    std::int32_t first = 0, end = 0;  // the sample lines crossed
-    std::int32_t top = 0, bottom = 0; // the sample rows its crossings may fall in, at least
+    std::int32_t first = 0, end = 0;   // the sample lines crossed
+    std::int32_t top = 0, bottom = 0;  // the sample rows its crossings may fall in, at least
     std::int32_t winding = 0;
     bool byRows = false;
 };
 
-// Rectangles in the grid's own units: sample lines across, sample rows down.
 struct Run {
     std::int32_t from, to;
 };
 
 using Wide = long double;  // no difference of two doubles overflows it
 
-// ⌈x⌉ and ⌊x⌋ of x held to [lo, hi] (whole numbers) first, taken as doubles: far quicker than
-// the long double functions, and exact there.
+// ⌈x⌉ and ⌊x⌋ of x held to [lo, hi] first, as doubles: far quicker than long double, and exact there.
 double ceilWithin(Wide x, double lo, double hi) {
     return std::ceil(static_cast<double>(x >= lo ? (x <= hi ? x : Wide(hi)) : Wide(lo)));
 }
@@ -63,16 +51,12 @@ double floorWithin(Wide x, double lo, double hi) {
     return std::floor(static_cast<double>(x >= lo ? (x <= hi ? x : Wide(hi)) : Wide(lo)));
 }
 
-// The samples of a stretch of lines [from, to), a band of rows at a time: each edge's crossings
-// marked, then summed along the lines and down each line, each sample row's runs of inside samples
-// growing as it goes.
 class Sampler {
 public:
-    Sampler(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& byTop, std::int32_t rows,
-            std::int32_t S)
+    Sampler(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& byTop, std::int32_t rows, std::int32_t S)
         : edges_(edges), byTop_(byTop), R_(rows), S_(S) {}
 
-    // The runs of every sample row within the stretch.
+    // The runs of every sample row within lines [from, to).
     std::vector<std::vector<Run>> runs(std::int32_t from, std::int32_t to) const {
         Stretch t(*this, from, to);
         t.sweep();
@@ -88,9 +72,8 @@ private:
         std::int32_t from, to, width;
         std::int32_t bandRows;
         std::size_t kept;  // rows kept per line
-        // The differences are kept line by line (a band's rows of one line side by side): an
-        // edge's entries on consecutive lines then lie a short, even step apart in memory. What an
-        // edge adds to a single line goes to `single`, which is summed down that line only.
+        // Kept line by line, so an edge's entries on consecutive lines lie a short, even step apart;
+        // `single` holds what adds to one line only.
         std::vector<std::int32_t> diff, single, lineSums, winding;
         std::vector<std::uint8_t> inside;
         std::vector<std::vector<Run>> rows;
@@ -98,7 +81,8 @@ private:
         Stretch(const Sampler& sampler, std::int32_t first, std::int32_t end)
             : s(sampler), from(first), to(end), width(end - first) {
             bandRows = std::max<std::int32_t>(
-                s.R_, static_cast<std::int32_t>(bandSamples / static_cast<std::size_t>(std::max(width, 1))) / s.R_ * s.R_);
+                s.R_,
+                static_cast<std::int32_t>(bandSamples / static_cast<std::size_t>(std::max(width, 1))) / s.R_ * s.R_);
             kept = static_cast<std::size_t>(bandRows);
             diff.assign(kept * static_cast<std::size_t>(width), 0);
             single.assign(diff.size(), 0);
@@ -113,7 +97,6 @@ private:
             if (end < to) diff[static_cast<std::size_t>(end - from) * kept + static_cast<std::size_t>(rowInBand)] -= w;
         }
 
-        // Column by column: each line's first sample below the crossing, where it lies in the band.
         void byColumns(const Edge& e, std::int32_t sb, std::int32_t se) {
             std::int32_t kA = e.first, kB = e.end;
             if (e.dv != 0) {
@@ -126,7 +109,7 @@ private:
             }
             kA = std::max(kA, from), kB = std::min(kB, to);
             if (kA >= kB) return;
-            // The crossing stepped along in fixed point, from the same start in every band and stretch.
+            // In fixed point, from the same start in every band and stretch.
             const auto start = static_cast<std::int64_t>(std::llround(e.v0 * fixedRow));
             const auto step = static_cast<std::int64_t>(std::llround(e.dv * fixedRow));
             std::int64_t v = start + step * (kA - e.first);
@@ -137,8 +120,7 @@ private:
             }
         }
 
-        // Row by row: the stretch of lines whose first sample below the crossing lies in row r; the
-        // stretches of consecutive rows meet, so every line is counted once over all rows.
+        // The stretches of lines of consecutive rows meet: every line is counted once.
         void byRows(const Edge& e, std::int32_t sb, std::int32_t se) {
             const std::int32_t rLo = std::max(sb, e.top), rHi = std::min({se, e.bottom + 1, s.S_});
             const std::int32_t first = std::max(e.first, from), end = std::min(e.end, to);
@@ -234,8 +216,7 @@ public:
           paint_(paint),
           streamed_(grid.mostRects == std::numeric_limits<std::size_t>::max()) {}
 
-    // Takes the runs of inside samples of sample row s (in order across), continuing a run of the
-    // rows above that has the same ends.
+    // Row s's runs, each continuing a run of the rows above with the same ends.
     void row(std::int32_t s, const std::vector<Run>& runs) {
         next_.clear();
         std::size_t o = 0;
@@ -251,13 +232,11 @@ public:
         open_.swap(next_);
     }
 
-    // A rectangle as high as a share of the cell row j, over cells [from, to).
     void partial(std::int32_t j, Run cells, double share) {
         const double unit = 1 / cellsPerUnit_;
         add({left_ + cells.from * unit, top_ + j * unit, (cells.to - cells.from) * unit, share * unit});
     }
 
-    // After a whole row of cells: the rectangles so far go out as a path once there are enough.
     bool cellRowDone(std::int32_t nextRow) {
         if (rects_.size() - pieceStart_ >= rectsPerPath_) {
             for (const Open& o : open_) close(o, nextRow);
@@ -279,18 +258,17 @@ public:
 private:
     struct Open {
         Run run;
-        std::int32_t from;  // the first sample row
+        std::int32_t from;
     };
 
     void close(const Open& o, std::int32_t s) {
         const double across = 1 / cellsPerUnit_, down = 1 / (rows_ * cellsPerUnit_);
-        add({left_ + o.run.from * across, top_ + o.from * down, (o.run.to - o.run.from) * across,
-             (s - o.from) * down});
+        add({left_ + o.run.from * across, top_ + o.from * down, (o.run.to - o.run.from) * across, (s - o.from) * down});
     }
 
     void add(const Rect& r) { rects_.push_back(r); }
 
-    // Ends the current path: painted now where rectangles are not held back for mostRects.
+    // Painted now where not held back for mostRects.
     void cut() {
         if (rects_.size() == pieceStart_) return;
         if (streamed_) {
@@ -328,7 +306,6 @@ Grid pixels(double pixelsPerUnit) {
     g.cellsPerUnit = pixelsPerUnit;
     g.rows = 16;
     g.rowsCrossed = true;
-    // A path of a few tens of thousands of rectangles at a time keeps memory down.
     g.rectsPerPath = 1 << 16;
     return g;
 }
@@ -337,10 +314,9 @@ Grid printerDots(double dotsPerUnit, std::size_t edges) {
     Grid g;
     g.cellsPerUnit = dotsPerUnit;
     g.rows = 1;
-    // Paths of up to some 600 kB of SVG path data each (librsvg takes no attribute over 1 MB).
-    g.rectsPerPath = 8192;
-    // A rectangle takes about as many bytes to write as six points; a polygon of more points
-    // than fit in an SVG attribute readers take (about 1 MB) is never written whole.
+    g.rectsPerPath = 8192;  // some 600 kB of SVG path data (librsvg takes up to 1 MB)
+    // A rectangle takes about the bytes of six points; a polygon of more points than an SVG
+    // attribute holds is never written whole.
     if (edges < (1U << 16)) g.mostRects = edges / 6;
     return g;
 }
@@ -357,9 +333,7 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         !std::isfinite(windowBottom) || !(windowRight > windowLeft) || !(windowBottom > windowTop))
         return false;
 
-    // Whether sampling pays, counted on lines `pitch` apart across the window: an edge crosses
-    // the lines whose x lies in [its smaller x, its larger x), so a vertex shared by two edges
-    // is counted once.
+    // Whether sampling pays, counted on lines `pitch` apart across the window.
     {
         const double pitch = std::max(1 / (linesPerCell * c), (windowRight - windowLeft) / linesCounted);
         const double lines = std::ceil((windowRight - windowLeft) / pitch);
@@ -374,25 +348,21 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
             if (first < end) crossings += end - first;
         }
         if (crossings < crossingsPerLine * lines) return false;
-        // Nor, where asked, one whose edges seldom cross a sample row: it does not turn back down
-        // the page (a cyclic scan going back and forth along X as Y rises), and a scan
-        // conversion row by row fills it exactly and soon.
         if (grid.rowsCrossed) {
             const double rowPitch = std::max(1 / (linesPerCell * c), (windowBottom - windowTop) / linesCounted);
             const double rows = std::ceil((windowBottom - windowTop) / rowPitch);
             double rowCrossings = 0;
             for (std::size_t i = 0; i < n; ++i) {
                 const Point a = polygon[i], b = polygon[(i + 1) % n];
-                const double lo = std::max(std::min(a.y, b.y), windowTop), hi = std::min(std::max(a.y, b.y), windowBottom);
+                const double lo = std::max(std::min(a.y, b.y), windowTop),
+                             hi = std::min(std::max(a.y, b.y), windowBottom);
                 if (lo < hi) rowCrossings += (hi - lo) / rowPitch;
             }
             if (rowCrossings < crossingsPerLine * rows) return false;
         }
     }
 
-    // The grid: cells on multiples of a cell (the device's pixels, where the page is drawn
-    // unturned and unshifted), over the part of the window the polygon reaches; beyond it the
-    // winding is zero.
+    // Cells on multiples of a cell (the device's pixels), over what the polygon reaches of the window.
     double minX = polygon[0].x, maxX = minX, minY = polygon[0].y, maxY = minY;
     for (const Point& p : polygon) {
         minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
@@ -415,8 +385,7 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
     const std::int32_t S = R * H;
     const double Rc = R * c;
 
-    // The edges, each cut into the part crossing lines above the grid (adding to every sample of
-    // those lines) and the part crossing them within it; what crosses below adds to nothing.
+    // Each edge cut into the part crossing lines above the grid and the part within it.
     std::vector<Edge> edges;
     edges.reserve(n);
     auto push = [&](std::int32_t first, std::int32_t end, Wide v0, Wide v1, std::int32_t winding) {
@@ -426,8 +395,7 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         v0 = std::clamp<Wide>(v0, -2, S + 2), v1 = std::clamp<Wide>(v1, -2, S + 2);
         e.v0 = static_cast<double>(v0);
         e.dv = end - first > 1 ? static_cast<double>((v1 - v0) / (end - 1 - first)) : 0;
-        // A sample row s + φ lies below the crossing v when s ≥ ⌊v − φ⌋ + 1, which is ⌊v⌋ or ⌊v⌋ + 1;
-        // a row of margin either way against rounding.
+        // Row s + φ lies below crossing v when s ≥ ⌊v − φ⌋ + 1; a row of margin against rounding.
         const Wide lo = std::min(v0, v1), hi = std::max(v0, v1);
         e.top = static_cast<std::int32_t>(std::max(floorWithin(lo, -1, S) - 1, 0.0));
         e.bottom = static_cast<std::int32_t>(std::min(floorWithin(hi, -1, S) + 2, S - 1.0));
@@ -443,11 +411,10 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         if (!(kFirst < kEnd)) continue;
         const std::int32_t winding = b.x > a.x ? 1 : -1;
         const Wide slope = (Wide(b.y) - a.y) / (Wide(b.x) - a.x);
-        // The crossing of line k, in sample rows down from the grid's top, and the line where it is v.
         auto crossing = [&](Wide k) { return ((Wide(a.y) - top) + (left + (k + 0.5L) / c - a.x) * slope) * Rc; };
         auto lineAt = [&](Wide v) { return ((v / Rc - (Wide(a.y) - top)) / slope + a.x - left) * c - 0.5L; };
         const auto first = static_cast<std::int32_t>(kFirst), end = static_cast<std::int32_t>(kEnd);
-        // The lines where it crosses within the grid, [from, to); above it on one side, below on the other.
+        // The lines [from, to) where it crosses within the grid.
         double from = kFirst, to = kEnd;
         bool aboveFirst = false;
         if (slope == 0) {
@@ -470,7 +437,6 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         if (f < t) push(f, t, crossing(from), crossing(to - 1), winding);
     }
 
-    // The edges by their top row: each stretch of lines takes them in as its bands reach them.
     std::vector<std::uint32_t> byTop(edges.size());
     {
         std::vector<std::size_t> at(static_cast<std::size_t>(S) + 1, 0);
@@ -481,7 +447,6 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
     }
     const Sampler sampler{edges, byTop, R, S};
 
-    // Stretches of whole cells side by side, each on a thread of its own where the grid is large.
     const std::size_t parts =
         std::min(threadsFor(static_cast<std::size_t>(W) * static_cast<std::size_t>(S), samplesPerThread, mostThreads),
                  static_cast<std::size_t>(W));
@@ -497,7 +462,6 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
     std::vector<std::size_t> runStart(static_cast<std::size_t>(R) + 1);
     std::vector<std::int32_t> cover(static_cast<std::size_t>(W)), edgeCount(static_cast<std::size_t>(W) + 1, 0);
     for (std::int32_t s = 0; s < S; s += R) {
-        // One row of cells: the runs of its R sample rows, those of the stretches joined.
         runs.clear();
         for (std::int32_t sub = 0; sub < R; ++sub) {
             runStart[static_cast<std::size_t>(sub)] = runs.size();
@@ -516,7 +480,6 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         // Many runs: one rectangle per stretch of cells of equal cover may be fewer.
         bool byCover = false;
         if (runs.size() >= 16) {
-            // Samples inside per cell from the runs' ends.
             for (const Run& r : runs) {
                 ++edgeCount[static_cast<std::size_t>(r.from)];
                 --edgeCount[static_cast<std::size_t>(r.to)];
@@ -537,7 +500,8 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         if (!byCover) {
             for (std::int32_t sub = 0; sub < R; ++sub) {
                 const auto first = runs.begin() + static_cast<std::ptrdiff_t>(runStart[static_cast<std::size_t>(sub)]);
-                const auto last = runs.begin() + static_cast<std::ptrdiff_t>(runStart[static_cast<std::size_t>(sub) + 1]);
+                const auto last =
+                    runs.begin() + static_cast<std::ptrdiff_t>(runStart[static_cast<std::size_t>(sub) + 1]);
                 full.assign(first, last);
                 region.row(s + sub, full);
             }

@@ -1,4 +1,3 @@
-// Painting long paths on bitmaps in bands of pixel rows on a few threads.
 #include "app/render/dense/fill/FillParts.hpp"
 
 #include <algorithm>
@@ -15,11 +14,9 @@ namespace lumetrax::RowBands {
 
 namespace {
 
-// Fewer rows than this per band are painted whole: a band repeats the path's setup (stroking it
-// into a polygon and sorting its edges), which then costs more than it spares.
+// A band repeats the path's setup (stroking, sorting edges): fewer rows cost more than they spare.
 constexpr int fewestRowsPerBand = 48;
-// Bands are taken by the threads as each finishes its last, more of them than threads so that a
-// band crossed by much of the path does not keep the others waiting.
+// More bands than threads, so that a band crossed by much of the path keeps none waiting.
 constexpr int mostBands = 12;
 constexpr int mostThreads = 4;
 
@@ -44,7 +41,6 @@ bool paint(cairo_t* cr, bool stroke) {
     const int stride = cairo_image_surface_get_stride(target);
     const cairo_format_t format = cairo_image_surface_get_format(target);
 
-    // The path and the clip in device coordinates, and the extent of the path's points there.
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     cairo_identity_matrix(cr);
@@ -63,8 +59,7 @@ bool paint(cairo_t* cr, bool stroke) {
         clipBottom = std::max(clipBottom, r.y + r.height);
     }
 
-    // How far paint reaches beyond the points: for a stroke half its width through the transform,
-    // times what a miter join or square cap adds; a pixel to spare either way.
+    // How far paint reaches beyond the points, a pixel to spare.
     double reach = 1;
     if (stroke) {
         double wx = cairo_get_line_width(cr), wy = 0, hx = 0, hy = cairo_get_line_width(cr);
@@ -110,8 +105,7 @@ bool paint(cairo_t* cr, bool stroke) {
             cairo_surface_t* surface = cairo_image_surface_create_for_data(
                 data + static_cast<std::ptrdiff_t>(from) * stride, format, width, to - from, stride);
             cairo_t* c = cairo_create(surface);
-            // The band's row 0 is the target's row `from`: device coordinates move up by whole rows,
-            // exactly, so the path's fixed-point corners are those of the whole path.
+            // Moved up by whole rows, the path's fixed-point corners are those of the whole path.
             cairo_translate(c, 0, -from);
             cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
             for (int k = 0; k < clip->num_rectangles; ++k) {
