@@ -5,8 +5,7 @@
 // covers a bubble is found covered from a map of the distances to the nearest block of cells not
 // yet covered throughout.
 #include "app/render/base/StopCheck.hpp"
-#include "app/render/dense/mark/BubbleBuffer.hpp"
-#include "app/render/dense/mark/BubbleCover.hpp"
+#include "app/render/dense/mark/MarkCover.hpp"
 #include "core/model/OnThreads.hpp"
 
 #if defined(__SSE2__)
@@ -19,9 +18,10 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <numeric>
 #include <thread>
 
-namespace lumetrax::BubbleCover {
+namespace lumetrax::MarkCover {
 
 namespace {
 
@@ -549,7 +549,7 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     struct Span {
         std::int32_t left, right;  // columns of the area; right < left for a bubble no strip tests
     };
-    BubbleBuffer<Span> spans(strips.size() > 1 ? n : 0);
+    MarkBuffer<Span> spans(strips.size() > 1 ? n : 0);
     if (!spans.empty())
         inStretches(n, 1 << 16, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
@@ -688,4 +688,32 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     return out;
 }
 
-}  // namespace lumetrax::BubbleCover
+std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
+                                    double perUnit, double fillAlpha, double lineWidth, double outlineAlpha,
+                                    double cellsAlong) {
+    // Stepping by the golden section of the count (made prime to it) visits every mark once, each
+    // soon among others kept all round it.
+    const std::size_t n = std::min(centres.size(), diameters.size());
+    if (n < 2)
+        return leftOut(centres, diameters, area, perUnit, fillAlpha, lineWidth, cellsAlong, outlineAlpha);
+    auto step = static_cast<std::size_t>(0.6180339887498949 * static_cast<double>(n));
+    while (std::gcd(step, n) != 1) ++step;
+    std::vector<Point> spread(n);
+    std::vector<double> across(n);
+    for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n)
+        spread[k] = centres[at], across[k] = diameters[at];
+    const std::vector<bool> left =
+        leftOut(spread, across, area, perUnit, fillAlpha, lineWidth, cellsAlong, outlineAlpha);
+    std::vector<bool> out(n, false);
+    for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n) out[at] = left[k];
+    return out;
+}
+
+double cellsAlongFor(const Rect& area, double smallest) {
+    constexpr double cellsPerMark = 48, most = 4096;
+    const double along = std::max(area.width, area.height) * cellsPerMark / smallest;
+    return std::isfinite(along) ? std::clamp(along, cellsAlongAtMost, most)
+                                : (smallest > 0 ? cellsAlongAtMost : most);
+}
+
+}  // namespace lumetrax::MarkCover

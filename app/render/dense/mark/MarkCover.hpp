@@ -1,16 +1,22 @@
-// Buffers of a value per bubble of a dense bubble plot, made afresh for each drawing: on huge
-// pages, and the large ones in blocks kept for the next drawing.
+// MarkCover: which of very many marks of one colour a picture may leave out, and the buffers of a
+// value per mark its work is done in. Every bubble of a plot is painted in the plot's one colour
+// (a translucent fill, an outline of the same colour), and painting in one colour gives the same
+// picture in any order: each bubble pulls the pixels it covers a fixed part of the way towards
+// that colour. Where enough bubbles already cover a place whole, it shows nothing but the colour,
+// and further bubbles there change nothing. A mark filled in its outline's colour with no
+// transparency is such a bubble, of which a single covering is enough.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <type_traits>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "app/render/base/Geometry.hpp"
 #include "core/model/HugePages.hpp"
 
 namespace lumetrax {
@@ -18,12 +24,12 @@ namespace lumetrax {
 // Buffers of a value per bubble, made afresh for each drawing: on huge pages, since faulting in
 // some tens of MB of small pages cost more than the work done in them.
 template <class T>
-using BubbleScratch = std::vector<T, HugePageAllocator<T>>;
+using MarkScratch = std::vector<T, HugePageAllocator<T>>;
 
 // The blocks of large bubble buffers, kept for the next drawing, up to a bound, rather than
 // freed: memory given back to the system comes back as fresh pages, which it clears (and gathers
 // into huge pages) at the first touch, and that cost more than all the work of a dense drawing.
-class BubbleBlocks {
+class MarkBlocks {
 public:
     static constexpr std::size_t unit = std::size_t{2} << 20;
     static constexpr std::size_t mostKept = std::size_t{64} << 20;
@@ -86,39 +92,39 @@ private:
 // left unset until then, so that the first touch of fresh pages, which costs more than the
 // filling on a virtual machine, is shared out too. Large ones live in kept blocks.
 template <class T>
-class BubbleBuffer {
+class MarkBuffer {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
 public:
-    BubbleBuffer() = default;
-    explicit BubbleBuffer(std::size_t n) : size_(n) {
+    MarkBuffer() = default;
+    explicit MarkBuffer(std::size_t n) : size_(n) {
         if (n == 0) return;
-        if (n > static_cast<std::size_t>(-1) / sizeof(T) - BubbleBlocks::unit) throw std::bad_alloc();
-        if (n * sizeof(T) < BubbleBlocks::unit / 2) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T) - MarkBlocks::unit) throw std::bad_alloc();
+        if (n * sizeof(T) < MarkBlocks::unit / 2) {
             data_ = HugePageAllocator<T>().allocate(n);
             return;
         }
-        const auto [p, bytes] = BubbleBlocks::take(n * sizeof(T));
+        const auto [p, bytes] = MarkBlocks::take(n * sizeof(T));
         data_ = static_cast<T*>(p), blockBytes_ = bytes;
     }
-    ~BubbleBuffer() {
+    ~MarkBuffer() {
         if (blockBytes_ > 0)
-            BubbleBlocks::give(data_, blockBytes_);
+            MarkBlocks::give(data_, blockBytes_);
         else if (data_)
             HugePageAllocator<T>().deallocate(data_, size_);
     }
-    BubbleBuffer(BubbleBuffer&& other) noexcept
+    MarkBuffer(MarkBuffer&& other) noexcept
         : data_(std::exchange(other.data_, nullptr)),
           size_(std::exchange(other.size_, 0)),
           blockBytes_(std::exchange(other.blockBytes_, 0)) {}
-    BubbleBuffer& operator=(BubbleBuffer&& other) noexcept {
+    MarkBuffer& operator=(MarkBuffer&& other) noexcept {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
         std::swap(blockBytes_, other.blockBytes_);
         return *this;
     }
-    BubbleBuffer(const BubbleBuffer&) = delete;
-    BubbleBuffer& operator=(const BubbleBuffer&) = delete;
+    MarkBuffer(const MarkBuffer&) = delete;
+    MarkBuffer& operator=(const MarkBuffer&) = delete;
 
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
@@ -133,5 +139,42 @@ private:
     std::size_t size_ = 0;
     std::size_t blockBytes_ = 0;  // a kept block's size, or none
 };
+
+namespace MarkCover {
+
+// Cells along the area's longer side, at most, unless asked for otherwise.
+inline constexpr double cellsAlongAtMost = 768;
+
+// For bubbles of the given centres and diameters, in drawing order, drawn at `perUnit` device
+// pixels per unit with fill alpha `fillAlpha` and outlines `lineWidth` wide: whether each may be
+// left out. A bubble is left out when every place it paints, within `area`, lies in cells (a
+// device pixel, or a few on a large bitmap) that enough bubbles kept before it cover whole, so
+// many that what shows through them is under half a level of 255; places outside `area` are
+// never covered (the drawing is clipped there). Cells are made wider than a device pixel where
+// the area's longer side holds more than `cellsAlong` of them (a bitmap export at a high
+// resolution): a bubble's test then looks at as many cells as on a canvas.
+// Bubbles of one centre are first tested against each other, a pixel at a time: a bubble is left
+// out where the fills of enough larger ones, or the outlines (of alpha `outlineAlpha`, counted
+// when opaque) of larger ones, cover every pixel it paints; and copies of one bubble beyond as
+// many as bring every pixel it covers a quarter or more within half a level of the colour, as the
+// rest only darken the edges of its anti-aliasing.
+std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
+                          double perUnit, double fillAlpha, double lineWidth, double cellsAlong = cellsAlongAtMost,
+                          double outlineAlpha = 1);
+
+// leftOut of marks whose order does not show (painted in one colour), tested in an order spread
+// over the whole list: marks taken in their own order along a curve, or across the plot, each
+// reach a little past all those before them, and every one would be kept.
+std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
+                                    double perUnit, double fillAlpha, double lineWidth, double outlineAlpha = 1,
+                                    double cellsAlong = cellsAlongAtMost);
+
+// Cells along the longer side of `area` for the cover of marks `smallest` across at the least:
+// enough that the disc a mark's fill covers whole with a cell to spare is nearly all of the mark
+// (48 cells to its width, which keeps marks jittered a few printer cells apart testable), from
+// cellsAlongAtMost up to 4096.
+double cellsAlongFor(const Rect& area, double smallest);
+
+}  // namespace MarkCover
 
 }  // namespace lumetrax

@@ -1,0 +1,617 @@
+// The road of marks: what is cut at the window, which reducer thins what on which output, and
+// how the marks left are handed to the context.
+#include "app/render/dense/mark/MarkRoad.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <utility>
+
+#include "app/render/base/ScreenOutput.hpp"
+#include "app/render/dense/mark/MarkCover.hpp"
+#include "app/render/dense/window/WindowClip.hpp"
+#include "core/model/OnThreads.hpp"
+#include "core/model/TaskControl.hpp"
+
+namespace lumetrax::MarkRoad {
+
+namespace {
+
+// The radii of the disc a mark of this shape and size fills whole about its point, and of the
+// one holding all its outline.
+bool symbolRadii(SymbolShape shape, double size, double& inner, double& outer) {
+    const double h = size / 2;
+    switch (shape) {
+        case SymbolShape::circle:
+            inner = outer = h;
+            return true;
+        case SymbolShape::square:
+            inner = 0.45 * size;
+            outer = 0.45 * size * std::sqrt(2.0);
+            return true;
+        case SymbolShape::triangleUp:
+        case SymbolShape::triangleDown:
+            // Apex 1.1 h from the point, the base 0.75 h from it and 2 h wide: the slanted sides
+            // lie 1.1 h / hypot(1.85, 1) from the point, the farthest corner hypot(h, 0.75 h).
+            inner = std::min(0.75 * h, 1.1 * h / std::hypot(1.85, 1.0));
+            outer = std::max(1.1 * h, std::hypot(h, 0.75 * h));
+            return true;
+        case SymbolShape::diamond:
+            // Corners at h across and 1.15 h up and down: the sides lie h · 1.15 / hypot(1, 1.15)
+            // from the point.
+            inner = h * 1.15 / std::hypot(1.0, 1.15);
+            outer = 1.15 * h;
+            return true;
+        case SymbolShape::cross:
+        case SymbolShape::plus:
+            return false;
+    }
+    return false;
+}
+
+// Of marks of `plot` at `points`, in drawing order, those others do not cover whole within
+// `area`, in their order, into `out` (cells of the cover at most 1 / `cellsPerUnit` across);
+// false, leaving `out` as it was, for lines (crosses and pluses), filled marks with transparency,
+// and where nothing is covered. Opaque filled marks paint one solid shape of one colour, which
+// gives the same picture in any order. Hollow ones are each filled white inside their outline of
+// alpha `alpha`, and under the opaque white nothing drawn before shows: taken from the last drawn
+// back, the marks that hide one are those kept before it, as MarkCover takes them (a mark hidden
+// by a later one that is itself hidden lies under what hides that one).
+bool uncovered(const PlotSpec& plot, std::span<const Point> points, double alpha, const Rect& area, double cellsPerUnit,
+               std::vector<Point>& out) {
+    const bool hollow = !plot.symbolFilled;
+    if (!(hollow || alpha >= 1) || !std::isfinite(cellsPerUnit) || points.size() < 2) return false;
+    double inner = 0, outer = 0;
+    if (!symbolRadii(plot.symbol, plot.symbolSize, inner, outer) || !(inner > 0)) return false;
+    // The mark's outline as drawSymbol strokes it; the outer disc grows the outline's reach.
+    const double lineWidth = std::max(0.12 * plot.symbolSize, 0.6) + 2 * (outer - inner);
+    const std::size_t n = points.size();
+    const std::vector<double> diameters(n, 2 * inner);
+    std::vector<bool> gone;
+    if (hollow) {
+        const std::vector<Point> backwards(points.rbegin(), points.rend());
+        gone = MarkCover::leftOut(backwards, diameters, area, cellsPerUnit, 1, lineWidth,
+                                  MarkCover::cellsAlongFor(area, 2 * inner), alpha);
+        std::reverse(gone.begin(), gone.end());
+    } else {
+        gone = MarkCover::leftOutInAnyOrder(points, diameters, area, cellsPerUnit, 1, lineWidth);
+    }
+    if (std::find(gone.begin(), gone.end(), true) == gone.end()) return false;
+    std::vector<Point> kept;
+    for (std::size_t k = 0; k < n; ++k)
+        if (!gone[k]) kept.push_back(points[k]);
+    out = std::move(kept);
+    return true;
+}
+
+// From this many circles of boxes and violins on, a bitmap gets them as one set of marks.
+constexpr std::size_t fewestCirclesInSets = 10000;
+
+// Fewer bubbles than this are all drawn, whatever the output.
+constexpr std::size_t fewestBubblesLeftOut = 2000;
+
+// The bubbles of a vector page in drawing order, those of one diameter on one cell of the
+// printer's grid made one bubble of their layers (merged: whether any were).
+struct VectorBubbles {
+    std::vector<Point> at;
+    std::vector<double> diameters;
+    std::vector<std::uint32_t> layers;
+    bool merged = false;
+};
+
+template <class Diameter>
+VectorBubbles layeredBubbles(std::span<const Point> points, std::span<const std::size_t> order,
+                             const Diameter& diameter, double printer, double fillAlpha, double lineAlpha) {
+    VectorBubbles out;
+    const std::size_t n = order.size();
+    out.at.reserve(n);
+    out.diameters.reserve(n);
+    out.layers.reserve(n);
+    // Past these many layers what shows through the fill and the outline is under half a level.
+    const std::uint32_t most = std::max(layersToOpaque(fillAlpha), layersToOpaque(lineAlpha));
+    std::vector<Point> run;
+    LayeredMarks merged;
+    // Bubbles of one diameter follow one another in the drawing order (by size).
+    for (std::size_t j = 0; j < n;) {
+        const double d = diameter(order[j]);
+        std::size_t end = j + 1;
+        while (end < n && diameter(order[end]) == d) ++end;
+        run.clear();
+        for (std::size_t i = j; i < end; ++i) run.push_back(points[order[i]]);
+        if (end - j >= 2 && layersPerCell(run, printer, most, merged)) {
+            out.merged = true;
+            out.at.insert(out.at.end(), merged.at.begin(), merged.at.end());
+            out.layers.insert(out.layers.end(), merged.layers.begin(), merged.layers.end());
+            out.diameters.insert(out.diameters.end(), merged.at.size(), d);
+        } else {
+            out.at.insert(out.at.end(), run.begin(), run.end());
+            out.layers.insert(out.layers.end(), run.size(), 1);
+            out.diameters.insert(out.diameters.end(), run.size(), d);
+        }
+        j = end;
+    }
+    return out;
+}
+// Passes over the bubbles go to more threads, a few at most, from this many bubbles per thread.
+constexpr std::size_t fewestBubblesPerThread = 1 << 16;
+constexpr std::size_t mostBubbleThreads = 4;
+
+// The order bubbles are drawn in: the largest first, equal sizes in their order. Long lists of
+// sizes (none negative or not a number) are sorted by their bits, which order a non-negative
+// double as its value, a byte at a time from the lowest, bytes every size shares passed over:
+// the same order as comparing, in a fraction of the time.
+MarkBuffer<std::size_t> bubbleDrawingOrder(const MarkScratch<double>& size) {
+    const std::size_t n = size.size();
+    MarkBuffer<std::size_t> order(n);
+    const bool byBits =
+        n >= (1U << 16) && n < (1ULL << 32) && std::all_of(size.begin(), size.end(), [](double s) { return s >= 0; });
+    if (!byBits) {
+        // Sorted as pairs with the index, which keeps memory access in order for long lists.
+        std::vector<std::pair<double, std::size_t>> keyed(n);
+        for (std::size_t k = 0; k < n; ++k) keyed[k] = {-size[k], k};
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
+        return order;
+    }
+    // The bits inverted put the largest first; a stable pass per byte keeps equal sizes in order.
+    MarkScratch<std::uint64_t> keys(n), keysAside(n);
+    MarkScratch<std::uint32_t> at(n), atAside(n);
+    std::vector<std::array<std::uint32_t, 256>> counts(8, std::array<std::uint32_t, 256>{});
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint64_t key = ~std::bit_cast<std::uint64_t>(size[k] + 0.0);
+        keys[k] = key, at[k] = static_cast<std::uint32_t>(k);
+        for (int b = 0; b < 8; ++b) ++counts[static_cast<std::size_t>(b)][(key >> (8 * b)) & 0xff];
+    }
+    for (int b = 0; b < 8; ++b) {
+        std::array<std::uint32_t, 256>& count = counts[static_cast<std::size_t>(b)];
+        if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(n)) != count.end()) continue;
+        std::uint32_t start = 0;
+        for (std::uint32_t& c : count) start += std::exchange(c, start);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t to = count[(keys[k] >> (8 * b)) & 0xff]++;
+            keysAside[to] = keys[k], atAside[to] = at[k];
+        }
+        keys.swap(keysAside), at.swap(atAside);
+    }
+    for (std::size_t k = 0; k < n; ++k) order[k] = at[k];
+    return order;
+}
+
+// Runs work(part, first, last) over parts of [0, n) on a few threads, this one among them, where
+// n is large: passes over a million bubbles into fresh memory cost more in page faults on one
+// thread than the threads cost to start. Where no more threads are to be had, the rest run here.
+template <typename Work>
+void inBubbleParts(std::size_t n, const Work& work) {
+    const std::size_t parts = threadsFor(n, fewestBubblesPerThread, mostBubbleThreads);
+    onThreads(parts, [&](std::size_t p) { work(p, n * p / parts, n * (p + 1) / parts); });
+}
+
+// The order bubbles of these diameters are stamped in on a screen, where each is drawn at its
+// diameter rounded to 1 / perUnit: the largest rounded diameter first. Within one colour the
+// order among bubbles of one rounded diameter does not show, but it decides how many MarkCover
+// keeps: taken in the points' order, which follows X in most data, each would reach past all
+// before it into places none covers yet, so they are taken in a scattered order (a stride of
+// about 0.618 n through the points, prime to n) instead, as sorting by the exact sizes scatters
+// them. A count per rounded diameter takes one pass, where sorting by the sizes took several;
+// each part of the scattered sequence is counted and placed on a thread of its own. Empty where
+// the rounded diameters are not small whole numbers of steps.
+MarkBuffer<std::size_t> bubbleStampingOrder(const MarkBuffer<double>& diameter, double perUnit) {
+    constexpr double mostSteps = 1 << 20;
+    const std::size_t n = diameter.size();
+    if (n == 0) return {};
+    std::size_t stride = std::max<std::size_t>(1, static_cast<std::size_t>(0.6180339887 * static_cast<double>(n)));
+    while (std::gcd(stride, n) != 1) ++stride;
+    MarkBuffer<std::uint32_t> step(n);
+    std::array<std::uint32_t, mostBubbleThreads> largest{};
+    std::array<bool, mostBubbleThreads> fit;
+    fit.fill(true);
+    inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
+        bool fits = true;
+        std::uint32_t most = 0;
+        for (std::size_t k = first; k < last; ++k) {
+            const double s = std::round(diameter[k] * perUnit);
+            fits = fits && s >= 0 && s <= mostSteps;
+            step[k] = fits ? static_cast<std::uint32_t>(s) : 0;
+            most = std::max(most, step[k]);
+        }
+        largest[p] = most, fit[p] = fits;
+    });
+    if (std::find(fit.begin(), fit.end(), false) != fit.end()) return {};
+    const std::uint32_t most = *std::max_element(largest.begin(), largest.end());
+    // Per part of the scattered sequence, how many of each rounded diameter it holds, then where
+    // its first of each goes: the largest diameter first, parts in turn within one.
+    const std::size_t steps = static_cast<std::size_t>(most) + 1;
+    std::vector<std::vector<std::size_t>> start(mostBubbleThreads);
+    auto kAt = [&](std::size_t j) {
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(j) * stride) % n);
+    };
+    inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
+        std::vector<std::size_t>& count = start[p];
+        count.assign(steps, 0);
+        for (std::size_t j = first, k = kAt(first); j < last; ++j) {
+            ++count[step[k]];
+            k += stride;
+            if (k >= n) k -= n;
+        }
+    });
+    std::size_t at = 0;
+    for (std::size_t s = steps; s-- > 0;)
+        for (std::vector<std::size_t>& count : start)
+            if (!count.empty()) at += std::exchange(count[s], at);
+    MarkBuffer<std::size_t> order(n);
+    inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
+        std::vector<std::size_t>& next = start[p];
+        for (std::size_t j = first, k = kAt(first); j < last; ++j) {
+            order[next[step[k]]++] = k;
+            k += stride;
+            if (k >= n) k -= n;
+        }
+    });
+    return order;
+}
+
+}  // namespace
+
+std::span<const Point> shown(std::span<const Point> points, const DrawingContext& ctx, const Rect& window, double reach,
+                             std::vector<Point>& kept) {
+    if (!cutsSeriesToWindow(ctx)) return points;
+    const auto first = std::find_if(points.begin(), points.end(),
+                                    [&](const Point& p) { return !WindowClip::meets(p, reach, window); });
+    if (first == points.end()) return points;
+    kept.assign(points.begin(), first);
+    for (auto it = first; it != points.end(); ++it)
+        if (WindowClip::meets(*it, reach, window)) kept.push_back(*it);
+    return kept;
+}
+
+void cut(std::vector<Point>& points, const DrawingContext& ctx, const Rect& window, double reach) {
+    if (cutsSeriesToWindow(ctx))
+        std::erase_if(points, [&](const Point& p) { return !WindowClip::meets(p, reach, window); });
+}
+
+void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const std::size_t> rows,
+             std::span<const double> sizes, double symbolSize, const Color& color, const Rect& plotRect) {
+    double m = 1;
+    if (!sizes.empty()) m = *std::max_element(sizes.begin(), sizes.end());
+    const double largest = std::max(m, 1e-300);
+    constexpr double fillAlpha = 0.45, lineWidth = 0.6;
+    auto sizeOfRow = [&](std::size_t row) { return row < sizes.size() ? sizes[row] : 0.0; };
+    auto diameterOf = [&](double size) { return std::max(1.5, 4 * symbolSize * std::sqrt(size / largest)); };
+    // The bubbles that stay outside the plot's clip are left out first, and the rest drawn as the
+    // bubbles of the page.
+    struct Page {
+        std::vector<Point> points;
+        std::vector<std::size_t> indices;
+    } kept;
+    bool cut = false;
+    if (cutsSeriesToWindow(ctx)) {
+        const Rect clip = plotRect.insetBy(-1, -1);
+        const std::size_t count = std::min(points.size(), rows.size());
+        auto showsAt = [&](std::size_t k) {
+            return WindowClip::meets(points[k], diameterOf(sizeOfRow(rows[k])) / 2 + lineWidth, clip);
+        };
+        std::size_t first = 0;
+        while (first < count && showsAt(first)) ++first;
+        cut = first < count;
+        if (cut) {
+            kept.points.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(first));
+            kept.indices.assign(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(first));
+            for (std::size_t k = first; k < count; ++k)
+                if (showsAt(k)) kept.points.push_back(points[k]), kept.indices.push_back(rows[k]);
+        }
+    }
+    struct {
+        std::span<const Point> points;
+        std::span<const std::size_t> indices;
+    } const page{cut ? std::span<const Point>(kept.points) : points,
+                 cut ? std::span<const std::size_t>(kept.indices) : rows};
+    const std::size_t n = page.points.size();
+    auto sizeAt = [&](std::size_t k) { return sizeOfRow(page.indices[k]); };
+
+    // On a screen, bubbles buried under enough others are left out (drawn inside the plot's clip,
+    // a point wider than the plot), and the rest stamped at diameters rounded to a third of a
+    // device pixel: there the order of drawing is that of the rounded diameters.
+    const double grid = thinningGrid(ctx);
+    const bool dense = std::isfinite(grid) && n >= fewestBubblesLeftOut;
+    const double third = 3 * grid;
+    MarkBuffer<double> across;  // per point its diameter, on a screen
+    MarkBuffer<std::size_t> order;
+    if (dense) {
+        across = MarkBuffer<double>(n);
+        inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k) across[k] = diameterOf(sizeAt(k));
+        });
+        order = bubbleStampingOrder(across, third);
+    }
+    // The largest first, so that small bubbles stay visible on top.
+    if (order.empty()) {
+        MarkScratch<double> size(n, 0);
+        for (std::size_t k = 0; k < n; ++k) size[k] = sizeAt(k);
+        order = bubbleDrawingOrder(size);
+    }
+    auto diameter = [&](std::size_t k) { return across.empty() ? diameterOf(sizeAt(k)) : across[k]; };
+
+    // On vector output, bubbles buried under enough others are left out as well, found on the
+    // printer's grid; the rest are written as they are, in their order. Bubbles of one diameter
+    // on one printer cell are first made one, of the alpha of their layers.
+    const double printer = std::isfinite(grid) ? grid : vectorThinningGrid(ctx);
+    const bool buried = !dense && std::isfinite(printer) && n >= fewestBubblesLeftOut;
+    std::vector<bool> leftOut;
+    VectorBubbles layered;
+    if (buried) {
+        layered = layeredBubbles(page.points, order.span(), diameter, printer, fillAlpha, color.a);
+        const std::vector<double>& sizesAcross = layered.diameters;
+        const double smallest = sizesAcross.empty() ? 1 : *std::min_element(sizesAcross.begin(), sizesAcross.end());
+        // In one colour the order of painting does not show: vector output tests them in an order
+        // spread over the plot.
+        const Rect area = plotRect.insetBy(-1, -1);
+        leftOut = MarkCover::leftOutInAnyOrder(layered.at, sizesAcross, area, printer, fillAlpha, lineWidth, color.a,
+                                               MarkCover::cellsAlongFor(area, smallest));
+    } else if (dense) {
+        MarkBuffer<Point> centres(n);
+        MarkBuffer<double> diameters(n);
+        inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
+            for (std::size_t j = first; j < last; ++j)
+                centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
+        });
+        leftOut = MarkCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), printer, fillAlpha,
+                                     lineWidth, MarkCover::cellsAlongAtMost, color.a);
+    }
+
+    ctx.saveGState();
+    ctx.setLineWidth(lineWidth);
+    auto draw = [&](Point at, double d) {
+        ctx.setFillColor(color.withAlpha(fillAlpha));
+        ctx.setStrokeColor(color);
+        ctx.addPath(Path::circle(at, d));
+        ctx.drawPath(PathDrawingMode::fillStroke);
+    };
+    if (leftOut.empty()) {
+        for (std::size_t k : order) draw(page.points[k], diameter(k));
+    } else if (buried && !layered.merged) {
+        for (std::size_t j = 0; j < layered.at.size(); ++j)
+            if (!leftOut[j]) draw(layered.at[j], layered.diameters[j]);
+    } else if (buried) {
+        // Of one colour, the bubbles kept go in sets of one diameter and one number of layers,
+        // each set written as one mark placed at its points where it is large enough.
+        std::vector<std::pair<std::pair<double, std::uint32_t>, std::vector<Point>>> sets;
+        std::map<std::pair<double, std::uint32_t>, std::size_t> setOf;
+        for (std::size_t j = 0; j < layered.at.size(); ++j) {
+            if (leftOut[j]) continue;
+            const std::pair<double, std::uint32_t> key{layered.diameters[j], layered.layers[j]};
+            const auto [it, fresh] = setOf.try_emplace(key, sets.size());
+            if (fresh) sets.push_back({key, {}});
+            sets[it->second].second.push_back(layered.at[j]);
+        }
+        for (const auto& [key, at] : sets) {
+            const auto [d, layers] = key;
+            const Color fill = color.withAlpha(layeredAlpha(fillAlpha, layers));
+            const Color stroke = color.withAlpha(layeredAlpha(color.a, layers));
+            if (ctx.drawMarks(Path::circle({0, 0}, d), at, PathDrawingMode::fillStroke, fill, stroke, lineWidth))
+                continue;
+            ctx.setFillColor(fill);
+            ctx.setStrokeColor(stroke);
+            for (const Point& p : at) {
+                ctx.addPath(Path::circle(p, d));
+                ctx.drawPath(PathDrawingMode::fillStroke);
+            }
+        }
+    } else {
+        // The bubbles kept are stamped, those of one size together: their diameters and centres
+        // rounded to a third of a device pixel (on cairo's own rows, which it samples fifteen to a
+        // pixel), so that a few stamps serve each size. The order of sizes stays; within one
+        // colour the order of painting does not show.
+        std::vector<std::pair<double, std::vector<Point>>> sizes;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (leftOut[j]) continue;
+            const std::size_t k = order[j];
+            const double d = std::round(diameter(k) * third) / third;
+            if (sizes.empty() || sizes.back().first != d) sizes.push_back({d, {}});
+            const Point p = page.points[k];
+            sizes.back().second.push_back({std::round(p.x * third) / third, std::round(p.y * third) / third});
+        }
+        // On a bitmap the stamps of every size are made together, on several threads.
+        std::vector<DrawingContext::MarkSet> sets;
+        sets.reserve(sizes.size());
+        for (const auto& [d, centres] : sizes) sets.push_back({Path::circle({0, 0}, d), centres});
+        if (!ctx.drawMarkSets(sets, PathDrawingMode::fillStroke, color.withAlpha(fillAlpha), color, lineWidth))
+            for (const auto& [d, centres] : sizes) {
+                if (ctx.drawMarks(Path::circle({0, 0}, d), centres, PathDrawingMode::fillStroke,
+                                  color.withAlpha(fillAlpha), color, lineWidth))
+                    continue;
+                for (const Point& at : centres) draw(at, d);
+            }
+    }
+    ctx.restoreGState();
+}
+
+void symbols(DrawingContext& ctx, const PlotSpec& plot, std::span<const Point> at, const Color& color, const Path& mark,
+             double lineWidth, const std::optional<Window>& window,
+             const std::function<void(Point, const Color&)>& drawOne) {
+    std::vector<Point> kept;
+    if (window && window->cut) at = shown(at, ctx, window->area, window->reach, kept);
+    if (at.empty()) return;
+    const bool linesOnly = plot.symbol == SymbolShape::cross || plot.symbol == SymbolShape::plus;
+    const double grid = vectorThinningGrid(ctx);
+    // On vector output, the very many opaque filled marks that others cover whole are left out.
+    std::vector<Point> shownMarks;
+    if (window && window->covered && plot.symbolFilled && at.size() >= DrawingContext::markDefinitionMinimum &&
+        uncovered(plot, at, color.a, window->area, grid, shownMarks))
+        at = shownMarks;
+    // On vector output, opaque marks of one style are written once per printer grid cell, where
+    // there are enough to be defined once (fewer stay each a path of their own, every one kept).
+    std::vector<Point> last;
+    if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum && lastMarkPerCell(at, grid, last))
+        at = last;
+    // Translucent hollow marks hidden whole by the white of later ones are left out: each of the
+    // others is then composited as itself, in order, however many there are.
+    const bool hollow = !plot.symbolFilled && !linesOnly;
+    if (hollow && color.a < 1 && at.size() >= DrawingContext::markDefinitionMinimum && std::isfinite(grid)) {
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const Point& p : at)
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        const double reach = plot.symbolSize + 2;
+        const Rect area{x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach};
+        if (uncovered(plot, at, color.a, area, grid, last)) at = last;
+    }
+    // Translucent marks of one colour (filled, or lines) on one cell are one mark in the alpha of
+    // their layers; the sets of one alpha are each defined once, however small.
+    const PathDrawingMode mode = linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke;
+    LayeredMarks layered;
+    if (color.a < 1 && (plot.symbolFilled || linesOnly) && at.size() >= DrawingContext::markDefinitionMinimum &&
+        layersPerCell(at, grid, layersToOpaque(color.a), layered)) {
+        drawLayeredMarks(layered, mark, mode, color, lineWidth, ctx, drawOne);
+        return;
+    }
+    if (ctx.drawMarks(mark, at, mode, plot.symbolFilled ? color : Color::white(), color, lineWidth)) return;
+    // One path per mark, as in recordings and on vector pages of too few marks to share one
+    // definition: an export on a worker stops here when cancelled and says how far it is.
+    const auto count = static_cast<std::int64_t>(at.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        if ((i & 0x3FF) == 0x3FF) {
+            TaskControl::check();
+            TaskControl::report(i, count);
+        }
+        drawOne(at[static_cast<std::size_t>(i)], color);
+    }
+}
+
+void circles(DrawingContext& ctx, std::span<const Point> at, double diameter, PathDrawingMode mode, const Color& color,
+             double lineWidth) {
+    // On vector output, of many opaque circles only the last on each printer grid cell.
+    std::vector<Point> kept;
+    if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
+        lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
+        at = kept;
+    // On a bitmap very many go as one set of marks, which it stamps and a screen thins per device
+    // pixel; elsewhere each is drawn as always, so that exports keep their marks.
+    if (at.size() >= fewestCirclesInSets && std::isfinite(thinningGrid(ctx)) &&
+        ctx.drawMarks(Path::circle({0, 0}, diameter), at, mode, color, color, lineWidth))
+        return;
+    for (const Point& p : at) {
+        ctx.addPath(Path::circle(p, diameter));
+        if (mode == PathDrawingMode::stroke)
+            ctx.strokePath();
+        else
+            ctx.drawPath(mode);
+    }
+}
+
+DiscGroups::DiscGroups(const DrawingContext& ctx, std::size_t groups, double diameter, double alpha)
+    : grid_(vectorThinningGrid(ctx)), diameter_(diameter), alpha_(alpha), marks_(groups) {}
+
+bool DiscGroups::together() const {
+    return std::isfinite(grid_);
+}
+
+void DiscGroups::add(std::size_t k, const std::vector<Point>& at) {
+    total_ += at.size();
+    if (layersPerCell(at, grid_, layersToOpaque(alpha_), marks_[k])) {
+        merged_ = true;
+        return;
+    }
+    marks_[k].at = at;
+    marks_[k].layers.assign(at.size(), 1);
+}
+
+// Per group, the marks the white shapes do not touch are tested against such marks of every group
+// (everything else the plot paints is of its colour, which paints the same in any order), and
+// those they touch against the marks of their own group alone, drawn with nothing between them:
+// the white parts what lies under such a mark from what lies over it. Where fewer points than
+// make a set of marks are drawn, or nothing would be merged or left out, all are drawn as always.
+void DiscGroups::thin(const Rect& clip) {
+    if (!std::isfinite(grid_) || total_ < DrawingContext::markDefinitionMinimum || !(diameter_ > 0)) return;
+    const double cellsAlong = MarkCover::cellsAlongFor(clip, diameter_);
+    std::vector<Rect> opaque = white_;
+    std::sort(opaque.begin(), opaque.end(), [](const Rect& a, const Rect& b) { return a.minX() < b.minX(); });
+    double widest = 0;
+    for (const Rect& r : opaque) widest = std::max(widest, r.width);
+    const double reach = diameter_ / 2 + 0.5;
+    auto touchesWhite = [&](Point p) {
+        auto it = std::lower_bound(opaque.begin(), opaque.end(), p.x - reach - widest,
+                                   [](const Rect& r, double x) { return r.minX() < x; });
+        for (; it != opaque.end() && it->minX() <= p.x + reach; ++it)
+            if (p.x >= it->minX() - reach && p.x <= it->maxX() + reach && p.y >= it->minY() - reach &&
+                p.y <= it->maxY() + reach)
+                return true;
+        return false;
+    };
+    // Per category, which of its marks the white shapes touch and which are left out.
+    const std::size_t categories = marks_.size();
+    std::vector<std::vector<bool>> touched(categories), gone(categories);
+    std::vector<Point> free;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> freeOf;  // category, mark
+    for (std::size_t k = 0; k < categories; ++k) {
+        const std::vector<Point>& at = marks_[k].at;
+        touched[k].resize(at.size());
+        gone[k].assign(at.size(), false);
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            touched[k][i] = touchesWhite(at[i]);
+            if (!touched[k][i]) free.push_back(at[i]), freeOf.push_back({std::uint32_t(k), std::uint32_t(i)});
+        }
+    }
+    bool changed = merged_;
+    {
+        const std::vector<double> diameters(free.size(), diameter_);
+        const std::vector<bool> out =
+            MarkCover::leftOutInAnyOrder(free, diameters, clip, grid_, alpha_, 0, 1, cellsAlong);
+        for (std::size_t j = 0; j < free.size(); ++j)
+            if (out[j]) gone[freeOf[j].first][freeOf[j].second] = true, changed = true;
+    }
+    // The touched marks of a category, against its marks kept so far (which stay, whatever this
+    // test says of them), within what they reach of the clip.
+    std::vector<Point> own;
+    std::vector<std::uint32_t> ownIndex;
+    for (std::size_t k = 0; k < categories; ++k) {
+        const std::vector<Point>& at = marks_[k].at;
+        if (std::find(touched[k].begin(), touched[k].end(), true) == touched[k].end()) continue;
+        own.clear(), ownIndex.clear();
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            if (gone[k][i]) continue;
+            own.push_back(at[i]), ownIndex.push_back(std::uint32_t(i));
+            x0 = std::min(x0, at[i].x), y0 = std::min(y0, at[i].y), x1 = std::max(x1, at[i].x),
+            y1 = std::max(y1, at[i].y);
+        }
+        const double grow = diameter_ / 2 + 1;
+        const Rect reached{std::max(x0 - grow, clip.minX()), std::max(y0 - grow, clip.minY()), 0, 0};
+        const Rect area{reached.x, reached.y, std::min(x1 + grow, clip.maxX()) - reached.x,
+                        std::min(y1 + grow, clip.maxY()) - reached.y};
+        if (own.size() < 2 || !(area.width > 0) || !(area.height > 0)) continue;
+        const std::vector<double> diameters(own.size(), diameter_);
+        const std::vector<bool> out = MarkCover::leftOutInAnyOrder(own, diameters, area, grid_, alpha_, 0, 1,
+                                                                   MarkCover::cellsAlongFor(area, diameter_));
+        for (std::size_t j = 0; j < own.size(); ++j)
+            if (out[j] && touched[k][ownIndex[j]]) gone[k][ownIndex[j]] = true, changed = true;
+    }
+    if (!changed) return;
+    // The kept marks of each category, in their order.
+    std::vector<LayeredMarks> kept(categories);
+    for (std::size_t k = 0; k < categories; ++k)
+        for (std::size_t i = 0; i < marks_[k].at.size(); ++i)
+            if (!gone[k][i]) kept[k].at.push_back(marks_[k].at[i]), kept[k].layers.push_back(marks_[k].layers[i]);
+    thinned_ = std::move(kept);
+}
+
+void DiscGroups::fill(std::size_t k, const std::function<std::vector<Point>()>& all, const Color& fill,
+                      DrawingContext& ctx) const {
+    ctx.setFillColor(fill);
+    if (!thinned_) {
+        circles(ctx, all(), diameter_, PathDrawingMode::fill, fill, 1);
+        return;
+    }
+    // Those of one number of layers together, in the alpha of their layers.
+    drawLayeredMarks((*thinned_)[k], Path::circle({0, 0}, diameter_), PathDrawingMode::fill, fill, 1, ctx,
+                     [&](Point p, const Color& paint) {
+                         ctx.setFillColor(paint);
+                         ctx.addPath(Path::circle(p, diameter_));
+                         ctx.drawPath(PathDrawingMode::fill);
+                     });
+    ctx.setFillColor(fill);
+}
+
+}  // namespace lumetrax::MarkRoad
