@@ -173,7 +173,9 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
             if (const std::optional<double> y = my.map(value)) at.push_back({x, *y});
         MarkRoad::cut(at, ctx, clip, outlierReach);
         MarkRoad::circles(ctx, at, ring, PathDrawingMode::stroke, color, lineWidth);
-        if (showPoints) points.fill(k, [&] { return pointsOf(k, x); }, color.withAlpha(pointAlpha), ctx);
+        if (showPoints)
+            points.fill(
+                k, [&] { return pointsOf(k, x); }, color.withAlpha(pointAlpha), ctx);
     }
     ctx.restoreGState();
 }
@@ -331,7 +333,9 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
                 ctx.drawPath(PathDrawingMode::fillStroke);
             }
         }
-        if (showPoints) points.fill(k, [&] { return pointsOf(k, x); }, color.withAlpha(pointAlpha), ctx);
+        if (showPoints)
+            points.fill(
+                k, [&] { return pointsOf(k, x); }, color.withAlpha(pointAlpha), ctx);
     }
 }
 

@@ -115,10 +115,13 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
                                Point shift, const std::optional<Rect>& window, bool covered) {
     if (at.empty()) return;
     std::optional<MarkRoad::Window> within;
-    if (window) within = MarkRoad::Window{*window, symbolReach(plot) + std::abs(shift.x) + std::abs(shift.y), !covered, covered};
+    if (window)
+        within =
+            MarkRoad::Window{*window, symbolReach(plot) + std::abs(shift.x) + std::abs(shift.y), !covered, covered};
     MarkRoad::symbols(ctx, plot, at, color, symbolPath(plot.symbol, shift, plot.symbolSize),
-                      std::max(0.12 * plot.symbolSize, 0.6), within,
-                      [&](Point p, const Color& paint) { drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, paint, ctx); });
+                      std::max(0.12 * plot.symbolSize, 0.6), within, [&](Point p, const Color& paint) {
+                          drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, paint, ctx);
+                      });
 }
 
 std::vector<double> PlotRenderer::dashLengths(LineStyle style, double width) {

@@ -327,8 +327,8 @@ public:
     // Every prepared plot by its kind, in prepared order, with its curve in the hit map.
     void drawSeries(Pass& pass, DrawingContext& ctx) const;
     // Parts of the series phase: red rings on a plot's masked points, the value labels of a
-    // scatter plot with their shifted markers, energy levels and bubbles. Of the rings nothing
-    // beyond `window` (the clip) is seen.
+    // scatter plot with their shifted markers, and energy levels (bubbles go to MarkRoad). Of the
+    // rings nothing beyond `window` (the clip) is seen.
     void drawMaskedRings(const PlotSpec& plot, const Mapper& mx, const Mapper& my, const Rect& window,
                          DrawingContext& ctx) const;
     void drawValueLabels(const Prepared& plot, const PagePoints& points, const Rect& plotRect, double xSpan,

@@ -301,8 +301,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 forEachRun(page, s, mx, my, [&](std::span<const Point> run) { curve.add(run); });
                 curve.stroke(ctx, color);
                 ctx.restoreGState();
-                if (kind == PlotKind::lineSymbol)
-                    drawSymbols(spec, points, color, ctx, {0, 0}, window);
+                if (kind == PlotKind::lineSymbol) drawSymbols(spec, points, color, ctx, {0, 0}, window);
                 break;
             }
             case PlotKind::scatter:
@@ -516,7 +515,8 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 if (p.boxes) drawBoxes(*p.boxes, spec, color, mx, my, plotRect, ctx, pass.marks);
                 break;
             case PlotKind::bubble:
-                MarkRoad::bubbles(ctx, page.points, page.indices, p.sizes ? std::span<const double>(*p.sizes) : std::span<const double>(),
+                MarkRoad::bubbles(ctx, page.points, page.indices,
+                                  p.sizes ? std::span<const double>(*p.sizes) : std::span<const double>(),
                                   spec.symbolSize, color, plotRect);
                 break;
             default:
