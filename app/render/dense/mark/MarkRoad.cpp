@@ -283,11 +283,8 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     auto diameterOf = [&](double size) { return std::max(1.5, 4 * symbolSize * std::sqrt(size / largest)); };
     // The bubbles that stay outside the plot's clip are left out first, and the rest drawn as the
     // bubbles of the page.
-    struct Page {
-        std::vector<Point> points;
-        std::vector<std::size_t> indices;
-    } kept;
-    bool cut = false;
+    std::vector<Point> keptPoints;
+    std::vector<std::size_t> keptRows;
     if (cutsSeriesToWindow(ctx)) {
         const Rect clip = plotRect.insetBy(-1, -1);
         const std::size_t count = std::min(points.size(), rows.size());
@@ -296,21 +293,16 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         };
         std::size_t first = 0;
         while (first < count && showsAt(first)) ++first;
-        cut = first < count;
-        if (cut) {
-            kept.points.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(first));
-            kept.indices.assign(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(first));
+        if (first < count) {
+            keptPoints.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(first));
+            keptRows.assign(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(first));
             for (std::size_t k = first; k < count; ++k)
-                if (showsAt(k)) kept.points.push_back(points[k]), kept.indices.push_back(rows[k]);
+                if (showsAt(k)) keptPoints.push_back(points[k]), keptRows.push_back(rows[k]);
+            points = keptPoints, rows = keptRows;
         }
     }
-    struct {
-        std::span<const Point> points;
-        std::span<const std::size_t> indices;
-    } const page{cut ? std::span<const Point>(kept.points) : points,
-                 cut ? std::span<const std::size_t>(kept.indices) : rows};
-    const std::size_t n = page.points.size();
-    auto sizeAt = [&](std::size_t k) { return sizeOfRow(page.indices[k]); };
+    const std::size_t n = points.size();
+    auto sizeAt = [&](std::size_t k) { return sizeOfRow(rows[k]); };
 
     // On a screen, bubbles buried under enough others are left out (drawn inside the plot's clip,
     // a point wider than the plot), and the rest stamped at diameters rounded to a third of a
@@ -343,7 +335,7 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     std::vector<bool> leftOut;
     VectorBubbles layered;
     if (buried) {
-        layered = layeredBubbles(page.points, order.span(), diameter, printer, fillAlpha, color.a);
+        layered = layeredBubbles(points, order.span(), diameter, printer, fillAlpha, color.a);
         const std::vector<double>& sizesAcross = layered.diameters;
         const double smallest = sizesAcross.empty() ? 1 : *std::min_element(sizesAcross.begin(), sizesAcross.end());
         // In one colour the order of painting does not show: vector output tests them in an order
@@ -355,8 +347,7 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         MarkBuffer<Point> centres(n);
         MarkBuffer<double> diameters(n);
         inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-            for (std::size_t j = first; j < last; ++j)
-                centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
+            for (std::size_t j = first; j < last; ++j) centres[j] = points[order[j]], diameters[j] = diameter(order[j]);
         });
         leftOut = MarkCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), printer, fillAlpha,
                                      lineWidth, MarkCover::cellsAlongAtMost, color.a);
@@ -371,7 +362,7 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         ctx.drawPath(PathDrawingMode::fillStroke);
     };
     if (leftOut.empty()) {
-        for (std::size_t k : order) draw(page.points[k], diameter(k));
+        for (std::size_t k : order) draw(points[k], diameter(k));
     } else if (buried && !layered.merged) {
         for (std::size_t j = 0; j < layered.at.size(); ++j)
             if (!leftOut[j]) draw(layered.at[j], layered.diameters[j]);
@@ -405,21 +396,21 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         // rounded to a third of a device pixel (on cairo's own rows, which it samples fifteen to a
         // pixel), so that a few stamps serve each size. The order of sizes stays; within one
         // colour the order of painting does not show.
-        std::vector<std::pair<double, std::vector<Point>>> sizes;
+        std::vector<std::pair<double, std::vector<Point>>> bySize;
         for (std::size_t j = 0; j < n; ++j) {
             if (leftOut[j]) continue;
             const std::size_t k = order[j];
             const double d = std::round(diameter(k) * third) / third;
-            if (sizes.empty() || sizes.back().first != d) sizes.push_back({d, {}});
-            const Point p = page.points[k];
-            sizes.back().second.push_back({std::round(p.x * third) / third, std::round(p.y * third) / third});
+            if (bySize.empty() || bySize.back().first != d) bySize.push_back({d, {}});
+            const Point p = points[k];
+            bySize.back().second.push_back({std::round(p.x * third) / third, std::round(p.y * third) / third});
         }
         // On a bitmap the stamps of every size are made together, on several threads.
         std::vector<DrawingContext::MarkSet> sets;
-        sets.reserve(sizes.size());
-        for (const auto& [d, centres] : sizes) sets.push_back({Path::circle({0, 0}, d), centres});
+        sets.reserve(bySize.size());
+        for (const auto& [d, centres] : bySize) sets.push_back({Path::circle({0, 0}, d), centres});
         if (!ctx.drawMarkSets(sets, PathDrawingMode::fillStroke, color.withAlpha(fillAlpha), color, lineWidth))
-            for (const auto& [d, centres] : sizes) {
+            for (const auto& [d, centres] : bySize) {
                 if (ctx.drawMarks(Path::circle({0, 0}, d), centres, PathDrawingMode::fillStroke,
                                   color.withAlpha(fillAlpha), color, lineWidth))
                     continue;
