@@ -1,9 +1,7 @@
-// Bubbles left out of a dense plot: per cell of the area, one device pixel wide, how many kept
-// bubbles' fills cover it whole, and a bit per cell once that is enough. A bubble whose every
-// touched cell has its bit set is left out; rows of bits are tested a word at a time. Long lists
-// are tested in strips of the area side by side, on several threads, and deep inside what a strip
-// covers a bubble is found covered from a map of the distances to the nearest block of cells not
-// yet covered throughout.
+// Per cell of the area, how many kept bubbles' fills cover it whole, and a bit per cell once that
+// is enough; a bubble all of whose cells have their bit set is left out. Long lists are tested in
+// strips side by side on threads, and deep inside a strip's cover from a map of the distances to
+// the nearest block of cells not yet covered.
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/mark/MarkCover.hpp"
 #include "core/model/OnThreads.hpp"
@@ -45,8 +43,7 @@ public:
           blockFull_(static_cast<std::size_t>(blockColumns_ * ((rows + blockSide - 1) / blockSide)), 0),
           blockBits_(static_cast<std::size_t>(blockWords_ * ((rows + blockSide - 1) / blockSide)), 0) {}
 
-    // Whether every cell of the blocks holding the rectangle of cells is covered enough: a quick
-    // answer for places deep inside a dense plot.
+    // Whether every cell of the blocks holding the rectangle of cells is covered enough.
     bool blocksCovered(long long firstColumn, long long lastColumn, long long firstRow, long long lastRow) const {
         for (long long br = firstRow / blockSide; br <= lastRow / blockSide; ++br)
             if (!allSet(&blockBits_[static_cast<std::size_t>(br * blockWords_)], firstColumn / blockSide,
@@ -220,9 +217,8 @@ private:
     std::vector<std::uint64_t> blockBits_;  // a bit per block, rows of blocks as rows of words: all are
 };
 
-// Lists of bubbles from this long are tested in strips on several threads, a few at most: one
-// test takes some tenths of a microsecond, a thread some tens to start. A strip is at least this
-// many cells wide, so that most bubbles lie within one.
+// Lists from this long are tested in strips on threads (a test takes tenths of a microsecond, a
+// thread tens to start); a strip is at least this many cells wide.
 constexpr std::size_t fewestTestedInStrips = 1 << 15;
 constexpr std::size_t mostTestingThreads = 4;
 constexpr long long narrowestStrip = 64;
@@ -233,8 +229,7 @@ std::size_t threadsToTest() {
     return std::clamp<std::size_t>(usableProcessors(), 1, mostTestingThreads);
 }
 
-// floor and ceil of cell coordinates, which lie well within ±2^53 (a bubble is usable only within
-// 10^7 cells of the area), as integers: the library's calls cost more than the test they serve.
+// floor and ceil of cell coordinates (within 10^7 cells), cheaper than the library's calls.
 long long floorOf(double v) {
     const auto i = static_cast<long long>(v);
     return static_cast<double>(i) > v ? i - 1 : i;
@@ -244,10 +239,8 @@ long long ceilOf(double v) {
     return static_cast<double>(i) < v ? i + 1 : i;
 }
 
-// How many copies of one bubble (the same centre and diameter) are drawn, at most: further copies
-// only darken pixels their paint covers less than a quarter, the edges of their anti-aliasing.
-// Each copy pulls a pixel it covers by a share s at least alpha·s of the way to the colour, so
-// after this many a pixel covered a quarter or more is within half a level of 255 of it.
+// Copies of one bubble drawn at most: after these a pixel it covers a quarter or more is within
+// half a level of 255 of the colour; further copies only darken the edges of its anti-aliasing.
 std::size_t copiesShown(double fillAlpha) {
     const double a = std::clamp(fillAlpha, 0.0, 1.0) / 4;
     return static_cast<std::size_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log1p(-a)), 1.0, 65535.0));
@@ -256,12 +249,10 @@ std::size_t copiesShown(double fillAlpha) {
 // Beyond this many kept in one place, the rest of that place go to the test by cells.
 constexpr std::size_t mostKeptInOnePlace = 4096;
 
-// Bubbles sharing one centre (data retraced, pasted twice, a size column over one point) lie
-// inside one another: a pixel a bubble paints is wholly under another's fill where it lies within
-// that bubble less a pixel's diagonal, and wholly under its outline (when opaque) within its band.
-// Per centre, largest first, a bubble is left out when every pixel it paints lies under `enough`
-// kept fills or one kept outline; copies of one diameter beyond `copies` are left out too. The
-// answer per bubble, empty where no two share a centre.
+// Bubbles sharing one centre lie inside one another. Per centre, largest first, a bubble is left
+// out when every pixel it paints lies under `enough` kept fills (within a bubble less a pixel's
+// diagonal) or one kept opaque outline's band; copies of one diameter beyond `copies` too. Empty
+// where no two share a centre.
 std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const double> diameters, std::size_t n,
                                double pixel, double fillAlpha, double lineWidth, bool opaqueOutline,
                                std::size_t enough, std::size_t copies) {
@@ -270,8 +261,7 @@ std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const d
     auto finite = [&](std::size_t i) {
         return std::isfinite(centres[i].x) && std::isfinite(centres[i].y) && std::isfinite(diameters[i]);
     };
-    // A look at a sample spread over the list first: where hardly two in it share a centre, the
-    // list has too few such bubbles for this pass to pay.
+    // Where hardly two of a sample share a centre, this pass does not pay.
     constexpr std::size_t sampled = 4096;
     if (n > 4 * sampled) {
         std::vector<std::pair<std::uint64_t, std::uint64_t>> sample;
@@ -312,8 +302,7 @@ std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const d
     }
     if (!shared) return {};
     first = {};
-    // The bubbles of each place together, by place (counted out) and then diameter, largest
-    // first.
+    // The bubbles of each place together, then by diameter, largest first.
     std::vector<std::uint32_t> starts(n + 2, 0);
     for (std::size_t i = 0; i < n; ++i)
         if (place[i] != 0) ++starts[place[i] + 1];
@@ -423,17 +412,12 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     if (!(columnsD <= mostCells && rowsD <= mostCells)) return out;
     const auto columns = static_cast<long long>(columnsD), rows = static_cast<long long>(rowsD);
     const double x0 = area.minX(), y0 = area.minY();
-    // Bubbles of one centre, drawn again and again at one place, are first tested against each
-    // other.
     const std::vector<bool> copies = insideOthers(centres, diameters, n, 1 / perUnit, std::clamp(fillAlpha, 0.0, 1.0),
                                                   lineWidth, outlineAlpha >= 1, enough, copiesShown(fillAlpha));
 
-    // The area is cut into strips of columns, each with a cover of its own: a strip keeps, in
-    // drawing order, every bubble whose cells within it are not yet covered enough by the
-    // bubbles it kept itself, and a bubble is left out when no strip keeps it. A bubble across
-    // strips kept for another strip's sake is not counted in a strip that found it covered: that
-    // cover only counts fewer bubbles than are drawn, which keeps more, never less. Strips are
-    // tested on threads of their own; with one strip this is the plain test in drawing order.
+    // Strips of columns with a cover each: a strip keeps, in drawing order, every bubble its own
+    // kept ones do not cover within it, and a bubble no strip keeps is left out. A bubble kept for
+    // another strip's sake is not counted where found covered, which keeps more, never less.
     struct Strip {
         long long first, last;  // columns of the area, both included
         Cover cover;
@@ -542,10 +526,7 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                std::abs(c.y - y0) < 1e7 * cell && r < 1e7 * cell;
     };
 
-    // In drawing order, the largest bubbles first: each is kept by the strip when the ones it
-    // kept so far do not cover all the bubble may paint there, and then counted in its cover.
-    // With several strips, each bubble's columns are found first, on threads, a part of the list
-    // each; every strip then takes, in drawing order, the bubbles reaching into it.
+    // With several strips, each bubble's columns are found first, on threads.
     struct Span {
         std::int32_t left, right;  // columns of the area; right < left for a bubble no strip tests
     };
@@ -596,8 +577,6 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
             // With two cells to spare for the rounding of the row spans the full test looks at.
             return distances[static_cast<std::size_t>(cy * blockColumns + cx)] > (r + lineWidth / 2 + cell) * perCell + 2 + beyond;
         };
-        // Bubble i, reaching into the strip: kept when the bubbles the strip kept so far do not
-        // cover all it may paint there, and then counted in its cover.
         auto test = [&](std::size_t i) {
             const Point c = centres[i];
             const double r = diameters[i] / 2;

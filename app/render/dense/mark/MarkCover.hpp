@@ -1,10 +1,6 @@
-// MarkCover: which of very many marks of one colour a picture may leave out, and the buffers of a
-// value per mark its work is done in. Every bubble of a plot is painted in the plot's one colour
-// (a translucent fill, an outline of the same colour), and painting in one colour gives the same
-// picture in any order: each bubble pulls the pixels it covers a fixed part of the way towards
-// that colour. Where enough bubbles already cover a place whole, it shows nothing but the colour,
-// and further bubbles there change nothing. A mark filled in its outline's colour with no
-// transparency is such a bubble, of which a single covering is enough.
+// MarkCover: which of very many marks of one colour may be left out. Painting in one colour gives
+// the same picture in any order, and where enough marks already cover a place whole, further ones
+// there change nothing. Also the buffers of a value per mark its work is done in.
 #pragma once
 
 #include <cstddef>
@@ -21,21 +17,18 @@
 
 namespace lumetrax {
 
-// Buffers of a value per bubble, made afresh for each drawing: on huge pages, since faulting in
-// some tens of MB of small pages cost more than the work done in them.
+// Buffers made afresh for each drawing, on huge pages (faulting in small pages cost more).
 template <class T>
 using MarkScratch = std::vector<T, HugePageAllocator<T>>;
 
-// The blocks of large bubble buffers, kept for the next drawing, up to a bound, rather than
-// freed: memory given back to the system comes back as fresh pages, which it clears (and gathers
-// into huge pages) at the first touch, and that cost more than all the work of a dense drawing.
+// Blocks of large buffers kept for the next drawing, up to a bound: memory given back comes back
+// as fresh pages, cleared at the first touch, which cost more than the work of a dense drawing.
 class MarkBlocks {
 public:
     static constexpr std::size_t unit = std::size_t{2} << 20;
     static constexpr std::size_t mostKept = std::size_t{64} << 20;
 
-    // A block of at least `bytes` (a multiple of unit, on its boundary) and its size: the
-    // smallest kept one that holds them, or a new one.
+    // The smallest kept block of at least `bytes`, or a new one, and its size.
     static std::pair<void*, std::size_t> take(std::size_t bytes) {
         const std::size_t size = (bytes + unit - 1) / unit * unit;
         Kept& kept = all();
@@ -88,9 +81,8 @@ private:
     }
 };
 
-// A buffer of a value per bubble that is filled whole, on several threads where there are many:
-// left unset until then, so that the first touch of fresh pages, which costs more than the
-// filling on a virtual machine, is shared out too. Large ones live in kept blocks.
+// A buffer left unset until filled whole (on threads, which then share the first touch of fresh
+// pages); large ones live in kept blocks.
 template <class T>
 class MarkBuffer {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -145,34 +137,26 @@ namespace MarkCover {
 // Cells along the area's longer side, at most, unless asked for otherwise.
 inline constexpr double cellsAlongAtMost = 768;
 
-// For bubbles of the given centres and diameters, in drawing order, drawn at `perUnit` device
-// pixels per unit with fill alpha `fillAlpha` and outlines `lineWidth` wide: whether each may be
-// left out. A bubble is left out when every place it paints, within `area`, lies in cells (a
-// device pixel, or a few on a large bitmap) that enough bubbles kept before it cover whole, so
-// many that what shows through them is under half a level of 255; places outside `area` are
-// never covered (the drawing is clipped there). Cells are made wider than a device pixel where
-// the area's longer side holds more than `cellsAlong` of them (a bitmap export at a high
-// resolution): a bubble's test then looks at as many cells as on a canvas.
-// Bubbles of one centre are first tested against each other, a pixel at a time: a bubble is left
-// out where the fills of enough larger ones, or the outlines (of alpha `outlineAlpha`, counted
-// when opaque) of larger ones, cover every pixel it paints; and copies of one bubble beyond as
-// many as bring every pixel it covers a quarter or more within half a level of the colour, as the
-// rest only darken the edges of its anti-aliasing.
+// For bubbles in drawing order, drawn at `perUnit` device pixels per unit with fill alpha
+// `fillAlpha` and outlines `lineWidth` wide: whether each may be left out, as every place it
+// paints within `area` lies in cells that enough bubbles kept before it cover whole that under
+// half a level of 255 shows through. Cells are wider than a pixel where the area's longer side
+// holds more than `cellsAlong`. Bubbles of one centre are first tested against each other a pixel
+// at a time (outlines of alpha `outlineAlpha` count when opaque), and copies of one bubble beyond
+// those that bring its pixels within half a level of the colour are left out.
 std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
                           double perUnit, double fillAlpha, double lineWidth, double cellsAlong = cellsAlongAtMost,
                           double outlineAlpha = 1);
 
-// leftOut of marks whose order does not show (painted in one colour), tested in an order spread
-// over the whole list: marks taken in their own order along a curve, or across the plot, each
-// reach a little past all those before them, and every one would be kept.
+// leftOut of marks whose order does not show, tested in an order spread over the list: in their
+// own order each would reach a little past all before it, and every one would be kept.
 std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
                                     double perUnit, double fillAlpha, double lineWidth, double outlineAlpha = 1,
                                     double cellsAlong = cellsAlongAtMost);
 
-// Cells along the longer side of `area` for the cover of marks `smallest` across at the least:
-// enough that the disc a mark's fill covers whole with a cell to spare is nearly all of the mark
-// (48 cells to its width, which keeps marks jittered a few printer cells apart testable), from
-// cellsAlongAtMost up to 4096.
+// Cells along the longer side of `area` for marks `smallest` across at the least: 48 to a mark's
+// width (which keeps marks jittered a few printer cells apart testable), from cellsAlongAtMost
+// up to 4096.
 double cellsAlongFor(const Rect& area, double smallest);
 
 }  // namespace MarkCover

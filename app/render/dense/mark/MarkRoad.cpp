@@ -1,5 +1,3 @@
-// The road of marks: what is cut at the window, which reducer thins what on which output, and
-// how the marks left are handed to the context.
 #include "app/render/dense/mark/MarkRoad.hpp"
 
 #include <algorithm>
@@ -21,8 +19,7 @@ namespace lumetrax::MarkRoad {
 
 namespace {
 
-// The radii of the disc a mark of this shape and size fills whole about its point, and of the
-// one holding all its outline.
+// The radii of the disc a mark fills whole about its point, and of the one holding its outline.
 bool symbolRadii(SymbolShape shape, double size, double& inner, double& outer) {
     const double h = size / 2;
     switch (shape) {
@@ -53,14 +50,10 @@ bool symbolRadii(SymbolShape shape, double size, double& inner, double& outer) {
     return false;
 }
 
-// Of marks of `plot` at `points`, in drawing order, those others do not cover whole within
-// `area`, in their order, into `out` (cells of the cover at most 1 / `cellsPerUnit` across);
-// false, leaving `out` as it was, for lines (crosses and pluses), filled marks with transparency,
-// and where nothing is covered. Opaque filled marks paint one solid shape of one colour, which
-// gives the same picture in any order. Hollow ones are each filled white inside their outline of
-// alpha `alpha`, and under the opaque white nothing drawn before shows: taken from the last drawn
-// back, the marks that hide one are those kept before it, as MarkCover takes them (a mark hidden
-// by a later one that is itself hidden lies under what hides that one).
+// Of marks of `plot` at `points`, those others do not cover whole within `area`, into `out`;
+// false where nothing is covered, for lines and for filled marks with transparency. Opaque filled
+// marks paint one colour, the same in any order; the opaque white of a hollow mark hides what was
+// drawn before it, so hollow ones are tested from the last drawn back.
 bool uncovered(const PlotSpec& plot, std::span<const Point> points, double alpha, const Rect& area, double cellsPerUnit,
                std::vector<Point>& out) {
     const bool hollow = !plot.symbolFilled;
@@ -94,8 +87,7 @@ constexpr std::size_t fewestCirclesInSets = 10000;
 // Fewer bubbles than this are all drawn, whatever the output.
 constexpr std::size_t fewestBubblesLeftOut = 2000;
 
-// The bubbles of a vector page in drawing order, those of one diameter on one cell of the
-// printer's grid made one bubble of their layers (merged: whether any were).
+// Bubbles in drawing order, those of one diameter on one printer cell made one of their layers.
 struct VectorBubbles {
     std::vector<Point> at;
     std::vector<double> diameters;
@@ -111,7 +103,6 @@ VectorBubbles layeredBubbles(std::span<const Point> points, std::span<const std:
     out.at.reserve(n);
     out.diameters.reserve(n);
     out.layers.reserve(n);
-    // Past these many layers what shows through the fill and the outline is under half a level.
     const std::uint32_t most = std::max(layersToOpaque(fillAlpha), layersToOpaque(lineAlpha));
     std::vector<Point> run;
     LayeredMarks merged;
@@ -136,21 +127,17 @@ VectorBubbles layeredBubbles(std::span<const Point> points, std::span<const std:
     }
     return out;
 }
-// Passes over the bubbles go to more threads, a few at most, from this many bubbles per thread.
 constexpr std::size_t fewestBubblesPerThread = 1 << 16;
 constexpr std::size_t mostBubbleThreads = 4;
 
-// The order bubbles are drawn in: the largest first, equal sizes in their order. Long lists of
-// sizes (none negative or not a number) are sorted by their bits, which order a non-negative
-// double as its value, a byte at a time from the lowest, bytes every size shares passed over:
-// the same order as comparing, in a fraction of the time.
+// The largest first, equal sizes in their order. Long lists of non-negative sizes are sorted by
+// their bits a byte at a time (the order of comparing, in a fraction of the time).
 MarkBuffer<std::size_t> bubbleDrawingOrder(const MarkScratch<double>& size) {
     const std::size_t n = size.size();
     MarkBuffer<std::size_t> order(n);
     const bool byBits =
         n >= (1U << 16) && n < (1ULL << 32) && std::all_of(size.begin(), size.end(), [](double s) { return s >= 0; });
     if (!byBits) {
-        // Sorted as pairs with the index, which keeps memory access in order for long lists.
         std::vector<std::pair<double, std::size_t>> keyed(n);
         for (std::size_t k = 0; k < n; ++k) keyed[k] = {-size[k], k};
         std::sort(keyed.begin(), keyed.end());
@@ -181,24 +168,18 @@ MarkBuffer<std::size_t> bubbleDrawingOrder(const MarkScratch<double>& size) {
     return order;
 }
 
-// Runs work(part, first, last) over parts of [0, n) on a few threads, this one among them, where
-// n is large: passes over a million bubbles into fresh memory cost more in page faults on one
-// thread than the threads cost to start. Where no more threads are to be had, the rest run here.
+// work(part, first, last) over parts of [0, n) on a few threads where n is large: page faults of
+// fresh memory cost more on one thread than the threads cost to start.
 template <typename Work>
 void inBubbleParts(std::size_t n, const Work& work) {
     const std::size_t parts = threadsFor(n, fewestBubblesPerThread, mostBubbleThreads);
     onThreads(parts, [&](std::size_t p) { work(p, n * p / parts, n * (p + 1) / parts); });
 }
 
-// The order bubbles of these diameters are stamped in on a screen, where each is drawn at its
-// diameter rounded to 1 / perUnit: the largest rounded diameter first. Within one colour the
-// order among bubbles of one rounded diameter does not show, but it decides how many MarkCover
-// keeps: taken in the points' order, which follows X in most data, each would reach past all
-// before it into places none covers yet, so they are taken in a scattered order (a stride of
-// about 0.618 n through the points, prime to n) instead, as sorting by the exact sizes scatters
-// them. A count per rounded diameter takes one pass, where sorting by the sizes took several;
-// each part of the scattered sequence is counted and placed on a thread of its own. Empty where
-// the rounded diameters are not small whole numbers of steps.
+// The order bubbles are stamped in on a screen: the largest diameter rounded to 1 / perUnit
+// first, and within one a scattered order (a stride of about 0.618 n, prime to n), as in the
+// points' order each would reach past all before it and MarkCover would keep them all. Counted
+// per part on threads, in one pass. Empty where the rounded diameters are not small whole numbers.
 MarkBuffer<std::size_t> bubbleStampingOrder(const MarkBuffer<double>& diameter, double perUnit) {
     constexpr double mostSteps = 1 << 20;
     const std::size_t n = diameter.size();
@@ -222,8 +203,6 @@ MarkBuffer<std::size_t> bubbleStampingOrder(const MarkBuffer<double>& diameter, 
     });
     if (std::find(fit.begin(), fit.end(), false) != fit.end()) return {};
     const std::uint32_t most = *std::max_element(largest.begin(), largest.end());
-    // Per part of the scattered sequence, how many of each rounded diameter it holds, then where
-    // its first of each goes: the largest diameter first, parts in turn within one.
     const std::size_t steps = static_cast<std::size_t>(most) + 1;
     std::vector<std::vector<std::size_t>> start(mostBubbleThreads);
     auto kAt = [&](std::size_t j) {
@@ -281,8 +260,7 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     constexpr double fillAlpha = 0.45, lineWidth = 0.6;
     auto sizeOfRow = [&](std::size_t row) { return row < sizes.size() ? sizes[row] : 0.0; };
     auto diameterOf = [&](double size) { return std::max(1.5, 4 * symbolSize * std::sqrt(size / largest)); };
-    // The bubbles that stay outside the plot's clip are left out first, and the rest drawn as the
-    // bubbles of the page.
+    // Bubbles that stay outside the plot's clip are left out first.
     std::vector<Point> keptPoints;
     std::vector<std::size_t> keptRows;
     if (cutsSeriesToWindow(ctx)) {
@@ -304,9 +282,8 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     const std::size_t n = points.size();
     auto sizeAt = [&](std::size_t k) { return sizeOfRow(rows[k]); };
 
-    // On a screen, bubbles buried under enough others are left out (drawn inside the plot's clip,
-    // a point wider than the plot), and the rest stamped at diameters rounded to a third of a
-    // device pixel: there the order of drawing is that of the rounded diameters.
+    // On a screen, bubbles buried under others are left out and the rest stamped at diameters
+    // rounded to a third of a pixel, in the order of those diameters.
     const double grid = thinningGrid(ctx);
     const bool dense = std::isfinite(grid) && n >= fewestBubblesLeftOut;
     const double third = 3 * grid;
@@ -319,7 +296,6 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         });
         order = bubbleStampingOrder(across, third);
     }
-    // The largest first, so that small bubbles stay visible on top.
     if (order.empty()) {
         MarkScratch<double> size(n, 0);
         for (std::size_t k = 0; k < n; ++k) size[k] = sizeAt(k);
@@ -327,9 +303,8 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     }
     auto diameter = [&](std::size_t k) { return across.empty() ? diameterOf(sizeAt(k)) : across[k]; };
 
-    // On vector output, bubbles buried under enough others are left out as well, found on the
-    // printer's grid; the rest are written as they are, in their order. Bubbles of one diameter
-    // on one printer cell are first made one, of the alpha of their layers.
+    // On vector output, found on the printer's grid, after bubbles of one diameter on one cell
+    // are made one of their layers; in one colour the order of painting does not show.
     const double printer = std::isfinite(grid) ? grid : vectorThinningGrid(ctx);
     const bool buried = !dense && std::isfinite(printer) && n >= fewestBubblesLeftOut;
     std::vector<bool> leftOut;
@@ -338,8 +313,6 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         layered = layeredBubbles(points, order.span(), diameter, printer, fillAlpha, color.a);
         const std::vector<double>& sizesAcross = layered.diameters;
         const double smallest = sizesAcross.empty() ? 1 : *std::min_element(sizesAcross.begin(), sizesAcross.end());
-        // In one colour the order of painting does not show: vector output tests them in an order
-        // spread over the plot.
         const Rect area = plotRect.insetBy(-1, -1);
         leftOut = MarkCover::leftOutInAnyOrder(layered.at, sizesAcross, area, printer, fillAlpha, lineWidth, color.a,
                                                MarkCover::cellsAlongFor(area, smallest));
@@ -367,8 +340,7 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         for (std::size_t j = 0; j < layered.at.size(); ++j)
             if (!leftOut[j]) draw(layered.at[j], layered.diameters[j]);
     } else if (buried) {
-        // Of one colour, the bubbles kept go in sets of one diameter and one number of layers,
-        // each set written as one mark placed at its points where it is large enough.
+        // Sets of one diameter and number of layers, each one mark placed at its points.
         std::vector<std::pair<std::pair<double, std::uint32_t>, std::vector<Point>>> sets;
         std::map<std::pair<double, std::uint32_t>, std::size_t> setOf;
         for (std::size_t j = 0; j < layered.at.size(); ++j) {
@@ -392,10 +364,8 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
             }
         }
     } else {
-        // The bubbles kept are stamped, those of one size together: their diameters and centres
-        // rounded to a third of a device pixel (on cairo's own rows, which it samples fifteen to a
-        // pixel), so that a few stamps serve each size. The order of sizes stays; within one
-        // colour the order of painting does not show.
+        // Stamped a size at a time, centres rounded to a third of a pixel (cairo samples fifteen
+        // rows to a pixel), so that a few stamps serve each size.
         std::vector<std::pair<double, std::vector<Point>>> bySize;
         for (std::size_t j = 0; j < n; ++j) {
             if (leftOut[j]) continue;
@@ -405,7 +375,6 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
             const Point p = points[k];
             bySize.back().second.push_back({std::round(p.x * third) / third, std::round(p.y * third) / third});
         }
-        // On a bitmap the stamps of every size are made together, on several threads.
         std::vector<DrawingContext::MarkSet> sets;
         sets.reserve(bySize.size());
         for (const auto& [d, centres] : bySize) sets.push_back({Path::circle({0, 0}, d), centres});
@@ -428,18 +397,15 @@ void symbols(DrawingContext& ctx, const PlotSpec& plot, std::span<const Point> a
     if (at.empty()) return;
     const bool linesOnly = plot.symbol == SymbolShape::cross || plot.symbol == SymbolShape::plus;
     const double grid = vectorThinningGrid(ctx);
-    // On vector output, the very many opaque filled marks that others cover whole are left out.
     std::vector<Point> shownMarks;
     if (window && window->covered && plot.symbolFilled && at.size() >= DrawingContext::markDefinitionMinimum &&
         uncovered(plot, at, color.a, window->area, grid, shownMarks))
         at = shownMarks;
-    // On vector output, opaque marks of one style are written once per printer grid cell, where
-    // there are enough to be defined once (fewer stay each a path of their own, every one kept).
+    // On vector output: the last opaque mark per printer cell; translucent hollow marks the white
+    // of later ones hides; translucent marks of one cell as one in the alpha of their layers.
     std::vector<Point> last;
     if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum && lastMarkPerCell(at, grid, last))
         at = last;
-    // Translucent hollow marks hidden whole by the white of later ones are left out: each of the
-    // others is then composited as itself, in order, however many there are.
     const bool hollow = !plot.symbolFilled && !linesOnly;
     if (hollow && color.a < 1 && at.size() >= DrawingContext::markDefinitionMinimum && std::isfinite(grid)) {
         double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -449,8 +415,6 @@ void symbols(DrawingContext& ctx, const PlotSpec& plot, std::span<const Point> a
         const Rect area{x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach};
         if (uncovered(plot, at, color.a, area, grid, last)) at = last;
     }
-    // Translucent marks of one colour (filled, or lines) on one cell are one mark in the alpha of
-    // their layers; the sets of one alpha are each defined once, however small.
     const PathDrawingMode mode = linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke;
     LayeredMarks layered;
     if (color.a < 1 && (plot.symbolFilled || linesOnly) && at.size() >= DrawingContext::markDefinitionMinimum &&
@@ -459,8 +423,7 @@ void symbols(DrawingContext& ctx, const PlotSpec& plot, std::span<const Point> a
         return;
     }
     if (ctx.drawMarks(mark, at, mode, plot.symbolFilled ? color : Color::white(), color, lineWidth)) return;
-    // One path per mark, as in recordings and on vector pages of too few marks to share one
-    // definition: an export on a worker stops here when cancelled and says how far it is.
+    // One path per mark; an export on a worker stops here when cancelled and says how far it is.
     const auto count = static_cast<std::int64_t>(at.size());
     for (std::int64_t i = 0; i < count; ++i) {
         if ((i & 0x3FF) == 0x3FF) {
@@ -473,13 +436,11 @@ void symbols(DrawingContext& ctx, const PlotSpec& plot, std::span<const Point> a
 
 void circles(DrawingContext& ctx, std::span<const Point> at, double diameter, PathDrawingMode mode, const Color& color,
              double lineWidth) {
-    // On vector output, of many opaque circles only the last on each printer grid cell.
     std::vector<Point> kept;
     if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
         lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
         at = kept;
-    // On a bitmap very many go as one set of marks, which it stamps and a screen thins per device
-    // pixel; elsewhere each is drawn as always, so that exports keep their marks.
+    // On a bitmap very many go as one set of marks; elsewhere each is drawn as always.
     if (at.size() >= fewestCirclesInSets && std::isfinite(thinningGrid(ctx)) &&
         ctx.drawMarks(Path::circle({0, 0}, diameter), at, mode, color, color, lineWidth))
         return;
@@ -509,11 +470,8 @@ void DiscGroups::add(std::size_t k, const std::vector<Point>& at) {
     marks_[k].layers.assign(at.size(), 1);
 }
 
-// Per group, the marks the white shapes do not touch are tested against such marks of every group
-// (everything else the plot paints is of its colour, which paints the same in any order), and
-// those they touch against the marks of their own group alone, drawn with nothing between them:
-// the white parts what lies under such a mark from what lies over it. Where fewer points than
-// make a set of marks are drawn, or nothing would be merged or left out, all are drawn as always.
+// Marks the white shapes do not touch are tested against those of every group (the rest of the
+// plot is of its colour, the same in any order); marks they touch against their own group alone.
 void DiscGroups::thin(const Rect& clip) {
     if (!std::isfinite(grid_) || total_ < DrawingContext::markDefinitionMinimum || !(diameter_ > 0)) return;
     const double cellsAlong = MarkCover::cellsAlongFor(clip, diameter_);
@@ -531,7 +489,6 @@ void DiscGroups::thin(const Rect& clip) {
                 return true;
         return false;
     };
-    // Per category, which of its marks the white shapes touch and which are left out.
     const std::size_t categories = marks_.size();
     std::vector<std::vector<bool>> touched(categories), gone(categories);
     std::vector<Point> free;
@@ -553,8 +510,7 @@ void DiscGroups::thin(const Rect& clip) {
         for (std::size_t j = 0; j < free.size(); ++j)
             if (out[j]) gone[freeOf[j].first][freeOf[j].second] = true, changed = true;
     }
-    // The touched marks of a category, against its marks kept so far (which stay, whatever this
-    // test says of them), within what they reach of the clip.
+    // The touched marks of a category against its marks kept so far, within what they reach.
     std::vector<Point> own;
     std::vector<std::uint32_t> ownIndex;
     for (std::size_t k = 0; k < categories; ++k) {
@@ -580,7 +536,6 @@ void DiscGroups::thin(const Rect& clip) {
             if (out[j] && touched[k][ownIndex[j]]) gone[k][ownIndex[j]] = true, changed = true;
     }
     if (!changed) return;
-    // The kept marks of each category, in their order.
     std::vector<LayeredMarks> kept(categories);
     for (std::size_t k = 0; k < categories; ++k)
         for (std::size_t i = 0; i < marks_[k].at.size(); ++i)
@@ -595,7 +550,6 @@ void DiscGroups::fill(std::size_t k, const std::function<std::vector<Point>()>& 
         circles(ctx, all(), diameter_, PathDrawingMode::fill, fill, 1);
         return;
     }
-    // Those of one number of layers together, in the alpha of their layers.
     drawLayeredMarks((*thinned_)[k], Path::circle({0, 0}, diameter_), PathDrawingMode::fill, fill, 1, ctx,
                      [&](Point p, const Color& paint) {
                          ctx.setFillColor(paint);

@@ -1,9 +1,6 @@
-// MarkRoad: the one road of marks from a drawer to the output. A drawer says what to draw (a
-// plot's symbol at its points, bubbles of many sizes, the circles and discs of boxes and
-// violins) and hands it to the road with the context; the road cuts the marks at the window,
-// thins them on the output's own grid (a bitmap's pixels, the printer's cells of PDF and SVG;
-// exact output keeps every mark) and draws them, stamped on bitmaps (MarkStamps) and defined once
-// on vector output. Which marks are left out is found by MarkCover.
+// MarkRoad: the one road of marks. A drawer hands it what to draw with the context; the road cuts
+// the marks at the window, thins them on the output's grid (bitmap pixels, the printer's cells of
+// PDF and SVG; exact output keeps all, MarkCover finds what to leave out) and draws them.
 #pragma once
 
 #include <cstddef>
@@ -36,17 +33,14 @@ struct Window {
     bool covered = false;
 };
 
-// Draws the symbol of `plot` at each of `at`, in drawing order: `mark` is its outline around the
-// origin, stroked `lineWidth` wide (filled white inside where hollow), or stroked alone for
-// crosses and pluses. Where the output draws no set of marks, `drawOne` draws one at a point in
-// the colour given.
+// Draws the symbol of `plot` (outline `mark` about the origin, stroked `lineWidth` wide) at each
+// of `at` in turn; `drawOne` draws one in the colour given where the output draws no set.
 void symbols(DrawingContext& ctx, const PlotSpec& plot, std::span<const Point> at, const Color& color, const Path& mark,
              double lineWidth, const std::optional<Window>& window,
              const std::function<void(Point, const Color&)>& drawOne);
 
-// Draws a bubble at each of `points`, of size sizes[rows[k]] (none beyond the sizes): its
-// diameter 4 · symbolSize · √(size / largest size), at least 1.5, filled translucent in `color`
-// and outlined in it, the largest first, within the clip of the plot `plotRect`.
+// A bubble at each of `points` of size sizes[rows[k]] (0 beyond): 4 · symbolSize · √(size /
+// largest) across, at least 1.5, filled translucent in `color` and outlined, the largest first.
 void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const std::size_t> rows,
              std::span<const double> sizes, double symbolSize, const Color& color, const Rect& plotRect);
 
@@ -55,10 +49,8 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
 void circles(DrawingContext& ctx, std::span<const Point> at, double diameter, PathDrawingMode mode, const Color& color,
              double lineWidth);
 
-// The data points of the groups of a plot (the categories of boxes and violins): discs of one
-// diameter in the plot's colour at one alpha, among shapes painted white. Where the output thins
-// them (together()), every group's points and the white shapes are added and thinned before any
-// group is filled.
+// The data points of a plot's groups (categories of boxes and violins): discs of one diameter and
+// alpha among white shapes. Where together(), all are added and thinned before any is filled.
 class DiscGroups {
 public:
     DiscGroups(const DrawingContext& ctx, std::size_t groups, double diameter, double alpha);

@@ -1,5 +1,3 @@
-// Stamped marks on cairo image surfaces: the stamps per sub-pixel offset, the clip test that
-// decides which marks may be stamped, and the OVER compositing of a stamp into the target.
 #include "app/render/dense/mark/MarkStamps.hpp"
 
 #if defined(__SSE2__)
@@ -28,11 +26,9 @@ struct IntRect {
     long long x0, y0, x1, y1;  // [x0, x1) × [y0, y1)
 };
 
-// Where the clip lets each pixel through whole, read by painting the clip into an alpha group: a
-// stamp may stand in for cairo's mark only where all its pixels are wholly inside, whatever shape
-// the clip has. Kept as bands of rows with the same runs of whole pixels (a rectangular clip is
-// a band or three), so that a mark's test costs a look-up per band, not one per pixel. Covers
-// the clip's extents; (left, top) in target pixels.
+// Where the clip lets each pixel through whole (a stamp stands in for cairo's mark only there),
+// read by painting the clip into an alpha group, kept as bands of rows with the same runs of
+// whole pixels: a test costs a look-up per band. Covers the clip's extents; (left, top) in pixels.
 struct ClipMask {
     // Read for this target (held, so that no other surface takes its place in memory while the
     // mask is remembered), at this device offset.
@@ -172,12 +168,8 @@ std::uint8_t marksThatHide(const Paint& p) {
     return static_cast<std::uint8_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
 }
 
-// Whether a mark's outline shows apart from its inside: stroked, and not filled in its stroke's
-// colour (a hollow mark, white inside a coloured ring; crosses and pluses, lines alone). Marks on
-// one pixel then do not paint over one another whole: their rings and lines lie side by side, a
-// fraction of a pixel apart, and one drawn earlier shows beside those drawn after it. (A bubble,
-// filled in its outline's colour at a lower alpha, pulls every pixel it covers towards that one
-// colour, as the marks over it do.)
+// Whether a mark's outline shows apart from its inside (stroked, not filled in its stroke's
+// colour: hollow marks, lines): marks on one pixel then do not paint over one another whole.
 bool outlineShowsApart(const Paint& p) {
     if (!p.stroke) return false;
     if (!p.fill) return true;
@@ -478,11 +470,9 @@ void composite(const std::vector<Placement>& placed, long long y0, long long y1,
     }
 }
 
-// What shows through the marks composited so far, per pixel of a region of the target, for
-// marks taken from the last drawn back: a mark all of whose pixels lie under marks drawn after it
-// that let less than half a level of 255 through adds nothing that shows, and is left out. Every
-// pixel of the picture then differs from compositing all the marks by under half a level: at a
-// pixel, the marks above the first one left out are all kept, and all below it lie under them.
+// What shows through the marks composited so far, per pixel of a region, for marks taken from
+// the last drawn back: a mark under later ones that let less than half a level of 255 through is
+// left out, which keeps every pixel within half a level of compositing them all.
 class ShowingThrough {
 public:
     ShowingThrough(long long left, long long top, long long width, long long height)
@@ -653,11 +643,9 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
                        std::min(top + ms.side, height)};
     };
 
-    // Per mark thinned, those hidden under later ones on the same pixel, found walking back from
-    // the last with a count per pixel of the surface (cleared again after each mark). Marks whose
-    // outline shows apart are left out by what shows through the later ones instead (below, once
-    // their stamps are made); on one pixel no more of them are kept than a count can hold, which
-    // bounds their cost by the pixels when nothing hides them.
+    // Per mark thinned, those hidden under later ones on the same pixel, walking back from the
+    // last with a count per pixel. Marks whose outline shows apart are thinned below by what shows
+    // through instead; a count bounds how many of them one pixel keeps.
     std::vector<std::uint8_t> taken;
     const bool apart = outlineShowsApart(paint);
     const std::uint8_t enough = apart ? 255 : marksThatHide(paint);
