@@ -118,10 +118,34 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
     if (window)
         within =
             MarkRoad::Window{*window, symbolReach(plot) + std::abs(shift.x) + std::abs(shift.y), !covered, covered};
-    MarkRoad::symbols(ctx, plot, at, color, symbolPath(plot.symbol, shift, plot.symbolSize),
-                      std::max(0.12 * plot.symbolSize, 0.6), within, [&](Point p, const Color& paint) {
-                          drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, paint, ctx);
-                      });
+    const double size = plot.symbolSize, h = size / 2;
+    MarkRoad::Symbol symbol{symbolPath(plot.symbol, shift, size), std::max(0.12 * size, 0.6), size};
+    symbol.filled = plot.symbolFilled;
+    // The radii of the disc the symbol fills whole about its point, and of the one it lies within.
+    switch (plot.symbol) {
+        case SymbolShape::circle:
+            symbol.inner = symbol.outer = h;
+            break;
+        case SymbolShape::square:
+            symbol.inner = 0.45 * size, symbol.outer = 0.45 * size * std::sqrt(2.0);
+            break;
+        case SymbolShape::triangleUp:
+        case SymbolShape::triangleDown:
+            // The slanted sides lie 1.1 h / hypot(1.85, 1) from the point.
+            symbol.inner = std::min(0.75 * h, 1.1 * h / std::hypot(1.85, 1.0));
+            symbol.outer = std::max(1.1 * h, std::hypot(h, 0.75 * h));
+            break;
+        case SymbolShape::diamond:
+            symbol.inner = h * 1.15 / std::hypot(1.0, 1.15), symbol.outer = 1.15 * h;
+            break;
+        case SymbolShape::cross:
+        case SymbolShape::plus:
+            symbol.linesOnly = true;
+            break;
+    }
+    MarkRoad::symbols(ctx, symbol, at, color, within, [&](Point p, const Color& paint) {
+        drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, paint, ctx);
+    });
 }
 
 std::vector<double> PlotRenderer::dashLengths(LineStyle style, double width) {

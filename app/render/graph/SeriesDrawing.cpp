@@ -54,6 +54,45 @@ using Mapper = PlotRenderer::Mapper;
 // The ring around a masked point: the system red.
 constexpr Color maskRed{1.0, 0x3B / 255.0, 0x30 / 255.0, 1.0};
 
+// The bubbles' drawing order: the largest first, equal sizes in their order. Long lists of
+// non-negative sizes are sorted by their bits a byte at a time (the order of comparing, faster).
+std::vector<std::size_t> bubbleDrawingOrder(std::span<const double> size) {
+    using Scratch = std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>>;
+    const std::size_t n = size.size();
+    Scratch keys(n), keysAside(n);
+    bool byBits = n >= (1U << 16) && n < (1ULL << 32);
+    for (std::size_t k = 0; k < n; ++k) {
+        byBits = byBits && size[k] >= 0;
+        keys[k] = ~std::bit_cast<std::uint64_t>(size[k] + 0.0);
+    }
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (!byBits) {
+        std::vector<std::pair<double, std::size_t>> keyed(n);
+        for (std::size_t k = 0; k < n; ++k) keyed[k] = {-size[k], k};
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
+        return order;
+    }
+    // The bits inverted put the largest first; a stable pass per byte keeps equal sizes in order.
+    std::vector<std::size_t> orderAside(n);
+    std::vector<std::array<std::uint32_t, 256>> counts(8, std::array<std::uint32_t, 256>{});
+    for (const std::uint64_t key : keys)
+        for (int b = 0; b < 8; ++b) ++counts[static_cast<std::size_t>(b)][(key >> (8 * b)) & 0xff];
+    for (int b = 0; b < 8; ++b) {
+        std::array<std::uint32_t, 256>& count = counts[static_cast<std::size_t>(b)];
+        if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(n)) != count.end()) continue;
+        std::uint32_t start = 0;
+        for (std::uint32_t& c : count) start += std::exchange(c, start);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t to = count[(keys[k] >> (8 * b)) & 0xff]++;
+            keysAside[to] = keys[k], orderAside[to] = order[k];
+        }
+        keys.swap(keysAside), order.swap(orderAside);
+    }
+    return order;
+}
+
 // Where an output cuts the levels and connectors of a step plot before it thins them (WindowClip):
 // the window grown by what the stroke reaches past its path, and the period of its dashes (0 for
 // a solid line).
@@ -515,9 +554,20 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 if (p.boxes) drawBoxes(*p.boxes, spec, color, mx, my, plotRect, ctx, pass.marks);
                 break;
             case PlotKind::bubble:
-                MarkRoad::bubbles(ctx, page.points, page.indices,
-                                  p.sizes ? std::span<const double>(*p.sizes) : std::span<const double>(),
-                                  spec.symbolSize, color, plotRect);
+            {
+                // Bubbles 4 · symbolSize · √(size / largest) across, at least 1.5, the largest first.
+                const std::vector<double> none;
+                const std::vector<double>& sizes = p.sizes ? *p.sizes : none;
+                const double largest = std::max(sizes.empty() ? 1 : *std::max_element(sizes.begin(), sizes.end()), 1e-300);
+                const std::size_t n = std::min(page.points.size(), page.indices.size());
+                std::vector<double, HugePageAllocator<double>> size(n), across(n);
+                for (std::size_t k = 0; k < n; ++k) {
+                    size[k] = page.indices[k] < sizes.size() ? sizes[page.indices[k]] : 0.0;
+                    across[k] = std::max(1.5, 4 * spec.symbolSize * std::sqrt(size[k] / largest));
+                }
+                MarkRoad::bubbles(ctx, std::span(page.points).first(n), across,
+                                  [&] { return bubbleDrawingOrder(size); }, color, plotRect);
+            }
                 break;
             default:
                 break;

@@ -19,49 +19,17 @@ namespace lumetrax::MarkRoad {
 
 namespace {
 
-// The radii of the disc a mark fills whole about its point, and of the one holding its outline.
-bool symbolRadii(SymbolShape shape, double size, double& inner, double& outer) {
-    const double h = size / 2;
-    switch (shape) {
-        case SymbolShape::circle:
-            inner = outer = h;
-            return true;
-        case SymbolShape::square:
-            inner = 0.45 * size;
-            outer = 0.45 * size * std::sqrt(2.0);
-            return true;
-        case SymbolShape::triangleUp:
-        case SymbolShape::triangleDown:
-            // Apex 1.1 h from the point, the base 0.75 h from it and 2 h wide: the slanted sides
-            // lie 1.1 h / hypot(1.85, 1) from the point, the farthest corner hypot(h, 0.75 h).
-            inner = std::min(0.75 * h, 1.1 * h / std::hypot(1.85, 1.0));
-            outer = std::max(1.1 * h, std::hypot(h, 0.75 * h));
-            return true;
-        case SymbolShape::diamond:
-            // Corners at h across and 1.15 h up and down: the sides lie h · 1.15 / hypot(1, 1.15)
-            // from the point.
-            inner = h * 1.15 / std::hypot(1.0, 1.15);
-            outer = 1.15 * h;
-            return true;
-        case SymbolShape::cross:
-        case SymbolShape::plus:
-            return false;
-    }
-    return false;
-}
-
-// Of marks of `plot` at `points`, those others do not cover whole within `area`, into `out`;
-// false where nothing is covered, for lines and for filled marks with transparency. Opaque filled
-// marks paint one colour, the same in any order; the opaque white of a hollow mark hides what was
-// drawn before it, so hollow ones are tested from the last drawn back.
-bool uncovered(const PlotSpec& plot, std::span<const Point> points, double alpha, const Rect& area, double cellsPerUnit,
+// Of `symbol`s at `points`, those others do not cover whole within `area`, into `out`; false
+// where nothing is covered, for lines and for filled marks with transparency. Opaque filled marks
+// paint one colour, the same in any order; the opaque white of a hollow mark hides what was drawn
+// before it, so hollow ones are tested from the last drawn back.
+bool uncovered(const Symbol& symbol, std::span<const Point> points, double alpha, const Rect& area, double cellsPerUnit,
                std::vector<Point>& out) {
-    const bool hollow = !plot.symbolFilled;
-    if (!(hollow || alpha >= 1) || !std::isfinite(cellsPerUnit) || points.size() < 2) return false;
-    double inner = 0, outer = 0;
-    if (!symbolRadii(plot.symbol, plot.symbolSize, inner, outer) || !(inner > 0)) return false;
-    // The mark's outline as drawSymbol strokes it; the outer disc grows the outline's reach.
-    const double lineWidth = std::max(0.12 * plot.symbolSize, 0.6) + 2 * (outer - inner);
+    const bool hollow = !symbol.filled;
+    const double inner = symbol.inner, outer = symbol.outer;
+    if (!(hollow || alpha >= 1) || !std::isfinite(cellsPerUnit) || points.size() < 2 || !(inner > 0)) return false;
+    // The outer disc grows the outline's reach.
+    const double lineWidth = symbol.lineWidth + 2 * (outer - inner);
     const std::size_t n = points.size();
     const std::vector<double> diameters(n, 2 * inner);
     std::vector<bool> gone;
@@ -95,9 +63,8 @@ struct VectorBubbles {
     bool merged = false;
 };
 
-template <class Diameter>
 VectorBubbles layeredBubbles(std::span<const Point> points, std::span<const std::size_t> order,
-                             const Diameter& diameter, double printer, double fillAlpha, double lineAlpha) {
+                             std::span<const double> diameter, double printer, double fillAlpha, double lineAlpha) {
     VectorBubbles out;
     const std::size_t n = order.size();
     out.at.reserve(n);
@@ -108,9 +75,9 @@ VectorBubbles layeredBubbles(std::span<const Point> points, std::span<const std:
     LayeredMarks merged;
     // Bubbles of one diameter follow one another in the drawing order (by size).
     for (std::size_t j = 0; j < n;) {
-        const double d = diameter(order[j]);
+        const double d = diameter[order[j]];
         std::size_t end = j + 1;
-        while (end < n && diameter(order[end]) == d) ++end;
+        while (end < n && diameter[order[end]] == d) ++end;
         run.clear();
         for (std::size_t i = j; i < end; ++i) run.push_back(points[order[i]]);
         if (end - j >= 2 && layersPerCell(run, printer, most, merged)) {
@@ -130,44 +97,6 @@ VectorBubbles layeredBubbles(std::span<const Point> points, std::span<const std:
 constexpr std::size_t fewestBubblesPerThread = 1 << 16;
 constexpr std::size_t mostBubbleThreads = 4;
 
-// The largest first, equal sizes in their order. Long lists of non-negative sizes are sorted by
-// their bits a byte at a time (the order of comparing, in a fraction of the time).
-MarkBuffer<std::size_t> bubbleDrawingOrder(const MarkScratch<double>& size) {
-    const std::size_t n = size.size();
-    MarkBuffer<std::size_t> order(n);
-    const bool byBits =
-        n >= (1U << 16) && n < (1ULL << 32) && std::all_of(size.begin(), size.end(), [](double s) { return s >= 0; });
-    if (!byBits) {
-        std::vector<std::pair<double, std::size_t>> keyed(n);
-        for (std::size_t k = 0; k < n; ++k) keyed[k] = {-size[k], k};
-        std::sort(keyed.begin(), keyed.end());
-        for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
-        return order;
-    }
-    // The bits inverted put the largest first; a stable pass per byte keeps equal sizes in order.
-    MarkScratch<std::uint64_t> keys(n), keysAside(n);
-    MarkScratch<std::uint32_t> at(n), atAside(n);
-    std::vector<std::array<std::uint32_t, 256>> counts(8, std::array<std::uint32_t, 256>{});
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::uint64_t key = ~std::bit_cast<std::uint64_t>(size[k] + 0.0);
-        keys[k] = key, at[k] = static_cast<std::uint32_t>(k);
-        for (int b = 0; b < 8; ++b) ++counts[static_cast<std::size_t>(b)][(key >> (8 * b)) & 0xff];
-    }
-    for (int b = 0; b < 8; ++b) {
-        std::array<std::uint32_t, 256>& count = counts[static_cast<std::size_t>(b)];
-        if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(n)) != count.end()) continue;
-        std::uint32_t start = 0;
-        for (std::uint32_t& c : count) start += std::exchange(c, start);
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t to = count[(keys[k] >> (8 * b)) & 0xff]++;
-            keysAside[to] = keys[k], atAside[to] = at[k];
-        }
-        keys.swap(keysAside), at.swap(atAside);
-    }
-    for (std::size_t k = 0; k < n; ++k) order[k] = at[k];
-    return order;
-}
-
 // work(part, first, last) over parts of [0, n) on a few threads where n is large: page faults of
 // fresh memory cost more on one thread than the threads cost to start.
 template <typename Work>
@@ -180,7 +109,7 @@ void inBubbleParts(std::size_t n, const Work& work) {
 // first, and within one a scattered order (a stride of about 0.618 n, prime to n), as in the
 // points' order each would reach past all before it and MarkCover would keep them all. Counted
 // per part on threads, in one pass. Empty where the rounded diameters are not small whole numbers.
-MarkBuffer<std::size_t> bubbleStampingOrder(const MarkBuffer<double>& diameter, double perUnit) {
+MarkBuffer<std::size_t> bubbleStampingOrder(std::span<const double> diameter, double perUnit) {
     constexpr double mostSteps = 1 << 20;
     const std::size_t n = diameter.size();
     if (n == 0) return {};
@@ -252,56 +181,50 @@ void cut(std::vector<Point>& points, const DrawingContext& ctx, const Rect& wind
         std::erase_if(points, [&](const Point& p) { return !WindowClip::meets(p, reach, window); });
 }
 
-void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const std::size_t> rows,
-             std::span<const double> sizes, double symbolSize, const Color& color, const Rect& plotRect) {
-    double m = 1;
-    if (!sizes.empty()) m = *std::max_element(sizes.begin(), sizes.end());
-    const double largest = std::max(m, 1e-300);
+void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const double> diameters,
+             const std::function<std::vector<std::size_t>()>& drawingOrder, const Color& color, const Rect& plotRect) {
     constexpr double fillAlpha = 0.45, lineWidth = 0.6;
-    auto sizeOfRow = [&](std::size_t row) { return row < sizes.size() ? sizes[row] : 0.0; };
-    auto diameterOf = [&](double size) { return std::max(1.5, 4 * symbolSize * std::sqrt(size / largest)); };
+    const std::size_t total = std::min(points.size(), diameters.size());
+    points = points.first(total), diameters = diameters.first(total);
     // Bubbles that stay outside the plot's clip are left out first.
     std::vector<Point> keptPoints;
-    std::vector<std::size_t> keptRows;
+    std::vector<double> keptDiameters;
+    std::vector<std::size_t> keptAt;  // per bubble kept, its index among all; empty where all are
     if (cutsSeriesToWindow(ctx)) {
         const Rect clip = plotRect.insetBy(-1, -1);
-        const std::size_t count = std::min(points.size(), rows.size());
-        auto showsAt = [&](std::size_t k) {
-            return WindowClip::meets(points[k], diameterOf(sizeOfRow(rows[k])) / 2 + lineWidth, clip);
-        };
+        auto showsAt = [&](std::size_t k) { return WindowClip::meets(points[k], diameters[k] / 2 + lineWidth, clip); };
         std::size_t first = 0;
-        while (first < count && showsAt(first)) ++first;
-        if (first < count) {
-            keptPoints.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(first));
-            keptRows.assign(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(first));
-            for (std::size_t k = first; k < count; ++k)
-                if (showsAt(k)) keptPoints.push_back(points[k]), keptRows.push_back(rows[k]);
-            points = keptPoints, rows = keptRows;
+        while (first < total && showsAt(first)) ++first;
+        if (first < total) {
+            for (std::size_t k = 0; k < total; ++k)
+                if (k < first || showsAt(k))
+                    keptPoints.push_back(points[k]), keptDiameters.push_back(diameters[k]), keptAt.push_back(k);
+            points = keptPoints, diameters = keptDiameters;
         }
     }
     const std::size_t n = points.size();
-    auto sizeAt = [&](std::size_t k) { return sizeOfRow(rows[k]); };
 
     // On a screen, bubbles buried under others are left out and the rest stamped at diameters
     // rounded to a third of a pixel, in the order of those diameters.
     const double grid = thinningGrid(ctx);
     const bool dense = std::isfinite(grid) && n >= fewestBubblesLeftOut;
     const double third = 3 * grid;
-    MarkBuffer<double> across;  // per point its diameter, on a screen
-    MarkBuffer<std::size_t> order;
-    if (dense) {
-        across = MarkBuffer<double>(n);
-        inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-            for (std::size_t k = first; k < last; ++k) across[k] = diameterOf(sizeAt(k));
-        });
-        order = bubbleStampingOrder(across, third);
+    MarkBuffer<std::size_t> stamping;
+    if (dense) stamping = bubbleStampingOrder(diameters, third);
+    std::vector<std::size_t> drawing;
+    if (stamping.empty()) {
+        drawing = drawingOrder();
+        if (!keptAt.empty()) {
+            std::vector<std::size_t> keptIndex(total, total);
+            for (std::size_t j = 0; j < n; ++j) keptIndex[keptAt[j]] = j;
+            std::size_t to = 0;
+            for (const std::size_t k : drawing)
+                if (keptIndex[k] < total) drawing[to++] = keptIndex[k];
+            drawing.resize(to);
+        }
     }
-    if (order.empty()) {
-        MarkScratch<double> size(n, 0);
-        for (std::size_t k = 0; k < n; ++k) size[k] = sizeAt(k);
-        order = bubbleDrawingOrder(size);
-    }
-    auto diameter = [&](std::size_t k) { return across.empty() ? diameterOf(sizeAt(k)) : across[k]; };
+    const std::span<const std::size_t> order =
+        stamping.empty() ? std::span<const std::size_t>(drawing) : stamping.span();
 
     // On vector output, found on the printer's grid, after bubbles of one diameter on one cell
     // are made one of their layers; in one colour the order of painting does not show.
@@ -310,7 +233,7 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     std::vector<bool> leftOut;
     VectorBubbles layered;
     if (buried) {
-        layered = layeredBubbles(points, order.span(), diameter, printer, fillAlpha, color.a);
+        layered = layeredBubbles(points, order, diameters, printer, fillAlpha, color.a);
         const std::vector<double>& sizesAcross = layered.diameters;
         const double smallest = sizesAcross.empty() ? 1 : *std::min_element(sizesAcross.begin(), sizesAcross.end());
         const Rect area = plotRect.insetBy(-1, -1);
@@ -318,11 +241,11 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
                                                MarkCover::cellsAlongFor(area, smallest));
     } else if (dense) {
         MarkBuffer<Point> centres(n);
-        MarkBuffer<double> diameters(n);
+        MarkBuffer<double> across(n);
         inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-            for (std::size_t j = first; j < last; ++j) centres[j] = points[order[j]], diameters[j] = diameter(order[j]);
+            for (std::size_t j = first; j < last; ++j) centres[j] = points[order[j]], across[j] = diameters[order[j]];
         });
-        leftOut = MarkCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), printer, fillAlpha,
+        leftOut = MarkCover::leftOut(centres.span(), across.span(), plotRect.insetBy(-1, -1), printer, fillAlpha,
                                      lineWidth, MarkCover::cellsAlongAtMost, color.a);
     }
 
@@ -335,7 +258,7 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         ctx.drawPath(PathDrawingMode::fillStroke);
     };
     if (leftOut.empty()) {
-        for (std::size_t k : order) draw(points[k], diameter(k));
+        for (std::size_t k : order) draw(points[k], diameters[k]);
     } else if (buried && !layered.merged) {
         for (std::size_t j = 0; j < layered.at.size(); ++j)
             if (!leftOut[j]) draw(layered.at[j], layered.diameters[j]);
@@ -370,7 +293,7 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         for (std::size_t j = 0; j < n; ++j) {
             if (leftOut[j]) continue;
             const std::size_t k = order[j];
-            const double d = std::round(diameter(k) * third) / third;
+            const double d = std::round(diameters[k] * third) / third;
             if (bySize.empty() || bySize.back().first != d) bySize.push_back({d, {}});
             const Point p = points[k];
             bySize.back().second.push_back({std::round(p.x * third) / third, std::round(p.y * third) / third});
@@ -389,40 +312,40 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     ctx.restoreGState();
 }
 
-void symbols(DrawingContext& ctx, const PlotSpec& plot, std::span<const Point> at, const Color& color, const Path& mark,
-             double lineWidth, const std::optional<Window>& window,
-             const std::function<void(Point, const Color&)>& drawOne) {
+void symbols(DrawingContext& ctx, const Symbol& symbol, std::span<const Point> at, const Color& color,
+             const std::optional<Window>& window, const std::function<void(Point, const Color&)>& drawOne) {
     std::vector<Point> kept;
     if (window && window->cut) at = shown(at, ctx, window->area, window->reach, kept);
     if (at.empty()) return;
-    const bool linesOnly = plot.symbol == SymbolShape::cross || plot.symbol == SymbolShape::plus;
+    const bool linesOnly = symbol.linesOnly;
     const double grid = vectorThinningGrid(ctx);
     std::vector<Point> shownMarks;
-    if (window && window->covered && plot.symbolFilled && at.size() >= DrawingContext::markDefinitionMinimum &&
-        uncovered(plot, at, color.a, window->area, grid, shownMarks))
+    if (window && window->covered && symbol.filled && at.size() >= DrawingContext::markDefinitionMinimum &&
+        uncovered(symbol, at, color.a, window->area, grid, shownMarks))
         at = shownMarks;
     // On vector output: the last opaque mark per printer cell; translucent hollow marks the white
     // of later ones hides; translucent marks of one cell as one in the alpha of their layers.
     std::vector<Point> last;
     if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum && lastMarkPerCell(at, grid, last))
         at = last;
-    const bool hollow = !plot.symbolFilled && !linesOnly;
+    const bool hollow = !symbol.filled && !linesOnly;
     if (hollow && color.a < 1 && at.size() >= DrawingContext::markDefinitionMinimum && std::isfinite(grid)) {
         double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
         for (const Point& p : at)
             x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-        const double reach = plot.symbolSize + 2;
+        const double reach = symbol.size + 2;
         const Rect area{x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach};
-        if (uncovered(plot, at, color.a, area, grid, last)) at = last;
+        if (uncovered(symbol, at, color.a, area, grid, last)) at = last;
     }
     const PathDrawingMode mode = linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke;
     LayeredMarks layered;
-    if (color.a < 1 && (plot.symbolFilled || linesOnly) && at.size() >= DrawingContext::markDefinitionMinimum &&
+    if (color.a < 1 && (symbol.filled || linesOnly) && at.size() >= DrawingContext::markDefinitionMinimum &&
         layersPerCell(at, grid, layersToOpaque(color.a), layered)) {
-        drawLayeredMarks(layered, mark, mode, color, lineWidth, ctx, drawOne);
+        drawLayeredMarks(layered, symbol.outline, mode, color, symbol.lineWidth, ctx, drawOne);
         return;
     }
-    if (ctx.drawMarks(mark, at, mode, plot.symbolFilled ? color : Color::white(), color, lineWidth)) return;
+    if (ctx.drawMarks(symbol.outline, at, mode, symbol.filled ? color : Color::white(), color, symbol.lineWidth))
+        return;
     // One path per mark; an export on a worker stops here when cancelled and says how far it is.
     const auto count = static_cast<std::int64_t>(at.size());
     for (std::int64_t i = 0; i < count; ++i) {

@@ -12,7 +12,6 @@
 #include "app/render/base/DrawingContext.hpp"
 #include "app/render/base/Geometry.hpp"
 #include "app/render/base/VectorThinning.hpp"
-#include "core/model/PlotSpec.hpp"
 
 namespace lumetrax::MarkRoad {
 
@@ -33,16 +32,24 @@ struct Window {
     bool covered = false;
 };
 
-// Draws the symbol of `plot` (outline `mark` about the origin, stroked `lineWidth` wide) at each
-// of `at` in turn; `drawOne` draws one in the colour given where the output draws no set.
-void symbols(DrawingContext& ctx, const PlotSpec& plot, std::span<const Point> at, const Color& color, const Path& mark,
-             double lineWidth, const std::optional<Window>& window,
-             const std::function<void(Point, const Color&)>& drawOne);
+// A drawer's symbol: its outline about the origin, stroked lineWidth wide and filled (in the
+// colour, else white) or linesOnly; inner and outer the radii of the discs it fills whole and lies
+// within (inner 0 where it fills none).
+struct Symbol {
+    Path outline;
+    double lineWidth = 1, size = 0, inner = 0, outer = 0;
+    bool filled = true, linesOnly = false;
+};
 
-// A bubble at each of `points` of size sizes[rows[k]] (0 beyond): 4 · symbolSize · √(size /
-// largest) across, at least 1.5, filled translucent in `color` and outlined, the largest first.
-void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const std::size_t> rows,
-             std::span<const double> sizes, double symbolSize, const Color& color, const Rect& plotRect);
+// Draws `symbol` at each of `at` in turn; drawOne draws one in the colour given where the output
+// draws no set.
+void symbols(DrawingContext& ctx, const Symbol& symbol, std::span<const Point> at, const Color& color,
+             const std::optional<Window>& window, const std::function<void(Point, const Color&)>& drawOne);
+
+// Bubbles `diameters` across at `points`, filled translucent in `color` and outlined, in the
+// order drawingOrder() gives (indices of points) where the output draws them in order.
+void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const double> diameters,
+             const std::function<std::vector<std::size_t>()>& drawingOrder, const Color& color, const Rect& plotRect);
 
 // Circles of `diameter` at `at`, filled or stroked `lineWidth` wide by `mode` in `color` (the
 // colour the context holds), as boxes and violins draw their outliers and data points.
