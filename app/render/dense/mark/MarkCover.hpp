@@ -1,9 +1,10 @@
-// MarkCover: which of very many marks of one colour may be left out. Painting in one colour gives
-// the same picture in any order, and where enough marks already cover a place whole, further ones
-// there change nothing. Also the buffers of a value per mark its work is done in.
+// MarkCover: which of very many marks of one colour may be left out, as enough marks already
+// cover their place whole; and the buffers of a value per mark its work is done in.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -21,8 +22,8 @@ namespace lumetrax {
 template <class T>
 using MarkScratch = std::vector<T, HugePageAllocator<T>>;
 
-// Blocks of large buffers kept for the next drawing, up to a bound: memory given back comes back
-// as fresh pages, cleared at the first touch, which cost more than the work of a dense drawing.
+// Large buffers kept for the next drawing, up to a bound: fresh pages cost more to clear at the
+// first touch than a dense drawing's work.
 class MarkBlocks {
 public:
     static constexpr std::size_t unit = std::size_t{2} << 20;
@@ -81,8 +82,7 @@ private:
     }
 };
 
-// A buffer left unset until filled whole (on threads, which then share the first touch of fresh
-// pages); large ones live in kept blocks.
+// A buffer left unset until filled (on threads, sharing the first touch); large ones kept.
 template <class T>
 class MarkBuffer {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -134,29 +134,35 @@ private:
 
 namespace MarkCover {
 
+// Whether the bits from first to last of a row of words are all set.
+inline bool allSet(const std::uint64_t* bits, long long first, long long last) {
+    for (long long c = first; c <= last;) {
+        const long long offset = c % 64, count = std::min<long long>(64 - offset, last - c + 1);
+        const std::uint64_t mask = (count == 64 ? ~0ULL : ((1ULL << count) - 1)) << offset;
+        if ((bits[c / 64] & mask) != mask) return false;
+        c += count;
+    }
+    return true;
+}
+
 // Cells along the area's longer side, at most, unless asked for otherwise.
 inline constexpr double cellsAlongAtMost = 768;
 
-// For bubbles in drawing order, drawn at `perUnit` device pixels per unit with fill alpha
-// `fillAlpha` and outlines `lineWidth` wide: whether each may be left out, as every place it
-// paints within `area` lies in cells that enough bubbles kept before it cover whole that under
-// half a level of 255 shows through. Cells are wider than a pixel where the area's longer side
-// holds more than `cellsAlong`. Bubbles of one centre are first tested against each other a pixel
-// at a time (outlines of alpha `outlineAlpha` count when opaque), and copies of one bubble beyond
-// those that bring its pixels within half a level of the colour are left out.
+// For bubbles in drawing order at `perUnit` pixels per unit, filled in `fillAlpha`, outlined
+// `lineWidth` wide in `outlineAlpha`: whether each may be left out, as bubbles kept before it
+// cover every cell it paints within `area` so that under half a level of 255 shows through (at
+// most `cellsAlong` cells along the longer side; bubbles of one centre first, pixel by pixel).
 std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
                           double perUnit, double fillAlpha, double lineWidth, double cellsAlong = cellsAlongAtMost,
                           double outlineAlpha = 1);
 
-// leftOut of marks whose order does not show, tested in an order spread over the list: in their
-// own order each would reach a little past all before it, and every one would be kept.
+// leftOut of marks whose order does not show, tested in an order spread over the list.
 std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
                                     double perUnit, double fillAlpha, double lineWidth, double outlineAlpha = 1,
                                     double cellsAlong = cellsAlongAtMost);
 
-// Cells along the longer side of `area` for marks `smallest` across at the least: 48 to a mark's
-// width (which keeps marks jittered a few printer cells apart testable), from cellsAlongAtMost
-// up to 4096.
+// Cells along the longer side of `area` for marks `smallest` across: 48 to a mark (marks jittered
+// a few printer cells apart stay testable), cellsAlongAtMost to 4096.
 double cellsAlongFor(const Rect& area, double smallest);
 
 }  // namespace MarkCover

@@ -97,18 +97,15 @@ VectorBubbles layeredBubbles(std::span<const Point> points, std::span<const std:
 constexpr std::size_t fewestBubblesPerThread = 1 << 16;
 constexpr std::size_t mostBubbleThreads = 4;
 
-// work(part, first, last) over parts of [0, n) on a few threads where n is large: page faults of
-// fresh memory cost more on one thread than the threads cost to start.
+// work(part, first, last) over parts of [0, n), on threads where n is large (page faults).
 template <typename Work>
 void inBubbleParts(std::size_t n, const Work& work) {
     const std::size_t parts = threadsFor(n, fewestBubblesPerThread, mostBubbleThreads);
     onThreads(parts, [&](std::size_t p) { work(p, n * p / parts, n * (p + 1) / parts); });
 }
 
-// The order bubbles are stamped in on a screen: the largest diameter rounded to 1 / perUnit
-// first, and within one a scattered order (a stride of about 0.618 n, prime to n), as in the
-// points' order each would reach past all before it and MarkCover would keep them all. Counted
-// per part on threads, in one pass. Empty where the rounded diameters are not small whole numbers.
+// The order bubbles are stamped in: the largest diameter rounded to 1 / perUnit first, within one
+// scattered (stride about 0.618 n; in order MarkCover would keep all). Empty where they don't fit.
 MarkBuffer<std::size_t> bubbleStampingOrder(std::span<const double> diameter, double perUnit) {
     constexpr double mostSteps = 1 << 20;
     const std::size_t n = diameter.size();
@@ -162,19 +159,24 @@ MarkBuffer<std::size_t> bubbleStampingOrder(std::span<const double> diameter, do
     return order;
 }
 
-}  // namespace
+// The least rectangle holding the points.
+Rect boundsOf(std::span<const Point> points) {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Point& p : points)
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
+// The marks of `points` cut() keeps, in `kept` where some are left out.
 std::span<const Point> shown(std::span<const Point> points, const DrawingContext& ctx, const Rect& window, double reach,
                              std::vector<Point>& kept) {
     if (!cutsSeriesToWindow(ctx)) return points;
-    const auto first = std::find_if(points.begin(), points.end(),
-                                    [&](const Point& p) { return !WindowClip::meets(p, reach, window); });
-    if (first == points.end()) return points;
-    kept.assign(points.begin(), first);
-    for (auto it = first; it != points.end(); ++it)
-        if (WindowClip::meets(*it, reach, window)) kept.push_back(*it);
-    return kept;
+    for (const Point& p : points)
+        if (WindowClip::meets(p, reach, window)) kept.push_back(p);
+    return kept.size() == points.size() ? points : kept;
 }
+
+}  // namespace
 
 void cut(std::vector<Point>& points, const DrawingContext& ctx, const Rect& window, double reach) {
     if (cutsSeriesToWindow(ctx))
@@ -330,12 +332,8 @@ void symbols(DrawingContext& ctx, const Symbol& symbol, std::span<const Point> a
         at = last;
     const bool hollow = !symbol.filled && !linesOnly;
     if (hollow && color.a < 1 && at.size() >= DrawingContext::markDefinitionMinimum && std::isfinite(grid)) {
-        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (const Point& p : at)
-            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
         const double reach = symbol.size + 2;
-        const Rect area{x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach};
-        if (uncovered(symbol, at, color.a, area, grid, last)) at = last;
+        if (uncovered(symbol, at, color.a, boundsOf(at).insetBy(-reach, -reach), grid, last)) at = last;
     }
     const PathDrawingMode mode = linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke;
     LayeredMarks layered;

@@ -15,11 +15,8 @@
 
 namespace lumetrax::MarkRoad {
 
-// Of marks reaching `reach` about `points`, those that can show through `window` where the output
-// cuts to it, in their order (in `kept` where some are left out); all of them elsewhere.
-std::span<const Point> shown(std::span<const Point> points, const DrawingContext& ctx, const Rect& window, double reach,
-                             std::vector<Point>& kept);
-// As shown(), on the points themselves.
+// Leaves out the marks reaching `reach` about `points` that cannot show through `window` where
+// the output cuts to it.
 void cut(std::vector<Point>& points, const DrawingContext& ctx, const Rect& window, double reach);
 
 // Where a plot's marks show: with `cut`, those that stay outside `area` (grown by `reach`, what a

@@ -25,18 +25,13 @@ struct Paint {
     bool stroke = false;
     double fillRGBA[4] = {0, 0, 0, 1};
     double strokeRGBA[4] = {0, 0, 0, 1};
-    // On a screen: of the marks on one device pixel only the last few that hide what lies under
-    // them are stamped; of marks whose outline shows apart from their inside (hollow, lines),
-    // those under later marks that let less than half a level of 255 through are left out.
+    // On a screen: marks that later ones on their pixels hide (to half a level of 255) are left out.
     bool thinPerPixel = false;
 };
 
-// Paints `mark` (an outline around (0, 0)) at each point of `at` in turn, fill then stroke,
-// through the context's transform, clip and target (its path empty before and after). False,
-// having drawn nothing, where stamping cannot stand in for cairo or would not pay (no ARGB32
-// image target, an operator other than OVER, very large marks, points not finite, few points).
-// Marks the clip cuts are drawn by cairo in their turn. The clip as read is kept in `remembered`
-// for calls on the same target; the caller sets it to null whenever the clip may have changed.
+// Paints `mark` (about (0, 0)) at each of `at` in turn through the context's transform, clip and
+// target; false, drawing nothing, where stamps cannot stand in for cairo or would not pay. Marks
+// the clip cuts are drawn by cairo. The clip read is kept in `remembered` (null it on changes).
 bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint,
            std::shared_ptr<const ClipMask>* remembered = nullptr);
 
@@ -48,8 +43,7 @@ struct Marks {
     bool thinPerPixel = false;
 };
 
-// Paints each mark of `sets` at its points in turn, as paint() would, the stamps of all made
-// first on threads; false where paint() would be for all together. Paint::thinPerPixel is not read.
+// Paints each mark of `sets` at its points in turn, as paint() would (not reading thinPerPixel).
 bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
            std::shared_ptr<const ClipMask>* remembered = nullptr);
 
