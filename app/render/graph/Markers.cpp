@@ -115,9 +115,7 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
                                Point shift, const std::optional<Rect>& window, bool covered) {
     if (at.empty()) return;
     std::optional<MarkRoad::Window> within;
-    if (window)
-        within =
-            MarkRoad::Window{*window, symbolReach(plot) + std::abs(shift.x) + std::abs(shift.y), !covered, covered};
+    if (window) within = MarkRoad::Window{*window, symbolReach(plot) + std::abs(shift.x) + std::abs(shift.y), covered};
     const double size = plot.symbolSize, h = size / 2;
     MarkRoad::Symbol symbol{symbolPath(plot.symbol, shift, size), std::max(0.12 * size, 0.6), size};
     symbol.filled = plot.symbolFilled;

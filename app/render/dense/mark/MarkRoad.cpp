@@ -191,13 +191,14 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     // Bubbles that stay outside the plot's clip are left out first.
     std::vector<Point> keptPoints;
     std::vector<double> keptDiameters;
-    std::vector<std::size_t> keptAt;  // per bubble kept, its index among all; empty where all are
+    std::vector<std::size_t> keptAt;  // per bubble kept, its index among all, where some are cut
+    bool cut = false;
     if (cutsSeriesToWindow(ctx)) {
         const Rect clip = plotRect.insetBy(-1, -1);
         auto showsAt = [&](std::size_t k) { return WindowClip::meets(points[k], diameters[k] / 2 + lineWidth, clip); };
         std::size_t first = 0;
         while (first < total && showsAt(first)) ++first;
-        if (first < total) {
+        if ((cut = first < total)) {
             for (std::size_t k = 0; k < total; ++k)
                 if (k < first || showsAt(k))
                     keptPoints.push_back(points[k]), keptDiameters.push_back(diameters[k]), keptAt.push_back(k);
@@ -216,7 +217,7 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     std::vector<std::size_t> drawing;
     if (stamping.empty()) {
         drawing = drawingOrder();
-        if (!keptAt.empty()) {
+        if (cut) {
             std::vector<std::size_t> keptIndex(total, total);
             for (std::size_t j = 0; j < n; ++j) keptIndex[keptAt[j]] = j;
             std::size_t to = 0;
@@ -317,7 +318,7 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
 void symbols(DrawingContext& ctx, const Symbol& symbol, std::span<const Point> at, const Color& color,
              const std::optional<Window>& window, const std::function<void(Point, const Color&)>& drawOne) {
     std::vector<Point> kept;
-    if (window && window->cut) at = shown(at, ctx, window->area, window->reach, kept);
+    if (window && !window->covered) at = shown(at, ctx, window->area, window->reach, kept);
     if (at.empty()) return;
     const bool linesOnly = symbol.linesOnly;
     const double grid = vectorThinningGrid(ctx);

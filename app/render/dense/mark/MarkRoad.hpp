@@ -19,13 +19,12 @@ namespace lumetrax::MarkRoad {
 // the output cuts to it.
 void cut(std::vector<Point>& points, const DrawingContext& ctx, const Rect& window, double reach);
 
-// Where a plot's marks show: with `cut`, those that stay outside `area` (grown by `reach`, what a
-// mark paints about its point) are left out where the output cuts to it; with `covered`, vector
-// output leaves out the many opaque filled marks that others cover whole within `area`.
+// Where a plot's marks show: those that stay outside `area` (grown by `reach`, what a mark
+// paints) are left out where the output cuts to it; or, `covered`, vector output leaves out the
+// many opaque filled marks that others cover whole within `area`.
 struct Window {
     Rect area;
     double reach = 0;
-    bool cut = true;
     bool covered = false;
 };
 
