@@ -22,7 +22,6 @@
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/mark/CoveredMarks.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
@@ -749,12 +748,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
 
         if (spec.showPoints.value_or(true)) {
             // Vector output leaves out the very many markers that others cover whole.
-            std::vector<Point> shown;
-            if (!bitmap && vertices.size() >= DrawingContext::markDefinitionMinimum &&
-                CoveredMarks::shown(spec, vertices, color.a, page, grid, shown))
-                drawSymbols(spec, shown, color, ctx);
-            else
-                drawSymbols(spec, vertices, color, ctx);
+            drawSymbols(spec, vertices, color, ctx, {0, 0}, page, true);
         }
         hit.curves.push_back({spec.id, std::move(vertices)});
     }

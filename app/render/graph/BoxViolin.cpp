@@ -12,10 +12,9 @@
 #include <cmath>
 #include <optional>
 
-#include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/mark/CoveredMarks.hpp"
+#include "app/render/dense/mark/MarkRoad.hpp"
 #include "app/render/dense/window/WindowClip.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
 
@@ -31,163 +30,9 @@ constexpr std::size_t exactDensityLimit = 10000;
 // to 2.6e-18 of its peak, below what a sum of doubles keeps.
 constexpr int kernelSteps = 128;
 constexpr int kernelReach = 9;
-// From this many marks on, a context that may reduce its picture gets them as one set.
-constexpr std::size_t manyMarks = 10000;
-
 // A fixed spread in −0.5 … 0.5 by index: 0, 41, 82, 22, 63 … hundredths, less a half.
 double jitter(std::size_t index) {
     return static_cast<double>((index * 7919) % 101) / 100 - 0.5;
-}
-
-// Draws equal marks at the points as one set where the output may leave out what cannot be seen
-// and there are enough of them for that to matter; false, having drawn nothing, otherwise: the
-// caller then draws them one by one as always, so that exports keep their marks and small
-// graphs draw exactly as they did.
-bool drawnAsSet(const Path& mark, const std::vector<Point>& at, PathDrawingMode mode, const Color& fill,
-                const Color& stroke, double lineWidth, DrawingContext& ctx) {
-    if (at.size() < manyMarks || !std::isfinite(thinningGrid(ctx))) return false;
-    return ctx.drawMarks(mark, at, mode, fill, stroke, lineWidth);
-}
-
-// Filled circles of one diameter at the points, translucent in the fill colour already set.
-void fillCircles(const std::vector<Point>& at, double diameter, const Color& fill, DrawingContext& ctx) {
-    const Path mark = Path::circle({0, 0}, diameter);
-    if (drawnAsSet(mark, at, PathDrawingMode::fill, fill, fill, 1, ctx)) return;
-    for (const Point& p : at) {
-        ctx.addPath(Path::circle(p, diameter));
-        ctx.drawPath(PathDrawingMode::fill);
-    }
-}
-
-// The data points of every category as a plot draws them, those of one printer cell made one
-// of their layers, and the bounds of what the plot paints in another colour than its own (the
-// white of a median circle or a mean square) between them.
-struct CategoryPoints {
-    std::vector<LayeredMarks> marks;  // per category; empty where its points are not drawn
-    std::vector<Rect> opaque;
-    std::size_t total = 0;  // points before merging
-    bool merged = false;
-
-    CategoryPoints(std::size_t categories) : marks(categories) {}
-    void add(std::size_t k, const std::vector<Point>& at, double grid, double alpha) {
-        total += at.size();
-        if (layersPerCell(at, grid, layersToOpaque(alpha), marks[k])) {
-            merged = true;
-            return;
-        }
-        marks[k].at = at;
-        marks[k].layers.assign(at.size(), 1);
-    }
-};
-
-// On vector output, the data points of all categories to write: per category the marks of
-// CategoryPoints less those that others cover everywhere they paint so deeply that under half a
-// level of 255 shows through, on cells of the printer's grid or coarser. Everything a box or
-// violin plot paints is of the plot's colour but the white shapes, and one colour paints the same
-// in any order: a mark the white shapes do not touch is tested against such marks of every
-// category. A mark they touch is tested against the marks of its own category alone, drawn with
-// nothing between them: the white parts what lies under it from what lies over it. `clip` holds
-// all that is drawn. None where fewer points than make a set of marks are drawn, or where nothing
-// would be merged or left out: those are drawn as they always were.
-std::optional<std::vector<LayeredMarks>> thinnedPoints(const CategoryPoints& points, double diameter, double alpha,
-                                                       const Rect& clip, double grid) {
-    if (!std::isfinite(grid) || points.total < DrawingContext::markDefinitionMinimum || !(diameter > 0))
-        return std::nullopt;
-    const double cellsAlong = CoveredMarks::cellsAlongFor(clip, diameter);
-    std::vector<Rect> opaque = points.opaque;
-    std::sort(opaque.begin(), opaque.end(), [](const Rect& a, const Rect& b) { return a.minX() < b.minX(); });
-    double widest = 0;
-    for (const Rect& r : opaque) widest = std::max(widest, r.width);
-    const double reach = diameter / 2 + 0.5;
-    auto touchesWhite = [&](Point p) {
-        auto it = std::lower_bound(opaque.begin(), opaque.end(), p.x - reach - widest,
-                                   [](const Rect& r, double x) { return r.minX() < x; });
-        for (; it != opaque.end() && it->minX() <= p.x + reach; ++it)
-            if (p.x >= it->minX() - reach && p.x <= it->maxX() + reach && p.y >= it->minY() - reach &&
-                p.y <= it->maxY() + reach)
-                return true;
-        return false;
-    };
-    // Per category, which of its marks the white shapes touch and which are left out.
-    const std::size_t categories = points.marks.size();
-    std::vector<std::vector<bool>> touched(categories), gone(categories);
-    std::vector<Point> free;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> freeOf;  // category, mark
-    for (std::size_t k = 0; k < categories; ++k) {
-        const std::vector<Point>& at = points.marks[k].at;
-        touched[k].resize(at.size());
-        gone[k].assign(at.size(), false);
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            touched[k][i] = touchesWhite(at[i]);
-            if (!touched[k][i]) free.push_back(at[i]), freeOf.push_back({std::uint32_t(k), std::uint32_t(i)});
-        }
-    }
-    bool changed = points.merged;
-    {
-        const std::vector<double> diameters(free.size(), diameter);
-        const std::vector<bool> out =
-            CoveredMarks::leftOutInAnyOrder(free, diameters, clip, grid, alpha, 0, 1, cellsAlong);
-        for (std::size_t j = 0; j < free.size(); ++j)
-            if (out[j]) gone[freeOf[j].first][freeOf[j].second] = true, changed = true;
-    }
-    // The touched marks of a category, against its marks kept so far (which stay, whatever this
-    // test says of them), within what they reach of the clip.
-    std::vector<Point> own;
-    std::vector<std::uint32_t> ownIndex;
-    for (std::size_t k = 0; k < categories; ++k) {
-        const std::vector<Point>& at = points.marks[k].at;
-        if (std::find(touched[k].begin(), touched[k].end(), true) == touched[k].end()) continue;
-        own.clear(), ownIndex.clear();
-        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            if (gone[k][i]) continue;
-            own.push_back(at[i]), ownIndex.push_back(std::uint32_t(i));
-            x0 = std::min(x0, at[i].x), y0 = std::min(y0, at[i].y), x1 = std::max(x1, at[i].x),
-            y1 = std::max(y1, at[i].y);
-        }
-        const double grow = diameter / 2 + 1;
-        const Rect reached{std::max(x0 - grow, clip.minX()), std::max(y0 - grow, clip.minY()), 0, 0};
-        const Rect area{reached.x, reached.y, std::min(x1 + grow, clip.maxX()) - reached.x,
-                        std::min(y1 + grow, clip.maxY()) - reached.y};
-        if (own.size() < 2 || !(area.width > 0) || !(area.height > 0)) continue;
-        const std::vector<double> diameters(own.size(), diameter);
-        const std::vector<bool> out = CoveredMarks::leftOutInAnyOrder(own, diameters, area, grid, alpha, 0, 1,
-                                                                      CoveredMarks::cellsAlongFor(area, diameter));
-        for (std::size_t j = 0; j < own.size(); ++j)
-            if (out[j] && touched[k][ownIndex[j]]) gone[k][ownIndex[j]] = true, changed = true;
-    }
-    if (!changed) return std::nullopt;
-    // The kept marks of each category, in their order.
-    std::vector<LayeredMarks> kept(categories);
-    for (std::size_t k = 0; k < categories; ++k)
-        for (std::size_t i = 0; i < points.marks[k].at.size(); ++i)
-            if (!gone[k][i])
-                kept[k].at.push_back(points.marks[k].at[i]), kept[k].layers.push_back(points.marks[k].layers[i]);
-    return kept;
-}
-
-// A category's marks from thinnedPoints: filled circles, those of one number of layers together
-// in the alpha of their layers; the fill colour is `fill` again afterwards.
-void fillLayeredCircles(const LayeredMarks& marks, double diameter, const Color& fill, DrawingContext& ctx) {
-    drawLayeredMarks(marks, Path::circle({0, 0}, diameter), PathDrawingMode::fill, fill, 1, ctx,
-                     [&](Point p, const Color& paint) {
-                         ctx.setFillColor(paint);
-                         ctx.addPath(Path::circle(p, diameter));
-                         ctx.drawPath(PathDrawingMode::fill);
-                     });
-    ctx.setFillColor(fill);
-}
-
-// A category's data points, filled in `fill`: those thinnedPoints kept where it thinned them
-// (`thinned`), else all of them, as `all` gives them.
-template <class AllPoints>
-void fillPoints(const std::optional<std::vector<LayeredMarks>>& thinned, std::size_t k, const AllPoints& all,
-                double diameter, const Color& fill, DrawingContext& ctx) {
-    ctx.setFillColor(fill);
-    if (thinned)
-        fillLayeredCircles((*thinned)[k], diameter, fill, ctx);
-    else
-        fillCircles(all(), diameter, fill, ctx);
 }
 
 // The sum of the Gaussian kernel over the values at each of the points, each term read from a
@@ -275,27 +120,22 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         std::vector<Point> at;
         const std::vector<double>& data = boxes[k].data;
         for (std::size_t j = 0; j < data.size(); ++j)
-            if (const std::optional<double> y = my.map(data[j])) {
-                const Point p{x + w * jitter(j) * 0.7, *y};
-                if (!cuts || WindowClip::meets(p, pointDiameter / 2 + 0.5, clip)) at.push_back(p);
-            }
+            if (const std::optional<double> y = my.map(data[j])) at.push_back({x + w * jitter(j) * 0.7, *y});
+        MarkRoad::cut(at, ctx, clip, pointDiameter / 2 + 0.5);
         return at;
     };
-    // On vector output the points of all categories are thinned together first.
-    std::optional<std::vector<LayeredMarks>> thinned;
-    if (const double grid = vectorThinningGrid(ctx); showPoints && std::isfinite(grid)) {
-        CategoryPoints points(boxes.size());
+    // Where the output thins them, the points of all categories are thinned together first.
+    MarkRoad::DiscGroups points(ctx, boxes.size(), pointDiameter, pointAlpha);
+    if (showPoints && points.together()) {
         for (std::size_t k = 0; k < boxes.size(); ++k) {
             const std::optional<double> x = drawnAt(k);
             if (!x) continue;
             if (const std::optional<double> mean = my.map(boxes[k].stats.mean))
-                points.opaque.push_back(
-                    Rect{*x - half, *mean - half, ring, ring}.insetBy(-lineWidth / 2, -lineWidth / 2));
-            points.add(k, pointsOf(k, *x), grid, pointAlpha);
+                points.white(Rect{*x - half, *mean - half, ring, ring}.insetBy(-lineWidth / 2, -lineWidth / 2));
+            points.add(k, pointsOf(k, *x));
         }
-        thinned = thinnedPoints(points, pointDiameter, pointAlpha, clip, grid);
+        points.thin(clip);
     }
-    std::vector<Point> kept;
     for (std::size_t k = 0; k < boxes.size(); ++k) {
         const std::optional<double> xc = drawnAt(k);
         if (!xc) continue;
@@ -330,20 +170,12 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
         }
         std::vector<Point> at;
         for (double value : st.outliers)
-            if (const std::optional<double> y = my.map(value))
-                if (!cuts || WindowClip::meets({x, *y}, outlierReach, clip)) at.push_back({x, *y});
-        // On vector output, of many opaque rings only the last on each printer grid cell.
-        if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
-            lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
-            at.swap(kept);
-        if (!drawnAsSet(Path::circle({0, 0}, ring), at, PathDrawingMode::stroke, color, color, lineWidth, ctx)) {
-            for (const Point& p : at) {
-                ctx.addPath(Path::circle(p, ring));
-                ctx.strokePath();
-            }
-        }
+            if (const std::optional<double> y = my.map(value)) at.push_back({x, *y});
+        MarkRoad::cut(at, ctx, clip, outlierReach);
+        MarkRoad::circles(ctx, at, ring, PathDrawingMode::stroke, color, lineWidth);
         if (showPoints)
-            fillPoints(thinned, k, [&] { return pointsOf(k, x); }, pointDiameter, color.withAlpha(pointAlpha), ctx);
+            points.fill(
+                k, [&] { return pointsOf(k, x); }, color.withAlpha(pointAlpha), ctx);
     }
     ctx.restoreGState();
 }
@@ -442,30 +274,26 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
         std::size_t j = 0;
         for (double value : boxes[k].data) {
             if (!std::isfinite(value)) continue;
-            if (const std::optional<double> y = my.map(value)) {
-                const Point p{x + jitter(j) * w * 0.25, *y};
-                if (!cuts || WindowClip::meets(p, pointDiameter / 2 + 0.5, clip)) at.push_back(p);
-            }
+            if (const std::optional<double> y = my.map(value)) at.push_back({x + jitter(j) * w * 0.25, *y});
             ++j;
         }
+        MarkRoad::cut(at, ctx, clip, pointDiameter / 2 + 0.5);
         return at;
     };
     std::vector<Point> right, left, outlined, cutOutline;
-    // On vector output the points of all categories are thinned together first.
-    std::optional<std::vector<LayeredMarks>> thinned;
-    if (const double grid = vectorThinningGrid(ctx); showPoints && std::isfinite(grid)) {
-        CategoryPoints points(boxes.size());
+    // Where the output thins them, the points of all categories are thinned together first.
+    MarkRoad::DiscGroups points(ctx, boxes.size(), pointDiameter, pointAlpha);
+    if (showPoints && points.together()) {
         for (std::size_t k = 0; k < boxes.size(); ++k) {
             const std::optional<double> x = mx.map(static_cast<double>(k + 1));
             if (!x || !sidesOf(k, *x, right, left)) continue;
             const BoxStats& st = boxes[k].stats;
             const std::optional<double> median = my.map(st.median);
             if (median && my.map(st.q1) && my.map(st.q3))
-                points.opaque.push_back(
-                    Rect{*x - half, *median - half, ring, ring}.insetBy(-lineWidth / 2, -lineWidth / 2));
-            points.add(k, pointsOf(k, *x), grid, pointAlpha);
+                points.white(Rect{*x - half, *median - half, ring, ring}.insetBy(-lineWidth / 2, -lineWidth / 2));
+            points.add(k, pointsOf(k, *x));
         }
-        thinned = thinnedPoints(points, pointDiameter, pointAlpha, clip, grid);
+        points.thin(clip);
     }
     for (std::size_t k = 0; k < boxes.size(); ++k) {
         const std::optional<double> xc = mx.map(static_cast<double>(k + 1));
@@ -506,7 +334,8 @@ void PlotRenderer::drawViolins(const std::vector<Prepared::Box>& boxes, const Pl
             }
         }
         if (showPoints)
-            fillPoints(thinned, k, [&] { return pointsOf(k, x); }, pointDiameter, color.withAlpha(pointAlpha), ctx);
+            points.fill(
+                k, [&] { return pointsOf(k, x); }, color.withAlpha(pointAlpha), ctx);
     }
 }
 

@@ -7,10 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "app/render/base/VectorThinning.hpp"
-#include "app/render/dense/mark/CoveredMarks.hpp"
+#include "app/render/dense/mark/MarkRoad.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
-#include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
 
@@ -114,52 +112,38 @@ double PlotRenderer::symbolReach(const PlotSpec& plot) {
 }
 
 void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx,
-                               Point shift) {
+                               Point shift, const std::optional<Rect>& window, bool covered) {
     if (at.empty()) return;
-    const bool linesOnly = plot.symbol == SymbolShape::cross || plot.symbol == SymbolShape::plus;
-    const Path mark = symbolPath(plot.symbol, shift, plot.symbolSize);
-    // On vector output, opaque marks of one style are written once per printer grid cell, where
-    // there are enough to be defined once (fewer stay each a path of their own, every one kept).
-    std::vector<Point> kept;
-    if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
-        lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
-        at = kept;
-    // Translucent hollow marks hidden whole by the white of later ones are left out: each of the
-    // others is then composited as itself, in order, however many there are.
-    const bool hollow = !plot.symbolFilled && !linesOnly;
-    if (const double grid = vectorThinningGrid(ctx);
-        hollow && color.a < 1 && at.size() >= DrawingContext::markDefinitionMinimum && std::isfinite(grid)) {
-        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (const Point& p : at)
-            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-        const double reach = plot.symbolSize + 2;
-        const Rect area{x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach};
-        if (CoveredMarks::shownHollow(plot, at, color.a, area, grid, kept)) at = kept;
+    std::optional<MarkRoad::Window> within;
+    if (window) within = MarkRoad::Window{*window, symbolReach(plot) + std::abs(shift.x) + std::abs(shift.y), covered};
+    const double size = plot.symbolSize, h = size / 2;
+    MarkRoad::Symbol symbol{symbolPath(plot.symbol, shift, size), std::max(0.12 * size, 0.6), size};
+    symbol.filled = plot.symbolFilled;
+    // The radii of the disc the symbol fills whole about its point, and of the one it lies within.
+    switch (plot.symbol) {
+        case SymbolShape::circle:
+            symbol.inner = symbol.outer = h;
+            break;
+        case SymbolShape::square:
+            symbol.inner = 0.45 * size, symbol.outer = 0.45 * size * std::sqrt(2.0);
+            break;
+        case SymbolShape::triangleUp:
+        case SymbolShape::triangleDown:
+            // The slanted sides lie 1.1 h / hypot(1.85, 1) from the point.
+            symbol.inner = std::min(0.75 * h, 1.1 * h / std::hypot(1.85, 1.0));
+            symbol.outer = std::max(1.1 * h, std::hypot(h, 0.75 * h));
+            break;
+        case SymbolShape::diamond:
+            symbol.inner = h * 1.15 / std::hypot(1.0, 1.15), symbol.outer = 1.15 * h;
+            break;
+        case SymbolShape::cross:
+        case SymbolShape::plus:
+            symbol.linesOnly = true;
+            break;
     }
-    // Translucent marks of one colour (filled, or lines) on one cell are one mark in the alpha of
-    // their layers; the sets of one alpha are each defined once, however small.
-    LayeredMarks layered;
-    if (color.a < 1 && (plot.symbolFilled || linesOnly) && at.size() >= DrawingContext::markDefinitionMinimum &&
-        layersPerCell(at, vectorThinningGrid(ctx), layersToOpaque(color.a), layered)) {
-        drawLayeredMarks(layered, mark, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke, color,
-                         std::max(0.12 * plot.symbolSize, 0.6), ctx,
-                         [&](Point p, const Color& paint) { drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, paint, ctx); });
-        return;
-    }
-    if (ctx.drawMarks(mark, at, linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke,
-                      plot.symbolFilled ? color : Color::white(), color, std::max(0.12 * plot.symbolSize, 0.6)))
-        return;
-    // One path per mark, as in recordings and on vector pages of too few marks to share one
-    // definition: an export on a worker stops here when cancelled and says how far it is.
-    const auto count = static_cast<std::int64_t>(at.size());
-    for (std::int64_t i = 0; i < count; ++i) {
-        if ((i & 0x3FF) == 0x3FF) {
-            TaskControl::check();
-            TaskControl::report(i, count);
-        }
-        const Point p = at[static_cast<std::size_t>(i)];
-        drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, color, ctx);
-    }
+    MarkRoad::symbols(ctx, symbol, at, color, within, [&](Point p, const Color& paint) {
+        drawSymbol(plot, {p.x + shift.x, p.y + shift.y}, paint, ctx);
+    });
 }
 
 std::vector<double> PlotRenderer::dashLengths(LineStyle style, double width) {

@@ -219,9 +219,12 @@ public:
     static double symbolReach(const PlotSpec& plot);
     // The plot's marker at each point (moved by `shift`) in turn, as drawSymbol draws them one by
     // one; on a bitmap much sooner than that, and into PDF and SVG as one definition placed per
-    // point when there are many (see DrawingContext::drawMarks).
+    // point when there are many (see DrawingContext::drawMarks). Markers that stay outside
+    // `window` are left out where the output cuts to it; with `covered`, none are cut, but vector
+    // output leaves out the very many opaque ones that others cover whole within `window`.
     static void drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx,
-                            Point shift = {0, 0});
+                            Point shift = {0, 0}, const std::optional<Rect>& window = std::nullopt,
+                            bool covered = false);
     // The dash of a line style, with round caps for the dotted ones (their dots are dashes of
     // almost no length).
     static void applyDash(LineStyle style, double width, DrawingContext& ctx);
@@ -324,8 +327,8 @@ public:
     // Every prepared plot by its kind, in prepared order, with its curve in the hit map.
     void drawSeries(Pass& pass, DrawingContext& ctx) const;
     // Parts of the series phase: red rings on a plot's masked points, the value labels of a
-    // scatter plot with their shifted markers, energy levels and bubbles. Of the rings nothing
-    // beyond `window` (the clip) is seen.
+    // scatter plot with their shifted markers, and energy levels (bubbles go to MarkRoad). Of the
+    // rings nothing beyond `window` (the clip) is seen.
     void drawMaskedRings(const PlotSpec& plot, const Mapper& mx, const Mapper& my, const Rect& window,
                          DrawingContext& ctx) const;
     void drawValueLabels(const Prepared& plot, const PagePoints& points, const Rect& plotRect, double xSpan,
@@ -333,9 +336,6 @@ public:
     // Nothing beyond `window` (the clip) is seen.
     static void drawLevels(const PlotSpec& plot, const std::vector<Point>& points, const Rect& plotRect,
                            const Color& color, DrawingContext& ctx, const Rect& window);
-    // On a screen, leaves out the bubbles others bury (see BubbleCover), within the plot's clip.
-    static void drawBubbles(const Prepared& plot, const PagePoints& points, const Rect& plotRect, const Color& color,
-                            DrawingContext& ctx);
     // The legend layer of the page, when the legend is visible and a plot was prepared.
     void drawPageLegend(Pass& pass, DrawingContext& ctx) const;
 

@@ -27,9 +27,7 @@
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/bar/BarRoad.hpp"
 #include "app/render/dense/fill/AreaFill.hpp"
-#include "app/render/dense/mark/BubbleBuffer.hpp"
-#include "app/render/dense/mark/BubbleCover.hpp"
-#include "app/render/dense/mark/CoveredMarks.hpp"
+#include "app/render/dense/mark/MarkRoad.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
 #include "app/render/dense/window/WindowClip.hpp"
 #include "app/render/graph/PassMemo.hpp"
@@ -48,66 +46,20 @@ using Mapper = PlotRenderer::Mapper;
 // The ring around a masked point: the system red.
 constexpr Color maskRed{1.0, 0x3B / 255.0, 0x30 / 255.0, 1.0};
 
-// Fewer bubbles than this are all drawn, whatever the output.
-constexpr std::size_t fewestBubblesLeftOut = 2000;
-
-// The bubbles of a vector page in drawing order, those of one diameter on one cell of the
-// printer's grid made one bubble of their layers (merged: whether any were).
-struct VectorBubbles {
-    std::vector<Point> at;
-    std::vector<double> diameters;
-    std::vector<std::uint32_t> layers;
-    bool merged = false;
-};
-
-template <class Diameter>
-VectorBubbles layeredBubbles(std::span<const Point> points, std::span<const std::size_t> order,
-                             const Diameter& diameter, double printer, double fillAlpha, double lineAlpha) {
-    VectorBubbles out;
-    const std::size_t n = order.size();
-    out.at.reserve(n);
-    out.diameters.reserve(n);
-    out.layers.reserve(n);
-    // Past these many layers what shows through the fill and the outline is under half a level.
-    const std::uint32_t most = std::max(layersToOpaque(fillAlpha), layersToOpaque(lineAlpha));
-    std::vector<Point> run;
-    LayeredMarks merged;
-    // Bubbles of one diameter follow one another in the drawing order (by size).
-    for (std::size_t j = 0; j < n;) {
-        const double d = diameter(order[j]);
-        std::size_t end = j + 1;
-        while (end < n && diameter(order[end]) == d) ++end;
-        run.clear();
-        for (std::size_t i = j; i < end; ++i) run.push_back(points[order[i]]);
-        if (end - j >= 2 && layersPerCell(run, printer, most, merged)) {
-            out.merged = true;
-            out.at.insert(out.at.end(), merged.at.begin(), merged.at.end());
-            out.layers.insert(out.layers.end(), merged.layers.begin(), merged.layers.end());
-            out.diameters.insert(out.diameters.end(), merged.at.size(), d);
-        } else {
-            out.at.insert(out.at.end(), run.begin(), run.end());
-            out.layers.insert(out.layers.end(), run.size(), 1);
-            out.diameters.insert(out.diameters.end(), run.size(), d);
-        }
-        j = end;
-    }
-    return out;
-}
-// Passes over the bubbles go to more threads, a few at most, from this many bubbles per thread.
-constexpr std::size_t fewestBubblesPerThread = 1 << 16;
-constexpr std::size_t mostBubbleThreads = 4;
-
-// The order bubbles are drawn in: the largest first, equal sizes in their order. Long lists of
-// sizes (none negative or not a number) are sorted by their bits, which order a non-negative
-// double as its value, a byte at a time from the lowest, bytes every size shares passed over:
-// the same order as comparing, in a fraction of the time.
-BubbleBuffer<std::size_t> bubbleDrawingOrder(const BubbleScratch<double>& size) {
+// The bubbles' drawing order: the largest first, equal sizes in their order. Long lists of
+// non-negative sizes are sorted by their bits a byte at a time (the order of comparing, faster).
+std::vector<std::size_t> bubbleDrawingOrder(std::span<const double> size) {
+    using Scratch = std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>>;
     const std::size_t n = size.size();
-    BubbleBuffer<std::size_t> order(n);
-    const bool byBits =
-        n >= (1U << 16) && n < (1ULL << 32) && std::all_of(size.begin(), size.end(), [](double s) { return s >= 0; });
+    Scratch keys(n), keysAside(n);
+    bool byBits = n >= (1U << 16) && n < (1ULL << 32);
+    for (std::size_t k = 0; k < n; ++k) {
+        byBits = byBits && size[k] >= 0;
+        keys[k] = ~std::bit_cast<std::uint64_t>(size[k] + 0.0);
+    }
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
     if (!byBits) {
-        // Sorted as pairs with the index, which keeps memory access in order for long lists.
         std::vector<std::pair<double, std::size_t>> keyed(n);
         for (std::size_t k = 0; k < n; ++k) keyed[k] = {-size[k], k};
         std::sort(keyed.begin(), keyed.end());
@@ -115,14 +67,10 @@ BubbleBuffer<std::size_t> bubbleDrawingOrder(const BubbleScratch<double>& size) 
         return order;
     }
     // The bits inverted put the largest first; a stable pass per byte keeps equal sizes in order.
-    BubbleScratch<std::uint64_t> keys(n), keysAside(n);
-    BubbleScratch<std::uint32_t> at(n), atAside(n);
+    std::vector<std::size_t> orderAside(n);
     std::vector<std::array<std::uint32_t, 256>> counts(8, std::array<std::uint32_t, 256>{});
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::uint64_t key = ~std::bit_cast<std::uint64_t>(size[k] + 0.0);
-        keys[k] = key, at[k] = static_cast<std::uint32_t>(k);
+    for (const std::uint64_t key : keys)
         for (int b = 0; b < 8; ++b) ++counts[static_cast<std::size_t>(b)][(key >> (8 * b)) & 0xff];
-    }
     for (int b = 0; b < 8; ++b) {
         std::array<std::uint32_t, 256>& count = counts[static_cast<std::size_t>(b)];
         if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(n)) != count.end()) continue;
@@ -130,84 +78,10 @@ BubbleBuffer<std::size_t> bubbleDrawingOrder(const BubbleScratch<double>& size) 
         for (std::uint32_t& c : count) start += std::exchange(c, start);
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t to = count[(keys[k] >> (8 * b)) & 0xff]++;
-            keysAside[to] = keys[k], atAside[to] = at[k];
+            keysAside[to] = keys[k], orderAside[to] = order[k];
         }
-        keys.swap(keysAside), at.swap(atAside);
+        keys.swap(keysAside), order.swap(orderAside);
     }
-    for (std::size_t k = 0; k < n; ++k) order[k] = at[k];
-    return order;
-}
-
-// Runs work(part, first, last) over parts of [0, n) on a few threads, this one among them, where
-// n is large: passes over a million bubbles into fresh memory cost more in page faults on one
-// thread than the threads cost to start. Where no more threads are to be had, the rest run here.
-template <typename Work>
-void inBubbleParts(std::size_t n, const Work& work) {
-    const std::size_t parts = threadsFor(n, fewestBubblesPerThread, mostBubbleThreads);
-    onThreads(parts, [&](std::size_t p) { work(p, n * p / parts, n * (p + 1) / parts); });
-}
-
-// The order bubbles of these diameters are stamped in on a screen, where each is drawn at its
-// diameter rounded to 1 / perUnit: the largest rounded diameter first. Within one colour the
-// order among bubbles of one rounded diameter does not show, but it decides how many BubbleCover
-// keeps: taken in the points' order, which follows X in most data, each would reach past all
-// before it into places none covers yet, so they are taken in a scattered order (a stride of
-// about 0.618 n through the points, prime to n) instead, as sorting by the exact sizes scatters
-// them. A count per rounded diameter takes one pass, where sorting by the sizes took several;
-// each part of the scattered sequence is counted and placed on a thread of its own. Empty where
-// the rounded diameters are not small whole numbers of steps.
-BubbleBuffer<std::size_t> bubbleStampingOrder(const BubbleBuffer<double>& diameter, double perUnit) {
-    constexpr double mostSteps = 1 << 20;
-    const std::size_t n = diameter.size();
-    if (n == 0) return {};
-    std::size_t stride = std::max<std::size_t>(1, static_cast<std::size_t>(0.6180339887 * static_cast<double>(n)));
-    while (std::gcd(stride, n) != 1) ++stride;
-    BubbleBuffer<std::uint32_t> step(n);
-    std::array<std::uint32_t, mostBubbleThreads> largest{};
-    std::array<bool, mostBubbleThreads> fit;
-    fit.fill(true);
-    inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
-        bool fits = true;
-        std::uint32_t most = 0;
-        for (std::size_t k = first; k < last; ++k) {
-            const double s = std::round(diameter[k] * perUnit);
-            fits = fits && s >= 0 && s <= mostSteps;
-            step[k] = fits ? static_cast<std::uint32_t>(s) : 0;
-            most = std::max(most, step[k]);
-        }
-        largest[p] = most, fit[p] = fits;
-    });
-    if (std::find(fit.begin(), fit.end(), false) != fit.end()) return {};
-    const std::uint32_t most = *std::max_element(largest.begin(), largest.end());
-    // Per part of the scattered sequence, how many of each rounded diameter it holds, then where
-    // its first of each goes: the largest diameter first, parts in turn within one.
-    const std::size_t steps = static_cast<std::size_t>(most) + 1;
-    std::vector<std::vector<std::size_t>> start(mostBubbleThreads);
-    auto kAt = [&](std::size_t j) {
-        return static_cast<std::size_t>((static_cast<unsigned __int128>(j) * stride) % n);
-    };
-    inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
-        std::vector<std::size_t>& count = start[p];
-        count.assign(steps, 0);
-        for (std::size_t j = first, k = kAt(first); j < last; ++j) {
-            ++count[step[k]];
-            k += stride;
-            if (k >= n) k -= n;
-        }
-    });
-    std::size_t at = 0;
-    for (std::size_t s = steps; s-- > 0;)
-        for (std::vector<std::size_t>& count : start)
-            if (!count.empty()) at += std::exchange(count[s], at);
-    BubbleBuffer<std::size_t> order(n);
-    inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
-        std::vector<std::size_t>& next = start[p];
-        for (std::size_t j = first, k = kAt(first); j < last; ++j) {
-            order[next[step[k]]++] = k;
-            k += stride;
-            if (k >= n) k -= n;
-        }
-    });
     return order;
 }
 
@@ -232,20 +106,6 @@ void forEachRun(const PlotRenderer::PagePoints& page, const Series& s, const Map
         if (end - begin > 1) visit(points.subspan(begin, end - begin));
         begin = end;
     }
-}
-
-// Of marks reaching `reach` about their points, those that can show through `window` where the
-// output cuts to it; all of them elsewhere, and where all can show.
-std::span<const Point> marksShown(std::span<const Point> points, const DrawingContext& ctx, const Rect& window,
-                                  double reach, std::vector<Point>& kept) {
-    if (!cutsSeriesToWindow(ctx)) return points;
-    const auto first = std::find_if(points.begin(), points.end(),
-                                    [&](const Point& p) { return !WindowClip::meets(p, reach, window); });
-    if (first == points.end()) return points;
-    kept.assign(points.begin(), first);
-    for (auto it = first; it != points.end(); ++it)
-        if (WindowClip::meets(*it, reach, window)) kept.push_back(*it);
-    return kept;
 }
 
 // Column bars are filled at this share of their plot's opacity and outlined this wide.
@@ -294,7 +154,6 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
     const Rect& plotRect = l.plot;
     // The series phase is clipped to the plot grown by a point: nothing beyond is seen.
     const Rect window = plotRect.insetBy(-2, -2);
-    std::vector<Point> scratch;
 
     // The column plots' bars, handed to their road all at once: it may work on several together.
     std::vector<BarRoad::Plot> barPlots;
@@ -356,15 +215,14 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 forEachRun(page, s, mx, my, [&](std::span<const Point> run) { curve.add(run); });
                 curve.stroke(ctx, color);
                 ctx.restoreGState();
-                if (kind == PlotKind::lineSymbol)
-                    drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
+                if (kind == PlotKind::lineSymbol) drawSymbols(spec, points, color, ctx, {0, 0}, window);
                 break;
             }
             case PlotKind::scatter:
                 if (spec.pointLabels.value_or(false))
                     drawValueLabels(p, page, plotRect, std::abs(pass.axes.x.hi - pass.axes.x.lo), l.tickFont, ctx);
                 else
-                    drawSymbols(spec, marksShown(points, ctx, window, symbolReach(spec), scratch), color, ctx);
+                    drawSymbols(spec, points, color, ctx, {0, 0}, window);
                 break;
             case PlotKind::column:
             case PlotKind::stackedColumn: {
@@ -427,7 +285,20 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 if (p.boxes) drawBoxes(*p.boxes, spec, color, mx, my, plotRect, ctx, pass.marks);
                 break;
             case PlotKind::bubble:
-                drawBubbles(p, page, plotRect, color, ctx);
+            {
+                // Bubbles 4 · symbolSize · √(size / largest) across, at least 1.5, the largest first.
+                const std::vector<double> none;
+                const std::vector<double>& sizes = p.sizes ? *p.sizes : none;
+                const double largest = std::max(sizes.empty() ? 1 : *std::max_element(sizes.begin(), sizes.end()), 1e-300);
+                const std::size_t n = std::min(page.points.size(), page.indices.size());
+                std::vector<double, HugePageAllocator<double>> size(n), across(n);
+                for (std::size_t k = 0; k < n; ++k) {
+                    size[k] = page.indices[k] < sizes.size() ? sizes[page.indices[k]] : 0.0;
+                    across[k] = std::max(1.5, 4 * spec.symbolSize * std::sqrt(size[k] / largest));
+                }
+                MarkRoad::bubbles(ctx, std::span(page.points).first(n), across,
+                                  [&] { return bubbleDrawingOrder(size); }, color, plotRect);
+            }
                 break;
             default:
                 break;
@@ -450,16 +321,17 @@ void PlotRenderer::drawMaskedRings(const PlotSpec& spec, const Mapper& mx, const
     ctx.setStrokeColor(maskRed);
     ctx.setLineWidth(1);
     const double r = std::max(2.5, 0.6 * spec.symbolSize);
-    // The rings that stay outside the window are left out.
-    const bool cuts = cutsSeriesToWindow(ctx);
-    Path::Builder rings;
+    std::vector<Point> at;
     const std::size_t n = std::min(masked.x.size(), masked.y.size());
     for (std::size_t i = 0; i < n; ++i) {
         const std::optional<double> u = mx.map(masked.x[i]);
         const std::optional<double> v = my.map(masked.y[i]);
-        if (u && v && (!cuts || WindowClip::meets({*u, *v}, r + 0.5, window)))
-            rings.addEllipse({*u - r, *v - r, 2 * r, 2 * r});
+        if (u && v) at.push_back({*u, *v});
     }
+    // The rings that stay outside the window are left out.
+    MarkRoad::cut(at, ctx, window, r + 0.5);
+    Path::Builder rings;
+    for (const Point& p : at) rings.addEllipse({p.x - r, p.y - r, 2 * r, 2 * r});
     ctx.addPath(rings.build());
     ctx.strokePath();
     ctx.restoreGState();
@@ -515,10 +387,7 @@ void PlotRenderer::drawValueLabels(const Prepared& plot, const PagePoints& page,
     // labels, then only the labels that find a free place, on top. Labels of one text share one
     // measurement; the decimals follow the axis span, so a plot has a few thousand distinct texts
     // at most, whatever its number of points.
-    std::vector<Point> shownMarks;
-    drawSymbols(
-        spec, marksShown(points, ctx, plotRect.insetBy(-2, -2), symbolReach(spec) + std::abs(markerShift), shownMarks),
-        color, ctx, {0, sign * markerShift});
+    drawSymbols(spec, points, color, ctx, {0, sign * markerShift}, plotRect.insetBy(-2, -2));
 
     ValueLabels::Crowd crowd(plotRect, firstSize, sign, offset);
     const Rect visible = plotRect.insetBy(-1, -1);
@@ -570,157 +439,6 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     CurveStroke::steps(
         ctx, ordered.size(), [&](std::size_t k) { return at(k); }, half, 1.8 * spec.lineWidth, connectorWidth, dash,
         color, window);
-}
-
-void PlotRenderer::drawBubbles(const Prepared& plot, const PagePoints& all, const Rect& plotRect, const Color& color,
-                               DrawingContext& ctx) {
-    const std::vector<double> none;
-    const std::vector<double>& sizes = plot.sizes ? *plot.sizes : none;
-    double m = 1;
-    if (!sizes.empty()) m = *std::max_element(sizes.begin(), sizes.end());
-    const double largest = std::max(m, 1e-300);
-    constexpr double fillAlpha = 0.45, lineWidth = 0.6;
-    auto sizeOfRow = [&](std::size_t row) { return row < sizes.size() ? sizes[row] : 0.0; };
-    auto diameterOf = [&](double size) { return std::max(1.5, 4 * plot.spec.symbolSize * std::sqrt(size / largest)); };
-    // The bubbles that stay outside the plot's clip are left out first, and the rest drawn as the
-    // bubbles of the page.
-    PagePoints shown;
-    bool cut = false;
-    if (cutsSeriesToWindow(ctx)) {
-        const Rect clip = plotRect.insetBy(-1, -1);
-        const std::size_t count = std::min(all.points.size(), all.indices.size());
-        auto showsAt = [&](std::size_t k) {
-            return WindowClip::meets(all.points[k], diameterOf(sizeOfRow(all.indices[k])) / 2 + lineWidth, clip);
-        };
-        std::size_t first = 0;
-        while (first < count && showsAt(first)) ++first;
-        cut = first < count;
-        if (cut) {
-            shown.points.assign(all.points.begin(), all.points.begin() + static_cast<std::ptrdiff_t>(first));
-            shown.indices.assign(all.indices.begin(), all.indices.begin() + static_cast<std::ptrdiff_t>(first));
-            for (std::size_t k = first; k < count; ++k)
-                if (showsAt(k)) shown.points.push_back(all.points[k]), shown.indices.push_back(all.indices[k]);
-        }
-    }
-    const PagePoints& page = cut ? shown : all;
-    const std::size_t n = page.points.size();
-    auto sizeAt = [&](std::size_t k) { return sizeOfRow(page.indices[k]); };
-
-    // On a screen, bubbles buried under enough others are left out (drawn inside the plot's clip,
-    // a point wider than the plot), and the rest stamped at diameters rounded to a third of a
-    // device pixel: there the order of drawing is that of the rounded diameters.
-    const double grid = thinningGrid(ctx);
-    const bool dense = std::isfinite(grid) && n >= fewestBubblesLeftOut;
-    const double third = 3 * grid;
-    BubbleBuffer<double> across;  // per point its diameter, on a screen
-    BubbleBuffer<std::size_t> order;
-    if (dense) {
-        across = BubbleBuffer<double>(n);
-        inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-            for (std::size_t k = first; k < last; ++k) across[k] = diameterOf(sizeAt(k));
-        });
-        order = bubbleStampingOrder(across, third);
-    }
-    // The largest first, so that small bubbles stay visible on top.
-    if (order.empty()) {
-        BubbleScratch<double> size(n, 0);
-        for (std::size_t k = 0; k < n; ++k) size[k] = sizeAt(k);
-        order = bubbleDrawingOrder(size);
-    }
-    auto diameter = [&](std::size_t k) { return across.empty() ? diameterOf(sizeAt(k)) : across[k]; };
-
-    // On vector output, bubbles buried under enough others are left out as well, found on the
-    // printer's grid; the rest are written as they are, in their order. Bubbles of one diameter
-    // on one printer cell are first made one, of the alpha of their layers.
-    const double printer = std::isfinite(grid) ? grid : vectorThinningGrid(ctx);
-    const bool buried = !dense && std::isfinite(printer) && n >= fewestBubblesLeftOut;
-    std::vector<bool> leftOut;
-    VectorBubbles layered;
-    if (buried) {
-        layered = layeredBubbles(page.points, order.span(), diameter, printer, fillAlpha, color.a);
-        const std::vector<double>& sizesAcross = layered.diameters;
-        const double smallest = sizesAcross.empty() ? 1 : *std::min_element(sizesAcross.begin(), sizesAcross.end());
-        // In one colour the order of painting does not show: vector output tests them in an order
-        // spread over the plot.
-        const Rect area = plotRect.insetBy(-1, -1);
-        leftOut = CoveredMarks::leftOutInAnyOrder(layered.at, sizesAcross, area, printer, fillAlpha, lineWidth, color.a,
-                                                  CoveredMarks::cellsAlongFor(area, smallest));
-    } else if (dense) {
-        BubbleBuffer<Point> centres(n);
-        BubbleBuffer<double> diameters(n);
-        inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-            for (std::size_t j = first; j < last; ++j)
-                centres[j] = page.points[order[j]], diameters[j] = diameter(order[j]);
-        });
-        leftOut = BubbleCover::leftOut(centres.span(), diameters.span(), plotRect.insetBy(-1, -1), printer, fillAlpha,
-                                       lineWidth, BubbleCover::cellsAlongAtMost, color.a);
-    }
-
-    ctx.saveGState();
-    ctx.setLineWidth(lineWidth);
-    auto draw = [&](Point at, double d) {
-        ctx.setFillColor(color.withAlpha(fillAlpha));
-        ctx.setStrokeColor(color);
-        ctx.addPath(Path::circle(at, d));
-        ctx.drawPath(PathDrawingMode::fillStroke);
-    };
-    if (leftOut.empty()) {
-        for (std::size_t k : order) draw(page.points[k], diameter(k));
-    } else if (buried && !layered.merged) {
-        for (std::size_t j = 0; j < layered.at.size(); ++j)
-            if (!leftOut[j]) draw(layered.at[j], layered.diameters[j]);
-    } else if (buried) {
-        // Of one colour, the bubbles kept go in sets of one diameter and one number of layers,
-        // each set written as one mark placed at its points where it is large enough.
-        std::vector<std::pair<std::pair<double, std::uint32_t>, std::vector<Point>>> sets;
-        std::map<std::pair<double, std::uint32_t>, std::size_t> setOf;
-        for (std::size_t j = 0; j < layered.at.size(); ++j) {
-            if (leftOut[j]) continue;
-            const std::pair<double, std::uint32_t> key{layered.diameters[j], layered.layers[j]};
-            const auto [it, fresh] = setOf.try_emplace(key, sets.size());
-            if (fresh) sets.push_back({key, {}});
-            sets[it->second].second.push_back(layered.at[j]);
-        }
-        for (const auto& [key, at] : sets) {
-            const auto [d, layers] = key;
-            const Color fill = color.withAlpha(layeredAlpha(fillAlpha, layers));
-            const Color stroke = color.withAlpha(layeredAlpha(color.a, layers));
-            if (ctx.drawMarks(Path::circle({0, 0}, d), at, PathDrawingMode::fillStroke, fill, stroke, lineWidth))
-                continue;
-            ctx.setFillColor(fill);
-            ctx.setStrokeColor(stroke);
-            for (const Point& p : at) {
-                ctx.addPath(Path::circle(p, d));
-                ctx.drawPath(PathDrawingMode::fillStroke);
-            }
-        }
-    } else {
-        // The bubbles kept are stamped, those of one size together: their diameters and centres
-        // rounded to a third of a device pixel (on cairo's own rows, which it samples fifteen to a
-        // pixel), so that a few stamps serve each size. The order of sizes stays; within one
-        // colour the order of painting does not show.
-        std::vector<std::pair<double, std::vector<Point>>> sizes;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (leftOut[j]) continue;
-            const std::size_t k = order[j];
-            const double d = std::round(diameter(k) * third) / third;
-            if (sizes.empty() || sizes.back().first != d) sizes.push_back({d, {}});
-            const Point p = page.points[k];
-            sizes.back().second.push_back({std::round(p.x * third) / third, std::round(p.y * third) / third});
-        }
-        // On a bitmap the stamps of every size are made together, on several threads.
-        std::vector<DrawingContext::MarkSet> sets;
-        sets.reserve(sizes.size());
-        for (const auto& [d, centres] : sizes) sets.push_back({Path::circle({0, 0}, d), centres});
-        if (!ctx.drawMarkSets(sets, PathDrawingMode::fillStroke, color.withAlpha(fillAlpha), color, lineWidth))
-            for (const auto& [d, centres] : sizes) {
-                if (ctx.drawMarks(Path::circle({0, 0}, d), centres, PathDrawingMode::fillStroke,
-                                  color.withAlpha(fillAlpha), color, lineWidth))
-                    continue;
-                for (const Point& at : centres) draw(at, d);
-            }
-    }
-    ctx.restoreGState();
 }
 
 }  // namespace lumetrax

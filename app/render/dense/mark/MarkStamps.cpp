@@ -1,5 +1,3 @@
-// Stamped marks on cairo image surfaces: the stamps per sub-pixel offset, the clip test that
-// decides which marks may be stamped, and the OVER compositing of a stamp into the target.
 #include "app/render/dense/mark/MarkStamps.hpp"
 
 #if defined(__SSE2__)
@@ -19,6 +17,7 @@
 
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/CairoCopies.hpp"
+#include "app/render/dense/mark/MarkCover.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -28,14 +27,10 @@ struct IntRect {
     long long x0, y0, x1, y1;  // [x0, x1) × [y0, y1)
 };
 
-// Where the clip lets each pixel through whole, read by painting the clip into an alpha group: a
-// stamp may stand in for cairo's mark only where all its pixels are wholly inside, whatever shape
-// the clip has. Kept as bands of rows with the same runs of whole pixels (a rectangular clip is
-// a band or three), so that a mark's test costs a look-up per band, not one per pixel. Covers
-// the clip's extents; (left, top) in target pixels.
+// Where the clip lets each pixel through whole (only there a stamp stands in for cairo), as bands
+// of rows with the same runs of whole pixels over the clip's extents.
 struct ClipMask {
-    // Read for this target (held, so that no other surface takes its place in memory while the
-    // mask is remembered), at this device offset.
+    // Held, so that no other surface takes its place in memory while the mask is remembered.
     std::shared_ptr<cairo_surface_t> target;
     double offsetX = 0, offsetY = 0;
     struct Band {
@@ -101,19 +96,15 @@ struct ClipMask {
 
 namespace {
 
-// Sub-pixel offsets per pixel along each axis. cairo's rasteriser takes x to 1/256 pixel but
-// samples 15 rows per pixel, so a stamp is placed to 1/64 pixel across and to cairo's own row
-// grid down: close to the pixels cairo gives at the exact position.
+// Sub-pixel offsets per pixel: cairo takes x to 1/256 pixel but samples 15 rows per pixel.
 constexpr int phasesX = 64, phasesY = 15;
 // Stamps only pay for themselves over many marks; larger marks are left to cairo.
 constexpr std::size_t fewestMarks = 48;
 constexpr int largestStamp = 256;
-// Compositing goes to more threads only from this many pixels per thread (a thread costs about
-// as much to start as some ten thousand pixels take), and to a few at most.
+// Pixels per compositing thread (one costs about ten thousand pixels to start), a few at most.
 constexpr long long pixelsPerThread = 1 << 16;
 constexpr long long mostThreads = 4;
-// Stamps are made on more threads only from this many per thread: one takes about as long as
-// a thread takes to start.
+// Stamps per thread making them (one takes about as long as a thread to start).
 constexpr long long stampsPerThread = 16;
 // A stamp row keeps a run of one value as that value and its length from this many pixels.
 constexpr int shortestRun = 8;
@@ -161,9 +152,7 @@ void paintPath(cairo_t* cr, const Paint& p) {
     cairo_new_path(cr);
 }
 
-// How many marks on one place hide what lies under them: enough that what shows through all of
-// them is under half a level of 255. The inside of a mark is its fill, or its stroke when it has
-// none; an opaque one hides everything alone.
+// How many marks on one place leave under half a level of what lies under them showing through.
 std::uint8_t marksThatHide(const Paint& p) {
     const double alpha = std::clamp(p.fill ? p.fillRGBA[3] : p.strokeRGBA[3], 0.0, 1.0);
     const double through = 1 - alpha;
@@ -172,12 +161,7 @@ std::uint8_t marksThatHide(const Paint& p) {
     return static_cast<std::uint8_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
 }
 
-// Whether a mark's outline shows apart from its inside: stroked, and not filled in its stroke's
-// colour (a hollow mark, white inside a coloured ring; crosses and pluses, lines alone). Marks on
-// one pixel then do not paint over one another whole: their rings and lines lie side by side, a
-// fraction of a pixel apart, and one drawn earlier shows beside those drawn after it. (A bubble,
-// filled in its outline's colour at a lower alpha, pulls every pixel it covers towards that one
-// colour, as the marks over it do.)
+// Whether a mark's outline shows apart from its inside (hollow marks, lines).
 bool outlineShowsApart(const Paint& p) {
     if (!p.stroke) return false;
     if (!p.fill) return true;
@@ -215,11 +199,10 @@ inline __m128i over4(__m128i s, __m128i d) {
 }
 #endif
 
-// One mark rasterised at one sub-pixel offset, cut to its painted pixels; (left, top) is its
-// corner relative to the pixel that holds the mark's origin.
+// One mark rasterised at one sub-pixel offset, cut to its painted pixels; (left, top) from the
+// pixel that holds the mark's origin.
 struct Stamp {
-    // A row of the stamp: its painted pixels from x0 to x1 (relative to left), among them a run
-    // of one value from runStart to runEnd (the inside of a large mark), the others kept.
+    // Painted pixels from x0 to x1, among them a run of one value from runStart to runEnd.
     struct Row {
         int x0 = 0, x1 = 0, runStart = 0, runEnd = 0;
         std::uint32_t runValue = 0;
@@ -231,8 +214,8 @@ struct Stamp {
     const Row* rows = nullptr;  // height rows, in a PixelStore
 };
 
-// Where the pixels of stamps are kept, in blocks on huge pages: the stamps of large marks run to
-// tens of MB, and faulting that in 4 KiB at a time cost as much as rasterising them.
+// The stamps' pixels, on huge pages: faulting tens of MB in 4 KiB at a time cost as much as
+// rasterising them.
 class PixelStore {
 public:
     PixelStore() = default;
@@ -306,8 +289,7 @@ struct Pen {
     }
 };
 
-// How one mark of a batch is stamped: the square its stamps are rasterised in, where its origin
-// lies there, and per sub-pixel offset the stamp made for it (an index into the batch's stamps).
+// How one mark of a batch is stamped: its square, its origin there, per offset its stamp's index.
 struct MarkStamping {
     const Path* mark = nullptr;
     std::span<const Point> at;
@@ -317,8 +299,7 @@ struct MarkStamping {
     std::vector<bool> hidden;  // marks hidden under later ones of the same set
 };
 
-// A scratch surface set up like the target context, on which stamps are rasterised one at a
-// time: one per thread making stamps.
+// A surface set up like the target context to rasterise stamps on, one per thread.
 class Scratch {
 public:
     Scratch(const Pen& pen, int side) : side_(side) {
@@ -478,11 +459,7 @@ void composite(const std::vector<Placement>& placed, long long y0, long long y1,
     }
 }
 
-// What shows through the marks composited so far, per pixel of a region of the target, for
-// marks taken from the last drawn back: a mark all of whose pixels lie under marks drawn after it
-// that let less than half a level of 255 through adds nothing that shows, and is left out. Every
-// pixel of the picture then differs from compositing all the marks by under half a level: at a
-// pixel, the marks above the first one left out are all kept, and all below it lie under them.
+// What shows through the marks laid so far, the last drawn first, per pixel of a region.
 class ShowingThrough {
 public:
     ShowingThrough(long long left, long long top, long long width, long long height)
@@ -494,8 +471,7 @@ public:
           through_(static_cast<std::size_t>(width_ * height_), whole),
           hidden_(static_cast<std::size_t>(words_ * height_), 0) {}
 
-    // Whether every pixel the stamp placed at (left, top) paints within `shown` lies under less
-    // than half a level of what shows through.
+    // Whether under half a level shows through at every pixel the stamp paints within `shown`.
     bool hides(const Stamp& s, long long left, long long top, const IntRect& shown) const {
         for (long long y = shown.y0; y < shown.y1; ++y) {
             const Stamp::Row& r = s.rows[y - top];
@@ -525,8 +501,7 @@ public:
     }
 
 private:
-    // Sixteen bits of what shows through: rounding each layer to 1/65535 gathers far less than
-    // half a level of 255 over the layers it takes to hide a pixel.
+    // Sixteen bits: rounding each layer to 1/65535 gathers far under half a level of 255.
     static constexpr std::uint16_t whole = 65535, underHalfALevel = 128;
 
     void cover(long long y, long long x, std::uint32_t alpha) {
@@ -540,14 +515,7 @@ private:
     }
 
     bool allHidden(long long y, long long x0, long long x1) const {
-        const std::uint64_t* row = &hidden_[static_cast<std::size_t>((y - top_) * words_)];
-        for (long long c = x0 - left_, last = x1 - left_; c < last;) {
-            const long long offset = c % 64, count = std::min<long long>(64 - offset, last - c);
-            const std::uint64_t mask = (count == 64 ? ~0ULL : ((1ULL << count) - 1)) << offset;
-            if ((row[c / 64] & mask) != mask) return false;
-            c += count;
-        }
-        return true;
+        return MarkCover::allSet(&hidden_[static_cast<std::size_t>((y - top_) * words_)], x0 - left_, x1 - left_ - 1);
     }
 
     long long left_, top_, width_, height_, words_;
@@ -558,7 +526,8 @@ private:
 // How many threads share work of `amount` units when each is worth its start from `perThread`.
 long long threadsOf(long long amount, long long perThread) {
     return static_cast<long long>(threadsFor(static_cast<std::size_t>(std::max(amount, 0LL)),
-                                             static_cast<std::size_t>(perThread), static_cast<std::size_t>(mostThreads)));
+                                             static_cast<std::size_t>(perThread),
+                                             static_cast<std::size_t>(mostThreads)));
 }
 
 bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
@@ -653,11 +622,8 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
                        std::min(top + ms.side, height)};
     };
 
-    // Per mark thinned, those hidden under later ones on the same pixel, found walking back from
-    // the last with a count per pixel of the surface (cleared again after each mark). Marks whose
-    // outline shows apart are left out by what shows through the later ones instead (below, once
-    // their stamps are made); on one pixel no more of them are kept than a count can hold, which
-    // bounds their cost by the pixels when nothing hides them.
+    // Marks hidden under later ones on the same pixel, counted back from the last (those whose
+    // outline shows apart are thinned below; the count bounds how many a pixel keeps).
     std::vector<std::uint8_t> taken;
     const bool apart = outlineShowsApart(paint);
     const std::uint8_t enough = apart ? 255 : marksThatHide(paint);
@@ -687,8 +653,7 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
                 if (const auto pixel = pixelOf(i)) taken[*pixel] = 0;
     }
 
-    // The stamps the marks will use, made first (on several threads when there are many): each
-    // at an offset where a mark shows within the surface and not wholly outside the clip.
+    // The stamps the marks will use, made first, on threads when there are many.
     std::deque<Stamp> stamps;
     struct Job {
         std::size_t mark;
@@ -761,8 +726,7 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
         return &stamp;
     };
 
-    // Marks whose outline shows apart, thinned: walking back from the last, those under marks
-    // drawn after them that let less than half a level through are left out.
+    // Marks whose outline shows apart, from the last back: those under half a level are left out.
     if (apart && clip.width > 0 && clip.height > 0) {
         std::optional<ShowingThrough> through;
         // The marks of a later set lie over those of an earlier one.
@@ -798,8 +762,7 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
     auto* data = cairo_image_surface_get_data(target);
     const std::ptrdiff_t stride = cairo_image_surface_get_stride(target);
     bool written = false;  // pixels changed behind cairo's back since it last drew
-    // The stamps placed since cairo last drew, composited together (in bands of rows on several
-    // threads when there are many pixels: each pixel still sees the stamps in their order).
+    // The stamps placed since cairo last drew, composited in bands of rows on threads.
     std::vector<Placement> placed;
     long long placedPixels = 0;
     auto flush = [&] {

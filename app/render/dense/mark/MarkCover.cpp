@@ -1,12 +1,7 @@
-// Bubbles left out of a dense plot: per cell of the area, one device pixel wide, how many kept
-// bubbles' fills cover it whole, and a bit per cell once that is enough. A bubble whose every
-// touched cell has its bit set is left out; rows of bits are tested a word at a time. Long lists
-// are tested in strips of the area side by side, on several threads, and deep inside what a strip
-// covers a bubble is found covered from a map of the distances to the nearest block of cells not
-// yet covered throughout.
+// Per cell, how many kept fills cover it whole; a bubble whose cells all have enough is left out.
+// Long lists go in strips on threads, deep inside a cover by a map of distances to its holes.
+#include "app/render/dense/mark/MarkCover.hpp"
 #include "app/render/base/StopCheck.hpp"
-#include "app/render/dense/mark/BubbleBuffer.hpp"
-#include "app/render/dense/mark/BubbleCover.hpp"
 #include "core/model/OnThreads.hpp"
 
 #if defined(__SSE2__)
@@ -19,17 +14,17 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <numeric>
 #include <thread>
 
-namespace lumetrax::BubbleCover {
+namespace lumetrax::MarkCover {
 
 namespace {
 
 // Beyond this many cells a side the area is not mapped (a page that large is not on a screen).
 constexpr double mostCells = 16384;
 
-// Per cell, how many kept bubbles cover it whole, counted up to one more than enough, and a bit
-// per cell for each of the two marks: enough, and one to spare.
+// Per cell, kept bubbles covering it whole (up to one to spare), a bit for enough and for spare.
 class Cover {
 public:
     Cover(long long columns, long long rows, std::uint8_t enough)
@@ -45,8 +40,7 @@ public:
           blockFull_(static_cast<std::size_t>(blockColumns_ * ((rows + blockSide - 1) / blockSide)), 0),
           blockBits_(static_cast<std::size_t>(blockWords_ * ((rows + blockSide - 1) / blockSide)), 0) {}
 
-    // Whether every cell of the blocks holding the rectangle of cells is covered enough: a quick
-    // answer for places deep inside a dense plot.
+    // Whether every cell of the blocks holding the rectangle of cells is covered enough.
     bool blocksCovered(long long firstColumn, long long lastColumn, long long firstRow, long long lastRow) const {
         for (long long br = firstRow / blockSide; br <= lastRow / blockSide; ++br)
             if (!allSet(&blockBits_[static_cast<std::size_t>(br * blockWords_)], firstColumn / blockSide,
@@ -68,9 +62,7 @@ public:
         std::uint8_t* counts = &counts_[static_cast<std::size_t>(row * columns_)];
         long long c = first;
 #if defined(__SSE2__)
-        // One more, sixteen cells at a time from a multiple of sixteen (whole blocks, within one
-        // word of bits): each count goes up by one to at most one to spare, which leaves those
-        // already there as they are, as the cell by cell loop below does.
+        // Sixteen cells at a time from a multiple of sixteen, as the loop below does them.
         if (!less && enough_ < 255 && last - first >= 32) {
             const long long aligned = (first + 15) / 16 * 16;
             cover(row, first, aligned - 1);
@@ -101,8 +93,7 @@ public:
             const std::uint64_t bit = 1ULL << (c % 64);
             std::uint8_t& count = counts[c];
             if (less) {
-                // A count held at one to spare stands for at least that many: one fewer is still
-                // at most what is there.
+                // A count held at one to spare less one is still at most what is there.
                 --count;
             } else {
                 if (spare[c / 64] & bit) {
@@ -122,8 +113,12 @@ public:
 
     static constexpr long long blockSide = 4;
 
-    long long blockColumns() const { return blockColumns_; }
-    long long blockRows() const { return (rows_ + blockSide - 1) / blockSide; }
+    long long blockColumns() const {
+        return blockColumns_;
+    }
+    long long blockRows() const {
+        return (rows_ + blockSide - 1) / blockSide;
+    }
 
     // Per block (rows of blocks, blockColumns() a row), the squared distance in blocks from its
     // centre to the centre of the nearest block not covered enough throughout; `none` where every
@@ -155,7 +150,9 @@ public:
             long long k = -1;
             for (long long q = 0; q < bw; ++q) {
                 if (row[static_cast<std::size_t>(q)] >= none) continue;
-                const auto f = [&](long long p) { return row[static_cast<std::size_t>(p)] + static_cast<float>(p * p); };
+                const auto f = [&](long long p) {
+                    return row[static_cast<std::size_t>(p)] + static_cast<float>(p * p);
+                };
                 float s = 0;
                 while (k >= 0) {
                     const long long p = v[static_cast<std::size_t>(k)];
@@ -183,18 +180,6 @@ private:
         return (blockBits_[static_cast<std::size_t>(br * blockWords_ + bc / 64)] >> (bc % 64)) & 1;
     }
 
-    // Whether the bits from first to last of a row of words are all set.
-    static bool allSet(const std::uint64_t* bits, long long first, long long last) {
-        for (long long c = first; c <= last;) {
-            const long long word = c / 64, offset = c % 64;
-            const long long count = std::min<long long>(64 - offset, last - c + 1);
-            const std::uint64_t mask = (count == 64 ? ~0ULL : ((1ULL << count) - 1)) << offset;
-            if ((bits[word] & mask) != mask) return false;
-            c += count;
-        }
-        return true;
-    }
-
     // `change` more cells of a block of the row covered enough, and its bit for all of them.
     void addFull(long long row, long long bc, int change) {
         const long long br = row / blockSide;
@@ -207,7 +192,8 @@ private:
 
     // The cells of a block, fewer at the right and bottom edges of the area.
     std::uint16_t cellsIn(long long bc, long long br) const {
-        const long long w = std::min(blockSide, columns_ - bc * blockSide), h = std::min(blockSide, rows_ - br * blockSide);
+        const long long w = std::min(blockSide, columns_ - bc * blockSide),
+                        h = std::min(blockSide, rows_ - br * blockSide);
         return static_cast<std::uint16_t>(w * h);
     }
 
@@ -220,9 +206,7 @@ private:
     std::vector<std::uint64_t> blockBits_;  // a bit per block, rows of blocks as rows of words: all are
 };
 
-// Lists of bubbles from this long are tested in strips on several threads, a few at most: one
-// test takes some tenths of a microsecond, a thread some tens to start. A strip is at least this
-// many cells wide, so that most bubbles lie within one.
+// Lists from this long go in strips on threads (a test takes tenths of a µs, a thread tens).
 constexpr std::size_t fewestTestedInStrips = 1 << 15;
 constexpr std::size_t mostTestingThreads = 4;
 constexpr long long narrowestStrip = 64;
@@ -233,8 +217,7 @@ std::size_t threadsToTest() {
     return std::clamp<std::size_t>(usableProcessors(), 1, mostTestingThreads);
 }
 
-// floor and ceil of cell coordinates, which lie well within ±2^53 (a bubble is usable only within
-// 10^7 cells of the area), as integers: the library's calls cost more than the test they serve.
+// floor and ceil of cell coordinates (within 10^7 cells), cheaper than the library's calls.
 long long floorOf(double v) {
     const auto i = static_cast<long long>(v);
     return static_cast<double>(i) > v ? i - 1 : i;
@@ -244,10 +227,7 @@ long long ceilOf(double v) {
     return static_cast<double>(i) < v ? i + 1 : i;
 }
 
-// How many copies of one bubble (the same centre and diameter) are drawn, at most: further copies
-// only darken pixels their paint covers less than a quarter, the edges of their anti-aliasing.
-// Each copy pulls a pixel it covers by a share s at least alpha·s of the way to the colour, so
-// after this many a pixel covered a quarter or more is within half a level of 255 of it.
+// Copies of one bubble drawn at most: then a pixel it covers a quarter is within half a level.
 std::size_t copiesShown(double fillAlpha) {
     const double a = std::clamp(fillAlpha, 0.0, 1.0) / 4;
     return static_cast<std::size_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log1p(-a)), 1.0, 65535.0));
@@ -256,22 +236,19 @@ std::size_t copiesShown(double fillAlpha) {
 // Beyond this many kept in one place, the rest of that place go to the test by cells.
 constexpr std::size_t mostKeptInOnePlace = 4096;
 
-// Bubbles sharing one centre (data retraced, pasted twice, a size column over one point) lie
-// inside one another: a pixel a bubble paints is wholly under another's fill where it lies within
-// that bubble less a pixel's diagonal, and wholly under its outline (when opaque) within its band.
-// Per centre, largest first, a bubble is left out when every pixel it paints lies under `enough`
-// kept fills or one kept outline; copies of one diameter beyond `copies` are left out too. The
-// answer per bubble, empty where no two share a centre.
+// Bubbles sharing one centre lie inside one another. Per centre, largest first, a bubble is left
+// out when every pixel it paints lies under `enough` kept fills (within a bubble less a pixel's
+// diagonal) or one kept opaque outline's band; copies of one diameter beyond `copies` too. Empty
+// where no two share a centre.
 std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const double> diameters, std::size_t n,
-                               double pixel, double fillAlpha, double lineWidth, bool opaqueOutline,
-                               std::size_t enough, std::size_t copies) {
+                               double pixel, double fillAlpha, double lineWidth, bool opaqueOutline, std::size_t enough,
+                               std::size_t copies) {
     if (n < 2 || n >= 0xffffffffu) return {};
     auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v); };
     auto finite = [&](std::size_t i) {
         return std::isfinite(centres[i].x) && std::isfinite(centres[i].y) && std::isfinite(diameters[i]);
     };
-    // A look at a sample spread over the list first: where hardly two in it share a centre, the
-    // list has too few such bubbles for this pass to pay.
+    // Where hardly two of a sample share a centre, this pass does not pay.
     constexpr std::size_t sampled = 4096;
     if (n > 4 * sampled) {
         std::vector<std::pair<std::uint64_t, std::uint64_t>> sample;
@@ -312,8 +289,7 @@ std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const d
     }
     if (!shared) return {};
     first = {};
-    // The bubbles of each place together, by place (counted out) and then diameter, largest
-    // first.
+    // The bubbles of each place together, then by diameter, largest first.
     std::vector<std::uint32_t> starts(n + 2, 0);
     for (std::size_t i = 0; i < n; ++i)
         if (place[i] != 0) ++starts[place[i] + 1];
@@ -326,16 +302,14 @@ std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const d
     }
 
     const double half = lineWidth / 2, diagonal = std::sqrt(2.0) * pixel;
-    // An outline covers pixels wholly from its radius less half its width up to its radius plus
-    // half its width less a pixel's diagonal (a pixel's nearest point to the centre stands for it).
+    // An outline covers pixels wholly across its width less a pixel's diagonal.
     const bool bands = opaqueOutline && 2 * half > diagonal;
     // What a bubble takes at least fillAlpha of the way to its colour: its fill's disc, and with
     // an opaque outline the disc out to the outline's outer edge (a pixel the fill covers a share
     // s of, the outline covers the rest of, and 1 - (1 - alpha s) s is at least alpha).
     const double grown = opaqueOutline ? half : 0.0;
-    // The share of a pixel a disc covers at least, reaching `depth` past the pixel's point nearest
-    // to the centre: the pixel standing on a corner (its diagonal along the radius) is the worst
-    // case, less a little for the disc's curve.
+    // The least share of a pixel a disc covers reaching `depth` past its nearest point (a pixel
+    // on its corner is the worst case, less a little for the curve).
     auto share = [&](double depth) {
         const double u = depth / diagonal;
         const double s = u <= 0 ? 0.0 : u <= 0.5 ? 2 * u * u : u < 1 ? 1 - 2 * (1 - u) * (1 - u) : 1.0;
@@ -371,9 +345,8 @@ std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const d
                 out[i] = true;
                 continue;
             }
-            // The pixels the bubble paints, the outermost least, each lie so far inside the kept
-            // bubbles' discs that under half a level of 255 shows through them: so do the pixels
-            // of every smaller bubble of the place.
+            // Under half a level shows through the kept discs at the bubble's pixels, and so at
+            // those of every smaller bubble of the place.
             double through = 0;
             for (double R : kept) {
                 const double covered = fillAlpha * share(R + grown - reach);
@@ -407,15 +380,13 @@ std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const d
 }  // namespace
 
 std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
-                          double perUnit, double fillAlpha, double lineWidth, double cellsAlong,
-                          double outlineAlpha) {
+                          double perUnit, double fillAlpha, double lineWidth, double cellsAlong, double outlineAlpha) {
     const std::size_t n = std::min(centres.size(), diameters.size());
     std::vector<bool> out(n, false);
     const double through = 1 - std::clamp(fillAlpha, 0.0, 1.0);
     if (!(perUnit > 0) || !std::isfinite(perUnit) || !(through < 1) || !(area.width > 0) || !(area.height > 0))
         return out;
-    // Coverings until what shows through is under half a level. Each cell's margin grows with the
-    // cell, so a wider cell only keeps more.
+    // Coverings until under half a level shows through; a wider cell only keeps more.
     const auto enough = static_cast<std::uint8_t>(
         through <= 0 ? 1 : std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
     const double cell = std::max(1 / perUnit, std::max(area.width, area.height) / std::max(cellsAlong, 1.0));
@@ -423,17 +394,11 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     if (!(columnsD <= mostCells && rowsD <= mostCells)) return out;
     const auto columns = static_cast<long long>(columnsD), rows = static_cast<long long>(rowsD);
     const double x0 = area.minX(), y0 = area.minY();
-    // Bubbles of one centre, drawn again and again at one place, are first tested against each
-    // other.
     const std::vector<bool> copies = insideOthers(centres, diameters, n, 1 / perUnit, std::clamp(fillAlpha, 0.0, 1.0),
                                                   lineWidth, outlineAlpha >= 1, enough, copiesShown(fillAlpha));
 
-    // The area is cut into strips of columns, each with a cover of its own: a strip keeps, in
-    // drawing order, every bubble whose cells within it are not yet covered enough by the
-    // bubbles it kept itself, and a bubble is left out when no strip keeps it. A bubble across
-    // strips kept for another strip's sake is not counted in a strip that found it covered: that
-    // cover only counts fewer bubbles than are drawn, which keeps more, never less. Strips are
-    // tested on threads of their own; with one strip this is the plain test in drawing order.
+    // Strips of columns with a cover each; a bubble no strip keeps is left out (one kept for
+    // another strip's sake is not counted where covered: more kept, never less).
     struct Strip {
         long long first, last;  // columns of the area, both included
         Cover cover;
@@ -464,9 +429,8 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
         first = last + 1;
     }
 
-    // The cells a bubble may paint within the columns from `left` to `right` (the disc, half its
-    // outline and a pixel of smoothing), row by row as visit(row, first, last); false, having
-    // stopped, as soon as visit returns false.
+    // The cells a bubble may paint (disc, half its outline, a pixel) from column `left` to
+    // `right`, as visit(row, first, last) until that returns false.
     auto reachRows = [&](Point c, double r, long long left, long long right, auto&& visit) {
         const double reach = r + lineWidth / 2 + cell;
         const long long top = std::max(0LL, floorOf((c.y - reach - y0) / cell));
@@ -483,8 +447,7 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
         }
         return true;
     };
-    // The cells its fill covers with a pixel to spare on every side, so that each device pixel
-    // touching such a cell lies wholly inside the disc.
+    // The cells its fill covers with a pixel to spare on every side.
     auto innerRows = [&](Point c, double r, long long left, long long right, auto&& visit) {
         const double inner = r - cell;
         if (!(inner > cell)) return;
@@ -500,12 +463,9 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
             if (first <= last) visit(row, first, last);
         }
     };
-    // Whether the blocks of the strip holding all the bubble may paint there are covered enough
-    // throughout: first the blocks of its square (few divisions, enough deep inside a dense
-    // plot), then per row of blocks the widest of its rows' spans as reachRows finds them (the
-    // least distance from the centre, the same arithmetic). The spans' ends are found by
-    // multiplying rather than dividing, which can put them a cell off, so they take a cell more
-    // at each end: the blocks still hold every cell reachRows would test.
+    // Whether the blocks holding all the bubble may paint in the strip are covered enough: its
+    // square's first, then per row of blocks the widest span reachRows finds, a cell more at each
+    // end (found by multiplying, which can be a cell off).
     const double perCell = 1 / cell;
     auto coveredQuickly = [&](const Strip& strip, Point c, double r) {
         const double reach = r + lineWidth / 2 + cell;
@@ -542,14 +502,11 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                std::abs(c.y - y0) < 1e7 * cell && r < 1e7 * cell;
     };
 
-    // In drawing order, the largest bubbles first: each is kept by the strip when the ones it
-    // kept so far do not cover all the bubble may paint there, and then counted in its cover.
-    // With several strips, each bubble's columns are found first, on threads, a part of the list
-    // each; every strip then takes, in drawing order, the bubbles reaching into it.
+    // With several strips, each bubble's columns are found first, on threads.
     struct Span {
         std::int32_t left, right;  // columns of the area; right < left for a bubble no strip tests
     };
-    BubbleBuffer<Span> spans(strips.size() > 1 ? n : 0);
+    MarkBuffer<Span> spans(strips.size() > 1 ? n : 0);
     if (!spans.empty())
         inStretches(n, 1 << 16, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
@@ -558,25 +515,23 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                     continue;
                 }
                 const double reach = diameters[i] / 2 + lineWidth / 2 + cell;
-                spans[i] = {static_cast<std::int32_t>(std::clamp<long long>(floorOf((centres[i].x - reach - x0) * perCell) - 1, -1, columns)),
-                            static_cast<std::int32_t>(std::clamp<long long>(floorOf((centres[i].x + reach - x0) * perCell) + 1, -1, columns))};
+                spans[i] = {static_cast<std::int32_t>(
+                                std::clamp<long long>(floorOf((centres[i].x - reach - x0) * perCell) - 1, -1, columns)),
+                            static_cast<std::int32_t>(std::clamp<long long>(
+                                floorOf((centres[i].x + reach - x0) * perCell) + 1, -1, columns))};
             }
         });
     const StopCheck::Shared stop;
     onThreads(strips.size(), [&](std::size_t t) {
         Strip& strip = strips[t];
-        // Deep inside what the strip covers a bubble is found covered from the block holding its
-        // centre: the distance from there to the nearest block not covered throughout, found
-        // again from time to time as the cover grows (in between it only understates the
-        // distance).
+        // Deep inside the cover a bubble is found covered from its centre's distance to the
+        // nearest block not covered, found again now and then as the cover grows.
         constexpr float none = 1e30f;
         std::vector<float> distances;
         std::size_t testsSince = 0, keptSince = 0, missedSince = 0;
         const double blockCells = static_cast<double>(Cover::blockSide);
         const std::size_t blockCount = static_cast<std::size_t>(strip.cover.blockColumns() * strip.cover.blockRows());
-        // A centre outside the strip (or the area) is looked up in the nearest block inside,
-        // its distance to that block added to what the bubble reaches. The map holds, per block,
-        // how far in cells every point of it lies at least from the nearest cell not covered.
+        // A centre outside the strip is looked up in the nearest block, its distance added.
         const long long blockColumns = strip.cover.blockColumns(), blockRows = strip.cover.blockRows();
         const double perBlock = perCell / blockCells, firstBlock = static_cast<double>(strip.first) / blockCells;
         auto coveredByDistance = [&](Point c, double r) {
@@ -594,19 +549,19 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                 beyond = std::sqrt(outX * outX + outY * outY) * blockCells;
             }
             // With two cells to spare for the rounding of the row spans the full test looks at.
-            return distances[static_cast<std::size_t>(cy * blockColumns + cx)] > (r + lineWidth / 2 + cell) * perCell + 2 + beyond;
+            return distances[static_cast<std::size_t>(cy * blockColumns + cx)] >
+                   (r + lineWidth / 2 + cell) * perCell + 2 + beyond;
         };
-        // Bubble i, reaching into the strip: kept when the bubbles the strip kept so far do not
-        // cover all it may paint there, and then counted in its cover.
         auto test = [&](std::size_t i) {
             const Point c = centres[i];
             const double r = diameters[i] / 2;
             if (keptSince > 0 && missedSince >= 256 && testsSince >= std::max<std::size_t>(8192, blockCount)) {
                 strip.cover.uncoveredDistances(distances, none);
-                // Points of two blocks whose centres lie d blocks apart are at least d - √2 blocks
-                // apart: in cells, how far every point of a block lies from any cell not covered.
+                // Points of blocks d apart (centre to centre) are at least d - √2 apart.
                 for (float& d : distances)
-                    d = d >= none ? none : static_cast<float>((std::sqrt(static_cast<double>(d)) - std::sqrt(2.0)) * blockCells);
+                    d = d >= none
+                            ? none
+                            : static_cast<float>((std::sqrt(static_cast<double>(d)) - std::sqrt(2.0)) * blockCells);
                 testsSince = keptSince = missedSince = 0;
             }
             ++testsSince;
@@ -664,10 +619,8 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
         }
         return true;
     };
-    // The bubbles kept first were kept for want of others: those under one more than enough of
-    // the others go too. Every cell they covered keeps enough, so what was left out before stays
-    // covered. A count is never more than the kept bubbles covering its cell, so one fewer for a
-    // bubble a strip did not count still is not.
+    // Bubbles kept early for want of others go where one more than enough others cover them:
+    // every cell keeps enough, so what was left out stays covered.
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
         const Point c = centres[*it];
         const double r = diameters[*it] / 2;
@@ -688,4 +641,29 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     return out;
 }
 
-}  // namespace lumetrax::BubbleCover
+std::vector<bool> leftOutInAnyOrder(std::span<const Point> centres, std::span<const double> diameters, const Rect& area,
+                                    double perUnit, double fillAlpha, double lineWidth, double outlineAlpha,
+                                    double cellsAlong) {
+    // A step of the golden section of the count, prime to it, visits each mark once.
+    const std::size_t n = std::min(centres.size(), diameters.size());
+    if (n < 2) return leftOut(centres, diameters, area, perUnit, fillAlpha, lineWidth, cellsAlong, outlineAlpha);
+    auto step = static_cast<std::size_t>(0.6180339887498949 * static_cast<double>(n));
+    while (std::gcd(step, n) != 1) ++step;
+    std::vector<Point> spread(n);
+    std::vector<double> across(n);
+    for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n)
+        spread[k] = centres[at], across[k] = diameters[at];
+    const std::vector<bool> left =
+        leftOut(spread, across, area, perUnit, fillAlpha, lineWidth, cellsAlong, outlineAlpha);
+    std::vector<bool> out(n, false);
+    for (std::size_t k = 0, at = 0; k < n; ++k, at = (at + step) % n) out[at] = left[k];
+    return out;
+}
+
+double cellsAlongFor(const Rect& area, double smallest) {
+    constexpr double cellsPerMark = 48, most = 4096;
+    const double along = std::max(area.width, area.height) * cellsPerMark / smallest;
+    return std::isfinite(along) ? std::clamp(along, cellsAlongAtMost, most) : (smallest > 0 ? cellsAlongAtMost : most);
+}
+
+}  // namespace lumetrax::MarkCover
