@@ -16,15 +16,12 @@ struct CairoRectangleListDestroy {
     void operator()(cairo_rectangle_list_t* list) const { cairo_rectangle_list_destroy(list); }
 };
 
-// From cairo_copy_path.
 using CairoPathCopy = std::unique_ptr<cairo_path_t, CairoPathDestroy>;
-// From cairo_copy_clip_rectangle_list.
 using CairoClipCopy = std::unique_ptr<cairo_rectangle_list_t, CairoRectangleListDestroy>;
 
-// The clip of `cr` painted into an alpha group and read: read(data, stride, left, top, width,
-// height) with the group's pixels (255 wholly inside the clip, 0 outside), its first pixel at
-// (left, top) of the target whose device offset is (offsetX, offsetY). Returns false, having read
-// nothing, where the group is no readable 8-bit image.
+// The clip of `cr` painted into an alpha group and handed to read(data, stride, left, top, width,
+// height) (255 inside, 0 outside; (left, top) on the target with device offset (offsetX, offsetY)).
+// False, having read nothing, where the group is no readable 8-bit image.
 template <class Read>
 bool readClipCover(cairo_t* cr, double offsetX, double offsetY, const Read& read) {
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);

@@ -1,6 +1,5 @@
-// DeviceSlots: the device units along one line (an axis, the radius of a ring) that already
-// carry a tick, a grid line or a ring, so that marks falling on one unit are drawn once and a
-// line never carries more marks than it has units, however many positions are asked for.
+// DeviceSlots: the device units along a line (an axis, a ring's radius) already carrying a tick,
+// grid line or ring, so a line never carries more marks than it has units.
 #pragma once
 
 #include <algorithm>
@@ -13,11 +12,9 @@ namespace lumetrax {
 
 class DeviceSlots {
 public:
-    // `unitsPerLength`: device units per unit of the positions given to take, such as
-    // DrawingContext::resolution() for page positions.
+    // `unitsPerLength`: device units per unit of the positions (e.g. DrawingContext::resolution()).
     explicit DeviceSlots(double unitsPerLength) : scale_(unitsPerLength) {}
-    // For positions mostly within from … to (such as box coordinates 0 … 1): the units there are
-    // kept in a bit list, so that each position costs one look-up, however many are taken.
+    // For positions mostly within from … to: a bit list there, one look-up a position.
     DeviceSlots(double unitsPerLength, double from, double to) : scale_(unitsPerLength) {
         const double first = std::floor(std::min(from, to) * scale_), last = std::floor(std::max(from, to) * scale_);
         if (!(std::abs(first) < 1e18 && std::abs(last) < 1e18 && last - first < maxDense)) return;
@@ -25,8 +22,7 @@ public:
         dense_.assign(static_cast<std::size_t>(last - first) + 1, false);
     }
 
-    // True the first time a position falls into its device unit; false for a unit already
-    // taken, and for a position that has no unit (not finite).
+    // True the first time a position falls into its unit; false after, and for non-finite ones.
     bool take(double position) {
         const double unit = std::floor(position * scale_);
         if (!std::isfinite(unit)) return false;

@@ -1,6 +1,3 @@
-// Dense dashed connectors: copies of one shape gathered into bands (the shapes followed in a small
-// hash table) and painted by strips between a band's first and last copies; on vector output, what
-// their dashes together cover solidly written as short solid pieces of the same stroke.
 #include "app/render/dense/stroke/Connectors.hpp"
 
 #include <algorithm>
@@ -20,45 +17,35 @@ namespace lumetrax::Connectors {
 
 namespace {
 
-// A dash pattern of one stroke and one gap, from phase 0.
 struct Dash {
     double on = 3;
     double off = 2;
 };
 
-// Bands of copies.
 // Below this many connectors they are drawn as they are: cairo strokes them soon enough.
 constexpr std::size_t fewest = 2048;
 // Unless at least this share of them is left out, they are drawn as they are.
 constexpr double leastShare = 0.125;
-// Shapes followed at once: past this many, every band is ended and the count starts afresh, so
-// the table stays within a few megabytes however many shapes the connectors take.
+// Shapes followed at once: past this, every band ends and the count restarts (a few megabytes).
 constexpr std::size_t mostShapes = std::size_t{1} << 16;
-// Shares of the output's dot: the depth of the corners two copies one after the other leave out
-// of the strip their dashes sweep, how far a copy may lie off its band's line, the cells of
-// shapes along X and along Y, and how far a copy's shape may differ from its band's first across
-// the band. Connectors are drawn in order of X, and their lengths along X vary with the spacing
-// of X, which jitters in measured data (or data in random order) far more than levels that repeat
-// do: cells as fine along X would split one band into many. A copy whose shape differs along the
-// band paints what a copy of the first's shape a little farther along it does, but for its dashes
-// moved along it by less than that difference.
+// Shares of the output's dot: corner depth, a copy's distance off its band's line, the shape cells
+// along X and Y, and a shape's difference across the band. X is coarser: lengths along X follow
+// the spacing of X, which jitters far more than repeating levels, and fine cells would split bands.
 constexpr double cornerShare = 1.0 / 8;
 constexpr double lineShare = 1.0 / 64;
 constexpr double shapeShareX = 1.0 / 4, shapeShareY = 1.0 / 64;
 constexpr double acrossShare = 1.0 / 32;
-// Copies (or strips) follow one another at most this share of the step at which their dashes
-// would stop overlapping: what is written is rounded to a few decimals.
+// Copies follow at most this share of the step at which their dashes stop overlapping: what is
+// written is rounded to a few decimals.
 constexpr double overlapShare = 0.9;
 constexpr double infinite = std::numeric_limits<double>::infinity();
 
-// How far one copy of a segment with direction (ux, uy) and `length` may lie from the next along
-// the unit step (tx, ty). Where the dashes of the two overlap, the strip their rectangles sweep is
-// painted but for a corner at either end, as deep as the step times the sine and cosine of its
-// angle to the segment; where they do not, any point of the strip lies within half the step of
-// one of them.
+// How far one copy of a segment (ux, uy) of `length` may lie from the next along the unit step
+// (tx, ty): where the dashes overlap, the swept strip loses only corners as deep as the step times
+// the sine and cosine of its angle to the segment.
 double reach(double ux, double uy, double length, double tx, double ty, const Pen& pen, double corner) {
     const double sine = std::abs(ux * ty - uy * tx), cosine = std::abs(ux * tx + uy * ty);
-    // The shortest dash: the last one where the segment's end cuts it short.
+    // The shortest dash: the last, where the segment's end cuts it short.
     const double rest = std::fmod(length, pen.on + pen.off);
     const double shortest = rest > 0 && rest < pen.on ? rest : pen.on;
     const double overlap = std::min(sine > 0 ? pen.width / sine : infinite, cosine > 0 ? shortest / cosine : infinite);
@@ -66,9 +53,7 @@ double reach(double ux, double uy, double length, double tx, double ty, const Pe
     return std::max(2 * corner, std::min(overlapShare * overlap, cornered));
 }
 
-// A band being followed: from its first copy (kept) through those that followed it. While it is
-// short, copies on it are kept as far apart as reach allows; past `mostMarks` of them it is long,
-// and painted between its ends by strips.
+// A band being followed; past `mostMarks` copies it is long, and painted between its ends by strips.
 struct Band {
     std::uint32_t first = 0;
     std::uint32_t last = 0;   // the last copy on the band; the first while there is none
@@ -78,20 +63,17 @@ struct Band {
     float reference = 0;      // the direction of the band's first step, in radians
     float lo = 0, hi = 0;     // the directions about it within lineShare of every copy on the band
     std::uint32_t next = 0;   // the shape's band met less recently; none at the end
-    // Where the first and last copies start, kept here: the copies themselves lie all over memory.
+    // Kept here: the copies themselves lie all over memory.
     Point from, to;
 };
 
-// Stretches of connectors tried first, and their length: unless they leave out this share, the
-// connectors are drawn as they are.
+// Stretches tried first: unless they leave out this share, the connectors are drawn as they are.
 constexpr std::size_t samples = 16, sampleLength = 4096;
 constexpr double sampleShare = 1.0 / 32;
 
-// Copies kept on a band before it is painted by strips: those cost a few subpaths a dash, while
-// a band of few copies is drawn soonest as they are.
+// Copies kept on a band before strips paint it: strips cost a few subpaths a dash.
 constexpr std::uint32_t mostMarks = 16;
 
-// A shape and the bands of it followed, most recently met first.
 struct Slot {
     std::uint64_t key;
     std::uint32_t head;
@@ -100,9 +82,8 @@ struct Slot {
 
 constexpr std::uint64_t emptyKey = ~std::uint64_t{0};
 constexpr std::uint32_t none = ~std::uint32_t{0};
-// Bands of one shape followed at once: copies of one shape may lie on several lines in turn
-// (levels that repeat at a few heights make flat connectors at each), and a band is ended where
-// a copy lies on none of them; the one met least recently ends first.
+// Bands of one shape followed at once: repeating levels at a few heights put copies on several
+// lines in turn; the band met least recently ends first.
 constexpr std::uint32_t bandsPerShape = 8;
 
 std::size_t hashOf(std::uint64_t key) {
@@ -113,20 +94,18 @@ std::size_t hashOf(std::uint64_t key) {
     return static_cast<std::size_t>(h);
 }
 
-// The cover of many.
 // Cells of one frame's grid at most; rows are coarsened (pieces then cover a little less).
 constexpr double mostCells = double(1 << 24);
-// Rows a printer cell: two strips that overlap by less than a row leave the row between them out
-// of the cover; finer rows keep such seams rarer but cost memory and time more than they gain.
+// Rows a printer cell: finer rows make rare seams (strips overlapping by under a row) rarer but
+// cost more than they gain.
 constexpr double rowsPerCell = 1;
-// Blocks a group, whose common covered rows are asked first.
 constexpr std::ptrdiff_t groupBlocks = 16;
-// Steps of adding dashes to the grid at most: beyond it, only every so many segments is added
-// (the cover is smaller, so more are kept, but what is left out is still covered).
+// Steps of adding dashes at most: beyond it, only every so many segments is added (less is
+// covered, so more are kept).
 constexpr double mostSteps = 4e7;
 
-// The grid of one direction: u runs along the segments of this frame (x, or y for the steep
-// ones), v across; blocks along u as wide as the line, rows of the printer grid along v.
+// One direction's grid: u along its segments (x, or y for steep ones), v across; blocks along u
+// as wide as the line, rows of the printer grid along v.
 class Frame {
 public:
     Frame(bool steep, const Rect& window, double block, double rowsPerUnit) : steep_(steep), block_(block) {
@@ -153,13 +132,11 @@ public:
     std::ptrdiff_t blocks() const { return blocks_; }
     void start() { counts_.assign(static_cast<std::size_t>(blocks_ * (rows_ + 1)), 0); }
 
-    // The rows that the dashes of p → q (frame coordinates, |dv| ≤ |du|) cover across whole
-    // blocks, of the blocks [from, to) only.
+    // The rows the dashes of p → q (|dv| ≤ |du|) cover across whole blocks of [from, to).
     void add(Point p, Point q, double half, const Dash& dash, std::ptrdiff_t from, std::ptrdiff_t to) {
         const double du = q.x - p.x, dv = q.y - p.y, length = std::hypot(du, dv);
         if (!(length > 0) || !std::isfinite(length)) return;
         const double slope = dv / du;
-        // The stroke's full thickness along v, and how far its butt ends slant along u.
         const double thick = half * length / std::abs(du), slant = half * std::abs(dv) / length;
         const double period = dash.on + dash.off;
         const auto lastRow = static_cast<double>(rows_), lastBlock = static_cast<double>(to - 1);
@@ -188,7 +165,6 @@ public:
         }
     }
 
-    // The covered rows of each block as runs, and what each group of blocks has in common.
     void finish() {
         firstRun_.assign(static_cast<std::size_t>(blocks_ + 1), 0);
         mainLo_.assign(static_cast<std::size_t>(blocks_), INT_MAX);
@@ -222,16 +198,14 @@ public:
         }
     }
 
-    // Whether the stroke of p → q (frame coordinates), `half` to either side, lies within the
-    // covered rows wherever the window shows it.
+    // Whether the stroke of p → q lies within the covered rows wherever the window shows it.
     bool covers(Point p, Point q, double half) const {
         const double du = q.x - p.x, dv = q.y - p.y;
         if (!(du != 0 || dv != 0) || !std::isfinite(du) || !std::isfinite(dv)) return false;
         const double slope = du != 0 ? dv / du : 0;
         const double uMin = std::min(p.x, q.x), uMax = std::max(p.x, q.x);
-        // Every point the stroke paints lies within `half` of a point of the segment, so over the
-        // u-range [from, to] it stays between the segment's v over [from − half, to + half],
-        // widened by half; a hair more for rounding.
+        // Over [from, to] along u the stroke stays between the segment's v over
+        // [from − half, to + half], widened by half; a hair more for rounding.
         const double reach = half + 1e-9 * (1 + std::abs(v0_));
         auto rows = [&](double from, double to) {
             const double a = std::clamp(from - half, uMin, uMax), b = std::clamp(to + half, uMin, uMax);
@@ -246,8 +220,7 @@ public:
         if (!(first <= last)) return true;  // beyond the window
         auto i = static_cast<std::ptrdiff_t>(first);
         const auto end = static_cast<std::ptrdiff_t>(last);
-        // A group's common rows are asked first, also of a group the segment only enters: they
-        // hold for every block of it.
+        // A group's common rows hold for every block of it, so they are asked first.
         std::ptrdiff_t tried = -1;
         while (i <= end) {
             const std::ptrdiff_t g = i / groupBlocks, last = std::min((g + 1) * groupBlocks - 1, end);
@@ -271,8 +244,7 @@ public:
 
     std::size_t runs() const { return runs_.size(); }
 
-    // The covered region as pieces each shorter than `longest`, in page coordinates, less those
-    // that `other`'s cover holds whole (its own pieces paint them).
+    // The covered region as pieces shorter than `longest`, less what `other`'s cover holds whole.
     void pieces(double longest, const Frame* other, std::vector<std::array<Point, 2>>& out) const {
         const double half = block_ / 2;
         for (std::ptrdiff_t i = 0; i < blocks_; ++i) {
@@ -297,7 +269,6 @@ private:
         if (mainLo_[b] <= lo && hi <= mainHi_[b]) return true;
         const auto begin = runs_.begin() + static_cast<std::ptrdiff_t>(firstRun_[b]);
         const auto end = runs_.begin() + static_cast<std::ptrdiff_t>(firstRun_[b + 1]);
-        // The first run ending beyond lo.
         const auto run = std::upper_bound(begin, end, lo, [](double v, const auto& r) { return v < r.second; });
         return run != end && run->first <= lo && hi <= run->second;
     }
@@ -306,15 +277,15 @@ private:
     double block_;
     double u0_ = 0, v0_ = 0, perUnit_ = 0;
     std::ptrdiff_t blocks_ = 0, rows_ = 0;
-    // Per block, rows + 1 differences of the count of dashes covering each row, modulo 2^16: a count
-    // that a multiple of 2^16 reads as none, which only keeps more segments.
+    // Per block, differences of the count of dashes covering each row, modulo 2^16: a multiple of
+    // 2^16 reads as none, which only keeps more segments.
     std::vector<std::uint16_t> counts_;
     std::vector<std::size_t> firstRun_;
     std::vector<std::pair<std::int32_t, std::int32_t>> runs_;
     std::vector<std::int32_t> mainLo_, mainHi_, groupLo_, groupHi_;
 };
 
-// Which segments repeat an earlier one exactly: a table of indices keyed by the four coordinates.
+// Segments repeating an earlier one exactly, by their four coordinates.
 std::vector<char> repeats(std::span<const std::array<Point, 2>> segments) {
     const std::size_t n = segments.size();
     std::vector<char> repeat(n, 0);
@@ -358,11 +329,11 @@ bool bands(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
     const double dot = 1 / cellsPerUnit;
     const double corner = cornerShare * dot, line = lineShare * dot, across = acrossShare * dot;
     const double cellX = shapeShareX * dot, cellY = shapeShareY * dot;
-    // No reach is longer than this: a chord of a dash's rectangle is no longer than its diagonal.
+    // A chord of a dash's rectangle is no longer than its diagonal.
     const double longest = std::max(2 * corner, overlapShare * std::hypot(pen.width, pen.on));
 
-    // Follows the bands of copies [begin, end), marking those kept in `keep` and adding the bands
-    // to be painted by strips to `painted`, at most `most` shapes at once; returns how many it kept.
+    // Follows the bands of copies [begin, end), marking the kept in `keep` and the strip-painted
+    // bands in `painted`, at most `most` shapes at once; returns how many it kept.
     auto follow = [&](std::size_t begin, std::size_t end, std::size_t most, std::vector<char>& keep,
                       std::vector<std::array<std::size_t, 2>>& painted) {
         std::size_t kept = 0;
@@ -380,9 +351,8 @@ bool bands(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
             mark(band.last);
             if (band.marks > mostMarks) painted.push_back({band.first, band.last});
         };
-        // Whether copy k of the band's shape lies on it (extending it, or left out as a repeat of its
-        // first copy). Where it lies near the band's last copy but off its line, the band ends there
-        // and the next one starts from that copy towards k.
+        // Whether copy k lies on the band (or repeats its first copy). Near the band's last copy
+        // but off its line, the band ends there and the next starts from that copy towards k.
         auto onBand = [&](Band& band, std::uint32_t k) {
             const Point p = segments[k][0];
             for (int attempt = 0; attempt < 2; ++attempt) {
@@ -393,7 +363,6 @@ bool bands(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
                     return false;
                 const std::array<Point, 2>& shape = segments[band.first];
                 const double vx = shape[1].x - shape[0].x, vy = shape[1].y - shape[0].y, length = std::hypot(vx, vy);
-                // How k's shape differs from the first's.
                 const double ox = segments[k][1].x - p.x - vx, oy = segments[k][1].y - p.y - vy;
                 const double dx = p.x - first.x, dy = p.y - first.y, r = std::hypot(dx, dy);
                 if (r <= line) return std::hypot(ox, oy) <= across;
@@ -414,8 +383,7 @@ bool bands(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
                 const double lo = std::max<double>(band.lo, turn - spread),
                              hi = std::min<double>(band.hi, turn + spread);
                 if (lo <= hi && r + line >= band.farthest) {
-                    // While the band is short, its last copy is kept where k lies beyond reach of the
-                    // copy kept last.
+                    // A short band keeps its last copy where k lies beyond reach of the last kept.
                     if (band.marks <= mostMarks) {
                         const Point marked = segments[band.mark][0];
                         const double mx = p.x - marked.x, my = p.y - marked.y, apart = std::hypot(mx, my);
@@ -436,7 +404,6 @@ bool bands(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
             }
             return false;  // not reached: from its last copy, a band takes any copy near it
         };
-        // Copy k of the slot's shape: on one of its bands, or the first of a new one.
         auto place = [&](Slot& slot, std::uint32_t k) {
             std::uint32_t before = none;
             for (std::uint32_t b = slot.head; b != none; before = b, b = bands[b].next) {
@@ -451,7 +418,6 @@ bool bands(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
             mark(k);
             std::uint32_t b = none;
             if (slot.count == bandsPerShape) {
-                // The band met least recently, last in the list, ends.
                 std::uint32_t* link = &slot.head;
                 while (bands[*link].next != none) link = &bands[*link].next;
                 b = *link;
@@ -507,8 +473,7 @@ bool bands(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
         return kept;
     };
 
-    // Where a few stretches spread over the connectors leave out next to nothing (noise, where
-    // copies of a shape lie all over the page), the rest is not followed either.
+    // Where a few spread stretches leave out next to nothing (noise), the rest is not followed.
     std::vector<char> keep(n, 0);
     std::vector<std::array<std::size_t, 2>> painted;
     if (n >= 2 * samples * sampleLength) {
@@ -543,12 +508,11 @@ void bandStrips(const std::array<Point, 2>& from, const std::array<Point, 2>& to
         !(pen.on > 0) || !(pen.off >= 0) || !std::isfinite(period) || !(cellsPerUnit > 0))
         return;
     const double ux = vx / length, uy = vy / length;
-    // Along the band (tau) and across it (sigma): page points are tau · t + sigma · m.
+    // Page points are tau · t + sigma · m (along and across the band).
     const double tx = bx / span, ty = by / span, mx = -ty, my = tx;
     auto point = [&](double tau, double sigma) { return Point{tau * tx + sigma * mx, tau * ty + sigma * my}; };
     const double corner = cornerShare / cellsPerUnit;
-    // Copies of a strip started this far apart cover it solidly: each one's gaps lie within the
-    // dashes of another.
+    // Copies this far apart cover a strip solidly: each one's gaps lie within another's dashes.
     const int copies = pen.off > 0 ? static_cast<int>(std::floor(period / pen.on)) + 1 : 1;
     const double shift = period / copies;
     const Rect grown = area.insetBy(-pen.width, -pen.width);
@@ -563,7 +527,6 @@ void bandStrips(const std::array<Point, 2>& from, const std::array<Point, 2>& to
                                   {a.x + ux * s1 - uy * h, a.y + uy * s1 + ux * h},
                                   {a.x + ux * s1 + uy * h, a.y + uy * s1 - ux * h},
                                   {a.x + ux * s0 + uy * h, a.y + uy * s0 - ux * h}};
-        // Passed over where what the dash sweeps stays outside.
         double left = infinite, right = -infinite, top = infinite, bottom = -infinite;
         for (const Point& c : corners)
             left = std::min(left, c.x), right = std::max(right, c.x), top = std::min(top, c.y),
@@ -576,7 +539,6 @@ void bandStrips(const std::array<Point, 2>& from, const std::array<Point, 2>& to
         for (int i = 0; i < 4; ++i)
             tau[i] = corners[i].x * tx + corners[i].y * ty, sigma[i] = corners[i].x * mx + corners[i].y * my;
         const double lowest = *std::min_element(sigma, sigma + 4), highest = *std::max_element(sigma, sigma + 4);
-        // Where the line across the band at `at` enters and leaves the dash.
         auto chord = [&](double at) {
             double enter = infinite, leave = -infinite;
             for (int i = 0; i < 4; ++i) {
@@ -589,9 +551,8 @@ void bandStrips(const std::array<Point, 2>& from, const std::array<Point, 2>& to
             }
             return std::pair<double, double>{enter, leave};
         };
-        // Strips as wide as the line from one side of the dash to the other, overlapping a little;
-        // each runs from where the dash lies across the whole of it to the same place in the last
-        // copy's dash.
+        // Strips as wide as the line across the dash, overlapping a little, each from where the
+        // dash lies across all of it to the same place in the last copy's dash.
         const double across = highest - lowest, slack = 1e-9 * (1 + std::abs(lowest) + std::abs(highest));
         bool fits = across >= pen.width - slack;
         strips.clear();
@@ -618,17 +579,14 @@ void bandStrips(const std::array<Point, 2>& from, const std::array<Point, 2>& to
                 }
             continue;
         }
-        // Too thin across the band for a strip: copies of the dash alone, as far apart as the
-        // corners they leave allow, each a subpath no longer than a dash; none where what the
-        // dash sweeps (a last dash cut to a sliver) is thinner than any output shows.
+        // Too thin for a strip: copies of the dash alone, as far apart as the corners allow; none
+        // where the swept area is thinner than any output shows.
         if (across < lineShare / cellsPerUnit) continue;
         const double apart = reach(ux, uy, s1 - s0, tx, ty, Pen{pen.width, s1 - s0, period - (s1 - s0)}, corner);
-        // Only the copies that come into the area: how far along the band the dash's bounds meet it.
         double nearest = 0, farthest = span;
         for (const auto& [t, low, high, near, far] :
              {std::array<double, 5>{tx, grown.minX(), grown.maxX(), left, right},
               std::array<double, 5>{ty, grown.minY(), grown.maxY(), top, bottom}}) {
-            // The dash moved by d along the band spans [near + d t, far + d t] on this axis.
             if (t == 0) continue;
             const double enter = (low - far) / t, leave = (high - near) / t;
             nearest = std::max(nearest, std::min(enter, leave)), farthest = std::min(farthest, std::max(enter, leave));
@@ -652,11 +610,9 @@ bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
     if (n < 64 || n >= UINT32_MAX || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || !(width > 0) ||
         !std::isfinite(width) || !(dash.on > 0) || !(dash.off >= 0) || !std::isfinite(dash.on + dash.off))
         return false;
-    // Only segments more than the printer has columns across the window are that dense.
     if (!(static_cast<double>(n) > std::abs(window.width) * cellsPerUnit)) return false;
     const double half = width / 2;
     const std::vector<char> repeat = repeats(segments);
-    // Each segment goes to the frame along whose u it runs the more (|dv| ≤ |du| there).
     std::array<std::optional<Frame>, 2> frames;
     std::vector<char> steep(n, 0);
     std::array<double, 2> steps{0, 0};
@@ -668,7 +624,7 @@ bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
         ++members[static_cast<std::size_t>(steep[k])];
     }
     for (int f = 0; f < 2; ++f) {
-        // A frame of few members is not worth its grid: those are judged by the other's.
+        // A frame of few members is not worth its grid: the other's judges them.
         if (members[static_cast<std::size_t>(f)] < std::max<std::size_t>(64, n / 16)) continue;
         Frame& frame = frames[static_cast<std::size_t>(f)].emplace(f == 1, window, width, rowsPerCell * cellsPerUnit);
         if (!frame.usable()) frames[static_cast<std::size_t>(f)].reset();
@@ -684,7 +640,7 @@ bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
         if (!frame) continue;
         const auto every =
             static_cast<std::size_t>(std::max(1.0, std::ceil(steps[static_cast<std::size_t>(f)] / mostSteps)));
-        // On a few threads, each adding to blocks of its own: the same cover however many.
+        // Each thread adds to blocks of its own: the same cover however many.
         frame->start();
         const std::size_t threads = threadsFor(n, 1 << 17);
         onThreads(threads, [&](std::size_t t) {
@@ -708,15 +664,13 @@ bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
         return false;
     };
     const double period = dash.on + dash.off;
-    // What is kept of segments [from, to), in order.
     auto keep = [&](std::size_t from, std::size_t to, std::vector<std::array<Point, 2>>& kept) {
         for (std::size_t k = from; k < to; ++k) {
             if (repeat[k]) continue;
             const auto& s = segments[k];
             if (covered(s[0], s[1])) continue;
-            // Dash by dash: a run of dashes not covered is written from the start of its first,
-            // where the pattern starts afresh as it did at the segment's start, to the end of its
-            // last.
+            // A run of uncovered dashes is written from its first's start, where the pattern
+            // starts as it did at the segment's start, to its last's end.
             const double length = std::hypot(s[1].x - s[0].x, s[1].y - s[0].y);
             if (!(length > 0) || !(std::ceil(length / period) <= 4096)) {
                 kept.push_back(s);
@@ -741,22 +695,20 @@ bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
             if (first >= 0) kept.push_back({along(first), along(last)});
         }
     };
-    // In stretches on a few threads: the frames are only read now.
     const std::size_t threads = threadsFor(n, 1 << 17);
     std::vector<std::vector<std::array<Point, 2>>> parts(threads);
     onThreads(threads, [&](std::size_t t) { keep(n * t / threads, n * (t + 1) / threads, parts[t]); });
     for (auto& part : parts) reduced.kept.insert(reduced.kept.end(), part.begin(), part.end());
-    // Shorter than the dash's stroke by a margin, so that written to a few decimals each piece
-    // still falls within it.
+    // Shorter than the dash by a margin, so each piece, written to a few decimals, falls within it.
     const double longest = 0.98 * dash.on;
-    // Where both frames have a cover (steep and flat segments crossing one region), the one of
-    // fewer runs is written whole and the other only where the first does not reach.
+    // Where both frames cover one region, the one of fewer runs is written whole, the other only
+    // where the first does not reach.
     const std::size_t whole = frames[0] && frames[1] && frames[1]->runs() < frames[0]->runs() ? 1 : 0;
     const Frame* first = frames[whole] ? &*frames[whole] : nullptr;
     if (first) first->pieces(longest, nullptr, reduced.solid);
     if (frames[1 - whole]) frames[1 - whole]->pieces(longest, first, reduced.solid);
-    // Counted in dashes, which is what printing a stroke costs: where the pieces and parts come
-    // to as many as the segments that do not repeat one another, those are written instead.
+    // Counted in dashes, what printing costs: where pieces and parts come to as many as the
+    // distinct segments, those are written instead.
     auto dashes = [period](const std::array<Point, 2>& s) {
         return std::max(1.0, std::ceil(std::hypot(s[1].x - s[0].x, s[1].y - s[0].y) / period));
     };

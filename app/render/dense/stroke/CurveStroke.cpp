@@ -1,5 +1,3 @@
-// Strokes of dense data cut at the window, thinned once on the output's grid and stroked as one
-// shape: runs of points, sticks, the levels and connectors of a step plot, bars and caps.
 #include "app/render/dense/stroke/CurveStroke.hpp"
 
 #include <algorithm>
@@ -18,21 +16,19 @@ namespace lumetrax {
 
 namespace {
 
-// The grid a stroke is thinned on: the bitmap's pixels (`resolution`), or else the printer's.
 double gridOf(const DrawingContext& ctx, double resolution) {
     return std::isfinite(resolution) ? resolution : vectorThinningGrid(ctx);
 }
 
-// The window grown by what a stroke `width` wide reaches past its path: round, square and butt
-// caps and round joins reach no further than the width.
+// The window grown by what a stroke `width` wide reaches past its path (caps and round joins
+// reach no further than the width).
 Rect reachOf(const Rect& window, double width) {
     const double reach = (std::isfinite(width) ? std::abs(width) : 0) + 0.5;
     return window.insetBy(-reach, -reach);
 }
 
-// A curve round `centre` thinned where it draws the same on a grid of `cellsPerUnit` cells per
-// unit: per sector round the centre (a curve turning slowly with a noisy radius), then, running up
-// and down as much as across, per row as well as column.
+// A curve round `centre` thinned per sector (slow turns with a noisy radius), then per row as
+// well as column.
 std::span<const Point> thinAround(std::span<const Point> points, Point centre, double cellsPerUnit,
                                   std::vector<Point>& sectors, std::vector<Point>& thinned) {
     if (PolylineReduction::reduceAround(points, centre, cellsPerUnit, sectors)) points = sectors;
@@ -40,14 +36,12 @@ std::span<const Point> thinAround(std::span<const Point> points, Point centre, d
     return points;
 }
 
-// Where an output cuts the levels and connectors of a step plot before it thins them: the window
-// grown by what the stroke reaches past its path, and the period of its dashes (0 for a solid line).
+// Where an output cuts a step plot: the window grown by the stroke's reach, and the dash period.
 struct Cut {
     Rect area;
     double period = 0;
 };
 
-// The cut of a stroke `width` wide with `dash` through `window`, where the output cuts to it.
 std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double width,
                           const std::vector<double>& dash) {
     if (!cutsSeriesToWindow(ctx)) return std::nullopt;
@@ -57,14 +51,9 @@ std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double 
     return Cut{reachOf(window, width), dash.size() % 2 == 1 ? 2 * period : period};
 }
 
-// The tips of sticks standing on `base`, cut on a grid of `columnsPerUnit` columns per unit (a
-// bitmap's pixels, or the printer's grid) to those that make each column's extent: the leftmost and rightmost, and the
-// ones reaching highest and lowest (the base counts as a stick's other end). Sticks of one column lie within a pixel of
-// each other, so the kept ones cover the others but for a sliver of anti-aliasing; all lie in one path, which paints
-// their overlaps once, so leaving some out keeps a translucent colour as it was. Returns false, leaving `out` as it
-// was, where no column holds more than four sticks; tips beyond the window (what can be seen) are kept as they are,
-// or, given `within` (where the sticks are cut), only those that lie across it, and heights are compared as cut there:
-// the sticks of a column that all reach past its edge are one.
+// Sticks on `base` cut per grid column to those making its extent (leftmost, rightmost, highest,
+// lowest): the rest lie within a pixel of them, and one path paints overlaps once, so translucency
+// holds. False where no column holds more than four; with `within`, heights compared as cut there.
 bool thinSticks(std::span<const Point> tips, double base, double columnsPerUnit, const Rect& window,
                 std::vector<Point>& out, const Rect* within = nullptr) {
     if (!std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0) || tips.size() <= 4) return false;
@@ -113,14 +102,9 @@ bool thinSticks(std::span<const Point> tips, double base, double columnsPerUnit,
     return true;
 }
 
-// Energy levels, horizontal bars (left end, right end) in order of x, thinned on a bitmap of
-// `cellsPerUnit` rows per unit: the bars whose heights share a pixel row and that overlap one
-// another along x, one after the next, come as one bar across all of them at their lowest and one
-// at their highest height. Those cover what the bars did but for less than a
-// pixel up or down where the row's bars differ in height, which anti-aliasing blurs anyway; all
-// lie in one path, so what overlaps is painted once, translucent or not. Returns false, leaving
-// `out` as it was, where that leaves more than half the bars: then they are drawn as they are.
-// Bars beyond the window (what can be seen) are kept as they are.
+// Energy levels (left, right) by x, thinned per pixel row: overlapping bars sharing a row come as
+// one at their lowest and one at their highest height (off by under a pixel, which anti-aliasing
+// blurs). False where that leaves more than half the bars. Bars beyond the window are kept.
 bool thinLevels(std::span<const std::array<Point, 2>> levels, double cellsPerUnit, const Rect& window,
                 std::vector<std::array<Point, 2>>& out) {
     const std::size_t count = levels.size();
@@ -163,9 +147,8 @@ bool thinLevels(std::span<const std::array<Point, 2>> levels, double cellsPerUni
     return true;
 }
 
-// The device pixels of a bitmap that opaque strokes paint whole, for asking whether a later
-// stroke of the same opaque colour could change any pixel: where every pixel it touches is whole
-// already, it paints them over with what they hold.
+// Device pixels that opaque strokes paint whole: a later stroke of the same colour touching only
+// those changes nothing.
 class WholePixels {
 public:
     WholePixels(const Rect& window, double cellsPerUnit)
@@ -176,14 +159,12 @@ public:
           rows_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.height) * cellsPerUnit))),
           whole_(static_cast<std::size_t>(columns_ * rows_), 0) {}
 
-    // Whether the grid is of a size worth making.
     static bool fits(const Rect& window, double cellsPerUnit) {
         const double cells =
             std::ceil(std::abs(window.width) * cellsPerUnit) * std::ceil(std::abs(window.height) * cellsPerUnit);
         return cells >= 1 && cells <= 1 << 24;
     }
 
-    // A horizontal bar from x0 to x1 at y, `half` to either side.
     void bar(double x0, double x1, double y, double half) {
         const auto [i0, i1] = inside(x0, x1, columns_, left_);
         const auto [j0, j1] = inside(y - half, y + half, rows_, top_);
@@ -191,7 +172,6 @@ public:
             for (std::ptrdiff_t i = i0; i <= i1; ++i) whole_[static_cast<std::size_t>(j * columns_ + i)] = 1;
     }
 
-    // Counts of pixels not whole over boxes from the corner: made once every bar is in.
     void finish() {
         sums_.assign(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0);
         for (std::ptrdiff_t j = 0; j < rows_; ++j) {
@@ -203,16 +183,12 @@ public:
         }
     }
 
-    // Whether every pixel that the stroke of a → b, `half` to either side, can touch is whole or
-    // beyond the window: nothing beyond it is seen, so a connector reaching out past the plot's
-    // edge (the levels at either end of a dense plot are wider than the points are apart) is
+    // Pixels beyond the window count as whole: a connector reaching past the plot's edge is
     // judged by what it paints inside.
     bool covers(Point a, Point b, double half) const {
-        // In pixels, with a pixel more for what anti-aliasing reaches.
+        // A pixel more for what anti-aliasing reaches.
         const double ax = (a.x - left_) * perUnit_, ay = (a.y - top_) * perUnit_;
         const double bx = (b.x - left_) * perUnit_, by = (b.y - top_) * perUnit_;
-        // A pixel is touched where the stroke meets its square: within the half width across x,
-        // and within it over the segment's slant along y.
         const double slope = bx != ax ? (by - ay) / (bx - ax) : 0;
         const double across = half * perUnit_;
         const double reach = bx != ax ? across * std::sqrt(1 + slope * slope) : across;
@@ -227,7 +203,6 @@ public:
         const auto i0 = static_cast<std::ptrdiff_t>(std::max(x0, 0.0)),
                    i1 = static_cast<std::ptrdiff_t>(std::min(x1, lastColumn));
         if (none(i0, i1, row(y0), row(y1))) return true;
-        // Column by column: the heights the segment takes over the column, widened by the reach.
         for (std::ptrdiff_t i = i0; i <= i1; ++i) {
             double lo = y0, hi = y1;
             if (bx != ax) {
@@ -243,7 +218,6 @@ public:
     }
 
 private:
-    // The cells lying wholly within [lo, hi] along an axis of `count` cells from `origin`.
     std::pair<std::ptrdiff_t, std::ptrdiff_t> inside(double lo, double hi, std::ptrdiff_t count, double origin) const {
         const double a = std::max(std::ceil((lo - origin) * perUnit_), 0.0);
         const double b = std::min(std::floor((hi - origin) * perUnit_) - 1, static_cast<double>(count - 1));
@@ -256,7 +230,6 @@ private:
     std::uint32_t sum(std::ptrdiff_t i, std::ptrdiff_t j) const {
         return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
     }
-    // Whether the pixels [i0, i1] × [j0, j1] are all whole.
     bool none(std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t j0, std::ptrdiff_t j1) const {
         return sum(i1 + 1, j1 + 1) + sum(i0, j0) == sum(i0, j1 + 1) + sum(i1 + 1, j0);
     }
@@ -267,14 +240,10 @@ private:
     std::vector<std::uint32_t> sums_;
 };
 
-// Fewer lines than this are drawn as they are, whatever the output.
 constexpr std::size_t fewestJoined = 3000;
-// Repeated lines are looked for until this many new ones were met, and on only where at least an
-// eighth of the lines by then repeated.
+// Repeats are looked for until this many new lines, and on only where an eighth repeated by then.
 constexpr std::size_t triedForRepeats = 1 << 15;
 
-// A straight line at a fixed coordinate, spanning from ≤ to along the other, with the quarter
-// device pixel its fixed coordinate falls into.
 struct Span {
     double at = 0;
     double from = 0;
@@ -282,11 +251,8 @@ struct Span {
     double quarter = 0;
 };
 
-// The lines of one direction, those whose fixed coordinate falls into one quarter of a device
-// pixel (`perUnit` device pixels per unit) joined where their spans overlap or lie closer than
-// that quarter: each joined stretch becomes one line at the middle of their fixed coordinates.
-// The stroke of the joined lines covers what theirs cover, less at most a quarter pixel at the
-// sides.
+// Lines of one direction sharing a quarter device pixel across, joined where their spans overlap
+// or lie closer than that: the joined stroke loses at most a quarter pixel at the sides.
 void join(std::vector<Span>& spans, double perUnit, bool vertical, std::vector<std::pair<Point, Point>>& out) {
     const double quarters = 4 * perUnit, slack = 0.25 / perUnit;
     for (Span& s : spans) s.quarter = std::floor(s.at * quarters);
@@ -321,8 +287,7 @@ void join(std::vector<Span>& spans, double perUnit, bool vertical, std::vector<s
     }
 }
 
-// The union of many bars and caps (lines across or along the page) as fewer lines, into `out`;
-// false, leaving `out` empty, when joining would leave most of them as they are.
+// False, leaving `out` empty, when joining would leave most of them as they are.
 bool joinedLines(const std::vector<std::pair<Point, Point>>& lines, double perUnit,
                  std::vector<std::pair<Point, Point>>& out) {
     std::vector<Span> across, along;  // vertical lines, horizontal lines
@@ -347,7 +312,6 @@ CurveStroke::CurveStroke(const DrawingContext& ctx, const Pen& pen, LineCap dash
       resolution_(thinningGrid(ctx)),
       grid_(gridOf(ctx, resolution_)),
       retraces_(curve.retraced) {
-    // Only a solid curve is thinned and stroked as one round its centre.
     if (pen.dash.empty()) centre_ = curve.centre;
     if (curve.cut && cutsSeriesToWindow(ctx)) cutAt_ = reachOf(curve.window, pen.width);
     if (const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash)) {
@@ -358,8 +322,8 @@ CurveStroke::CurveStroke(const DrawingContext& ctx, const Pen& pen, LineCap dash
 
 void CurveStroke::add(std::span<const Point> run) {
     if (!pen_.dash.empty()) {
-        // Cut first, its stretches within the window kept one piece (joined along the window's
-        // edge, its dashes where they were), then thinned keeping its dashes.
+        // Cut first, its stretches within the window kept one piece (joined along the edge, its
+        // dashes where they were), then thinned keeping its dashes.
         if (cutAt_ && period_ > 0 && WindowClip::joinedPolyline(run, *cutAt_, period_, pieces_)) {
             for (std::size_t k = 0; k < pieces_.size(); ++k) addDashed(pieces_[k]);
             return;
@@ -367,9 +331,8 @@ void CurveStroke::add(std::span<const Point> run) {
         addDashed(run);
         return;
     }
-    // Thinned first, a curve that runs in and out of the window at every row (noise about a zoomed
-    // level) comes as a few pieces per column of the grid, not a piece per row; the thinned curve
-    // covers what the curve does, so its pieces through the window do too.
+    // Thinned first: a curve in and out of the window at every row (noise about a zoomed level)
+    // then comes as a few pieces per column, not a piece per row.
     if (centre_)
         run = thinAround(run, *centre_, grid_, scratch_, scratch2_);
     else if (PolylineReduction::reduce(run, grid_, scratch_))
@@ -387,16 +350,11 @@ void CurveStroke::addDashed(std::span<const Point> run) {
 
 void CurveStroke::strokeSolid(DrawingContext& ctx, const StrokeCover::Polylines& lines, const Pen& pen,
                               const Color& color) {
-    // On vector output, the segments that repeat one before them on the printer's grid are left
-    // out: one stroke paints what it goes over twice once, even translucent, and round caps and
-    // joins keep the outline where it is cut. A bitmap leaves out what the rest paints over (which
-    // takes in repeated segments, at a fraction of the memory of looking them up first).
-    // A curve that is known to go over itself (an area's outline, whose runs come back along the
-    // same rows) is looked up for repeated segments on a bitmap too.
-    // A curve round a centre that goes round again and again leaves out its repeated segments on
-    // vector output but keeps their joins; otherwise it is stroked without what the rest paints
-    // over, on the bitmap's grid or the printer's (where repeated segments are not passed over
-    // first: that leaves out the joins they made).
+    // Vector output leaves out repeated segments (round caps and joins keep the outline); a bitmap
+    // leaves out what the rest paints over, which takes in repeats at a fraction of the memory,
+    // and looks up repeats first only for curves known to retrace (an area's outline). A curve
+    // round a centre keeps its joins on vector output; elsewhere repeats are not passed over
+    // first, as that would leave out the joins they made.
     StrokeCover::Polylines once;
     if (centre_) {
         Path joins;
@@ -425,8 +383,8 @@ void CurveStroke::stroke(DrawingContext& ctx, Color color) {
         ctx.strokePath();
         return;
     }
-    // What the thinning made of a curve cut at the window that lies wholly beyond it (the dashes
-    // of a way round its edge, gathered into runs beside it) paints nothing there.
+    // A thinned curve cut at the window that lies wholly beyond it (dashes of a way round its
+    // edge) paints nothing there.
     if (cutAt_) {
         // A square cap reaches half the width times √2 past a point.
         const double reach = (std::isfinite(pen_.width) ? std::abs(pen_.width) : 0) * 0.75;
@@ -440,7 +398,7 @@ void CurveStroke::stroke(DrawingContext& ctx, Color color) {
                     x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
                     y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
                 }
-                // Not-a-number bounds compare false and keep the line.
+                // NaN bounds compare false and keep the line.
                 if (!(x1 < area.minX() || x0 > area.maxX() || y1 < area.minY() || y0 > area.maxY())) shown.add(line);
             }
             if (shown.size() < lines->size()) *lines = std::move(shown);
@@ -472,12 +430,9 @@ void CurveStroke::stroke(DrawingContext& ctx, Color color) {
 
 void CurveStroke::sticks(DrawingContext& ctx, std::span<const Point> tips, double base, double width,
                          const Rect& window) {
-    // On a bitmap, the sticks sharing a pixel column come as the few that reach its extent; they
-    // are stroked as one path, so what the others overlap is painted once. Vector output cuts them
-    // so per column of the printer's grid. Thinned first (those of a column reach its extent just
-    // as well once cut), the sticks that stay outside the window are left out and the others cut
-    // where they cross its edge, grown by what their butt ends reach: at both ends, the baseline
-    // lying beyond it as well where Y is zoomed.
+    // Thinned first (those of a column reach its extent just as well once cut), then the sticks
+    // outside the window are left out and the rest cut at its edge grown by their butt ends' reach,
+    // at both ends, as the baseline may lie beyond it where Y is zoomed.
     const bool cuts = cutsSeriesToWindow(ctx);
     const Rect area = reachOf(window, width);
     std::vector<Point> thinned;
@@ -494,20 +449,16 @@ void CurveStroke::sticks(DrawingContext& ctx, std::span<const Point> tips, doubl
 void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::function<Point(std::size_t)>& at,
                         double half, double levelWidth, double connectorWidth, const std::vector<double>& dash,
                         const Color& given, const Rect& window) {
-    // Levels and connectors are one curve: a translucent one is drawn opaque in a group composited
-    // at its alpha, so that it is as translucent where they meet as anywhere, and takes the road of
-    // an opaque one (connectors on pixels the levels paint whole left out).
+    // Levels and connectors are one curve: a translucent one is drawn opaque in a group at its
+    // alpha and takes the opaque road.
     const bool grouped = given.a < 1;
     const Color color = grouped ? given.withAlpha(1) : given;
     if (grouped) ctx.beginGroup();
     const double resolution = thinningGrid(ctx);
-    // Vector output thins on the printer's grid, a bitmap on its pixels.
     const double grid = gridOf(ctx, resolution);
-    // Where the output cuts series at the window, the levels and connectors are cut as the other
-    // kinds' strokes are: those that stay outside are left out, the others end where they leave
-    // it (a connector starting a whole number of dash periods before it enters, so that its
-    // dashes fall where they did). A zoomed view then costs what it shows on every output, and no
-    // file holds what it hides.
+    // Cut as other strokes are (a connector starting a whole number of dash periods before it
+    // enters, so its dashes fall where they did): a zoomed view costs what it shows, and no file
+    // holds what it hides.
     const std::optional<Cut> levelCut = cutFor(ctx, window, levelWidth, {});
     const std::optional<Cut> connectorCut = cutFor(ctx, window, connectorWidth, dash);
     auto levels = reservedForFilling<std::array<Point, 2>>(count);
@@ -517,7 +468,6 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
         Point a{p.x - half, p.y}, b{p.x + half, p.y};
         if (!levelCut || WindowClip::segment(a, b, levelCut->area, a, b)) levels.push_back({a, b});
     }
-    // On a bitmap, connectors that others paint over are left out (they have no joins).
     auto draw = [&](const StrokeCover::Pen& pen, std::span<const std::array<Point, 2>> lines) {
         if (std::isfinite(resolution)) {
             StrokeCover::Polylines all;
@@ -536,8 +486,7 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
     ctx.setLineCap(LineCap::butt);
     ctx.setLineWidth(levelWidth);
     std::vector<std::array<Point, 2>> bars;
-    // Where the colour is opaque, a connector lying on pixels the levels paint whole is left out:
-    // it would paint them over with the same colour.
+    // Opaque: a connector on pixels the levels paint whole would paint them the same colour.
     std::optional<WholePixels> whole;
     if (thinLevels(levels, grid, window, bars)) {
         if (color.a >= 1 && WholePixels::fits(window, resolution)) whole.emplace(window, resolution);
@@ -548,7 +497,6 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
         }
         if (whole) whole->finish();
     } else {
-        // On a bitmap, a level repeating one drawn already (rows retraced) is left out.
         StrokeCover::Polylines all, fewer;
         if (std::isfinite(resolution)) {
             all.points.reserve(2 * levels.size());
@@ -569,16 +517,15 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
         }
     }
     ctx.strokePath();
-    // Made once the levels' room is given back: on a dense page each list takes tens of megabytes.
+    // Made once the levels' room is freed: on a dense page each list takes tens of megabytes.
     std::vector<std::array<Point, 2>>().swap(levels);
     if (count >= 2) {
         const double width = connectorWidth;
         ctx.setLineWidth(width);
         ctx.setLineDash(0, dash);
         const StrokeCover::Pen pen{width, LineCap::butt, LineJoin::round, dash};
-        // The connectors that can show. Where the levels paint pixels whole, a connector repeating
-        // one met already (rows retraced) is passed over before it is looked up pixel by pixel:
-        // the first is drawn, or lies on whole pixels; only the others are listed.
+        // A connector repeating one met already (rows retraced) is passed over before the pixel
+        // lookup: only the others are listed.
         std::vector<std::array<Point, 2>> connectors;
         if (!whole) connectors = reservedForFilling<std::array<Point, 2>>(count);
         std::optional<RetracedSegments::Seen> seen;
@@ -592,8 +539,6 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
             connectors.push_back(line);
         }
         seen.reset();
-        // Connectors that copy one another within a fraction of the output's dot are drawn as the
-        // bands they paint (Connectors); what is drawn is then cut.
         if (connectorCut) {
             const Connectors::Pen bandPen{width, dash[0], dash[1]};
             Connectors::Thinned thinned;
@@ -602,7 +547,7 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
                 return WindowClip::dashedSegment(line[0], line[1], connectorCut->area, connectorCut->period, part[0],
                                                  part[1]);
             };
-            // Kept in place: the k-th kept is written at or before k.
+            // In place: the k-th kept is written at or before k.
             std::size_t shown = 0;
             auto keep = [&](std::size_t k) {
                 if (cutTo(connectors[k], connectors[shown])) ++shown;
@@ -616,9 +561,8 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
                 for (std::size_t k = 0; k < connectors.size(); ++k) keep(k);
             }
             connectors.resize(shown);
-            // In order of height across the page: a writer that cuts a long path into pieces (SVG)
-            // then cuts between strips side by side along few lines, where pieces anti-aliased
-            // apart would leave faint seams.
+            // By height across the page: a writer cutting a long path into pieces (SVG) then cuts
+            // between strips along few lines, where pieces anti-aliased apart leave faint seams.
             std::sort(strips.begin(), strips.end(), [](const auto& a, const auto& b) {
                 const double ya = a[0].y + a[1].y, yb = b[0].y + b[1].y;
                 return ya < yb || (ya == yb && a[0].x + a[1].x < b[0].x + b[1].x);
@@ -626,9 +570,8 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
             for (const std::array<Point, 2>& strip : strips)
                 if (std::array<Point, 2> part; cutTo(strip, part)) connectors.push_back(part);
         }
-        // On vector output, dense connectors come as those that print something the rest do not,
-        // and the region their dashes together cover solidly as short solid pieces of the same
-        // stroke (see Connectors for why that prints the same).
+        // Vector output: dense connectors as those that print something the rest do not, plus
+        // short solid pieces where their dashes cover solidly (see Connectors).
         Connectors::Covered fewer;
         if (!std::isfinite(resolution) && connectorCut &&
             Connectors::cover(connectors, {width, dash[0], dash[1]}, grid, window, fewer)) {
@@ -648,14 +591,11 @@ CurveStroke::Lines::Lines(const DrawingContext& ctx, double width, const Rect& w
       grid_(gridOf(ctx, resolution_)),
       cuts_(cutsSeriesToWindow(ctx)),
       area_(window.insetBy(-((std::isfinite(width) ? width : 0) + 1), -((std::isfinite(width) ? width : 0) + 1))) {
-    // On a bitmap, a line repeating one met already (rows retraced) is left out, as their one
-    // stroke paints it once, unless the first many lines show that few repeat.
+    // On a bitmap a repeated line is left out (one stroke paints it once) unless few repeat early.
     if (std::isfinite(resolution_) && expected >= fewestJoined) seen_.emplace(resolution_);
 }
 
 void CurveStroke::Lines::add(Point a, Point b) {
-    // Those that stay outside the window are left out, and the others cut where they cross its
-    // edge grown by what their ends reach.
     if (cuts_ && !WindowClip::segment(a, b, area_, a, b)) return;
     if (seen_) {
         if (seen_->repeats(a, b)) {
@@ -668,8 +608,7 @@ void CurveStroke::Lines::add(Point a, Point b) {
 }
 
 void CurveStroke::Lines::stroke(DrawingContext& ctx) {
-    // Vector output joins them on the printer's grid, where a quarter of its cell is far finer
-    // than any printer shows.
+    // On the printer's grid, where a quarter cell is far finer than any printer shows.
     std::vector<std::pair<Point, Point>> joined;
     if (lines_.size() >= fewestJoined && std::isfinite(grid_) && joinedLines(lines_, grid_, joined))
         lines_.swap(joined);
@@ -692,7 +631,6 @@ bool CurveStroke::Outline::bitmap() const {
 }
 
 bool CurveStroke::Outline::thin(std::span<const Point> ring, Point centre, std::vector<Point>& out) const {
-    // As a curve round a centre is: per sector round it, then per row as well as column.
     std::vector<Point> sectors;
     const bool fewer = PolylineReduction::reduceAround(ring, centre, grid_, sectors);
     if (!fewer) sectors.assign(ring.begin(), ring.end());

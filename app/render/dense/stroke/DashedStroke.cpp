@@ -1,6 +1,3 @@
-// Dashed polylines thinned per grid column with their dashes kept: smooth stretches thinned with
-// their length, dense ones painted as the heights their dashes cover, and the dashes between a
-// dense stretch and the next start of the pattern cut exactly.
 #include "app/render/dense/stroke/DashedStroke.hpp"
 
 #include <algorithm>
@@ -40,10 +37,9 @@ Point along(Point a, Point b, double length, double d) {
     return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
 }
 
-// The dashes of a segment `length` long whose start lies `phase` into the pattern, up to `limit`
-// along it: visit(lo, hi, begun, ends) for each, from lo to hi along the segment, `begun` where
-// the dash started before the segment, `ends` where it ends by `limit`. A dash of no length lies
-// on the segment where 0 ≤ it < limit, or at `limit` itself where `closing`.
+// The dashes of a segment `length` long starting `phase` into the pattern, up to `limit`:
+// visit(lo, hi, begun, ends). A dash of no length counts where 0 ≤ it < limit, or at `limit`
+// where `closing`.
 template <class Visit>
 void dashesOf(const Pattern& pattern, double phase, double length, double limit, bool closing, Visit visit) {
     double edge = -phase;
@@ -64,9 +60,8 @@ void dashesOf(const Pattern& pattern, double phase, double length, double limit,
     (void)length;
 }
 
-// Columns per unit a stretch is gathered in: the grid's, or as wide as a quarter of the line
-// where that is wider (a printer's dots under a line several dots wide): the dashes of neighbouring
-// columns overlap across them anyway.
+// Columns per unit a stretch is gathered in: the grid's, or a quarter line wide where wider (the
+// dashes of neighbouring columns overlap across them anyway).
 double columnsFor(double cellsPerUnit, double width) {
     const double quarter = std::isfinite(width) && std::abs(width) > 0 ? 4 / std::abs(width) : cellsPerUnit;
     return std::min(cellsPerUnit, quarter);
@@ -84,8 +79,7 @@ public:
           dot_(0.25 * std::abs(pen.width)),
           out_(out) {}
 
-    // `line`, its pattern standing at `phase` at its first point: where that is not the pattern's
-    // start, its dashes are cut here until the pattern starts anew.
+    // Where `phase` is not the pattern's start, the dashes are cut here until it starts anew.
     void run(std::span<const Point> line, double phase = 0) {
         const std::size_t n = line.size();
         dashed_.assign(1, line[0]);
@@ -110,7 +104,6 @@ public:
 private:
     double column(Point p) const { return std::floor(p.x * perUnit_); }
 
-    // A place along the pattern brought within one period.
     double wrapped(double at) const {
         if (at < pattern_.period) return at;
         if (at < 4 * pattern_.period) {
@@ -127,8 +120,7 @@ private:
         dashed_.clear();
     }
 
-    // A dash painted solid is a piece of solid line: thinned on the grid as one is, it paints the
-    // same (a dash of a smooth stretch, cut exactly, would otherwise keep every row it spans).
+    // A dash painted solid is thinned as a solid line (cut exactly, it would keep every row).
     void flushSolid() {
         if (!dash_.empty()) {
             if (PolylineReduction::reduce(dash_, grid_, thinnedDash_))
@@ -139,7 +131,6 @@ private:
         dash_.clear();
     }
 
-    // The dashes of a → b up to `limit` along it, painted solid.
     void paint(Point a, Point b, double length, double limit, bool closing) {
         dashesOf(pattern_, phase_, length, limit, closing, [&](double lo, double hi, bool begun, bool ends) {
             if (!(begun && !dash_.empty())) {
@@ -151,8 +142,6 @@ private:
         });
     }
 
-    // A segment kept as it is: in the dashed path, or, until the pattern starts anew, as its
-    // dashes painted solid.
     void exact(Point a, Point b, bool closing = false) {
         const double length = distance(a, b);
         if (!pending_) {
@@ -176,7 +165,6 @@ private:
         advance(length);
     }
 
-    // Points of one column, more than four of them.
     void stretch(std::span<const Point> s) {
         const std::size_t m = s.size();
         double whole = 0;
@@ -201,8 +189,7 @@ private:
             return;
         }
         if (smooth) {
-            // The pattern starts anew in a stretch kept as it is, once what was lost has added up;
-            // from there on the stretch is thinned again.
+            // Once the losses add up, the pattern starts anew in a kept stretch, thinned again after.
             if (!pending_) closeDashed(), pending_ = true;
             std::size_t k = 1;
             for (; k < m && pending_; ++k) exact(s[k - 1], s[k]);
@@ -216,9 +203,8 @@ private:
             }
             return;
         }
-        // What the dashes of the column paint: the heights of each, reaching a little past its
-        // ends where its caps do, gathered into runs. A long segment whose dashes stand apart from
-        // all others (a spike out of the column's band) is drawn dashed as a subpath of its own.
+        // The heights each dash paints, caps included, gathered into runs. A long segment whose
+        // dashes stand apart (a spike out of the column's band) is drawn dashed on its own.
         flushSolid();
         spans_.clear();
         starts_.assign(m, 0);
@@ -236,8 +222,6 @@ private:
             at = wrapped(at + length);
         }
         order();
-        // The runs, in order; one that comes in bucket order close enough to the run before it
-        // goes on with it.
         runs_.clear();
         for (std::size_t k = 0; k < spans_.size(); ++k) {
             const Span& span = spans_[k];
@@ -260,15 +244,14 @@ private:
             runs_[++merged] = run;
         }
         if (!runs_.empty()) runs_.resize(merged + 1);
-        // Per segment, how many of its dashes lie in runs of at most two dashes.
         constexpr std::size_t fewest = 3;  // dashes standing apart that make a segment drawn dashed
         alone_.assign(m, 0);
         for (const Run& run : runs_)
             if (run.end - run.begin <= 2)
                 for (std::size_t i = run.begin; i < run.end; ++i) ++alone_[spans_[i].segment];
         auto apart = [&](std::size_t segment) { return alone_[segment] >= fewest; };
-        // Where that takes more points than the stretch has (few long segments side by side, their
-        // dashes seldom meeting), the stretch is kept as it is.
+        // Where that takes more points than the stretch has (few long segments side by side), the
+        // stretch is kept as it is.
         std::size_t points = 0;
         for (const Run& run : runs_) {
             bool drawn = run.end - run.begin > 2;
@@ -284,8 +267,7 @@ private:
             bool drawn = run.end - run.begin > 2;
             for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
             if (!drawn) continue;
-            // A dash or two are drawn as they are; more, or two dots, as the heights they cover at
-            // their mean X.
+            // A dash or two drawn as they are; more, or two dots, as the heights covered at mean X.
             if (asTheyAre(run)) {
                 for (std::size_t i = run.begin; i < run.end; ++i) {
                     const Point piece[2] = {spans_[i].from, spans_[i].to};
@@ -301,7 +283,6 @@ private:
         }
         for (std::size_t k = 1; k < m; ++k) {
             if (!apart(k)) continue;
-            // Its dashes up to where the pattern starts anew painted solid, the rest dashed.
             const Point a = s[k - 1], b = s[k];
             const double length = distance(a, b);
             const double toStart = starts_[k] > 0 ? pattern_.period - starts_[k] : 0;
@@ -317,7 +298,6 @@ private:
         }
         if (!pending_) closeDashed(), pending_ = true;
         advance(whole);
-        // The dashed path goes on, once the pattern starts anew, from the stretch's last point.
         if (pending_ && phase_ == 0) {
             pending_ = false;
             drift_ = 0;
@@ -325,9 +305,8 @@ private:
         }
     }
 
-    // The dashes' heights in order of where they start, near enough for gathering them into runs:
-    // by buckets as tall as the widest gap a run bridges. A dash lying in the bucket of one that
-    // starts a run or goes on with it lies within that gap of the run, whichever comes first.
+    // The dashes' heights by buckets as tall as the widest gap a run bridges: a dash in the bucket
+    // of a run's dash lies within that gap of the run.
     void order() {
         if (spans_.size() < 2) return;
         const double bucket = gap_ + 2 * reach_;
@@ -347,8 +326,7 @@ private:
         spans_.swap(ordered_);
     }
 
-    // A thinned stretch may lose this share of a cell of its length and stay dashed; all together
-    // since the pattern last started anew, this share.
+    // Length a thinned stretch may lose and stay dashed, per stretch and since the pattern's start.
     static constexpr double smoothLoss = 1.0 / 16;
     static constexpr double mostDrift = 0.25;
 
@@ -377,9 +355,7 @@ private:
     std::vector<double> starts_;  // where the pattern stands at the start of each segment of a stretch
     std::vector<std::uint32_t> alone_;
 
-    // Whether a run's dashes are drawn as they are: one dash, or two that are not both dots (a
-    // dash no longer than a quarter of the line's width). Two dots within the run's reach of each
-    // other paint nearly all the heights between them, as a run of more does.
+    // Drawn as they are: one dash, or two not both dots (two close dots paint nearly all between).
     bool asTheyAre(const Run& run) const {
         const std::size_t count = run.end - run.begin;
         if (count == 1) return true;
@@ -397,7 +373,6 @@ bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thin
     if (n <= 4 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || !(pen.pattern.period > 0)) return false;
     for (const Point& p : line)
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !(std::abs(p.x * cellsPerUnit) < 1e15)) return false;
-    // Only where some column holds more than four points in a row.
     const double columns = columnsFor(cellsPerUnit, pen.width);
     bool dense = false;
     for (std::size_t i = 0; i < n && !dense;) {
@@ -408,8 +383,6 @@ bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thin
         i = j;
     }
     if (!dense) return false;
-    // A long line in stretches on a few threads, each cut where a column ends and starting where
-    // the pattern stands there.
     const std::size_t threads = threadsFor(n, pointsPerPart);
     if (threads <= 1) {
         Thinner(pen, cellsPerUnit, out).run(line);

@@ -1,5 +1,3 @@
-// Polyline thinning per grid column (and row, or sector round a centre): first, lowest, highest
-// and last point of each stretch of consecutive points within one column.
 #include "app/render/dense/stroke/PolylineReduction.hpp"
 
 #include <algorithm>
@@ -19,16 +17,14 @@ double floorOf(double x) {
 
 constexpr auto nowhereElse = [](const Point&) { return false; };
 
-// The thinning along one axis: `along` gives the coordinate the grid cuts, `across` the one whose
-// extremes are kept. A point for which `everywhere` holds lies within reach of every column and
-// joins the stretch it comes in, whatever its column.
+// Thinning along one axis (`along` cut by the grid, `across` whose extremes are kept); a point
+// where `everywhere` holds joins the stretch it comes in, whatever its column.
 template <class Along, class Across, class Everywhere = decltype(nowhereElse)>
 bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out, Along along,
                  Across across, Everywhere everywhere = nowhereElse) {
     const std::size_t n = points.size();
     if (n <= 4 || !std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0)) return false;
     auto column = [columnsPerUnit, along](const Point& p) { return floorOf(along(p) * columnsPerUnit); };
-    // Whether p lies in one column, which is then `c`.
     auto placed = [&](const Point& p, double& c) {
         if (everywhere(p)) return false;
         c = column(p);
@@ -37,11 +33,9 @@ bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vect
 
     bool reducing = false;
     std::size_t i = 0;
-    // The column of points[i], carried over from the scan that found where the last stretch ended.
     double next = 0;
     bool inOne = placed(points[0], next);
     while (i < n) {
-        // The stretch's column is that of its first point in one.
         double c = next;
         bool open = !inOne;
         std::size_t j = i + 1;
@@ -65,7 +59,7 @@ bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vect
                 if (across(points[k]) < across(points[low])) low = k;
                 if (across(points[k]) > across(points[high])) high = k;
             }
-            // The four in the order the line passes them; an extreme at an end is not repeated.
+            // In the order the line passes them; an extreme at an end is not repeated.
             std::size_t keep[4] = {i, std::min(low, high), std::max(low, high), j - 1};
             std::size_t last = n;
             for (std::size_t k : keep) {
@@ -82,9 +76,8 @@ bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vect
     return reducing;
 }
 
-// atan2(y, x) within 2·10^-8 radians, in half the time of the library's: a polynomial for the
-// arctangent over [0, 1] (Abramowitz and Stegun 4.4.49), carried into the other octants. Exact
-// where the library's is for the axes and the origin.
+// atan2 within 2·10^-8 radians in half the library's time (Abramowitz and Stegun 4.4.49), exact
+// on the axes and at the origin.
 double angleOf(double y, double x) {
     const double ax = std::abs(x), ay = std::abs(y);
     const double big = std::max(ax, ay), small = std::min(ax, ay);
@@ -129,11 +122,9 @@ bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUn
     for (const Point& p : points) farthest = std::max(farthest, squared(p));
     farthest = std::sqrt(farthest);
     if (!std::isfinite(farthest) || !(farthest > 0)) return false;
-    // Sectors of 1 / (cellsPerUnit · farthest) radians: a cell wide at the farthest point. A point
-    // within half a cell of the centre lies within half a cell of every sector: it joins the
-    // sector it comes in rather than the one its angle, at the centre any angle, would name.
-    // Otherwise every spike to the centre, one per corner of a radar of values alternating with
-    // 0, would end a stretch, and tens of thousands of them would stay.
+    // Sectors a cell wide at the farthest point. A point within half a cell of the centre joins
+    // the sector it comes in: else every spike to the centre (a radar alternating with 0) would
+    // end a stretch, and tens of thousands would stay.
     const double nearCentre = 0.25 / (cellsPerUnit * cellsPerUnit);
     return reduceAlong(
         points, cellsPerUnit * farthest, out,

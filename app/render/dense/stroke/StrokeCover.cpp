@@ -1,7 +1,3 @@
-// Segments of a stroked path that the rest of it covers, left out: per strip of the grid, the
-// stretches that kept strokes cover across the strip's whole width, and per segment the check
-// that everything its stroke could reach lies within them. Repeated segments, found by their
-// rounded end points in a hash set, left out.
 #include "app/render/dense/stroke/StrokeCover.hpp"
 
 #include <algorithm>
@@ -20,8 +16,7 @@ namespace lumetrax::StrokeCover {
 
 void Polylines::add(std::span<const Point> line) {
     starts.push_back(points.size());
-    // Room for a long line is made on huge pages: fresh small pages cost more to fault in than
-    // copying the points.
+    // Huge pages for a long line: fresh small pages cost more to fault in than the copy.
     if (points.size() + line.size() > points.capacity() && line.size() * sizeof(Point) >= pagesBroughtInFrom) {
         std::vector<Point> grown =
             reservedForFilling<Point>(std::max(points.size() + line.size(), 2 * points.capacity()));
@@ -82,11 +77,9 @@ namespace {
 
 // Below this many segments a path is drawn as it is: cairo strokes it soon enough.
 constexpr std::size_t minimumSegments = 2048;
-// More cells than this and they are made larger: a path flung far beyond the page is not
-// followed pixel by pixel, and the grid stays within 16 MB.
+// More cells than this and they are made larger: the grid stays within 16 MB.
 constexpr double maximumCells = 1 << 27;
-// cairo's miter limit, which no drawer changes: a miter reaches at most this many half widths
-// from its corner.
+// cairo's miter limit (no drawer changes it), in half widths.
 constexpr double miterLimit = 10;
 
 struct Span {
@@ -94,13 +87,9 @@ struct Span {
     double hi;
 };
 
-// Square cells over the window, a bit each, set where a stroke paints the whole cell. The bits
-// are kept in tiles of 8 × 8 cells, a 64-bit word each, so that what one stroke touches lies in a
-// few words whichever way it runs, and a stretch of a row or of a column is read alike. Cells
-// past the window's edge are set: what lies beyond is not seen, so it asks for nothing.
-//
-// A line of cells is a row (`down` false: along x, at a y) or a column (`down` true: along y, at
-// an x); everything about lines takes the coordinate across them first.
+// One bit per square cell, in 8 × 8 tiles of a 64-bit word, so rows and columns read alike.
+// Cells past the window are set: what lies beyond asks for nothing. A line of cells is a row
+// (`down` false) or a column; coordinates across the line come first.
 class Cells {
 public:
     Cells(const Rect& window, double pitch)
@@ -121,18 +110,16 @@ public:
     double pitch() const { return pitch_; }
     std::ptrdiff_t columns() const { return count_[0]; }
     std::ptrdiff_t rows() const { return count_[1]; }
-    // Where line k starts across: the top of row k, the left of column k.
     double lineStart(bool down, std::ptrdiff_t k) const {
         return origin_[down ? 0 : 1] + static_cast<double>(k) * pitch_;
     }
 
-    // The lines [first, last] that meet [lo, hi] across them; first > last when none does.
     std::pair<std::ptrdiff_t, std::ptrdiff_t> lines(bool down, double lo, double hi) const {
         return range(down ? 0 : 1, lo, hi);
     }
 
     bool has(std::ptrdiff_t i, std::ptrdiff_t j) const { return (word(i, j) & bit(i, j)) != 0; }
-    // Whether the cell holding p is set; a point beyond the window is not.
+    // A point beyond the window is not set.
     bool has(Point p) const {
         const double i = std::floor((p.x - origin_[0]) * perUnit_), j = std::floor((p.y - origin_[1]) * perUnit_);
         if (!(i >= 0 && j >= 0 && i < static_cast<double>(count_[0]) && j < static_cast<double>(count_[1])))
@@ -140,7 +127,6 @@ public:
         return has(static_cast<std::ptrdiff_t>(i), static_cast<std::ptrdiff_t>(j));
     }
 
-    // Whether every cell of line k that meets [lo, hi] along it is set.
     bool all(bool down, std::ptrdiff_t k, double lo, double hi) const {
         const auto [a, b] = range(down ? 1 : 0, lo, hi);
         bool all = true;
@@ -148,7 +134,6 @@ public:
         return all;
     }
 
-    // Sets the cells of line k that lie wholly within [lo, hi] along it.
     void set(bool down, std::ptrdiff_t k, double lo, double hi) {
         const int axis = down ? 1 : 0;
         const double a = std::max(std::ceil((lo - origin_[axis]) * perUnit_), 0.0);
@@ -159,12 +144,11 @@ public:
                  [](std::uint64_t& w, std::uint64_t mask) { w |= mask; });
     }
 
-    // The cells whose neighbours within `m` cells (a square of 2m + 1 a side) are all set.
+    // The cells whose neighbours within `m` cells are all set.
     Cells eroded(int m) const {
         Cells out = *this;
         const std::ptrdiff_t w = count_[0], h = count_[1];
         std::vector<char> across(static_cast<std::size_t>(w * h));
-        // Across, then down: how many set cells run up to each cell, compared with the width.
         auto at = [&](std::ptrdiff_t i, std::ptrdiff_t j) -> char& {
             return across[static_cast<std::size_t>(j * w + i)];
         };
@@ -193,7 +177,6 @@ public:
         return true;
     }
 
-    // The set cells as rectangles, a run of a row each.
     Path rectangles() const {
         Path::Builder path;
         for (std::ptrdiff_t j = 0; j < count_[1]; ++j) {
@@ -227,7 +210,6 @@ private:
     std::uint64_t word(std::ptrdiff_t i, std::ptrdiff_t j) const {
         return bits_[static_cast<std::size_t>((j / 8) * tiles_[0] + i / 8)];
     }
-    // The words holding cells a … b of line k, each with the mask of those cells in it.
     template <class Visit>
     void forWords(bool down, std::ptrdiff_t k, std::ptrdiff_t a, std::ptrdiff_t b, Visit visit) const {
         const_cast<Cells*>(this)->forWords(down, k, a, b,
@@ -240,11 +222,9 @@ private:
         for (std::ptrdiff_t t = a / 8; t <= b / 8; ++t) {
             const int from = t == a / 8 ? static_cast<int>(a % 8) : 0, to = t == b / 8 ? static_cast<int>(b % 8) : 7;
             if (down) {
-                // Column k, rows from … to of tile row t.
                 const std::uint64_t mask = ((column << (8 * from)) & (column >> (8 * (7 - to)))) << (k % 8);
                 visit(bits_[static_cast<std::size_t>(t * tiles_[0] + k / 8)], mask);
             } else {
-                // Row k, columns from … to of tile column t.
                 const std::uint64_t mask = ((std::uint64_t{0xFF} >> (7 - to)) & (std::uint64_t{0xFF} << from))
                                            << (8 * (k % 8));
                 visit(bits_[static_cast<std::size_t>((k / 8) * tiles_[0] + t)], mask);
@@ -260,8 +240,7 @@ private:
     std::vector<std::uint64_t> bits_;
 };
 
-// Counts of unset cells over every box of cells from the top-left corner, for asking in one step
-// whether a box of cells is all set.
+// Summed counts of unset cells, to ask in one step whether a box is all set.
 class Blanks {
 public:
     explicit Blanks(const Cells& cells)
@@ -274,7 +253,6 @@ public:
             }
         }
     }
-    // Whether the cells [i0, i1] × [j0, j1] are all set.
     bool none(std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t j0, std::ptrdiff_t j1) const {
         return at(i1 + 1, j1 + 1) + at(i0, j0) == at(i0, j1 + 1) + at(i1 + 1, j0);
     }
@@ -290,16 +268,13 @@ private:
     std::vector<std::uint32_t> sums_;
 };
 
-// The length of a → b (libm's hypot guards against overflows that page coordinates never reach,
-// and costs several times as much).
+// libm's hypot guards against overflows page coordinates never reach, at several times the cost.
 double distance(Point a, Point b) {
     return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
 }
 
-// The stretch [s0, s1] of arc length along a → b stroked r to either side, with round ends where
-// asked: its horizontal chords, y by y. Its body is the points within r of the line,
-// |n·(p − a)| ≤ r with n = (−ty, tx), and within the stretch, s0 ≤ t·(p − a) ≤ s1: at a given y
-// each bounds x − a.x, unless its coefficient of x vanishes (then it holds for all x or none).
+// Horizontal chords of the stretch [s0, s1] along a → b stroked r to either side (round ends where
+// asked): |n·(p − a)| ≤ r and s0 ≤ t·(p − a) ≤ s1 each bound x − a.x at a given y.
 class Stroke {
 public:
     Stroke(Point a, Point b, double s0, double s1, double r, bool startDisk, bool endDisk)
@@ -320,8 +295,7 @@ public:
     double lowestY() const { return std::min(from_.y, to_.y) - r_; }
     double highestY() const { return std::max(from_.y, to_.y) + r_; }
 
-    // The chord at y: the hull of the chords of the convex parts, which overlap, so that the
-    // hull is the chord of their union. Empty (lo > hi) where the shape does not reach.
+    // The parts overlap, so the hull of their chords is the chord of their union.
     Span chord(double y) const {
         constexpr double infinity = std::numeric_limits<double>::infinity();
         Span c{infinity, -infinity};
@@ -363,12 +337,9 @@ private:
     double inverseTy_ = 0, inverseTx_ = 0;
 };
 
-// Sets the cells that the stretch [s0, s1] of arc length along a → b, stroked r to either side,
-// paints whole: its body, and a round end where `startDisk` or `endDisk` says one is painted.
-// Painted column by column when `down` (for a steep stroke, which runs down few columns), else
-// row by row.
+// Sets the cells the stretch [s0, s1] along a → b, stroked r to either side, paints whole (with
+// the round ends asked for); column by column when `down`.
 void paint(Cells& cells, bool down, Point a, Point b, double s0, double s1, double r, bool startDisk, bool endDisk) {
-    // Down columns, the chords are taken with x and y trading places.
     if (down) std::swap(a.x, a.y), std::swap(b.x, b.y);
     const Stroke stroke(a, b, s0, s1, r, startDisk, endDisk);
     const auto [first, last] = cells.lines(down, stroke.lowestY(), stroke.highestY());
@@ -376,7 +347,7 @@ void paint(Cells& cells, bool down, Point a, Point b, double s0, double s1, doub
     Span before = stroke.chord(cells.lineStart(down, first));
     for (std::ptrdiff_t k = first; k <= last; ++k) {
         const Span after = stroke.chord(cells.lineStart(down, k + 1));
-        // The shape is convex: a cell whose two edges across lie within it lies within it.
+        // Convex: a cell whose two edges across lie within it lies within it.
         cells.set(down, k, std::max(before.lo, after.lo), std::min(before.hi, after.hi));
         before = after;
     }
@@ -386,23 +357,18 @@ bool steep(Point a, Point b) {
     return std::abs(b.y - a.y) > std::abs(b.x - a.x);
 }
 
-// Where along a subpath the dashes are on: the pattern made even (an odd list runs twice, on and
-// off trading places), its period and where every subpath starts in it.
+// The dash pattern made even (an odd list runs twice), its period and phase.
 struct Dashes {
     std::vector<double> lengths;
     double period = 0;
     double start = 0;
 
-    // Where the pattern stands a given arc length into a subpath.
     double phase(double skipped) const {
         const double at = std::fmod(start + std::fmod(skipped, period), period);
         return at < 0 ? at + period : at;
     }
 
-    // Hands each dash of `line` to `visit` as a solid polyline of its own (a dash of no length as
-    // two equal points, which a round or square cap makes a dot of). Dashes end where the pattern
-    // turns off; a dash running over a corner keeps the corner. The pattern stands at `phase` at
-    // the line's start.
+    // Hands each dash of `line` to `visit` as a solid polyline; a dash over a corner keeps it.
     template <class Visit>
     void cut(std::span<const Point> line, double phase, std::vector<Point>& dash, Visit visit) const {
         dash.clear();
@@ -422,7 +388,6 @@ struct Dashes {
                 const double on = lengths[k];
                 if (k % 2 == 0) {
                     const double lo = std::max(edge, from), hi = std::min(edge + on, to);
-                    // A dash ending where this segment starts was handed on with the last one.
                     if (on > 0 ? lo < hi : edge >= from) {
                         if (edge >= from || dash.empty()) {
                             if (!dash.empty()) visit(std::span<const Point>(dash));
@@ -445,21 +410,18 @@ struct Dashes {
     }
 };
 
-// What the strokes kept so far paint whole. A steep stretch is looked up column by column, a
-// shallow one row by row: each in the few lines it crosses.
+// What the strokes kept so far paint whole.
 class Coverage {
 public:
     Coverage(const Rect& window, double pitch) : cells_(window, pitch) {}
 
-    // Whether the cells within `reach` of a → b are all painted.
     bool covers(Point a, Point b, double reach) const {
         const bool down = steep(a, b);
         if (down) std::swap(a.x, a.y), std::swap(b.x, b.y);
         const Stroke hull(a, b, 0, distance(a, b), reach, true, true);
         const auto [first, last] = cells_.lines(down, hull.lowestY(), hull.highestY());
         if (first > last) return true;
-        // What the hull covers of a line: its chords at the line's edges (each shared with the
-        // next line), and across a round end's centre where one lies within the line.
+        // Chords at the line's edges, and across a round end's centre lying within the line.
         Span before = hull.chord(cells_.lineStart(down, first));
         for (std::ptrdiff_t k = first; k <= last; ++k) {
             const double start = cells_.lineStart(down, k), end = cells_.lineStart(down, k + 1);
@@ -481,9 +443,8 @@ private:
     Cells cells_;
 };
 
-// Walks solid subpaths, keeping or leaving out their stretches. Judged either against what the
-// stretches kept before paint (a `Coverage` it paints into as it keeps them), or against a fixed
-// set of cells that a fill paints (`Blanks` of them: a stretch there is left out whole).
+// Walks solid subpaths, judging each stretch against what kept stretches paint (`Coverage`) or
+// against the fixed cells a fill paints (`Blanks`).
 class Reducer {
 public:
     Reducer(const Pen& pen, double pitch, double piece, Coverage* coverage, const Cells* cells, const Blanks* filled)
@@ -492,18 +453,15 @@ public:
         if (pen.join == LineJoin::miter) reach_ = r_ * miterLimit;
         if (pen.cap == LineCap::square) reach_ = std::max(reach_, r_ * std::sqrt(2.0));
         piece_ = piece;
-        // Against what kept strokes paint, a stretch may reach a cell's diagonal past it: the
-        // same stroke drawn again is then left out, as are strokes within that of the kept ones.
+        // A stretch may reach a cell's diagonal past it: a stroke drawn again is still left out.
         tolerance_ = std::sqrt(2.0) * pitch;
         capDisks_ = pen.cap == LineCap::round;
         joinDisks_ = pen.join == LineJoin::round;
     }
 
-    // Whether every cell that the stroke of a → b can reach is painted already.
     bool covered(Point a, Point b) const {
         const double R = reach_;
         if (filled_) {
-            // Against a fixed set: the box round the stretch, in one step.
             const auto [i0, i1] = cells_->lines(true, std::min(a.x, b.x) - R, std::max(a.x, b.x) + R);
             const auto [j0, j1] = cells_->lines(false, std::min(a.y, b.y) - R, std::max(a.y, b.y) + R);
             return i0 > i1 || j0 > j1 || filled_->none(i0, i1, j0, j1);
@@ -515,7 +473,6 @@ public:
         if (coverage_) coverage_->paint(a, b, s0, s1, r_, startDisk, endDisk);
     }
 
-    // Against a fixed set: whether all of the line lies within it, judged by its bounding box.
     bool coveredWhole(std::span<const Point> line) const {
         if (!filled_ || line.empty()) return false;
         Point lo = line.front(), hi = line.front();
@@ -524,9 +481,8 @@ public:
         return covered(lo, hi);
     }
 
-    // Walks one subpath: keeps or leaves out each segment and hands the kept stretches to `out`.
-    // A segment not covered whole is halved until its halves are a piece long, so that of a long
-    // stroke reaching out of a covered region only the stretches that show are kept.
+    // A segment not covered whole is halved down to a piece, so of a long stroke leaving a
+    // covered region only the stretches that show are kept.
     void walk(std::span<const Point> line, Polylines& out, std::size_t& dropped) {
         bool open = false;          // the last output subpath may go on
         bool previousKept = false;  // the stretch just before was kept
@@ -535,8 +491,6 @@ public:
             const double length = distance(a, b);
             const bool last = i + 1 == line.size();
             auto along = [&](double t) { return Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}; };
-            // Stretches [t0, t1] of the segment still to judge, the later ones deeper in the
-            // stack: a stretch not covered whole is halved until it is a piece long.
             stack_.clear();
             stack_.push_back({0, 1});
             while (!stack_.empty()) {
@@ -550,15 +504,13 @@ public:
                     continue;
                 }
                 const double middle = 0.5 * (t0 + t1);
-                // (A stretch whose middle is one of its ends cannot be halved any further.)
                 if ((t1 - t0) * length > piece_ && middle > t0 && middle < t1) {
                     stack_.push_back({middle, t1});
                     stack_.push_back({t0, middle});
                     continue;
                 }
-                // A round end is painted for certain where the output has a round cap or join, or
-                // goes straight on (a cut within the segment); at the end that depends on
-                // whether what follows is kept: a cap if not.
+                // A round end is painted for certain under a round cap or join or a cut within the
+                // segment; at the segment's end it depends on whether what follows is kept.
                 const bool startDisk = previousKept ? (first ? joinDisks_ : true) : capDisks_;
                 const bool endDisk = final ? (last ? capDisks_ : capDisks_ && joinDisks_) : capDisks_;
                 cover(a, b, t0 * length, t1 * length, startDisk, endDisk);
@@ -567,7 +519,6 @@ public:
                     out.points.push_back(pa);
                     open = true;
                 } else if (!first) {
-                    // Going straight on within the segment: the last point moves on.
                     out.points.pop_back();
                 }
                 out.points.push_back(pb);
@@ -579,7 +530,6 @@ public:
 private:
     double r_;
     double reach_ = 0;
-    // The longest stretch of a segment kept as one.
     double piece_ = 0;
     bool capDisks_ = false;
     bool joinDisks_ = false;
@@ -590,8 +540,7 @@ private:
     std::vector<std::pair<double, double>> stack_;
 };
 
-// The part [t0, t1] of a → b within `box` (Liang and Barsky's clipping); false where none is.
-// Worked out on halves, so that coordinates near the largest doubles do not overflow.
+// Liang–Barsky clip of a → b to `box`, worked on halves so huge coordinates do not overflow.
 bool clipSegment(Point a, Point b, const Rect& box, double& t0, double& t1) {
     t0 = 0, t1 = 1;
     const double d[2] = {0.5 * b.x - 0.5 * a.x, 0.5 * b.y - 0.5 * a.y};
@@ -609,18 +558,15 @@ bool clipSegment(Point a, Point b, const Rect& box, double& t0, double& t1) {
     return t0 <= t1;
 }
 
-// The stretches of `lines` within `box`, into `out`: a segment reaching out of it is cut at its
-// edge, one wholly outside is left out, and a subpath that leaves the box and comes back goes on
-// as a new subpath. `skipped` gets, per subpath of `out`, the arc length of its subpath before
-// it (where its dashes go on). Returns how many segments were cut or left out; none leaves `out`
-// and `skipped` empty.
+// The stretches of `lines` within `box`, into `out` (a subpath leaving and coming back goes on as
+// a new one); `skipped` gets each new subpath's arc length before it, for its dashes. Returns how
+// many segments were cut or left out.
 std::size_t clipTo(const Polylines& lines, const Rect& box, Polylines& out, std::vector<double>& skipped) {
     auto inside = [&](Point p) {
         return p.x >= box.minX() && p.x <= box.maxX() && p.y >= box.minY() && p.y <= box.maxY();
     };
     if (std::all_of(lines.points.begin(), lines.points.end(), inside)) return 0;
-    // A cut end lies on the box's edge; rounding of a segment from far away may put it off the
-    // edge, and it is brought back onto it.
+    // Rounding may put a far segment's cut end off the edge; it is brought back onto it.
     auto onBox = [&](Point p) {
         return Point{std::clamp(p.x, box.minX(), box.maxX()), std::clamp(p.y, box.minY(), box.maxY())};
     };
@@ -629,7 +575,6 @@ std::size_t clipTo(const Polylines& lines, const Rect& box, Polylines& out, std:
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::span<const Point> line = lines[k];
         if (line.size() < 2) {
-            // A lone point strokes nothing.
             ++changed;
             continue;
         }
@@ -637,7 +582,7 @@ std::size_t clipTo(const Polylines& lines, const Rect& box, Polylines& out, std:
         bool open = false;
         for (std::size_t i = 1; i < line.size(); ++i) {
             const Point a = line[i - 1], b = line[i];
-            // (Points flung far beyond the page may lie further apart than the squares reach.)
+            // (Points flung far off may lie further apart than the squares reach.)
             double length = distance(a, b);
             if (!std::isfinite(length)) length = 2 * std::hypot(0.5 * b.x - 0.5 * a.x, 0.5 * b.y - 0.5 * a.y);
             double t0 = 0, t1 = 1;
@@ -679,8 +624,6 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
     if (!std::isfinite(window.width) || !std::isfinite(window.height) || !std::isfinite(window.x) ||
         !std::isfinite(window.y) || !(window.width > 0) || !(window.height > 0))
         return false;
-    // A path that meets each pixel column and row of the window only a few times has little to
-    // cover.
     if (static_cast<double>(segments) < 8 * (std::abs(window.width) + std::abs(window.height)) * cellsPerUnit)
         return false;
     for (const Point& p : given.points)
@@ -688,11 +631,10 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
 
     Dashes dashes;
     if (!pen.dash.empty()) {
-        // Dashes are cut here only on single segments (connectors, sticks): on a polyline the cut
-        // dashes stray from cairo's own by more than anti-aliasing, and it is left as it is.
+        // Dashes are cut here only on single segments: on a polyline the cut dashes stray from
+        // cairo's own by more than anti-aliasing.
         for (std::size_t k = 0; k < given.size(); ++k)
             if (given[k].size() > 2) return false;
-        // Dashes are cut here, each a subpath of its own: the pen is then solid.
         const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash);
         if (!pattern) return false;
         dashes.lengths = pattern->lengths;
@@ -702,10 +644,8 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
     }
     const double smallest = std::sqrt(std::abs(window.width * window.height) / maximumCells);
 
-    // Only what can show is walked: the segments within the window grown by the pen's reach
-    // (and a device pixel). What lies beyond paints nothing in the window, and a cut end there
-    // is too far out for its cap to reach it; a curve flung a hundred orders of magnitude beyond
-    // the page then costs what one reaching just past its edge costs.
+    // Only the segments within the window grown by the pen's reach are walked: a curve flung far
+    // beyond the page then costs what one just past its edge costs.
     double reach = r;
     if (pen.join == LineJoin::miter) reach = r * miterLimit;
     if (pen.cap == LineCap::square) reach = std::max(reach, r * std::sqrt(2.0));
@@ -718,8 +658,7 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
     const Polylines& lines = dropped > 0 ? visible : given;
     auto phaseOf = [&](std::size_t k) { return skipped.empty() ? dashes.start : dashes.phase(skipped[k]); };
 
-    // Every solid subpath the pen strokes: the subpaths themselves, or their dashes, cut afresh
-    // each time they are walked rather than kept.
+    // Dashes are cut afresh each time they are walked rather than kept.
     std::vector<Point> dash;
     auto forEachStroke = [&](const Polylines& polylines, auto visit) {
         for (std::size_t k = 0; k < polylines.size(); ++k) {
@@ -733,21 +672,17 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
     Polylines kept;
     kept.points.reserve(std::min<std::size_t>(lines.points.size(), 1 << 16));
 
-    // First, where the pen is opaque and solid: what any stroke of the path paints whole is painted by the
-    // whole path. Its cells, shrunk twice by a device pixel, are filled. A device pixel that meets
-    // the filled cells lies within cells the path paints whole; a stretch lying within the cells
-    // shrunk once more paints only device pixels that the fill paints whole, and is left out.
-    // Every other stretch is kept, so that a pixel the fill paints in part is painted, as by the
-    // whole path, by the strokes that reach it.
+    // Opaque solid pen: the cells any stroke paints whole, shrunk twice by a device pixel, are
+    // filled; a stretch within the cells shrunk once more is left out, every other one kept, so a
+    // pixel the fill paints in part is still painted by the strokes that reach it.
     Polylines outside;
     Path fill;
     bool filling = false;
     if (pen.opaque && pen.dash.empty()) {
         const double pitch = std::max(std::min(r, 2 / cellsPerUnit), smallest);
-        // A steep stroke is painted column by column, a shallow one row by row.
         Cells painted(window, pitch);
-        // Where strokes pile up, a stroke whose ends and middle lie in painted cells is taken to
-        // add nothing and is not painted: painting less only ever leaves less to fill.
+        // A stroke whose ends and middle lie in painted cells is not painted: painting less only
+        // leaves less to fill.
         auto piledUp = [&](Point a, Point b) {
             return painted.has(a) && painted.has(b) && painted.has({0.5 * (a.x + b.x), 0.5 * (a.y + b.y)});
         };
@@ -762,7 +697,6 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
             if (pen.dash.empty()) {
                 paintLine(line);
             } else if (!(line.size() == 2 && piledUp(line[0], line[1]))) {
-                // A single dashed segment piled up as a whole is not cut into its dashes.
                 dashes.cut(line, phaseOf(k), dash, paintLine);
             }
         }
@@ -773,7 +707,6 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
             const Blanks blanks(inner);
             Reducer reducer(pen, pitch, 4 * pitch, nullptr, &inner, &blanks);
             for (std::size_t k = 0; k < lines.size(); ++k) {
-                // A subpath lying within the cells left out whole is not cut into its dashes.
                 if (!pen.dash.empty() && reducer.coveredWhole(lines[k])) {
                     ++dropped;
                     continue;
@@ -789,8 +722,8 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
         }
     }
 
-    // Then what is left, against what the strokes kept before it paint, on cells a quarter of a
-    // device pixel (or of the half width of a thinner line) a side.
+    // Then the rest, against the kept strokes, on cells a quarter of a device pixel (or of the
+    // half width of a thinner line) a side.
     const double pitch = std::max(std::min(1 / cellsPerUnit, r) / 4, smallest);
     Coverage coverage(window, pitch);
     Reducer reducer(pen, pitch, 2 / cellsPerUnit, &coverage, nullptr, nullptr);
@@ -815,19 +748,17 @@ namespace {
 
 // Below this many segments a path is drawn as it is: cairo strokes it soon enough.
 constexpr std::size_t minimumSegments = 2048;
-// Unless at least this share of the segments repeats, the path is drawn as it is: what little
-// it saves is not worth cutting the polylines.
+// Unless this share of the segments repeats, cutting the polylines does not pay.
 constexpr double leastShare = 0.125;
 // End points are compared rounded to this fraction of a device pixel.
 constexpr double stepsPerCell = 16;
-// Rounded coordinates beyond this are not compared: such a segment lies far off the page.
+// Rounded coordinates beyond this lie far off the page and are not compared.
 constexpr double largestStep = 2147483647.0;
-// The table holds at most this many segments (16 bytes each, at most half full): 32 MB.
+// At most this many segments (16 bytes each, at most half full): 32 MB.
 constexpr std::size_t mostRecorded = std::size_t{1} << 20;
-// No key is ever both ends of a recorded segment: its ends would round to one point.
+// No key is both ends of a recorded segment: its ends would round to one point.
 constexpr std::uint64_t emptyKey = ~std::uint64_t{0};
 
-// A point's rounded coordinates as one word, 32 bits each; false where they do not fit.
 bool keyOf(Point p, double scale, std::uint64_t& key) {
     const double x = std::round(p.x * scale), y = std::round(p.y * scale);
     if (!(std::abs(x) < largestStep && std::abs(y) < largestStep)) return false;
@@ -866,7 +797,6 @@ bool Seen::repeats(Point a, Point b) {
     if (!keyOf(a, scale_, from) || !keyOf(b, scale_, to) || from == to) return false;
     if (!directed_ && to < from) std::swap(from, to);
     if (count_ >= mostRecorded) {
-        // Full: only looked up.
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hashOf(from, to) & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
@@ -887,9 +817,8 @@ bool Seen::repeats(Point a, Point b) {
 
 namespace {
 
-// Appends to `kept` the stretches of `line` left after the segments `seen` met before it (the
-// count of those left out added to `dropped`); given `corners`, the points where a kept stretch
-// now ends at a corner of the line are appended there.
+// Appends to `kept` the stretches of `line` not met before (the count left out to `dropped`), and
+// to `corners` the corners where a kept stretch now ends.
 void keepNew(std::span<const Point> line, Seen& seen, Polylines& kept, std::size_t& dropped,
              std::vector<Point>* corners) {
     bool open = false;
@@ -946,8 +875,7 @@ bool reduceKeepingJoins(std::span<const Point> line, double cellsPerUnit, Polyli
     std::sort(corners.begin(), corners.end(),
               [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
-    // An eighth of a cell from the corner: the triangle's stroke reaches that little farther than
-    // the join did, and no less far but by as much.
+    // An eighth of a cell: the triangle's stroke reaches that little farther than the join did.
     const double e = 0.125 / cellsPerUnit;
     Path::Builder triangles;
     for (const Point& p : corners)
@@ -965,8 +893,8 @@ bool addReduced(DrawingContext& ctx, const Polylines& lines, const StrokeCover::
     Polylines fewer;
     if (!reduce(lines, cellsPerUnit, !pen.dash.empty(), fewer))
         return StrokeCover::addReduced(ctx, lines, pen, color, cellsPerUnit, window);
-    // What is left may still paint over itself (passes a little apart); the dashes of single
-    // segments kept whole start where they did.
+    // What is left may still paint over itself (passes a little apart); single dashed segments
+    // kept whole start their dashes where they did.
     if (!StrokeCover::addReduced(ctx, fewer, pen, color, cellsPerUnit, window)) StrokeCover::addTo(ctx, fewer);
     return true;
 }

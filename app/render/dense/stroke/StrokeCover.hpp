@@ -1,32 +1,12 @@
 // StrokeCover: leaves out the segments of a stroked path that the rest of it already paints over.
-// A curve that crosses the plot again and again (repeated scans, cycles, hysteresis loops, a
-// million energy levels or sticks) paints most pixels many times; cairo turns such a path into
-// one polygon crossing itself millions of times, and its scan conversion then costs far more
-// than the pixels it covers. Segments are taken in path order; each is kept unless the strokes of
-// the segments kept before it cover everything its own stroke could reach, so that the kept ones,
-// stroked as one path, paint the same set of points. Nothing is moved or simplified: the picture
-// differs from the whole path's only as cairo's sampling of the same shape does.
+// A path crossing itself millions of times costs cairo's scan conversion far more than its pixels;
+// each segment, in path order, is kept unless the kept strokes cover all its stroke could reach.
+// Coverage is followed on strips of the output's grid (a device pixel or the line's half width):
+// steep segments in columns, shallow ones in rows. Nothing is moved or simplified.
 //
-// What a stroke covers is followed on strips of the output's grid (a device pixel or the half
-// width of the line, whichever is finer): each strip keeps the stretches across it that kept
-// strokes cover over its whole width. Steep segments are looked up in vertical strips (columns),
-// shallow ones in horizontal strips (rows), so that each meets only the few strips it crosses.
-//
-// RetracedSegments (below): leaves out of a stroked path the segments that repeat, at the output's
-// resolution, a segment the same path holds before them. Data that go over the same place many
-// times (repeated identical scans, a periodic signal sampled in phase, a calibration cycle, data
-// pasted twice) make a path that strokes each of its segments again and again. cairo unions the
-// polygon of one stroke, so a repeated segment adds nothing to the picture, yet its scan
-// conversion (and every reduction before it) pays for each copy: a pass adds to the picture only
-// the segments that no pass before it drew.
-//
-// Segments are compared by their end points rounded to a sixteenth of a device pixel, either
-// way round (a dashed line's only the same way, as its dashes start from its first point); the
-// first of each is kept, in path order. Where a polyline loses a segment, the stretch before it
-// ends there: with round caps and joins the stroke is the union of its segments' own rounded
-// strokes and stays the same; with other caps it differs only at such ends, within the line's
-// width, which anti-aliasing blurs. Nothing is moved or simplified. A curve with round joins can
-// keep them where a kept stretch now ends at a corner (reduceKeepingJoins).
+// RetracedSegments: leaves out segments that repeat, at the output's resolution, an earlier one
+// (end points rounded to 1/16 device pixel, either way round; a dashed line's only the same way).
+// With round caps and joins the stroke stays the same; other caps differ only at cut ends.
 #pragma once
 
 #include <cstddef>
@@ -49,12 +29,10 @@ struct Pen {
     double width = 1;
     LineCap cap = LineCap::butt;
     LineJoin join = LineJoin::miter;
-    // Dash lengths (on, off, …) as setLineDash takes them; empty for a solid line. The pattern
-    // starts anew at `phase` on every subpath, as cairo and SVG dash.
+    // Dash lengths (on, off, …); empty for a solid line. Restarts at `phase` on every subpath.
     std::vector<double> dash;
     double phase = 0;
-    // The stroke colour has no transparency: what the path paints whole may then be filled in
-    // its colour instead of stroked.
+    // Without transparency, what the path paints whole may be filled instead of stroked.
     bool opaque = false;
 };
 
@@ -67,39 +45,30 @@ struct Polylines {
     void clear();
     std::size_t size() const { return starts.size(); }
     std::span<const Point> operator[](std::size_t k) const;
-    // Segments of all subpaths together.
     std::size_t segments() const;
 };
 
-// What a reduced path is drawn from: a region to fill in the stroke colour (empty unless the pen
-// is opaque and solid), then the kept stretches as solid polylines, stroked with the pen's width,
-// cap and join and no dash (with a dash pattern, they are the dashes of what is kept).
+// A region to fill in the stroke colour (opaque solid pens only), then the kept stretches as solid
+// polylines stroked without dash (with a dash pattern, they are the kept dashes).
 struct Reduced {
     Path fill;
     Polylines lines;
 };
 
-// `lines` stroked with `pen` on a grid of `cellsPerUnit` cells per unit of the points (a device
-// pixel on a bitmap), without the stretches that the rest paints over. Nothing outside `window`
-// is seen (the clip the path is drawn in, or the page). Returns false, leaving `out` as it was,
-// when there is too little to gain or nothing to leave out, and for a dashed pen unless every
-// subpath is a single segment; otherwise the fill and the strokes of
-// `out` paint what `lines` stroked with `pen` paint.
+// `lines` stroked with `pen` on a grid of `cellsPerUnit` cells per unit, without what the rest
+// paints over; nothing outside `window` is seen. Returns false, leaving `out` as it was, when
+// there is too little to gain, and for a dashed pen unless every subpath is a single segment.
 bool reduce(const Polylines& lines, const Pen& pen, double cellsPerUnit, const Rect& window, Reduced& out);
 
-// Each dash of `lines` (each starting where the even pattern `lengths`, `period` long, starts) as
-// a solid polyline of its own (a dash of no length as two equal points, which a round or square
-// cap makes a dot of), appended to `out`.
+// Each dash of `lines` (even pattern `lengths`, `period` long) as a solid polyline of its own (a
+// dash of no length as two equal points, a dot under a round or square cap), appended to `out`.
 void cutDashes(const Polylines& lines, const std::vector<double>& lengths, double period, Polylines& out);
 
-// Adds every subpath to the context's current path, each as one addLines.
 void addTo(DrawingContext& ctx, const Polylines& lines);
 
-// Adds `lines` to the (empty) path that is about to be stroked with `pen` in `color`, the
-// context's stroke state already set to them, reduced on a grid of finite `cellsPerUnit` (a
-// bitmap): a region the strokes paint whole is filled at once, and where something is left out
-// of a dashed line its dashes come cut already and the context's dash pattern is cleared.
-// Returns false, having drawn and added nothing, where there is nothing to reduce.
+// Adds `lines`, reduced, to the empty path about to be stroked with `pen` in `color` (stroke state
+// already set; finite `cellsPerUnit`); a dashed line's dashes come cut and the dash is cleared.
+// Returns false, having added nothing, where there is nothing to reduce.
 bool addReduced(DrawingContext& ctx, const Polylines& lines, Pen pen, const Color& color, double cellsPerUnit,
                 const Rect& window);
 // addReduced, or else every subpath as it is.
@@ -112,15 +81,13 @@ namespace lumetrax::RetracedSegments {
 
 using StrokeCover::Polylines;
 
-// The segments met so far on a grid of `cellsPerUnit` device pixels per unit, by their rounded
-// end points. It stops recording new ones past about a million (a path of that many distinct
-// segments repeats little); those met before it stopped are still known.
+// Segments met so far, by their rounded end points; it stops recording past about a million.
 class Seen {
 public:
     explicit Seen(double cellsPerUnit, bool directed = false);
 
-    // Whether a → b repeats a segment met before; recorded otherwise. A segment whose ends round
-    // to one point, or lie too far off to be rounded, never repeats (nor is recorded).
+    // Whether a → b repeats a segment met before; recorded otherwise. Degenerate or far-off
+    // segments never repeat.
     bool repeats(Point a, Point b);
 
 private:
@@ -135,22 +102,16 @@ private:
     std::size_t count_ = 0;
 };
 
-// `lines` stroked on a grid of `cellsPerUnit` device pixels per unit (a bitmap) without the
-// segments that repeat one kept before them, into `out`. With `dashed`, only paths of single
-// segments are reduced (a polyline's later dashes would move), and a segment repeats another only
-// run the same way. Returns false, leaving `out` as it was, when the path has too few segments to
-// pay or too few of them repeat; the path is then drawn as it is.
+// `lines` without the segments that repeat an earlier one, into `out`. With `dashed`, only paths
+// of single segments, and only the same way round. False (out untouched) when it does not pay.
 bool reduce(const Polylines& lines, double cellsPerUnit, bool dashed, Polylines& out);
 
-// One curve stroked with round joins (on vector output) without its repeated segments: its kept
-// stretches into `out`, and for the join each corner where a stretch now ends had, a closed
-// triangle an eighth of a cell about it into `joins`, whose stroke covers the disc the join and
-// its neighbours covered there. Returns false, leaving both as they were, for a line of fewer than
-// 2048 segments or where fewer than half of them repeat: it is drawn as it is.
+// One round-joined curve (vector output) without its repeats: kept stretches into `out`, and a
+// closed triangle an eighth of a cell about each corner a stretch now ends at into `joins`, whose
+// stroke covers the join's disc. False for fewer than 2048 segments or under half repeating.
 bool reduceKeepingJoins(std::span<const Point> line, double cellsPerUnit, Polylines& out, Path& joins);
 
-// StrokeCover::addReduced of `lines` without their repeated segments: returns false, having drawn
-// and added nothing, where neither leaves anything out.
+// StrokeCover::addReduced without the repeated segments; false where neither leaves anything out.
 bool addReduced(DrawingContext& ctx, const Polylines& lines, const StrokeCover::Pen& pen, const Color& color,
                 double cellsPerUnit, const Rect& window);
 // addReduced, or else every subpath as it is.

@@ -1,5 +1,3 @@
-// Strokes on bitmaps drawn here instead of by cairo's one polygon: long polylines band by band,
-// dashed paths dash by dash into a mask of sub-pixel samples.
 #include "app/render/dense/stroke/StrokeRaster.hpp"
 
 #include <algorithm>
@@ -21,8 +19,8 @@ namespace lumetrax::StrokeRaster {
 
 namespace {
 
-// Whether `target` is an image whose device pixels are the user space's (no scale, a whole offset
-// along x and, where `wholeY`, along y).
+// Whether `target`'s device pixels are user space (no scale, a whole offset along x and, where
+// `wholeY`, y).
 bool onPixels(cairo_surface_t* target, bool wholeY) {
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
     double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
@@ -32,8 +30,7 @@ bool onPixels(cairo_surface_t* target, bool wholeY) {
     return scaleX == 1 && scaleY == 1 && whole(offsetX) && (!wholeY || whole(offsetY));
 }
 
-// cairo's current path in device space (curves flattened where `flat`) and the clip's extents
-// there; the transform is left as it was.
+// cairo's current path in device space (curves flattened where `flat`) and the clip's extents.
 CairoPathCopy devicePath(cairo_t* cr, bool flat, double& left, double& top, double& right, double& bottom) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
@@ -44,11 +41,9 @@ CairoPathCopy devicePath(cairo_t* cr, bool flat, double& left, double& top, doub
     return path;
 }
 
-// Bands of a long polyline.
-// Fewer segments than this are stroked whole: splitting them gains nothing.
+// Fewer segments than this are stroked whole: splitting gains nothing.
 constexpr std::size_t minimumSegments = 512;
-// Band width in device pixels: narrow enough that a band's polygon crosses itself little, wide
-// enough that the per-band setup stays small beside it.
+// Band width in device pixels: narrow enough to cross itself little, wide enough to pay setup.
 constexpr double bandWidth = 16;
 // The most bands a turning subpath's segments may cross on average for the bands to pay.
 constexpr std::size_t maximumBandsPerSegment = 4;
@@ -58,7 +53,6 @@ struct Vertex {
     double y;
 };
 
-// One subpath as a stretch of the vertex list, its x values ascending, descending or turning.
 struct Run {
     std::size_t begin;
     std::size_t end;
@@ -66,13 +60,11 @@ struct Run {
     bool turning;
 };
 
-// The subpaths of a path of moves and lines; false for curves, closed subpaths, or, unless
-// `turning`, a subpath that turns back along x.
+// False for curves, closed subpaths, or, unless `turning`, a subpath turning back along x.
 bool readRuns(const cairo_path_t& path, bool turning, std::vector<Vertex>& vertices, std::vector<Run>& runs) {
     auto closeRun = [&](std::size_t begin) {
         const std::size_t end = vertices.size();
         if (end - begin < 2) {
-            // A lone move strokes nothing.
             vertices.resize(begin);
             return true;
         }
@@ -104,7 +96,7 @@ bool readRuns(const cairo_path_t& path, bool turning, std::vector<Vertex>& verti
     return closeRun(begin);
 }
 
-// How far beyond a vertex its cap or join can reach, in multiples of half the line width.
+// How far beyond a vertex its cap or join reaches, in half widths.
 double reachFactor(cairo_t* cr) {
     double factor = 1;
     if (cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER) factor = std::max(factor, cairo_get_miter_limit(cr));
@@ -112,10 +104,9 @@ double reachFactor(cairo_t* cr) {
     return factor;
 }
 
-// Dashes in a mask.
-// Samples a pixel, each way: a pixel's coverage in 65 steps, its samples one byte of a mask word.
+// Samples a pixel each way: coverage in 65 steps, a pixel's samples one byte of a mask word.
 constexpr int samples = 8;
-// Pixel rows a band: its mask (8 bytes a pixel) stays in the processor's cache.
+// Pixel rows a band: its mask stays in the processor's cache.
 constexpr int bandPixels = 16;
 constexpr int bandRows = bandPixels * samples;
 // Bands are shared among threads from this many dashes on.
@@ -125,7 +116,6 @@ struct CairoSurfaceDestroy {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 
-// A segment of a subpath, non-degenerate, in the region's pixels.
 struct Segment {
     double ax, ay, ux, uy, length;
     double phase;      // where the pattern stands at a
@@ -134,14 +124,12 @@ struct Segment {
 
 enum class End : std::uint8_t { butt, round, square };
 
-// The samples of one band of pixel rows, a row of words per sample row.
 class Band {
 public:
     Band(std::size_t words) : words_(words), bits_(words * bandRows) {}
 
     void clear() { std::fill(bits_.begin(), bits_.end(), 0); }
 
-    // Sets samples [c0, c1) of sample row `row`.
     void set(int row, std::int64_t c0, std::int64_t c1) {
         std::uint64_t* w = bits_.data() + static_cast<std::size_t>(row) * words_;
         const std::int64_t i0 = c0 >> 6, i1 = (c1 - 1) >> 6;
@@ -156,7 +144,6 @@ public:
         w[i1] |= m1;
     }
 
-    // Pixel row `row` of the band as coverage bytes, 8 pixels a word.
     void coverage(int row, std::uint8_t* out, std::size_t pixels) const {
         const std::uint64_t* first = bits_.data() + static_cast<std::size_t>(row) * samples * words_;
         constexpr std::uint64_t m1 = 0x5555555555555555ull, m2 = 0x3333333333333333ull, m4 = 0x0f0f0f0f0f0f0f0full;
@@ -181,10 +168,9 @@ private:
     std::vector<std::uint64_t> bits_;
 };
 
-// A round end as cairo makes it: its pen, a polygon of vertices on the circle at 2πk/n, n the
-// fewest (and even) for which no chord strays from the circle by more than the tolerance. A dot a
-// pixel across is a decagon, a tenth smaller than its disc; a line of such dots drawn with discs
-// came out that much darker.
+// A round end as cairo makes it: a polygon on the circle, n the fewest even for which no chord
+// strays past the tolerance. A pixel-wide dot is a decagon, a tenth smaller than its disc: dots
+// drawn as discs came out that much darker.
 class Pen {
 public:
     Pen(double r, double tolerance) {
@@ -194,8 +180,7 @@ public:
             n = step > 0 ? static_cast<int>(std::ceil(2 * std::numbers::pi / step)) : 4;
             n = std::max(n + n % 2, 4);
         }
-        // The vertices of the first quadrant, up from (r, 0); the polygon is symmetric about both
-        // axes (n is even).
+        // The first quadrant's vertices; the polygon is symmetric about both axes (n even).
         for (int k = 0; 4 * k <= n; ++k) {
             const double angle = 2 * std::numbers::pi * k / n;
             ys_.push_back(r * std::sin(angle)), xs_.push_back(r * std::cos(angle));
@@ -203,7 +188,6 @@ public:
         if (n % 4 == 0) xs_.back() = 0, ys_.back() = r;
     }
 
-    // The half-width at `dy` from the centre; false beyond the polygon.
     bool across(double dy, double& half) const {
         dy = std::abs(dy);
         if (!(dy < ys_.back()) && !(dy == ys_.back() && xs_.back() > 0)) return false;
@@ -220,7 +204,7 @@ private:
     std::vector<double> xs_, ys_;
 };
 
-// The x interval where lo ≤ k·x + c ≤ hi; all of x where k is 0 and c lies within.
+// The x interval where lo ≤ k·x + c ≤ hi.
 bool within(double k, double c, double lo, double hi, double& x0, double& x1) {
     if (std::abs(k) < 1e-12) {
         if (c < lo || c > hi) return false;
@@ -233,15 +217,13 @@ bool within(double k, double c, double lo, double hi, double& x0, double& x1) {
     return true;
 }
 
-// Sets the samples of a dash of a segment: from p, `length` along the unit vector u, half-width
-// r, each end a butt, a round end or a square end, clipped to the band's sample rows
-// [rowFirst, rowFirst + bandRows) and to `columns` sample columns.
+// Sets the samples of a dash from p, `length` along unit u, half-width r, with its ends, within
+// the band's sample rows and `columns` sample columns.
 void dash(Band& band, int rowFirst, std::int64_t columns, double px, double py, double ux, double uy, double length,
           double r, const Pen& pen, End start, End end) {
     const double e0 = start == End::square ? r : 0, e1 = end == End::square ? r : 0;
     const bool body = length + e0 + e1 > 0;
     const double qx = px + length * ux, qy = py + length * uy;
-    // Its extent down the page.
     double top = INFINITY, bottom = -INFINITY;
     if (body) {
         const double y0 = py - e0 * uy, y1 = py + (length + e1) * uy, across = r * std::abs(ux);
@@ -283,7 +265,6 @@ struct Stroke {
     double reach;   // how far a dash paints beyond its stretch
 };
 
-// The dashes of `s` that can paint in band rows [rowFirst, rowFirst + bandRows).
 void dashesOf(const Segment& s, const Stroke& k, Band& band, int rowFirst, std::int64_t columns) {
     const double top = static_cast<double>(rowFirst) / samples - k.reach;
     const double bottom = static_cast<double>(rowFirst + bandRows) / samples + k.reach;
@@ -299,7 +280,6 @@ void dashesOf(const Segment& s, const Stroke& k, Band& band, int rowFirst, std::
     const std::vector<double>& lengths = k.pattern.lengths;
     const std::size_t count = lengths.size();
     const double period = k.pattern.period;
-    // The period that holds `from`, from its start.
     double edge = std::floor((s.phase + from) / period) * period - s.phase;
     std::size_t e = 0;
     while (edge <= to) {
@@ -330,9 +310,8 @@ End endOf(cairo_line_cap_t cap) {
 }  // namespace
 
 bool bands(cairo_t* cr, bool turning, bool keepPath) {
-    // Band edges must be pixel edges, so that no pixel is shared by two bands.
+    // Band edges are pixel edges: no pixel is shared by two bands.
     if (!onPixels(cairo_get_target(cr), false)) return false;
-    // A dash pattern runs along the whole path; other operators reach beyond the stroke.
     if (cairo_get_dash_count(cr) != 0 || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
 
     cairo_matrix_t ctm;
@@ -352,8 +331,7 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
         minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
         minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
     }
-    // The pen's reach on the device: half the width through the transform, times what a join or
-    // cap adds, and a pixel to spare.
+    // The pen's reach on the device, and a pixel to spare.
     double wx = cairo_get_line_width(cr), wy = 0, hx = 0, hy = cairo_get_line_width(cr);
     cairo_user_to_device_distance(cr, &wx, &wy);
     cairo_user_to_device_distance(cr, &hx, &hy);
@@ -361,22 +339,18 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
     if (!std::isfinite(reach) || !std::isfinite(maxX - minX) || !std::isfinite(maxY - minY)) return false;
     if (maxX - minX < 2 * bandWidth) return false;
 
-    // Bands only where something can be painted: a curve clamped far beyond the page is not
-    // walked pixel column by pixel column.
+    // Bands only where something can be painted: a curve clamped far off is not walked.
     const double firstBand = std::max(std::floor(minX - reach), std::floor(clipLeft));
     const double lastEdge = std::min(std::ceil(maxX + reach), std::ceil(clipRight));
     const double top = std::max(std::floor(minY - reach), std::floor(clipTop) - 1);
     const double bottom = std::min(std::ceil(maxY + reach), std::ceil(clipBottom) + 1);
-    // A clip that leaves nothing (a plot area used up by its text, a panel off the image) or a
-    // curve wholly beside it: nothing can be painted, and there are no bands to share it out.
+    // A clip that leaves nothing (a plot used up by text, a panel off the image): no bands.
     if (!(firstBand < lastEdge) || !(top < bottom)) {
         if (!keepPath) cairo_new_path(cr);
         return true;
     }
-    // The segments of turning subpaths that can reach each band, in path order, found in one walk
-    // over them rather than one walk per band: band k (left edge firstBand + k · bandWidth) takes
-    // a segment unless the segment ends more than the reach to its left or starts more than the
-    // reach to its right.
+    // Segments of turning subpaths that can reach each band, in path order, found in one walk
+    // rather than one per band.
     std::size_t bandCount = 0;
     for (double x0 = firstBand; x0 < lastEdge; x0 += bandWidth) ++bandCount;
     auto reaches = [&](std::size_t k, double lo, double hi) {
@@ -385,7 +359,6 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
     };
     std::vector<std::size_t> bandStart(bandCount + 1, 0), bandSegments;
     auto bandRange = [&](double lo, double hi, auto&& visit) {
-        // Candidates from the arithmetic, each confirmed by the same test as reaches states.
         const double first = std::ceil((lo - reach - bandWidth - firstBand) / bandWidth) - 1;
         const double last = std::floor((hi + reach - firstBand) / bandWidth) + 1;
         if (!(last >= 0) || !(first < static_cast<double>(bandCount))) return;
@@ -405,8 +378,8 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
             }
         }
         for (std::size_t k = 0; k < bandCount; ++k) bandStart[k + 1] += bandStart[k];
-        // Long segments (rows in random order, each crossing much of the plot) would be stroked
-        // whole once for every band they cross: cairo's one stroke of the path costs far less.
+        // Long segments (random rows) would be stroked once per band they cross: cairo's one
+        // stroke costs far less.
         std::size_t turningSegments = 0;
         for (const Run& run : runs)
             if (run.turning) turningSegments += run.end - run.begin - 1;
@@ -425,12 +398,10 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
 
     std::size_t band = 0;
     for (double x0 = firstBand; x0 < lastEdge; x0 += bandWidth, ++band) {
-        // A drawing nobody waits for stops between bands.
         TaskControl::check();
         const double x1 = x0 + bandWidth;
-        // Segments whose stroke can reach the band: those overlapping [x0 − reach, x1 + reach]
-        // along x. Where a stretch is cut, its new end lies more than the reach outside the band,
-        // so the cap drawn there cannot touch the band's pixels.
+        // Where a stretch is cut, its new end lies more than the reach outside the band, so its
+        // cap cannot touch the band's pixels.
         const double from = x0 - reach, to = x1 + reach;
         bool any = false;
         auto startBand = [&] {
@@ -446,9 +417,8 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
         const std::size_t bandEnd = anyTurning ? bandStart[band + 1] : 0;
         for (const Run& run : runs) {
             if (run.turning) {
-                // Every stretch of consecutive segments that overlaps the band along x. A stretch
-                // begins and ends at vertices whose neighbouring segment lies wholly outside
-                // [from, to], so neither their caps nor the joins beyond them reach the band.
+                // Stretches begin and end at vertices whose neighbouring segment lies wholly
+                // outside [from, to], so neither caps nor joins beyond them reach the band.
                 std::size_t previous = 0;
                 for (; cursor < bandEnd && bandSegments[cursor] < run.end; ++cursor) {
                     const std::size_t i = bandSegments[cursor];
@@ -463,7 +433,7 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
             }
             const auto first = vertices.cbegin() + static_cast<std::ptrdiff_t>(run.begin);
             const auto last = vertices.cbegin() + static_cast<std::ptrdiff_t>(run.end);
-            // The stretch keeps the path's own order, so that cairo meets the same segments.
+            // The path's own order, so that cairo meets the same segments.
             std::vector<Vertex>::const_iterator start, stop;
             if (!run.descending) {
                 if (first->x > to || (last - 1)->x < from) continue;
@@ -487,7 +457,6 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
         cairo_restore(cr);
     }
 
-    // The caller's path as it was, unless the caller drops it anyway.
     cairo_new_path(cr);
     if (!keepPath) return true;
     cairo_identity_matrix(cr);
@@ -502,7 +471,6 @@ bool dashes(cairo_t* cr) {
     if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE) return false;
     if (cairo_pattern_get_type(cairo_get_source(cr)) != CAIRO_PATTERN_TYPE_SOLID) return false;
 
-    // A transform that only scales, alike both ways (or flips), and the pen through it.
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
@@ -512,7 +480,7 @@ bool dashes(cairo_t* cr) {
     cairo_get_dash(cr, lengths.data(), &offset);
     for (double& d : lengths) d *= sx;
     std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(lengths);
-    // A pattern finer than a sample is a solid line to the eye, and cairo's.
+    // A pattern finer than a sample is a solid line to the eye, and to cairo.
     if (!pattern || !(pattern->period >= 1.0 / samples)) return false;
     // Narrower than a fifth of a pixel, cairo's round ends are no polygons.
     const double r = 0.5 * cairo_get_line_width(cr) * sx, tolerance = cairo_get_tolerance(cr);
@@ -526,12 +494,10 @@ bool dashes(cairo_t* cr) {
     if (start < 0) start += k.pattern.period;
     if (!std::isfinite(start)) return false;
 
-    // The path and the clip where the mask is painted (user space under no transform).
     double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
     const CairoPathCopy path = devicePath(cr, true, clipLeft, clipTop, clipRight, clipBottom);
     if (path->status != CAIRO_STATUS_SUCCESS) return false;
 
-    // Its segments, each knowing where the pattern stands at its start.
     std::vector<Segment> segments;
     segments.reserve(static_cast<std::size_t>(std::max(path->num_data, 0)) / 2);
     double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY, total = 0;
@@ -566,7 +532,6 @@ bool dashes(cairo_t* cr) {
     closeSubpath();
     if (!(total / k.pattern.period >= fewestPeriods)) return false;
 
-    // The region that can be painted: the path's extent and its reach, within the clip.
     const double left = std::max(std::floor(minX - k.reach - 1), std::floor(clipLeft));
     const double right = std::min(std::ceil(maxX + k.reach + 1), std::ceil(clipRight));
     const double top = std::max(std::floor(minY - k.reach - 1), std::floor(clipTop));
@@ -582,7 +547,6 @@ bool dashes(cairo_t* cr) {
     std::uint8_t* const data = cairo_image_surface_get_data(mask.get());
     const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(mask.get()));
 
-    // Segments to the region's pixels, and listed by the bands they can paint in.
     const int bands = (height + bandPixels - 1) / bandPixels;
     std::vector<std::uint32_t> starts(static_cast<std::size_t>(bands) + 1, 0);
     auto bandsOf = [&](const Segment& s, int& b0, int& b1) {
@@ -610,7 +574,7 @@ bool dashes(cairo_t* cr) {
         for (int b = b0; b < b1; ++b) lists[next[static_cast<std::size_t>(b)]++] = static_cast<std::uint32_t>(i);
     }
 
-    // Band by band, on a few threads, each band's rows of the mask written by one of them.
+    // On a few threads, each band's mask rows written by one of them.
     const std::int64_t columns = static_cast<std::int64_t>(width) * samples;
     const auto dashes = static_cast<std::size_t>(total / k.pattern.period);
     const std::size_t threads = std::min(threadsFor(dashes, dashesPerThread), static_cast<std::size_t>(bands));

@@ -1,7 +1,4 @@
-// Cutting polylines, polygons and marks to the plot's window: segments by Liang and Barsky's
-// parameter test (Y.-D. Liang and B. A. Barsky, "A new concept and method for line clipping",
-// ACM Transactions on Graphics 3(1), 1984), polygons by Sutherland and Hodgman's side-by-side
-// clipping.
+// Segments by Liang and Barsky's parameter test (ACM Trans. Graph. 3(1), 1984).
 #include "app/render/dense/window/WindowClip.hpp"
 
 #include <algorithm>
@@ -20,8 +17,6 @@ double distance(Point a, Point b) {
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
-// The polygon cut to one side of a line: `inside` tells a point's side, `cross` where an edge
-// crosses the line.
 template <class Inside, class Cross>
 void cutToSide(const std::vector<Point>& in, std::vector<Point>& out, Inside inside, Cross cross) {
     out.clear();
@@ -36,12 +31,9 @@ void cutToSide(const std::vector<Point>& in, std::vector<Point>& out, Inside ins
     }
 }
 
-// The sides of a rectangle, in the order of Liang and Barsky's four tests.
 enum Side { left = 0, right = 1, top = 2, bottom = 3 };
 
-// The part of the segment from a (t = 0) to b (t = 1) within the closed rectangle r, as the
-// parameters t0 ≤ t1, and the side it comes in by where t0 > 0: for each side, the parameter
-// where the segment crosses its line narrows the range from the end that lies beyond it.
+// The parameters t0 ≤ t1 of a → b within r, and the side it comes in by where t0 > 0.
 bool within(Point a, Point b, const Rect& r, double& t0, double& t1, Side& entry) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double p[4] = {-dx, dx, -dy, dy};
@@ -69,7 +61,6 @@ Point along(Point a, Point b, double t) {
     return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
 }
 
-// `p` moved `length` out of the rectangle across `side`.
 Point beyond(Point p, Side side, double length) {
     switch (side) {
         case left:
@@ -84,7 +75,6 @@ Point beyond(Point p, Side side, double length) {
     return p;
 }
 
-// The side of `r` whose edge lies nearest `p`.
 Side nearestSide(Point p, const Rect& r) {
     const double d[4] = {std::abs(p.x - r.minX()), std::abs(r.maxX() - p.x), std::abs(p.y - r.minY()),
                          std::abs(r.maxY() - p.y)};
@@ -121,8 +111,8 @@ bool dashedSegment(Point a, Point b, const Rect& area, double period, Point& fro
     Point start, end;
     if (!segment(a, b, area, start, end)) return false;
     if (std::isfinite(period) && period > 0 && start != a && finite(a) && finite(b)) {
-        // Measured from a, so that the start lies a whole number of periods from it however far
-        // out a lies; what fmod takes off is exact.
+        // Measured from a, so the start lies whole periods from it however far out a lies; what
+        // fmod takes off is exact.
         const double length = distance(a, b), into = distance(a, start);
         const double phase = std::fmod(into, period);
         if (phase > 1e-9 * period && length > 0) start = along(a, b, (into - phase) / length);
@@ -172,8 +162,7 @@ bool rects(std::span<const Rect> rs, const Rect& area, std::vector<Rect>& out) {
 
 namespace {
 
-// Where `p` lies along the edge of `r`, clockwise on the page (y down) from its top-left corner:
-// along the top, down the right side, back along the bottom, up the left side.
+// Where `p` lies along the edge of `r`, clockwise on the page from its top-left corner.
 double around(Point p, const Rect& r) {
     const double w = r.maxX() - r.minX(), h = r.maxY() - r.minY();
     switch (nearestSide(p, r)) {
@@ -189,13 +178,10 @@ double around(Point p, const Rect& r) {
     return 0;
 }
 
-// Appends to `out` (whose last point is `from`, on the edge of `r`) a way from `from` to `to` (on
-// the edge too) that runs along the edge the shorter way round, through the corners between, and
-// whose length is `hidden` to a whole number of `period`s. What that adds is made up where the
-// line left `r` in the direction `leaving` (a unit vector; none: zero): it runs on straight beyond
-// `from`, less than a period, and turns back to the way there, so that `from` is no point of the
-// path (a zoomed line crossing the window at every row then takes two points a crossing, not
-// three); or else the way's first leg bows out of `r` by as much.
+// Appends a way from `from` to `to` (both on the edge) along the edge the shorter way round, its
+// length `hidden` to a whole number of `period`s. The extra runs on straight past `from` in the
+// direction `leaving` and back (so `from` is no point of the path: two points a crossing, not
+// three), or else the first leg bows out of `r` by as much.
 void wayRound(Point from, Point to, const Rect& r, double hidden, double period, Point leaving,
               std::vector<Point>& out) {
     const double w = r.maxX() - r.minX(), h = r.maxY() - r.minY();
@@ -210,7 +196,6 @@ void wayRound(Point from, Point to, const Rect& r, double hidden, double period,
         if (ahead < 0) ahead += perimeter;
         const bool clockwise = ahead <= perimeter - ahead;
         length = clockwise ? ahead : perimeter - ahead;
-        // The corners passed, in the order they are met.
         std::pair<double, Point> passed[4];
         std::size_t count = 0;
         for (int c = 0; c < 4; ++c) {
@@ -227,8 +212,7 @@ void wayRound(Point from, Point to, const Rect& r, double hidden, double period,
     double extra = std::fmod(hidden - length, period);
     if (extra < 0) extra += period;
     if (extra > 1e-9 * period && extra < period && (leaving.x != 0 || leaving.y != 0)) {
-        // From `from`, t on along the line and back to the way's next point make up what the way
-        // along the edge lacks: t + |from + t·leaving − next| = |from − next| + extra.
+        // t + |from + t·leaving − next| = |from − next| + extra.
         const Point next = way.front();
         const double vx = next.x - from.x, vy = next.y - from.y, d = std::sqrt(vx * vx + vy * vy);
         const double t = extra * (2 * d + extra) / (2 * (d + extra - (leaving.x * vx + leaving.y * vy)));
@@ -239,9 +223,7 @@ void wayRound(Point from, Point to, const Rect& r, double hidden, double period,
         }
     }
     if (extra > 1e-9 * period && extra < period) {
-        // The start of the first leg (no longer than `extra`) bows out across the side it runs
-        // along, into a triangle as long as that stretch and `extra` together: less than a period
-        // beyond the edge.
+        // Else the first leg bows out across its side into a triangle: under a period beyond it.
         Point next = way.front();
         const double leg = distance(from, next);
         if (leg > extra) {
@@ -284,10 +266,7 @@ bool cutPolyline(std::span<const Point> points, const Rect& area, double dashPer
     if (!outside) return false;
     const double period = std::isfinite(dashPeriod) && dashPeriod > 0 ? dashPeriod : 0;
     out.clear();
-    // How far into its pattern the dash has run at the start of the segment (under a period).
     double run = 0;
-    // Joined: the length of the polyline up to the start of the segment, and up to the last
-    // point kept.
     double travelled = 0, kept = 0;
     bool open = false;    // the last piece goes on from the segment's start
     Point leaving{0, 0};  // the direction of the segment the last piece ends on
@@ -296,15 +275,14 @@ bool cutPolyline(std::span<const Point> points, const Rect& area, double dashPer
         const double length = period > 0 ? distance(a, b) : 0;
         double t0 = 0, t1 = 1;
         Side entry{};
-        // A segment that only touches the edge at a point adds nothing that shows.
+        // A segment only touching the edge at a point adds nothing that shows.
         if (within(a, b, area, t0, t1, entry) && t0 < t1) {
             const Point from = t0 > 0 ? along(a, b, t0) : a;
             if (joined && period > 0 && !out.starts.empty() && (!open || t0 > 0)) {
                 wayRound(out.points.back(), from, area, travelled + t0 * length - kept, period, leaving, out.points);
             } else if (!open || t0 > 0) {
                 out.starts.push_back(out.points.size());
-                // The lead-in goes back along the segment, over where it came in from beyond the
-                // edge: the piece's first segment runs straight on through where it comes in.
+                // The lead-in runs back along the segment, beyond the edge where it came in.
                 double phase = period > 0 ? std::fmod(run + t0 * length, period) : 0;
                 if (!(phase > 1e-9 * period && phase < period)) phase = 0;
                 if (phase > 0 && length > 0)
@@ -345,7 +323,7 @@ bool polygon(std::span<const Point> points, const Rect& area, std::vector<Point>
     if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return false;
     bool outside = false;
     for (const Point& p : points) {
-        // A point that is not a number is left where it is, and so is the polygon.
+        // A NaN point is left where it is, and so is the polygon.
         if (!finite(p)) return false;
         outside = outside || p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1;
     }
@@ -366,7 +344,6 @@ bool polygon(std::span<const Point> points, const Rect& area, std::vector<Point>
         a, b, [y0](Point p) { return p.y >= y0; }, atY(y0));
     cutToSide(
         b, a, [y1](Point p) { return p.y <= y1; }, atY(y1));
-    // Repeated points add nothing.
     out.clear();
     out.reserve(a.size());
     for (const Point& p : a)
