@@ -751,6 +751,24 @@ private slots:
         }
     }
 
+    // A translucent step plot is one shape: its levels and connectors are stroked opaque inside one
+    // group composited at the plot's alpha, so where a connector meets a level it is as translucent
+    // as anywhere else (and a dense one costs what an opaque one does).
+    void translucentLevelsAreOneShape() {
+        Scene s;
+        PlotRenderer::Prepared& p = s.add(PlotKind::step, Values{1, 2, 3}, Values{5, 7, 4});
+        p.spec.color.a = 0.4;
+        const RecordingContext ctx = s.draw();
+        QCOMPARE(ctx.callsOf<RC::BeginGroup>().size(), std::size_t{1});
+        const auto ends = ctx.callsOf<RC::EndGroup>();
+        QCOMPARE(ends.size(), std::size_t{1});
+        QCOMPARE(ends[0].alpha, 0.4);
+        const auto colors = ctx.callsOf<RC::SetStrokeColor>();
+        QVERIFY(!colors.empty());
+        for (const auto& c : colors) QCOMPARE(c.color.a, 1.0);
+        QCOMPARE(pathPoints(ctx).size(), std::size_t{2 * 3 + 2 * 2});
+    }
+
     void bubbles_data() {
         QTest::addColumn<Values>("sizes");
         QTest::addColumn<Values>("diameters");  // in drawing order
