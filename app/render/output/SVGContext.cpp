@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <numbers>
@@ -1256,10 +1257,16 @@ template <typename Buffer>
 void SVGContext::assemble(Buffer& out, const std::optional<std::string>& metadata) const {
     const std::string start = head(metadata);
     constexpr std::string_view end = "\n</svg>\n";
-    std::size_t total = start.size() + end.size();
-    for (const std::string& b : body_) total += b.size() + 1;
-    out.reserve(total);
-    auto put = [&out](std::string_view text) { out.insert(out.end(), text.begin(), text.end()); };
+    std::size_t total = start.size() + end.size() + (body_.empty() ? 0 : body_.size() - 1);
+    for (const std::string& b : body_) total += b.size();
+    // Sized once and copied into: a dense page has millions of parts, and appending each in turn
+    // costs more than the bytes themselves.
+    out.resize(total);
+    auto* at = reinterpret_cast<char*>(out.data());
+    auto put = [&at](std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
     put(start);
     for (std::size_t i = 0; i < body_.size(); ++i) {
         if (i > 0) put("\n");
