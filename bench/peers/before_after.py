@@ -92,6 +92,8 @@ def run_side(bench, kind, style, zoom, rows, keep):
         measure = b["name"].split("/")[3]
         if b.get("error_occurred"):
             result[measure] = {"error": b.get("error_message", "error")}
+        elif b.get("over_limit"):
+            result[measure] = {"error": "over the limit of %g s" % b.get("limit_s", 0)}
         else:
             result[measure] = {"seconds": b["seconds"], "bytes": b["bytes"]}
     return result
