@@ -21,34 +21,27 @@ double gridOf(const DrawingContext& ctx, double resolution) {
 }
 
 // The window grown by what a stroke `width` wide reaches past its path (caps and round joins
-// reach no further than the width).
-Rect reachOf(const Rect& window, double width) {
-    const double reach = (std::isfinite(width) ? std::abs(width) : 0) + 0.5;
+// reach no further than the width), and `beyond` more.
+Rect reachOf(const Rect& window, double width, double beyond = 0.5) {
+    const double reach = (std::isfinite(width) ? std::abs(width) : 0) + beyond;
     return window.insetBy(-reach, -reach);
 }
 
-// A curve round `centre` thinned per sector (slow turns with a noisy radius), then per row as
-// well as column.
-std::span<const Point> thinAround(std::span<const Point> points, Point centre, double cellsPerUnit,
-                                  std::vector<Point>& sectors, std::vector<Point>& thinned) {
-    if (PolylineReduction::reduceAround(points, centre, cellsPerUnit, sectors)) points = sectors;
-    if (PolylineReduction::reduceBothWays(points, cellsPerUnit, thinned)) points = thinned;
-    return points;
+// Each segment a subpath of the path about to be stroked.
+template <class Segments>
+void addSegments(DrawingContext& ctx, const Segments& segments) {
+    for (const auto& [from, to] : segments) {
+        ctx.move(from);
+        ctx.addLine(to);
+    }
 }
 
-// Where an output cuts a step plot: the window grown by the stroke's reach, and the dash period.
-struct Cut {
-    Rect area;
-    double period = 0;
-};
-
-std::optional<Cut> cutFor(const DrawingContext& ctx, const Rect& window, double width,
-                          const std::vector<double>& dash) {
-    if (!cutsSeriesToWindow(ctx)) return std::nullopt;
-    // An odd count of lengths goes round twice.
-    double period = 0;
-    for (double d : dash) period += d;
-    return Cut{reachOf(window, width), dash.size() % 2 == 1 ? 2 * period : period};
+StrokeCover::Polylines polylinesOf(std::span<const std::array<Point, 2>> segments) {
+    StrokeCover::Polylines all;
+    all.points.reserve(2 * segments.size());
+    all.starts.reserve(segments.size());
+    for (const std::array<Point, 2>& segment : segments) all.add(segment);
+    return all;
 }
 
 // Sticks on `base` cut per grid column to those making its extent (leftmost, rightmost, highest,
@@ -178,7 +171,7 @@ public:
             std::uint32_t row = 0;
             for (std::ptrdiff_t i = 0; i < columns_; ++i) {
                 row += whole_[static_cast<std::size_t>(j * columns_ + i)] ? 0 : 1;
-                sum(i + 1, j + 1) = sum(i + 1, j) + row;
+                sums_[at(i + 1, j + 1)] = sums_[at(i + 1, j)] + row;
             }
         }
     }
@@ -224,14 +217,11 @@ private:
         if (!(a <= b)) return {0, -1};
         return {static_cast<std::ptrdiff_t>(a), static_cast<std::ptrdiff_t>(b)};
     }
-    std::uint32_t& sum(std::ptrdiff_t i, std::ptrdiff_t j) {
-        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
-    }
-    std::uint32_t sum(std::ptrdiff_t i, std::ptrdiff_t j) const {
-        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
+    std::size_t at(std::ptrdiff_t i, std::ptrdiff_t j) const {
+        return static_cast<std::size_t>(j * (columns_ + 1) + i);
     }
     bool none(std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t j0, std::ptrdiff_t j1) const {
-        return sum(i1 + 1, j1 + 1) + sum(i0, j0) == sum(i0, j1 + 1) + sum(i1 + 1, j0);
+        return sums_[at(i1 + 1, j1 + 1)] + sums_[at(i0, j0)] == sums_[at(i0, j1 + 1)] + sums_[at(i1 + 1, j0)];
     }
 
     double left_, top_, perUnit_;
@@ -252,53 +242,49 @@ struct Span {
 };
 
 // Lines of one direction sharing a quarter device pixel across, joined where their spans overlap
-// or lie closer than that: the joined stroke loses at most a quarter pixel at the sides.
-void join(std::vector<Span>& spans, double perUnit, bool vertical, std::vector<std::pair<Point, Point>>& out) {
+// or lie closer than that: the joined stroke loses at most a quarter pixel at the sides. False,
+// leaving `out` empty, when joining would leave most of them as they are.
+bool joinedLines(const std::vector<std::array<Point, 2>>& lines, double perUnit,
+                 std::vector<std::array<Point, 2>>& out) {
     const double quarters = 4 * perUnit, slack = 0.25 / perUnit;
-    for (Span& s : spans) s.quarter = std::floor(s.at * quarters);
     auto byQuarter = [](const Span& a, const Span& b) {
         return a.quarter != b.quarter ? a.quarter < b.quarter : a.from < b.from;
     };
-    std::size_t compared = 0;
-    std::sort(spans.begin(), spans.end(), StopCheck::checked(byQuarter, compared));
-    auto addRun = [&](const Span& run, double low, double high) {
-        const double at = (low + high) / 2;
-        if (vertical)
-            out.push_back({{at, run.from}, {at, run.to}});
-        else
-            out.push_back({{run.from, at}, {run.to, at}});
-    };
-    std::size_t i = 0;
-    while (i < spans.size()) {
-        Span run = spans[i];
-        double low = run.at, high = run.at;
-        for (++i; i < spans.size() && spans[i].quarter == run.quarter; ++i) {
-            const Span& s = spans[i];
-            if (s.from > run.to + slack) {
-                addRun(run, low, high);
-                run = s;
-                low = high = s.at;
-                continue;
-            }
-            run.to = std::max(run.to, s.to);
-            low = std::min(low, s.at), high = std::max(high, s.at);
+    for (const bool vertical : {true, false}) {
+        std::vector<Span> spans;
+        for (const auto& [a, b] : lines) {
+            if ((a.x == b.x) != vertical) continue;
+            // Across the line, then along it.
+            const Point p = vertical ? a : Point{a.y, a.x}, q = vertical ? b : Point{b.y, b.x};
+            spans.push_back({p.x, std::min(p.y, q.y), std::max(p.y, q.y), std::floor(p.x * quarters)});
         }
-        addRun(run, low, high);
+        std::size_t compared = 0;
+        std::sort(spans.begin(), spans.end(), StopCheck::checked(byQuarter, compared));
+        auto addRun = [&](const Span& run, double low, double high) {
+            const double at = (low + high) / 2;
+            if (vertical)
+                out.push_back({Point{at, run.from}, Point{at, run.to}});
+            else
+                out.push_back({Point{run.from, at}, Point{run.to, at}});
+        };
+        std::size_t i = 0;
+        while (i < spans.size()) {
+            Span run = spans[i];
+            double low = run.at, high = run.at;
+            for (++i; i < spans.size() && spans[i].quarter == run.quarter; ++i) {
+                const Span& s = spans[i];
+                if (s.from > run.to + slack) {
+                    addRun(run, low, high);
+                    run = s;
+                    low = high = s.at;
+                    continue;
+                }
+                run.to = std::max(run.to, s.to);
+                low = std::min(low, s.at), high = std::max(high, s.at);
+            }
+            addRun(run, low, high);
+        }
     }
-}
-
-// False, leaving `out` empty, when joining would leave most of them as they are.
-bool joinedLines(const std::vector<std::pair<Point, Point>>& lines, double perUnit,
-                 std::vector<std::pair<Point, Point>>& out) {
-    std::vector<Span> across, along;  // vertical lines, horizontal lines
-    for (const auto& [a, b] : lines) {
-        if (a.x == b.x)
-            across.push_back({a.x, std::min(a.y, b.y), std::max(a.y, b.y)});
-        else
-            along.push_back({a.y, std::min(a.x, b.x), std::max(a.x, b.x)});
-    }
-    join(across, perUnit, true, out);
-    join(along, perUnit, false, out);
     if (out.size() * 4 <= lines.size() * 3) return true;
     out.clear();
     return false;
@@ -321,31 +307,25 @@ CurveStroke::CurveStroke(const DrawingContext& ctx, const Pen& pen, LineCap dash
 }
 
 void CurveStroke::add(std::span<const Point> run) {
-    if (!pen_.dash.empty()) {
-        // Cut first, its stretches within the window kept one piece (joined along the edge, its
-        // dashes where they were), then thinned keeping its dashes.
-        if (cutAt_ && period_ > 0 && WindowClip::joinedPolyline(run, *cutAt_, period_, pieces_)) {
-            for (std::size_t k = 0; k < pieces_.size(); ++k) addDashed(pieces_[k]);
-            return;
-        }
-        addDashed(run);
-        return;
-    }
-    // Thinned first: a curve in and out of the window at every row (noise about a zoomed level)
-    // then comes as a few pieces per column, not a piece per row.
-    if (centre_)
-        run = thinAround(run, *centre_, grid_, scratch_, scratch2_);
-    else if (PolylineReduction::reduce(run, grid_, scratch_))
+    // Solid, thinned first: a curve in and out of the window at every row (noise about a zoomed
+    // level) then comes as a few pieces per column, not a piece per row. Dashed, cut first, its
+    // stretches within the window kept one piece (joined along the edge, its dashes where they
+    // were), then thinned keeping its dashes.
+    const bool dashed = !pen_.dash.empty();
+    if (!dashed && (centre_ ? PolylineReduction::reduceAround(run, *centre_, grid_, scratch_)
+                            : PolylineReduction::reduce(run, grid_, scratch_)))
         run = scratch_;
-    if (cutAt_ && WindowClip::polyline(run, *cutAt_, 0, pieces_)) {
-        for (std::size_t k = 0; k < pieces_.size(); ++k) thinned_.solid.add(pieces_[k]);
+    auto keep = [&](std::span<const Point> piece) {
+        if (!dashed)
+            thinned_.solid.add(piece);
+        else if (!(dashing_ && DashedStroke::thin(piece, *dashing_, grid_, thinned_)))
+            thinned_.dashed.add(piece);
+    };
+    if (cutAt_ && (!dashed || period_ > 0) && WindowClip::polyline(run, *cutAt_, period_, pieces_, true)) {
+        for (std::size_t k = 0; k < pieces_.size(); ++k) keep(pieces_[k]);
         return;
     }
-    thinned_.solid.add(run);
-}
-
-void CurveStroke::addDashed(std::span<const Point> run) {
-    if (!(dashing_ && DashedStroke::thin(run, *dashing_, grid_, thinned_))) thinned_.dashed.add(run);
+    keep(run);
 }
 
 void CurveStroke::strokeSolid(DrawingContext& ctx, const StrokeCover::Polylines& lines, const Pen& pen,
@@ -356,24 +336,18 @@ void CurveStroke::strokeSolid(DrawingContext& ctx, const StrokeCover::Polylines&
     // round a centre keeps its joins on vector output; elsewhere repeats are not passed over
     // first, as that would leave out the joins they made.
     StrokeCover::Polylines once;
-    if (centre_) {
-        Path joins;
-        if (!std::isfinite(resolution_) && lines.size() == 1 &&
-            RetracedSegments::reduceKeepingJoins(lines[0], grid_, once, joins)) {
-            StrokeCover::addTo(ctx, once);
-            ctx.addPath(joins);
-        } else if (std::isfinite(resolution_)) {
-            RetracedSegments::add(ctx, lines, pen, color, resolution_, window_);
-        } else {
-            StrokeCover::add(ctx, lines, pen, color, grid_, window_);
-        }
+    const bool vector = !std::isfinite(resolution_);
+    if (Path joins;
+        centre_ && vector && lines.size() == 1 && RetracedSegments::reduceKeepingJoins(lines[0], grid_, once, joins)) {
+        StrokeCover::addTo(ctx, once);
+        ctx.addPath(joins);
         return;
     }
-    const bool fewer = !std::isfinite(resolution_) && RetracedSegments::reduce(lines, grid_, false, once);
-    if (retraces_ && !fewer)
+    const bool fewer = !centre_ && vector && RetracedSegments::reduce(lines, grid_, false, once);
+    if (centre_ ? !vector : retraces_ && !fewer)
         RetracedSegments::add(ctx, lines, pen, color, resolution_, window_);
     else
-        StrokeCover::add(ctx, fewer ? once : lines, pen, color, resolution_, window_);
+        StrokeCover::add(ctx, fewer ? once : lines, pen, color, centre_ ? grid_ : resolution_, window_);
 }
 
 void CurveStroke::stroke(DrawingContext& ctx, Color color) {
@@ -387,8 +361,7 @@ void CurveStroke::stroke(DrawingContext& ctx, Color color) {
     // edge) paints nothing there.
     if (cutAt_) {
         // A square cap reaches half the width times √2 past a point.
-        const double reach = (std::isfinite(pen_.width) ? std::abs(pen_.width) : 0) * 0.75;
-        const Rect area = window_.insetBy(-reach, -reach);
+        const Rect area = reachOf(window_, 0.75 * pen_.width, 0);
         for (Polylines* lines : {&thinned_.solid, &thinned_.dashed}) {
             Polylines shown;
             for (std::size_t k = 0; k < lines->size(); ++k) {
@@ -459,28 +432,15 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
     // Cut as other strokes are (a connector starting a whole number of dash periods before it
     // enters, so its dashes fall where they did): a zoomed view costs what it shows, and no file
     // holds what it hides.
-    const std::optional<Cut> levelCut = cutFor(ctx, window, levelWidth, {});
-    const std::optional<Cut> connectorCut = cutFor(ctx, window, connectorWidth, dash);
+    const bool cuts = cutsSeriesToWindow(ctx);
+    const Rect levelArea = reachOf(window, levelWidth), connectorArea = reachOf(window, connectorWidth);
     auto levels = reservedForFilling<std::array<Point, 2>>(count);
     for (std::size_t k = 0; k < count; ++k) {
         StopCheck::at(k, StopCheck::values);
         const Point p = at(k);
         Point a{p.x - half, p.y}, b{p.x + half, p.y};
-        if (!levelCut || WindowClip::segment(a, b, levelCut->area, a, b)) levels.push_back({a, b});
+        if (!cuts || WindowClip::segment(a, b, levelArea, a, b)) levels.push_back({a, b});
     }
-    auto draw = [&](const StrokeCover::Pen& pen, std::span<const std::array<Point, 2>> lines) {
-        if (std::isfinite(resolution)) {
-            StrokeCover::Polylines all;
-            all.points.reserve(2 * lines.size());
-            all.starts.reserve(lines.size());
-            for (const std::array<Point, 2>& line : lines) all.add(line);
-            if (RetracedSegments::addReduced(ctx, all, pen, color, resolution, window)) return;
-        }
-        for (const std::array<Point, 2>& line : lines) {
-            ctx.move(line[0]);
-            ctx.addLine(line[1]);
-        }
-    };
     ctx.saveGState();
     ctx.setStrokeColor(color);
     ctx.setLineCap(LineCap::butt);
@@ -488,42 +448,30 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
     std::vector<std::array<Point, 2>> bars;
     // Opaque: a connector on pixels the levels paint whole would paint them the same colour.
     std::optional<WholePixels> whole;
+    StrokeCover::Polylines fewer;
     if (thinLevels(levels, grid, window, bars)) {
-        if (color.a >= 1 && WholePixels::fits(window, resolution)) whole.emplace(window, resolution);
-        for (const std::array<Point, 2>& bar : bars) {
-            ctx.move(bar[0]);
-            ctx.addLine(bar[1]);
-            if (whole) whole->bar(bar[0].x, bar[1].x, bar[0].y, levelWidth / 2);
+        addSegments(ctx, bars);
+        if (color.a >= 1 && WholePixels::fits(window, resolution)) {
+            whole.emplace(window, resolution);
+            for (const std::array<Point, 2>& bar : bars) whole->bar(bar[0].x, bar[1].x, bar[0].y, levelWidth / 2);
+            whole->finish();
         }
-        if (whole) whole->finish();
+    } else if (std::isfinite(resolution) && RetracedSegments::reduce(polylinesOf(levels), resolution, false, fewer)) {
+        for (std::size_t k = 0; k < fewer.size(); ++k) {
+            const std::span<const Point> line = fewer[k];
+            ctx.move(line.front());
+            for (std::size_t i = 1; i < line.size(); ++i) ctx.addLine(line[i]);
+        }
     } else {
-        StrokeCover::Polylines all, fewer;
-        if (std::isfinite(resolution)) {
-            all.points.reserve(2 * levels.size());
-            all.starts.reserve(levels.size());
-            for (const std::array<Point, 2>& level : levels) all.add(level);
-        }
-        if (RetracedSegments::reduce(all, resolution, false, fewer)) {
-            for (std::size_t k = 0; k < fewer.size(); ++k) {
-                const std::span<const Point> line = fewer[k];
-                ctx.move(line.front());
-                for (std::size_t i = 1; i < line.size(); ++i) ctx.addLine(line[i]);
-            }
-        } else {
-            for (const std::array<Point, 2>& level : levels) {
-                ctx.move(level[0]);
-                ctx.addLine(level[1]);
-            }
-        }
+        addSegments(ctx, levels);
     }
     ctx.strokePath();
     // Made once the levels' room is freed: on a dense page each list takes tens of megabytes.
     std::vector<std::array<Point, 2>>().swap(levels);
     if (count >= 2) {
-        const double width = connectorWidth;
-        ctx.setLineWidth(width);
+        ctx.setLineWidth(connectorWidth);
         ctx.setLineDash(0, dash);
-        const StrokeCover::Pen pen{width, LineCap::butt, LineJoin::round, dash};
+        const Connectors::Pen bandPen{connectorWidth, dash[0], dash[1]};
         // A connector repeating one met already (rows retraced) is passed over before the pixel
         // lookup: only the others are listed.
         std::vector<std::array<Point, 2>> connectors;
@@ -534,18 +482,18 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
             StopCheck::at(k, StopCheck::values);
             const Point a = at(k), b = at(k + 1);
             const std::array<Point, 2> line{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
-            if (connectorCut && !WindowClip::meets(line[0], line[1], connectorCut->area)) continue;
-            if (whole && (seen->repeats(line[0], line[1]) || whole->covers(line[0], line[1], width / 2))) continue;
+            if (cuts && !WindowClip::meets(line[0], line[1], connectorArea)) continue;
+            if (whole && (seen->repeats(line[0], line[1]) || whole->covers(line[0], line[1], connectorWidth / 2)))
+                continue;
             connectors.push_back(line);
         }
         seen.reset();
-        if (connectorCut) {
-            const Connectors::Pen bandPen{width, dash[0], dash[1]};
+        if (cuts) {
             Connectors::Thinned thinned;
             std::vector<std::array<Point, 2>> strips;
             auto cutTo = [&](const std::array<Point, 2>& line, std::array<Point, 2>& part) {
-                return WindowClip::dashedSegment(line[0], line[1], connectorCut->area, connectorCut->period, part[0],
-                                                 part[1]);
+                // The pattern's period: `on` and `off`, as Connectors::Pen dashes.
+                return WindowClip::segment(line[0], line[1], connectorArea, part[0], part[1], dash[0] + dash[1]);
             };
             // In place: the k-th kept is written at or before k.
             std::size_t shown = 0;
@@ -554,8 +502,7 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
             };
             if (Connectors::bands(connectors, bandPen, grid, thinned)) {
                 for (const auto& [first, last] : thinned.bands)
-                    Connectors::bandStrips(connectors[first], connectors[last], bandPen, grid, connectorCut->area,
-                                           strips);
+                    Connectors::bandStrips(connectors[first], connectors[last], bandPen, grid, connectorArea, strips);
                 for (std::size_t k : thinned.kept) keep(k);
             } else {
                 for (std::size_t k = 0; k < connectors.size(); ++k) keep(k);
@@ -572,13 +519,14 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
         }
         // Vector output: dense connectors as those that print something the rest do not, plus
         // short solid pieces where their dashes cover solidly (see Connectors).
-        Connectors::Covered fewer;
-        if (!std::isfinite(resolution) && connectorCut &&
-            Connectors::cover(connectors, {width, dash[0], dash[1]}, grid, window, fewer)) {
-            for (const auto& pieces : {&fewer.kept, &fewer.solid})
-                for (const std::array<Point, 2>& piece : *pieces) ctx.move(piece[0]), ctx.addLine(piece[1]);
-        } else {
-            draw(pen, connectors);
+        const StrokeCover::Pen pen{connectorWidth, LineCap::butt, LineJoin::round, dash};
+        if (Connectors::Covered covered;
+            !std::isfinite(resolution) && cuts && Connectors::cover(connectors, bandPen, grid, window, covered)) {
+            addSegments(ctx, covered.kept);
+            addSegments(ctx, covered.solid);
+        } else if (!(std::isfinite(resolution) &&
+                     RetracedSegments::addReduced(ctx, polylinesOf(connectors), pen, color, resolution, window))) {
+            addSegments(ctx, connectors);
         }
         ctx.strokePath();
     }
@@ -587,16 +535,15 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
 }
 
 CurveStroke::Lines::Lines(const DrawingContext& ctx, double width, const Rect& window, std::size_t expected)
-    : resolution_(thinningGrid(ctx)),
-      grid_(gridOf(ctx, resolution_)),
-      cuts_(cutsSeriesToWindow(ctx)),
-      area_(window.insetBy(-((std::isfinite(width) ? width : 0) + 1), -((std::isfinite(width) ? width : 0) + 1))) {
+    : grid_(gridOf(ctx, thinningGrid(ctx))) {
+    if (cutsSeriesToWindow(ctx)) cut_ = reachOf(window, width, 1);
     // On a bitmap a repeated line is left out (one stroke paints it once) unless few repeat early.
-    if (std::isfinite(resolution_) && expected >= fewestJoined) seen_.emplace(resolution_);
+    if (const double resolution = thinningGrid(ctx); std::isfinite(resolution) && expected >= fewestJoined)
+        seen_.emplace(resolution);
 }
 
 void CurveStroke::Lines::add(Point a, Point b) {
-    if (cuts_ && !WindowClip::segment(a, b, area_, a, b)) return;
+    if (cut_ && !WindowClip::segment(a, b, *cut_, a, b)) return;
     if (seen_) {
         if (seen_->repeats(a, b)) {
             ++repeated_;
@@ -609,34 +556,20 @@ void CurveStroke::Lines::add(Point a, Point b) {
 
 void CurveStroke::Lines::stroke(DrawingContext& ctx) {
     // On the printer's grid, where a quarter cell is far finer than any printer shows.
-    std::vector<std::pair<Point, Point>> joined;
+    std::vector<std::array<Point, 2>> joined;
     if (lines_.size() >= fewestJoined && std::isfinite(grid_) && joinedLines(lines_, grid_, joined))
         lines_.swap(joined);
-    for (const auto& [from, to] : lines_) {
-        ctx.move(from);
-        ctx.addLine(to);
-    }
+    addSegments(ctx, lines_);
     ctx.strokePath();
 }
 
 CurveStroke::Outline::Outline(const DrawingContext& ctx)
     : resolution_(thinningGrid(ctx)), grid_(gridOf(ctx, resolution_)) {}
 
-bool CurveStroke::Outline::thins() const {
-    return std::isfinite(grid_);
-}
-
-bool CurveStroke::Outline::bitmap() const {
-    return std::isfinite(resolution_);
-}
-
 bool CurveStroke::Outline::thin(std::span<const Point> ring, Point centre, std::vector<Point>& out) const {
-    std::vector<Point> sectors;
-    const bool fewer = PolylineReduction::reduceAround(ring, centre, grid_, sectors);
-    if (!fewer) sectors.assign(ring.begin(), ring.end());
-    const bool fewest = PolylineReduction::reduceBothWays(sectors, grid_, out);
-    if (!fewest) out.swap(sectors);
-    return fewer || fewest;
+    if (PolylineReduction::reduceAround(ring, centre, grid_, out)) return true;
+    out.assign(ring.begin(), ring.end());
+    return false;
 }
 
 void CurveStroke::Outline::add(DrawingContext& ctx, std::span<const Point> outline, const Pen& pen, const Color& color,

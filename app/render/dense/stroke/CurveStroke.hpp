@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -61,12 +62,11 @@ public:
         void stroke(DrawingContext& ctx);
 
     private:
-        double resolution_, grid_;
-        bool cuts_;
-        Rect area_;
+        double grid_;
+        std::optional<Rect> cut_;
         std::optional<RetracedSegments::Seen> seen_;
         std::size_t met_ = 0, repeated_ = 0;
-        std::vector<std::pair<Point, Point>> lines_;
+        std::vector<std::array<Point, 2>> lines_;
     };
 
     // A radar chart's closed outline round `centre`, thinned like a curve round a centre and, on a
@@ -74,8 +74,8 @@ public:
     class Outline {
     public:
         explicit Outline(const DrawingContext& ctx);
-        bool thins() const;
-        bool bitmap() const;
+        bool thins() const { return std::isfinite(grid_); }
+        bool bitmap() const { return std::isfinite(resolution_); }
         // `ring` (closed) thinned into `out`; whether anything was left out.
         bool thin(std::span<const Point> ring, Point centre, std::vector<Point>& out) const;
         void add(DrawingContext& ctx, std::span<const Point> outline, const Pen& pen, const Color& color,
@@ -86,7 +86,6 @@ public:
     };
 
 private:
-    void addDashed(std::span<const Point> run);
     void strokeSolid(DrawingContext& ctx, const StrokeCover::Polylines& lines, const Pen& pen, const Color& color);
 
     Pen pen_;
@@ -98,7 +97,7 @@ private:
     std::optional<DashedStroke::Pen> dashing_;
     DashedStroke::Thinned thinned_;  // `solid` alone for a solid pen
     WindowClip::Pieces pieces_;
-    std::vector<Point> scratch_, scratch2_;
+    std::vector<Point> scratch_;
     bool retraces_ = false;
     std::optional<Point> centre_;
 };

@@ -24,10 +24,9 @@ bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vect
                  Across across, Everywhere everywhere = nowhereElse) {
     const std::size_t n = points.size();
     if (n <= 4 || !std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0)) return false;
-    auto column = [columnsPerUnit, along](const Point& p) { return floorOf(along(p) * columnsPerUnit); };
     auto placed = [&](const Point& p, double& c) {
         if (everywhere(p)) return false;
-        c = column(p);
+        c = floorOf(along(p) * columnsPerUnit);
         return true;
     };
 
@@ -83,13 +82,13 @@ double angleOf(double y, double x) {
     const double big = std::max(ax, ay), small = std::min(ax, ay);
     if (!(big > 0) || !std::isfinite(big)) return std::atan2(y, x);
     const double t = small / big, s = t * t;
-    double r =
-        t *
-        (1 + s * (-0.3333314528 +
-                  s * (0.1999355085 +
-                       s * (-0.1420889944 +
-                            s * (0.1065626393 +
-                                 s * (-0.0752896400 + s * (0.0429096138 + s * (-0.0161657367 + s * 0.0028662257))))))));
+    // By Horner's rule, from the highest power of s.
+    constexpr double coefficients[] = {0.0028662257,  -0.0161657367, 0.0429096138,
+                                       -0.0752896400, 0.1065626393,  -0.1420889944,
+                                       0.1999355085,  -0.3333314528, 1};
+    double r = 0;
+    for (double c : coefficients) r = r * s + c;
+    r *= t;
     if (ay > ax) r = std::numbers::pi / 2 - r;
     if (x < 0) r = std::numbers::pi - r;
     return std::signbit(y) ? -r : r;
@@ -98,22 +97,7 @@ double angleOf(double y, double x) {
 constexpr auto xOf = [](const Point& p) { return p.x; };
 constexpr auto yOf = [](const Point& p) { return p.y; };
 
-}  // namespace
-
-bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out) {
-    return reduceAlong(points, columnsPerUnit, out, xOf, yOf);
-}
-
-bool reduceBothWays(std::span<const Point> points, double cellsPerUnit, std::vector<Point>& out) {
-    std::vector<Point> byColumns;
-    const bool columns = reduceAlong(points, cellsPerUnit, byColumns, xOf, yOf);
-    const std::span<const Point> rest = columns ? std::span<const Point>(byColumns) : points;
-    if (reduceAlong(rest, cellsPerUnit, out, yOf, xOf)) return true;
-    if (columns) out = std::move(byColumns);
-    return columns;
-}
-
-bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUnit, std::vector<Point>& out) {
+bool bySectors(std::span<const Point> points, Point centre, double cellsPerUnit, std::vector<Point>& out) {
     if (points.size() <= 4 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
     auto squared = [centre](const Point& p) {
         return (p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y);
@@ -130,6 +114,28 @@ bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUn
         points, cellsPerUnit * farthest, out,
         [centre](const Point& p) { return angleOf(p.y - centre.y, p.x - centre.x); }, squared,
         [&](const Point& p) { return squared(p) < nearCentre; });
+}
+
+}  // namespace
+
+bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out) {
+    return reduceAlong(points, columnsPerUnit, out, xOf, yOf);
+}
+
+bool reduceBothWays(std::span<const Point> points, double cellsPerUnit, std::vector<Point>& out) {
+    std::vector<Point> byColumns;
+    const bool columns = reduceAlong(points, cellsPerUnit, byColumns, xOf, yOf);
+    if (reduceAlong(columns ? std::span<const Point>(byColumns) : points, cellsPerUnit, out, yOf, xOf)) return true;
+    if (columns) out = std::move(byColumns);
+    return columns;
+}
+
+bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUnit, std::vector<Point>& out) {
+    std::vector<Point> sectors;
+    const bool fewer = bySectors(points, centre, cellsPerUnit, sectors);
+    if (reduceBothWays(fewer ? std::span<const Point>(sectors) : points, cellsPerUnit, out)) return true;
+    if (fewer) out = std::move(sectors);
+    return fewer;
 }
 
 }  // namespace lumetrax::PolylineReduction

@@ -17,9 +17,9 @@ bool reduce(std::span<const Point> points, double columnsPerUnit, std::vector<Po
 bool reduceBothWays(std::span<const Point> points, double cellsPerUnit, std::vector<Point>& out);
 
 // For a curve round `centre`: per sector of angle, a cell wide at the farthest point, to the first,
-// nearest, farthest and last point (a noisy radius turning slowly crosses every row and column).
-// A point within half a cell of the centre joins the sector it comes in, so spikes to the centre
-// thin like any turn. False when no sector holds more than four consecutive points.
+// nearest, farthest and last point (a noisy radius turning slowly crosses every row and column),
+// then both ways. A point within half a cell of the centre joins the sector it comes in, so spikes
+// to the centre thin like any turn. False when nothing is left out.
 bool reduceAround(std::span<const Point> points, Point centre, double cellsPerUnit, std::vector<Point>& out);
 
 }  // namespace lumetrax::PolylineReduction

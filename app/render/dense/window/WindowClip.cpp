@@ -85,6 +85,19 @@ bool finite(const Rect& r) {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
 
+// Whether a point lies outside `area`; false where `area` or a point is not finite (a NaN point
+// is left where it is, and so is what it belongs to).
+bool leaves(std::span<const Point> points, const Rect& area) {
+    if (!finite(area)) return false;
+    const double x0 = area.minX(), x1 = area.maxX(), y0 = area.minY(), y1 = area.maxY();
+    bool outside = false;
+    for (const Point& p : points) {
+        if (!finite(p)) return false;
+        outside = outside || p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1;
+    }
+    return outside;
+}
+
 }  // namespace
 
 bool meets(Point a, Point b, const Rect& r) {
@@ -94,7 +107,7 @@ bool meets(Point a, Point b, const Rect& r) {
     return within(a, b, r, t0, t1, entry);
 }
 
-bool segment(Point a, Point b, const Rect& area, Point& from, Point& to) {
+bool segment(Point a, Point b, const Rect& area, Point& from, Point& to, double period) {
     if (!finite(a) || !finite(b) || !finite(area)) {
         from = a, to = b;
         return true;
@@ -102,33 +115,17 @@ bool segment(Point a, Point b, const Rect& area, Point& from, Point& to) {
     double t0 = 0, t1 = 1;
     Side entry{};
     if (!within(a, b, area, t0, t1, entry) || !(t0 < t1)) return false;
-    from = t0 > 0 ? along(a, b, t0) : a;
-    to = t1 < 1 ? along(a, b, t1) : b;
-    return true;
-}
-
-bool dashedSegment(Point a, Point b, const Rect& area, double period, Point& from, Point& to) {
-    Point start, end;
-    if (!segment(a, b, area, start, end)) return false;
-    if (std::isfinite(period) && period > 0 && start != a && finite(a) && finite(b)) {
+    Point start = t0 > 0 ? along(a, b, t0) : a;
+    if (std::isfinite(period) && period > 0 && start != a) {
         // Measured from a, so the start lies whole periods from it however far out a lies; what
         // fmod takes off is exact.
         const double length = distance(a, b), into = distance(a, start);
         const double phase = std::fmod(into, period);
         if (phase > 1e-9 * period && length > 0) start = along(a, b, (into - phase) / length);
     }
-    from = start, to = end;
+    from = start;
+    to = t1 < 1 ? along(a, b, t1) : b;
     return true;
-}
-
-std::span<const Point> Pieces::operator[](std::size_t k) const {
-    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : points.size();
-    return std::span<const Point>(points).subspan(starts[k], end - starts[k]);
-}
-
-void Pieces::clear() {
-    points.clear();
-    starts.clear();
 }
 
 bool meets(Point p, double reach, const Rect& area) {
@@ -232,38 +229,16 @@ void wayRound(Point from, Point to, const Rect& r, double hidden, double period,
         }
         const Point middle{0.5 * (from.x + next.x), 0.5 * (from.y + next.y)};
         const double d = distance(from, next);
-        const double rise = 0.5 * std::sqrt(extra * (2 * d + extra));
-        Point out{0, 0};
-        switch (nearestSide(middle, r)) {
-            case left:
-                out = {-1, 0};
-                break;
-            case right:
-                out = {1, 0};
-                break;
-            case top:
-                out = {0, -1};
-                break;
-            case bottom:
-                out = {0, 1};
-                break;
-        }
-        way.insert(way.begin(), Point{middle.x + rise * out.x, middle.y + rise * out.y});
+        way.insert(way.begin(), beyond(middle, nearestSide(middle, r), 0.5 * std::sqrt(extra * (2 * d + extra))));
     }
     out.insert(out.end(), way.begin(), way.end());
 }
 
-template <bool joined>
-bool cutPolyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out) {
+}  // namespace
+
+bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out, bool joined) {
     const std::size_t n = points.size();
-    if (n < 2 || !finite(area)) return false;
-    const double x0 = area.minX(), x1 = area.maxX(), y0 = area.minY(), y1 = area.maxY();
-    bool outside = false;
-    for (const Point& p : points) {
-        if (!finite(p)) return false;
-        outside = outside || p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1;
-    }
-    if (!outside) return false;
+    if (n < 2 || !leaves(points, area)) return false;
     const double period = std::isfinite(dashPeriod) && dashPeriod > 0 ? dashPeriod : 0;
     out.clear();
     double run = 0;
@@ -308,26 +283,9 @@ bool cutPolyline(std::span<const Point> points, const Rect& area, double dashPer
     return true;
 }
 
-}  // namespace
-
-bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out) {
-    return cutPolyline<false>(points, area, dashPeriod, out);
-}
-
-bool joinedPolyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out) {
-    return cutPolyline<true>(points, area, dashPeriod, out);
-}
-
 bool polygon(std::span<const Point> points, const Rect& area, std::vector<Point>& out) {
+    if (!leaves(points, area)) return false;
     const double x0 = area.minX(), x1 = area.maxX(), y0 = area.minY(), y1 = area.maxY();
-    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return false;
-    bool outside = false;
-    for (const Point& p : points) {
-        // A NaN point is left where it is, and so is the polygon.
-        if (!finite(p)) return false;
-        outside = outside || p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1;
-    }
-    if (!outside) return false;
     std::vector<Point> a(points.begin(), points.end()), b;
     b.reserve(a.size());
     auto atX = [](double x) {

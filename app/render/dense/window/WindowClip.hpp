@@ -4,11 +4,11 @@
 // end and dashed all the way). What lies within is kept exactly; an uncut series allocates nothing.
 #pragma once
 
-#include <cstddef>
 #include <span>
 #include <vector>
 
 #include "app/render/base/Geometry.hpp"
+#include "app/render/dense/stroke/StrokeCover.hpp"
 
 namespace lumetrax::WindowClip {
 
@@ -25,33 +25,22 @@ bool rect(Rect& r, const Rect& area);
 bool rects(std::span<const Rect> rs, const Rect& area, std::vector<Rect>& out);
 
 // The part of a → b within the closed `area`, in its direction. False, both untouched, where the
-// segment misses `area` or only touches an edge at a point; non-finite segments are kept.
-bool segment(Point a, Point b, const Rect& area, Point& from, Point& to);
-
-// As `segment`, with `from` moved back to a whole number of `period`s after a (under a period
+// segment misses `area` or only touches an edge at a point; non-finite segments are kept. With a
+// dash `period` > 0, `from` moved back to a whole number of periods after a (under a period
 // outside `area`), so the dashes of the subpath lie where they did.
-bool dashedSegment(Point a, Point b, const Rect& area, double period, Point& from, Point& to);
+bool segment(Point a, Point b, const Rect& area, Point& from, Point& to, double period = 0);
 
-struct Pieces {
-    std::vector<Point> points;
-    std::vector<std::size_t> starts;
-
-    std::size_t size() const { return starts.size(); }
-    std::span<const Point> operator[](std::size_t k) const;
-    void clear();
-};
+using Pieces = StrokeCover::Polylines;
 
 // The polyline cut to a piece per stretch within `area` (from where it comes in to where it
 // leaves); stroked no wider than `area` reaches past what shows, the pieces paint the same. With
 // `dashPeriod` > 0, a piece's first segment reaches back outside `area` as far as the pattern has
 // run there, so every dash lies where it did. Into `out` (cleared first); false, `out` untouched,
-// where every point lies within `area` or a point is not finite.
-bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out);
-
-// As `polyline` with `dashPeriod` > 0, but each hidden stretch is replaced by a way round along
-// (and just beyond) the edge whose length matches it to a whole number of periods: one path, not a
-// piece per return, with the dashes after it where they were.
-bool joinedPolyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out);
+// where every point lies within `area` or a point is not finite. `joined` with `dashPeriod` > 0:
+// each hidden stretch is replaced by a way round along (and just beyond) the edge whose length
+// matches it to a whole number of periods: one path, not a piece per return, with the dashes after
+// it where they were.
+bool polyline(std::span<const Point> points, const Rect& area, double dashPeriod, Pieces& out, bool joined = false);
 
 // The closed polygon cut to `area` one side at a time (Sutherland and Hodgman, Comm. ACM 17(1),
 // 1974): every point within is wound as often as before, so either fill rule fills the same.

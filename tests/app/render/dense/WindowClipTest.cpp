@@ -112,8 +112,7 @@ private slots:
         const std::vector<Point> points = shape(name);
         WindowClip::Pieces out;
         out.points = {{-1, -1}};
-        const bool cut = joined ? WindowClip::joinedPolyline(points, area, period, out)
-                                : WindowClip::polyline(points, area, period, out);
+        const bool cut = WindowClip::polyline(points, area, period, out, joined);
         if (name == "inside") {
             QVERIFY(!cut);
             QCOMPARE(out.points.size(), std::size_t(1));
@@ -297,7 +296,7 @@ private slots:
         QFETCH(QString, expect);
         const Rect box{0, 0, 100, 80};
         Point from{-1, -1}, to{-1, -1};
-        const bool kept = WindowClip::dashedSegment(a, b, box, period, from, to);
+        const bool kept = WindowClip::segment(a, b, box, from, to, period);
         QCOMPARE(kept, expect != "none");
         if (expect == "none") {
             QCOMPARE(from, (Point{-1, -1}));
