@@ -445,11 +445,10 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     // drawn from what the printer's grid shows (`thins`), without what a bitmap alone may leave
     // out. Nothing clips the chart but the page, which the special frame leaves a margin of
     // area.minX() inside of at its left, right and bottom.
-    const CurveStroke::Outline outlines(ctx);
-    const bool bitmap = outlines.bitmap();
-    const bool thins = outlines.thins();
-    // The rings and the names keep to the same grid.
+    const bool bitmap = std::isfinite(thinningGrid(ctx));
+    // The outlines, the rings and the names keep to the same grid.
     const double grid = bitmap ? thinningGrid(ctx) : vectorThinningGrid(ctx);
+    const bool thins = std::isfinite(grid);
     const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
     // The direction of an axis (the same arithmetic as `point`), worked out where it is needed:
     // a list of 10^6 directions costs more to fill than working them out again.
@@ -498,7 +497,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
                 mostThreads);
             if (!thins || vertices.size() <= namesMeasuredOneByOne) continue;
             vertices.push_back(vertices.front());
-            const bool fewer = outlines.thin(vertices, {cx, cy}, polygon.outline);
+            const bool fewer = CurveStroke::thinOutline(vertices, {cx, cy}, grid, polygon.outline);
             vertices.pop_back();
             // Vector output keeps its corners where nothing was left out of them.
             polygon.thinned = bitmap || fewer;
@@ -727,7 +726,8 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             const std::vector<Point>& outline = polygons[p].outline;
             ctx.addLines(outline);
             ctx.drawDensePath(PathDrawingMode::fill);
-            outlines.add(ctx, outline, {spec.lineWidth, LineCap::square, LineJoin::miter}, color, page);
+            CurveStroke::strokeOutline(ctx, outline, {spec.lineWidth, LineCap::square, LineJoin::miter}, color, grid,
+                                       page);
             ctx.drawDensePath(PathDrawingMode::stroke);
         } else {
             // Vector output closes the thinned outline, which ends where it starts, as it closes

@@ -150,7 +150,7 @@ public:
           perUnit_(cellsPerUnit),
           columns_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.width) * cellsPerUnit))),
           rows_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.height) * cellsPerUnit))),
-          whole_(static_cast<std::size_t>(columns_ * rows_), 0) {}
+          sums_(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0) {}
 
     static bool fits(const Rect& window, double cellsPerUnit) {
         const double cells =
@@ -162,15 +162,15 @@ public:
         const auto [i0, i1] = inside(x0, x1, columns_, left_);
         const auto [j0, j1] = inside(y - half, y + half, rows_, top_);
         for (std::ptrdiff_t j = j0; j <= j1; ++j)
-            for (std::ptrdiff_t i = i0; i <= i1; ++i) whole_[static_cast<std::size_t>(j * columns_ + i)] = 1;
+            for (std::ptrdiff_t i = i0; i <= i1; ++i) sums_[at(i + 1, j + 1)] = 1;
     }
 
+    // The marks made way for sums of the pixels not whole, from the top-left corner.
     void finish() {
-        sums_.assign(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0);
         for (std::ptrdiff_t j = 0; j < rows_; ++j) {
             std::uint32_t row = 0;
             for (std::ptrdiff_t i = 0; i < columns_; ++i) {
-                row += whole_[static_cast<std::size_t>(j * columns_ + i)] ? 0 : 1;
+                row += sums_[at(i + 1, j + 1)] ? 0 : 1;
                 sums_[at(i + 1, j + 1)] = sums_[at(i + 1, j)] + row;
             }
         }
@@ -226,19 +226,16 @@ private:
 
     double left_, top_, perUnit_;
     std::ptrdiff_t columns_, rows_;
-    std::vector<char> whole_;
-    std::vector<std::uint32_t> sums_;
+    std::vector<std::uint32_t> sums_;  // a mark per whole pixel, then sums (a row and column of 0 before)
 };
 
 constexpr std::size_t fewestJoined = 3000;
 // Repeats are looked for until this many new lines, and on only where an eighth repeated by then.
 constexpr std::size_t triedForRepeats = 1 << 15;
 
+// A line by where it lies across its direction (and the quarter cell that is in), and along it.
 struct Span {
-    double at = 0;
-    double from = 0;
-    double to = 0;
-    double quarter = 0;
+    double at, from, to, quarter;
 };
 
 // Lines of one direction sharing a quarter device pixel across, joined where their spans overlap
@@ -252,20 +249,18 @@ bool joinedLines(const std::vector<std::array<Point, 2>>& lines, double perUnit,
     };
     for (const bool vertical : {true, false}) {
         std::vector<Span> spans;
+        // Across the line, then along it.
+        auto turned = [vertical](Point p) { return vertical ? p : Point{p.y, p.x}; };
         for (const auto& [a, b] : lines) {
             if ((a.x == b.x) != vertical) continue;
-            // Across the line, then along it.
-            const Point p = vertical ? a : Point{a.y, a.x}, q = vertical ? b : Point{b.y, b.x};
+            const Point p = turned(a), q = turned(b);
             spans.push_back({p.x, std::min(p.y, q.y), std::max(p.y, q.y), std::floor(p.x * quarters)});
         }
         std::size_t compared = 0;
         std::sort(spans.begin(), spans.end(), StopCheck::checked(byQuarter, compared));
         auto addRun = [&](const Span& run, double low, double high) {
             const double at = (low + high) / 2;
-            if (vertical)
-                out.push_back({Point{at, run.from}, Point{at, run.to}});
-            else
-                out.push_back({Point{run.from, at}, Point{run.to, at}});
+            out.push_back({turned({at, run.from}), turned({at, run.to})});
         };
         std::size_t i = 0;
         while (i < spans.size()) {
@@ -563,20 +558,17 @@ void CurveStroke::Lines::stroke(DrawingContext& ctx) {
     ctx.strokePath();
 }
 
-CurveStroke::Outline::Outline(const DrawingContext& ctx)
-    : resolution_(thinningGrid(ctx)), grid_(gridOf(ctx, resolution_)) {}
-
-bool CurveStroke::Outline::thin(std::span<const Point> ring, Point centre, std::vector<Point>& out) const {
-    if (PolylineReduction::reduceAround(ring, centre, grid_, out)) return true;
+bool CurveStroke::thinOutline(std::span<const Point> ring, Point centre, double grid, std::vector<Point>& out) {
+    if (PolylineReduction::reduceAround(ring, centre, grid, out)) return true;
     out.assign(ring.begin(), ring.end());
     return false;
 }
 
-void CurveStroke::Outline::add(DrawingContext& ctx, std::span<const Point> outline, const Pen& pen, const Color& color,
-                               const Rect& window) const {
+void CurveStroke::strokeOutline(DrawingContext& ctx, std::span<const Point> outline, const Pen& pen, const Color& color,
+                                double grid, const Rect& window) {
     StrokeCover::Polylines edge;
     edge.add(outline);
-    StrokeCover::add(ctx, edge, pen, color, grid_, window);
+    StrokeCover::add(ctx, edge, pen, color, grid, window);
 }
 
 }  // namespace lumetrax

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -69,21 +68,12 @@ public:
         std::vector<std::array<Point, 2>> lines_;
     };
 
-    // A radar chart's closed outline round `centre`, thinned like a curve round a centre and, on a
-    // bitmap, stroked without what it paints over.
-    class Outline {
-    public:
-        explicit Outline(const DrawingContext& ctx);
-        bool thins() const { return std::isfinite(grid_); }
-        bool bitmap() const { return std::isfinite(resolution_); }
-        // `ring` (closed) thinned into `out`; whether anything was left out.
-        bool thin(std::span<const Point> ring, Point centre, std::vector<Point>& out) const;
-        void add(DrawingContext& ctx, std::span<const Point> outline, const Pen& pen, const Color& color,
-                 const Rect& window) const;
-
-    private:
-        double resolution_, grid_;
-    };
+    // A radar chart's closed outline `ring` round `centre`, thinned on the output's `grid` like a
+    // curve round a centre, into `out`; whether anything was left out.
+    static bool thinOutline(std::span<const Point> ring, Point centre, double grid, std::vector<Point>& out);
+    // A thinned outline stroked on a bitmap of `grid` pixels per unit without what it paints over.
+    static void strokeOutline(DrawingContext& ctx, std::span<const Point> outline, const Pen& pen, const Color& color,
+                              double grid, const Rect& window);
 
 private:
     void strokeSolid(DrawingContext& ctx, const StrokeCover::Polylines& lines, const Pen& pen, const Color& color);
