@@ -46,28 +46,28 @@ StrokeCover::Polylines polylinesOf(std::span<const std::array<Point, 2>> segment
 
 // Sticks on `base` cut per grid column to those making its extent (leftmost, rightmost, highest,
 // lowest): the rest lie within a pixel of them, and one path paints overlaps once, so translucency
-// holds. False where no column holds more than four; with `within`, heights compared as cut there.
-bool thinSticks(std::span<const Point> tips, double base, double columnsPerUnit, const Rect& window,
-                std::vector<Point>& out, const Rect* within = nullptr) {
+// holds. False where no column holds more than four. Sticks are cut at `within`: their heights are
+// compared as cut there, and those beside it are left out.
+bool thinSticks(std::span<const Point> tips, double base, double columnsPerUnit, const Rect& window, const Rect& within,
+                std::vector<Point>& out) {
     if (!std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0) || tips.size() <= 4) return false;
     const double left = window.minX();
     const double width = std::ceil(std::abs(window.width) * columnsPerUnit) + 1;
     if (!(width >= 1 && width < 1e7)) return false;
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
     struct Column {
-        std::size_t count = 0, first = none, last = none, top = none, bottom = none;
+        std::size_t count = 0, first = 0, last = 0, top = 0, bottom = 0;  // the others set by the first
     };
     std::vector<Column> columns(static_cast<std::size_t>(width));
     std::vector<std::size_t> outside;
     bool crowded = false;
-    const double low = within ? within->minY() : -INFINITY, high = within ? within->maxY() : INFINITY;
+    const double low = within.minY(), high = within.maxY();
     auto height = [&](double y) { return std::isfinite(y) ? std::clamp(y, low, high) : y; };
     const double foot = height(base);
     for (std::size_t k = 0; k < tips.size(); ++k) {
         const Point p = tips[k];
         const double c = std::floor((p.x - left) * columnsPerUnit);
         if (!(c >= 0 && c < width)) {
-            if (!within || (p.x >= within->minX() && p.x <= within->maxX())) outside.push_back(k);
+            if (p.x >= within.minX() && p.x <= within.maxX()) outside.push_back(k);
             continue;
         }
         Column& column = columns[static_cast<std::size_t>(c)];
@@ -323,35 +323,32 @@ void CurveStroke::add(std::span<const Point> run) {
     keep(run);
 }
 
-void CurveStroke::strokeSolid(DrawingContext& ctx, const StrokeCover::Polylines& lines, const Pen& pen,
-                              const Color& color) {
+void CurveStroke::strokeSolid(DrawingContext& ctx, const Color& color) {
     // Vector output leaves out repeated segments (round caps and joins keep the outline); a bitmap
     // leaves out what the rest paints over, which takes in repeats at a fraction of the memory,
     // and looks up repeats first only for curves known to retrace (an area's outline). A curve
     // round a centre keeps its joins on vector output; elsewhere repeats are not passed over
     // first, as that would leave out the joins they made.
+    const StrokeCover::Polylines& lines = thinned_.solid;
+    const Pen pen{pen_.width, pen_.cap, pen_.join};
     StrokeCover::Polylines once;
     const bool vector = !std::isfinite(resolution_);
-    if (Path joins;
-        centre_ && vector && lines.size() == 1 && RetracedSegments::reduceKeepingJoins(lines[0], grid_, once, joins)) {
+    Path joins;
+    if (centre_ && vector && lines.size() == 1 && RetracedSegments::reduceKeepingJoins(lines[0], grid_, once, joins)) {
         StrokeCover::addTo(ctx, once);
         ctx.addPath(joins);
-        return;
-    }
-    const bool fewer = !centre_ && vector && RetracedSegments::reduce(lines, grid_, false, once);
-    if (centre_ ? !vector : retraces_ && !fewer)
+    } else if (const bool fewer = !centre_ && vector && RetracedSegments::reduce(lines, grid_, false, once);
+               centre_ ? !vector : retraces_ && !fewer) {
         RetracedSegments::add(ctx, lines, pen, color, resolution_, window_);
-    else
+    } else {
         StrokeCover::add(ctx, fewer ? once : lines, pen, color, centre_ ? grid_ : resolution_, window_);
+    }
+    ctx.strokePath();
 }
 
 void CurveStroke::stroke(DrawingContext& ctx, Color color) {
     using Polylines = StrokeCover::Polylines;
-    if (pen_.dash.empty()) {
-        strokeSolid(ctx, thinned_.solid, pen_, color);
-        ctx.strokePath();
-        return;
-    }
+    if (pen_.dash.empty()) return strokeSolid(ctx, color);
     // A thinned curve cut at the window that lies wholly beyond it (dashes of a way round its
     // edge) paints nothing there.
     if (cutAt_) {
@@ -386,8 +383,7 @@ void CurveStroke::stroke(DrawingContext& ctx, Color color) {
     }
     if (thinned_.solid.size() > 0) {
         ctx.setLineDash(0, {});
-        strokeSolid(ctx, thinned_.solid, {pen_.width, pen_.cap, pen_.join}, color);
-        ctx.strokePath();
+        strokeSolid(ctx, color);
         ctx.setLineDash(0, pen_.dash);
     }
     if (grouped) {
@@ -404,7 +400,8 @@ void CurveStroke::sticks(DrawingContext& ctx, std::span<const Point> tips, doubl
     const bool cuts = cutsSeriesToWindow(ctx);
     const Rect area = reachOf(window, width);
     std::vector<Point> thinned;
-    if (thinSticks(tips, base, gridOf(ctx, thinningGrid(ctx)), window, thinned, cuts ? &area : nullptr)) tips = thinned;
+    // Where nothing is cut (exact output) nothing is thinned either.
+    if (thinSticks(tips, base, gridOf(ctx, thinningGrid(ctx)), window, area, thinned)) tips = thinned;
     for (const Point& at : tips) {
         Point foot{at.x, base}, tip = at;
         if (cuts && !WindowClip::segment(foot, tip, area, foot, tip)) continue;

@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "app/render/base/Color.hpp"
@@ -76,7 +75,8 @@ public:
                               double grid, const Rect& window);
 
 private:
-    void strokeSolid(DrawingContext& ctx, const StrokeCover::Polylines& lines, const Pen& pen, const Color& color);
+    // Strokes the solid runs (a dashed pen's solid stretches) in `color`, dash cleared.
+    void strokeSolid(DrawingContext& ctx, const Color& color);
 
     Pen pen_;
     Rect window_;
