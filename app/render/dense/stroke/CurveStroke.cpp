@@ -144,29 +144,21 @@ bool thinLevels(std::span<const std::array<Point, 2>> levels, double cellsPerUni
 // those changes nothing.
 class WholePixels {
 public:
-    WholePixels(const Rect& window, double cellsPerUnit)
+    // Those `bars` (levels `half` to either side of their height) paint whole.
+    WholePixels(const Rect& window, double cellsPerUnit, std::span<const std::array<Point, 2>> bars, double half)
         : left_(window.minX()),
           top_(window.minY()),
           perUnit_(cellsPerUnit),
           columns_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.width) * cellsPerUnit))),
           rows_(static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.height) * cellsPerUnit))),
-          sums_(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0) {}
-
-    static bool fits(const Rect& window, double cellsPerUnit) {
-        const double cells =
-            std::ceil(std::abs(window.width) * cellsPerUnit) * std::ceil(std::abs(window.height) * cellsPerUnit);
-        return cells >= 1 && cells <= 1 << 24;
-    }
-
-    void bar(double x0, double x1, double y, double half) {
-        const auto [i0, i1] = inside(x0, x1, columns_, left_);
-        const auto [j0, j1] = inside(y - half, y + half, rows_, top_);
-        for (std::ptrdiff_t j = j0; j <= j1; ++j)
-            for (std::ptrdiff_t i = i0; i <= i1; ++i) sums_[at(i + 1, j + 1)] = 1;
-    }
-
-    // The marks made way for sums of the pixels not whole, from the top-left corner.
-    void finish() {
+          sums_(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0) {
+        for (const auto& [from, to] : bars) {
+            const auto [i0, i1] = inside(from.x, to.x, columns_, left_);
+            const auto [j0, j1] = inside(from.y - half, from.y + half, rows_, top_);
+            for (std::ptrdiff_t j = j0; j <= j1; ++j)
+                for (std::ptrdiff_t i = i0; i <= i1; ++i) sums_[at(i + 1, j + 1)] = 1;
+        }
+        // The marks make way for sums of the pixels not whole, from the top-left corner.
         for (std::ptrdiff_t j = 0; j < rows_; ++j) {
             std::uint32_t row = 0;
             for (std::ptrdiff_t i = 0; i < columns_; ++i) {
@@ -174,6 +166,12 @@ public:
                 sums_[at(i + 1, j + 1)] = sums_[at(i + 1, j)] + row;
             }
         }
+    }
+
+    static bool fits(const Rect& window, double cellsPerUnit) {
+        const double cells =
+            std::ceil(std::abs(window.width) * cellsPerUnit) * std::ceil(std::abs(window.height) * cellsPerUnit);
+        return cells >= 1 && cells <= 1 << 24;
     }
 
     // Pixels beyond the window count as whole: a connector reaching past the plot's edge is
@@ -443,11 +441,8 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
     StrokeCover::Polylines fewer;
     if (thinLevels(levels, grid, window, bars)) {
         addSegments(ctx, bars);
-        if (color.a >= 1 && WholePixels::fits(window, resolution)) {
-            whole.emplace(window, resolution);
-            for (const std::array<Point, 2>& bar : bars) whole->bar(bar[0].x, bar[1].x, bar[0].y, levelWidth / 2);
-            whole->finish();
-        }
+        if (color.a >= 1 && WholePixels::fits(window, resolution))
+            whole.emplace(window, resolution, bars, levelWidth / 2);
     } else if (std::isfinite(resolution) && RetracedSegments::reduce(polylinesOf(levels), resolution, false, fewer)) {
         for (std::size_t k = 0; k < fewer.size(); ++k) {
             const std::span<const Point> line = fewer[k];

@@ -59,13 +59,9 @@ bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vect
                 if (across(points[k]) > across(points[high])) high = k;
             }
             // In the order the line passes them; an extreme at an end is not repeated.
-            std::size_t keep[4] = {i, std::min(low, high), std::max(low, high), j - 1};
-            std::size_t last = n;
-            for (std::size_t k : keep) {
-                if (k == last) continue;
-                out.push_back(points[k]);
-                last = k;
-            }
+            const std::size_t keep[4] = {i, std::min(low, high), std::max(low, high), j - 1};
+            for (std::size_t k = 0; k < 4; ++k)
+                if (k == 0 || keep[k] != keep[k - 1]) out.push_back(points[keep[k]]);
         } else if (reducing) {
             out.insert(out.end(), points.begin() + static_cast<std::ptrdiff_t>(i),
                        points.begin() + static_cast<std::ptrdiff_t>(j));
