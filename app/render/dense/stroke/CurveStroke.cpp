@@ -395,14 +395,13 @@ void CurveStroke::sticks(DrawingContext& ctx, std::span<const Point> tips, doubl
     // Thinned first (those of a column reach its extent just as well once cut), then the sticks
     // outside the window are left out and the rest cut at its edge grown by their butt ends' reach,
     // at both ends, as the baseline may lie beyond it where Y is zoomed.
-    const bool cuts = cutsSeriesToWindow(ctx);
+    const double grid = gridOf(ctx, thinningGrid(ctx));  // none on exact output, which cuts nothing
     const Rect area = reachOf(window, width);
     std::vector<Point> thinned;
-    // Where nothing is cut (exact output) nothing is thinned either.
-    if (thinSticks(tips, base, gridOf(ctx, thinningGrid(ctx)), window, area, thinned)) tips = thinned;
+    if (thinSticks(tips, base, grid, window, area, thinned)) tips = thinned;
     for (const Point& at : tips) {
         Point foot{at.x, base}, tip = at;
-        if (cuts && !WindowClip::segment(foot, tip, area, foot, tip)) continue;
+        if (std::isfinite(grid) && !WindowClip::segment(foot, tip, area, foot, tip)) continue;
         ctx.move(foot);
         ctx.addLine(tip);
     }
@@ -444,11 +443,7 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
         if (color.a >= 1 && WholePixels::fits(window, resolution))
             whole.emplace(window, resolution, bars, levelWidth / 2);
     } else if (std::isfinite(resolution) && RetracedSegments::reduce(polylinesOf(levels), resolution, false, fewer)) {
-        for (std::size_t k = 0; k < fewer.size(); ++k) {
-            const std::span<const Point> line = fewer[k];
-            ctx.move(line.front());
-            for (std::size_t i = 1; i < line.size(); ++i) ctx.addLine(line[i]);
-        }
+        StrokeCover::addTo(ctx, fewer);
     } else {
         addSegments(ctx, levels);
     }
