@@ -108,7 +108,8 @@ public:
         return origin_[down ? 0 : 1] + static_cast<double>(k) * pitch_;
     }
 
-    // The columns (or, across x, rows) of cells from `lo` to `hi`; none where they miss the window.
+    // The columns of cells from x = `lo` to `hi` (unless `alongX`: the rows from y = `lo` to `hi`);
+    // none beyond the window.
     std::pair<std::ptrdiff_t, std::ptrdiff_t> range(bool alongX, double lo, double hi) const {
         const int axis = alongX ? 0 : 1;
         const double a = std::floor((lo - origin_[axis]) * perUnit_), b = std::floor((hi - origin_[axis]) * perUnit_);
