@@ -630,7 +630,8 @@ void CairoContext::paintCurrentPath(PathDrawingMode mode, bool inRowBands) {
         setSource(state_.stroke);
         if (inRowBands) {
             if (!RowBands::stroke(cr_)) cairo_stroke_preserve(cr_);
-        } else if (fill || !StrokeRaster::stroke(cr_, forScreen_, forScreen_ || thins_)) {
+        } else if (fill || !(StrokeRaster::bands(cr_, forScreen_, false) ||
+                             ((forScreen_ || thins_) && StrokeRaster::dashes(cr_)))) {
             // A long polyline on a bitmap is stroked band by band, to the same pixels, far sooner;
             // on a screen also one that turns back along x (a polar or ternary curve). Where dense
             // data is thinned, a line of many dashes has them rasterised here, as one mask.

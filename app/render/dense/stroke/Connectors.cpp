@@ -10,17 +10,13 @@
 #include <numbers>
 #include <optional>
 
+#include "app/render/dense/stroke/StrokeCover.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::Connectors {
 
 namespace {
-
-struct Dash {
-    double on = 3;
-    double off = 2;
-};
 
 // Below this many connectors they are drawn as they are: cairo strokes them soon enough.
 constexpr std::size_t fewest = 2048;
@@ -109,13 +105,12 @@ constexpr double mostSteps = 4e7;
 class Frame {
 public:
     Frame(bool steep, const Rect& window, double block, double rowsPerUnit) : steep_(steep), block_(block) {
-        const Rect w{window.minX(), window.minY(), std::abs(window.width), std::abs(window.height)};
-        u0_ = steep ? w.y : w.x;
-        v0_ = steep ? w.x : w.y;
-        const double uLength = steep ? w.height : w.width, vLength = steep ? w.width : w.height;
-        const double blocks = std::ceil(uLength / block);
-        double perUnit = rowsPerUnit, rows = std::ceil(vLength * perUnit);
-        while (blocks * (rows + 1) > mostCells && rows > 1) perUnit /= 2, rows = std::ceil(vLength * perUnit);
+        const Point origin = into({window.minX(), window.minY()});
+        const Point size = into({std::abs(window.width), std::abs(window.height)});
+        u0_ = origin.x, v0_ = origin.y;
+        const double blocks = std::ceil(size.x / block);
+        double perUnit = rowsPerUnit, rows = std::ceil(size.y * perUnit);
+        while (blocks * (rows + 1) > mostCells && rows > 1) perUnit /= 2, rows = std::ceil(size.y * perUnit);
         if (!(blocks >= 1 && rows >= 1 && blocks * (rows + 1) <= mostCells)) return;
         perUnit_ = perUnit;
         blocks_ = static_cast<std::ptrdiff_t>(blocks);
@@ -123,9 +118,9 @@ public:
     }
 
     bool usable() const { return blocks_ > 0; }
+    // Page points into the frame's (u, v) and back: x and y swapped where steep.
     Point into(Point p) const { return steep_ ? Point{p.y, p.x} : p; }
-    Point outOf(Point p) const { return steep_ ? Point{p.y, p.x} : p; }
-    double steps(Point p, Point q, const Dash& dash) const {
+    double steps(Point p, Point q, const Pen& dash) const {
         return std::abs(q.x - p.x) / block_ + std::hypot(q.x - p.x, q.y - p.y) / (dash.on + dash.off) + 1;
     }
 
@@ -133,7 +128,7 @@ public:
     void start() { counts_.assign(static_cast<std::size_t>(blocks_ * (rows_ + 1)), 0); }
 
     // The rows the dashes of p → q (|dv| ≤ |du|) cover across whole blocks of [from, to).
-    void add(Point p, Point q, double half, const Dash& dash, std::ptrdiff_t from, std::ptrdiff_t to) {
+    void add(Point p, Point q, double half, const Pen& dash, std::ptrdiff_t from, std::ptrdiff_t to) {
         const double du = q.x - p.x, dv = q.y - p.y, length = std::hypot(du, dv);
         if (!(length > 0) || !std::isfinite(length)) return;
         const double slope = dv / du;
@@ -255,7 +250,7 @@ public:
                 const double count = std::ceil((to - from) / longest);
                 for (double j = 0; j < count; ++j) {
                     const double a = from + (to - from) * (j / count), b = from + (to - from) * ((j + 1) / count);
-                    const std::array<Point, 2> piece{outOf({u, a}), outOf({u, b})};
+                    const std::array<Point, 2> piece{into({u, a}), into({u, b})};
                     if (!other || !other->covers(other->into(piece[0]), other->into(piece[1]), half))
                         out.push_back(piece);
                 }
@@ -284,6 +279,12 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> runs_;
     std::vector<std::int32_t> mainLo_, mainHi_, groupLo_, groupHi_;
 };
+
+// Whether `n` connectors drawn with `pen` on a grid of `cellsPerUnit` can be thinned at all.
+bool drawable(std::size_t n, const Pen& pen, double cellsPerUnit) {
+    return n < std::numeric_limits<std::uint32_t>::max() && std::isfinite(cellsPerUnit) && cellsPerUnit > 0 &&
+           pen.width > 0 && std::isfinite(pen.width) && pen.on > 0 && pen.off >= 0 && std::isfinite(pen.on + pen.off);
+}
 
 // Segments repeating an earlier one exactly, by their four coordinates.
 std::vector<char> repeats(std::span<const std::array<Point, 2>> segments) {
@@ -322,10 +323,7 @@ std::vector<char> repeats(std::span<const std::array<Point, 2>> segments) {
 
 bool bands(std::span<const std::array<Point, 2>> segments, const Pen& pen, double cellsPerUnit, Thinned& out) {
     const std::size_t n = segments.size();
-    if (n < fewest || n >= std::numeric_limits<std::uint32_t>::max() || !std::isfinite(cellsPerUnit) ||
-        !(cellsPerUnit > 0) || !(pen.width > 0) || !std::isfinite(pen.width) || !(pen.on > 0) || !(pen.off >= 0) ||
-        !std::isfinite(pen.on + pen.off))
-        return false;
+    if (n < fewest || !drawable(n, pen, cellsPerUnit)) return false;
     const double dot = 1 / cellsPerUnit;
     const double corner = cornerShare * dot, line = lineShare * dot, across = acrossShare * dot;
     const double cellX = shapeShareX * dot, cellY = shapeShareY * dot;
@@ -371,20 +369,15 @@ bool bands(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
                 const double ux = vx / length, uy = vy / length;
                 if (!(step <= reach(ux, uy, length, sx / step, sy / step, pen, corner))) return false;
                 const double direction = std::atan2(dy, dx), spread = std::asin(std::min(1.0, line / r));
-                if (band.last == band.first) {
-                    band.last = k;
-                    band.to = p;
-                    band.farthest = static_cast<float>(r);
-                    band.reference = static_cast<float>(direction);
-                    band.lo = static_cast<float>(-spread), band.hi = static_cast<float>(spread);
-                    return true;
-                }
-                const double turn = std::remainder(direction - band.reference, 2 * std::numbers::pi);
-                const double lo = std::max<double>(band.lo, turn - spread),
-                             hi = std::min<double>(band.hi, turn + spread);
-                if (lo <= hi && r + line >= band.farthest) {
+                // The band's first step sets its direction.
+                const bool opening = band.last == band.first;
+                const double turn = opening ? 0 : std::remainder(direction - band.reference, 2 * std::numbers::pi);
+                const double lo = opening ? -spread : std::max<double>(band.lo, turn - spread);
+                const double hi = opening ? spread : std::min<double>(band.hi, turn + spread);
+                if (opening || (lo <= hi && r + line >= band.farthest)) {
+                    if (opening) band.reference = static_cast<float>(direction);
                     // A short band keeps its last copy where k lies beyond reach of the last kept.
-                    if (band.marks <= mostMarks) {
+                    if (!opening && band.marks <= mostMarks) {
                         const Point marked = segments[band.mark][0];
                         const double mx = p.x - marked.x, my = p.y - marked.y, apart = std::hypot(mx, my);
                         if (!(apart <= reach(ux, uy, length, mx / apart, my / apart, pen, corner))) {
@@ -604,18 +597,13 @@ void bandStrips(const std::array<Point, 2>& from, const std::array<Point, 2>& to
 
 bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, double cellsPerUnit, const Rect& window,
            Covered& out) {
-    const double width = pen.width;
-    const Dash dash{pen.on, pen.off};
     const std::size_t n = segments.size();
-    if (n < 64 || n >= UINT32_MAX || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || !(width > 0) ||
-        !std::isfinite(width) || !(dash.on > 0) || !(dash.off >= 0) || !std::isfinite(dash.on + dash.off))
-        return false;
+    if (n < 64 || !drawable(n, pen, cellsPerUnit)) return false;
     if (!(static_cast<double>(n) > std::abs(window.width) * cellsPerUnit)) return false;
-    const double half = width / 2;
+    const double half = pen.width / 2;
     const std::vector<char> repeat = repeats(segments);
     std::array<std::optional<Frame>, 2> frames;
     std::vector<char> steep(n, 0);
-    std::array<double, 2> steps{0, 0};
     std::array<std::size_t, 2> members{0, 0};
     for (std::size_t k = 0; k < n; ++k) {
         if (repeat[k]) continue;
@@ -624,22 +612,18 @@ bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
         ++members[static_cast<std::size_t>(steep[k])];
     }
     for (int f = 0; f < 2; ++f) {
+        std::optional<Frame>& frame = frames[static_cast<std::size_t>(f)];
         // A frame of few members is not worth its grid: the other's judges them.
         if (members[static_cast<std::size_t>(f)] < std::max<std::size_t>(64, n / 16)) continue;
-        Frame& frame = frames[static_cast<std::size_t>(f)].emplace(f == 1, window, width, rowsPerCell * cellsPerUnit);
-        if (!frame.usable()) frames[static_cast<std::size_t>(f)].reset();
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        auto& frame = frames[static_cast<std::size_t>(steep[k])];
-        if (!repeat[k] && frame)
-            steps[static_cast<std::size_t>(steep[k])] +=
-                frame->steps(frame->into(segments[k][0]), frame->into(segments[k][1]), dash);
-    }
-    for (int f = 0; f < 2; ++f) {
-        auto& frame = frames[static_cast<std::size_t>(f)];
-        if (!frame) continue;
-        const auto every =
-            static_cast<std::size_t>(std::max(1.0, std::ceil(steps[static_cast<std::size_t>(f)] / mostSteps)));
+        if (!frame.emplace(f == 1, window, pen.width, rowsPerCell * cellsPerUnit).usable()) {
+            frame.reset();
+            continue;
+        }
+        double steps = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            if (!repeat[k] && steep[k] == f)
+                steps += frame->steps(frame->into(segments[k][0]), frame->into(segments[k][1]), pen);
+        const auto every = static_cast<std::size_t>(std::max(1.0, std::ceil(steps / mostSteps)));
         // Each thread adds to blocks of its own: the same cover however many.
         frame->start();
         const std::size_t threads = threadsFor(n, 1 << 17);
@@ -650,7 +634,7 @@ bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
             for (std::size_t k = 0; k < n; ++k) {
                 if (repeat[k] || steep[k] != f) continue;
                 if (seen++ % every == 0)
-                    frame->add(frame->into(segments[k][0]), frame->into(segments[k][1]), half, dash, from, to);
+                    frame->add(frame->into(segments[k][0]), frame->into(segments[k][1]), half, pen, from, to);
             }
         });
         frame->finish();
@@ -663,7 +647,7 @@ bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
             if (frame && frame->covers(frame->into(a), frame->into(b), half)) return true;
         return false;
     };
-    const double period = dash.on + dash.off;
+    const double period = pen.on + pen.off;
     auto keep = [&](std::size_t from, std::size_t to, std::vector<std::array<Point, 2>>& kept) {
         for (std::size_t k = from; k < to; ++k) {
             if (repeat[k]) continue;
@@ -676,14 +660,10 @@ bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
                 kept.push_back(s);
                 continue;
             }
-            auto along = [&](double d) {
-                if (d <= 0) return s[0];
-                if (d >= length) return s[1];
-                return Point{s[0].x + (s[1].x - s[0].x) * (d / length), s[0].y + (s[1].y - s[0].y) * (d / length)};
-            };
+            auto along = [&](double d) { return StrokeCover::along(s[0], s[1], length, d); };
             double first = -1, last = 0;
             for (double j = 0; j * period < length; ++j) {
-                const double s0 = j * period, s1 = std::min(s0 + dash.on, length);
+                const double s0 = j * period, s1 = std::min(s0 + pen.on, length);
                 if (!covered(along(s0), along(s1))) {
                     if (first < 0) first = s0;
                     last = s1;
@@ -700,7 +680,7 @@ bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
     onThreads(threads, [&](std::size_t t) { keep(n * t / threads, n * (t + 1) / threads, parts[t]); });
     for (auto& part : parts) reduced.kept.insert(reduced.kept.end(), part.begin(), part.end());
     // Shorter than the dash by a margin, so each piece, written to a few decimals, falls within it.
-    const double longest = 0.98 * dash.on;
+    const double longest = 0.98 * pen.on;
     // Where both frames cover one region, the one of fewer runs is written whole, the other only
     // where the first does not reach.
     const std::size_t whole = frames[0] && frames[1] && frames[1]->runs() < frames[0]->runs() ? 1 : 0;

@@ -23,41 +23,21 @@ std::optional<Pattern> Pattern::of(const std::vector<double>& dash) {
     return p;
 }
 
+using StrokeCover::along;
+using StrokeCover::distance;
+
 namespace {
 
-double distance(Point a, Point b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-Point along(Point a, Point b, double length, double d) {
-    if (!(length > 0) || d <= 0) return a;
-    if (d >= length) return b;
-    const double t = d / length;
-    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
-}
-
-// The dashes of a segment `length` long starting `phase` into the pattern, up to `limit`:
-// visit(lo, hi, begun, ends). A dash of no length counts where 0 ≤ it < limit, or at `limit`
-// where `closing`.
+// The dashes of a segment starting `phase` into the pattern, up to `limit`: visit(lo, hi, begun,
+// ends). A dash of no length counts where 0 ≤ it < limit, or at `limit` where `closing`.
 template <class Visit>
-void dashesOf(const Pattern& pattern, double phase, double length, double limit, bool closing, Visit visit) {
-    double edge = -phase;
-    std::size_t k = 0;
-    const std::size_t count = pattern.lengths.size();
-    while (edge <= limit) {
-        const double on = pattern.lengths[k];
-        if (k % 2 == 0) {
-            const double lo = std::max(edge, 0.0), hi = std::min(edge + on, limit);
-            const bool shows = on > 0 ? lo < hi || (lo == hi && edge >= 0 && edge < limit)
-                                      : edge >= 0 && (edge < limit || (closing && edge <= limit));
-            if (shows) visit(lo, hi, edge < 0, edge + on <= limit);
-        }
-        edge += on;
-        if (++k == count) k = 0;
-        if (on == 0 && k == 0 && !(pattern.period > 0)) break;
-    }
-    (void)length;
+void dashesOf(const Pattern& pattern, double phase, double limit, bool closing, Visit visit) {
+    pattern.forDashes(-phase, limit, [&](double edge, double on) {
+        const double lo = std::max(edge, 0.0), hi = std::min(edge + on, limit);
+        const bool shows = on > 0 ? lo < hi || (lo == hi && edge >= 0 && edge < limit)
+                                  : edge >= 0 && (edge < limit || (closing && edge <= limit));
+        if (shows) visit(lo, hi, edge < 0, edge + on <= limit);
+    });
 }
 
 // Columns per unit a stretch is gathered in: the grid's, or a quarter line wide where wider (the
@@ -89,11 +69,7 @@ public:
             const double c = column(line[i]);
             std::size_t j = i + 1;
             while (j < n && column(line[j]) == c) ++j;
-            if (j - i > 4) {
-                stretch(line.subspan(i, j - i));
-            } else {
-                for (std::size_t k = i; k + 1 < j; ++k) exact(line[k], line[k + 1]);
-            }
+            within(line.subspan(i, j - i));
             if (j < n) exact(line[j - 1], line[j], j + 1 == n);
             i = j;
         }
@@ -103,6 +79,12 @@ public:
 
 private:
     double column(Point p) const { return std::floor(p.x * perUnit_); }
+
+    // Points within one column: more than four are a stretch, fewer segments drawn as they are.
+    void within(std::span<const Point> s) {
+        if (s.size() > 4) return stretch(s);
+        for (std::size_t k = 1; k < s.size(); ++k) exact(s[k - 1], s[k]);
+    }
 
     double wrapped(double at) const {
         if (at < pattern_.period) return at;
@@ -131,8 +113,9 @@ private:
         dash_.clear();
     }
 
-    void paint(Point a, Point b, double length, double limit, bool closing) {
-        dashesOf(pattern_, phase_, length, limit, closing, [&](double lo, double hi, bool begun, bool ends) {
+    // The dashes of a → b, starting `phase` into the pattern, cut up to `limit` and painted solid.
+    void paint(Point a, Point b, double length, double phase, double limit, bool closing) {
+        dashesOf(pattern_, phase, limit, closing, [&](double lo, double hi, bool begun, bool ends) {
             if (!(begun && !dash_.empty())) {
                 flushSolid();
                 dash_.push_back(along(a, b, length, lo));
@@ -151,11 +134,11 @@ private:
         }
         const double toStart = phase_ > 0 ? pattern_.period - phase_ : 0;
         if (toStart > length) {
-            paint(a, b, length, length, closing);
+            paint(a, b, length, phase_, length, closing);
             advance(length);
             return;
         }
-        paint(a, b, length, toStart, false);
+        paint(a, b, length, phase_, toStart, false);
         flushSolid();
         pending_ = false;
         drift_ = 0;
@@ -175,9 +158,7 @@ private:
             if (s[k].y > s[high].y) high = k;
         }
         std::size_t keep[4] = {0, std::min(low, high), std::max(low, high), m - 1};
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < 4; ++k)
-            if (k == 0 || keep[k] != keep[kept - 1]) keep[kept++] = keep[k];
+        const auto kept = static_cast<std::size_t>(std::unique(keep, keep + 4) - keep);
         double thinned = 0;
         for (std::size_t k = 1; k < kept; ++k) thinned += distance(s[keep[k - 1]], s[keep[k]]);
         const double lost = whole - thinned;
@@ -193,14 +174,7 @@ private:
             if (!pending_) closeDashed(), pending_ = true;
             std::size_t k = 1;
             for (; k < m && pending_; ++k) exact(s[k - 1], s[k]);
-            if (k < m) {
-                const std::span<const Point> rest = s.subspan(k - 1);
-                if (rest.size() > 4) {
-                    stretch(rest);
-                } else {
-                    for (std::size_t i = 1; i < rest.size(); ++i) exact(rest[i - 1], rest[i]);
-                }
-            }
+            if (k < m) within(s.subspan(k - 1));
             return;
         }
         // The heights each dash paints, caps included, gathered into runs. A long segment whose
@@ -215,58 +189,54 @@ private:
             starts_[k] = at;
             const double rise = length > 0 ? (b.y - a.y) / length : 0;
             const double run = length > 0 ? (b.x - a.x) / length : 0;
-            dashesOf(pattern_, at, length, length, false, [&](double lo, double hi, bool, bool) {
+            dashesOf(pattern_, at, length, false, [&](double lo, double hi, bool, bool) {
                 const double y0 = a.y + lo * rise, y1 = a.y + hi * rise;
                 spans_.push_back({std::min(y0, y1), std::max(y0, y1), k, {a.x + lo * run, y0}, {a.x + hi * run, y1}});
             });
             at = wrapped(at + length);
         }
         order();
-        runs_.clear();
-        for (std::size_t k = 0; k < spans_.size(); ++k) {
-            const Span& span = spans_[k];
-            if (!runs_.empty() && span.lo - reach_ <= runs_.back().hi + reach_ + gap_) {
-                Run& run = runs_.back();
-                run.lo = std::min(run.lo, span.lo), run.hi = std::max(run.hi, span.hi), run.end = k + 1;
-                continue;
+        // Each run taken into the one before where it lies within the gap.
+        auto gather = [&](std::size_t count, auto runAt, std::vector<Run>& out) {
+            out.clear();
+            for (std::size_t k = 0; k < count; ++k) {
+                const Run run = runAt(k);
+                if (!out.empty() && run.lo - reach_ <= out.back().hi + reach_ + gap_) {
+                    Run& last = out.back();
+                    last.lo = std::min(last.lo, run.lo), last.hi = std::max(last.hi, run.hi), last.end = run.end;
+                    continue;
+                }
+                out.push_back(run);
             }
-            runs_.push_back({span.lo, span.hi, k, k + 1});
-        }
+        };
+        auto ofSpan = [&](std::size_t k) { return Run{spans_[k].lo, spans_[k].hi, k, k + 1}; };
+        gather(spans_.size(), ofSpan, spanRuns_);
         // A run started in a bucket by a dash high in it may reach down to the run before.
-        std::size_t merged = 0;
-        for (std::size_t k = 1; k < runs_.size(); ++k) {
-            Run& last = runs_[merged];
-            const Run& run = runs_[k];
-            if (run.lo - reach_ <= last.hi + reach_ + gap_) {
-                last.lo = std::min(last.lo, run.lo), last.hi = std::max(last.hi, run.hi), last.end = run.end;
-                continue;
-            }
-            runs_[++merged] = run;
-        }
-        if (!runs_.empty()) runs_.resize(merged + 1);
+        auto ofRun = [&](std::size_t k) { return spanRuns_[k]; };
+        gather(spanRuns_.size(), ofRun, runs_);
         constexpr std::size_t fewest = 3;  // dashes standing apart that make a segment drawn dashed
         alone_.assign(m, 0);
         for (const Run& run : runs_)
             if (run.end - run.begin <= 2)
                 for (std::size_t i = run.begin; i < run.end; ++i) ++alone_[spans_[i].segment];
         auto apart = [&](std::size_t segment) { return alone_[segment] >= fewest; };
+        auto drawn = [&](const Run& run) {
+            bool shown = run.end - run.begin > 2;
+            for (std::size_t i = run.begin; i < run.end && !shown; ++i) shown = !apart(spans_[i].segment);
+            return shown;
+        };
         // Where that takes more points than the stretch has (few long segments side by side), the
         // stretch is kept as it is.
         std::size_t points = 0;
-        for (const Run& run : runs_) {
-            bool drawn = run.end - run.begin > 2;
-            for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
-            if (drawn) points += asTheyAre(run) ? 2 * (run.end - run.begin) : 2;
-        }
+        for (const Run& run : runs_)
+            if (drawn(run)) points += asTheyAre(run) ? 2 * (run.end - run.begin) : 2;
         for (std::size_t k = 1; k < m; ++k) points += apart(k) ? 6 : 0;
         if (points >= m) {
             for (std::size_t k = 1; k < m; ++k) exact(s[k - 1], s[k]);
             return;
         }
         for (const Run& run : runs_) {
-            bool drawn = run.end - run.begin > 2;
-            for (std::size_t i = run.begin; i < run.end && !drawn; ++i) drawn = !apart(spans_[i].segment);
-            if (!drawn) continue;
+            if (!drawn(run)) continue;
             // A dash or two drawn as they are; more, or two dots, as the heights covered at mean X.
             if (asTheyAre(run)) {
                 for (std::size_t i = run.begin; i < run.end; ++i) {
@@ -286,11 +256,8 @@ private:
             const Point a = s[k - 1], b = s[k];
             const double length = distance(a, b);
             const double toStart = starts_[k] > 0 ? pattern_.period - starts_[k] : 0;
-            const double saved = phase_;
-            phase_ = starts_[k];
-            paint(a, b, length, std::min(toStart, length), false);
+            paint(a, b, length, starts_[k], std::min(toStart, length), false);
             flushSolid();
-            phase_ = saved;
             if (toStart < length) {
                 const Point rest[2] = {along(a, b, length, toStart), b};
                 out_.dashed.add(rest);
@@ -350,7 +317,7 @@ private:
         double lo, hi;
         std::size_t begin, end;  // its dashes in spans_
     };
-    std::vector<Run> runs_;
+    std::vector<Run> spanRuns_, runs_;
     std::vector<std::size_t> counts_;
     std::vector<double> starts_;  // where the pattern stands at the start of each segment of a stretch
     std::vector<std::uint32_t> alone_;
@@ -414,7 +381,10 @@ bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thin
 }
 
 void cut(const StrokeCover::Polylines& lines, const Pattern& pattern, StrokeCover::Polylines& out) {
-    StrokeCover::cutDashes(lines, pattern.lengths, pattern.period, out);
+    if (!(pattern.period > 0)) return;
+    std::vector<Point> dash;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        pattern.cut(lines[k], 0, dash, [&](std::span<const Point> piece) { out.add(piece); });
 }
 
 double periods(const StrokeCover::Polylines& lines, const Pattern& pattern) {

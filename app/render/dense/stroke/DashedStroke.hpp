@@ -7,6 +7,8 @@
 // start are cut exactly and painted solid too.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <vector>
@@ -24,6 +26,41 @@ struct Pattern {
 
     // None where the lengths are empty, negative, not finite or sum to nothing.
     static std::optional<Pattern> of(const std::vector<double>& dash);
+
+    // visit(edge, on) for each dash that starts by `limit`, the pattern starting at `edge`.
+    template <class Visit>
+    void forDashes(double edge, double limit, Visit visit) const {
+        for (std::size_t k = 0; edge <= limit; edge += lengths[k], k = (k + 1) % lengths.size())
+            if (k % 2 == 0) visit(edge, lengths[k]);
+    }
+
+    // Hands each dash of `line`, starting `phase` into the pattern, to `visit` as a solid polyline
+    // (a dash of no length as two equal points); a dash over a corner keeps it.
+    template <class Visit>
+    void cut(std::span<const Point> line, double phase, std::vector<Point>& dash, Visit visit) const {
+        dash.clear();
+        double s = 0;  // arc length at the start of the segment
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const Point a = line[i - 1], b = line[i];
+            const double length = StrokeCover::distance(a, b), from = s + phase, to = s + length + phase;
+            forDashes(std::floor(from / period) * period, to, [&](double edge, double on) {
+                const double lo = std::max(edge, from), hi = std::min(edge + on, to);
+                if (!(on > 0 ? lo < hi : edge >= from)) return;
+                if (edge >= from || dash.empty()) {
+                    if (!dash.empty()) visit(std::span<const Point>(dash));
+                    dash.assign(1, StrokeCover::along(a, b, length, lo - from));
+                }
+                dash.push_back(StrokeCover::along(a, b, length, hi - from));
+                if (edge + on <= to) {
+                    visit(std::span<const Point>(dash));
+                    dash.clear();
+                }
+            });
+            s += length;
+        }
+        if (!dash.empty()) visit(std::span<const Point>(dash));
+        dash.clear();
+    }
 };
 
 struct Pen {

@@ -26,11 +26,6 @@ void Polylines::add(std::span<const Point> line) {
     points.insert(points.end(), line.begin(), line.end());
 }
 
-void Polylines::clear() {
-    points.clear();
-    starts.clear();
-}
-
 std::span<const Point> Polylines::operator[](std::size_t k) const {
     const std::size_t begin = starts[k], end = k + 1 < starts.size() ? starts[k + 1] : points.size();
     return std::span<const Point>(points).subspan(begin, end - begin);
@@ -102,23 +97,28 @@ public:
           bits_(static_cast<std::size_t>(tiles_[0] * tiles_[1]), 0) {
         // Only the last tile of each row and column of tiles reaches past the window.
         for (std::ptrdiff_t j = 0; j < tiles_[1] * 8; ++j)
-            for (std::ptrdiff_t i = count_[0]; i < tiles_[0] * 8; ++i) word(i, j) |= bit(i, j);
+            for (std::ptrdiff_t i = count_[0]; i < tiles_[0] * 8; ++i) bits_[index(i, j)] |= bit(i, j);
         for (std::ptrdiff_t j = count_[1]; j < tiles_[1] * 8; ++j)
-            for (std::ptrdiff_t i = 0; i < tiles_[0] * 8; ++i) word(i, j) |= bit(i, j);
+            for (std::ptrdiff_t i = 0; i < tiles_[0] * 8; ++i) bits_[index(i, j)] |= bit(i, j);
     }
 
-    double pitch() const { return pitch_; }
     std::ptrdiff_t columns() const { return count_[0]; }
     std::ptrdiff_t rows() const { return count_[1]; }
     double lineStart(bool down, std::ptrdiff_t k) const {
         return origin_[down ? 0 : 1] + static_cast<double>(k) * pitch_;
     }
 
-    std::pair<std::ptrdiff_t, std::ptrdiff_t> lines(bool down, double lo, double hi) const {
-        return range(down ? 0 : 1, lo, hi);
+    // The columns of cells from x = `lo` to `hi` (unless `alongX`: the rows from y = `lo` to `hi`);
+    // none beyond the window.
+    std::pair<std::ptrdiff_t, std::ptrdiff_t> range(bool alongX, double lo, double hi) const {
+        const int axis = alongX ? 0 : 1;
+        const double a = std::floor((lo - origin_[axis]) * perUnit_), b = std::floor((hi - origin_[axis]) * perUnit_);
+        const double last = static_cast<double>(count_[axis] - 1);
+        if (!(b >= 0) || !(a <= last)) return {0, -1};
+        return {static_cast<std::ptrdiff_t>(std::max(a, 0.0)), static_cast<std::ptrdiff_t>(std::min(b, last))};
     }
 
-    bool has(std::ptrdiff_t i, std::ptrdiff_t j) const { return (word(i, j) & bit(i, j)) != 0; }
+    bool has(std::ptrdiff_t i, std::ptrdiff_t j) const { return (bits_[index(i, j)] & bit(i, j)) != 0; }
     // A point beyond the window is not set.
     bool has(Point p) const {
         const double i = std::floor((p.x - origin_[0]) * perUnit_), j = std::floor((p.y - origin_[1]) * perUnit_);
@@ -128,9 +128,9 @@ public:
     }
 
     bool all(bool down, std::ptrdiff_t k, double lo, double hi) const {
-        const auto [a, b] = range(down ? 1 : 0, lo, hi);
+        const auto [a, b] = range(!down, lo, hi);
         bool all = true;
-        forWords(down, k, a, b, [&](std::uint64_t w, std::uint64_t mask) { all = all && (w & mask) == mask; });
+        forWords(down, k, a, b, [&](std::size_t w, std::uint64_t mask) { all = all && (bits_[w] & mask) == mask; });
         return all;
     }
 
@@ -141,7 +141,7 @@ public:
             std::min(std::floor((hi - origin_[axis]) * perUnit_) - 1, static_cast<double>(count_[axis] - 1));
         if (!(a <= b)) return;
         forWords(down, k, static_cast<std::ptrdiff_t>(a), static_cast<std::ptrdiff_t>(b),
-                 [](std::uint64_t& w, std::uint64_t mask) { w |= mask; });
+                 [this](std::size_t w, std::uint64_t mask) { bits_[w] |= mask; });
     }
 
     // The cells whose neighbours within `m` cells are all set.
@@ -165,7 +165,7 @@ public:
             for (std::ptrdiff_t i = 0; i < w; ++i) {
                 bool all = true;
                 for (std::ptrdiff_t d = -m; d <= m && all; ++d) all = j + d < 0 || j + d >= h || at(i, j + d);
-                if (!all) out.word(i, j) &= ~bit(i, j);
+                if (!all) out.bits_[index(i, j)] &= ~bit(i, j);
             }
         return out;
     }
@@ -180,54 +180,36 @@ public:
     Path rectangles() const {
         Path::Builder path;
         for (std::ptrdiff_t j = 0; j < count_[1]; ++j) {
-            std::ptrdiff_t i = 0;
-            while (i < count_[0]) {
-                if (!has(i, j)) {
-                    ++i;
-                    continue;
-                }
-                std::ptrdiff_t end = i + 1;
-                while (end < count_[0] && has(end, j)) ++end;
-                path.addRect({origin_[0] + static_cast<double>(i) * pitch_, lineStart(false, j),
-                              static_cast<double>(end - i) * pitch_, pitch_});
-                i = end;
+            for (std::ptrdiff_t i = 0; i < count_[0]; ++i) {
+                if (!has(i, j)) continue;
+                const std::ptrdiff_t start = i;
+                while (i + 1 < count_[0] && has(i + 1, j)) ++i;
+                path.addRect({origin_[0] + static_cast<double>(start) * pitch_, lineStart(false, j),
+                              static_cast<double>(i + 1 - start) * pitch_, pitch_});
             }
         }
         return path.build();
     }
 
 private:
-    std::pair<std::ptrdiff_t, std::ptrdiff_t> range(int axis, double lo, double hi) const {
-        const double a = std::floor((lo - origin_[axis]) * perUnit_), b = std::floor((hi - origin_[axis]) * perUnit_);
-        const double last = static_cast<double>(count_[axis] - 1);
-        if (!(b >= 0) || !(a <= last)) return {0, -1};
-        return {static_cast<std::ptrdiff_t>(std::max(a, 0.0)), static_cast<std::ptrdiff_t>(std::min(b, last))};
-    }
     static std::uint64_t bit(std::ptrdiff_t i, std::ptrdiff_t j) { return std::uint64_t{1} << ((j % 8) * 8 + i % 8); }
-    std::uint64_t& word(std::ptrdiff_t i, std::ptrdiff_t j) {
-        return bits_[static_cast<std::size_t>((j / 8) * tiles_[0] + i / 8)];
+    std::size_t index(std::ptrdiff_t i, std::ptrdiff_t j) const {
+        return static_cast<std::size_t>((j / 8) * tiles_[0] + i / 8);
     }
-    std::uint64_t word(std::ptrdiff_t i, std::ptrdiff_t j) const {
-        return bits_[static_cast<std::size_t>((j / 8) * tiles_[0] + i / 8)];
-    }
+    // visit(word, mask) for the words holding cells a to b of line k.
     template <class Visit>
     void forWords(bool down, std::ptrdiff_t k, std::ptrdiff_t a, std::ptrdiff_t b, Visit visit) const {
-        const_cast<Cells*>(this)->forWords(down, k, a, b,
-                                           [&](std::uint64_t& w, std::uint64_t mask) { visit(w, mask); });
-    }
-    template <class Visit>
-    void forWords(bool down, std::ptrdiff_t k, std::ptrdiff_t a, std::ptrdiff_t b, Visit visit) {
         if (a > b) return;
         constexpr std::uint64_t column = 0x0101010101010101;
         for (std::ptrdiff_t t = a / 8; t <= b / 8; ++t) {
             const int from = t == a / 8 ? static_cast<int>(a % 8) : 0, to = t == b / 8 ? static_cast<int>(b % 8) : 7;
             if (down) {
                 const std::uint64_t mask = ((column << (8 * from)) & (column >> (8 * (7 - to)))) << (k % 8);
-                visit(bits_[static_cast<std::size_t>(t * tiles_[0] + k / 8)], mask);
+                visit(static_cast<std::size_t>(t * tiles_[0] + k / 8), mask);
             } else {
                 const std::uint64_t mask = ((std::uint64_t{0xFF} >> (7 - to)) & (std::uint64_t{0xFF} << from))
                                            << (8 * (k % 8));
-                visit(bits_[static_cast<std::size_t>((k / 8) * tiles_[0] + t)], mask);
+                visit(static_cast<std::size_t>((k / 8) * tiles_[0] + t), mask);
             }
         }
     }
@@ -249,29 +231,22 @@ public:
             std::uint32_t row = 0;
             for (std::ptrdiff_t i = 0; i < columns_; ++i) {
                 row += cells.has(i, j) ? 0 : 1;
-                at(i + 1, j + 1) = at(i + 1, j) + row;
+                sums_[index(i + 1, j + 1)] = sums_[index(i + 1, j)] + row;
             }
         }
     }
     bool none(std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t j0, std::ptrdiff_t j1) const {
-        return at(i1 + 1, j1 + 1) + at(i0, j0) == at(i0, j1 + 1) + at(i1 + 1, j0);
+        return sums_[index(i1 + 1, j1 + 1)] + sums_[index(i0, j0)] ==
+               sums_[index(i0, j1 + 1)] + sums_[index(i1 + 1, j0)];
     }
 
 private:
-    std::uint32_t& at(std::ptrdiff_t i, std::ptrdiff_t j) {
-        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
-    }
-    std::uint32_t at(std::ptrdiff_t i, std::ptrdiff_t j) const {
-        return sums_[static_cast<std::size_t>(j * (columns_ + 1) + i)];
+    std::size_t index(std::ptrdiff_t i, std::ptrdiff_t j) const {
+        return static_cast<std::size_t>(j * (columns_ + 1) + i);
     }
     std::ptrdiff_t columns_;
     std::vector<std::uint32_t> sums_;
 };
-
-// libm's hypot guards against overflows page coordinates never reach, at several times the cost.
-double distance(Point a, Point b) {
-    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-}
 
 // Horizontal chords of the stretch [s0, s1] along a → b stroked r to either side (round ends where
 // asked): |n·(p − a)| ≤ r and s0 ≤ t·(p − a) ≤ s1 each bound x − a.x at a given y.
@@ -337,148 +312,83 @@ private:
     double inverseTy_ = 0, inverseTx_ = 0;
 };
 
-// Sets the cells the stretch [s0, s1] along a → b, stroked r to either side, paints whole (with
-// the round ends asked for); column by column when `down`.
-void paint(Cells& cells, bool down, Point a, Point b, double s0, double s1, double r, bool startDisk, bool endDisk) {
-    if (down) std::swap(a.x, a.y), std::swap(b.x, b.y);
-    const Stroke stroke(a, b, s0, s1, r, startDisk, endDisk);
-    const auto [first, last] = cells.lines(down, stroke.lowestY(), stroke.highestY());
-    if (first > last) return;
+// visit(k, chord at line k's start, chord at its end) for each line of `cells` that `stroke` (in the
+// line's frame: swapped where `down`) reaches, while it returns true.
+template <class Visit>
+bool forLines(const Cells& cells, bool down, const Stroke& stroke, Visit visit) {
+    const auto [first, last] = cells.range(down, stroke.lowestY(), stroke.highestY());
+    if (first > last) return true;
     Span before = stroke.chord(cells.lineStart(down, first));
     for (std::ptrdiff_t k = first; k <= last; ++k) {
         const Span after = stroke.chord(cells.lineStart(down, k + 1));
-        // Convex: a cell whose two edges across lie within it lies within it.
-        cells.set(down, k, std::max(before.lo, after.lo), std::min(before.hi, after.hi));
+        if (!visit(k, before, after)) return false;
         before = after;
     }
+    return true;
 }
 
 bool steep(Point a, Point b) {
     return std::abs(b.y - a.y) > std::abs(b.x - a.x);
 }
 
-// The dash pattern made even (an odd list runs twice), its period and phase.
-struct Dashes {
-    std::vector<double> lengths;
-    double period = 0;
-    double start = 0;
-
-    double phase(double skipped) const {
-        const double at = std::fmod(start + std::fmod(skipped, period), period);
-        return at < 0 ? at + period : at;
-    }
-
-    // Hands each dash of `line` to `visit` as a solid polyline; a dash over a corner keeps it.
-    template <class Visit>
-    void cut(std::span<const Point> line, double phase, std::vector<Point>& dash, Visit visit) const {
-        dash.clear();
-        double s = 0;  // arc length at the start of the segment
-        for (std::size_t i = 1; i < line.size(); ++i) {
-            const Point a = line[i - 1], b = line[i];
-            const double length = distance(a, b);
-            auto along = [&](double d) {
-                if (!(length > 0)) return a;
-                const double t = d / length;
-                return t <= 0 ? a : t >= 1 ? b : Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
-            };
-            const double from = s + phase, to = s + length + phase;
-            double edge = std::floor(from / period) * period;
-            std::size_t k = 0;
-            while (edge <= to) {
-                const double on = lengths[k];
-                if (k % 2 == 0) {
-                    const double lo = std::max(edge, from), hi = std::min(edge + on, to);
-                    if (on > 0 ? lo < hi : edge >= from) {
-                        if (edge >= from || dash.empty()) {
-                            if (!dash.empty()) visit(std::span<const Point>(dash));
-                            dash.assign(1, along(lo - from));
-                        }
-                        dash.push_back(along(hi - from));
-                        if (edge + on <= to) {
-                            visit(std::span<const Point>(dash));
-                            dash.clear();
-                        }
-                    }
-                }
-                edge += on;
-                if (++k == lengths.size()) k = 0;
-            }
-            s += length;
-        }
-        if (!dash.empty()) visit(std::span<const Point>(dash));
-        dash.clear();
-    }
-};
-
-// What the strokes kept so far paint whole.
-class Coverage {
-public:
-    Coverage(const Rect& window, double pitch) : cells_(window, pitch) {}
-
-    bool covers(Point a, Point b, double reach) const {
-        const bool down = steep(a, b);
-        if (down) std::swap(a.x, a.y), std::swap(b.x, b.y);
-        const Stroke hull(a, b, 0, distance(a, b), reach, true, true);
-        const auto [first, last] = cells_.lines(down, hull.lowestY(), hull.highestY());
-        if (first > last) return true;
-        // Chords at the line's edges, and across a round end's centre lying within the line.
-        Span before = hull.chord(cells_.lineStart(down, first));
-        for (std::ptrdiff_t k = first; k <= last; ++k) {
-            const double start = cells_.lineStart(down, k), end = cells_.lineStart(down, k + 1);
-            const Span after = hull.chord(end);
-            Span x{std::min(before.lo, after.lo), std::max(before.hi, after.hi)};
-            for (const Point tip : {hull.from(), hull.to()})
-                if (tip.y > start && tip.y < end) x = {std::min(x.lo, tip.x - reach), std::max(x.hi, tip.x + reach)};
-            if (x.lo <= x.hi && !cells_.all(down, k, x.lo, x.hi)) return false;
-            before = after;
-        }
+// Sets the cells the stretch [s0, s1] along a → b, stroked r to either side, paints whole (with
+// the round ends asked for); column by column where steep.
+void paint(Cells& cells, Point a, Point b, double s0, double s1, double r, bool startDisk, bool endDisk) {
+    const bool down = steep(a, b);
+    if (down) std::swap(a.x, a.y), std::swap(b.x, b.y);
+    forLines(cells, down, Stroke(a, b, s0, s1, r, startDisk, endDisk), [&](std::ptrdiff_t k, Span before, Span after) {
+        // Convex: a cell whose two edges across lie within it lies within it.
+        cells.set(down, k, std::max(before.lo, after.lo), std::min(before.hi, after.hi));
         return true;
-    }
+    });
+}
 
-    void paint(Point a, Point b, double s0, double s1, double r, bool startDisk, bool endDisk) {
-        lumetrax::StrokeCover::paint(cells_, steep(a, b), a, b, s0, s1, r, startDisk, endDisk);
-    }
+// Whether `cells` hold all that a → b stroked `reach` to either side with round ends paints.
+bool covers(const Cells& cells, Point a, Point b, double reach) {
+    const bool down = steep(a, b);
+    if (down) std::swap(a.x, a.y), std::swap(b.x, b.y);
+    const Stroke hull(a, b, 0, distance(a, b), reach, true, true);
+    // Chords at the line's edges, and across a round end's centre lying within the line.
+    return forLines(cells, down, hull, [&](std::ptrdiff_t k, Span before, Span after) {
+        const double start = cells.lineStart(down, k), end = cells.lineStart(down, k + 1);
+        Span x{std::min(before.lo, after.lo), std::max(before.hi, after.hi)};
+        for (const Point tip : {hull.from(), hull.to()})
+            if (tip.y > start && tip.y < end) x = {std::min(x.lo, tip.x - reach), std::max(x.hi, tip.x + reach)};
+        return !(x.lo <= x.hi) || cells.all(down, k, x.lo, x.hi);
+    });
+}
 
-private:
-    Cells cells_;
-};
+// How far `pen` paints beyond a point of its line.
+double reachOf(const Pen& pen) {
+    const double r = pen.width / 2;
+    const double reach = pen.join == LineJoin::miter ? r * miterLimit : r;
+    return pen.cap == LineCap::square ? std::max(reach, r * std::sqrt(2.0)) : reach;
+}
 
-// Walks solid subpaths, judging each stretch against what kept stretches paint (`Coverage`) or
+// Walks solid subpaths, judging each stretch against what kept stretches paint (`coverage`) or
 // against the fixed cells a fill paints (`Blanks`).
 class Reducer {
 public:
-    Reducer(const Pen& pen, double pitch, double piece, Coverage* coverage, const Cells* cells, const Blanks* filled)
-        : r_(pen.width / 2), coverage_(coverage), cells_(cells), filled_(filled) {
-        reach_ = r_;
-        if (pen.join == LineJoin::miter) reach_ = r_ * miterLimit;
-        if (pen.cap == LineCap::square) reach_ = std::max(reach_, r_ * std::sqrt(2.0));
-        piece_ = piece;
-        // A stretch may reach a cell's diagonal past it: a stroke drawn again is still left out.
-        tolerance_ = std::sqrt(2.0) * pitch;
-        capDisks_ = pen.cap == LineCap::round;
-        joinDisks_ = pen.join == LineJoin::round;
-    }
+    Reducer(const Pen& pen, double pitch, double piece, Cells* coverage, const Cells* cells, const Blanks* filled)
+        : r_(pen.width / 2),
+          reach_(reachOf(pen)),
+          piece_(piece),
+          capDisks_(pen.cap == LineCap::round),
+          joinDisks_(pen.join == LineJoin::round),
+          // A stretch may reach a cell's diagonal past it: a stroke drawn again is still left out.
+          tolerance_(std::sqrt(2.0) * pitch),
+          coverage_(coverage),
+          cells_(cells),
+          filled_(filled) {}
 
     bool covered(Point a, Point b) const {
         const double R = reach_;
         if (filled_) {
-            const auto [i0, i1] = cells_->lines(true, std::min(a.x, b.x) - R, std::max(a.x, b.x) + R);
-            const auto [j0, j1] = cells_->lines(false, std::min(a.y, b.y) - R, std::max(a.y, b.y) + R);
+            const auto [i0, i1] = cells_->range(true, std::min(a.x, b.x) - R, std::max(a.x, b.x) + R);
+            const auto [j0, j1] = cells_->range(false, std::min(a.y, b.y) - R, std::max(a.y, b.y) + R);
             return i0 > i1 || j0 > j1 || filled_->none(i0, i1, j0, j1);
         }
-        return coverage_->covers(a, b, std::max(R - tolerance_, 0.0));
-    }
-
-    void cover(Point a, Point b, double s0, double s1, bool startDisk, bool endDisk) {
-        if (coverage_) coverage_->paint(a, b, s0, s1, r_, startDisk, endDisk);
-    }
-
-    bool coveredWhole(std::span<const Point> line) const {
-        if (!filled_ || line.empty()) return false;
-        Point lo = line.front(), hi = line.front();
-        for (const Point& p : line)
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-        return covered(lo, hi);
+        return covers(*coverage_, a, b, std::max(R - tolerance_, 0.0));
     }
 
     // A segment not covered whole is halved down to a piece, so of a long stroke leaving a
@@ -513,7 +423,7 @@ public:
                 // segment; at the segment's end it depends on whether what follows is kept.
                 const bool startDisk = previousKept ? (first ? joinDisks_ : true) : capDisks_;
                 const bool endDisk = final ? (last ? capDisks_ : capDisks_ && joinDisks_) : capDisks_;
-                cover(a, b, t0 * length, t1 * length, startDisk, endDisk);
+                if (coverage_) paint(*coverage_, a, b, t0 * length, t1 * length, r_, startDisk, endDisk);
                 if (!open) {
                     out.starts.push_back(out.points.size());
                     out.points.push_back(pa);
@@ -528,13 +438,10 @@ public:
     }
 
 private:
-    double r_;
-    double reach_ = 0;
-    double piece_ = 0;
-    bool capDisks_ = false;
-    bool joinDisks_ = false;
-    double tolerance_ = 0;
-    Coverage* coverage_;
+    double r_, reach_, piece_;
+    bool capDisks_, joinDisks_;
+    double tolerance_;
+    Cells* coverage_;
     const Cells* cells_;
     const Blanks* filled_;
     std::vector<std::pair<double, double>> stack_;
@@ -608,14 +515,6 @@ std::size_t clipTo(const Polylines& lines, const Rect& box, Polylines& out, std:
 
 }  // namespace
 
-void cutDashes(const Polylines& lines, const std::vector<double>& lengths, double period, Polylines& out) {
-    if (!(period > 0)) return;
-    const Dashes dashes{lengths, period, 0};
-    std::vector<Point> dash;
-    for (std::size_t k = 0; k < lines.size(); ++k)
-        dashes.cut(lines[k], 0, dash, [&](std::span<const Point> piece) { out.add(piece); });
-}
-
 bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const Rect& window, Reduced& out) {
     const double r = pen.width / 2;
     if (!(r > 0) || !std::isfinite(r) || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
@@ -629,44 +528,33 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
     for (const Point& p : given.points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
 
-    Dashes dashes;
+    std::optional<DashedStroke::Pattern> dashes;
+    double start = 0;  // where the pattern stands at each subpath's start
     if (!pen.dash.empty()) {
         // Dashes are cut here only on single segments: on a polyline the cut dashes stray from
         // cairo's own by more than anti-aliasing.
         for (std::size_t k = 0; k < given.size(); ++k)
             if (given[k].size() > 2) return false;
-        const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash);
-        if (!pattern) return false;
-        dashes.lengths = pattern->lengths;
-        dashes.period = pattern->period;
-        dashes.start = std::fmod(pen.phase, dashes.period);
-        if (dashes.start < 0) dashes.start += dashes.period;
+        dashes = DashedStroke::Pattern::of(pen.dash);
+        if (!dashes) return false;
+        start = std::fmod(pen.phase, dashes->period);
+        if (start < 0) start += dashes->period;
     }
     const double smallest = std::sqrt(std::abs(window.width * window.height) / maximumCells);
 
     // Only the segments within the window grown by the pen's reach are walked: a curve flung far
     // beyond the page then costs what one just past its edge costs.
-    double reach = r;
-    if (pen.join == LineJoin::miter) reach = r * miterLimit;
-    if (pen.cap == LineCap::square) reach = std::max(reach, r * std::sqrt(2.0));
-    reach += 1 / cellsPerUnit;
+    const double reach = reachOf(pen) + 1 / cellsPerUnit;
     const Rect grown{window.minX() - reach, window.minY() - reach, std::abs(window.width) + 2 * reach,
                      std::abs(window.height) + 2 * reach};
     Polylines visible;
     std::vector<double> skipped;
     std::size_t dropped = clipTo(given, grown, visible, skipped);
     const Polylines& lines = dropped > 0 ? visible : given;
-    auto phaseOf = [&](std::size_t k) { return skipped.empty() ? dashes.start : dashes.phase(skipped[k]); };
-
-    // Dashes are cut afresh each time they are walked rather than kept.
-    std::vector<Point> dash;
-    auto forEachStroke = [&](const Polylines& polylines, auto visit) {
-        for (std::size_t k = 0; k < polylines.size(); ++k) {
-            if (pen.dash.empty())
-                visit(polylines[k]);
-            else
-                dashes.cut(polylines[k], phaseOf(k), dash, visit);
-        }
+    auto phaseOf = [&](std::size_t k) {
+        if (skipped.empty()) return start;
+        const double at = std::fmod(start + std::fmod(skipped[k], dashes->period), dashes->period);
+        return at < 0 ? at + dashes->period : at;
     };
 
     Polylines kept;
@@ -677,27 +565,17 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
     // pixel the fill paints in part is still painted by the strokes that reach it.
     Polylines outside;
     Path fill;
-    bool filling = false;
-    if (pen.opaque && pen.dash.empty()) {
+    if (pen.opaque && !dashes) {
         const double pitch = std::max(std::min(r, 2 / cellsPerUnit), smallest);
         Cells painted(window, pitch);
-        // A stroke whose ends and middle lie in painted cells is not painted: painting less only
-        // leaves less to fill.
-        auto piledUp = [&](Point a, Point b) {
-            return painted.has(a) && painted.has(b) && painted.has({0.5 * (a.x + b.x), 0.5 * (a.y + b.y)});
-        };
-        auto paintLine = [&](std::span<const Point> line) {
-            for (std::size_t i = 1; i < line.size(); ++i) {
-                const Point a = line[i - 1], b = line[i];
-                if (!piledUp(a, b)) paint(painted, steep(a, b), a, b, 0, distance(a, b), r, false, false);
-            }
-        };
         for (std::size_t k = 0; k < lines.size(); ++k) {
             const std::span<const Point> line = lines[k];
-            if (pen.dash.empty()) {
-                paintLine(line);
-            } else if (!(line.size() == 2 && piledUp(line[0], line[1]))) {
-                dashes.cut(line, phaseOf(k), dash, paintLine);
+            for (std::size_t i = 1; i < line.size(); ++i) {
+                const Point a = line[i - 1], b = line[i];
+                // A stroke whose ends and middle lie in painted cells is not painted: painting
+                // less only leaves less to fill.
+                if (!(painted.has(a) && painted.has(b) && painted.has({0.5 * (a.x + b.x), 0.5 * (a.y + b.y)})))
+                    paint(painted, a, b, 0, distance(a, b), r, false, false);
             }
         }
         const int pixel = static_cast<int>(std::ceil(1 / (cellsPerUnit * pitch) - 1e-9));
@@ -706,31 +584,24 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
         if (!inner.empty()) {
             const Blanks blanks(inner);
             Reducer reducer(pen, pitch, 4 * pitch, nullptr, &inner, &blanks);
-            for (std::size_t k = 0; k < lines.size(); ++k) {
-                if (!pen.dash.empty() && reducer.coveredWhole(lines[k])) {
-                    ++dropped;
-                    continue;
-                }
-                if (pen.dash.empty())
-                    reducer.walk(lines[k], outside, dropped);
-                else
-                    dashes.cut(lines[k], phaseOf(k), dash,
-                               [&](std::span<const Point> piece) { reducer.walk(piece, outside, dropped); });
-            }
+            for (std::size_t k = 0; k < lines.size(); ++k) reducer.walk(lines[k], outside, dropped);
             fill = filled.rectangles();
-            filling = true;
         }
     }
 
     // Then the rest, against the kept strokes, on cells a quarter of a device pixel (or of the
-    // half width of a thinner line) a side.
+    // half width of a thinner line) a side; dashes cut afresh each time they are walked.
     const double pitch = std::max(std::min(1 / cellsPerUnit, r) / 4, smallest);
-    Coverage coverage(window, pitch);
+    Cells coverage(window, pitch);
     Reducer reducer(pen, pitch, 2 / cellsPerUnit, &coverage, nullptr, nullptr);
-    if (filling) {
-        for (std::size_t k = 0; k < outside.size(); ++k) reducer.walk(outside[k], kept, dropped);
-    } else {
-        forEachStroke(lines, [&](std::span<const Point> line) { reducer.walk(line, kept, dropped); });
+    const Polylines& rest = fill.empty() ? lines : outside;
+    std::vector<Point> dash;
+    auto walk = [&](std::span<const Point> line) { reducer.walk(line, kept, dropped); };
+    for (std::size_t k = 0; k < rest.size(); ++k) {
+        if (dashes)
+            dashes->cut(rest[k], phaseOf(k), dash, walk);
+        else
+            walk(rest[k]);
     }
     if (dropped == 0) return false;
     out.lines = std::move(kept);
@@ -780,38 +651,28 @@ std::size_t hashOf(std::uint64_t a, std::uint64_t b) {
 Seen::Seen(double cellsPerUnit, bool directed)
     : scale_(stepsPerCell * cellsPerUnit), directed_(directed), slots_(1 << 12, Slot{emptyKey, emptyKey}) {}
 
-bool Seen::place(std::vector<Slot>& table, std::uint64_t a, std::uint64_t b) const {
+Seen::Slot& Seen::find(std::vector<Slot>& table, std::uint64_t a, std::uint64_t b) {
     const std::size_t mask = table.size() - 1;
-    for (std::size_t i = hashOf(a, b) & mask;; i = (i + 1) & mask) {
-        Slot& slot = table[i];
-        if (slot.a == emptyKey && slot.b == emptyKey) {
-            slot = {a, b};
-            return true;
-        }
-        if (slot.a == a && slot.b == b) return false;
-    }
+    for (std::size_t i = hashOf(a, b) & mask;; i = (i + 1) & mask)
+        if ((table[i].a == emptyKey && table[i].b == emptyKey) || (table[i].a == a && table[i].b == b)) return table[i];
 }
 
 bool Seen::repeats(Point a, Point b) {
     std::uint64_t from = 0, to = 0;
     if (!keyOf(a, scale_, from) || !keyOf(b, scale_, to) || from == to) return false;
     if (!directed_ && to < from) std::swap(from, to);
-    if (count_ >= mostRecorded) {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hashOf(from, to) & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots_[i];
-            if (slot.a == emptyKey && slot.b == emptyKey) return false;
-            if (slot.a == from && slot.b == to) return true;
-        }
-    }
-    if (2 * (count_ + 1) > slots_.size()) {
+    if (count_ < mostRecorded && 2 * (count_ + 1) > slots_.size()) {
         std::vector<Slot> larger(2 * slots_.size(), Slot{emptyKey, emptyKey});
         for (const Slot& slot : slots_)
-            if (!(slot.a == emptyKey && slot.b == emptyKey)) place(larger, slot.a, slot.b);
+            if (!(slot.a == emptyKey && slot.b == emptyKey)) find(larger, slot.a, slot.b) = slot;
         slots_.swap(larger);
     }
-    if (!place(slots_, from, to)) return true;
-    ++count_;
+    Slot& slot = find(slots_, from, to);
+    if (slot.a == from && slot.b == to) return true;
+    if (count_ < mostRecorded) {
+        slot = {from, to};
+        ++count_;
+    }
     return false;
 }
 
@@ -843,9 +704,8 @@ void keepNew(std::span<const Point> line, Seen& seen, Polylines& kept, std::size
 }  // namespace
 
 bool reduce(const Polylines& lines, double cellsPerUnit, bool dashed, Polylines& out) {
-    if (!std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0)) return false;
     const std::size_t segments = lines.segments();
-    if (segments < minimumSegments) return false;
+    if (!std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || segments < minimumSegments) return false;
     if (dashed)
         for (std::size_t k = 0; k < lines.size(); ++k)
             if (lines[k].size() > 2) return false;
@@ -895,7 +755,7 @@ bool addReduced(DrawingContext& ctx, const Polylines& lines, const StrokeCover::
         return StrokeCover::addReduced(ctx, lines, pen, color, cellsPerUnit, window);
     // What is left may still paint over itself (passes a little apart); single dashed segments
     // kept whole start their dashes where they did.
-    if (!StrokeCover::addReduced(ctx, fewer, pen, color, cellsPerUnit, window)) StrokeCover::addTo(ctx, fewer);
+    StrokeCover::add(ctx, fewer, pen, color, cellsPerUnit, window);
     return true;
 }
 

@@ -9,6 +9,7 @@
 // With round caps and joins the stroke stays the same; other caps differ only at cut ends.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,6 +21,19 @@
 #include "app/render/base/Path.hpp"
 
 namespace lumetrax::StrokeCover {
+
+// libm's hypot guards against overflows page coordinates never reach, at several times the cost.
+inline double distance(Point a, Point b) {
+    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+}
+
+// The point `d` along a → b, which is `length` long; an end where `d` lies beyond it.
+inline Point along(Point a, Point b, double length, double d) {
+    if (!(length > 0) || d <= 0) return a;
+    if (d >= length) return b;
+    const double t = d / length;
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
 
 // How the path is stroked, in the units of its points.
 struct Pen {
@@ -42,7 +56,6 @@ struct Polylines {
     std::vector<std::size_t> starts;
 
     void add(std::span<const Point> line);
-    void clear();
     std::size_t size() const { return starts.size(); }
     std::span<const Point> operator[](std::size_t k) const;
     std::size_t segments() const;
@@ -59,10 +72,6 @@ struct Reduced {
 // paints over; nothing outside `window` is seen. Returns false, leaving `out` as it was, when
 // there is too little to gain, and for a dashed pen unless every subpath is a single segment.
 bool reduce(const Polylines& lines, const Pen& pen, double cellsPerUnit, const Rect& window, Reduced& out);
-
-// Each dash of `lines` (even pattern `lengths`, `period` long) as a solid polyline of its own (a
-// dash of no length as two equal points, a dot under a round or square cap), appended to `out`.
-void cutDashes(const Polylines& lines, const std::vector<double>& lengths, double period, Polylines& out);
 
 void addTo(DrawingContext& ctx, const Polylines& lines);
 
@@ -94,7 +103,8 @@ private:
     struct Slot {
         std::uint64_t a, b;
     };
-    bool place(std::vector<Slot>& table, std::uint64_t a, std::uint64_t b) const;
+    // The slot holding a → b, or else the empty one where it would go.
+    static Slot& find(std::vector<Slot>& table, std::uint64_t a, std::uint64_t b);
 
     double scale_;
     bool directed_;

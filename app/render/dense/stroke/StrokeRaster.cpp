@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/render/base/Geometry.hpp"
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/CairoCopies.hpp"
 #include "app/render/dense/stroke/DashedStroke.hpp"
@@ -48,11 +49,6 @@ constexpr double bandWidth = 16;
 // The most bands a turning subpath's segments may cross on average for the bands to pay.
 constexpr std::size_t maximumBandsPerSegment = 4;
 
-struct Vertex {
-    double x;
-    double y;
-};
-
 struct Run {
     std::size_t begin;
     std::size_t end;
@@ -60,8 +56,20 @@ struct Run {
     bool turning;
 };
 
+// visit(moving, point) for each move and line of `path`, while it returns true; false where it
+// does not, or where the path holds a curve or closes a subpath.
+template <class Visit>
+bool forPoints(const cairo_path_t& path, Visit visit) {
+    for (int i = 0; i < path.num_data; i += path.data[i].header.length) {
+        const cairo_path_data_type_t type = path.data[i].header.type;
+        if (type != CAIRO_PATH_MOVE_TO && type != CAIRO_PATH_LINE_TO) return false;
+        if (!visit(type == CAIRO_PATH_MOVE_TO, Point{path.data[i + 1].point.x, path.data[i + 1].point.y})) return false;
+    }
+    return true;
+}
+
 // False for curves, closed subpaths, or, unless `turning`, a subpath turning back along x.
-bool readRuns(const cairo_path_t& path, bool turning, std::vector<Vertex>& vertices, std::vector<Run>& runs) {
+bool readRuns(const cairo_path_t& path, bool turning, std::vector<Point>& vertices, std::vector<Run>& runs) {
     auto closeRun = [&](std::size_t begin) {
         const std::size_t end = vertices.size();
         if (end - begin < 2) {
@@ -78,22 +86,29 @@ bool readRuns(const cairo_path_t& path, bool turning, std::vector<Vertex>& verti
         return true;
     };
     std::size_t begin = 0;
-    for (int i = 0; i < path.num_data; i += path.data[i].header.length) {
-        const cairo_path_data_t& header = path.data[i];
-        switch (header.header.type) {
-            case CAIRO_PATH_MOVE_TO:
-                if (!closeRun(begin)) return false;
-                begin = vertices.size();
-                vertices.push_back({path.data[i + 1].point.x, path.data[i + 1].point.y});
-                break;
-            case CAIRO_PATH_LINE_TO:
-                vertices.push_back({path.data[i + 1].point.x, path.data[i + 1].point.y});
-                break;
-            default:
-                return false;
-        }
-    }
-    return closeRun(begin);
+    const bool read = forPoints(path, [&](bool move, Point p) {
+        if (move && !closeRun(begin)) return false;
+        if (move) begin = vertices.size();
+        vertices.push_back(p);
+        return true;
+    });
+    return read && closeRun(begin);
+}
+
+// Lists the items under each band they reach, in their order: pairs(add) calls add(item, band) for
+// each; band b's list runs from lists[starts[b]] to lists[starts[b + 1]]. False, having listed
+// nothing, where that takes more than `most` entries.
+template <class Pairs, class Index>
+bool listByBand(std::size_t bands, std::size_t most, Pairs pairs, std::vector<std::size_t>& starts,
+                std::vector<Index>& lists) {
+    starts.assign(bands + 1, 0);
+    pairs([&](std::size_t, std::size_t b) { ++starts[b + 1]; });
+    for (std::size_t b = 0; b < bands; ++b) starts[b + 1] += starts[b];
+    if (starts[bands] > most) return false;
+    lists.resize(starts[bands]);
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    pairs([&](std::size_t i, std::size_t b) { lists[next[b]++] = static_cast<Index>(i); });
+    return true;
 }
 
 // How far beyond a vertex its cap or join reaches, in half widths.
@@ -111,10 +126,8 @@ constexpr int bandPixels = 16;
 constexpr int bandRows = bandPixels * samples;
 // Bands are shared among threads from this many dashes on.
 constexpr std::size_t dashesPerThread = 20000;
-
-struct CairoSurfaceDestroy {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
+// Fewer pattern periods along the path than this, cairo strokes soon enough.
+constexpr double fewestPeriods = 1024;
 
 struct Segment {
     double ax, ay, ux, uy, length;
@@ -204,17 +217,12 @@ private:
     std::vector<double> xs_, ys_;
 };
 
-// The x interval where lo ≤ k·x + c ≤ hi.
-bool within(double k, double c, double lo, double hi, double& x0, double& x1) {
-    if (std::abs(k) < 1e-12) {
-        if (c < lo || c > hi) return false;
-        x0 = -std::numeric_limits<double>::infinity(), x1 = std::numeric_limits<double>::infinity();
-        return true;
-    }
-    double a = (lo - c) / k, b = (hi - c) / k;
-    if (a > b) std::swap(a, b);
-    x0 = a, x1 = b;
-    return true;
+// The x interval where lo ≤ k·x + c ≤ hi; {1, 0} where there is none.
+std::pair<double, double> within(double k, double c, double lo, double hi) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    if (std::abs(k) < 1e-12) return c < lo || c > hi ? std::pair{1.0, 0.0} : std::pair{-infinity, infinity};
+    const double a = (lo - c) / k, b = (hi - c) / k;
+    return {std::min(a, b), std::max(a, b)};
 }
 
 // Sets the samples of a dash from p, `length` along unit u, half-width r, with its ends, within
@@ -240,12 +248,10 @@ void dash(Band& band, int rowFirst, std::int64_t columns, double px, double py, 
         double lo = INFINITY, hi = -INFINITY;
         if (body) {
             // Along: (x − p)·u within [−e0, length + e1]; across: (x − p)·n within [−r, r], n = (−uy, ux).
-            double a0, a1, b0, b1;
-            if (within(ux, (y - py) * uy - px * ux, -e0, length + e1, a0, a1) &&
-                within(-uy, (y - py) * ux + px * uy, -r, r, b0, b1)) {
-                const double l = std::max(a0, b0), h = std::min(a1, b1);
-                if (l < h) lo = l, hi = h;
-            }
+            const auto [a0, a1] = within(ux, (y - py) * uy - px * ux, -e0, length + e1);
+            const auto [b0, b1] = within(-uy, (y - py) * ux + px * uy, -r, r);
+            const double l = std::max(a0, b0), h = std::min(a1, b1);
+            if (l < h) lo = l, hi = h;
         }
         double half = 0;
         if (start == End::round && pen.across(y - py, half)) lo = std::min(lo, px - half), hi = std::max(hi, px + half);
@@ -277,34 +283,22 @@ void dashesOf(const Segment& s, const Stroke& k, Band& band, int rowFirst, std::
         return;
     }
     if (from > to) return;
-    const std::vector<double>& lengths = k.pattern.lengths;
-    const std::size_t count = lengths.size();
     const double period = k.pattern.period;
-    double edge = std::floor((s.phase + from) / period) * period - s.phase;
-    std::size_t e = 0;
-    while (edge <= to) {
-        const double on = lengths[e];
-        if (e % 2 == 0 && edge + on >= from) {
-            if (on > 0) {
-                const double lo = std::max(edge, 0.0), hi = std::min(edge + on, s.length);
-                if (lo < hi) {
-                    const End start = edge < 0 && !s.first ? k.join : k.cap;
-                    const End end = edge + on > s.length && !s.last ? k.join : k.cap;
-                    dash(band, rowFirst, columns, s.ax + lo * s.ux, s.ay + lo * s.uy, s.ux, s.uy, hi - lo, k.r, k.pen,
-                         start, end);
-                }
-            } else if (edge >= 0 && (edge < s.length || (s.last && edge <= s.length))) {
-                dash(band, rowFirst, columns, s.ax + edge * s.ux, s.ay + edge * s.uy, s.ux, s.uy, 0, k.r, k.pen, k.cap,
-                     k.cap);
+    k.pattern.forDashes(std::floor((s.phase + from) / period) * period - s.phase, to, [&](double edge, double on) {
+        if (edge + on < from) return;
+        if (on > 0) {
+            const double lo = std::max(edge, 0.0), hi = std::min(edge + on, s.length);
+            if (lo < hi) {
+                const End start = edge < 0 && !s.first ? k.join : k.cap;
+                const End end = edge + on > s.length && !s.last ? k.join : k.cap;
+                dash(band, rowFirst, columns, s.ax + lo * s.ux, s.ay + lo * s.uy, s.ux, s.uy, hi - lo, k.r, k.pen,
+                     start, end);
             }
+        } else if (edge >= 0 && (edge < s.length || (s.last && edge <= s.length))) {
+            dash(band, rowFirst, columns, s.ax + edge * s.ux, s.ay + edge * s.uy, s.ux, s.uy, 0, k.r, k.pen, k.cap,
+                 k.cap);
         }
-        edge += on;
-        if (++e == count) e = 0;
-    }
-}
-
-End endOf(cairo_line_cap_t cap) {
-    return cap == CAIRO_LINE_CAP_ROUND ? End::round : cap == CAIRO_LINE_CAP_SQUARE ? End::square : End::butt;
+    });
 }
 
 }  // namespace
@@ -320,14 +314,14 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
     const CairoPathCopy path = devicePath(cr, false, clipLeft, clipTop, clipRight, clipBottom);
     if (path->status != CAIRO_STATUS_SUCCESS) return false;
 
-    std::vector<Vertex> vertices;
+    std::vector<Point> vertices;
     vertices.reserve(static_cast<std::size_t>(std::max(path->num_data, 0)) / 2);
     std::vector<Run> runs;
     if (!readRuns(*path, turning, vertices, runs)) return false;
     if (vertices.size() < runs.size() + minimumSegments) return false;
 
     double minX = vertices.front().x, maxX = minX, minY = vertices.front().y, maxY = minY;
-    for (const Vertex& v : vertices) {
+    for (const Point& v : vertices) {
         minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
         minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
     }
@@ -353,48 +347,31 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
     // rather than one per band.
     std::size_t bandCount = 0;
     for (double x0 = firstBand; x0 < lastEdge; x0 += bandWidth) ++bandCount;
-    auto reaches = [&](std::size_t k, double lo, double hi) {
-        const double x0 = firstBand + static_cast<double>(k) * bandWidth;
-        return !(hi < x0 - reach || lo > x0 + bandWidth + reach);
-    };
-    std::vector<std::size_t> bandStart(bandCount + 1, 0), bandSegments;
-    auto bandRange = [&](double lo, double hi, auto&& visit) {
-        const double first = std::ceil((lo - reach - bandWidth - firstBand) / bandWidth) - 1;
-        const double last = std::floor((hi + reach - firstBand) / bandWidth) + 1;
-        if (!(last >= 0) || !(first < static_cast<double>(bandCount))) return;
-        const std::size_t k0 = first < 0 ? 0 : static_cast<std::size_t>(first);
-        const std::size_t k1 = static_cast<std::size_t>(std::min(last, static_cast<double>(bandCount - 1)));
-        for (std::size_t k = k0; k <= k1; ++k)
-            if (reaches(k, lo, hi)) visit(k);
-    };
-    const bool anyTurning = std::any_of(runs.begin(), runs.end(), [](const Run& run) { return run.turning; });
-    if (anyTurning) {
-        for (const Run& run : runs) {
-            if (!run.turning) continue;
-            for (std::size_t i = run.begin + 1; i < run.end; ++i) {
-                const Vertex& a = vertices[i - 1];
-                const Vertex& b = vertices[i];
-                bandRange(std::min(a.x, b.x), std::max(a.x, b.x), [&](std::size_t k) { ++bandStart[k + 1]; });
-            }
-        }
-        for (std::size_t k = 0; k < bandCount; ++k) bandStart[k + 1] += bandStart[k];
-        // Long segments (random rows) would be stroked once per band they cross: cairo's one
-        // stroke costs far less.
-        std::size_t turningSegments = 0;
+    std::size_t turningSegments = 0;
+    for (const Run& run : runs)
+        if (run.turning) turningSegments += run.end - run.begin - 1;
+    auto pairs = [&](auto add) {
         for (const Run& run : runs)
-            if (run.turning) turningSegments += run.end - run.begin - 1;
-        if (bandStart[bandCount] > maximumBandsPerSegment * turningSegments) return false;
-        bandSegments.resize(bandStart[bandCount]);
-        std::vector<std::size_t> fill(bandStart.begin(), bandStart.end() - 1);
-        for (const Run& run : runs) {
-            if (!run.turning) continue;
-            for (std::size_t i = run.begin + 1; i < run.end; ++i) {
-                const Vertex& a = vertices[i - 1];
-                const Vertex& b = vertices[i];
-                bandRange(std::min(a.x, b.x), std::max(a.x, b.x), [&](std::size_t k) { bandSegments[fill[k]++] = i; });
+            for (std::size_t i = run.begin + 1; run.turning && i < run.end; ++i) {
+                const double lo = std::min(vertices[i - 1].x, vertices[i].x);
+                const double hi = std::max(vertices[i - 1].x, vertices[i].x);
+                const double first = std::ceil((lo - reach - bandWidth - firstBand) / bandWidth) - 1;
+                const double last = std::floor((hi + reach - firstBand) / bandWidth) + 1;
+                if (!(last >= 0) || !(first < static_cast<double>(bandCount))) continue;
+                const std::size_t k0 = first < 0 ? 0 : static_cast<std::size_t>(first);
+                const std::size_t k1 = static_cast<std::size_t>(std::min(last, static_cast<double>(bandCount - 1)));
+                for (std::size_t k = k0; k <= k1; ++k) {
+                    const double x0 = firstBand + static_cast<double>(k) * bandWidth;
+                    if (!(hi < x0 - reach || lo > x0 + bandWidth + reach)) add(i, k);
+                }
             }
-        }
-    }
+    };
+    // Long segments (random rows) would be stroked once per band they cross: cairo's one stroke
+    // costs far less.
+    const bool anyTurning = turningSegments > 0;
+    std::vector<std::size_t> bandStart, bandSegments;
+    if (anyTurning && !listByBand(bandCount, maximumBandsPerSegment * turningSegments, pairs, bandStart, bandSegments))
+        return false;
 
     std::size_t band = 0;
     for (double x0 = firstBand; x0 < lastEdge; x0 += bandWidth, ++band) {
@@ -433,17 +410,13 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
             }
             const auto first = vertices.cbegin() + static_cast<std::ptrdiff_t>(run.begin);
             const auto last = vertices.cbegin() + static_cast<std::ptrdiff_t>(run.end);
-            // The path's own order, so that cairo meets the same segments.
-            std::vector<Vertex>::const_iterator start, stop;
-            if (!run.descending) {
-                if (first->x > to || (last - 1)->x < from) continue;
-                start = std::lower_bound(first, last, from, [](const Vertex& v, double x) { return v.x < x; });
-                stop = std::upper_bound(start, last, to, [](double x, const Vertex& v) { return x < v.x; });
-            } else {
-                if (first->x < from || (last - 1)->x > to) continue;
-                start = std::lower_bound(first, last, to, [](const Vertex& v, double x) { return v.x > x; });
-                stop = std::upper_bound(start, last, from, [](double x, const Vertex& v) { return x > v.x; });
-            }
+            // The path's own order, so that cairo meets the same segments: a descending run is
+            // searched along −x.
+            const double sign = run.descending ? -1 : 1, lo = run.descending ? -to : from,
+                         hi = run.descending ? -from : to;
+            if (sign * first->x > hi || sign * (last - 1)->x < lo) continue;
+            auto start = std::lower_bound(first, last, lo, [sign](const Point& v, double x) { return sign * v.x < x; });
+            auto stop = std::upper_bound(start, last, hi, [sign](double x, const Point& v) { return x < sign * v.x; });
             if (start != first) --start;
             if (stop != last) ++stop;
             if (stop - start < 2) continue;
@@ -485,7 +458,13 @@ bool dashes(cairo_t* cr) {
     // Narrower than a fifth of a pixel, cairo's round ends are no polygons.
     const double r = 0.5 * cairo_get_line_width(cr) * sx, tolerance = cairo_get_tolerance(cr);
     if (!(r >= 0.1) || !std::isfinite(r) || !(tolerance > 0) || !(tolerance < r)) return false;
-    Stroke k{*pattern, r, Pen(r, tolerance), endOf(cairo_get_line_cap(cr)), End::round, 0};
+    const cairo_line_cap_t cap = cairo_get_line_cap(cr);
+    Stroke k{*pattern,
+             r,
+             Pen(r, tolerance),
+             cap == CAIRO_LINE_CAP_ROUND ? End::round : cap == CAIRO_LINE_CAP_SQUARE ? End::square : End::butt,
+             End::round,
+             0};
     bool runsOver = false;  // whether a dash can run over a vertex
     for (std::size_t i = 0; i < k.pattern.lengths.size(); i += 2) runsOver = runsOver || k.pattern.lengths[i] > 0;
     if (runsOver && cairo_get_line_join(cr) != CAIRO_LINE_JOIN_ROUND) return false;
@@ -507,28 +486,26 @@ bool dashes(cairo_t* cr) {
         if (segments.size() > subpathFirst) segments[subpathFirst].first = true, segments.back().last = true;
         subpathFirst = segments.size();
     };
-    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
-        const cairo_path_data_t& d = path->data[i];
-        if (d.header.type == CAIRO_PATH_MOVE_TO) {
+    // A closed subpath joins its ends, which its dashes would have to follow round: not taken.
+    const bool read = forPoints(*path, [&](bool move, Point p) {
+        if (move) {
             closeSubpath();
-            x = path->data[i + 1].point.x, y = path->data[i + 1].point.y, phase = start;
-        } else if (d.header.type == CAIRO_PATH_LINE_TO) {
-            const double bx = path->data[i + 1].point.x, by = path->data[i + 1].point.y;
-            const double length = std::hypot(bx - x, by - y);
+            phase = start;
+        } else {
+            const double length = std::hypot(p.x - x, p.y - y);
             if (!std::isfinite(length)) return false;
             if (length > 0) {
-                segments.push_back({x, y, (bx - x) / length, (by - y) / length, length, phase, false, false});
-                minX = std::min({minX, x, bx}), maxX = std::max({maxX, x, bx});
-                minY = std::min({minY, y, by}), maxY = std::max({maxY, y, by});
+                segments.push_back({x, y, (p.x - x) / length, (p.y - y) / length, length, phase, false, false});
+                minX = std::min({minX, x, p.x}), maxX = std::max({maxX, x, p.x});
+                minY = std::min({minY, y, p.y}), maxY = std::max({maxY, y, p.y});
                 total += length;
                 phase = std::fmod(phase + length, k.pattern.period);
             }
-            x = bx, y = by;
-        } else {
-            // A closed subpath joins its ends, which its dashes would have to follow round.
-            return false;
         }
-    }
+        x = p.x, y = p.y;
+        return true;
+    });
+    if (!read) return false;
     closeSubpath();
     if (!(total / k.pattern.period >= fewestPeriods)) return false;
 
@@ -540,39 +517,30 @@ bool dashes(cairo_t* cr) {
     if (right - left > 1 << 20 || bottom - top > 1 << 20) return false;
     const int width = static_cast<int>(right - left), height = static_cast<int>(bottom - top);
     const std::size_t words = (static_cast<std::size_t>(width) + 7) / 8;
-    const std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy> mask(
-        cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(8 * words), height));
+    const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> mask(
+        cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(8 * words), height), cairo_surface_destroy);
     if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return false;
     cairo_surface_flush(mask.get());
     std::uint8_t* const data = cairo_image_surface_get_data(mask.get());
     const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(mask.get()));
 
     const int bands = (height + bandPixels - 1) / bandPixels;
-    std::vector<std::uint32_t> starts(static_cast<std::size_t>(bands) + 1, 0);
-    auto bandsOf = [&](const Segment& s, int& b0, int& b1) {
-        const double y0 = std::min(s.ay, s.ay + s.length * s.uy) - k.reach - 1;
-        const double y1 = std::max(s.ay, s.ay + s.length * s.uy) + k.reach + 1;
-        b0 = static_cast<int>(std::clamp(std::floor(y0 / bandPixels), 0.0, static_cast<double>(bands)));
-        b1 = static_cast<int>(std::clamp(std::floor(y1 / bandPixels) + 1, 0.0, static_cast<double>(bands)));
+    for (Segment& s : segments) s.ax -= left, s.ay -= top;
+    auto pairs = [&](auto add) {
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const Segment& s = segments[i];
+            const double y0 = std::min(s.ay, s.ay + s.length * s.uy) - k.reach - 1;
+            const double y1 = std::max(s.ay, s.ay + s.length * s.uy) + k.reach + 1;
+            const double b0 = std::clamp(std::floor(y0 / bandPixels), 0.0, static_cast<double>(bands));
+            const double b1 = std::clamp(std::floor(y1 / bandPixels) + 1, 0.0, static_cast<double>(bands));
+            for (auto b = static_cast<std::size_t>(b0); b < static_cast<std::size_t>(b1); ++b) add(i, b);
+        }
     };
-    std::size_t listed = 0;
-    for (Segment& s : segments) {
-        s.ax -= left, s.ay -= top;
-        int b0 = 0, b1 = 0;
-        bandsOf(s, b0, b1);
-        for (int b = b0; b < b1; ++b) ++starts[static_cast<std::size_t>(b) + 1];
-        listed += static_cast<std::size_t>(std::max(b1 - b0, 0));
-    }
-    if (listed > std::numeric_limits<std::uint32_t>::max() ||
-        segments.size() > std::numeric_limits<std::uint32_t>::max())
+    std::vector<std::size_t> starts;
+    std::vector<std::uint32_t> lists;
+    constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
+    if (segments.size() > most || !listByBand(static_cast<std::size_t>(bands), most, pairs, starts, lists))
         return false;
-    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    std::vector<std::uint32_t> lists(listed), next(starts.begin(), starts.end() - 1);
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        int b0 = 0, b1 = 0;
-        bandsOf(segments[i], b0, b1);
-        for (int b = b0; b < b1; ++b) lists[next[static_cast<std::size_t>(b)]++] = static_cast<std::uint32_t>(i);
-    }
 
     // On a few threads, each band's mask rows written by one of them.
     const std::int64_t columns = static_cast<std::int64_t>(width) * samples;
@@ -599,10 +567,6 @@ bool dashes(cairo_t* cr) {
     cairo_mask_surface(cr, mask.get(), left, top);
     cairo_restore(cr);
     return true;
-}
-
-bool stroke(cairo_t* cr, bool turning, bool rasteriseDashes) {
-    return bands(cr, turning, false) || (rasteriseDashes && dashes(cr));
 }
 
 }  // namespace lumetrax::StrokeRaster

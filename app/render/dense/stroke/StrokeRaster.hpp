@@ -21,11 +21,4 @@ bool bands(cairo_t* cr, bool turning = false, bool keepPath = true);
 // a round join (or dashes of no length), and enough dashes. False, having drawn nothing, otherwise.
 bool dashes(cairo_t* cr);
 
-// Fewer pattern periods along the path than this, cairo strokes soon enough.
-constexpr double fewestPeriods = 1024;
-
-// By bands (the path cleared once drawn) or, where `rasteriseDashes`, by dashes; false where
-// neither takes it.
-bool stroke(cairo_t* cr, bool turning, bool rasteriseDashes);
-
 }  // namespace lumetrax::StrokeRaster
