@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <utility>
@@ -296,8 +297,8 @@ void symbols(DrawingContext& ctx, const Symbol& symbol, std::span<const Point> a
              const std::optional<Window>& window, const std::function<void(Point, const Color&)>& drawOne) {
     std::vector<Point> kept;
     if (window && !window->covered && cutsSeriesToWindow(ctx)) {
-        kept.assign(at.begin(), at.end());
-        cut(kept, ctx, window->area, window->reach);
+        std::copy_if(at.begin(), at.end(), std::back_inserter(kept),
+                     [&](const Point& p) { return WindowClip::meets(p, window->reach, window->area); });
         at = kept;
     }
     if (at.empty()) return;
