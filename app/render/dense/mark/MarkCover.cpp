@@ -399,9 +399,8 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
         Cover cover;
         std::vector<std::size_t> kept;
     };
-    const std::size_t threads = n < fewestTestedInStrips || n >= 0xffffffffu
-                                    ? 1
-                                    : std::clamp<std::size_t>(usableProcessors(), 1, mostTestingThreads);
+    const std::size_t threads =
+        n < fewestTestedInStrips || n >= 0xffffffffu ? 1 : std::min(usableProcessors(), mostTestingThreads);
     const long long stripCount = std::clamp<long long>(columns / narrowestStrip, 1, static_cast<long long>(threads));
     // Strips of about as many bubbles each, from the columns of a sample of the centres.
     std::vector<long long> sampled;
