@@ -980,13 +980,12 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
         default:
             break;
     }
-    MarkStamps::Paint paint = stampPaint(mode, fill, stroke);
-    paint.thinPerPixel = forScreen_ || (thins_ && at.size() >= fewestMarksThinnedInExports);
+    const MarkStamps::Marks marks{mark, at, forScreen_ || (thins_ && at.size() >= fewestMarksThinnedInExports)};
     // The line as the loop would set it: this width (as setLineWidth takes it), solid.
     cairo_save(cr_);
     setLineWidth(lineWidth);
     cairo_set_dash(cr_, nullptr, 0, 0);
-    const bool drawn = MarkStamps::paint(cr_, mark, at, paint, &clipMask_);
+    const bool drawn = MarkStamps::paint(cr_, std::span(&marks, 1), stampPaint(mode, fill, stroke), &clipMask_, true);
     cairo_restore(cr_);
     return drawn;
 }

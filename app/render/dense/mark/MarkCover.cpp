@@ -213,10 +213,6 @@ constexpr long long narrowestStrip = 64;
 // Where the strips part is found from every this many centres.
 constexpr std::size_t sampleEvery = 64;
 
-std::size_t threadsToTest() {
-    return std::clamp<std::size_t>(usableProcessors(), 1, mostTestingThreads);
-}
-
 // floor and ceil of cell coordinates (within 10^7 cells), cheaper than the library's calls.
 long long floorOf(double v) {
     const auto i = static_cast<long long>(v);
@@ -383,12 +379,11 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                           double perUnit, double fillAlpha, double lineWidth, double cellsAlong, double outlineAlpha) {
     const std::size_t n = std::min(centres.size(), diameters.size());
     std::vector<bool> out(n, false);
-    const double through = 1 - std::clamp(fillAlpha, 0.0, 1.0);
-    if (!(perUnit > 0) || !std::isfinite(perUnit) || !(through < 1) || !(area.width > 0) || !(area.height > 0))
+    if (!(perUnit > 0) || !std::isfinite(perUnit) || !(1 - std::clamp(fillAlpha, 0.0, 1.0) < 1) || !(area.width > 0) ||
+        !(area.height > 0))
         return out;
     // Coverings until under half a level shows through; a wider cell only keeps more.
-    const auto enough = static_cast<std::uint8_t>(
-        through <= 0 ? 1 : std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
+    const std::uint8_t enough = layersThatHide(fillAlpha);
     const double cell = std::max(1 / perUnit, std::max(area.width, area.height) / std::max(cellsAlong, 1.0));
     const double columnsD = std::ceil(area.width / cell), rowsD = std::ceil(area.height / cell);
     if (!(columnsD <= mostCells && rowsD <= mostCells)) return out;
@@ -404,7 +399,8 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
         Cover cover;
         std::vector<std::size_t> kept;
     };
-    const std::size_t threads = n < fewestTestedInStrips || n >= 0xffffffffu ? 1 : threadsToTest();
+    const std::size_t threads =
+        n < fewestTestedInStrips || n >= 0xffffffffu ? 1 : std::min(usableProcessors(), mostTestingThreads);
     const long long stripCount = std::clamp<long long>(columns / narrowestStrip, 1, static_cast<long long>(threads));
     // Strips of about as many bubbles each, from the columns of a sample of the centres.
     std::vector<long long> sampled;
@@ -429,6 +425,11 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
         first = last + 1;
     }
 
+    // From a centre to the nearest point of a row of cells, along y.
+    auto rowGap = [&](Point c, long long row) {
+        const double rowTop = y0 + static_cast<double>(row) * cell;
+        return c.y < rowTop ? rowTop - c.y : c.y > rowTop + cell ? c.y - rowTop - cell : 0.0;
+    };
     // The cells a bubble may paint (disc, half its outline, a pixel) from column `left` to
     // `right`, as visit(row, first, last) until that returns false.
     auto reachRows = [&](Point c, double r, long long left, long long right, auto&& visit) {
@@ -436,9 +437,8 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
         const long long top = std::max(0LL, floorOf((c.y - reach - y0) / cell));
         const long long bottom = std::min(rows - 1, floorOf((c.y + reach - y0) / cell));
         for (long long row = top; row <= bottom; ++row) {
-            const double rowTop = y0 + static_cast<double>(row) * cell;
             // The disc's half width at the row's point nearest to the centre.
-            const double dy = c.y < rowTop ? rowTop - c.y : c.y > rowTop + cell ? c.y - rowTop - cell : 0.0;
+            const double dy = rowGap(c, row);
             if (dy >= reach) continue;
             const double half = std::sqrt(reach * reach - dy * dy);
             const long long first = std::max(left, floorOf((c.x - half - x0) / cell));
@@ -475,17 +475,13 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
         const long long bottom = std::min(rows - 1, floorOf((c.y + reach - y0) / cell));
         if (left > right || top > bottom) return false;
         if (strip.cover.blocksCovered(left, right, top, bottom)) return true;
-        auto distance = [&](long long row) {
-            const double rowTop = y0 + static_cast<double>(row) * cell;
-            return c.y < rowTop ? rowTop - c.y : c.y > rowTop + cell ? c.y - rowTop - cell : 0.0;
-        };
         for (long long blockRow = top / Cover::blockSide; blockRow <= bottom / Cover::blockSide; ++blockRow) {
             // Rows on one side of the centre lie further from it the further out they are.
             const long long firstRow = blockRow * Cover::blockSide, lastRow = firstRow + Cover::blockSide - 1;
             const double bandTop = y0 + static_cast<double>(firstRow) * cell;
             const double dy = c.y >= bandTop && c.y <= y0 + static_cast<double>(lastRow + 1) * cell
                                   ? 0.0
-                                  : std::min(distance(firstRow), distance(lastRow));
+                                  : std::min(rowGap(c, firstRow), rowGap(c, lastRow));
             if (dy >= reach) continue;
             const double half = std::sqrt(reach * reach - dy * dy);
             const long long first = std::max(strip.first, floorOf((c.x - half - x0) * perCell) - 1) - strip.first;
@@ -502,24 +498,22 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                std::abs(c.y - y0) < 1e7 * cell && r < 1e7 * cell;
     };
 
-    // With several strips, each bubble's columns are found first, on threads.
+    // The columns a bubble may paint, a column to spare each side; right < left for one no strip tests.
     struct Span {
-        std::int32_t left, right;  // columns of the area; right < left for a bubble no strip tests
+        std::int32_t left, right;
     };
+    auto spanOf = [&](std::size_t i) -> Span {
+        if (!usable(i) || (!copies.empty() && copies[i])) return {1, 0};
+        const double reach = diameters[i] / 2 + lineWidth / 2 + cell;
+        auto column = [&](long long c) { return static_cast<std::int32_t>(std::clamp<long long>(c, -1, columns)); };
+        return {column(floorOf((centres[i].x - reach - x0) * perCell) - 1),
+                column(floorOf((centres[i].x + reach - x0) * perCell) + 1)};
+    };
+    // With several strips, each bubble's columns are found first, on threads.
     MarkBuffer<Span> spans(strips.size() > 1 ? n : 0);
     if (!spans.empty())
         inStretches(n, 1 << 16, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                if (!usable(i) || (!copies.empty() && copies[i])) {
-                    spans[i] = {1, 0};
-                    continue;
-                }
-                const double reach = diameters[i] / 2 + lineWidth / 2 + cell;
-                spans[i] = {static_cast<std::int32_t>(
-                                std::clamp<long long>(floorOf((centres[i].x - reach - x0) * perCell) - 1, -1, columns)),
-                            static_cast<std::int32_t>(std::clamp<long long>(
-                                floorOf((centres[i].x + reach - x0) * perCell) + 1, -1, columns))};
-            }
+            for (std::size_t i = from; i < to; ++i) spans[i] = spanOf(i);
         });
     const StopCheck::Shared stop;
     onThreads(strips.size(), [&](std::size_t t) {
@@ -579,36 +573,22 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                 strip.cover.cover(row, first - strip.first, last - strip.first);
             });
         };
-        if (!spans.empty()) {
-            for (std::size_t i = 0; i < n && !stop.stoppedAt(i, StopCheck::shapes); ++i)
-                if (spans[i].right >= strip.first && spans[i].left <= strip.last && spans[i].left <= spans[i].right)
-                    test(i);
-            return;
-        }
         for (std::size_t i = 0; i < n && !stop.stoppedAt(i, StopCheck::shapes); ++i) {
-            if (!usable(i) || (!copies.empty() && copies[i])) continue;
-            const double reach = diameters[i] / 2 + lineWidth / 2 + cell;
-            if (floorOf((centres[i].x + reach - x0) / cell) < strip.first ||
-                floorOf((centres[i].x - reach - x0) / cell) > strip.last)
-                continue;
-            test(i);
+            const Span s = spans.empty() ? spanOf(i) : spans[i];
+            if (s.right >= strip.first && s.left <= strip.last && s.left <= s.right) test(i);
         }
     });
     TaskControl::check();
     // Every usable bubble no strip kept is left out.
+    std::vector<bool> keptByAStrip(n, false);
+    for (const Strip& strip : strips)
+        for (const std::size_t i : strip.kept) keptByAStrip[i] = true;
     std::vector<std::size_t> kept;
-    for (const Strip& strip : strips) {
-        const std::size_t before = kept.size();
-        kept.insert(kept.end(), strip.kept.begin(), strip.kept.end());
-        std::inplace_merge(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(before), kept.end());
-    }
-    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-    for (std::size_t i = 0, k = 0; i < n; ++i) {
-        if (k < kept.size() && kept[k] == i) {
-            ++k;
-            continue;
-        }
-        out[i] = usable(i);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keptByAStrip[i])
+            kept.push_back(i);
+        else
+            out[i] = usable(i);
     }
 
     // A span of cells across the strips, as visit(strip, first, last) in the strip's own columns.

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <span>
@@ -17,10 +19,6 @@
 #include "core/model/HugePages.hpp"
 
 namespace lumetrax {
-
-// Buffers made afresh for each drawing, on huge pages (faulting in small pages cost more).
-template <class T>
-using MarkScratch = std::vector<T, HugePageAllocator<T>>;
 
 // Large buffers kept for the next drawing, up to a bound: fresh pages cost more to clear at the
 // first touch than a dense drawing's work.
@@ -93,43 +91,31 @@ public:
         if (n == 0) return;
         if (n > static_cast<std::size_t>(-1) / sizeof(T) - MarkBlocks::unit) throw std::bad_alloc();
         if (n * sizeof(T) < MarkBlocks::unit / 2) {
-            data_ = HugePageAllocator<T>().allocate(n);
+            data_.reset(HugePageAllocator<T>().allocate(n));
             return;
         }
         const auto [p, bytes] = MarkBlocks::take(n * sizeof(T));
-        data_ = static_cast<T*>(p), blockBytes_ = bytes;
+        data_ = {static_cast<T*>(p), Release{bytes}};
     }
-    ~MarkBuffer() {
-        if (blockBytes_ > 0)
-            MarkBlocks::give(data_, blockBytes_);
-        else if (data_)
-            HugePageAllocator<T>().deallocate(data_, size_);
-    }
-    MarkBuffer(MarkBuffer&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)),
-          size_(std::exchange(other.size_, 0)),
-          blockBytes_(std::exchange(other.blockBytes_, 0)) {}
-    MarkBuffer& operator=(MarkBuffer&& other) noexcept {
-        std::swap(data_, other.data_);
-        std::swap(size_, other.size_);
-        std::swap(blockBytes_, other.blockBytes_);
-        return *this;
-    }
-    MarkBuffer(const MarkBuffer&) = delete;
-    MarkBuffer& operator=(const MarkBuffer&) = delete;
 
-    T& operator[](std::size_t i) { return data_[i]; }
-    const T& operator[](std::size_t i) const { return data_[i]; }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const T* begin() const { return data_; }
-    const T* end() const { return data_ + size_; }
-    std::span<const T> span() const { return {data_, size_}; }
+    T& operator[](std::size_t i) { return data_.get()[i]; }
+    const T& operator[](std::size_t i) const { return data_.get()[i]; }
+    std::size_t size() const { return data_ ? size_ : 0; }
+    bool empty() const { return size() == 0; }
+    std::span<const T> span() const { return {data_.get(), size()}; }
 
 private:
-    T* data_ = nullptr;
+    struct Release {
+        std::size_t blockBytes = 0;  // a kept block's size, or none
+        void operator()(T* p) const {
+            if (blockBytes > 0)
+                MarkBlocks::give(p, blockBytes);
+            else
+                HugePageAllocator<T>().deallocate(p, 0);
+        }
+    };
+    std::unique_ptr<T, Release> data_;
     std::size_t size_ = 0;
-    std::size_t blockBytes_ = 0;  // a kept block's size, or none
 };
 
 namespace MarkCover {
@@ -143,6 +129,15 @@ inline bool allSet(const std::uint64_t* bits, long long first, long long last) {
         c += count;
     }
     return true;
+}
+
+// How many layers of alpha `alpha` on one place leave under half a level of 255 of what lies under
+// them showing through (255 for no alpha).
+inline std::uint8_t layersThatHide(double alpha) {
+    const double through = 1 - std::clamp(alpha, 0.0, 1.0);
+    if (through <= 0.5 / 255) return 1;
+    if (!(through < 1)) return 255;
+    return static_cast<std::uint8_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
 }
 
 // Cells along the area's longer side, at most, unless asked for otherwise.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <utility>
@@ -82,14 +83,13 @@ VectorBubbles layeredBubbles(std::span<const Point> points, std::span<const std:
         for (std::size_t i = j; i < end; ++i) run.push_back(points[order[i]]);
         if (end - j >= 2 && layersPerCell(run, printer, most, merged)) {
             out.merged = true;
-            out.at.insert(out.at.end(), merged.at.begin(), merged.at.end());
-            out.layers.insert(out.layers.end(), merged.layers.begin(), merged.layers.end());
-            out.diameters.insert(out.diameters.end(), merged.at.size(), d);
         } else {
-            out.at.insert(out.at.end(), run.begin(), run.end());
-            out.layers.insert(out.layers.end(), run.size(), 1);
-            out.diameters.insert(out.diameters.end(), run.size(), d);
+            std::swap(merged.at, run);
+            merged.layers.assign(merged.at.size(), 1);
         }
+        out.at.insert(out.at.end(), merged.at.begin(), merged.at.end());
+        out.layers.insert(out.layers.end(), merged.layers.begin(), merged.layers.end());
+        out.diameters.insert(out.diameters.end(), merged.at.size(), d);
         j = end;
     }
     return out;
@@ -107,28 +107,24 @@ void inBubbleParts(std::size_t n, const Work& work) {
 // The order bubbles are stamped in: the largest diameter rounded to 1 / perUnit first, within one
 // scattered (stride about 0.618 n; in order MarkCover would keep all). Empty where they don't fit.
 MarkBuffer<std::size_t> bubbleStampingOrder(std::span<const double> diameter, double perUnit) {
-    constexpr double mostSteps = 1 << 20;
+    constexpr std::uint32_t mostSteps = 1 << 20;
     const std::size_t n = diameter.size();
     if (n == 0) return {};
     std::size_t stride = std::max<std::size_t>(1, static_cast<std::size_t>(0.6180339887 * static_cast<double>(n)));
     while (std::gcd(stride, n) != 1) ++stride;
     MarkBuffer<std::uint32_t> step(n);
-    std::array<std::uint32_t, mostBubbleThreads> largest{};
-    std::array<bool, mostBubbleThreads> fit;
-    fit.fill(true);
+    std::array<std::uint32_t, mostBubbleThreads> largest{};  // per part; beyond mostSteps where one does not fit
     inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
-        bool fits = true;
         std::uint32_t most = 0;
-        for (std::size_t k = first; k < last; ++k) {
+        for (std::size_t k = first; k < last && most <= mostSteps; ++k) {
             const double s = std::round(diameter[k] * perUnit);
-            fits = fits && s >= 0 && s <= mostSteps;
-            step[k] = fits ? static_cast<std::uint32_t>(s) : 0;
+            step[k] = s >= 0 && s <= mostSteps ? static_cast<std::uint32_t>(s) : mostSteps + 1;
             most = std::max(most, step[k]);
         }
-        largest[p] = most, fit[p] = fits;
+        largest[p] = most;
     });
-    if (std::find(fit.begin(), fit.end(), false) != fit.end()) return {};
     const std::uint32_t most = *std::max_element(largest.begin(), largest.end());
+    if (most > mostSteps) return {};
     const std::size_t steps = static_cast<std::size_t>(most) + 1;
     std::vector<std::vector<std::size_t>> start(mostBubbleThreads);
     auto kAt = [&](std::size_t j) {
@@ -159,21 +155,12 @@ MarkBuffer<std::size_t> bubbleStampingOrder(std::span<const double> diameter, do
     return order;
 }
 
-// The least rectangle holding the points.
-Rect boundsOf(std::span<const Point> points) {
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+// The least and the greatest coordinates of the points.
+std::pair<Point, Point> extremes(std::span<const Point> points) {
+    Point low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
     for (const Point& p : points)
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-// The marks of `points` cut() keeps, in `kept` where some are left out.
-std::span<const Point> shown(std::span<const Point> points, const DrawingContext& ctx, const Rect& window, double reach,
-                             std::vector<Point>& kept) {
-    if (!cutsSeriesToWindow(ctx)) return points;
-    for (const Point& p : points)
-        if (WindowClip::meets(p, reach, window)) kept.push_back(p);
-    return kept.size() == points.size() ? points : kept;
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)}, high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    return {low, high};
 }
 
 }  // namespace
@@ -189,13 +176,13 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     const std::size_t total = std::min(points.size(), diameters.size());
     points = points.first(total), diameters = diameters.first(total);
     // Bubbles that stay outside the plot's clip are left out first.
+    const Rect area = plotRect.insetBy(-1, -1);
     std::vector<Point> keptPoints;
     std::vector<double> keptDiameters;
     std::vector<std::size_t> keptAt;  // per bubble kept, its index among all, where some are cut
     bool cut = false;
     if (cutsSeriesToWindow(ctx)) {
-        const Rect clip = plotRect.insetBy(-1, -1);
-        auto showsAt = [&](std::size_t k) { return WindowClip::meets(points[k], diameters[k] / 2 + lineWidth, clip); };
+        auto showsAt = [&](std::size_t k) { return WindowClip::meets(points[k], diameters[k] / 2 + lineWidth, area); };
         std::size_t first = 0;
         while (first < total && showsAt(first)) ++first;
         if ((cut = first < total)) {
@@ -220,10 +207,8 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         if (cut) {
             std::vector<std::size_t> keptIndex(total, total);
             for (std::size_t j = 0; j < n; ++j) keptIndex[keptAt[j]] = j;
-            std::size_t to = 0;
-            for (const std::size_t k : drawing)
-                if (keptIndex[k] < total) drawing[to++] = keptIndex[k];
-            drawing.resize(to);
+            std::erase_if(drawing, [&](std::size_t k) { return keptIndex[k] == total; });
+            for (std::size_t& k : drawing) k = keptIndex[k];
         }
     }
     const std::span<const std::size_t> order =
@@ -237,10 +222,9 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     VectorBubbles layered;
     if (buried) {
         layered = layeredBubbles(points, order, diameters, printer, fillAlpha, color.a);
-        const std::vector<double>& sizesAcross = layered.diameters;
-        const double smallest = sizesAcross.empty() ? 1 : *std::min_element(sizesAcross.begin(), sizesAcross.end());
-        const Rect area = plotRect.insetBy(-1, -1);
-        leftOut = MarkCover::leftOutInAnyOrder(layered.at, sizesAcross, area, printer, fillAlpha, lineWidth, color.a,
+        const std::vector<double>& across = layered.diameters;
+        const double smallest = across.empty() ? 1 : *std::min_element(across.begin(), across.end());
+        leftOut = MarkCover::leftOutInAnyOrder(layered.at, across, area, printer, fillAlpha, lineWidth, color.a,
                                                MarkCover::cellsAlongFor(area, smallest));
     } else if (dense) {
         MarkBuffer<Point> centres(n);
@@ -248,23 +232,30 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
             for (std::size_t j = first; j < last; ++j) centres[j] = points[order[j]], across[j] = diameters[order[j]];
         });
-        leftOut = MarkCover::leftOut(centres.span(), across.span(), plotRect.insetBy(-1, -1), printer, fillAlpha,
-                                     lineWidth, MarkCover::cellsAlongAtMost, color.a);
+        leftOut = MarkCover::leftOut(centres.span(), across.span(), area, printer, fillAlpha, lineWidth,
+                                     MarkCover::cellsAlongAtMost, color.a);
     }
 
     ctx.saveGState();
     ctx.setLineWidth(lineWidth);
+    ctx.setFillColor(color.withAlpha(fillAlpha));
+    ctx.setStrokeColor(color);
     auto draw = [&](Point at, double d) {
-        ctx.setFillColor(color.withAlpha(fillAlpha));
-        ctx.setStrokeColor(color);
         ctx.addPath(Path::circle(at, d));
         ctx.drawPath(PathDrawingMode::fillStroke);
     };
-    if (leftOut.empty()) {
-        for (std::size_t k : order) draw(points[k], diameters[k]);
-    } else if (buried && !layered.merged) {
-        for (std::size_t j = 0; j < layered.at.size(); ++j)
-            if (!leftOut[j]) draw(layered.at[j], layered.diameters[j]);
+    // Bubbles of one diameter in `fill` and `stroke`: as one set of marks where the output takes
+    // them, else each a path of its own.
+    auto drawSet = [&](double d, std::span<const Point> at, const Color& fill, const Color& stroke) {
+        if (ctx.drawMarks(Path::circle({0, 0}, d), at, PathDrawingMode::fillStroke, fill, stroke, lineWidth)) return;
+        ctx.setFillColor(fill);
+        ctx.setStrokeColor(stroke);
+        for (const Point& p : at) draw(p, d);
+    };
+    if (leftOut.empty() || (buried && !layered.merged)) {
+        // Unmerged, the layered bubbles are those of the drawing order.
+        for (std::size_t j = 0; j < order.size(); ++j)
+            if (leftOut.empty() || !leftOut[j]) draw(points[order[j]], diameters[order[j]]);
     } else if (buried) {
         // Sets of one diameter and number of layers, each one mark placed at its points.
         std::vector<std::pair<std::pair<double, std::uint32_t>, std::vector<Point>>> sets;
@@ -278,16 +269,8 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         }
         for (const auto& [key, at] : sets) {
             const auto [d, layers] = key;
-            const Color fill = color.withAlpha(layeredAlpha(fillAlpha, layers));
-            const Color stroke = color.withAlpha(layeredAlpha(color.a, layers));
-            if (ctx.drawMarks(Path::circle({0, 0}, d), at, PathDrawingMode::fillStroke, fill, stroke, lineWidth))
-                continue;
-            ctx.setFillColor(fill);
-            ctx.setStrokeColor(stroke);
-            for (const Point& p : at) {
-                ctx.addPath(Path::circle(p, d));
-                ctx.drawPath(PathDrawingMode::fillStroke);
-            }
+            drawSet(d, at, color.withAlpha(layeredAlpha(fillAlpha, layers)),
+                    color.withAlpha(layeredAlpha(color.a, layers)));
         }
     } else {
         // Stamped a size at a time, centres rounded to a third of a pixel (cairo samples fifteen
@@ -305,12 +288,7 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
         sets.reserve(bySize.size());
         for (const auto& [d, centres] : bySize) sets.push_back({Path::circle({0, 0}, d), centres});
         if (!ctx.drawMarkSets(sets, PathDrawingMode::fillStroke, color.withAlpha(fillAlpha), color, lineWidth))
-            for (const auto& [d, centres] : bySize) {
-                if (ctx.drawMarks(Path::circle({0, 0}, d), centres, PathDrawingMode::fillStroke,
-                                  color.withAlpha(fillAlpha), color, lineWidth))
-                    continue;
-                for (const Point& at : centres) draw(at, d);
-            }
+            for (const auto& [d, centres] : bySize) drawSet(d, centres, color.withAlpha(fillAlpha), color);
     }
     ctx.restoreGState();
 }
@@ -318,7 +296,11 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
 void symbols(DrawingContext& ctx, const Symbol& symbol, std::span<const Point> at, const Color& color,
              const std::optional<Window>& window, const std::function<void(Point, const Color&)>& drawOne) {
     std::vector<Point> kept;
-    if (window && !window->covered) at = shown(at, ctx, window->area, window->reach, kept);
+    if (window && !window->covered && cutsSeriesToWindow(ctx)) {
+        std::copy_if(at.begin(), at.end(), std::back_inserter(kept),
+                     [&](const Point& p) { return WindowClip::meets(p, window->reach, window->area); });
+        at = kept;
+    }
     if (at.empty()) return;
     const bool linesOnly = symbol.linesOnly;
     const double grid = vectorThinningGrid(ctx);
@@ -334,7 +316,9 @@ void symbols(DrawingContext& ctx, const Symbol& symbol, std::span<const Point> a
     const bool hollow = !symbol.filled && !linesOnly;
     if (hollow && color.a < 1 && at.size() >= DrawingContext::markDefinitionMinimum && std::isfinite(grid)) {
         const double reach = symbol.size + 2;
-        if (uncovered(symbol, at, color.a, boundsOf(at).insetBy(-reach, -reach), grid, last)) at = last;
+        const auto [low, high] = extremes(at);
+        const Rect bounds{low.x, low.y, high.x - low.x, high.y - low.y};
+        if (uncovered(symbol, at, color.a, bounds.insetBy(-reach, -reach), grid, last)) at = last;
     }
     const PathDrawingMode mode = linesOnly ? PathDrawingMode::stroke : PathDrawingMode::fillStroke;
     LayeredMarks layered;
@@ -378,25 +362,18 @@ void circles(DrawingContext& ctx, std::span<const Point> at, double diameter, Pa
 DiscGroups::DiscGroups(const DrawingContext& ctx, std::size_t groups, double diameter, double alpha)
     : grid_(vectorThinningGrid(ctx)), diameter_(diameter), alpha_(alpha), marks_(groups) {}
 
-bool DiscGroups::together() const {
-    return std::isfinite(grid_);
-}
-
 void DiscGroups::add(std::size_t k, const std::vector<Point>& at) {
     total_ += at.size();
-    if (layersPerCell(at, grid_, layersToOpaque(alpha_), marks_[k])) {
+    if (layersPerCell(at, grid_, layersToOpaque(alpha_), marks_[k]))
         merged_ = true;
-        return;
-    }
-    marks_[k].at = at;
-    marks_[k].layers.assign(at.size(), 1);
+    else
+        marks_[k] = {at, std::vector<std::uint32_t>(at.size(), 1)};
 }
 
 // Marks the white shapes do not touch are tested against those of every group (the rest of the
 // plot is of its colour, the same in any order); marks they touch against their own group alone.
 void DiscGroups::thin(const Rect& clip) {
     if (!std::isfinite(grid_) || total_ < DrawingContext::markDefinitionMinimum || !(diameter_ > 0)) return;
-    const double cellsAlong = MarkCover::cellsAlongFor(clip, diameter_);
     std::vector<Rect> opaque = white_;
     std::sort(opaque.begin(), opaque.end(), [](const Rect& a, const Rect& b) { return a.minX() < b.minX(); });
     double widest = 0;
@@ -413,49 +390,41 @@ void DiscGroups::thin(const Rect& clip) {
     };
     const std::size_t categories = marks_.size();
     std::vector<std::vector<bool>> touched(categories), gone(categories);
-    std::vector<Point> free;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> freeOf;  // category, mark
-    for (std::size_t k = 0; k < categories; ++k) {
-        const std::vector<Point>& at = marks_[k].at;
-        touched[k].resize(at.size());
-        gone[k].assign(at.size(), false);
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            touched[k][i] = touchesWhite(at[i]);
-            if (!touched[k][i]) free.push_back(at[i]), freeOf.push_back({std::uint32_t(k), std::uint32_t(i)});
-        }
-    }
     bool changed = merged_;
-    {
-        const std::vector<double> diameters(free.size(), diameter_);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> which;  // category, mark
+    std::vector<Point> at;                                       // where they are
+    auto take = [&](std::uint32_t k, std::uint32_t i) { which.push_back({k, i}), at.push_back(marks_[k].at[i]); };
+    // The marks taken that the others of them cover within `area` are gone: all, or the touched alone.
+    auto leaveOut = [&](const Rect& area, bool all) {
         const std::vector<bool> out =
-            MarkCover::leftOutInAnyOrder(free, diameters, clip, grid_, alpha_, 0, 1, cellsAlong);
-        for (std::size_t j = 0; j < free.size(); ++j)
-            if (out[j]) gone[freeOf[j].first][freeOf[j].second] = true, changed = true;
-    }
-    // The touched marks of a category against its marks kept so far, within what they reach.
-    std::vector<Point> own;
-    std::vector<std::uint32_t> ownIndex;
-    for (std::size_t k = 0; k < categories; ++k) {
-        const std::vector<Point>& at = marks_[k].at;
-        if (std::find(touched[k].begin(), touched[k].end(), true) == touched[k].end()) continue;
-        own.clear(), ownIndex.clear();
-        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            if (gone[k][i]) continue;
-            own.push_back(at[i]), ownIndex.push_back(std::uint32_t(i));
-            x0 = std::min(x0, at[i].x), y0 = std::min(y0, at[i].y), x1 = std::max(x1, at[i].x),
-            y1 = std::max(y1, at[i].y);
+            MarkCover::leftOutInAnyOrder(at, std::vector<double>(at.size(), diameter_), area, grid_, alpha_, 0, 1,
+                                         MarkCover::cellsAlongFor(area, diameter_));
+        for (std::size_t j = 0; j < at.size(); ++j) {
+            const auto [k, i] = which[j];
+            if (out[j] && (all || touched[k][i])) gone[k][i] = true, changed = true;
         }
+    };
+    for (std::uint32_t k = 0; k < categories; ++k) {
+        touched[k].resize(marks_[k].at.size());
+        gone[k].assign(marks_[k].at.size(), false);
+        for (std::uint32_t i = 0; i < marks_[k].at.size(); ++i) {
+            touched[k][i] = touchesWhite(marks_[k].at[i]);
+            if (!touched[k][i]) take(k, i);
+        }
+    }
+    leaveOut(clip, true);
+    // The touched marks of a category against its marks kept so far, within what they reach.
+    for (std::uint32_t k = 0; k < categories; ++k) {
+        if (std::find(touched[k].begin(), touched[k].end(), true) == touched[k].end()) continue;
+        which.clear(), at.clear();
+        for (std::uint32_t i = 0; i < marks_[k].at.size(); ++i)
+            if (!gone[k][i]) take(k, i);
+        const auto [low, high] = extremes(at);
         const double grow = diameter_ / 2 + 1;
-        const Rect reached{std::max(x0 - grow, clip.minX()), std::max(y0 - grow, clip.minY()), 0, 0};
-        const Rect area{reached.x, reached.y, std::min(x1 + grow, clip.maxX()) - reached.x,
-                        std::min(y1 + grow, clip.maxY()) - reached.y};
-        if (own.size() < 2 || !(area.width > 0) || !(area.height > 0)) continue;
-        const std::vector<double> diameters(own.size(), diameter_);
-        const std::vector<bool> out = MarkCover::leftOutInAnyOrder(own, diameters, area, grid_, alpha_, 0, 1,
-                                                                   MarkCover::cellsAlongFor(area, diameter_));
-        for (std::size_t j = 0; j < own.size(); ++j)
-            if (out[j] && touched[k][ownIndex[j]]) gone[k][ownIndex[j]] = true, changed = true;
+        const double left = std::max(low.x - grow, clip.minX()), top = std::max(low.y - grow, clip.minY());
+        const Rect area{left, top, std::min(high.x + grow, clip.maxX()) - left,
+                        std::min(high.y + grow, clip.maxY()) - top};
+        if (at.size() >= 2 && area.width > 0 && area.height > 0) leaveOut(area, false);
     }
     if (!changed) return;
     std::vector<LayeredMarks> kept(categories);
@@ -468,16 +437,14 @@ void DiscGroups::thin(const Rect& clip) {
 void DiscGroups::fill(std::size_t k, const std::function<std::vector<Point>()>& all, const Color& fill,
                       DrawingContext& ctx) const {
     ctx.setFillColor(fill);
-    if (!thinned_) {
+    if (!thinned_)
         circles(ctx, all(), diameter_, PathDrawingMode::fill, fill, 1);
-        return;
-    }
-    drawLayeredMarks((*thinned_)[k], Path::circle({0, 0}, diameter_), PathDrawingMode::fill, fill, 1, ctx,
-                     [&](Point p, const Color& paint) {
-                         ctx.setFillColor(paint);
-                         ctx.addPath(Path::circle(p, diameter_));
-                         ctx.drawPath(PathDrawingMode::fill);
-                     });
+    else
+        drawLayeredMarks((*thinned_)[k], Path::circle({0, 0}, diameter_), PathDrawingMode::fill, fill, 1, ctx,
+                         [&](Point p, const Color& paint) {
+                             ctx.setFillColor(paint);
+                             circles(ctx, std::span(&p, 1), diameter_, PathDrawingMode::fill, paint, 1);
+                         });
     ctx.setFillColor(fill);
 }
 

@@ -3,6 +3,7 @@
 // PDF and SVG; exact output keeps all, MarkCover finds what to leave out) and draws them.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -57,7 +58,7 @@ void circles(DrawingContext& ctx, std::span<const Point> at, double diameter, Pa
 class DiscGroups {
 public:
     DiscGroups(const DrawingContext& ctx, std::size_t groups, double diameter, double alpha);
-    bool together() const;
+    bool together() const { return std::isfinite(grid_); }
     void add(std::size_t group, const std::vector<Point>& at);
     void white(const Rect& shape) { white_.push_back(shape); }
     // Leaves out the discs that others cover so deeply within `clip` that nothing shows.

@@ -25,6 +25,7 @@ namespace lumetrax::MarkStamps {
 
 struct IntRect {
     long long x0, y0, x1, y1;  // [x0, x1) × [y0, y1)
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
 // Where the clip lets each pixel through whole (only there a stamp stands in for cairo), as bands
@@ -45,32 +46,26 @@ struct ClipMask {
         ClipMask mask;
         mask.target.reset(cairo_surface_reference(target), cairo_surface_destroy);
         mask.offsetX = targetOffsetX, mask.offsetY = targetOffsetY;
-        readClipCover(cr, targetOffsetX, targetOffsetY,
-                      [&](const unsigned char* data, int stride, long long left, long long top, long long width,
-                          long long height) {
-                          mask.left = left, mask.top = top, mask.width = width, mask.height = height;
-                          if (data && mask.width > 0 && mask.height > 0) {
-                              std::vector<std::pair<long long, long long>> runs;
-                              for (long long y = 0; y < mask.height; ++y) {
-                                  const unsigned char* row = data + y * stride;
-                                  runs.clear();
-                                  for (long long x = 0; x < mask.width;) {
-                                      if (row[x] != 255) {
-                                          ++x;
-                                          continue;
-                                      }
-                                      const long long from = x;
-                                      while (x < mask.width && row[x] == 255) ++x;
-                                      runs.push_back({mask.left + from, mask.left + x});
-                                  }
-                                  if (!mask.bands.empty() && mask.bands.back().runs == runs)
-                                      ++mask.bands.back().y1;
-                                  else
-                                      mask.bands.push_back({mask.top + y, mask.top + y + 1, runs});
-                              }
-                          }
-                          mask.usable = true;
-                      });
+        auto read = [&](const unsigned char* data, int stride, long long left, long long top, long long width,
+                        long long height) {
+            mask.left = left, mask.top = top, mask.width = width, mask.height = height;
+            std::vector<std::pair<long long, long long>> runs;
+            for (long long y = 0; data && width > 0 && y < height; ++y) {
+                const unsigned char* row = data + y * stride;
+                runs.clear();
+                for (long long x = 0; x < width; ++x) {
+                    if (row[x] != 255) continue;
+                    const long long from = x;
+                    while (x + 1 < width && row[x + 1] == 255) ++x;
+                    runs.push_back({left + from, left + x + 1});
+                }
+                if (!mask.bands.empty() && mask.bands.back().runs == runs)
+                    ++mask.bands.back().y1;
+                else
+                    mask.bands.push_back({top + y, top + y + 1, runs});
+            }
+        };
+        mask.usable = readClipCover(cr, targetOffsetX, targetOffsetY, read);
         return mask;
     }
 
@@ -102,35 +97,34 @@ constexpr int phasesX = 64, phasesY = 15;
 constexpr std::size_t fewestMarks = 48;
 constexpr int largestStamp = 256;
 // Pixels per compositing thread (one costs about ten thousand pixels to start), a few at most.
-constexpr long long pixelsPerThread = 1 << 16;
-constexpr long long mostThreads = 4;
+constexpr std::size_t pixelsPerThread = 1 << 16;
+constexpr std::size_t mostThreads = 4;
 // Stamps per thread making them (one takes about as long as a thread to start).
-constexpr long long stampsPerThread = 16;
+constexpr std::size_t stampsPerThread = 16;
 // A stamp row keeps a run of one value as that value and its length from this many pixels.
 constexpr int shortestRun = 8;
 
 void appendPath(cairo_t* cr, const Path& path, double dx, double dy) {
     for (const Path::Element& e : path.elements()) {
+        auto x = [&](int i) { return e.points[i].x + dx; };
+        auto y = [&](int i) { return e.points[i].y + dy; };
         switch (e.kind) {
             case Path::Kind::moveTo:
-                cairo_move_to(cr, e.points[0].x + dx, e.points[0].y + dy);
+                cairo_move_to(cr, x(0), y(0));
                 break;
             case Path::Kind::lineTo:
-                cairo_line_to(cr, e.points[0].x + dx, e.points[0].y + dy);
+                cairo_line_to(cr, x(0), y(0));
                 break;
             case Path::Kind::quadCurveTo: {
                 // The cubic with controls 2/3 of the way from each end to the quadratic control.
-                double x0 = e.points[0].x + dx, y0 = e.points[0].y + dy;
+                double x0 = x(0), y0 = y(0);
                 if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
-                const double cx = e.points[0].x + dx, cy = e.points[0].y + dy;
-                const double ex = e.points[1].x + dx, ey = e.points[1].y + dy;
-                cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), ex + 2.0 / 3 * (cx - ex),
-                               ey + 2.0 / 3 * (cy - ey), ex, ey);
+                cairo_curve_to(cr, x0 + 2.0 / 3 * (x(0) - x0), y0 + 2.0 / 3 * (y(0) - y0),
+                               x(1) + 2.0 / 3 * (x(0) - x(1)), y(1) + 2.0 / 3 * (y(0) - y(1)), x(1), y(1));
                 break;
             }
             case Path::Kind::curveTo:
-                cairo_curve_to(cr, e.points[0].x + dx, e.points[0].y + dy, e.points[1].x + dx, e.points[1].y + dy,
-                               e.points[2].x + dx, e.points[2].y + dy);
+                cairo_curve_to(cr, x(0), y(0), x(1), y(1), x(2), y(2));
                 break;
             case Path::Kind::closeSubpath:
                 cairo_close_path(cr);
@@ -152,20 +146,9 @@ void paintPath(cairo_t* cr, const Paint& p) {
     cairo_new_path(cr);
 }
 
-// How many marks on one place leave under half a level of what lies under them showing through.
-std::uint8_t marksThatHide(const Paint& p) {
-    const double alpha = std::clamp(p.fill ? p.fillRGBA[3] : p.strokeRGBA[3], 0.0, 1.0);
-    const double through = 1 - alpha;
-    if (through <= 0.5 / 255) return 1;
-    if (!(through < 1)) return 255;
-    return static_cast<std::uint8_t>(std::clamp(std::ceil(std::log(0.5 / 255) / std::log(through)), 1.0, 255.0));
-}
-
 // Whether a mark's outline shows apart from its inside (hollow marks, lines).
 bool outlineShowsApart(const Paint& p) {
-    if (!p.stroke) return false;
-    if (!p.fill) return true;
-    return !std::equal(p.fillRGBA, p.fillRGBA + 3, p.strokeRGBA);
+    return p.stroke && (!p.fill || !std::equal(p.fillRGBA, p.fillRGBA + 3, p.strokeRGBA));
 }
 
 // Premultiplied source OVER destination, rounded as pixman rounds it: each channel
@@ -211,7 +194,7 @@ struct Stamp {
     };
     bool rendered = false;
     int left = 0, top = 0, width = 0, height = 0;
-    const Row* rows = nullptr;  // height rows, in a PixelStore
+    std::vector<Row> rows;  // height rows
 };
 
 // The stamps' pixels, on huge pages: faulting tens of MB in 4 KiB at a time cost as much as
@@ -236,15 +219,6 @@ public:
         used_ += count;
         return out;
     }
-    // Room for `count` rows of a stamp.
-    Stamp::Row* takeRows(std::size_t count) {
-        static_assert(sizeof(Stamp::Row) % sizeof(std::uint32_t) == 0 && alignof(Stamp::Row) <= 8);
-        // Rows start on 8-byte boundaries: a pixel more keeps the next ones there.
-        std::uint32_t* at = take(count * (sizeof(Stamp::Row) / sizeof(std::uint32_t)) + 1);
-        if (reinterpret_cast<std::uintptr_t>(at) % alignof(Stamp::Row) != 0) ++at;
-        return std::uninitialized_value_construct_n(reinterpret_cast<Stamp::Row*>(at), count),
-               reinterpret_cast<Stamp::Row*>(at);
-    }
 
 private:
     static constexpr std::size_t blockPixels = std::size_t{1} << 20;  // 4 MiB
@@ -254,39 +228,6 @@ private:
     };
     std::vector<Block> blocks_;
     std::size_t used_ = 0;
-};
-
-// The line settings of the target context, read once so that stamps can be rasterised away from it.
-struct Pen {
-    double lineWidth = 1, miterLimit = 10, tolerance = 0.1, dashOffset = 0;
-    cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
-    cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
-    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
-    std::vector<double> dashes;
-
-    static Pen of(cairo_t* cr) {
-        Pen pen;
-        pen.lineWidth = cairo_get_line_width(cr);
-        pen.cap = cairo_get_line_cap(cr);
-        pen.join = cairo_get_line_join(cr);
-        pen.miterLimit = cairo_get_miter_limit(cr);
-        pen.tolerance = cairo_get_tolerance(cr);
-        pen.antialias = cairo_get_antialias(cr);
-        if (const int n = cairo_get_dash_count(cr); n > 0) {
-            pen.dashes.resize(static_cast<std::size_t>(n));
-            cairo_get_dash(cr, pen.dashes.data(), &pen.dashOffset);
-        }
-        return pen;
-    }
-    void apply(cairo_t* cr) const {
-        cairo_set_line_width(cr, lineWidth);
-        cairo_set_line_cap(cr, cap);
-        cairo_set_line_join(cr, join);
-        cairo_set_miter_limit(cr, miterLimit);
-        cairo_set_tolerance(cr, tolerance);
-        cairo_set_antialias(cr, antialias);
-        if (!dashes.empty()) cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), dashOffset);
-    }
 };
 
 // How one mark of a batch is stamped: its square, its origin there, per offset its stamp's index.
@@ -299,13 +240,23 @@ struct MarkStamping {
     std::vector<bool> hidden;  // marks hidden under later ones of the same set
 };
 
-// A surface set up like the target context to rasterise stamps on, one per thread.
+// A surface with the line settings of the target context `like` to rasterise stamps on, one per
+// thread (made on the target's thread, which alone reads its context).
 class Scratch {
 public:
-    Scratch(const Pen& pen, int side) : side_(side) {
+    Scratch(cairo_t* like, int side) : side_(side) {
         surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
         cr_ = cairo_create(surface_);
-        pen.apply(cr_);
+        cairo_set_line_width(cr_, cairo_get_line_width(like));
+        cairo_set_line_cap(cr_, cairo_get_line_cap(like));
+        cairo_set_line_join(cr_, cairo_get_line_join(like));
+        cairo_set_miter_limit(cr_, cairo_get_miter_limit(like));
+        cairo_set_tolerance(cr_, cairo_get_tolerance(like));
+        cairo_set_antialias(cr_, cairo_get_antialias(like));
+        std::vector<double> dashes(static_cast<std::size_t>(cairo_get_dash_count(like)));
+        double dashOffset = 0;
+        cairo_get_dash(like, dashes.data(), &dashOffset);
+        if (!dashes.empty()) cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), dashOffset);
     }
     ~Scratch() {
         cairo_destroy(cr_);
@@ -346,11 +297,7 @@ public:
             x0 = std::min(x0, first), x1 = std::max(x1, last + 1);
             y0 = std::min(y0, y), y1 = y + 1;
         }
-        if (x1 <= x0) {
-            s.rendered = true;
-            return;
-        }
-        dirty_ = {x0, y0, x1, y1};
+        if (x1 > x0) dirty_ = {x0, y0, x1, y1};
         // A stamp keeps what lies within its mark's own square, as a scratch of that size would.
         x1 = std::min(x1, m.side), y1 = std::min(y1, m.side);
         if (x1 <= x0 || y1 <= y0) {
@@ -359,7 +306,7 @@ public:
         }
         // Should there be no room, the stamp stays unmade.
         const int width = x1 - x0, height = y1 - y0;
-        Stamp::Row* rows = store.takeRows(static_cast<std::size_t>(height));
+        std::vector<Stamp::Row> rows(static_cast<std::size_t>(height));
         for (int y = y0; y < y1; ++y) {
             const auto* pixel =
                 reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + x0;
@@ -384,7 +331,7 @@ public:
             r.before = kept, r.after = kept + (runStart - first);
         }
         s.left = x0 - m.anchorX, s.top = y0 - m.anchorY, s.width = width, s.height = height;
-        s.rows = rows;
+        s.rows = std::move(rows);
         s.rendered = true;
     }
 
@@ -402,6 +349,20 @@ struct Placement {
     const Stamp* stamp;
     long long left, top;
     IntRect shown;
+
+    // The parts of the stamp's row on target row y, in target columns cut to what shows, as
+    // visit(from, to, pixels, value): the stamp's pixels from `from` on, or null for its run of `value`.
+    template <class Visit>
+    void parts(long long y, const Visit& visit) const {
+        const Stamp::Row& r = stamp->rows[y - top];
+        auto part = [&](long long from, long long to, const std::uint32_t* pixels) {
+            const long long a = std::max(left + from, shown.x0), b = std::min(left + to, shown.x1);
+            if (a < b) visit(a, b, pixels ? pixels + (a - left - from) : nullptr, r.runValue);
+        };
+        part(r.x0, r.runStart, r.before);
+        part(r.runStart, r.runEnd, nullptr);
+        part(r.runEnd, r.x1, r.after);
+    }
 };
 
 // Composites `count` stamp pixels over the target's, in place.
@@ -440,23 +401,16 @@ void overRun(std::uint32_t* target, std::uint32_t value, long long count) {
 // Composites the placements in their order into the target's rows from y0 to y1.
 void composite(const std::vector<Placement>& placed, long long y0, long long y1, unsigned char* data,
                std::ptrdiff_t stride) {
-    for (const Placement& q : placed) {
-        const Stamp& s = *q.stamp;
+    for (const Placement& q : placed)
         for (long long y = std::max(q.shown.y0, y0); y < std::min(q.shown.y1, y1); ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-            const Stamp::Row& r = s.rows[y - q.top];
-            // Each part of the row, in target columns, cut to what shows.
-            auto part = [&](long long from, long long to, auto&& paint) {
-                const long long a = std::max(q.left + from, q.shown.x0), b = std::min(q.left + to, q.shown.x1);
-                if (a < b) paint(a, b);
-            };
-            part(r.x0, r.runStart,
-                 [&](long long a, long long b) { overRow(row + a, r.before + (a - q.left - r.x0), b - a); });
-            part(r.runStart, r.runEnd, [&](long long a, long long b) { overRun(row + a, r.runValue, b - a); });
-            part(r.runEnd, r.x1,
-                 [&](long long a, long long b) { overRow(row + a, r.after + (a - q.left - r.runEnd), b - a); });
+            q.parts(y, [&](long long a, long long b, const std::uint32_t* pixels, std::uint32_t value) {
+                if (pixels)
+                    overRow(row + a, pixels, b - a);
+                else
+                    overRun(row + a, value, b - a);
+            });
         }
-    }
 }
 
 // What shows through the marks laid so far, the last drawn first, per pixel of a region.
@@ -472,27 +426,21 @@ public:
           hidden_(static_cast<std::size_t>(words_ * height_), 0) {}
 
     // Whether under half a level shows through at every pixel the stamp paints within `shown`.
-    bool hides(const Stamp& s, long long left, long long top, const IntRect& shown) const {
-        for (long long y = shown.y0; y < shown.y1; ++y) {
-            const Stamp::Row& r = s.rows[y - top];
-            const long long x0 = std::max(left + r.x0, shown.x0), x1 = std::min(left + r.x1, shown.x1);
+    bool hides(const Placement& q) const {
+        for (long long y = q.shown.y0; y < q.shown.y1; ++y) {
+            const Stamp::Row& r = q.stamp->rows[y - q.top];
+            const long long x0 = std::max(q.left + r.x0, q.shown.x0), x1 = std::min(q.left + r.x1, q.shown.x1);
             if (x0 < x1 && !allHidden(y, x0, x1)) return false;
         }
         return true;
     }
 
     // The stamp's pixels within `shown` laid over what shows through.
-    void lay(const Stamp& s, long long left, long long top, const IntRect& shown) {
-        for (long long y = shown.y0; y < shown.y1; ++y) {
-            const Stamp::Row& r = s.rows[y - top];
-            auto part = [&](long long from, long long to, auto&& alphaAt) {
-                const long long a = std::max(left + from, shown.x0), b = std::min(left + to, shown.x1);
-                for (long long x = a; x < b; ++x) cover(y, x, alphaAt(x - left));
-            };
-            part(r.x0, r.runStart, [&](long long x) { return r.before[x - r.x0] >> 24; });
-            part(r.runStart, r.runEnd, [&](long long) { return r.runValue >> 24; });
-            part(r.runEnd, r.x1, [&](long long x) { return r.after[x - r.runEnd] >> 24; });
-        }
+    void lay(const Placement& q) {
+        for (long long y = q.shown.y0; y < q.shown.y1; ++y)
+            q.parts(y, [&](long long a, long long b, const std::uint32_t* pixels, std::uint32_t value) {
+                for (long long x = a; x < b; ++x) cover(y, x, (pixels ? pixels[x - a] : value) >> 24);
+            });
     }
 
     // Whether the region holds the rectangle.
@@ -523,18 +471,13 @@ private:
     std::vector<std::uint64_t> hidden_;  // a bit per pixel where under half a level shows through
 };
 
-// How many threads share work of `amount` units when each is worth its start from `perThread`.
-long long threadsOf(long long amount, long long perThread) {
-    return static_cast<long long>(threadsFor(static_cast<std::size_t>(std::max(amount, 0LL)),
-                                             static_cast<std::size_t>(perThread),
-                                             static_cast<std::size_t>(mostThreads)));
-}
+}  // namespace
 
-bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
-               std::shared_ptr<const ClipMask>* remembered, bool alone) {
+bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::shared_ptr<const ClipMask>* remembered,
+           bool everyMarkStamped) {
     std::size_t total = 0;
     for (const Marks& set : sets) total += set.at.size();
-    if (total < fewestMarks || (alone && sets.front().mark.empty()) || (!paint.fill && !paint.stroke)) return false;
+    if (total < fewestMarks || (!paint.fill && !paint.stroke)) return false;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     cairo_surface_t* target = cairo_get_group_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
@@ -555,12 +498,9 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
     auto toPixels = [&m](double x, double y) { return Point{m.xx * x + m.xy * y + m.x0, m.yx * x + m.yy * y + m.y0}; };
 
     const long long width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-    std::shared_ptr<const ClipMask> read;
-    if (remembered && *remembered && (*remembered)->target.get() == target && (*remembered)->offsetX == ox &&
-        (*remembered)->offsetY == oy)
-        read = *remembered;
-    else
-        read = std::make_shared<const ClipMask>(ClipMask::of(cr, target, ox, oy));
+    const bool known = remembered && *remembered && (*remembered)->target.get() == target &&
+                       (*remembered)->offsetX == ox && (*remembered)->offsetY == oy;
+    const auto read = known ? *remembered : std::make_shared<const ClipMask>(ClipMask::of(cr, target, ox, oy));
     if (remembered) *remembered = read;
     const ClipMask& clip = *read;
     if (!clip.usable) return false;
@@ -590,7 +530,7 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
         const double side = std::max(anchorX + std::ceil(bx1 + pad), anchorY + std::ceil(by1 + pad)) + 2;
         ms.stamped = std::isfinite(bx0) && std::isfinite(bx1) && std::isfinite(by0) && std::isfinite(by1) &&
                      side <= largestStamp;
-        if (alone && !ms.stamped) return false;
+        if (everyMarkStamped && !ms.stamped) return false;
         if (!ms.stamped) continue;
         ms.side = static_cast<int>(side);
         ms.anchorX = static_cast<int>(anchorX), ms.anchorY = static_cast<int>(anchorY);
@@ -599,34 +539,40 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
     }
 
     const cairo_matrix_t linear{m.xx, m.yx, m.xy, m.yy, 0, 0};
-    const Pen pen = Pen::of(cr);
     // Far beyond the surface a mark cannot show; this also keeps the arithmetic in range.
     const double far = 1e7;
-    // Where a mark's stamp goes: the pixel holding its origin and the sub-pixel offset there.
+    // Where a mark's stamp goes: the pixel holding its origin and the sub-pixel offset there;
+    // none where the pixels any stamp of the mark there may cover lie off the surface or the clip.
     struct Spot {
         long long ix, iy;
         int fx, fy;
     };
-    auto spotOf = [&](Point p) -> std::optional<Spot> {
+    auto spotOf = [&](const MarkStamping& ms, Point p) -> std::optional<Spot> {
         const Point d = toPixels(p.x, p.y);
         if (std::abs(d.x) > far || std::abs(d.y) > far) return std::nullopt;
         const long long nx = std::llround(d.x * phasesX), ny = std::llround(d.y * phasesY);
         const long long ix = nx >= 0 ? nx / phasesX : -((-nx + phasesX - 1) / phasesX);
         const long long iy = ny >= 0 ? ny / phasesY : -((-ny + phasesY - 1) / phasesY);
+        const long long left = ix - ms.anchorX, top = iy - ms.anchorY;
+        const IntRect r{std::max(left, 0LL), std::max(top, 0LL), std::min(left + ms.side, width),
+                        std::min(top + ms.side, height)};
+        if (r.empty() || clip.outside(r)) return std::nullopt;
         return Spot{ix, iy, static_cast<int>(nx - ix * phasesX), static_cast<int>(ny - iy * phasesY)};
     };
-    // The pixels any stamp of the mark at the spot may cover, cut to the surface.
-    auto reach = [&](const MarkStamping& ms, const Spot& s) {
-        const long long left = s.ix - ms.anchorX, top = s.iy - ms.anchorY;
-        return IntRect{std::max(left, 0LL), std::max(top, 0LL), std::min(left + ms.side, width),
-                       std::min(top + ms.side, height)};
+    // A stamp at the spot, showing on the surface within `shown`.
+    auto placed = [&](const Spot& spot, const Stamp* s) {
+        const long long left = spot.ix + s->left, top = spot.iy + s->top;
+        return Placement{s, left, top,
+                         IntRect{std::max(left, 0LL), std::max(top, 0LL), std::min(left + s->width, width),
+                                 std::min(top + s->height, height)}};
     };
 
     // Marks hidden under later ones on the same pixel, counted back from the last (those whose
     // outline shows apart are thinned below; the count bounds how many a pixel keeps).
     std::vector<std::uint8_t> taken;
     const bool apart = outlineShowsApart(paint);
-    const std::uint8_t enough = apart ? 255 : marksThatHide(paint);
+    const std::uint8_t enough =
+        apart ? 255 : MarkCover::layersThatHide(paint.fill ? paint.fillRGBA[3] : paint.strokeRGBA[3]);
     for (std::size_t k = 0; k < sets.size(); ++k) {
         if (!sets[k].thinPerPixel || !marks[k].stamped) continue;
         const std::span<const Point> at = marks[k].at;
@@ -654,7 +600,6 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
     }
 
     // The stamps the marks will use, made first, on threads when there are many.
-    std::deque<Stamp> stamps;
     struct Job {
         std::size_t mark;
         int fx, fy;
@@ -665,59 +610,38 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
         if (!ms.stamped) continue;
         for (std::size_t i = 0; i < ms.at.size(); ++i) {
             if (!ms.hidden.empty() && ms.hidden[i]) continue;
-            const std::optional<Spot> s = spotOf(ms.at[i]);
+            const std::optional<Spot> s = spotOf(ms, ms.at[i]);
             if (!s) continue;
             int& index = ms.stampOf[static_cast<std::size_t>(s->fy * phasesX + s->fx)];
             if (index >= 0) continue;
-            const IntRect r = reach(ms, *s);
-            if (r.x1 <= r.x0 || r.y1 <= r.y0 || clip.outside(r)) continue;
             index = static_cast<int>(jobs.size());
             jobs.push_back({k, s->fx, s->fy});
         }
     }
-    stamps.resize(jobs.size());
-    const long long stampThreads = threadsOf(static_cast<long long>(jobs.size()), stampsPerThread);
+    std::deque<Stamp> stamps(jobs.size());
     // A store and a scratch per thread making stamps, the first of them this one.
-    std::deque<PixelStore> stores(static_cast<std::size_t>(stampThreads));
-    std::unique_ptr<Scratch> here;
-    auto scratchHere = [&]() -> Scratch* {
-        if (!here) here = std::make_unique<Scratch>(pen, largestSide);
-        return here->usable() ? here.get() : nullptr;
-    };
-    {
-        std::atomic<std::size_t> next{0};
-        onThreads(static_cast<std::size_t>(stampThreads), [&](std::size_t slot) {
-            const auto t = static_cast<long long>(slot);
-            // A thread that cannot get its scratch leaves its stamps to be made when used.
-            try {
-                std::unique_ptr<Scratch> own;
-                Scratch* scratch = nullptr;
-                if (t == 0) {
-                    scratch = scratchHere();
-                } else {
-                    own = std::make_unique<Scratch>(pen, largestSide);
-                    scratch = own->usable() ? own.get() : nullptr;
-                }
-                if (!scratch) return;
-                for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
-                    const Job& job = jobs[j];
-                    scratch->render(stamps[j], stores[static_cast<std::size_t>(t)], marks[job.mark], linear, paint,
-                                    job.fx, job.fy);
-                }
-            } catch (const std::bad_alloc&) {
-            }
-        });
-    }
+    std::vector<std::unique_ptr<Scratch>> scratches(threadsFor(jobs.size(), stampsPerThread, mostThreads));
+    std::deque<PixelStore> stores(scratches.size());
+    for (std::unique_ptr<Scratch>& scratch : scratches) scratch = std::make_unique<Scratch>(cr, largestSide);
+    std::atomic<std::size_t> next{0};
+    onThreads(scratches.size(), [&](std::size_t t) {
+        // A thread that cannot get its scratch leaves its stamps to be made when used.
+        if (!scratches[t]->usable()) return;
+        try {
+            for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();)
+                scratches[t]->render(stamps[j], stores[t], marks[jobs[j].mark], linear, paint, jobs[j].fx, jobs[j].fy);
+        } catch (const std::bad_alloc&) {
+        }
+    });
     // The stamp of a mark at a spot, made here should it not be made yet.
     auto stampAt = [&](MarkStamping& ms, const Spot& s) -> const Stamp* {
         int& index = ms.stampOf[static_cast<std::size_t>(s.fy * phasesX + s.fx)];
         if (index < 0) index = static_cast<int>(stamps.size()), stamps.emplace_back();
         Stamp& stamp = stamps[static_cast<std::size_t>(index)];
         if (!stamp.rendered) {
-            Scratch* scratch = scratchHere();
-            if (!scratch) return nullptr;
+            if (!scratches.front()->usable()) return nullptr;
             try {
-                scratch->render(stamp, stores.front(), ms, linear, paint, s.fx, s.fy);
+                scratches.front()->render(stamp, stores.front(), ms, linear, paint, s.fx, s.fy);
             } catch (const std::bad_alloc&) {
                 stamp = Stamp{};
                 return nullptr;
@@ -737,22 +661,16 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
             for (std::size_t i = ms.at.size(); i-- > 0;) {
                 StopCheck::at(i, StopCheck::shapes);
                 if (ms.hidden[i]) continue;
-                const std::optional<Spot> spot = spotOf(ms.at[i]);
-                if (!spot) continue;
-                const IntRect r = reach(ms, *spot);
-                if (r.x1 <= r.x0 || r.y1 <= r.y0 || clip.outside(r)) continue;
-                const Stamp* st = stampAt(ms, *spot);
+                const std::optional<Spot> spot = spotOf(ms, ms.at[i]);
+                const Stamp* st = spot ? stampAt(ms, *spot) : nullptr;
                 // A mark drawn by cairo, or cut by the clip, is kept and hides nothing.
                 if (!st || st->width == 0) continue;
-                const long long left = spot->ix + st->left, top = spot->iy + st->top;
-                const IntRect shown{std::max(left, 0LL), std::max(top, 0LL), std::min(left + st->width, width),
-                                    std::min(top + st->height, height)};
-                if (shown.x1 <= shown.x0 || shown.y1 <= shown.y0 || !clip.inside(shown) || !through->holds(shown))
-                    continue;
-                if (through->hides(*st, left, top, shown))
+                const Placement q = placed(*spot, st);
+                if (q.shown.empty() || !clip.inside(q.shown) || !through->holds(q.shown)) continue;
+                if (through->hides(q))
                     ms.hidden[i] = true;
                 else
-                    through->lay(*st, left, top, shown);
+                    through->lay(q);
             }
         }
     }
@@ -763,20 +681,20 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
     const std::ptrdiff_t stride = cairo_image_surface_get_stride(target);
     bool written = false;  // pixels changed behind cairo's back since it last drew
     // The stamps placed since cairo last drew, composited in bands of rows on threads.
-    std::vector<Placement> placed;
-    long long placedPixels = 0;
+    std::vector<Placement> waiting;
+    std::size_t waitingPixels = 0;
     auto flush = [&] {
-        if (placed.empty()) return;
+        if (waiting.empty()) return;
         long long first = height, last = 0;
-        for (const Placement& q : placed) first = std::min(first, q.shown.y0), last = std::max(last, q.shown.y1);
-        const long long threads = threadsOf(placedPixels, pixelsPerThread);
-        const long long band = (last - first + threads - 1) / threads;
-        onThreads(static_cast<std::size_t>(threads), [&](std::size_t slot) {
+        for (const Placement& q : waiting) first = std::min(first, q.shown.y0), last = std::max(last, q.shown.y1);
+        const std::size_t threads = threadsFor(waitingPixels, pixelsPerThread, mostThreads);
+        const auto band = (last - first + static_cast<long long>(threads) - 1) / static_cast<long long>(threads);
+        onThreads(threads, [&](std::size_t slot) {
             const auto t = static_cast<long long>(slot);
-            composite(placed, first + t * band, std::min(last, first + (t + 1) * band), data, stride);
+            composite(waiting, first + t * band, std::min(last, first + (t + 1) * band), data, stride);
         });
-        placed.clear();
-        placedPixels = 0;
+        waiting.clear();
+        waitingPixels = 0;
         written = true;
     };
     // A mark drawn by cairo itself, in its turn.
@@ -804,45 +722,28 @@ bool paintSets(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
             }
             if (!ms.hidden.empty() && ms.hidden[i]) continue;
             const Point& p = ms.at[i];
-            const std::optional<Spot> spot = spotOf(p);
+            const std::optional<Spot> spot = spotOf(ms, p);
             if (!spot) continue;
-            const IntRect r = reach(ms, *spot);
-            if (r.x1 <= r.x0 || r.y1 <= r.y0 || clip.outside(r)) continue;
             const Stamp* s = stampAt(ms, *spot);
             if (!s) {
                 drawByCairo(*ms.mark, p);
                 continue;
             }
             if (s->width == 0) continue;
-            const long long left = spot->ix + s->left, top = spot->iy + s->top;
-            const IntRect shown{std::max(left, 0LL), std::max(top, 0LL), std::min(left + s->width, width),
-                                std::min(top + s->height, height)};
-            if (shown.x1 <= shown.x0 || shown.y1 <= shown.y0) continue;
-            if (clip.outside(shown)) continue;
-            if (!clip.inside(shown)) {
+            const Placement q = placed(*spot, s);
+            if (q.shown.empty() || clip.outside(q.shown)) continue;
+            if (!clip.inside(q.shown)) {
                 // Cut by the edge of the clip.
                 drawByCairo(*ms.mark, p);
                 continue;
             }
-            placed.push_back({s, left, top, shown});
-            placedPixels += (shown.x1 - shown.x0) * (shown.y1 - shown.y0);
+            waiting.push_back(q);
+            waitingPixels += static_cast<std::size_t>((q.shown.x1 - q.shown.x0) * (q.shown.y1 - q.shown.y0));
         }
     }
     flush();
     if (written) cairo_surface_mark_dirty(target);
     return true;
-}
-
-}  // namespace
-
-bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint,
-           std::shared_ptr<const ClipMask>* remembered) {
-    const Marks one{mark, at, paint.thinPerPixel};
-    return paintSets(cr, std::span(&one, 1), paint, remembered, true);
-}
-
-bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::shared_ptr<const ClipMask>* remembered) {
-    return !sets.empty() && paintSets(cr, sets, paint, remembered, false);
 }
 
 }  // namespace lumetrax::MarkStamps

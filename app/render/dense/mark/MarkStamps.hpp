@@ -25,26 +25,21 @@ struct Paint {
     bool stroke = false;
     double fillRGBA[4] = {0, 0, 0, 1};
     double strokeRGBA[4] = {0, 0, 0, 1};
-    // On a screen: marks that later ones on their pixels hide (to half a level of 255) are left out.
-    bool thinPerPixel = false;
 };
 
-// Paints `mark` (about (0, 0)) at each of `at` in turn through the context's transform, clip and
-// target; false, drawing nothing, where stamps cannot stand in for cairo or would not pay. Marks
-// the clip cuts are drawn by cairo. The clip read is kept in `remembered` (null it on changes).
-bool paint(cairo_t* cr, const Path& mark, std::span<const Point> at, const Paint& paint,
-           std::shared_ptr<const ClipMask>* remembered = nullptr);
-
-// One mark and the points it is painted at, in a batch of several marks painted alike.
+// One mark (about (0, 0)) and the points it is painted at. On a screen, thinPerPixel: those that
+// later ones of the mark on their pixels hide (to half a level of 255) are left out.
 struct Marks {
     Path mark;
     std::span<const Point> at;
-    // As Paint::thinPerPixel, for this mark's points among themselves.
     bool thinPerPixel = false;
 };
 
-// Paints each mark of `sets` at its points in turn, as paint() would (not reading thinPerPixel).
+// Paints each mark of `sets` at its points in turn through the context's transform, clip and
+// target; false, drawing nothing, where stamps cannot stand in for cairo (for any mark, where
+// `everyMarkStamped`, else for the target) or would not pay. A mark not stamped, and marks the
+// clip cuts, are drawn by cairo. The clip read is kept in `remembered` (null it on changes).
 bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint,
-           std::shared_ptr<const ClipMask>* remembered = nullptr);
+           std::shared_ptr<const ClipMask>* remembered = nullptr, bool everyMarkStamped = false);
 
 }  // namespace lumetrax::MarkStamps
