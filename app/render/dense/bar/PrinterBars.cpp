@@ -47,15 +47,11 @@ std::pair<double, double> reachOf(const Rect& r, double half) {
     }
 }
 
-struct Open {
+// A stretch of a column, open or settled (by an outline where inked, else by fills).
+struct Part {
     double y0, y1;
     int layers;
-};
-
-struct Settled {
-    double y0, y1;
-    bool inked;
-    int layers;
+    bool inked = false;
 };
 
 class Column {
@@ -64,53 +60,40 @@ public:
 
     bool done() const { return open_.empty(); }
     bool meets(double y0, double y1) const {
-        for (const Open& o : open_)
+        for (const Part& o : open_)
             if (o.y0 < y1 && o.y1 > y0) return true;
         return false;
     }
-    void ink(double y0, double y1) {
-        apply(y0, y1, [&](Open& part) {
-            settled_.push_back({part.y0, part.y1, true, part.layers});
-            return false;
-        });
-    }
-    void fill(double y0, double y1) {
-        apply(y0, y1, [&](Open& part) {
-            if (++part.layers < enough_) return true;
-            settled_.push_back({part.y0, part.y1, false, part.layers});
-            return false;
-        });
-    }
-    std::vector<Settled>& finish() {
-        for (const Open& o : open_)
-            if (o.layers > 0) settled_.push_back({o.y0, o.y1, false, o.layers});
+    void ink(double y0, double y1) { apply(y0, y1, true); }
+    void fill(double y0, double y1) { apply(y0, y1, false); }
+    std::vector<Part>& finish() {
+        for (const Part& o : open_)
+            if (o.layers > 0) settled_.push_back(o);
         open_.clear();
-        std::sort(settled_.begin(), settled_.end(), [](const Settled& a, const Settled& b) { return a.y0 < b.y0; });
+        std::sort(settled_.begin(), settled_.end(), [](const Part& a, const Part& b) { return a.y0 < b.y0; });
         return settled_;
     }
 
 private:
-    // Hands each open part within y0 … y1 to `change`, which keeps it open (true) or settles it.
-    template <class Change>
-    void apply(double y0, double y1, Change change) {
+    // Each open part within y0 … y1 settled by the outline, or given a layer of fill (settled with enough).
+    void apply(double y0, double y1, bool inked) {
         if (!(y0 < y1)) return;
         scratch_.clear();
-        for (const Open& o : open_) {
+        for (const Part& o : open_) {
             if (!(o.y0 < y1 && o.y1 > y0)) {
                 scratch_.push_back(o);
                 continue;
             }
             if (o.y0 < y0) scratch_.push_back({o.y0, y0, o.layers});
-            Open part{std::max(o.y0, y0), std::min(o.y1, y1), o.layers};
-            if (change(part)) scratch_.push_back(part);
+            Part part{std::max(o.y0, y0), std::min(o.y1, y1), o.layers, inked};
+            (!inked && ++part.layers < enough_ ? scratch_ : settled_).push_back(part);
             if (o.y1 > y1) scratch_.push_back({y1, o.y1, o.layers});
         }
         open_.swap(scratch_);
     }
 
     int enough_;
-    std::vector<Open> open_, scratch_;
-    std::vector<Settled> settled_;
+    std::vector<Part> open_, scratch_, settled_;
 };
 
 // The vertical reach of the bars in bucket order, in blocks of eight.
@@ -332,23 +315,14 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     if (!(reach < mostBucketsPerColumn)) return std::nullopt;
     const double firstBucket = left - reach - 1, lastBucket = right + reach + 1;
     const std::size_t buckets = static_cast<std::size_t>(lastBucket - firstBucket + 1);
-    Scratch<std::uint32_t> bucketOf(bars.size());
-    std::vector<std::uint32_t> start(buckets + 1, 0);
-    constexpr std::uint32_t outside = static_cast<std::uint32_t>(-1);
-    for (std::size_t i = 0; i < bars.size(); ++i) {
+    std::vector<std::uint32_t> start;
+    Scratch<std::uint32_t> order;
+    auto bucketOf = [&](std::size_t i, const auto& put) {
         const double at = std::floor(bars[i].minX() * g) - firstBucket;
-        bucketOf[i] = shapeOf(bars[i]) != Shape::none && at >= 0 && at < static_cast<double>(buckets)
-                          ? static_cast<std::uint32_t>(at)
-                          : outside;
-        if (bucketOf[i] != outside) ++start[bucketOf[i] + 1];
-    }
-    for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
-    Scratch<std::uint32_t> order(start[buckets]);
-    {
-        std::vector<std::uint32_t> fillAt(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < bars.size(); ++i)
-            if (bucketOf[i] != outside) order[fillAt[bucketOf[i]]++] = static_cast<std::uint32_t>(i);
-    }
+        if (shapeOf(bars[i]) != Shape::none && at >= 0 && at < static_cast<double>(buckets))
+            put(static_cast<std::size_t>(at));
+    };
+    bucketed(bars.size(), buckets, bucketOf, start, order);
     if (order.empty()) return std::nullopt;
     const ReachTree tree(bars, order, half);
 
@@ -377,7 +351,7 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     const std::vector<double> bounds = columnBounds(bars, half, g, left, right, window);
     const std::size_t columns = bounds.size() - 1;
 
-    std::vector<std::vector<Settled>> shownIn(columns);
+    std::vector<std::vector<Part>> shownIn(columns);
     std::atomic<std::size_t> looked{0}, nextStretch{0};
     std::atomic<bool> tooLong{false};
     constexpr std::size_t stretch = 16;
@@ -421,10 +395,10 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     std::vector<std::pair<double, double>> merged;
     for (std::size_t k = 0; k < columns; ++k) {
         const double left0 = bounds[k], right0 = bounds[k + 1];
-        const std::vector<Settled>& shown = shownIn[k];
+        const std::vector<Part>& shown = shownIn[k];
         auto stretchesOf = [&](std::size_t p, std::vector<std::pair<double, double>>& out) {
             out.clear();
-            for (const Settled& s : shown) {
+            for (const Part& s : shown) {
                 const bool in = p == onTop ? s.inked && s.layers == 0
                                 : p == 0   ? s.inked && s.layers > 0
                                            : s.layers >= static_cast<int>(p);
