@@ -168,6 +168,12 @@ private:
     Scratch<double> top_, bottom_;
 };
 
+bool covered(const std::vector<std::pair<double, double>>& stretches, double y0, double y1) {
+    auto it = std::upper_bound(stretches.begin(), stretches.end(), y0,
+                               [](double y, const std::pair<double, double>& s) { return y < s.first; });
+    return it != stretches.begin() && it[-1].first <= y0 && it[-1].second >= y1;
+}
+
 // Rectangles of one paint, a run continuing the same run of the column before as one rectangle.
 class Runs {
 public:
@@ -185,11 +191,10 @@ public:
         now_.push_back({y0, y1, right, rects.size(), false});
         rects.push_back({left - before, y0, right - left + before, y1 - y0});
     }
-    // Each run the column does not continue reaches `after(y0, y1)` into the next one.
-    template <class After>
-    void nextColumn(std::vector<Rect>& rects, After after) {
+    // Each run the column does not continue reaches `reach` into the next one where that is `bare`.
+    void nextColumn(std::vector<Rect>& rects, const std::vector<std::pair<double, double>>& bare, double reach) {
         for (const Run& run : before_)
-            if (!run.continued) rects[run.rect].width += after(run.y0, run.y1);
+            if (!run.continued && reach > 0 && covered(bare, run.y0, run.y1)) rects[run.rect].width += reach;
         before_.swap(now_);
         now_.clear();
         prev_ = 0;
@@ -204,14 +209,6 @@ private:
     std::vector<Run> before_, now_;
     std::size_t prev_ = 0;
 };
-
-bool covered(const std::vector<std::pair<double, double>>& stretches, double y0, double y1) {
-    auto it = std::upper_bound(stretches.begin(), stretches.end(), y0,
-                               [](double y, const std::pair<double, double>& s) { return y < s.first; });
-    if (it == stretches.begin()) return false;
-    --it;
-    return it->first <= y0 && it->second >= y1;
-}
 
 // Column bounds at the bars' vertical edges, never less than a grid column apart.
 std::vector<double> columnBounds(std::span<const Rect> bars, double half, double g, double left, double right,
@@ -412,7 +409,6 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
         bareBefore.swap(bare);
         stretchesOf(onTop, bare);
         const double width = right0 - left0;
-        auto into = [&](double y0, double y1) { return covered(bare, y0, y1) ? std::min(cell, width) : 0.0; };
         for (std::size_t p = 0; p < paints.size(); ++p) {
             if (p != onTop) {
                 stretchesOf(p, merged);
@@ -434,14 +430,13 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
                 const double reach = p != onTop && covered(bareBefore, y0, y1) ? std::min(cell, widthBefore) : 0.0;
                 runs[p].add(y0, y1, left0, right0, reach, paints[p].rects);
             }
-            runs[p].nextColumn(paints[p].rects, [&](double y0, double y1) { return p == onTop ? 0.0 : into(y0, y1); });
+            runs[p].nextColumn(paints[p].rects, bare, p == onTop ? 0.0 : std::min(cell, width));
             written += paints[p].rects.size() - before;
         }
         widthBefore = width;
         if (written >= 2 * bars.size()) return std::nullopt;
     }
-    for (std::size_t p = 0; p < paints.size(); ++p)
-        runs[p].nextColumn(paints[p].rects, [](double, double) { return 0.0; });
+    for (std::size_t p = 0; p < paints.size(); ++p) runs[p].nextColumn(paints[p].rects, bare, 0);
     std::erase_if(paints, [](const Paint& p) { return p.rects.empty(); });
     return paints;
 }

@@ -488,38 +488,34 @@ private:
     double x_ = 0, y_ = 0;
 };
 
-class DotSink {
-public:
-    DotSink(double c, double top, double bottom) : above_(c, top, bottom), below_(c, top, bottom) {}
+struct DotSink {
+    DotSink(double c, double top, double bottom) : above(c, top, bottom), below(c, top, bottom) {}
 
-    void first(double x, double above, double below) {
-        above_.first(x, above);
-        below_.first(x, below);
+    void first(double x, double upper, double lower) {
+        above.first(x, upper);
+        below.first(x, lower);
     }
-    void at(double x, const Height& above, const Height& below) {
-        above_.at(x, above);
-        below_.at(x, below);
+    void at(double x, const Height& upper, const Height& lower) {
+        above.at(x, upper);
+        below.at(x, lower);
     }
     // Both curves sorted the same way keep the upper above the lower, each height as wide as
     // before; they fall or rise as the sparse curve does (so it keeps its shape), else as the upper.
     void columnEnd(double) {
-        if (above_.dense() || below_.dense()) {
-            const std::size_t sorted = above_.sortedPoints() + below_.sortedPoints();
-            if (sorted < above_.keptPoints() + below_.keptPoints()) {
-                const bool falling = above_.dense() && !below_.dense() ? below_.falls() : above_.falls();
-                above_.writeSorted(falling);
-                below_.writeSorted(falling);
+        if (above.dense() || below.dense()) {
+            const std::size_t sorted = above.sortedPoints() + below.sortedPoints();
+            if (sorted < above.keptPoints() + below.keptPoints()) {
+                const bool falling = above.dense() && !below.dense() ? below.falls() : above.falls();
+                above.writeSorted(falling);
+                below.writeSorted(falling);
                 return;
             }
         }
-        above_.writeKept();
-        below_.writeKept();
+        above.writeKept();
+        below.writeKept();
     }
-    std::vector<Point>& above() { return above_.points(); }
-    std::vector<Point>& below() { return below_.points(); }
 
-private:
-    DotCurve above_, below_;
+    DotCurve above, below;
 };
 
 // The points of `line` strictly between x = from and x = to, with its heights at both, onto `out`.
@@ -618,7 +614,7 @@ bool fill(std::span<const Point> upper, std::span<const Point> lower, double cel
     } else {
         DotSink sink(c, top, bottom);
         walk(a, b, xs, xe, c, sink);
-        paintBand(sink.above(), sink.below(), paint);
+        paintBand(sink.above.points(), sink.below.points(), paint);
     }
     return true;
 }

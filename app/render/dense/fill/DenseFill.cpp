@@ -280,19 +280,12 @@ private:
 }  // namespace
 
 Grid pixels(double pixelsPerUnit) {
-    Grid g;
-    g.cellsPerUnit = pixelsPerUnit;
-    g.rows = 16;
-    g.rowsCrossed = true;
-    g.rectsPerPath = 1 << 16;
-    return g;
+    return {.cellsPerUnit = pixelsPerUnit, .rows = 16, .rowsCrossed = true, .rectsPerPath = 1 << 16};
 }
 
 Grid printerDots(double dotsPerUnit, std::size_t edges) {
-    Grid g;
-    g.cellsPerUnit = dotsPerUnit;
-    g.rows = 1;
-    g.rectsPerPath = 8192;  // some 600 kB of SVG path data (librsvg takes up to 1 MB)
+    // 8192 rectangles: some 600 kB of SVG path data (librsvg takes up to 1 MB).
+    Grid g{.cellsPerUnit = dotsPerUnit, .rows = 1, .rectsPerPath = 8192};
     // A rectangle takes about the bytes of six points; a polygon of more points than an SVG
     // attribute holds is never written whole.
     if (edges < (1U << 16)) g.mostRects = edges / 6;

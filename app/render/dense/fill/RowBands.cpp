@@ -76,8 +76,7 @@ bool paint(cairo_t* cr, bool stroke) {
     if (!(last - first >= 2 * fewestRowsPerBand)) return false;
     const int firstRow = static_cast<int>(first), rows = static_cast<int>(last - first);
     const int bands = std::min(mostBands, rows / fewestRowsPerBand);
-    const int threads =
-        std::clamp(std::min<int>(mostThreads, static_cast<int>(usableProcessors())), 1, bands);
+    const int threads = std::clamp(std::min<int>(mostThreads, static_cast<int>(usableProcessors())), 1, bands);
 
     double dashOffset = 0;
     std::vector<double> dashes(static_cast<std::size_t>(cairo_get_dash_count(cr)));
