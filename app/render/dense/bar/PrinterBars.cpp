@@ -181,11 +181,9 @@ public:
         while (prev_ < before_.size() && before_[prev_].y0 < y0) ++prev_;
         if (prev_ < before_.size() && before_[prev_].y0 == y0 && before_[prev_].y1 == y1 &&
             before_[prev_].right == left) {
-            Run run = before_[prev_];
             before_[prev_].continued = true;
-            run.right = right;
-            rects[run.rect].width = right - rects[run.rect].x;
-            now_.push_back(run);
+            now_.push_back({y0, y1, right, before_[prev_].rect, false});
+            rects[now_.back().rect].width = right - rects[now_.back().rect].x;
             return;
         }
         now_.push_back({y0, y1, right, rects.size(), false});

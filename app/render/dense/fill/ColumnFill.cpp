@@ -69,12 +69,7 @@ private:
         const Point p = point();
         x1 = p.x, in1 = out1 = p.y;
         step();
-        while (left_ > 0) {
-            const Point q = point();
-            if (q.x != x1) break;
-            out1 = q.y;
-            step();
-        }
+        for (Point q; left_ > 0 && (q = point()).x == x1; step()) out1 = q.y;
     }
 
     const Ring& polygon_;

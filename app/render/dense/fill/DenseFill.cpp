@@ -219,7 +219,7 @@ public:
     }
 
     bool cellRowDone(std::int32_t nextRow) {
-        if (rects_.size() - pieceStart_ >= rectsPerPath_) {
+        if (rects_.size() - pieces_.back() >= rectsPerPath_) {
             row(nextRow, {});
             cut();
         }
@@ -248,16 +248,13 @@ private:
 
     // Painted now where not held back for mostRects.
     void cut() {
-        if (rects_.size() == pieceStart_) return;
-        if (streamed_) {
-            paintRects(pieceStart_, rects_.size());
-            rects_.clear();
-            pieceStart_ = 0;
+        if (rects_.size() == pieces_.back()) return;
+        if (!streamed_) {
+            pieces_.push_back(rects_.size());
             return;
         }
-        if (pieces_.empty()) pieces_.push_back(0);
-        pieces_.push_back(rects_.size());
-        pieceStart_ = rects_.size();
+        paintRects(0, rects_.size());
+        rects_.clear();
     }
 
     void paintRects(std::size_t from, std::size_t to) {
@@ -273,8 +270,7 @@ private:
     bool streamed_;
     std::vector<Open> open_, next_;
     std::vector<Rect> rects_;
-    std::size_t pieceStart_ = 0;
-    std::vector<std::size_t> pieces_;
+    std::vector<std::size_t> pieces_{0};  // where each path's rectangles start, and the last ends
 };
 
 }  // namespace
@@ -450,14 +446,11 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
                 --edgeCount[static_cast<std::size_t>(r.to)];
             }
             std::size_t stretches = 0;
-            std::int32_t v = 0, previous = 0;
-            for (std::int32_t i = 0; i < W; ++i) {
-                std::int32_t& d = edgeCount[static_cast<std::size_t>(i)];
-                v += d;
-                d = 0;
+            for (std::int32_t i = 0, v = 0; i < W; ++i) {
+                const std::int32_t previous = v;
+                v += std::exchange(edgeCount[static_cast<std::size_t>(i)], 0);
                 cover[static_cast<std::size_t>(i)] = v;
                 if (v != 0 && v != previous) ++stretches;
-                previous = v;
             }
             edgeCount[static_cast<std::size_t>(W)] = 0;
             byCover = 2 * stretches < runs.size();

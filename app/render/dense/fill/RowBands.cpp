@@ -143,11 +143,10 @@ bool paint(cairo_t* cr, bool stroke) {
         const auto [from, to] = rowsOf(band);
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        const CairoPathCopy kept(cairo_copy_path(cr));
         cairo_new_path(cr);
         cairo_rectangle(cr, 0, from, width, to - from);
         cairo_clip(cr);
-        cairo_append_path(cr, kept.get());
+        cairo_append_path(cr, path.get());  // the current path, as copied above
         cairo_set_matrix(cr, &ctm);
         if (stroke)
             cairo_stroke_preserve(cr);
