@@ -304,16 +304,15 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Color& fill, const Col
     job.stride = cairo_image_surface_get_stride(image);
 
     std::atomic<long long> nextTile{0};
-    auto work = [&job, &nextTile, tiles] {
-        Tile tile(job);
-        for (long long t = nextTile++; t < tiles && !job.stopped(); t = nextTile++) tile.draw(t);
-    };
     job.control = TaskControl::current();
     const auto threads = std::min<std::size_t>(
         threadsFor(static_cast<std::size_t>(job.width * job.height), static_cast<std::size_t>(pixelsPerThread),
                    static_cast<std::size_t>(mostThreads)),
         static_cast<std::size_t>(tiles));
-    onThreads(std::max<std::size_t>(threads, 1), [&](std::size_t) { work(); });
+    onThreads(std::max<std::size_t>(threads, 1), [&](std::size_t) {
+        Tile tile(job);
+        for (long long t = nextTile++; t < tiles && !job.stopped(); t = nextTile++) tile.draw(t);
+    });
     if (job.stopped()) {
         cairo_surface_destroy(image);
         TaskControl::check();

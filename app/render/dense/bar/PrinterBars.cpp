@@ -37,14 +37,10 @@ Shape shapeOf(const Rect& r) {
 }
 
 std::pair<double, double> reachOf(const Rect& r, double half) {
-    switch (shapeOf(r)) {
-        case Shape::none:
-            return {INFINITY, -INFINITY};
-        case Shape::upright:
-            return {r.minY(), r.maxY()};
-        default:
-            return {r.minY() - half, r.maxY() + half};
-    }
+    const Shape shape = shapeOf(r);
+    const double h = shape == Shape::upright ? 0 : half;
+    return shape == Shape::none ? std::pair<double, double>(INFINITY, -INFINITY)
+                                : std::pair{r.minY() - h, r.maxY() + h};
 }
 
 // A stretch of a column, open or settled (by an outline where inked, else by fills).
@@ -107,10 +103,8 @@ public:
         bottom_.assign(2 * size_, -INFINITY);
         for (std::size_t p = 0; p < order.size(); ++p) {
             const auto [top, bottom] = reachOf(bars[order[p]], half);
-            double& t = top_[size_ + p / block];
-            double& b = bottom_[size_ + p / block];
-            t = std::min(t, top);
-            b = std::max(b, bottom);
+            top_[size_ + p / block] = std::min(top_[size_ + p / block], top);
+            bottom_[size_ + p / block] = std::max(bottom_[size_ + p / block], bottom);
         }
         for (std::size_t k = size_; k-- > 1;) {
             top_[k] = std::min(top_[2 * k], top_[2 * k + 1]);
@@ -221,20 +215,11 @@ std::vector<double> columnBounds(std::span<const Rect> bars, double half, double
         last[c] = std::max(last[c], x);
     };
     for (const Rect& b : bars) {
-        const double x0 = b.minX(), x1 = b.maxX();
-        switch (shapeOf(b)) {
-            case Shape::flat:
-                edge(x0), edge(x1);
-                break;
-            case Shape::upright:
-                edge(x0 - half), edge(x0 + half);
-                break;
-            case Shape::box:
-                edge(x0 - half), edge(x0 + half), edge(x1 - half), edge(x1 + half);
-                break;
-            case Shape::none:
-                break;
-        }
+        const Shape shape = shapeOf(b);
+        if (shape == Shape::none) continue;
+        const double x0 = b.minX(), x1 = b.maxX(), h = shape == Shape::flat ? 0 : half;
+        edge(x0 - h), edge(x0 + h);
+        if (shape != Shape::upright) edge(x1 - h), edge(x1 + h);
     }
     std::vector<double> bounds{window.minX()};
     const double cell = 1 / g;

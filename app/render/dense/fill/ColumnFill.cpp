@@ -600,8 +600,7 @@ bool fill(std::span<const Point> upper, std::span<const Point> lower, double cel
     const Rect reach{left - farOutside, top - farOutside, right - left + 2 * farOutside, bottom - top + 2 * farOutside};
     Chain a(polygon, lowest, forward, true, reach), b(polygon, lowest, backward, false, reach);
     if (cells == Cells::pixels) {
-        const double rowTop = std::floor(top * c), rowEnd = std::ceil(bottom * c);
-        const double rows = rowEnd - rowTop;
+        const double rowTop = std::floor(top * c), rows = std::ceil(bottom * c) - rowTop;
         if (!(rows >= 1 && rows < 1 << 24)) return false;
         PixelSink sink(c, rowTop, static_cast<std::int32_t>(rows), paint);
         walk(a, b, xs, xe, c, sink);

@@ -78,11 +78,6 @@ struct Stretch {
         rows.resize(static_cast<std::size_t>(S));
     }
 
-    void mark(std::int32_t rowInBand, std::int32_t start, std::int32_t end, std::int32_t w) {
-        diff[static_cast<std::size_t>(start - from) * kept + static_cast<std::size_t>(rowInBand)] += w;
-        if (end < to) diff[static_cast<std::size_t>(end - from) * kept + static_cast<std::size_t>(rowInBand)] -= w;
-    }
-
     void byColumns(const Edge& e, std::int32_t sb, std::int32_t se) {
         std::int32_t kA = e.first, kB = e.end;
         if (e.dv != 0) {
@@ -113,7 +108,10 @@ struct Stretch {
         if (first >= end) return;
         auto put = [&](std::int32_t r, std::int32_t kA, std::int32_t kB) {
             kA = std::max(kA, first), kB = std::min(kB, end);
-            if (kA < kB) mark(r - sb, kA, kB, e.winding);
+            if (kA >= kB) return;
+            const auto row = static_cast<std::size_t>(r - sb);
+            diff[static_cast<std::size_t>(kA - from) * kept + row] += e.winding;
+            if (kB < to) diff[static_cast<std::size_t>(kB - from) * kept + row] -= e.winding;
         };
         if (e.dv == 0) {
             const double u = e.v0 - 0.5;
@@ -300,7 +298,9 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         !std::isfinite(windowBottom) || !(windowRight > windowLeft) || !(windowBottom > windowTop))
         return false;
 
-    // Whether sampling pays, counted on lines `pitch` apart across the window (and rows down it).
+    // Whether sampling pays, counted on lines `pitch` apart across the window (and rows down it);
+    // what the polygon reaches is found on the way.
+    double minX = polygon[0].x, maxX = minX, minY = polygon[0].y, maxY = minY;
     {
         const double pitch = std::max(1 / (linesPerCell * c), (windowRight - windowLeft) / linesCounted);
         const double lines = std::ceil((windowRight - windowLeft) / pitch);
@@ -311,6 +311,8 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         for (std::size_t i = 0; i < n; ++i) {
             const Point a = polygon[i], b = polygon[(i + 1) % n];
             if (!std::isfinite(a.x) || !std::isfinite(a.y)) return false;
+            minX = std::min(minX, a.x), maxX = std::max(maxX, a.x);
+            minY = std::min(minY, a.y), maxY = std::max(maxY, a.y);
             const double lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
             const double first = std::max(std::ceil((lo - windowLeft) / pitch - 0.5), 0.0);
             const double end = std::min(std::ceil((hi - windowLeft) / pitch - 0.5), lines);
@@ -324,11 +326,6 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
     }
 
     // Cells on multiples of a cell (the device's pixels), over what the polygon reaches of the window.
-    double minX = polygon[0].x, maxX = minX, minY = polygon[0].y, maxY = minY;
-    for (const Point& p : polygon) {
-        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-    }
     const double x0 = std::max(windowLeft, minX), x1 = std::min(windowRight, maxX);
     const double y0 = std::max(windowTop, minY), y1 = std::min(windowBottom, maxY);
     if (!(x0 < x1 && y0 < y1)) return true;  // nothing of it can be seen
