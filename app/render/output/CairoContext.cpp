@@ -1010,14 +1010,7 @@ bool CairoContext::drawMarkSets(std::span<const MarkSet> sets, PathDrawingMode m
 bool CairoContext::drawBars(std::span<const Rect> bars, const Color& fill, const Color& stroke, double lineWidth) {
     endRun();
     if (state_.singular || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
-    BarRaster::Paint paint;
-    const double fillRGBA[4] = {channel(fill.r), channel(fill.g), channel(fill.b), channel(fill.a)};
-    const double strokeRGBA[4] = {channel(stroke.r), channel(stroke.g), channel(stroke.b), channel(stroke.a)};
-    std::copy(fillRGBA, fillRGBA + 4, paint.fillRGBA);
-    std::copy(strokeRGBA, strokeRGBA + 4, paint.strokeRGBA);
-    // The width as setLineWidth takes it.
-    paint.lineWidth = std::isfinite(lineWidth) && lineWidth > 0 ? lineWidth : 0;
-    return BarRaster::paint(cr_, bars, paint);
+    return BarRaster::paint(cr_, bars, fill, stroke, lineWidth);
 }
 
 bool CairoContext::placeMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,

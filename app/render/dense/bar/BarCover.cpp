@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include "core/model/OnThreads.hpp"
 
@@ -58,9 +60,8 @@ std::vector<std::size_t> byPlace(std::span<const Rect> bars) {
 // Bars out of order (X running over one range again and again): a bar with enough later bars at
 // its own place covering its height is left out; one with enough covering one end up to some
 // height is drawn only beyond it, its outline along the cut buried under their fills.
-template <class Covers>
 std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars, std::size_t enough, double margin,
-                                                     double pixel, const Covers& covers) {
+                                                     double pixel) {
     const std::size_t n = bars.size();
     std::vector<std::size_t> order = byPlace(bars);
     std::vector<bool> hidden(n, false);
@@ -97,9 +98,12 @@ std::optional<std::vector<Shown>> shownWhereRepeated(std::span<const Rect> bars,
             bottoms.clear();
             for (std::size_t m = k + 1; m < last && m <= k + mostLooks && found < enough; ++m) {
                 const Rect& later = bars[order[m]];
-                if (covers(later, bar)) ++found;
-                if (later.maxY() == bottom || later.maxY() >= bottom + margin) keep(tops, later.minY(), std::less<>());
-                if (later.minY() == top || later.minY() <= top - margin) keep(bottoms, later.maxY(), std::greater<>());
+                // Ending exactly where the bar does covers its edge too (bars on one baseline).
+                const bool coversTop = later.minY() == top || later.minY() <= top - margin;
+                const bool coversBottom = later.maxY() == bottom || later.maxY() >= bottom + margin;
+                found += coversTop && coversBottom;
+                if (coversBottom) keep(tops, later.minY(), std::less<>());
+                if (coversTop) keep(bottoms, later.maxY(), std::greater<>());
             }
             if (found == enough) {
                 hidden[order[k]] = reduced = true;
@@ -145,24 +149,14 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
         through <= 0 ? 1 : static_cast<std::size_t>(std::max(1.0, std::ceil(std::log(0.5 / 255) / std::log(through))));
     const double pixel = 1 / perUnit;
     const double margin = lineWidth / 2 + pixel;
-
-    // Ending exactly where the bar does covers its edge too (bars on one baseline).
-    auto covers = [&](const Rect& later, const Rect& bar) {
-        return (later.minY() == bar.minY() || later.minY() <= bar.minY() - margin) &&
-               (later.maxY() == bar.maxY() || later.maxY() >= bar.maxY() + margin);
-    };
-    if (!ordered) return shownWhereRepeated(bars, enough, margin, pixel, covers);
+    if (!ordered) return shownWhereRepeated(bars, enough, margin, pixel);
 
     // Each bar looks ahead for the later bar that completes its cover, in two halves of its height:
     // segments of stacks are seldom covered whole by one later segment, but soon by one over the
     // top and another over the bottom. Bars without both ends read NaN, which no comparison counts.
-    auto topOf = [&](std::size_t b) {
+    auto ends = [&](std::size_t b) {
         const double t = bars[b].minY(), d = bars[b].maxY();
-        return std::isfinite(t) && std::isfinite(d) ? t : NAN;
-    };
-    auto bottomOf = [&](std::size_t b) {
-        const double t = bars[b].minY(), d = bars[b].maxY();
-        return std::isfinite(t) && std::isfinite(d) ? d : NAN;
+        return std::isfinite(t) && std::isfinite(d) ? std::pair{t, d} : std::pair<double, double>(NAN, NAN);
     };
     // The reach of every eight bars and block of 32, for looks passing over those that reach over
     // no end: a peak of noise finds its cover far ahead at little cost.
@@ -175,14 +169,12 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
         const std::size_t from = n * t / threads / blockSize * blockSize;
         const std::size_t to = t + 1 == threads ? n : n * (t + 1) / threads / blockSize * blockSize;
         for (std::size_t b = from; b < to; ++b) {
-            const double top = topOf(b), bottom = bottomOf(b);
+            const auto [top, bottom] = ends(b);
             if (std::isnan(top)) continue;
-            Reach& k = summary[b / blockSize];
-            Reach& e = eights[b / 8];
-            k.top = std::min(k.top, top);
-            k.bottom = std::max(k.bottom, bottom);
-            e.top = std::min(e.top, top);
-            e.bottom = std::max(e.bottom, bottom);
+            for (Reach* r : {&summary[b / blockSize], &eights[b / 8]}) {
+                r->top = std::min(r->top, top);
+                r->bottom = std::max(r->bottom, bottom);
+            }
         }
     });
     constexpr std::size_t reach = mostBlocksPassed * blockSize + mostLooksAhead + blockSize;
@@ -197,10 +189,7 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
         const std::size_t last = std::min(n, first + window), copied = std::min(n, last + reach);
         tops.resize(copied - first);
         bottoms.resize(copied - first);
-        for (std::size_t b = first; b < copied; ++b) {
-            tops[b - first] = topOf(b);
-            bottoms[b - first] = bottomOf(b);
-        }
+        for (std::size_t b = first; b < copied; ++b) std::tie(tops[b - first], bottoms[b - first]) = ends(b);
         const double* const topAt = tops.data();
         const double* const bottomAt = bottoms.data();
         // The first bar wholly right of the current one.

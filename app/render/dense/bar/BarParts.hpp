@@ -15,6 +15,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,6 +24,20 @@
 #include "app/render/base/Geometry.hpp"
 
 namespace lumetrax {
+
+// Items 0 … n − 1 sorted stably into buckets, bucket b's in order[start[b]] up to order[start[b + 1]]:
+// bucketsOf(i, put) calls put(b) for every bucket b item i goes into.
+template <class Order, class BucketsOf>
+void bucketed(std::size_t n, std::size_t buckets, const BucketsOf& bucketsOf, std::vector<std::uint32_t>& start,
+              Order& order) {
+    start.assign(buckets + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) bucketsOf(i, [&](std::size_t b) { ++start[b + 1]; });
+    for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+    order.resize(start[buckets]);
+    std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        bucketsOf(i, [&](std::size_t b) { order[at[b]++] = static_cast<std::uint32_t>(i); });
+}
 
 namespace BarCover {
 
@@ -57,17 +72,10 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
 
 namespace BarRaster {
 
-// Straight cairo source components in 0…1.
-struct Paint {
-    double fillRGBA[4] = {0, 0, 0, 1};
-    double strokeRGBA[4] = {0, 0, 0, 1};
-    double lineWidth = 1;
-};
-
-// Paints `bars` as filling and stroking each in cairo would. False, having drawn nothing, where this
-// cannot stand in for cairo (no ARGB32 image, not OVER, a turning transform, a dash, joins not
-// mitred, antialiasing not the default, bars not finite).
-bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint);
+// Paints `bars` as filling each in `fill` and stroking it in `stroke`, `lineWidth` wide, in cairo
+// would. False, having drawn nothing, where this cannot stand in for cairo (no ARGB32 image, not
+// OVER, a turning transform, a dash, joins not mitred, antialiasing not the default, bars not finite).
+bool paint(cairo_t* cr, std::span<const Rect> bars, const Color& fill, const Color& stroke, double lineWidth);
 
 }  // namespace BarRaster
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "app/render/base/StopCheck.hpp"
@@ -47,10 +48,10 @@ struct Grid {
 
 struct Ink {
     float r, g, b, a;
-    static Ink of(const double rgba[4]) {
+    static Ink of(const Color& color) {
         auto channel = [](double v) { return static_cast<float>(std::isnan(v) ? 1.0 : std::clamp(v, 0.0, 1.0)); };
-        const float a = channel(rgba[3]);
-        return {channel(rgba[0]) * a, channel(rgba[1]) * a, channel(rgba[2]) * a, a};
+        const float a = channel(color.a);
+        return {channel(color.r) * a, channel(color.g) * a, channel(color.b) * a, a};
     }
 };
 
@@ -157,44 +158,35 @@ private:
             in0 = pixel(std::ceil(hole->y0), 0, rows_), in1 = pixel(std::floor(hole->y1), 0, rows_);
             hc0 = pixel(std::ceil(hole->x0), left_, right_), hc1 = pixel(std::floor(hole->x1), left_, right_);
         }
-        auto cover = [&](long long c, long long j, double across) {
-            double v = across * overlap(box.y0, box.y1, j);
-            if (hole) v -= overlap(hole->x0, hole->x1, c) * overlap(hole->y0, hole->y1, j);
-            return v;
-        };
-        if (j1 - j0 >= c1 - c0) {
-            for (long long c = c0; c < c1; ++c) {
-                const double across = overlap(box.x0, box.x1, c);
-                if (!(across > 0)) continue;
-                std::int32_t* link = downLinks(c);
-                auto rows = [&](long long from, long long to) {
-                    if (from >= to) return;  // (a hole reaching past the box leaves nothing)
-                    for (long long j = find(link, from); j < to; j = find(link, j + 1))
-                        if (const double v = cover(c, j, across); v > 0) paint(c, j, v, ink);
+        // Along each line (a column of a tall box, a row of a wide one) the pixels still seen, less the hole.
+        auto lines = [&](auto tall) {
+            const long long from = tall ? j0 : c0, to = tall ? j1 : c1, holeFrom = tall ? in0 : hc0;
+            const long long holeTo = tall ? in1 : hc1, base = tall ? 0 : left_;  // a line's links start at base
+            for (long long line = tall ? c0 : j0; line < (tall ? c1 : j1); ++line) {
+                const double across = tall ? overlap(box.x0, box.x1, line) : 0;
+                if (tall && !(across > 0)) continue;
+                std::int32_t* link = tall ? downLinks(line) : acrossLinks(line);
+                auto pixels = [&](long long a, long long b) {
+                    if (a >= b) return;  // (a hole reaching past the box or tile leaves nothing)
+                    for (long long t = base + find(link, a - base); t < b; t = base + find(link, t + 1 - base)) {
+                        const long long c = tall ? line : t, j = tall ? t : line;
+                        double v = (tall ? across : overlap(box.x0, box.x1, c)) * overlap(box.y0, box.y1, j);
+                        if (hole) v -= overlap(hole->x0, hole->x1, c) * overlap(hole->y0, hole->y1, j);
+                        if (v > 0) paint(c, j, v, ink);
+                    }
                 };
-                if (hole && c >= hc0 && c < hc1 && in0 < in1) {
-                    rows(j0, std::min(j1, in0));
-                    rows(std::max(j0, in1), j1);
+                if (hole && line >= (tall ? hc0 : in0) && line < (tall ? hc1 : in1) && holeFrom < holeTo) {
+                    pixels(from, std::min(to, holeFrom));
+                    pixels(std::max(from, holeTo), to);
                 } else {
-                    rows(j0, j1);
+                    pixels(from, to);
                 }
             }
-            return;
-        }
-        for (long long j = j0; j < j1; ++j) {
-            std::int32_t* link = acrossLinks(j);
-            auto columns = [&](long long from, long long to) {
-                if (from >= to) return;  // (a hole reaching past the tile leaves nothing)
-                for (long long c = left_ + find(link, from - left_); c < to; c = left_ + find(link, c + 1 - left_))
-                    if (const double v = cover(c, j, overlap(box.x0, box.x1, c)); v > 0) paint(c, j, v, ink);
-            };
-            if (hole && j >= in0 && j < in1 && hc0 < hc1) {
-                columns(c0, std::min(c1, hc0));
-                columns(std::max(c0, hc1), c1);
-            } else {
-                columns(c0, c1);
-            }
-        }
+        };
+        if (j1 - j0 >= c1 - c0)
+            lines(std::true_type{});
+        else
+            lines(std::false_type{});
     }
 
     void write() {
@@ -222,7 +214,7 @@ private:
 
 }  // namespace
 
-bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
+bool paint(cairo_t* cr, std::span<const Rect> bars, const Color& fill, const Color& stroke, double lineWidth) {
     if (bars.empty() || bars.size() >= (std::size_t{1} << 32)) return false;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     if (cairo_get_antialias(cr) != CAIRO_ANTIALIAS_DEFAULT || cairo_get_dash_count(cr) != 0) return false;
@@ -242,7 +234,7 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     cairo_surface_get_device_offset(target, &ox, &oy);
     Grid grid{sx * ctm.xx, sx * ctm.x0 + ox, sy * ctm.yy, sy * ctm.y0 + oy};
     if (!std::isfinite(grid.xx) || !std::isfinite(grid.yy) || grid.xx == 0 || grid.yy == 0) return false;
-    const double lineWidth = std::isfinite(paint.lineWidth) && paint.lineWidth > 0 ? paint.lineWidth : 0;
+    if (!std::isfinite(lineWidth) || !(lineWidth > 0)) lineWidth = 0;  // as the context's setLineWidth takes it
     const double halfX = lineWidth / 2 * std::abs(grid.xx), halfY = lineWidth / 2 * std::abs(grid.yy);
 
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
@@ -268,40 +260,22 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     job.grid = {grid.xx, grid.x0 - x0, grid.yy, grid.y0 - y0};
     job.halfX = halfX, job.halfY = halfY;
     job.stroked = lineWidth > 0;
-    job.fill = Ink::of(paint.fillRGBA), job.stroke = Ink::of(paint.strokeRGBA);
+    job.fill = Ink::of(fill), job.stroke = Ink::of(stroke);
     job.width = static_cast<long long>(x1 - x0), job.height = static_cast<long long>(y1 - y0);
 
     const long long tiles = (job.width + tileWidth - 1) / tileWidth;
-    auto tilesOf = [&](const Rect& r, long long& first, long long& last) {
-        const Box b = job.grid.box(r);
-        if (b.y1 + halfY <= 0 || b.y0 - halfY >= static_cast<double>(job.height)) return false;
-        const double from = std::floor(b.x0 - halfX), to = std::ceil(b.x1 + halfX) - 1;
-        if (to < 0 || from >= static_cast<double>(job.width)) return false;
-        first = static_cast<long long>(std::max(from, 0.0)) / tileWidth;
-        last = static_cast<long long>(std::min(to, static_cast<double>(job.width - 1))) / tileWidth;
-        return true;
-    };
-    job.start.assign(static_cast<std::size_t>(tiles) + 1, 0);
     StopCheck::Counter counted(StopCheck::values);
-    for (const Rect& r : bars) {
+    auto tilesOf = [&](std::size_t i, const auto& put) {
         counted.step();
-        long long first = 0, last = 0;
-        if (tilesOf(r, first, last))
-            for (long long t = first; t <= last; ++t) ++job.start[static_cast<std::size_t>(t) + 1];
-    }
-    for (long long t = 0; t < tiles; ++t)
-        job.start[static_cast<std::size_t>(t) + 1] += job.start[static_cast<std::size_t>(t)];
-    job.order.resize(job.start.back());
-    {
-        std::vector<std::uint32_t> fill(job.start.begin(), job.start.end() - 1);
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            StopCheck::at(i, StopCheck::values);
-            long long first = 0, last = 0;
-            if (tilesOf(bars[i], first, last))
-                for (long long t = first; t <= last; ++t)
-                    job.order[fill[static_cast<std::size_t>(t)]++] = static_cast<std::uint32_t>(i);
-        }
-    }
+        const Box b = job.grid.box(bars[i]);
+        if (b.y1 + halfY <= 0 || b.y0 - halfY >= static_cast<double>(job.height)) return;
+        const double from = std::floor(b.x0 - halfX), to = std::ceil(b.x1 + halfX) - 1;
+        if (to < 0 || from >= static_cast<double>(job.width)) return;
+        const long long last = static_cast<long long>(std::min(to, static_cast<double>(job.width - 1))) / tileWidth;
+        for (long long t = static_cast<long long>(std::max(from, 0.0)) / tileWidth; t <= last; ++t)
+            put(static_cast<std::size_t>(t));
+    };
+    bucketed(bars.size(), static_cast<std::size_t>(tiles), tilesOf, job.start, job.order);
 
     // The clip's cover is part of each bar's, as each painted in turn would be cut by it; the
     // result is painted unclipped.
@@ -310,16 +284,12 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
         cr, ox, oy,
         [&](const unsigned char* data, int stride, long long groupLeft, long long groupTop, long long groupWidth,
             long long groupHeight) {
-            const long long left = static_cast<long long>(x0), top = static_cast<long long>(y0);
-            for (long long j = 0; data && j < job.height; ++j) {
-                const long long gyRow = top + j - groupTop;
-                if (gyRow < 0 || gyRow >= groupHeight) continue;
-                for (long long c = 0; c < job.width; ++c) {
-                    const long long gxColumn = left + c - groupLeft;
-                    if (gxColumn >= 0 && gxColumn < groupWidth)
-                        job.clip[static_cast<std::size_t>(j * job.width + c)] = data[gyRow * stride + gxColumn];
-                }
-            }
+            // The group's pixel of the region's (c, j) is (c + dx, j + dy).
+            const long long dx = static_cast<long long>(x0) - groupLeft, dy = static_cast<long long>(y0) - groupTop;
+            const long long c0 = std::max(0LL, -dx), c1 = std::min(job.width, groupWidth - dx);
+            for (long long j = std::max(0LL, -dy); data && c0 < c1 && j < std::min(job.height, groupHeight - dy); ++j)
+                std::copy(data + (j + dy) * stride + dx + c0, data + (j + dy) * stride + dx + c1,
+                          job.clip.begin() + j * job.width + c0);
         });
     if (!readable) return false;
 
@@ -334,16 +304,15 @@ bool paint(cairo_t* cr, std::span<const Rect> bars, const Paint& paint) {
     job.stride = cairo_image_surface_get_stride(image);
 
     std::atomic<long long> nextTile{0};
-    auto work = [&job, &nextTile, tiles] {
-        Tile tile(job);
-        for (long long t = nextTile++; t < tiles && !job.stopped(); t = nextTile++) tile.draw(t);
-    };
     job.control = TaskControl::current();
     const auto threads = std::min<std::size_t>(
         threadsFor(static_cast<std::size_t>(job.width * job.height), static_cast<std::size_t>(pixelsPerThread),
                    static_cast<std::size_t>(mostThreads)),
         static_cast<std::size_t>(tiles));
-    onThreads(std::max<std::size_t>(threads, 1), [&](std::size_t) { work(); });
+    onThreads(std::max<std::size_t>(threads, 1), [&](std::size_t) {
+        Tile tile(job);
+        for (long long t = nextTile++; t < tiles && !job.stopped(); t = nextTile++) tile.draw(t);
+    });
     if (job.stopped()) {
         cairo_surface_destroy(image);
         TaskControl::check();

@@ -37,25 +37,17 @@ Shape shapeOf(const Rect& r) {
 }
 
 std::pair<double, double> reachOf(const Rect& r, double half) {
-    switch (shapeOf(r)) {
-        case Shape::none:
-            return {INFINITY, -INFINITY};
-        case Shape::upright:
-            return {r.minY(), r.maxY()};
-        default:
-            return {r.minY() - half, r.maxY() + half};
-    }
+    const Shape shape = shapeOf(r);
+    const double h = shape == Shape::upright ? 0 : half;
+    return shape == Shape::none ? std::pair<double, double>(INFINITY, -INFINITY)
+                                : std::pair{r.minY() - h, r.maxY() + h};
 }
 
-struct Open {
+// A stretch of a column, open or settled (by an outline where inked, else by fills).
+struct Part {
     double y0, y1;
     int layers;
-};
-
-struct Settled {
-    double y0, y1;
-    bool inked;
-    int layers;
+    bool inked = false;
 };
 
 class Column {
@@ -64,53 +56,40 @@ public:
 
     bool done() const { return open_.empty(); }
     bool meets(double y0, double y1) const {
-        for (const Open& o : open_)
+        for (const Part& o : open_)
             if (o.y0 < y1 && o.y1 > y0) return true;
         return false;
     }
-    void ink(double y0, double y1) {
-        apply(y0, y1, [&](Open& part) {
-            settled_.push_back({part.y0, part.y1, true, part.layers});
-            return false;
-        });
-    }
-    void fill(double y0, double y1) {
-        apply(y0, y1, [&](Open& part) {
-            if (++part.layers < enough_) return true;
-            settled_.push_back({part.y0, part.y1, false, part.layers});
-            return false;
-        });
-    }
-    std::vector<Settled>& finish() {
-        for (const Open& o : open_)
-            if (o.layers > 0) settled_.push_back({o.y0, o.y1, false, o.layers});
+    void ink(double y0, double y1) { apply(y0, y1, true); }
+    void fill(double y0, double y1) { apply(y0, y1, false); }
+    std::vector<Part>& finish() {
+        for (const Part& o : open_)
+            if (o.layers > 0) settled_.push_back(o);
         open_.clear();
-        std::sort(settled_.begin(), settled_.end(), [](const Settled& a, const Settled& b) { return a.y0 < b.y0; });
+        std::sort(settled_.begin(), settled_.end(), [](const Part& a, const Part& b) { return a.y0 < b.y0; });
         return settled_;
     }
 
 private:
-    // Hands each open part within y0 … y1 to `change`, which keeps it open (true) or settles it.
-    template <class Change>
-    void apply(double y0, double y1, Change change) {
+    // Each open part within y0 … y1 settled by the outline, or given a layer of fill (settled with enough).
+    void apply(double y0, double y1, bool inked) {
         if (!(y0 < y1)) return;
         scratch_.clear();
-        for (const Open& o : open_) {
+        for (const Part& o : open_) {
             if (!(o.y0 < y1 && o.y1 > y0)) {
                 scratch_.push_back(o);
                 continue;
             }
             if (o.y0 < y0) scratch_.push_back({o.y0, y0, o.layers});
-            Open part{std::max(o.y0, y0), std::min(o.y1, y1), o.layers};
-            if (change(part)) scratch_.push_back(part);
+            Part part{std::max(o.y0, y0), std::min(o.y1, y1), o.layers, inked};
+            (!inked && ++part.layers < enough_ ? scratch_ : settled_).push_back(part);
             if (o.y1 > y1) scratch_.push_back({y1, o.y1, o.layers});
         }
         open_.swap(scratch_);
     }
 
     int enough_;
-    std::vector<Open> open_, scratch_;
-    std::vector<Settled> settled_;
+    std::vector<Part> open_, scratch_, settled_;
 };
 
 // The vertical reach of the bars in bucket order, in blocks of eight.
@@ -124,10 +103,8 @@ public:
         bottom_.assign(2 * size_, -INFINITY);
         for (std::size_t p = 0; p < order.size(); ++p) {
             const auto [top, bottom] = reachOf(bars[order[p]], half);
-            double& t = top_[size_ + p / block];
-            double& b = bottom_[size_ + p / block];
-            t = std::min(t, top);
-            b = std::max(b, bottom);
+            top_[size_ + p / block] = std::min(top_[size_ + p / block], top);
+            bottom_[size_ + p / block] = std::max(bottom_[size_ + p / block], bottom);
         }
         for (std::size_t k = size_; k-- > 1;) {
             top_[k] = std::min(top_[2 * k], top_[2 * k + 1]);
@@ -185,6 +162,12 @@ private:
     Scratch<double> top_, bottom_;
 };
 
+bool covered(const std::vector<std::pair<double, double>>& stretches, double y0, double y1) {
+    auto it = std::upper_bound(stretches.begin(), stretches.end(), y0,
+                               [](double y, const std::pair<double, double>& s) { return y < s.first; });
+    return it != stretches.begin() && it[-1].first <= y0 && it[-1].second >= y1;
+}
+
 // Rectangles of one paint, a run continuing the same run of the column before as one rectangle.
 class Runs {
 public:
@@ -192,21 +175,18 @@ public:
         while (prev_ < before_.size() && before_[prev_].y0 < y0) ++prev_;
         if (prev_ < before_.size() && before_[prev_].y0 == y0 && before_[prev_].y1 == y1 &&
             before_[prev_].right == left) {
-            Run run = before_[prev_];
             before_[prev_].continued = true;
-            run.right = right;
-            rects[run.rect].width = right - rects[run.rect].x;
-            now_.push_back(run);
+            now_.push_back({y0, y1, right, before_[prev_].rect, false});
+            rects[now_.back().rect].width = right - rects[now_.back().rect].x;
             return;
         }
         now_.push_back({y0, y1, right, rects.size(), false});
         rects.push_back({left - before, y0, right - left + before, y1 - y0});
     }
-    // Each run the column does not continue reaches `after(y0, y1)` into the next one.
-    template <class After>
-    void nextColumn(std::vector<Rect>& rects, After after) {
+    // Each run the column does not continue reaches `reach` into the next one where that is `bare`.
+    void nextColumn(std::vector<Rect>& rects, const std::vector<std::pair<double, double>>& bare, double reach) {
         for (const Run& run : before_)
-            if (!run.continued) rects[run.rect].width += after(run.y0, run.y1);
+            if (!run.continued && reach > 0 && covered(bare, run.y0, run.y1)) rects[run.rect].width += reach;
         before_.swap(now_);
         now_.clear();
         prev_ = 0;
@@ -222,14 +202,6 @@ private:
     std::size_t prev_ = 0;
 };
 
-bool covered(const std::vector<std::pair<double, double>>& stretches, double y0, double y1) {
-    auto it = std::upper_bound(stretches.begin(), stretches.end(), y0,
-                               [](double y, const std::pair<double, double>& s) { return y < s.first; });
-    if (it == stretches.begin()) return false;
-    --it;
-    return it->first <= y0 && it->second >= y1;
-}
-
 // Column bounds at the bars' vertical edges, never less than a grid column apart.
 std::vector<double> columnBounds(std::span<const Rect> bars, double half, double g, double left, double right,
                                  const Rect& window) {
@@ -243,20 +215,11 @@ std::vector<double> columnBounds(std::span<const Rect> bars, double half, double
         last[c] = std::max(last[c], x);
     };
     for (const Rect& b : bars) {
-        const double x0 = b.minX(), x1 = b.maxX();
-        switch (shapeOf(b)) {
-            case Shape::flat:
-                edge(x0), edge(x1);
-                break;
-            case Shape::upright:
-                edge(x0 - half), edge(x0 + half);
-                break;
-            case Shape::box:
-                edge(x0 - half), edge(x0 + half), edge(x1 - half), edge(x1 + half);
-                break;
-            case Shape::none:
-                break;
-        }
+        const Shape shape = shapeOf(b);
+        if (shape == Shape::none) continue;
+        const double x0 = b.minX(), x1 = b.maxX(), h = shape == Shape::flat ? 0 : half;
+        edge(x0 - h), edge(x0 + h);
+        if (shape != Shape::upright) edge(x1 - h), edge(x1 + h);
     }
     std::vector<double> bounds{window.minX()};
     const double cell = 1 / g;
@@ -332,23 +295,14 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     if (!(reach < mostBucketsPerColumn)) return std::nullopt;
     const double firstBucket = left - reach - 1, lastBucket = right + reach + 1;
     const std::size_t buckets = static_cast<std::size_t>(lastBucket - firstBucket + 1);
-    Scratch<std::uint32_t> bucketOf(bars.size());
-    std::vector<std::uint32_t> start(buckets + 1, 0);
-    constexpr std::uint32_t outside = static_cast<std::uint32_t>(-1);
-    for (std::size_t i = 0; i < bars.size(); ++i) {
+    std::vector<std::uint32_t> start;
+    Scratch<std::uint32_t> order;
+    auto bucketOf = [&](std::size_t i, const auto& put) {
         const double at = std::floor(bars[i].minX() * g) - firstBucket;
-        bucketOf[i] = shapeOf(bars[i]) != Shape::none && at >= 0 && at < static_cast<double>(buckets)
-                          ? static_cast<std::uint32_t>(at)
-                          : outside;
-        if (bucketOf[i] != outside) ++start[bucketOf[i] + 1];
-    }
-    for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
-    Scratch<std::uint32_t> order(start[buckets]);
-    {
-        std::vector<std::uint32_t> fillAt(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < bars.size(); ++i)
-            if (bucketOf[i] != outside) order[fillAt[bucketOf[i]]++] = static_cast<std::uint32_t>(i);
-    }
+        if (shapeOf(bars[i]) != Shape::none && at >= 0 && at < static_cast<double>(buckets))
+            put(static_cast<std::size_t>(at));
+    };
+    bucketed(bars.size(), buckets, bucketOf, start, order);
     if (order.empty()) return std::nullopt;
     const ReachTree tree(bars, order, half);
 
@@ -377,7 +331,7 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     const std::vector<double> bounds = columnBounds(bars, half, g, left, right, window);
     const std::size_t columns = bounds.size() - 1;
 
-    std::vector<std::vector<Settled>> shownIn(columns);
+    std::vector<std::vector<Part>> shownIn(columns);
     std::atomic<std::size_t> looked{0}, nextStretch{0};
     std::atomic<bool> tooLong{false};
     constexpr std::size_t stretch = 16;
@@ -421,10 +375,10 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
     std::vector<std::pair<double, double>> merged;
     for (std::size_t k = 0; k < columns; ++k) {
         const double left0 = bounds[k], right0 = bounds[k + 1];
-        const std::vector<Settled>& shown = shownIn[k];
+        const std::vector<Part>& shown = shownIn[k];
         auto stretchesOf = [&](std::size_t p, std::vector<std::pair<double, double>>& out) {
             out.clear();
-            for (const Settled& s : shown) {
+            for (const Part& s : shown) {
                 const bool in = p == onTop ? s.inked && s.layers == 0
                                 : p == 0   ? s.inked && s.layers > 0
                                            : s.layers >= static_cast<int>(p);
@@ -438,7 +392,6 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
         bareBefore.swap(bare);
         stretchesOf(onTop, bare);
         const double width = right0 - left0;
-        auto into = [&](double y0, double y1) { return covered(bare, y0, y1) ? std::min(cell, width) : 0.0; };
         for (std::size_t p = 0; p < paints.size(); ++p) {
             if (p != onTop) {
                 stretchesOf(p, merged);
@@ -460,14 +413,13 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
                 const double reach = p != onTop && covered(bareBefore, y0, y1) ? std::min(cell, widthBefore) : 0.0;
                 runs[p].add(y0, y1, left0, right0, reach, paints[p].rects);
             }
-            runs[p].nextColumn(paints[p].rects, [&](double y0, double y1) { return p == onTop ? 0.0 : into(y0, y1); });
+            runs[p].nextColumn(paints[p].rects, bare, p == onTop ? 0.0 : std::min(cell, width));
             written += paints[p].rects.size() - before;
         }
         widthBefore = width;
         if (written >= 2 * bars.size()) return std::nullopt;
     }
-    for (std::size_t p = 0; p < paints.size(); ++p)
-        runs[p].nextColumn(paints[p].rects, [](double, double) { return 0.0; });
+    for (std::size_t p = 0; p < paints.size(); ++p) runs[p].nextColumn(paints[p].rects, bare, 0);
     std::erase_if(paints, [](const Paint& p) { return p.rects.empty(); });
     return paints;
 }

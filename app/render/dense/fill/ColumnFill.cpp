@@ -69,12 +69,7 @@ private:
         const Point p = point();
         x1 = p.x, in1 = out1 = p.y;
         step();
-        while (left_ > 0) {
-            const Point q = point();
-            if (q.x != x1) break;
-            out1 = q.y;
-            step();
-        }
+        for (Point q; left_ > 0 && (q = point()).x == x1; step()) out1 = q.y;
     }
 
     const Ring& polygon_;
@@ -210,61 +205,12 @@ private:
     std::int32_t low_ = std::numeric_limits<std::int32_t>::max(), high_ = -1;
 };
 
-// Each row of a column painted from the column's left edge for its share of the width, a stretch
-// of covered rows as one outline, the columns side by side in one path.
-class PixelShapes {
-public:
-    PixelShapes(double c, double rowTop, const std::function<void(const Path&)>& paint)
-        : unit_(1 / c), rowTop_(rowTop), paint_(paint) {}
-
-    void column(double left, std::int32_t first, const std::vector<double>& cover) {
-        auto share = [&](std::size_t i) {
-            return static_cast<std::int32_t>(std::clamp(std::lround(cover[i] * shareSteps), 0L, long{shareSteps}));
-        };
-        auto y = [&](std::size_t i) { return (rowTop_ + first + static_cast<double>(i)) * unit_; };
-        for (std::size_t i = 0; i < cover.size();) {
-            std::int32_t s = share(i);
-            if (s == 0) {
-                ++i;
-                continue;
-            }
-            path_.move({left, y(i)});
-            double x = left + s * unit_ / shareSteps;
-            path_.addLine({x, y(i)});
-            for (++i; i < cover.size(); ++i) {
-                const std::int32_t next = share(i);
-                if (next == s) continue;
-                path_.addLine({x, y(i)});
-                if (next == 0) break;
-                s = next, x = left + s * unit_ / shareSteps;
-                path_.addLine({x, y(i)});
-                elements_ += 2;
-            }
-            if (i == cover.size()) path_.addLine({x, y(i)});
-            path_.addLine({left, y(i)});
-            path_.closeSubpath();
-            elements_ += 5;
-        }
-        if (elements_ >= elementsPerPath) flush();
-    }
-
-    void flush() {
-        if (elements_ == 0) return;
-        paint_(path_.build());
-        elements_ = 0;
-    }
-
-private:
-    double unit_, rowTop_;
-    const std::function<void(const Path&)>& paint_;
-    Path::Builder path_;
-    std::size_t elements_ = 0;
-};
-
+// The band over each column of pixels: each row painted from the column's left edge for its share
+// of the width, a stretch of covered rows as one outline, the columns side by side in one path.
 class PixelSink {
 public:
     PixelSink(double c, double rowTop, std::int32_t rows, const std::function<void(const Path&)>& paint)
-        : c_(c), rowTop_(rowTop), rows_(rows), shapes_(c, rowTop, paint) {}
+        : c_(c), unit_(1 / c), rowTop_(rowTop), rows_(rows), paint_(paint) {}
 
     void first(double x, double above, double below) { start_ = x_ = x, above_ = row(above), below_ = row(below); }
     void at(double x, const Height& above, const Height& below) {
@@ -276,19 +222,53 @@ public:
         x_ = x, above_ = row(above.out), below_ = row(below.out);
     }
     void columnEnd(double column) {
-        rows_.take(first_, cover_);
-        shapes_.column(std::max(column / c_, start_), first_, cover_);
+        std::int32_t first = 0;
+        rows_.take(first, cover_);
+        const double left = std::max(column / c_, start_);
+        auto share = [&](std::size_t i) {
+            return static_cast<std::int32_t>(std::clamp(std::lround(cover_[i] * shareSteps), 0L, long{shareSteps}));
+        };
+        auto y = [&](std::size_t i) { return (rowTop_ + first + static_cast<double>(i)) * unit_; };
+        for (std::size_t i = 0; i < cover_.size();) {
+            std::int32_t s = share(i);
+            if (s == 0) {
+                ++i;
+                continue;
+            }
+            path_.move({left, y(i)});
+            double x = left + s * unit_ / shareSteps;
+            path_.addLine({x, y(i)});
+            for (++i; i < cover_.size(); ++i) {
+                const std::int32_t next = share(i);
+                if (next == s) continue;
+                path_.addLine({x, y(i)});
+                if (next == 0) break;
+                s = next, x = left + s * unit_ / shareSteps;
+                path_.addLine({x, y(i)});
+                elements_ += 2;
+            }
+            if (i == cover_.size()) path_.addLine({x, y(i)});
+            path_.addLine({left, y(i)});
+            path_.closeSubpath();
+            elements_ += 5;
+        }
+        if (elements_ >= elementsPerPath) finish();
     }
-    void finish() { shapes_.flush(); }
+    void finish() {
+        if (elements_ == 0) return;
+        paint_(path_.build());
+        elements_ = 0;
+    }
 
 private:
     double row(double y) const { return y * c_ - rowTop_; }
 
-    double c_, rowTop_;
+    double c_, unit_, rowTop_;
     ColumnRows rows_;
-    PixelShapes shapes_;
+    const std::function<void(const Path&)>& paint_;
+    Path::Builder path_;
+    std::size_t elements_ = 0;
     double start_ = 0, x_ = 0, above_ = 0, below_ = 0;
-    std::int32_t first_ = 0;
     std::vector<double> cover_;
 };
 
@@ -415,58 +395,15 @@ void simplifyAcross(const std::vector<Point>& given, double tolerance, std::vect
     out.push_back(line.back());
 }
 
-// A curve's outline held to [top, bottom], points that add nothing (a third along one upright or
-// edge) left out.
-class HeldLine {
-public:
-    HeldLine(double top, double bottom) : top_(top), bottom_(bottom) {}
-
-    void add(Point p) {
-        if (started_) {
-            const Point l = last_;
-            auto crossing = [&](double y) {
-                if ((l.y - y) * (p.y - y) < 0) put({l.x + (p.x - l.x) * ((y - l.y) / (p.y - l.y)), y});
-            };
-            if (p.y > l.y) {
-                crossing(top_), crossing(bottom_);
-            } else {
-                crossing(bottom_), crossing(top_);
-            }
-        }
-        put({p.x, std::clamp(p.y, top_, bottom_)});
-        last_ = p, started_ = true;
-    }
-    std::vector<Point>& points() { return points_; }
-
-private:
-    void put(Point q) {
-        const std::size_t n = points_.size();
-        if (n > 0 && points_.back().x == q.x && points_.back().y == q.y) return;
-        if (n >= 2) {
-            const Point a = points_[n - 2], b = points_[n - 1];
-            const bool upright = a.x == b.x && b.x == q.x;
-            const bool alongEdge = a.y == b.y && b.y == q.y && (q.y == top_ || q.y == bottom_);
-            if (upright || alongEdge) {
-                points_.back() = q;
-                return;
-            }
-        }
-        points_.push_back(q);
-    }
-
-    double top_, bottom_;
-    std::vector<Point> points_;
-    Point last_{};
-    bool started_ = false;
-};
-
+// One curve over the columns of printer dots, its outline held to [top, bottom], points that add
+// nothing (a third along one upright or edge) left out.
 class DotCurve {
 public:
-    DotCurve(double c, double top, double bottom) : c_(c), top_(top), bottom_(bottom), line_(top, bottom) {}
+    DotCurve(double c, double top, double bottom) : c_(c), top_(top), bottom_(bottom) {}
 
     void first(double x, double y) {
         start_ = {x, y};
-        line_.add(start_);
+        hold(start_);
         x_ = x, y_ = y;
     }
     void at(double x, const Height& h) {
@@ -489,19 +426,19 @@ public:
     }
 
     void writeSorted(bool falling) {
-        line_.add(start_);
+        hold(start_);
         if (falling)
-            for (const Point& p : simple_) line_.add({start_.x + p.x / c_, p.y});
+            for (const Point& p : simple_) hold({start_.x + p.x / c_, p.y});
         else
-            for (auto p = simple_.rbegin(); p != simple_.rend(); ++p) line_.add({end_.x - p->x / c_, p->y});
-        line_.add(end_);
+            for (auto p = simple_.rbegin(); p != simple_.rend(); ++p) hold({end_.x - p->x / c_, p->y});
+        hold(end_);
         next();
     }
     void writeKept() {
-        for (const Point& p : kept_) line_.add(p);
+        for (const Point& p : kept_) hold(p);
         next();
     }
-    std::vector<Point>& points() { return line_.points(); }
+    std::vector<Point>& points() { return points_; }
 
 private:
     void next() {
@@ -509,67 +446,86 @@ private:
         kept_.clear();
         start_ = {x_, y_};
     }
+    void hold(Point p) {
+        if (!points_.empty()) {
+            const Point l = last_;
+            auto crossing = [&](double y) {
+                if ((l.y - y) * (p.y - y) < 0) put({l.x + (p.x - l.x) * ((y - l.y) / (p.y - l.y)), y});
+            };
+            if (p.y > l.y) {
+                crossing(top_), crossing(bottom_);
+            } else {
+                crossing(bottom_), crossing(top_);
+            }
+        }
+        put({p.x, std::clamp(p.y, top_, bottom_)});
+        last_ = p;
+    }
+    void put(Point q) {
+        const std::size_t n = points_.size();
+        if (n > 0 && points_.back().x == q.x && points_.back().y == q.y) return;
+        if (n >= 2) {
+            const Point a = points_[n - 2], b = points_[n - 1];
+            const bool upright = a.x == b.x && b.x == q.x;
+            const bool alongEdge = a.y == b.y && b.y == q.y && (q.y == top_ || q.y == bottom_);
+            if (upright || alongEdge) {
+                points_.back() = q;
+                return;
+            }
+        }
+        points_.push_back(q);
+    }
 
     double c_, top_, bottom_;
-    HeldLine line_;
     std::vector<Piece> pieces_;
-    std::vector<Point> kept_, heights_, simple_;
-    Point start_{}, end_{};
+    std::vector<Point> kept_, heights_, simple_, points_;
+    Point start_{}, end_{}, last_{};
     double x_ = 0, y_ = 0;
 };
 
-class DotSink {
-public:
-    DotSink(double c, double top, double bottom) : above_(c, top, bottom), below_(c, top, bottom) {}
+struct DotSink {
+    DotSink(double c, double top, double bottom) : above(c, top, bottom), below(c, top, bottom) {}
 
-    void first(double x, double above, double below) {
-        above_.first(x, above);
-        below_.first(x, below);
+    void first(double x, double upper, double lower) {
+        above.first(x, upper);
+        below.first(x, lower);
     }
-    void at(double x, const Height& above, const Height& below) {
-        above_.at(x, above);
-        below_.at(x, below);
+    void at(double x, const Height& upper, const Height& lower) {
+        above.at(x, upper);
+        below.at(x, lower);
     }
     // Both curves sorted the same way keep the upper above the lower, each height as wide as
     // before; they fall or rise as the sparse curve does (so it keeps its shape), else as the upper.
     void columnEnd(double) {
-        if (above_.dense() || below_.dense()) {
-            const std::size_t sorted = above_.sortedPoints() + below_.sortedPoints();
-            if (sorted < above_.keptPoints() + below_.keptPoints()) {
-                const bool falling = above_.dense() && !below_.dense() ? below_.falls() : above_.falls();
-                above_.writeSorted(falling);
-                below_.writeSorted(falling);
+        if (above.dense() || below.dense()) {
+            const std::size_t sorted = above.sortedPoints() + below.sortedPoints();
+            if (sorted < above.keptPoints() + below.keptPoints()) {
+                const bool falling = above.dense() && !below.dense() ? below.falls() : above.falls();
+                above.writeSorted(falling);
+                below.writeSorted(falling);
                 return;
             }
         }
-        above_.writeKept();
-        below_.writeKept();
+        above.writeKept();
+        below.writeKept();
     }
-    std::vector<Point>& above() { return above_.points(); }
-    std::vector<Point>& below() { return below_.points(); }
 
-private:
-    DotCurve above_, below_;
+    DotCurve above, below;
 };
 
 // The points of `line` strictly between x = from and x = to, with its heights at both, onto `out`.
 void stretch(const std::vector<Point>& line, double from, double to, std::vector<Point>& out) {
-    auto height = [&](std::size_t i, double x) {
-        const Point p = line[i - 1], q = line[i];
+    // The height at x, `i` the first point right of it (or at it).
+    auto height = [&](std::vector<Point>::const_iterator i, double x) {
+        if (i == line.begin() || i == line.end()) return i == line.begin() ? line.front().y : line.back().y;
+        const Point p = i[-1], q = *i;
         return q.x > p.x ? p.y + (q.y - p.y) * ((x - p.x) / (q.x - p.x)) : q.y;
     };
-    auto after = [&](double x) {
-        return static_cast<std::size_t>(
-            std::upper_bound(line.begin(), line.end(), x, [](double v, const Point& p) { return v < p.x; }) -
-            line.begin());
-    };
-    const std::size_t a = after(from);
-    const std::size_t b = static_cast<std::size_t>(
-        std::lower_bound(line.begin(), line.end(), to, [](const Point& p, double v) { return p.x < v; }) -
-        line.begin());
-    out.push_back({from, a == 0 ? line.front().y : a == line.size() ? line.back().y : height(a, from)});
-    for (std::size_t i = a; i < b; ++i) out.push_back(line[i]);
-    out.push_back({to, b == 0 ? line.front().y : b == line.size() ? line.back().y : height(b, to)});
+    const auto a = std::upper_bound(line.begin(), line.end(), from, [](double v, const Point& p) { return v < p.x; });
+    const auto b = std::lower_bound(line.begin(), line.end(), to, [](const Point& p, double v) { return p.x < v; });
+    out.push_back({from, height(a, from)});
+    if (a < b) out.insert(out.end(), a, b);
+    out.push_back({to, height(b, to)});
 }
 
 // The band painted as one closed path, or as upright pieces where too long for one.
@@ -615,31 +571,21 @@ bool fill(std::span<const Point> upper, std::span<const Point> lower, double cel
         !(right > left) || !(bottom > top))
         return false;
 
-    // Both chains between the leftmost point and the first rightmost one after it must run right.
+    // Both chains between the leftmost point and the first rightmost one after it must run right:
+    // going forward round the ring, x rises up to that point and falls from there back.
     std::size_t lowest = 0;
+    double highestX = -INFINITY;
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(polygon[i].x) || !std::isfinite(polygon[i].y)) return false;
         if (polygon[i].x < polygon[lowest].x) lowest = i;
+        highestX = std::max(highestX, polygon[i].x);
     }
-    double highestX = polygon[lowest].x;
-    for (std::size_t i = 0; i < n; ++i) highestX = std::max(highestX, polygon[i].x);
     std::size_t forward = 0;  // points of the chain going forward, ends included
-    {
-        std::size_t i = lowest;
-        double x = polygon[i].x;
-        for (forward = 1; polygon[i].x != highestX; ++forward) {
-            i = i + 1 == n ? 0 : i + 1;
-            if (polygon[i].x < x) return false;
-            x = polygon[i].x;
-        }
-        const std::size_t highest = i;
-        std::size_t j = lowest;
-        x = polygon[j].x;
-        while (j != highest) {
-            j = j == 0 ? n - 1 : j - 1;
-            if (polygon[j].x < x) return false;
-            x = polygon[j].x;
-        }
+    for (std::size_t k = 1, i = lowest; k <= n; ++k) {
+        const std::size_t next = i + 1 == n ? 0 : i + 1;
+        if (forward == 0 && polygon[i].x == highestX) forward = k;
+        if (forward == 0 ? polygon[next].x < polygon[i].x : polygon[next].x > polygon[i].x) return false;
+        i = next;
     }
     const std::size_t backward = n + 2 - forward;
 
@@ -654,8 +600,7 @@ bool fill(std::span<const Point> upper, std::span<const Point> lower, double cel
     const Rect reach{left - farOutside, top - farOutside, right - left + 2 * farOutside, bottom - top + 2 * farOutside};
     Chain a(polygon, lowest, forward, true, reach), b(polygon, lowest, backward, false, reach);
     if (cells == Cells::pixels) {
-        const double rowTop = std::floor(top * c), rowEnd = std::ceil(bottom * c);
-        const double rows = rowEnd - rowTop;
+        const double rowTop = std::floor(top * c), rows = std::ceil(bottom * c) - rowTop;
         if (!(rows >= 1 && rows < 1 << 24)) return false;
         PixelSink sink(c, rowTop, static_cast<std::int32_t>(rows), paint);
         walk(a, b, xs, xe, c, sink);
@@ -663,7 +608,7 @@ bool fill(std::span<const Point> upper, std::span<const Point> lower, double cel
     } else {
         DotSink sink(c, top, bottom);
         walk(a, b, xs, xe, c, sink);
-        paintBand(sink.above(), sink.below(), paint);
+        paintBand(sink.above.points(), sink.below.points(), paint);
     }
     return true;
 }

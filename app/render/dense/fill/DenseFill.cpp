@@ -43,164 +43,143 @@ struct Run {
 
 using Wide = long double;  // no difference of two doubles overflows it
 
-// ⌈x⌉ and ⌊x⌋ of x held to [lo, hi] first, as doubles: far quicker than long double, and exact there.
-double ceilWithin(Wide x, double lo, double hi) {
-    return std::ceil(static_cast<double>(x >= lo ? (x <= hi ? x : Wide(hi)) : Wide(lo)));
-}
-double floorWithin(Wide x, double lo, double hi) {
-    return std::floor(static_cast<double>(x >= lo ? (x <= hi ? x : Wide(hi)) : Wide(lo)));
+// x held to [lo, hi], as a double: rounded far quicker than long double, and exact there.
+double within(Wide x, double lo, double hi) {
+    return static_cast<double>(x >= lo ? (x <= hi ? x : Wide(hi)) : Wide(lo));
 }
 
-class Sampler {
-public:
-    Sampler(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& byTop, std::int32_t rows, std::int32_t S)
-        : edges_(edges), byTop_(byTop), R_(rows), S_(S) {}
-
-    // The runs of every sample row within lines [from, to).
-    std::vector<std::vector<Run>> runs(std::int32_t from, std::int32_t to) const {
-        Stretch t(*this, from, to);
-        t.sweep();
-        return std::move(t.rows);
-    }
-
-private:
+// The runs of every sample row within lines [from, to).
+struct Stretch {
     static constexpr double fixedRow = 4294967296.0;  // a row in the fixed point lines step in
     static constexpr std::int64_t fixedHalfRow = std::int64_t{1} << 31;
 
-    struct Stretch {
-        const Sampler& s;
-        std::int32_t from, to, width;
-        std::int32_t bandRows;
-        std::size_t kept;  // rows kept per line
-        // Kept line by line, so an edge's entries on consecutive lines lie a short, even step apart;
-        // `single` holds what adds to one line only.
-        std::vector<std::int32_t> diff, single, lineSums, winding;
-        std::vector<std::uint8_t> inside;
-        std::vector<std::vector<Run>> rows;
+    const std::vector<Edge>& edges;
+    const std::vector<std::uint32_t>& byTop;
+    std::int32_t R, S, from, to, width;
+    std::int32_t bandRows;
+    std::size_t kept;  // rows kept per line
+    // Kept line by line, so an edge's entries on consecutive lines lie a short, even step apart;
+    // `single` holds what adds to one line only.
+    std::vector<std::int32_t> diff, single, lineSums, winding;
+    std::vector<std::uint8_t> inside;
+    std::vector<std::vector<Run>> rows;
 
-        Stretch(const Sampler& sampler, std::int32_t first, std::int32_t end)
-            : s(sampler), from(first), to(end), width(end - first) {
-            bandRows = std::max<std::int32_t>(
-                s.R_,
-                static_cast<std::int32_t>(bandSamples / static_cast<std::size_t>(std::max(width, 1))) / s.R_ * s.R_);
-            kept = static_cast<std::size_t>(bandRows);
-            diff.assign(kept * static_cast<std::size_t>(width), 0);
-            single.assign(diff.size(), 0);
-            lineSums.assign(kept, 0);
-            winding.assign(static_cast<std::size_t>(width), 0);
-            inside.assign(kept, 0);
-            rows.resize(static_cast<std::size_t>(s.S_));
+    Stretch(const std::vector<Edge>& all, const std::vector<std::uint32_t>& order, std::int32_t perCell,
+            std::int32_t samples, std::int32_t first, std::int32_t end)
+        : edges(all), byTop(order), R(perCell), S(samples), from(first), to(end), width(end - first) {
+        bandRows = std::max<std::int32_t>(
+            R, static_cast<std::int32_t>(bandSamples / static_cast<std::size_t>(std::max(width, 1))) / R * R);
+        kept = static_cast<std::size_t>(bandRows);
+        diff.assign(kept * static_cast<std::size_t>(width), 0);
+        single.assign(diff.size(), 0);
+        lineSums.assign(kept, 0);
+        winding.assign(static_cast<std::size_t>(width), 0);
+        inside.assign(kept, 0);
+        rows.resize(static_cast<std::size_t>(S));
+    }
+
+    void byColumns(const Edge& e, std::int32_t sb, std::int32_t se) {
+        std::int32_t kA = e.first, kB = e.end;
+        if (e.dv != 0) {
+            double lo = (sb - 1 - e.v0) / e.dv, hi = (se + 1 - e.v0) / e.dv;
+            if (lo > hi) std::swap(lo, hi);
+            const double span = e.end - e.first;
+            lo = std::clamp(lo, -1.0, span + 1), hi = std::clamp(hi, -1.0, span + 1);
+            kA = std::max(e.first, e.first + static_cast<std::int32_t>(std::floor(lo)) - 1);
+            kB = std::min(e.end, e.first + static_cast<std::int32_t>(std::ceil(hi)) + 2);
         }
-
-        void mark(std::int32_t rowInBand, std::int32_t start, std::int32_t end, std::int32_t w) {
-            diff[static_cast<std::size_t>(start - from) * kept + static_cast<std::size_t>(rowInBand)] += w;
-            if (end < to) diff[static_cast<std::size_t>(end - from) * kept + static_cast<std::size_t>(rowInBand)] -= w;
+        kA = std::max(kA, from), kB = std::min(kB, to);
+        if (kA >= kB) return;
+        // In fixed point, from the same start in every band and stretch.
+        const auto start = static_cast<std::int64_t>(std::llround(e.v0 * fixedRow));
+        const auto step = static_cast<std::int64_t>(std::llround(e.dv * fixedRow));
+        std::int64_t v = start + step * (kA - e.first);
+        std::int32_t* at = single.data() + static_cast<std::size_t>(kA - from) * kept;
+        for (std::int32_t k = kA; k < kB; ++k, at += kept, v += step) {
+            const std::int64_t row = std::max<std::int64_t>(((v - fixedHalfRow) >> 32) + 1, 0);
+            if (row >= sb && row < se) at[row - sb] += e.winding;
         }
+    }
 
-        void byColumns(const Edge& e, std::int32_t sb, std::int32_t se) {
-            std::int32_t kA = e.first, kB = e.end;
-            if (e.dv != 0) {
-                double lo = (sb - 1 - e.v0) / e.dv, hi = (se + 1 - e.v0) / e.dv;
-                if (lo > hi) std::swap(lo, hi);
-                const double span = e.end - e.first;
-                lo = std::clamp(lo, -1.0, span + 1), hi = std::clamp(hi, -1.0, span + 1);
-                kA = std::max(e.first, e.first + static_cast<std::int32_t>(std::floor(lo)) - 1);
-                kB = std::min(e.end, e.first + static_cast<std::int32_t>(std::ceil(hi)) + 2);
-            }
-            kA = std::max(kA, from), kB = std::min(kB, to);
+    // The stretches of lines of consecutive rows meet: every line is counted once.
+    void byRows(const Edge& e, std::int32_t sb, std::int32_t se) {
+        const std::int32_t rLo = std::max(sb, e.top), rHi = std::min({se, e.bottom + 1, S});
+        const std::int32_t first = std::max(e.first, from), end = std::min(e.end, to);
+        if (first >= end) return;
+        auto put = [&](std::int32_t r, std::int32_t kA, std::int32_t kB) {
+            kA = std::max(kA, first), kB = std::min(kB, end);
             if (kA >= kB) return;
-            // In fixed point, from the same start in every band and stretch.
-            const auto start = static_cast<std::int64_t>(std::llround(e.v0 * fixedRow));
-            const auto step = static_cast<std::int64_t>(std::llround(e.dv * fixedRow));
-            std::int64_t v = start + step * (kA - e.first);
-            std::int32_t* at = single.data() + static_cast<std::size_t>(kA - from) * kept;
-            for (std::int32_t k = kA; k < kB; ++k, at += kept, v += step) {
-                const std::int64_t row = std::max<std::int64_t>(((v - fixedHalfRow) >> 32) + 1, 0);
-                if (row >= sb && row < se) at[row - sb] += e.winding;
-            }
+            const auto row = static_cast<std::size_t>(r - sb);
+            diff[static_cast<std::size_t>(kA - from) * kept + row] += e.winding;
+            if (kB < to) diff[static_cast<std::size_t>(kB - from) * kept + row] -= e.winding;
+        };
+        if (e.dv == 0) {
+            const double u = e.v0 - 0.5;
+            const std::int32_t r = u < 0 ? 0 : static_cast<std::int32_t>(std::min<double>(std::floor(u) + 1, S));
+            if (r >= sb && r < se) put(r, e.first, e.end);
+            return;
         }
-
-        // The stretches of lines of consecutive rows meet: every line is counted once.
-        void byRows(const Edge& e, std::int32_t sb, std::int32_t se) {
-            const std::int32_t rLo = std::max(sb, e.top), rHi = std::min({se, e.bottom + 1, s.S_});
-            const std::int32_t first = std::max(e.first, from), end = std::min(e.end, to);
-            if (first >= end) return;
-            auto put = [&](std::int32_t r, std::int32_t kA, std::int32_t kB) {
-                kA = std::max(kA, first), kB = std::min(kB, end);
-                if (kA < kB) mark(r - sb, kA, kB, e.winding);
-            };
-            if (e.dv == 0) {
-                const double u = e.v0 - 0.5;
-                const std::int32_t r = u < 0 ? 0 : static_cast<std::int32_t>(std::min<double>(std::floor(u) + 1, s.S_));
-                if (r >= sb && r < se) put(r, e.first, e.end);
-                return;
-            }
-            const bool rising = e.dv > 0;
-            // Rising: the first line whose sample row is r or below; falling: one past the last such line.
-            auto bound = [&](std::int32_t r) -> std::int32_t {
-                if (r <= 0) return rising ? e.first : e.end;
-                double q = (r - 0.5 - e.v0) / e.dv + e.first;
-                q = std::clamp(q, e.first - 1.0, e.end + 1.0);
-                const auto k = static_cast<std::int32_t>(rising ? std::ceil(q) : std::floor(q) + 1);
-                return std::clamp(k, e.first, e.end);
-            };
-            std::int32_t here = bound(rLo);
-            for (std::int32_t r = rLo; r < rHi; ++r) {
-                const std::int32_t below = bound(r + 1);
-                put(r, rising ? here : below, rising ? below : here);
-                here = below;
-            }
+        const bool rising = e.dv > 0;
+        // Rising: the first line whose sample row is r or below; falling: one past the last such line.
+        auto bound = [&](std::int32_t r) -> std::int32_t {
+            if (r <= 0) return rising ? e.first : e.end;
+            double q = (r - 0.5 - e.v0) / e.dv + e.first;
+            q = std::clamp(q, e.first - 1.0, e.end + 1.0);
+            const auto k = static_cast<std::int32_t>(rising ? std::ceil(q) : std::floor(q) + 1);
+            return std::clamp(k, e.first, e.end);
+        };
+        std::int32_t here = bound(rLo);
+        for (std::int32_t r = rLo; r < rHi; ++r) {
+            const std::int32_t below = bound(r + 1);
+            put(r, rising ? here : below, rising ? below : here);
+            here = below;
         }
+    }
 
-        void sweep() {
-            std::vector<std::uint32_t> active;
-            std::size_t next = 0;
-            for (std::int32_t sb = 0; sb < s.S_; sb += bandRows) {
-                const std::int32_t se = std::min(s.S_, sb + bandRows);
-                for (; next < s.byTop_.size() && s.edges_[s.byTop_[next]].top < se; ++next) {
-                    const Edge& e = s.edges_[s.byTop_[next]];
-                    if (e.end > from && e.first < to) active.push_back(s.byTop_[next]);
-                }
-                for (std::uint32_t i : active) {
-                    const Edge& e = s.edges_[i];
-                    if (e.byRows)
-                        byRows(e, sb, se);
-                    else
-                        byColumns(e, sb, se);
-                }
-                std::erase_if(active, [&](std::uint32_t i) { return s.edges_[i].bottom < se; });
+    void sweep() {
+        std::vector<std::uint32_t> active;
+        std::size_t next = 0;
+        for (std::int32_t sb = 0; sb < S; sb += bandRows) {
+            const std::int32_t se = std::min(S, sb + bandRows);
+            for (; next < byTop.size() && edges[byTop[next]].top < se; ++next) {
+                const Edge& e = edges[byTop[next]];
+                if (e.end > from && e.first < to) active.push_back(byTop[next]);
+            }
+            for (std::uint32_t i : active) {
+                const Edge& e = edges[i];
+                if (e.byRows)
+                    byRows(e, sb, se);
+                else
+                    byColumns(e, sb, se);
+            }
+            std::erase_if(active, [&](std::uint32_t i) { return edges[i].bottom < se; });
 
-                const std::int32_t height = se - sb;
-                std::fill(inside.begin(), inside.end(), 0);
-                std::fill(lineSums.begin(), lineSums.end(), 0);
-                std::int32_t* sums = lineSums.data();
-                for (std::int32_t k = from; k < to; ++k) {
-                    const auto local = static_cast<std::size_t>(k - from);
-                    std::int32_t* column = diff.data() + local * kept;
-                    std::int32_t* own = single.data() + local * kept;
-                    std::int32_t w = winding[local];
-                    for (std::int32_t r = 0; r < height; ++r) {
-                        w += (sums[r] += column[r]) + own[r];
-                        column[r] = own[r] = 0;
-                        const std::uint8_t in = w != 0;
-                        if (in != inside[static_cast<std::size_t>(r)]) {
-                            inside[static_cast<std::size_t>(r)] = in;
-                            std::vector<Run>& row = rows[static_cast<std::size_t>(sb + r)];
-                            if (in)
-                                row.push_back({k, to});
-                            else
-                                row.back().to = k;
-                        }
+            const std::int32_t height = se - sb;
+            std::fill(inside.begin(), inside.end(), 0);
+            std::fill(lineSums.begin(), lineSums.end(), 0);
+            std::int32_t* sums = lineSums.data();
+            for (std::int32_t k = from; k < to; ++k) {
+                const auto local = static_cast<std::size_t>(k - from);
+                std::int32_t* column = diff.data() + local * kept;
+                std::int32_t* own = single.data() + local * kept;
+                std::int32_t w = winding[local];
+                for (std::int32_t r = 0; r < height; ++r) {
+                    w += (sums[r] += column[r]) + own[r];
+                    column[r] = own[r] = 0;
+                    const std::uint8_t in = w != 0;
+                    if (in != inside[static_cast<std::size_t>(r)]) {
+                        inside[static_cast<std::size_t>(r)] = in;
+                        std::vector<Run>& row = rows[static_cast<std::size_t>(sb + r)];
+                        if (in)
+                            row.push_back({k, to});
+                        else
+                            row.back().to = k;
                     }
-                    winding[local] = w;
                 }
+                winding[local] = w;
             }
         }
-    };
-
-    const std::vector<Edge>& edges_;
-    const std::vector<std::uint32_t>& byTop_;
-    std::int32_t R_, S_;
+    }
 };
 
 class Region {
@@ -217,7 +196,7 @@ public:
           streamed_(grid.mostRects == std::numeric_limits<std::size_t>::max()) {}
 
     // Row s's runs, each continuing a run of the rows above with the same ends.
-    void row(std::int32_t s, const std::vector<Run>& runs) {
+    void row(std::int32_t s, std::span<const Run> runs) {
         next_.clear();
         std::size_t o = 0;
         for (const Run& run : runs) {
@@ -234,21 +213,19 @@ public:
 
     void partial(std::int32_t j, Run cells, double share) {
         const double unit = 1 / cellsPerUnit_;
-        add({left_ + cells.from * unit, top_ + j * unit, (cells.to - cells.from) * unit, share * unit});
+        rects_.push_back({left_ + cells.from * unit, top_ + j * unit, (cells.to - cells.from) * unit, share * unit});
     }
 
     bool cellRowDone(std::int32_t nextRow) {
-        if (rects_.size() - pieceStart_ >= rectsPerPath_) {
-            for (const Open& o : open_) close(o, nextRow);
-            open_.clear();
+        if (rects_.size() - pieces_.back() >= rectsPerPath_) {
+            row(nextRow, {});
             cut();
         }
         return rects_.size() <= mostRects_;
     }
 
     bool finish(std::int32_t lastRow) {
-        for (const Open& o : open_) close(o, lastRow);
-        open_.clear();
+        row(lastRow, {});
         if (rects_.size() > mostRects_) return false;
         cut();
         for (std::size_t p = 0; p + 1 < pieces_.size(); ++p) paintRects(pieces_[p], pieces_[p + 1]);
@@ -263,23 +240,19 @@ private:
 
     void close(const Open& o, std::int32_t s) {
         const double across = 1 / cellsPerUnit_, down = 1 / (rows_ * cellsPerUnit_);
-        add({left_ + o.run.from * across, top_ + o.from * down, (o.run.to - o.run.from) * across, (s - o.from) * down});
+        rects_.push_back(
+            {left_ + o.run.from * across, top_ + o.from * down, (o.run.to - o.run.from) * across, (s - o.from) * down});
     }
-
-    void add(const Rect& r) { rects_.push_back(r); }
 
     // Painted now where not held back for mostRects.
     void cut() {
-        if (rects_.size() == pieceStart_) return;
-        if (streamed_) {
-            paintRects(pieceStart_, rects_.size());
-            rects_.clear();
-            pieceStart_ = 0;
+        if (rects_.size() == pieces_.back()) return;
+        if (!streamed_) {
+            pieces_.push_back(rects_.size());
             return;
         }
-        if (pieces_.empty()) pieces_.push_back(0);
-        pieces_.push_back(rects_.size());
-        pieceStart_ = rects_.size();
+        paintRects(0, rects_.size());
+        rects_.clear();
     }
 
     void paintRects(std::size_t from, std::size_t to) {
@@ -295,26 +268,18 @@ private:
     bool streamed_;
     std::vector<Open> open_, next_;
     std::vector<Rect> rects_;
-    std::size_t pieceStart_ = 0;
-    std::vector<std::size_t> pieces_;
+    std::vector<std::size_t> pieces_{0};  // where each path's rectangles start, and the last ends
 };
 
 }  // namespace
 
 Grid pixels(double pixelsPerUnit) {
-    Grid g;
-    g.cellsPerUnit = pixelsPerUnit;
-    g.rows = 16;
-    g.rowsCrossed = true;
-    g.rectsPerPath = 1 << 16;
-    return g;
+    return {.cellsPerUnit = pixelsPerUnit, .rows = 16, .rowsCrossed = true, .rectsPerPath = 1 << 16};
 }
 
 Grid printerDots(double dotsPerUnit, std::size_t edges) {
-    Grid g;
-    g.cellsPerUnit = dotsPerUnit;
-    g.rows = 1;
-    g.rectsPerPath = 8192;  // some 600 kB of SVG path data (librsvg takes up to 1 MB)
+    // 8192 rectangles: some 600 kB of SVG path data (librsvg takes up to 1 MB).
+    Grid g{.cellsPerUnit = dotsPerUnit, .rows = 1, .rectsPerPath = 8192};
     // A rectangle takes about the bytes of six points; a polygon of more points than an SVG
     // attribute holds is never written whole.
     if (edges < (1U << 16)) g.mostRects = edges / 6;
@@ -333,41 +298,34 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         !std::isfinite(windowBottom) || !(windowRight > windowLeft) || !(windowBottom > windowTop))
         return false;
 
-    // Whether sampling pays, counted on lines `pitch` apart across the window.
+    // Whether sampling pays, counted on lines `pitch` apart across the window (and rows down it);
+    // what the polygon reaches is found on the way.
+    double minX = polygon[0].x, maxX = minX, minY = polygon[0].y, maxY = minY;
     {
         const double pitch = std::max(1 / (linesPerCell * c), (windowRight - windowLeft) / linesCounted);
         const double lines = std::ceil((windowRight - windowLeft) / pitch);
         if (static_cast<double>(n) < edgesPerLine * lines) return false;
-        double crossings = 0;
+        const double rowPitch = std::max(1 / (linesPerCell * c), (windowBottom - windowTop) / linesCounted);
+        const double rows = std::ceil((windowBottom - windowTop) / rowPitch);
+        double crossings = 0, rowCrossings = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const Point a = polygon[i], b = polygon[(i + 1) % n];
             if (!std::isfinite(a.x) || !std::isfinite(a.y)) return false;
+            minX = std::min(minX, a.x), maxX = std::max(maxX, a.x);
+            minY = std::min(minY, a.y), maxY = std::max(maxY, a.y);
             const double lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
             const double first = std::max(std::ceil((lo - windowLeft) / pitch - 0.5), 0.0);
             const double end = std::min(std::ceil((hi - windowLeft) / pitch - 0.5), lines);
             if (first < end) crossings += end - first;
+            const double top = std::max(std::min(a.y, b.y), windowTop),
+                         bottom = std::min(std::max(a.y, b.y), windowBottom);
+            if (top < bottom) rowCrossings += (bottom - top) / rowPitch;
         }
         if (crossings < crossingsPerLine * lines) return false;
-        if (grid.rowsCrossed) {
-            const double rowPitch = std::max(1 / (linesPerCell * c), (windowBottom - windowTop) / linesCounted);
-            const double rows = std::ceil((windowBottom - windowTop) / rowPitch);
-            double rowCrossings = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const Point a = polygon[i], b = polygon[(i + 1) % n];
-                const double lo = std::max(std::min(a.y, b.y), windowTop),
-                             hi = std::min(std::max(a.y, b.y), windowBottom);
-                if (lo < hi) rowCrossings += (hi - lo) / rowPitch;
-            }
-            if (rowCrossings < crossingsPerLine * rows) return false;
-        }
+        if (grid.rowsCrossed && rowCrossings < crossingsPerLine * rows) return false;
     }
 
     // Cells on multiples of a cell (the device's pixels), over what the polygon reaches of the window.
-    double minX = polygon[0].x, maxX = minX, minY = polygon[0].y, maxY = minY;
-    for (const Point& p : polygon) {
-        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-    }
     const double x0 = std::max(windowLeft, minX), x1 = std::min(windowRight, maxX);
     const double y0 = std::max(windowTop, minY), y1 = std::min(windowBottom, maxY);
     if (!(x0 < x1 && y0 < y1)) return true;  // nothing of it can be seen
@@ -397,8 +355,8 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         e.dv = end - first > 1 ? static_cast<double>((v1 - v0) / (end - 1 - first)) : 0;
         // Row s + φ lies below crossing v when s ≥ ⌊v − φ⌋ + 1; a row of margin against rounding.
         const Wide lo = std::min(v0, v1), hi = std::max(v0, v1);
-        e.top = static_cast<std::int32_t>(std::max(floorWithin(lo, -1, S) - 1, 0.0));
-        e.bottom = static_cast<std::int32_t>(std::min(floorWithin(hi, -1, S) + 2, S - 1.0));
+        e.top = static_cast<std::int32_t>(std::max(std::floor(within(lo, -1, S)) - 1, 0.0));
+        e.bottom = static_cast<std::int32_t>(std::min(std::floor(within(hi, -1, S)) + 2, S - 1.0));
         e.byRows = 4 * static_cast<std::int64_t>(e.bottom - e.top + 1) < e.end - e.first;
         edges.push_back(e);
     };
@@ -406,8 +364,8 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         const Point a = polygon[i], b = polygon[(i + 1) % n];
         if (a.x == b.x) continue;
         const Wide lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
-        const double kFirst = ceilWithin((lo - left) * c - 0.5L, 0, W);
-        const double kEnd = ceilWithin((hi - left) * c - 0.5L, 0, W);
+        const double kFirst = std::ceil(within((lo - left) * c - 0.5L, 0, W));
+        const double kEnd = std::ceil(within((hi - left) * c - 0.5L, 0, W));
         if (!(kFirst < kEnd)) continue;
         const std::int32_t winding = b.x > a.x ? 1 : -1;
         const Wide slope = (Wide(b.y) - a.y) / (Wide(b.x) - a.x);
@@ -422,12 +380,12 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
             if (v < 0) from = to = kEnd, aboveFirst = true;
             if (v >= S) from = to = kEnd;
         } else if (slope > 0) {
-            from = ceilWithin(lineAt(0), kFirst, kEnd);
-            to = ceilWithin(lineAt(S), from, kEnd);
+            from = std::ceil(within(lineAt(0), kFirst, kEnd));
+            to = std::ceil(within(lineAt(S), from, kEnd));
             aboveFirst = true;
         } else {
-            from = std::min(floorWithin(lineAt(S), kFirst - 1, kEnd) + 1, kEnd);
-            to = std::min(floorWithin(lineAt(0), from - 1, kEnd) + 1, kEnd);
+            from = std::min(std::floor(within(lineAt(S), kFirst - 1, kEnd)) + 1, kEnd);
+            to = std::min(std::floor(within(lineAt(0), from - 1, kEnd)) + 1, kEnd);
         }
         const auto f = static_cast<std::int32_t>(from), t = static_cast<std::int32_t>(to);
         if (aboveFirst)
@@ -445,7 +403,6 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         for (std::size_t i = 0; i < edges.size(); ++i)
             byTop[at[static_cast<std::size_t>(edges[i].top)]++] = static_cast<std::uint32_t>(i);
     }
-    const Sampler sampler{edges, byTop, R, S};
 
     const std::size_t parts =
         std::min(threadsFor(static_cast<std::size_t>(W) * static_cast<std::size_t>(S), samplesPerThread, mostThreads),
@@ -454,7 +411,9 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
     onThreads(parts, [&](std::size_t p) {
         const auto from = static_cast<std::int32_t>(static_cast<std::size_t>(W) * p / parts);
         const auto to = static_cast<std::int32_t>(static_cast<std::size_t>(W) * (p + 1) / parts);
-        partRuns[p] = sampler.runs(from, to);
+        Stretch stretch(edges, byTop, R, S, from, to);
+        stretch.sweep();
+        partRuns[p] = std::move(stretch.rows);
     });
 
     Region region(grid, left, top, c, paint);
@@ -464,8 +423,7 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
     for (std::int32_t s = 0; s < S; s += R) {
         runs.clear();
         for (std::int32_t sub = 0; sub < R; ++sub) {
-            runStart[static_cast<std::size_t>(sub)] = runs.size();
-            const std::size_t rowAt = runs.size();
+            const std::size_t rowAt = runStart[static_cast<std::size_t>(sub)] = runs.size();
             for (const std::vector<std::vector<Run>>& part : partRuns)
                 for (const Run& r : part[static_cast<std::size_t>(s + sub)]) {
                     if (runs.size() > rowAt && runs.back().to == r.from)
@@ -485,37 +443,30 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
                 --edgeCount[static_cast<std::size_t>(r.to)];
             }
             std::size_t stretches = 0;
-            std::int32_t v = 0, previous = 0;
-            for (std::int32_t i = 0; i < W; ++i) {
-                std::int32_t& d = edgeCount[static_cast<std::size_t>(i)];
-                v += d;
-                d = 0;
+            for (std::int32_t i = 0, v = 0; i < W; ++i) {
+                const std::int32_t previous = v;
+                v += std::exchange(edgeCount[static_cast<std::size_t>(i)], 0);
                 cover[static_cast<std::size_t>(i)] = v;
                 if (v != 0 && v != previous) ++stretches;
-                previous = v;
             }
             edgeCount[static_cast<std::size_t>(W)] = 0;
             byCover = 2 * stretches < runs.size();
         }
         if (!byCover) {
             for (std::int32_t sub = 0; sub < R; ++sub) {
-                const auto first = runs.begin() + static_cast<std::ptrdiff_t>(runStart[static_cast<std::size_t>(sub)]);
-                const auto last =
-                    runs.begin() + static_cast<std::ptrdiff_t>(runStart[static_cast<std::size_t>(sub) + 1]);
-                full.assign(first, last);
-                region.row(s + sub, full);
+                const std::size_t from = runStart[static_cast<std::size_t>(sub)];
+                region.row(s + sub, std::span(runs).subspan(from, runStart[static_cast<std::size_t>(sub) + 1] - from));
             }
         } else {
-            const std::int32_t samples = R;
             full.clear();
             for (std::int32_t i = 0; i < W;) {
                 const std::int32_t v = cover[static_cast<std::size_t>(i)];
                 std::int32_t j = i + 1;
                 while (j < W && cover[static_cast<std::size_t>(j)] == v) ++j;
-                if (v == samples)
+                if (v == R)
                     full.push_back({i, j});
                 else if (v > 0)
-                    region.partial(cellRow, {i, j}, static_cast<double>(v) / samples);
+                    region.partial(cellRow, {i, j}, static_cast<double>(v) / R);
                 i = j;
             }
             for (std::int32_t sub = 0; sub < R; ++sub) region.row(s + sub, full);

@@ -76,8 +76,7 @@ bool paint(cairo_t* cr, bool stroke) {
     if (!(last - first >= 2 * fewestRowsPerBand)) return false;
     const int firstRow = static_cast<int>(first), rows = static_cast<int>(last - first);
     const int bands = std::min(mostBands, rows / fewestRowsPerBand);
-    const int threads =
-        std::clamp(std::min<int>(mostThreads, static_cast<int>(usableProcessors())), 1, bands);
+    const int threads = std::clamp(std::min<int>(mostThreads, static_cast<int>(usableProcessors())), 1, bands);
 
     double dashOffset = 0;
     std::vector<double> dashes(static_cast<std::size_t>(cairo_get_dash_count(cr)));
@@ -144,11 +143,10 @@ bool paint(cairo_t* cr, bool stroke) {
         const auto [from, to] = rowsOf(band);
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        const CairoPathCopy kept(cairo_copy_path(cr));
         cairo_new_path(cr);
         cairo_rectangle(cr, 0, from, width, to - from);
         cairo_clip(cr);
-        cairo_append_path(cr, kept.get());
+        cairo_append_path(cr, path.get());  // the current path, as copied above
         cairo_set_matrix(cr, &ctm);
         if (stroke)
             cairo_stroke_preserve(cr);
