@@ -56,6 +56,10 @@ struct Polylines {
     std::vector<std::size_t> starts;
 
     void add(std::span<const Point> line);
+    void clear() {
+        points.clear();
+        starts.clear();
+    }
     std::size_t size() const { return starts.size(); }
     std::span<const Point> operator[](std::size_t k) const;
     std::size_t segments() const;
