@@ -10,17 +10,6 @@
 
 namespace lumetrax {
 
-namespace {
-
-std::function<void(const Path&)> filler(DrawingContext& ctx) {
-    return [&ctx](const Path& region) {
-        ctx.addPath(region);
-        ctx.drawPath(PathDrawingMode::fill);
-    };
-}
-
-}  // namespace
-
 AreaFill::AreaFill(DrawingContext& ctx, Color color, const Rect& window, const Rect& clip)
     : window_(window), clip_(clip), resolution_(thinningGrid(ctx)), cuts_(cutsSeriesToWindow(ctx)) {
     grid_ = std::isfinite(resolution_) ? resolution_ : vectorThinningGrid(ctx);
@@ -42,7 +31,11 @@ void AreaFill::band(DrawingContext& ctx, std::span<const Point> upper, std::span
     if (upper.size() < 2 || lower.size() < 2) return;
     // Followed within the clip, so the band's edges fall where the clip cuts it.
     const auto cells = std::isfinite(resolution_) ? ColumnFill::Cells::pixels : ColumnFill::Cells::printerDots;
-    if (std::isfinite(grid_) && ColumnFill::fill(upper, lower, grid_, cells, clip_, filler(ctx))) return;
+    if (std::isfinite(grid_) && ColumnFill::fill(upper, lower, grid_, cells, clip_, [&](const Path& region) {
+            ctx.addPath(region);
+            ctx.drawPath(PathDrawingMode::fill);
+        }))
+        return;
     // The lower curve shows as the fill's own edge, whose anti-aliasing thinning would change.
     if (PolylineReduction::reduce(upper, grid_, scratch_)) upper = scratch_;
     polygon_.clear();
@@ -62,7 +55,11 @@ void AreaFill::fill(DrawingContext& ctx) {
     if (std::isfinite(grid_)) {
         const DenseFill::Grid grid = std::isfinite(resolution_) ? DenseFill::pixels(resolution_)
                                                                 : DenseFill::printerDots(grid_, polygon_.size());
-        if (DenseFill::fill(polygon_, grid, window_, filler(ctx))) return;
+        const bool sampled = DenseFill::fill(polygon_, grid, window_, [&](const Path& region) {
+            ctx.addPath(region);
+            ctx.drawPath(PathDrawingMode::fill);
+        });
+        if (sampled) return;
     }
     ctx.addLines(polygon_);
     ctx.drawPath(PathDrawingMode::fill);
