@@ -311,7 +311,8 @@ CurveStroke::CurveStroke(const DrawingContext& ctx, const Pen& pen, LineCap dash
       window_(curve.window),
       resolution_(thinningGrid(ctx)),
       grid_(gridOf(ctx, resolution_)),
-      retraces_(curve.retraced) {
+      retraces_(curve.retraced),
+      wanders_(curve.wandering) {
     if (pen.dash.empty()) centre_ = curve.centre;
     if (curve.cut && cutsSeriesToWindow(ctx)) cutAt_ = reachOf(curve.window, pen.width);
     if (const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash)) {
@@ -345,6 +346,13 @@ void CurveStroke::add(std::span<const Point> run) {
 }
 
 void CurveStroke::addDashed(std::span<const Point> run) {
+    // Thinned per column, a wandering curve keeps nearly every point and its dense stretches come
+    // as tens of thousands of solid pieces crossing one another, which cairo scan-converts for
+    // seconds; on a bitmap it goes whole to the dash rasteriser (StrokeRaster), one mask.
+    if (wanders_ && std::isfinite(resolution_)) {
+        thinned_.dashed.add(run);
+        return;
+    }
     if (!(dashing_ && DashedStroke::thin(run, *dashing_, grid_, thinned_))) thinned_.dashed.add(run);
 }
 
