@@ -194,16 +194,20 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             ctx.saveGState();
             ctx.setStrokeColor(color);
             ctx.setLineWidth(spec.lineWidth);
+            // Dashes joined round, as the lines of an ordinary graph are: a bitmap rasterises many
+            // dashes as one mask only where they are (cairo's own dasher takes microseconds a dash).
+            const bool dashed = spec.lineStyle != LineStyle::solid;
+            if (dashed) ctx.setLineJoin(LineJoin::round);
             applyDash(spec.lineStyle, spec.lineWidth, ctx);
-            // The join and cap in force, a miter and whatever cap, taken at their widest where what
-            // a stroke may reach is bounded. Dashes end with the initial cap, butt, dots with
+            // The join and cap in force (a solid curve's miter), taken at their widest where what a
+            // stroke may reach is bounded. Dashes end with the initial cap, butt, dots with
             // applyDash's round one.
-            const CurveStroke::Pen pen{spec.lineWidth, LineCap::square, LineJoin::miter,
+            const CurveStroke::Pen pen{spec.lineWidth, LineCap::square, dashed ? LineJoin::round : LineJoin::miter,
                                        dashLengths(spec.lineStyle, spec.lineWidth)};
             // As a line of an ordinary graph is: thinned on the output's grid (a dashed one keeping
-            // its dashes), nothing clipping it but the page.
+            // its dashes), nothing clipping it but the page; it wanders every way over the triangle.
             CurveStroke line(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
-                             {.window = page, .cut = false});
+                             {.window = page, .cut = false, .wandering = true});
             line.add(points);
             line.stroke(ctx, color);
             ctx.restoreGState();

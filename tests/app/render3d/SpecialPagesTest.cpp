@@ -1061,6 +1061,72 @@ private slots:
         verifyAsDarkAsExact(exact.image, thinned.image, 24);
     }
 
+    // A dense dashed or dotted ternary curve wanders every way, crossing pixel columns at nearly
+    // every row. On a bitmap it reaches the context as one dashed path of its own points joined
+    // round, which the bitmap rasterises as one mask of its dashes; no solid piece of it is
+    // stroked. (Thinned per column it kept nearly every row and came as tens of thousands of
+    // crossing solid pieces, and mitred, its dashes were left to cairo's dasher: 10^6 rows took
+    // over 30 s to paint.)
+    void denseDashedTernaryCurveReachesABitmapAsOneDashedPath_data() {
+        QTest::addColumn<int>("style");
+        QTest::newRow("dashed") << int(LineStyle::dash);
+        QTest::newRow("dotted") << int(LineStyle::dot);
+        QTest::newRow("dash-dot") << int(LineStyle::dashDot);
+    }
+    void denseDashedTernaryCurveReachesABitmapAsOneDashedPath() {
+        QFETCH(int, style);
+        constexpr std::size_t rows = 20000;
+        DenseOptions options;
+        options.lineStyle = static_cast<LineStyle>(style);
+        const DensePage page("noise", PlotKind::ternary, rows, options);
+        const Color series = Color::fromRGBA(page.graph.plots[0].color);
+        BitmapRecorder ctx(300 / 72.0);
+        PlotRenderer(page.graph, page.project, 0).render(ctx, page.size());
+        // The state in force and the path under way, followed through the calls.
+        struct State {
+            Color color;
+            bool dashed = false;
+            LineJoin join = LineJoin::miter;
+        };
+        std::vector<State> states(1);
+        std::size_t subpaths = 0, segments = 0;
+        std::size_t dashedPaths = 0, dashedSegments = 0, solidSubpaths = 0;
+        for (const RC::Call& call : ctx.calls()) {
+            if (std::holds_alternative<RC::SaveGState>(call)) {
+                states.push_back(states.back());
+                continue;
+            }
+            if (std::holds_alternative<RC::RestoreGState>(call)) {
+                if (states.size() > 1) states.pop_back();
+                continue;
+            }
+            State& state = states.back();
+            if (const auto* c = std::get_if<RC::SetStrokeColor>(&call)) state.color = c->color;
+            if (const auto* d = std::get_if<RC::SetLineDash>(&call)) state.dashed = !d->lengths.empty();
+            if (const auto* j = std::get_if<RC::SetLineJoin>(&call)) state.join = j->join;
+            if (std::holds_alternative<RC::Move>(call)) ++subpaths;
+            if (std::holds_alternative<RC::AddLine>(call)) ++segments;
+            if (const auto* lines = std::get_if<RC::AddLines>(&call)) {
+                ++subpaths;
+                segments += lines->points.size() - 1;
+            }
+            if (std::holds_alternative<RC::StrokePath>(call)) {
+                if (state.color == series && state.dashed) {
+                    ++dashedPaths;
+                    dashedSegments += segments;
+                    QCOMPARE(state.join, LineJoin::round);
+                    QCOMPARE(subpaths, std::size_t(1));
+                } else if (state.color == series) {
+                    solidSubpaths += subpaths;
+                }
+                subpaths = segments = 0;
+            }
+        }
+        QCOMPARE(dashedPaths, std::size_t(1));
+        QCOMPARE(solidSubpaths, std::size_t(0));
+        QVERIFY2(dashedSegments + 1 >= rows / 2, qPrintable(QString::number(dashedSegments)));
+    }
+
     void ternaryCompositions() {
         SheetBuilder b;
         const double inf = std::numeric_limits<double>::infinity();

@@ -290,7 +290,8 @@ CurveStroke::CurveStroke(const DrawingContext& ctx, const Pen& pen, LineCap dash
       window_(curve.window),
       resolution_(thinningGrid(ctx)),
       grid_(gridOf(ctx, resolution_)),
-      retraces_(curve.retraced) {
+      retraces_(curve.retraced),
+      wanders_(curve.wandering) {
     if (pen.dash.empty()) centre_ = curve.centre;
     if (curve.cut && cutsSeriesToWindow(ctx)) cutAt_ = reachOf(curve.window, pen.width);
     if (const std::optional<DashedStroke::Pattern> pattern = DashedStroke::Pattern::of(pen.dash)) {
@@ -308,10 +309,14 @@ void CurveStroke::add(std::span<const Point> run) {
     if (!dashed && (centre_ ? PolylineReduction::reduceAround(run, *centre_, grid_, scratch_)
                             : PolylineReduction::reduce(run, grid_, scratch_)))
         run = scratch_;
+    // Thinned per column, a wandering curve keeps nearly every point and its dense stretches come
+    // as tens of thousands of solid pieces crossing one another, which cairo scan-converts for
+    // seconds: on a bitmap its dashes go whole to the dash rasteriser (StrokeRaster), one mask.
+    const bool whole = wanders_ && std::isfinite(resolution_);
     auto keep = [&](std::span<const Point> piece) {
         if (!dashed)
             thinned_.solid.add(piece);
-        else if (!(dashing_ && DashedStroke::thin(piece, *dashing_, grid_, thinned_)))
+        else if (whole || !(dashing_ && DashedStroke::thin(piece, *dashing_, grid_, thinned_)))
             thinned_.dashed.add(piece);
     };
     if (cutAt_ && (!dashed || period_ > 0) && WindowClip::polyline(run, *cutAt_, period_, pieces_, true)) {

@@ -32,6 +32,7 @@ public:
         bool cut = true;                             // false: nothing but the page clips the curve, it is never cut
         bool retraced = false;                       // it often goes over itself (the repeated scans of an area's edge)
         std::optional<Point> centre = std::nullopt;  // it is drawn round this centre (a polar curve)
+        bool wandering = false;  // it runs every way, crossing grid columns at nearly every point (a ternary curve)
     };
 
     // A curve stroked with `pen` (its cap the widest in force), its dashes ending in `dashCap`.
@@ -90,6 +91,7 @@ private:
     std::vector<Point> scratch_;
     bool retraces_ = false;
     std::optional<Point> centre_;
+    bool wanders_ = false;
 };
 
 }  // namespace lumetrax
