@@ -272,13 +272,15 @@ inline Graph makeGraph(Project& project, PlotKind kind, int series, Names names,
             sheet.appendColumn(ColumnRole::x, "Sand fraction", "%", Cells(sand));
             std::vector<std::pair<Uuid, Uuid>> pairs;
             for (int i = 0; i < n; ++i) {
-                const Uuid y = sheet.appendColumn(ColumnRole::y, pool[static_cast<std::size_t>(i)], "%",
+                const Uuid y = sheet.appendColumn(ColumnRole::y, "Silt fraction", "%",
                                                   Cells(seriesValues(i, rows, salt, 30)));
                 const Uuid z = sheet.appendColumn(ColumnRole::y, "Clay fraction", "%",
                                                   Cells(seriesValues(i + 5, rows, salt, 20)));
                 pairs.emplace_back(y, z);
             }
             for (std::size_t i = 0; i < pairs.size(); ++i) apply({pairs[i].first, pairs[i].second}, i == 0);
+            // A soil-texture triangle: its corners name the fractions, its legend the samples.
+            for (std::size_t i = 0; i < graph.plots.size(); ++i) graph.plots[i].legendName = pool[i];
             break;
         }
         case PlotKind::scatter3D: {
@@ -322,6 +324,10 @@ inline Graph makeGraph(Project& project, PlotKind kind, int series, Names names,
             break;
         }
     }
+    // The automatic legend of a paper's figure, on every kind whose series it names (a box or violin
+    // plot names its groups on its axis, a heat map and a 3D graph show a colour bar).
+    if (kind != PlotKind::box && kind != PlotKind::violin && kind != PlotKind::heatmap && !is3D(kind))
+        graph.legend.visible = true;
     project.worksheets.push_back(std::move(sheet));
     return graph;
 }

@@ -207,7 +207,7 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
             for (const Worksheet& w : scene.project.worksheets)
                 if (w.id == g.plots.front().worksheetID)
                     for (const Column& col : w.columns)
-                        if (col.longName == "Sand fraction" || col.longName == "Clay fraction")
+                        if (col.longName.ends_with(" fraction"))
                             titles.push_back(col.axisTitle());
         for (const std::string& title : titles)
             if (!title.empty() && title.find(s) != std::string::npos) return "axis titles";

@@ -50,7 +50,7 @@ private slots:
             for (const QString& s : chosen.split(',', Qt::SkipEmptyParts)) seeds.push_back(s.trimmed().toULongLong());
         }
         for (std::uint64_t seed : seeds)
-            QTest::newRow(qPrintable(describe(caseOf(seed)))) << static_cast<quint64>(seed);
+            QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << static_cast<quint64>(seed);
     }
     void pagesReadWhole() {
         QFETCH(quint64, seed);
@@ -67,6 +67,9 @@ private slots:
         }
         QStringList lines;
         for (const Fault& f : faultsOf(c, scene, read)) lines << f.check + " (" + f.kind + "): " + f.detail;
+        // The case and every fault on a line of its own: a failure's message holds only the first few.
+        if (!lines.isEmpty()) qInfo("%s", qPrintable(describe(c)));
+        for (const QString& line : lines) qInfo("%s", qPrintable(line));
         if (const auto known = knownFaults.find(seed); known != knownFaults.end() && !lines.isEmpty())
             QEXPECT_FAIL("", qPrintable(QString("seed %1: %2").arg(seed).arg(known->second)), Continue);
         QVERIFY2(lines.isEmpty(), qPrintable(describe(c) + "\n" + lines.join("\n")));
