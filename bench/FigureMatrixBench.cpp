@@ -77,7 +77,7 @@ static void BM_FigureMatrix(benchmark::State& state) {
     std::vector<Checked> atFault;
     std::map<QString, std::map<QString, int>> counts;          // faults by kind and check
     std::map<QString, std::map<QString, int>> pagesByKind;     // pages at fault by first kind and check
-    std::map<QString, int> casesByKind;
+    std::map<QString, int> casesByKind, atFaultByKind;
     std::size_t faults = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -87,7 +87,10 @@ static void BM_FigureMatrix(benchmark::State& state) {
             const Scene scene = sceneOf(c);
             const FigureRead read = readFigure(c, scene);
             std::vector<Fault> found = faultsOf(c, scene, read);
-            const QString firstKind = kindName(c.graphs.front().kind);
+            // A page alone counts by its graph's kind, a figure by its arrangement.
+            const QString firstKind = c.arrangement == Arrangement::alone
+                                          ? kindName(c.graphs.front().kind) + " alone"
+                                          : QString("figure of %1 x %2").arg(c.rows).arg(c.columns);
             ++casesByKind[firstKind];
             std::map<QString, bool> checks;
             for (const Fault& f : found) {
@@ -96,7 +99,10 @@ static void BM_FigureMatrix(benchmark::State& state) {
             }
             for (const auto& [check, _] : checks) ++pagesByKind[firstKind][check];
             faults += found.size();
-            if (!found.empty()) atFault.push_back({c, std::move(found)});
+            if (!found.empty()) {
+                ++atFaultByKind[firstKind];
+                atFault.push_back({c, std::move(found)});
+            }
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
@@ -105,13 +111,13 @@ static void BM_FigureMatrix(benchmark::State& state) {
     state.counters["faults"] = static_cast<double>(faults);
     state.counters["ms_per_case"] = 1e3 * seconds / static_cast<double>(count);
 
-    QString pagesTable = "| first graph's kind | cases |";
+    QString pagesTable = "| page | cases | at fault |";
     for (const QString& check : checkNames()) pagesTable += " " + check + " |";
-    pagesTable += "\n|---|---:|";
+    pagesTable += "\n|---|---:|---:|";
     for (int i = 0; i < checkNames().size(); ++i) pagesTable += "---:|";
     pagesTable += "\n";
     for (const auto& [kind, n] : casesByKind) {
-        pagesTable += QString("| %1 | %2 |").arg(kind).arg(n);
+        pagesTable += QString("| %1 | %2 | %3 |").arg(kind).arg(n).arg(atFaultByKind[kind]);
         for (const QString& check : checkNames()) pagesTable += QString(" %1 |").arg(pagesByKind[kind][check]);
         pagesTable += "\n";
     }
@@ -123,8 +129,8 @@ static void BM_FigureMatrix(benchmark::State& state) {
                                 .arg(atFault.size())
                                 .arg(faults);
     const QString byKind = table(counts);
-    std::printf("%s\nFaults by the kind of the graph they lie in and by check:\n\n%s\nCases at fault by the kind of "
-                "their first graph:\n\n%s\n",
+    std::printf("%s\nFaults by the kind of the graph they lie in and by check:\n\n%s\nPages at fault, alone by their "
+                "kind, figures by their arrangement (once per check):\n\n%s\n",
                 qPrintable(summary), qPrintable(byKind), qPrintable(pagesTable));
 
     QFile file(path && *path ? QString::fromLocal8Bit(path) : QString("figure-faults.md"));
@@ -135,7 +141,7 @@ static void BM_FigureMatrix(benchmark::State& state) {
     QTextStream out(&file);
     out << "# Faults of the figure matrix\n\n" << summary << "\n";
     out << "## By the kind of the graph a fault lies in (\"inset <kind>\": in an inset of that kind)\n\n" << byKind;
-    out << "\n## Cases at fault by the kind of their first graph (a case counts once per check)\n\n" << pagesTable;
+    out << "\n## Pages at fault, alone by their kind, figures by their arrangement (once per check)\n\n" << pagesTable;
     out << "\n## Every case at fault\n\nRun one alone: `LUMETRAX_FIGURE_SEEDS=<seed> "
            "build/test/tests/test_app_render FigureMatrixTest` (`LUMETRAX_FIGURE_KEEP=1` writes its pages).\n\n";
     for (const Checked& checked : atFault) {

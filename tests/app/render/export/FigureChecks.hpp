@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -132,11 +133,18 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
             if (blank(b.text) || !meet(ra, boundsOfPolygon(shown[j]))) continue;
             const double common = areaOf(intersection(shown[i], shown[j]));
             const double smaller = std::min(areaOf(a.box), areaOf(b.box));
-            if (common > 0.2 * smaller)
-                add("text over text", areas[owner[i]],
-                    QString("%1 and %2 share %3% of the smaller")
-                        .arg(quoted(a), quoted(b))
-                        .arg(100 * common / smaller, 0, 'f', 0));
+            if (common <= 0.2 * smaller) continue;
+            // Texts of two frames (a graph's legend over its inset's labels) meet by the placement
+            // of the outer one.
+            const Area& ai = areas[owner[i]];
+            const Area& aj = areas[owner[j]];
+            const Area& at = ai.rect.width * ai.rect.height >= aj.rect.width * aj.rect.height ? ai : aj;
+            const Area& other = &at == &ai ? aj : ai;
+            add("text over text", at,
+                QString("%1 and %2 share %3% of the smaller%4")
+                    .arg(quoted(a), quoted(b))
+                    .arg(100 * common / smaller, 0, 'f', 0)
+                    .arg(&ai == &aj ? QString() : " (one in the " + kindOf(other) + ")"));
         }
         for (const Area& inset : areas) {
             if (inset.kind != Area::Kind::inset || inset.call <= a.call) continue;
@@ -195,10 +203,20 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
     // One size per role, across the page's graphs or panels (not their insets).
     auto roleOf = [&](const FileText& t, const Area& area) -> QString {
         if (area.kind != Area::Kind::panel) return {};
-        if (numeric(t.text)) return "tick labels";
+        const GraphCase& gc = c.graphs[static_cast<std::size_t>(area.graph)];
+        // A pie's numbers are its slices' shares, not ticks.
+        if (numeric(t.text)) return gc.kind == PlotKind::pie ? "slice labels" : "tick labels";
         const std::string s = stem(t.text);
         if (s.size() < 3) return {};
         const Graph& g = graphOf(area);
+        auto inTitle = [&](const std::string& title) { return !title.empty() && title.find(s) != std::string::npos; };
+        // A legend entry is set level; a Y title, which holds the name of a graph's one series,
+        // is turned.
+        const bool level = std::abs(t.box[1].y - t.box[0].y) < 1e-6;
+        bool named = false;
+        for (const std::string& name : namesOf(gc.names)) named = named || name.find(s) != std::string::npos;
+        if (named && level && !inTitle(g.xAxis.title))
+            return gc.kind == PlotKind::box || gc.kind == PlotKind::violin ? "group names" : "legend";
         std::vector<std::string> titles{g.xAxis.title, g.yAxis.title, g.y2Axis.title};
         if (g.view3D) titles.push_back(g.view3D->zAxis.title);
         for (const PlotSpec& p : g.plots)
@@ -207,14 +225,9 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
             for (const Worksheet& w : scene.project.worksheets)
                 if (w.id == g.plots.front().worksheetID)
                     for (const Column& col : w.columns)
-                        if (col.longName.ends_with(" fraction"))
-                            titles.push_back(col.axisTitle());
-        for (const std::string& title : titles)
-            if (!title.empty() && title.find(s) != std::string::npos) return "axis titles";
-        const GraphCase& gc = c.graphs[static_cast<std::size_t>(area.graph)];
-        for (const std::string& name : namesOf(gc.names))
-            if (name.find(s) != std::string::npos)
-                return gc.kind == PlotKind::box || gc.kind == PlotKind::violin ? "group names" : "legend";
+                        if (col.longName.ends_with(" fraction")) titles.push_back(col.axisTitle());
+        if (std::any_of(titles.begin(), titles.end(), inTitle)) return "axis titles";
+        if (named) return gc.kind == PlotKind::box || gc.kind == PlotKind::violin ? "group names" : "legend";
         return {};
     };
     std::map<QString, std::vector<std::size_t>> roles;
