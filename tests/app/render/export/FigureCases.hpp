@@ -1,7 +1,7 @@
 // Pages of a paper's figures made from a seed: a graph of any kind alone, or as a panel of a
 // 2 × 2 or 3 × 2 figure, at the sizes and font sizes papers use, with one to twelve series of
 // long names (firms, countries in Chinese and Japanese, regions whose names share a long
-// beginning, El Niño years) and none, one or two insets of any kind in its corners. The plots are
+// beginning, El Niño years, months of a sea-temperature record) and none, one or two insets of any kind in its corners. The plots are
 // made from worksheets of a few dozen rows as the Plot menu makes them (PlotRules). The same seed
 // always gives the same case, and a case's text names everything it was made of, so that a page
 // found at fault can be made again alone.
@@ -40,9 +40,9 @@ inline QString kindName(PlotKind kind) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-enum class Names { firms, countries, regions, ninoYears };
-inline constexpr std::array<const char*, 4> namesNames{"firms", "CJK countries", "shared-beginning regions",
-                                                        "Niño years"};
+enum class Names { firms, countries, regions, ninoYears, months };
+inline constexpr std::array<const char*, 5> namesNames{"firms", "CJK countries", "shared-beginning regions",
+                                                        "Niño years", "months"};
 
 inline const std::array<std::string, 12>& namesOf(Names names) {
     static const std::array<std::string, 12> firms{"General Motors Corporation",
@@ -73,7 +73,16 @@ inline const std::array<std::string, 12>& namesOf(Names names) {
         "1972–1973 Niño 1+2 annual cycle", "1982–1983 Niño 1+2 annual cycle", "1986–1987 Niño 1+2 annual cycle",
         "1991–1992 Niño 1+2 annual cycle", "1997–1998 Niño 1+2 annual cycle", "2002–2003 Niño 1+2 annual cycle",
         "2009–2010 Niño 1+2 annual cycle", "2015–2016 Niño 1+2 annual cycle", "2023–2024 Niño 1+2 annual cycle"};
+    static const std::array<std::string, 12> months{
+        "January sea-surface temperature, Niño 1+2 region",   "February sea-surface temperature, Niño 1+2 region",
+        "March sea-surface temperature, Niño 1+2 region",     "April sea-surface temperature, Niño 1+2 region",
+        "May sea-surface temperature, Niño 1+2 region",       "June sea-surface temperature, Niño 1+2 region",
+        "July sea-surface temperature, Niño 1+2 region",      "August sea-surface temperature, Niño 1+2 region",
+        "September sea-surface temperature, Niño 1+2 region", "October sea-surface temperature, Niño 1+2 region",
+        "November sea-surface temperature, Niño 1+2 region",  "December sea-surface temperature, Niño 1+2 region"};
     switch (names) {
+        case Names::months:
+            return months;
         case Names::firms:
             return firms;
         case Names::countries:
@@ -162,7 +171,7 @@ inline Case caseOf(std::uint64_t seed) {
         InsetCase inset;
         inset.kind = allKinds[static_cast<std::size_t>(pick(20))];
         inset.series = 1 + pick(6);
-        inset.names = static_cast<Names>(pick(4));
+        inset.names = static_cast<Names>(pick(5));
         inset.corner = corner;
         inset.width = std::round(uniform(0.3, 0.48) * 100) / 100;
         inset.height = std::round(uniform(0.3, 0.5) * 100) / 100;
@@ -176,7 +185,7 @@ inline Case caseOf(std::uint64_t seed) {
         g.heightCM = size[1];
         g.fontSize = 7 + pick(6);
         g.series = 1 + pick(12);
-        g.names = static_cast<Names>(pick(4));
+        g.names = static_cast<Names>(pick(5));
         std::array<Corner, 4> corners{Corner::topLeft, Corner::topRight, Corner::bottomLeft, Corner::bottomRight};
         std::shuffle(corners.begin(), corners.end(), random);
         for (int i = 0; i < insets; ++i) g.insets.push_back(insetOf(corners[static_cast<std::size_t>(i)]));
@@ -315,11 +324,15 @@ inline Graph makeGraph(Project& project, PlotKind kind, int series, Names names,
             // the series as groups, heat maps and 3D surfaces of them as a matrix (of at least two).
             for (int k = 0; k < rows; ++k) index.push_back(1935 + k);
             sheet.appendColumn(ColumnRole::x, "Year", "", Cells(index));
+            // A matrix's columns stand along Y at the number their names carry: sea temperatures
+            // at depths.
             const bool matrix = kind == PlotKind::heatmap || is3D(kind);
             std::vector<Uuid> ids;
             for (int i = 0; i < (matrix ? std::max(n, 2) : n); ++i)
-                ids.push_back(sheet.appendColumn(ColumnRole::y, pool[static_cast<std::size_t>(i)], "million USD",
-                                                 Cells(seriesValues(i, rows, salt, 400))));
+                ids.push_back(sheet.appendColumn(
+                    ColumnRole::y,
+                    matrix ? "Sea temperature at " + std::to_string(5 * (i + 1)) + " m" : pool[static_cast<std::size_t>(i)],
+                    matrix ? "°C" : "million USD", Cells(seriesValues(i, rows, salt, matrix ? 20 : 400))));
             apply(ids, true);
             break;
         }

@@ -1,6 +1,6 @@
 // What a reader of a figure's page asks of its texts, checked on the page read back from SVG:
 // - "text over text": no text covers more than a fifth of another (of the smaller box), and no
-//   text of a graph lies under an inset drawn after it;
+//   text of a graph covers more than a fifth of itself of one of its insets (over it or under it);
 // - "text across frame": every text lies whole within its frame, the page, its panel or its inset;
 // - "names alike": no two shortened names of one frame read alike, and none reads as the
 //   beginning of another name drawn whole;
@@ -144,16 +144,23 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
                 QString("%1 and %2 share %3% of the smaller%4")
                     .arg(quoted(a), quoted(b))
                     .arg(100 * common / smaller, 0, 'f', 0)
-                    .arg(&ai == &aj ? QString() : " (one in the " + kindOf(other) + ")"));
+                    .arg(&ai == &aj                           ? QString()
+                         : other.kind == Area::Kind::inset ? " (one in its " + kindOf(other).mid(6) + " inset)"
+                                                           : " (one in the " + kindOf(other) + " panel)"));
         }
+        // A graph's text over one of its insets covers the inset's plot, or lies under the inset
+        // drawn after it.
         for (const Area& inset : areas) {
-            if (inset.kind != Area::Kind::inset || inset.call <= a.call) continue;
-            if (within(inset.rect, areas[owner[i]].rect, 0.5) && &inset != &areas[owner[i]]) {
-                const double under = areaOf(intersection(shown[i], polygonOf(inset.rect)));
-                if (under > 0.2 * areaOf(a.box))
-                    add("text over text", areas[owner[i]],
-                        QString("%1 lies under the %2 at %3").arg(quoted(a), describe(c.graphs[static_cast<std::size_t>(inset.graph)].insets[static_cast<std::size_t>(inset.inset)]), text(inset.rect)));
-            }
+            if (inset.kind != Area::Kind::inset || &inset == &areas[owner[i]]) continue;
+            if (!within(inset.rect, areas[owner[i]].rect, 0.5)) continue;
+            const double over = areaOf(intersection(shown[i], polygonOf(inset.rect)));
+            if (over > 0.2 * areaOf(a.box))
+                add("text over text", areas[owner[i]],
+                    QString("%1 lies %2 the %3 at %4")
+                        .arg(quoted(a), inset.call > a.call ? "under" : "over")
+                        .arg(describe(c.graphs[static_cast<std::size_t>(inset.graph)]
+                                          .insets[static_cast<std::size_t>(inset.inset)]),
+                             text(inset.rect)));
         }
     }
 

@@ -68,9 +68,10 @@ private slots:
         QStringList lines;
         for (const Fault& f : faultsOf(c, scene, read)) lines << f.check + " (" + f.kind + "): " + f.detail;
         // The case and every fault on a line of its own: a failure's message holds only the first few.
-        if (!lines.isEmpty()) qInfo("%s", qPrintable(describe(c)));
+        qInfo("%s", qPrintable(describe(c)));
         for (const QString& line : lines) qInfo("%s", qPrintable(line));
-        if (const auto known = knownFaults.find(seed); known != knownFaults.end() && !lines.isEmpty())
+        // A known fault mended passes unexpectedly, and fails the test until its seed leaves the list.
+        if (const auto known = knownFaults.find(seed); known != knownFaults.end())
             QEXPECT_FAIL("", qPrintable(QString("seed %1: %2").arg(seed).arg(known->second)), Continue);
         QVERIFY2(lines.isEmpty(), qPrintable(describe(c) + "\n" + lines.join("\n")));
     }
