@@ -144,9 +144,16 @@ static void BM_FigureMatrix(benchmark::State& state) {
     out << "\n## Pages at fault, alone by their kind, figures by their arrangement (once per check)\n\n" << pagesTable;
     out << "\n## Every case at fault\n\nRun one alone: `LUMETRAX_FIGURE_SEEDS=<seed> "
            "build/test/tests/test_app_render FigureMatrixTest` (`LUMETRAX_FIGURE_KEEP=1` writes its pages).\n\n";
+    // The first faults of each check; the test run of a seed lists them all.
+    constexpr int shownPerCheck = 4;
     for (const Checked& checked : atFault) {
         out << "- " << describe(checked.c) << "\n";
-        for (const Fault& f : checked.faults) out << "  - " << f.check << " (" << f.kind << "): " << f.detail << "\n";
+        std::map<QString, int> shown;
+        for (const Fault& f : checked.faults)
+            if (++shown[f.check] <= shownPerCheck)
+                out << "  - " << f.check << " (" << f.kind << "): " << f.detail << "\n";
+        for (const auto& [check, n] : shown)
+            if (n > shownPerCheck) out << "  - " << check << ": " << n - shownPerCheck << " more\n";
     }
 }
 BENCHMARK(BM_FigureMatrix)->Iterations(1)->Unit(benchmark::kSecond);
