@@ -7,6 +7,8 @@
 // alone, and LUMETRAX_FIGURE_KEEP=1 writes their pages (PNG, PDF, SVG and project) for review.
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -51,6 +53,60 @@ class FigureMatrixTest : public QObject {
 private slots:
     void initTestCase() {
         if (!TextService::written().hasFamily("Helvetica")) QSKIP("no Helvetica or its metric twin");
+    }
+
+    // What two text boxes share, turned or not, against areas worked out by hand: two unit
+    // squares half over each other, apart, a diamond of half the square's area inside it and one
+    // half outside its edge.
+    void boxesShareTheirCommonArea_data() {
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<double>("dy");
+        QTest::addColumn<bool>("diamond");
+        QTest::addColumn<double>("common");
+        QTest::newRow("half over") << 0.5 << 0.0 << false << 0.5;
+        QTest::newRow("corner over") << 0.5 << 0.5 << false << 0.25;
+        QTest::newRow("apart") << 1.5 << 0.0 << false << 0.0;
+        QTest::newRow("diamond inside") << 0.0 << 0.0 << true << 0.5;
+        QTest::newRow("diamond across the edge") << 0.5 << 0.0 << true << 0.25;
+    }
+    void boxesShareTheirCommonArea() {
+        QFETCH(double, dx);
+        QFETCH(double, dy);
+        QFETCH(bool, diamond);
+        QFETCH(double, common);
+        const Polygon square = polygonOf({0, 0, 1, 1});
+        Polygon other = diamond ? Polygon{{0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}} : square;
+        for (Point& p : other) p = {p.x + dx, p.y + dy};
+        QVERIFY(std::abs(areaOf(intersection(square, other)) - common) < 1e-12);
+        // Either way round, and with the other turning the other way.
+        std::reverse(other.begin(), other.end());
+        QVERIFY(std::abs(areaOf(intersection(other, square)) - common) < 1e-12);
+    }
+
+    // A text written as SVGContext writes it, turned a quarter, is read back with the box its
+    // runs take in the measured font, turned with it.
+    void fileTextsAreReadWithTheirTurn() {
+        const TextService& service = TextService::written();
+        const Font font = Font::named("Helvetica", 10);
+        const std::string written = "Capital stock";
+        const std::string svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><clipPath id=\"clip1\"><rect x=\"5\" y=\"6\" "
+            "width=\"70\" height=\"80\"/></clipPath></defs><g clip-path=\"url(#clip1)\"><g "
+            "transform=\"matrix(0 -1 1 0 20 100)\"><text x=\"0\" y=\"8\" style=\"font-family:Helvetica, "
+            "sans-serif;font-size:10px\">" +
+            written + "</text></g></g></svg>";
+        const std::vector<FileText> read =
+            readFileTexts(std::vector<std::uint8_t>(svg.begin(), svg.end()), service);
+        QCOMPARE(read.size(), std::size_t{1});
+        QCOMPARE(read[0].text, written);
+        QCOMPARE(read[0].size, 10.0);
+        QVERIFY(read[0].clip && sameRect(*read[0].clip, {5, 6, 70, 80}));
+        // Turned a quarter: the text's width runs up the page from y = 100, its height from x = 20
+        // less the ascender above the baseline at 8 to the descender below it.
+        const TextService::FontMetrics m = service.metrics(font);
+        const double width = service.width(written, font);
+        const Rect expected{20 + 8 - m.ascender, 100 - width, m.ascender - m.descender, width};
+        QVERIFY2(sameRect(read[0].bounds, expected, 1e-9), qPrintable(text(read[0].bounds) + " " + text(expected)));
     }
 
     void pagesReadWhole_data() {
