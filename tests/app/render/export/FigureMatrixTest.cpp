@@ -1,0 +1,152 @@
+// Pages of papers' figures made from seeds (FigureCases: every page kind, alone or as a panel of
+// 2 × 2 and 3 × 2 figures, 5 × 4 to 17 × 8 cm, 7 to 12 pt, one to twelve series of long Latin,
+// Chinese and Japanese names or names sharing a long beginning, none, one or two insets of any
+// kind), exported to SVG and read back (FigureReading), each held to what a reader asks of its
+// texts (FigureChecks). A fixed sample of seeds runs here; bench/FigureMatrixBench runs the whole
+// matrix. A failure names its case by seed: LUMETRAX_FIGURE_SEEDS="12,345" runs those seeds
+// alone, and LUMETRAX_FIGURE_KEEP=1 writes their pages (PNG, PDF, SVG and project) for review.
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "app/render/export/FigureCases.hpp"
+#include "app/render/export/FigureChecks.hpp"
+#include "app/render/export/FigureReading.hpp"
+#include "app/render/graph/ReviewExports.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace figure_matrix_test {
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+using namespace lumetrax::testing::figures;
+
+namespace {
+
+// The fixed sample: pages that read whole (line, column, stacked columns with two insets, an area
+// graph of names sharing their beginning with an inset, a box plot, a pie with a ternary inset,
+// a radar, a 3D scatter with a heat-map inset, 3D bars with two insets, a 2 × 2 and a 3 × 2
+// figure), and the pages of known faults below.
+const std::vector<std::uint64_t> sample{2, 3, 4, 5, 9, 12, 14, 17, 19, 31, 230, 793, 495, 61, 186, 11, 944, 24, 608};
+
+// Seeds of the sample whose pages are at fault today, with what is wrong with them: each a failure
+// expected by name until the placement of texts is mended, when it passes unexpectedly and is
+// to leave this list.
+const std::map<std::uint64_t, const char*> knownFaults{
+    {793, "a polar graph's legend over its angle labels"},
+    {495, "a ternary graph's legend over its tick labels and top corner title"},
+    {61, "an automatic legend over an inset"},
+    {186, "shortened legend names that read alike"},
+    {11, "an inset's X title across the inset's frame"},
+    {944, "legend entries of other sizes in other panels of a figure"},
+    {24, "ternary legends over their labels, a 3D graph's titles over each other, one role in several sizes"},
+    {608, "a polar chart in an inset less than a third of the inset across"}};
+
+}  // namespace
+
+class FigureMatrixTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        if (!TextService::written().hasFamily("Helvetica")) QSKIP("no Helvetica or its metric twin");
+    }
+
+    // What two text boxes share, turned or not, against areas worked out by hand: two unit
+    // squares half over each other, apart, a diamond of half the square's area inside it and one
+    // half outside its edge.
+    void boxesShareTheirCommonArea_data() {
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<double>("dy");
+        QTest::addColumn<bool>("diamond");
+        QTest::addColumn<double>("common");
+        QTest::newRow("half over") << 0.5 << 0.0 << false << 0.5;
+        QTest::newRow("corner over") << 0.5 << 0.5 << false << 0.25;
+        QTest::newRow("apart") << 1.5 << 0.0 << false << 0.0;
+        QTest::newRow("diamond inside") << 0.0 << 0.0 << true << 0.5;
+        QTest::newRow("diamond across the edge") << 0.5 << 0.0 << true << 0.25;
+    }
+    void boxesShareTheirCommonArea() {
+        QFETCH(double, dx);
+        QFETCH(double, dy);
+        QFETCH(bool, diamond);
+        QFETCH(double, common);
+        const Polygon square = polygonOf({0, 0, 1, 1});
+        Polygon other = diamond ? Polygon{{0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}} : square;
+        for (Point& p : other) p = {p.x + dx, p.y + dy};
+        QVERIFY(std::abs(areaOf(intersection(square, other)) - common) < 1e-12);
+        // Either way round, and with the other turning the other way.
+        std::reverse(other.begin(), other.end());
+        QVERIFY(std::abs(areaOf(intersection(other, square)) - common) < 1e-12);
+    }
+
+    // A text written as SVGContext writes it, turned a quarter, is read back with the box its
+    // runs take in the measured font, turned with it.
+    void fileTextsAreReadWithTheirTurn() {
+        const TextService& service = TextService::written();
+        const Font font = Font::named("Helvetica", 10);
+        const std::string written = "Capital stock";
+        const std::string svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><clipPath id=\"clip1\"><rect x=\"5\" y=\"6\" "
+            "width=\"70\" height=\"80\"/></clipPath></defs><g clip-path=\"url(#clip1)\"><g "
+            "transform=\"matrix(0 -1 1 0 20 100)\"><text x=\"0\" y=\"8\" style=\"font-family:Helvetica, "
+            "sans-serif;font-size:10px\">" +
+            written + "</text></g></g></svg>";
+        const std::vector<FileText> read =
+            readFileTexts(std::vector<std::uint8_t>(svg.begin(), svg.end()), service);
+        QCOMPARE(read.size(), std::size_t{1});
+        QCOMPARE(read[0].text, written);
+        QCOMPARE(read[0].size, 10.0);
+        QVERIFY(read[0].clip && sameRect(*read[0].clip, {5, 6, 70, 80}));
+        // Turned a quarter: the text's width runs up the page from y = 100, its height from x = 20
+        // less the ascender above the baseline at 8 to the descender below it.
+        const TextService::FontMetrics m = service.metrics(font);
+        const double width = service.width(written, font);
+        const Rect expected{20 + 8 - m.ascender, 100 - width, m.ascender - m.descender, width};
+        QVERIFY2(sameRect(read[0].bounds, expected, 1e-9), qPrintable(text(read[0].bounds) + " " + text(expected)));
+    }
+
+    void pagesReadWhole_data() {
+        QTest::addColumn<quint64>("seed");
+        std::vector<std::uint64_t> seeds = sample;
+        const QString chosen = qEnvironmentVariable("LUMETRAX_FIGURE_SEEDS");
+        if (!chosen.isEmpty()) {
+            seeds.clear();
+            for (const QString& s : chosen.split(',', Qt::SkipEmptyParts)) seeds.push_back(s.trimmed().toULongLong());
+        }
+        for (std::uint64_t seed : seeds)
+            QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << static_cast<quint64>(seed);
+    }
+    void pagesReadWhole() {
+        QFETCH(quint64, seed);
+        const Case c = caseOf(seed);
+        const Scene scene = sceneOf(c);
+        const FigureRead read = readFigure(c, scene);
+        QVERIFY2(read.texts.size() > 3, "the page's texts were not read back");
+        if (qEnvironmentVariableIsSet("LUMETRAX_FIGURE_KEEP"))
+        {
+            QVERIFY(writeReviewExports(scene.page, scene.project, QString("figure-seed-%1").arg(seed), 200));
+            for (const Area& a : read.areas)
+                qInfo("frame %d of graph %d, inset %d: %s", static_cast<int>(a.kind), a.graph, a.inset,
+                      qPrintable(text(a.rect) + (a.chart ? ", chart " + text(*a.chart) : QString())));
+        }
+        QStringList lines;
+        for (const Fault& f : faultsOf(c, scene, read)) lines << f.check + " (" + f.kind + "): " + f.detail;
+        // The case and every fault on a line of its own: a failure's message holds only the first few.
+        qInfo("%s", qPrintable(describe(c)));
+        for (const QString& line : lines) qInfo("%s", qPrintable(line));
+        // A known fault mended passes unexpectedly, and fails the test until its seed leaves the list.
+        if (const auto known = knownFaults.find(seed); known != knownFaults.end())
+            QEXPECT_FAIL("", qPrintable(QString("seed %1: %2").arg(seed).arg(known->second)), Continue);
+        QVERIFY2(lines.isEmpty(), qPrintable(describe(c) + "\n" + lines.join("\n")));
+    }
+};
+
+LUMETRAX_TEST_GUILESS_MAIN(FigureMatrixTest)
+
+}  // namespace figure_matrix_test
+
+#include "FigureMatrixTest.moc"
