@@ -132,6 +132,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     double weightedSum = 0;
     bool converged = true;  // nothing to adjust is trivially converged
     bool stoppedShort = false;
+    int iterations = 0, modelPasses = 0;
     if (k == 0) {
         for (std::size_t i = 0; i < n; ++i) {
             const double r = uy[i] - (*model)(ux[i], p0);
@@ -181,6 +182,8 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
         weightedSum = solution.residualSum;
         converged = solution.converged;
         stoppedShort = solution.stoppedShort;
+        iterations = solution.iterations;
+        modelPasses = solution.modelPasses;
     }
 
     const double reducedChiSquare = n > k ? weightedSum / static_cast<double>(n - k) : 0;
@@ -241,6 +244,8 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
         };
     result.converged = converged;
     result.stoppedShort = stoppedShort;
+    result.iterations = iterations;
+    result.modelPasses = modelPasses;
     return result;
 }
 

@@ -444,6 +444,8 @@ FitResult nonlinearFitFinite(FitModelKind model, const Points& data) {
     FitResult r = assemble(model, 0, data, parameterNames(model), std::move(p), std::move(errors), std::move(derived),
                            solution.residualSum, std::move(covariance), solution.converged, solution.stoppedShort);
     r.covarianceScaled = solution.scaledInverse.times(s2);
+    r.iterations = solution.iterations;
+    r.modelPasses = solution.modelPasses;
     return r;
 }
 

@@ -262,6 +262,7 @@ public:
     // the same points in values[m, 2m).
     double sumOfSquares(std::span<const double> p, Buffer& values) {
         const std::size_t m = x_.size();
+        ++passes_;
         values.resize(memo_ ? 2 * m : m);
         if (!threaded()) {
             f_.values(x_, p, std::span<double>(values).first(m), std::span<double>(values).subspan(m));
@@ -343,6 +344,7 @@ public:
             }
             h = next;
             TaskControl::check();
+            ++passes_;
             shiftedColumn(x_, p, k, h, memo, column, shifted_, scratchMemo_);
             for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / h;
         }
@@ -368,6 +370,7 @@ public:
         for (int round = 0; round < kReachProbes; ++round) {
             TaskControl::check();
             moved[k] = p[k] + direction * probe;
+            ++passes_;
             f_.values(x_, moved, column, memo);
             for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - values[i]) / probe;
             const double size = rms(column, 0.0);
@@ -392,6 +395,10 @@ public:
     // How many Jacobians have been formed: a search tells by it whether the one held is still its
     // own (the searches of the second run share this problem).
     std::uint64_t jacobianCount() const { return jacobianCount_; }
+
+    // Passes of the model over the data so far (values, values with derivatives, one column of
+    // differences each).
+    int passes() const { return passes_; }
 
     // Turns the forward differences held at p (columns divided by `scales`) into central ones,
     // (f(p + h) − f(p − h))/2h, whose error is of the order of h² rather than h; a column with
@@ -612,6 +619,7 @@ private:
                      Buffer& into) {
         const std::size_t m = x_.size();
         const auto skipped = [&skip](std::size_t k) { return k < skip.size() && skip[k]; };
+        for (std::size_t k = 0; k < n_; ++k) passes_ += skipped(k) ? 0 : 1;
         if (!threaded()) {
             const std::span<const double> memo = std::span<const double>(values).subspan(m);
             for (std::size_t k = 0; k < n_; ++k) {
@@ -658,6 +666,7 @@ private:
     // The model's own derivatives into the Jacobian, a run of points at a time.
     void exactJacobian(std::span<const double> p) {
         const std::size_t m = x_.size();
+        ++passes_;
         if (!threaded()) {
             TaskControl::check();
             jacobian_->resize(m * n_);
@@ -790,6 +799,7 @@ private:
     std::vector<double> shifted_;  // that parameter vector
     Buffer scratchMemo_;
     std::uint64_t jacobianCount_ = 0;
+    int passes_ = 0;
     Buffer backward_;            // the backward differences of a central Jacobian
     std::vector<double> steps_;  // the steps of the Jacobian held
     // Per parameter, the change that moves the model by the data's size (NaN until known).
@@ -1214,6 +1224,8 @@ private:
 struct SecondRun {
     LeastSquaresSolution solution;
     Stop stop;
+    int iterations = 0;
+    int passes = 0;  // of the search over the nonlinear parameters alone
 };
 
 std::optional<SecondRun> separatedRun(Problem& problem, std::span<const double> x, std::span<const double> y,
@@ -1240,7 +1252,7 @@ std::optional<SecondRun> separatedRun(Problem& problem, std::span<const double> 
     }
     std::vector<double> full;
     std::vector<double> fitted(m);
-    int used = 0;
+    int used = 0, reducedPasses = 0;
     try {
         if (!b.empty()) {
             const RunModel reduced{
@@ -1254,27 +1266,33 @@ std::optional<SecondRun> separatedRun(Problem& problem, std::span<const double> 
             Search search(reducedProblem, b, reducedBounds);
             search.run(maxIterations - 1);
             used = search.iterations();
+            reducedPasses = reducedProblem.passes();
             b = search.parameters();
         }
         if (!projection.solve(b, full, fitted)) return std::nullopt;
         Search polish(problem, full, bounds);
         const Stop stop = polish.run(maxIterations - used);
-        return SecondRun{polish.solution(stop), stop};
+        return SecondRun{polish.solution(stop), stop, used + polish.iterations(), reducedPasses};
     } catch (const FitError&) {
         return std::nullopt;
     }
 }
 
-LeastSquaresSolution minimise(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
+LeastSquaresSolution searched(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
                               const RunModel& f, int maxIterations, bool threaded,
                               std::span<const ParameterBounds> bounds) {
     Problem problem(x, y, p0.size(), f, threaded);
     problem.setStart(p0);
     Search plain(problem, p0, bounds);
+    const auto counted = [&](LeastSquaresSolution s, int more, int morePasses) {
+        s.iterations = plain.iterations() + more;
+        s.modelPasses = problem.passes() + morePasses;
+        return s;
+    };
     // Half the steps for the plain search: one that has not reached a minimum by then is most
     // often crawling along a valley that the second run removes.
     Stop stop = plain.run(maxIterations - maxIterations / 2, false);
-    if (stop == Stop::minimum || p0.empty()) return plain.solution(stop);
+    if (stop == Stop::minimum || p0.empty()) return counted(plain.solution(stop), 0, 0);
     const int left = maxIterations - plain.iterations();
     std::optional<LeastSquaresSolution> first;
     std::optional<SecondRun> second;
@@ -1282,7 +1300,7 @@ LeastSquaresSolution minimise(std::span<const double> x, std::span<const double>
     if (!second) {
         // No linear parameter: the plain search has the rest of the steps.
         if (stop == Stop::iterationLimit) stop = plain.run(left);
-        return plain.solution(stop);
+        return counted(plain.solution(stop), 0, 0);
     }
     try {
         first = plain.solution(stop);
@@ -1290,8 +1308,14 @@ LeastSquaresSolution minimise(std::span<const double> x, std::span<const double>
         // The second run found a point whose normal matrix can be inverted.
     }
     if (!first || second->stop == Stop::minimum || second->solution.residualSum < first->residualSum)
-        return std::move(second->solution);
-    return std::move(*first);
+        return counted(std::move(second->solution), second->iterations, second->passes);
+    return counted(std::move(*first), second->iterations, second->passes);
+}
+
+LeastSquaresSolution minimise(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
+                              const RunModel& f, int maxIterations, bool threaded,
+                              std::span<const ParameterBounds> bounds) {
+    return searched(x, y, p0, f, maxIterations, threaded, bounds);
 }
 
 }  // namespace

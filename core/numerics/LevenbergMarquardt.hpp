@@ -56,6 +56,10 @@ struct LeastSquaresSolution {
     // x = 0 (a forward difference errs by half a step times the curvature, which for a decay's time
     // constant at x/t of hundreds is 1e-5 of its column).
     ScaledMatrix scaledInverse;
+    // What the search cost: its accepted steps, and its passes of the model over the data (values,
+    // or values with their derivatives, each counted once; a difference quotient per parameter).
+    int iterations = 0;
+    int modelPasses = 0;
 };
 
 // A bound at which the caller's model clamps a parameter (a user model's limits): beyond it the
