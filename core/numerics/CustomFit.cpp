@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/model/ColumnFormula.hpp"
+#include "core/model/FormulaProgram.hpp"
 #include "core/model/UnicodeText.hpp"
 #include "core/numerics/DataStats.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
@@ -67,6 +68,101 @@ struct Model {
         formula.evaluate(variables, with, out);
     }
 };
+
+// The free parameters written, clamped to their bounds, into the full list of variables (x first).
+void setFree(std::span<const double> q, const CustomFitFunction& function, std::span<const std::size_t> free,
+             std::span<double> vars) {
+    for (std::size_t j = 0; j < free.size(); ++j) vars[free[j] + 1] = clampToBounds(q[j], function.parameters[free[j]]);
+}
+
+// The weighted model √w_i·F(x_i, p) at the positions i of the usable points, and its exact Jacobian
+// where every function of the formula has a derivative rule, to the minimiser. The formula is
+// compiled once into a flat program run over blocks of points; a formula the program cannot take
+// is evaluated point by point.
+Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const CustomFitFunction& function,
+                                      std::span<const std::size_t> free,
+                                      std::span<const Fitter::ParameterBounds> bounds, std::span<const double> ux,
+                                      std::span<const double> rootW, std::span<const double> index,
+                                      std::span<const double> scaledY, std::span<const double> q0,
+                                      std::span<const double> p0, int maxIterations) {
+    const std::size_t k = free.size();
+    const std::size_t m = p0.size();
+    std::vector<std::size_t> with(k);
+    for (std::size_t j = 0; j < k; ++j) with[j] = free[j] + 1;
+    // x is the one variable that takes a value per point.
+    const std::unique_ptr<bool[]> perRow(new bool[m + 1]());
+    perRow[0] = true;
+    const std::span<const bool> rowFlags(perRow.get(), m + 1);
+    const std::optional<FormulaProgram> values = FormulaProgram::compile(formula, rowFlags);
+    std::optional<FormulaProgram> partials;
+    if (formula.hasDerivatives()) partials = FormulaProgram::compile(formula, rowFlags, with);
+
+    if (values && (partials || !formula.hasDerivatives())) {
+        // Fixed parameters stay at their starting values; each call writes the free ones.
+        const auto setVariables = [&](std::span<const double> q, std::vector<double>& vars) {
+            vars.resize(m + 1);
+            std::copy(p0.begin(), p0.end(), vars.begin() + 1);
+            setFree(q, function, free, vars);
+        };
+        // The abscissae of a run of positions (not always consecutive).
+        const auto abscissae = [&](std::span<const double> positions, std::vector<double>& xs) {
+            xs.resize(positions.size());
+            for (std::size_t i = 0; i < positions.size(); ++i) xs[i] = ux[static_cast<std::size_t>(positions[i])];
+        };
+        Fitter::RunModel run{
+            [&](std::span<const double> positions, std::span<const double> q, std::span<double> out, std::span<double>) {
+                thread_local std::vector<double> xs, vars;
+                abscissae(positions, xs);
+                setVariables(q, vars);
+                const double* rows[1] = {xs.data()};
+                values->evaluate(std::span<const double* const>(rows, 1), vars, positions.size(), out);
+                for (std::size_t i = 0; i < positions.size(); ++i)
+                    out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
+            },
+            {}};
+        if (partials)
+            run.gradient = [&](std::span<const double> positions, std::span<const double> q, std::span<double> out) {
+                thread_local std::vector<double> xs, vars, scratch;
+                const std::size_t count = positions.size();
+                abscissae(positions, xs);
+                setVariables(q, vars);
+                scratch.resize(count);
+                const double* rows[1] = {xs.data()};
+                partials->evaluate(std::span<const double* const>(rows, 1), vars, count, scratch, out);
+                for (std::size_t j = 0; j < k; ++j) {
+                    const double slope = Fitter::clampSlope(bounds[j], q[j]);
+                    double* column = out.data() + j * count;
+                    for (std::size_t i = 0; i < count; ++i)
+                        column[i] *= rootW[static_cast<std::size_t>(positions[i])] * slope;
+                }
+            };
+        return Fitter::levenbergMarquardt(index, scaledY, q0, run, maxIterations, bounds);
+    }
+
+    // One variable vector (x, then the full parameters) reused for every evaluation: fixed
+    // parameters stay at their starting values in it, free ones are written clamped.
+    std::vector<double> vars(m + 1);
+    std::copy(p0.begin(), p0.end(), vars.begin() + 1);
+    const auto f = [&](double t, std::span<const double> q) {
+        const auto i = static_cast<std::size_t>(t);
+        vars[0] = ux[i];
+        setFree(q, function, free, vars);
+        return rootW[i] * formula.evaluate(vars);
+    };
+    // The Jacobian exactly, by dual numbers over the formula, where every function in it has a
+    // derivative rule; otherwise the minimiser takes differences.
+    Fitter::ModelGradient gradient;
+    if (formula.hasDerivatives()) {
+        gradient = [&](double t, std::span<const double> q, std::span<double> out) {
+            const auto i = static_cast<std::size_t>(t);
+            vars[0] = ux[i];
+            setFree(q, function, free, vars);
+            formula.evaluate(vars, with, out);
+            for (std::size_t j = 0; j < k; ++j) out[j] *= rootW[i] * Fitter::clampSlope(bounds[j], q[j]);
+        };
+    }
+    return Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations, bounds, gradient);
+}
 
 }  // namespace
 
@@ -146,35 +242,9 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
             scaledY[i] = uy[i] * rootW[i];
         }
         for (std::size_t j = 0; j < k; ++j) q0[j] = p0[free[j]];
-        // One variable vector (x, then the full parameters) reused for every evaluation: fixed
-        // parameters stay at their starting values in it, free ones are written clamped.
-        std::vector<double> vars(m + 1);
-        std::copy(p0.begin(), p0.end(), vars.begin() + 1);
-        const ColumnFormula& formula = model->formula;
-        const auto f = [&](double t, std::span<const double> q) {
-            const auto i = static_cast<std::size_t>(t);
-            vars[0] = ux[i];
-            for (std::size_t j = 0; j < k; ++j) vars[free[j] + 1] = clampToBounds(q[j], function.parameters[free[j]]);
-            return rootW[i] * formula.evaluate(vars);
-        };
-        // The Jacobian exactly, by dual numbers over the formula, where every function in it has a
-        // derivative rule; otherwise the minimiser takes differences.
         std::vector<Fitter::ParameterBounds> bounds;
         for (std::size_t j : free) bounds.push_back({function.parameters[j].lower, function.parameters[j].upper});
-        Fitter::ModelGradient gradient;
-        std::vector<std::size_t> with(k);
-        for (std::size_t j = 0; j < k; ++j) with[j] = free[j] + 1;
-        if (formula.hasDerivatives()) {
-            gradient = [&](double t, std::span<const double> q, std::span<double> out) {
-                const auto i = static_cast<std::size_t>(t);
-                vars[0] = ux[i];
-                for (std::size_t j = 0; j < k; ++j)
-                    vars[free[j] + 1] = clampToBounds(q[j], function.parameters[free[j]]);
-                formula.evaluate(vars, with, out);
-                for (std::size_t j = 0; j < k; ++j) out[j] *= rootW[i] * Fitter::clampSlope(bounds[j], q[j]);
-            };
-        }
-        auto solution = Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations, bounds, gradient);
+        auto solution = minimise(model->formula, function, free, bounds, ux, rootW, index, scaledY, q0, p0, maxIterations);
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = clampToBounds(solution.parameters[j], function.parameters[free[j]]);
         inverseNormal = std::move(solution.inverseNormal);

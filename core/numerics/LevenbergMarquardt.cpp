@@ -1352,8 +1352,9 @@ LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<con
 }
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
-                                        std::span<const double> p0, const RunModel& f, int maxIterations) {
-    return minimise(x, y, p0, f, maxIterations, true, {});
+                                        std::span<const double> p0, const RunModel& f, int maxIterations,
+                                        std::span<const ParameterBounds> bounds) {
+    return minimise(x, y, p0, f, maxIterations, true, bounds);
 }
 
 double clampSlope(const ParameterBounds& bounds, double v) {

@@ -123,7 +123,8 @@ struct RunModel {
 };
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
-                                        std::span<const double> p0, const RunModel& f, int maxIterations);
+                                        std::span<const double> p0, const RunModel& f, int maxIterations,
+                                        std::span<const ParameterBounds> bounds = {});
 
 // Σ (y_i − f(x_i))² over the shorter of x and y; 0 when either is empty. A NaN or infinite model
 // value makes the sum NaN or infinite.
