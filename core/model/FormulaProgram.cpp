@@ -124,6 +124,10 @@ std::uint32_t FormulaProgram::add(const Node& node, std::span<const bool> perRow
                 case '|': step.op = Op::logicalOr, smooth = false; break;
                 default: step.op = Op::nothing, smooth = false; break;
             }
+            if (step.op == Op::power && steps_[right].op == Op::number && steps_[right].number == 2) {
+                step.op = Op::square;
+                step.arity = 1;
+            }
             if (smooth) joinLanes();
             return push(std::move(step));
         }
@@ -269,6 +273,16 @@ void FormulaProgram::run(const Step& step, std::uint32_t self, std::size_t n, Sc
             }
             return;
         }
+        case Op::square:
+            for (std::size_t i = 0; i < n; ++i) v[i] = a[i] * a[i];
+            for (std::size_t j = 0; j < lanes; ++j) {
+                const double* pa = argPartial(0, j);
+                double* d = s.partial(step, j);
+                // The rule of pow at b = 2: b·v/a, or b·a^(b−1) where that would lose digits.
+                for (std::size_t i = 0; i < n; ++i)
+                    d[i] = scaled(a[i] != 0 && std::isnormal(v[i]) ? 2.0 * v[i] / a[i] : 2.0 * a[i], pa[i]);
+            }
+            return;
         case Op::less:
             for (std::size_t i = 0; i < n; ++i) v[i] = a[i] < b[i] ? 1.0 : 0.0;
             return;
@@ -312,7 +326,7 @@ void FormulaProgram::run(const Step& step, std::uint32_t self, std::size_t n, Sc
             for (std::size_t i = 0; i < n; ++i) {
                 for (std::size_t k = 0; k < count; ++k) arguments[k] = in[k][i];
                 const std::span<const double> values(arguments, count);
-                v[i] = step.op == Op::power ? std::pow(arguments[0], arguments[1]) : step.implementation(values);
+                v[i] = step.op == Op::power ? ColumnFormula::power(arguments[0], arguments[1]) : step.implementation(values);
                 if (wanted != 0) {
                     double c[3] = {0, 0, 0};
                     step.derivative(values, v[i], wanted, c);

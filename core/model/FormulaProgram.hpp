@@ -49,6 +49,7 @@ private:
         multiply,
         divide,
         power,
+        square,  // a^2 with the exponent written as the number 2
         less,
         lessEqual,
         greater,
