@@ -12,10 +12,13 @@ namespace lumetrax::Fitter::minimiser {
 // fit and large, so filled on huge pages rather than one page fault per 4 KiB.
 using Buffer = std::vector<double, HugePageAllocator<double>>;
 
-constexpr double kStartDamping = 1e-3;
-constexpr double kDampingFactor = 10;
-constexpr double kDampingFloor = 1e-12;
-constexpr int kAttemptsPerIteration = 12;
+// The trust region (MINPACK's lmder): the first radius is this many times the scaled length of
+// the starting vector (this itself where that is 0); a trial is accepted where the sum fell by at
+// least this share of what the linearised model predicted; at most this many trials an iteration,
+// each at least halving the region after the first few.
+constexpr double kRegionFactor = 100;
+constexpr double kLeastRatio = 1e-4;
+constexpr int kAttemptsPerIteration = 30;
 // A stop is a minimum when the linearised model could remove no more than this share of the sum.
 constexpr double kOptimality = 1e-10;
 // The faint damping (relative to each scaled diagonal entry of one) of that test.
@@ -24,12 +27,16 @@ constexpr double kOptimalityDamping = 1e-12;
 constexpr double kModelUlps = 16;
 // Residuals at most this share of Σy² are taken for an exact fit.
 constexpr double kExactShare = 1e-24;
-// Geodesic acceleration: the probe along the step, and the largest ratio 2|a|/|v| accepted.
-constexpr double kProbe = 0.1;
-constexpr double kMostBend = 0.75;
-// The variance inflation above which parameters count as coupled.
-constexpr double kCoupled = 1e4;
 constexpr double kRelativeTolerance = 1e-12;
+// The test of a minimum's curvature (only where the model gives its derivatives exactly): in every
+// direction where the Jacobian holds at most this many entries (a Jacobian per parameter), else
+// along the weakest direction alone; the share of each parameter's scale by which the derivatives
+// are moved; the least scaled curvature below 0 that counts when no step along it lowers the sum;
+// the saddles one search may leave.
+constexpr std::size_t kCurvatureEntries = std::size_t{1} << 12;
+constexpr double kCurvatureStep = 1e-6;
+constexpr double kClearlyNegative = 1e-4;
+constexpr int kMostEscapes = 4;
 // A trial must lower the sum by more than this many units in its last place.
 constexpr double kSumUlps = 4;
 // The forward-difference step of a parameter: this share of its scale (below).

@@ -76,21 +76,146 @@ double remainingShare(const Numerics::Matrix& a, std::span<const double> g, std:
     return std::isfinite(predicted) ? std::fabs(predicted) / s : std::numeric_limits<double>::infinity();
 }
 
-// The largest variance inflation of the scaled normal matrix, (Â⁻¹)ₖₖ with Â of unit diagonal:
-// 1 for independent parameters, 1/(1 − R²) for one that the others explain to R². Infinite when
-// Â cannot be inverted.
-double largestInflation(const Numerics::Matrix& a, std::span<const double> d) {
+bool symmetricEigen(const Numerics::Matrix& a, std::vector<double>& values, Numerics::Matrix& vectors) {
     const std::size_t n = a.size();
+    Numerics::Matrix m = a;
+    vectors.assign(n, std::vector<double>(n, 0.0));
+    for (std::size_t k = 0; k < n; ++k) {
+        vectors[k][k] = 1;
+        for (std::size_t l = 0; l < n; ++l)
+            if (!std::isfinite(m[k][l])) return false;
+    }
+    // Cyclic sweeps until the off-diagonal part is rounding next to the diagonal.
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        double off = 0, diagonal = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            diagonal += m[k][k] * m[k][k];
+            for (std::size_t l = k + 1; l < n; ++l) off += m[k][l] * m[k][l];
+        }
+        if (off <= 1e-36 * diagonal || off == 0) break;
+        for (std::size_t p = 0; p + 1 < n; ++p)
+            for (std::size_t q = p + 1; q < n; ++q) {
+                if (m[p][q] == 0) continue;
+                const double theta = (m[q][q] - m[p][p]) / (2 * m[p][q]);
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double kp = m[k][p], kq = m[k][q];
+                    m[k][p] = c * kp - s * kq;
+                    m[k][q] = s * kp + c * kq;
+                }
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double pk = m[p][k], qk = m[q][k];
+                    m[p][k] = c * pk - s * qk;
+                    m[q][k] = s * pk + c * qk;
+                }
+                // Columns of the rotations, kept as rows: vectors[i] is the i-th eigenvector.
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double vp = vectors[p][k], vq = vectors[q][k];
+                    vectors[p][k] = c * vp - s * vq;
+                    vectors[q][k] = s * vp + c * vq;
+                }
+            }
+    }
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&m](std::size_t i, std::size_t j) { return m[i][i] < m[j][j]; });
+    values.resize(n);
+    Numerics::Matrix sorted(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        values[k] = m[order[k]][order[k]];
+        sorted[k] = vectors[order[k]];
+    }
+    vectors = std::move(sorted);
+    return true;
+}
+
+bool TrialSystem::factorise(const Numerics::Matrix& a, std::span<const double> g, std::span<const double> d) {
+    const std::size_t n = g.size();
+    d_.assign(d.begin(), d.end());
     Numerics::Matrix scaled(n, std::vector<double>(n));
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t l = 0; l < n; ++l) scaled[k][l] = a[k][l] / (d[k] * d[l]);
-    for (std::size_t k = 0; k < n; ++k)
-        if (scaled[k][k] == 0) scaled[k][k] = 1;  // a parameter the model ignores couples to nothing
-    const auto inverse = Numerics::invert(scaled);
-    if (!inverse) return std::numeric_limits<double>::infinity();
-    double largest = 1;
-    for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, std::fabs((*inverse)[k][k]));
-    return largest;
+    if (!symmetricEigen(scaled, values_, vectors_)) return false;
+    double largest = 0;
+    for (double v : values_) largest = std::max(largest, std::fabs(v));
+    negligible_ = static_cast<double>(n) * std::numeric_limits<double>::epsilon() * largest;
+    b_.assign(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        double sum = 0;
+        for (std::size_t k = 0; k < n; ++k) sum += vectors_[i][k] * (g[k] / d[k]);
+        b_[i] = sum;
+        if (!std::isfinite(sum)) return false;
+    }
+    return true;
+}
+
+// The component of z(λ) along eigenvector i.
+double TrialSystem::coefficient(std::size_t i, double lambda) const {
+    const double v = std::max(values_[i], 0.0);
+    if (lambda == 0 && v <= negligible_) return 0;
+    return b_[i] / (v + lambda);
+}
+
+double TrialSystem::stepLength(double lambda) const {
+    double sum = 0;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        const double c = coefficient(i, lambda);
+        sum += c * c;
+    }
+    return std::sqrt(sum);
+}
+
+double TrialSystem::dampingFor(double radius) const {
+    const double gaussNewton = stepLength(0);
+    if (gaussNewton <= 1.1 * radius) return 0;
+    double bNorm = 0;
+    for (double v : b_) bNorm += v * v;
+    bNorm = std::sqrt(bNorm);
+    // |z(λ)| ≤ |b|/λ: the root lies below |b|/radius.
+    double low = 0, high = bNorm / radius, lambda = 0;
+    for (int round = 0; round < 60; ++round) {
+        const double length = stepLength(lambda);
+        if (std::fabs(length - radius) <= 0.1 * radius) return lambda;
+        if (length > radius)
+            low = lambda;
+        else
+            high = lambda;
+        // Newton's step on 1/|z(λ)| − 1/radius, whose derivative is Σ c_i²/(λ_i + λ) / |z|³.
+        double cubic = 0;
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            const double c = coefficient(i, lambda);
+            if (c != 0) cubic += c * c / (std::max(values_[i], 0.0) + lambda);
+        }
+        double next = cubic > 0 && std::isfinite(cubic)
+                          ? lambda + (length - radius) / radius * length * length / cubic
+                          : 0.5 * (low + high);
+        if (!(next > low && next < high)) next = low > 0 ? std::sqrt(low * high) : 0.5 * (low + high);
+        if (next == lambda) return lambda;
+        lambda = next;
+    }
+    return lambda;
+}
+
+void TrialSystem::step(double lambda, std::vector<double>& delta) const {
+    const std::size_t n = values_.size();
+    delta.assign(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double c = coefficient(i, lambda);
+        if (c == 0) continue;
+        for (std::size_t k = 0; k < n; ++k) delta[k] += c * vectors_[i][k];
+    }
+    for (std::size_t k = 0; k < n; ++k) delta[k] /= d_[k];
+}
+
+void TrialSystem::parts(double lambda, double& curved, double& length2) const {
+    curved = 0;
+    length2 = 0;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        const double c = coefficient(i, lambda);
+        curved += std::max(values_[i], 0.0) * c * c;
+        length2 += c * c;
+    }
 }
 
 }  // namespace lumetrax::Fitter::minimiser
