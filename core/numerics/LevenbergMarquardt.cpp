@@ -21,38 +21,75 @@ namespace {
 
 using namespace minimiser;
 
+// What one road of the minimiser ends with: its result (none where the normal matrix there could
+// not be inverted), how it stopped, its accepted steps, and the passes of its reduced problem.
+struct Outcome {
+    std::optional<LeastSquaresSolution> solution;
+    Stop stop = Stop::noMinimum;
+    int iterations = 0;
+    int reducedPasses = 0;
+};
+
+// One road from p0 with one step rule and at most `maxIterations` steps: the plain search with half
+// of them (one that has not reached a minimum by then is most often crawling along a valley), then,
+// where it ended short of a minimum, the second run over the nonlinear parameters alone with the
+// rest; the better end of the two.
+Outcome road(LeastSquaresProblem& problem, std::span<const double> x, std::span<const double> y,
+             std::span<const double> p0, const RunModel& f, int maxIterations, std::span<const ParameterBounds> bounds,
+             StepRule rule) {
+    Search plain(problem, p0, bounds, rule);
+    Stop stop = plain.run(maxIterations - maxIterations / 2, false);
+    const auto own = [&plain](Stop s) {
+        Outcome o{std::nullopt, s, plain.iterations(), 0};
+        try {
+            o.solution = plain.solution(s);
+        } catch (const FitError&) {
+        }
+        return o;
+    };
+    if (stop == Stop::minimum || p0.empty()) return own(stop);
+    const int left = maxIterations - plain.iterations();
+    std::optional<SecondRun> second;
+    if (left >= 2) second = separatedRun(problem, x, y, f, p0, left, bounds, rule);
+    if (!second) {
+        // No linear parameter: the plain search has the rest of the steps.
+        if (stop == Stop::iterationLimit) stop = plain.run(left);
+        return own(stop);
+    }
+    Outcome first = own(stop);
+    first.iterations += second->iterations;
+    first.reducedPasses = second->passes;
+    if (!first.solution || second->stop == Stop::minimum || second->solution.residualSum < first.solution->residualSum) {
+        first.solution = std::move(second->solution);
+        first.stop = second->stop;
+    }
+    return first;
+}
+
+// The trust region's road first; where it ends short of a minimum, Marquardt's road from the start
+// with the steps left, and the better end: a minimum before anything else, then the smaller sum.
 LeastSquaresSolution searched(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
                               const RunModel& f, int maxIterations, bool threaded,
                               std::span<const ParameterBounds> bounds) {
     LeastSquaresProblem problem(x, y, p0.size(), f, threaded);
     problem.setStart(p0);
-    Search plain(problem, p0, bounds);
-    const auto counted = [&](LeastSquaresSolution s, int more, int morePasses) {
-        s.iterations = plain.iterations() + more;
-        s.modelPasses = problem.passes() + morePasses;
-        return s;
-    };
-    // Half the steps for the plain search: one that has not reached a minimum by then is most
-    // often crawling along a valley that the second run removes.
-    Stop stop = plain.run(maxIterations - maxIterations / 2, false);
-    if (stop == Stop::minimum || p0.empty()) return counted(plain.solution(stop), 0, 0);
-    const int left = maxIterations - plain.iterations();
-    std::optional<LeastSquaresSolution> first;
-    std::optional<SecondRun> second;
-    if (left >= 2) second = separatedRun(problem, x, y, f, p0, left, bounds);
-    if (!second) {
-        // No linear parameter: the plain search has the rest of the steps.
-        if (stop == Stop::iterationLimit) stop = plain.run(left);
-        return counted(plain.solution(stop), 0, 0);
+    Outcome best = road(problem, x, y, p0, f, maxIterations, bounds, StepRule::trustRegion);
+    int iterations = best.iterations, reducedPasses = best.reducedPasses;
+    const int left = maxIterations - iterations;
+    if (best.stop != Stop::minimum && !p0.empty() && left >= 2) {
+        Outcome other = road(problem, x, y, p0, f, left, bounds, StepRule::marquardt);
+        iterations += other.iterations;
+        reducedPasses += other.reducedPasses;
+        const bool better = other.solution && (!best.solution || (other.stop == Stop::minimum) > (best.stop == Stop::minimum) ||
+                                               ((other.stop == Stop::minimum) == (best.stop == Stop::minimum) &&
+                                                other.solution->residualSum < best.solution->residualSum));
+        if (better) best = std::move(other);
     }
-    try {
-        first = plain.solution(stop);
-    } catch (const FitError&) {
-        // The second run found a point whose normal matrix can be inverted.
-    }
-    if (!first || second->stop == Stop::minimum || second->solution.residualSum < first->residualSum)
-        return counted(std::move(second->solution), second->iterations, second->passes);
-    return counted(std::move(*first), second->iterations, second->passes);
+    if (!best.solution) throw FitError::singular();
+    LeastSquaresSolution s = std::move(*best.solution);
+    s.iterations = iterations;
+    s.modelPasses = problem.passes() + reducedPasses;
+    return s;
 }
 
 LeastSquaresSolution minimise(std::span<const double> x, std::span<const double> y, std::span<const double> p0,

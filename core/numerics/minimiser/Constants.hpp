@@ -19,6 +19,18 @@ using Buffer = std::vector<double, HugePageAllocator<double>>;
 constexpr double kRegionFactor = 100;
 constexpr double kLeastRatio = 1e-4;
 constexpr int kAttemptsPerIteration = 30;
+// Marquardt's damping, the step rule of a second search where the trust region ends short of a
+// minimum: the first damping, its factor up on a failed trial and down on an accepted step, its
+// floor, the trials an iteration; geodesic acceleration on coupled parameters (the variance
+// inflation above which they count as coupled, the probe along the step, the largest ratio
+// 2|a|/|v| accepted).
+constexpr double kStartDamping = 1e-3;
+constexpr double kDampingFactor = 10;
+constexpr double kDampingFloor = 1e-12;
+constexpr int kMarquardtAttempts = 12;
+constexpr double kCoupled = 1e4;
+constexpr double kProbe = 0.1;
+constexpr double kMostBend = 0.75;
 // A stop is a minimum when the linearised model could remove no more than this share of the sum.
 constexpr double kOptimality = 1e-10;
 // The faint damping (relative to each scaled diagonal entry of one) of that test.

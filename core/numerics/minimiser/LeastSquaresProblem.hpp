@@ -79,6 +79,12 @@ public:
     // The starting values of the first search, whose sizes bound the floors of the steps.
     void setStart(std::span<const double> p0) { start_.assign(p0.begin(), p0.end()); }
 
+    // A model that gives its values only over all the points at once (the reduced model of the
+    // second run, whose linear parameters are solved over all of them): no central Jacobian, which
+    // samples a few points, is taken of it.
+    void valuesOnlyTogether() { together_ = true; }
+    bool centrable() const { return !exact() && !together_; }
+
     // Whether the model gives its Jacobian exactly (no differences are taken, none are centred).
     bool exact() const { return static_cast<bool>(f_.gradient); }
 
@@ -635,6 +641,7 @@ private:
     Buffer scratchMemo_;
     std::uint64_t jacobianCount_ = 0;
     int passes_ = 0;
+    bool together_ = false;
     Buffer backward_;            // the backward differences of a central Jacobian
     std::vector<double> steps_;  // the steps of the Jacobian held
     // Per parameter, the change that moves the model by the data's size (NaN until known).

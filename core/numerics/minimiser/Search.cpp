@@ -11,8 +11,9 @@
 
 namespace lumetrax::Fitter::minimiser {
 
-Search::Search(LeastSquaresProblem& problem, std::span<const double> p0, std::span<const ParameterBounds> bounds)
-    : problem_(problem), n_(p0.size()), bounds_(bounds), p_(p0.begin(), p0.end()), trial_(n_), probe_(n_) {
+Search::Search(LeastSquaresProblem& problem, std::span<const double> p0, std::span<const ParameterBounds> bounds,
+               StepRule rule)
+    : problem_(problem), n_(p0.size()), bounds_(bounds), p_(p0.begin(), p0.end()), trial_(n_), probe_(n_), rule_(rule) {
     s_ = problem_.sumOfSquares(p_, values_);
     if (!std::isfinite(s_)) throw FitError::didNotConverge();
 }
@@ -39,14 +40,20 @@ Stop Search::run(int maxIterations, bool judgeAtCap) {
         bool moved = false;
         // The step that lowered the sum so little may only show a valley the region has not yet
         // let the search into: it ends the search only at a minimum.
+        bool polished = false;
         if (smallStep_ && atMinimum()) {
-            const Stop stop = judged(moved);
-            if (!moved) return stop;
+            // A Jacobian by forward differences leaves the last steps a little short; one step
+            // from the central one (which the result needs anyway) finishes them.
+            polished = polishCentred();
+            if (!polished) {
+                const Stop stop = judged(moved);
+                if (!moved) return stop;
+            }
         } else if (iteration == maxIterations) {
             if (!(judgeAtCap && iterations_ > 0 && atMinimum())) return Stop::iterationLimit;
             const Stop stop = judged(moved);
             return moved ? Stop::iterationLimit : stop;
-        } else if (!tryStep()) {
+        } else if (!tryStep() && !retryCentred()) {
             if (!atMinimum()) return Stop::noMinimum;
             const Stop stop = judged(moved);
             if (!moved) return stop;
@@ -60,6 +67,8 @@ Stop Search::run(int maxIterations, bool judgeAtCap) {
             diag_.clear();
             continue;
         }
+        if (rule_ == StepRule::marquardt)
+            lambda_ = std::max(coupled_ ? lambdaAfter_ : lambda_ / kDampingFactor, kDampingFloor);
         const double improvement = s_ - trialSum_;
         // Relative to the sum reached; a sum at the rounding of the data (exactSum) is exact.
         smallStep_ = improvement <= kRelativeTolerance * trialSum_ || trialSum_ <= exactSum();
@@ -75,7 +84,15 @@ void Search::formAtP() {
     problem_.formJacobian(p_, values_);
     jacobianCount_ = problem_.jacobianCount();
     formScaledNormal();
+    factoriseAtP();
+}
+
+void Search::factoriseAtP() {
     d_ = diagonalScales(a_);
+    if (rule_ == StepRule::marquardt) {
+        coupled_ = largestInflation(a_, d_) > kCoupled;
+        return;
+    }
     // MINPACK's scales: the column norms at the first Jacobian, then never smaller than any since
     // (a column of zeros counts as 1), carried over when the column scaling changes.
     if (diag_.empty()) {
@@ -112,8 +129,33 @@ void Search::formScaledNormal() {
     }
 }
 
+// Where no trial lowers the sum although the linearised model says some direction should, a
+// Jacobian by forward differences may be what misleads: their error of half a step times the
+// curvature swamps a direction the data determine only faintly (two nearly equal decay rates).
+// The trials are taken once more from the Jacobian by central differences.
+bool Search::retryCentred() {
+    if (rule_ != StepRule::trustRegion || !problem_.centrable() || atMinimum()) return false;
+    formCentralAtP();
+    factoriseAtP();
+    return tryStep();
+}
+
+// Once a search, at a stop of the trust region with a Jacobian by differences: the trials again
+// from the central Jacobian; true when one lowered the sum.
+bool Search::polishCentred() {
+    if (polished_ || rule_ != StepRule::trustRegion || !problem_.centrable()) return false;
+    polished_ = true;
+    formCentralAtP();
+    factoriseAtP();
+    return tryStep();
+}
+
 // One iteration's trial steps from p with the Jacobian at p; true when one lowered the sum.
 bool Search::tryStep() {
+    return rule_ == StepRule::trustRegion ? tryRegionStep() : tryDampedStep();
+}
+
+bool Search::tryRegionStep() {
     if (!factorised_ || n_ == 0) return false;
     for (int attempt = 0; attempt < kAttemptsPerIteration; ++attempt) {
         TaskControl::check();

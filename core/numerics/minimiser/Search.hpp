@@ -20,10 +20,16 @@ namespace lumetrax::Fitter::minimiser {
 
 enum class Stop { minimum, iterationLimit, noMinimum };
 
+// How a search steps: Moré's trust region (MINPACK's lmder), or Marquardt's multiplicative damping
+// with geodesic acceleration on coupled parameters (Transtrum and Sethna), which takes other paths
+// through hard valleys and serves where the first ends short of a minimum.
+enum class StepRule { trustRegion, marquardt };
+
 class Search {
 public:
     // Throws FitError::didNotConverge when the sum at p0 is not finite.
-    Search(LeastSquaresProblem& problem, std::span<const double> p0, std::span<const ParameterBounds> bounds);
+    Search(LeastSquaresProblem& problem, std::span<const double> p0, std::span<const ParameterBounds> bounds,
+           StepRule rule = StepRule::trustRegion);
 
     const std::vector<double>& parameters() const { return p_; }
     double sum() const { return s_; }
@@ -44,7 +50,12 @@ private:
     void formAtP();
     void formScaledNormal();
     void formCentralAtP();
+    void factoriseAtP();
     bool tryStep();
+    bool tryRegionStep();
+    bool tryDampedStep();  // SearchMarquardtSteps.cpp
+    bool retryCentred();
+    bool polishCentred();
     double share(const std::vector<bool>& held) const;
     bool atMinimum();
     double exactSum();
@@ -68,6 +79,7 @@ private:
     std::optional<std::uint64_t> centralCount_;
     int iterations_ = 0;
     int escapes_ = 0;         // saddles left
+    bool polished_ = false;   // whether the stop has been taken once more from central differences
     bool smallStep_ = false;  // whether the last accepted step lowered the sum by next to nothing
 
     std::vector<double> trial_;
@@ -89,6 +101,15 @@ private:
     bool firstStep_ = true;
     TrialSystem system_;
     bool factorised_ = false;
+
+    // Marquardt's rule: the damping, whether the parameters are coupled (geodesic acceleration and
+    // Nielsen's update then), the growth on each rejection and the damping after an accepted step.
+    StepRule rule_;
+    double lambda_ = kStartDamping;
+    bool coupled_ = false;
+    double growth_ = 2, lambdaAfter_ = 0;
+    std::vector<double> pull_;
+    Buffer curvature_;
 };
 
 }  // namespace lumetrax::Fitter::minimiser

@@ -16,7 +16,7 @@ namespace lumetrax::Fitter::minimiser {
 
 std::optional<SecondRun> separatedRun(LeastSquaresProblem& problem, std::span<const double> x, std::span<const double> y,
                                       const RunModel& f, std::span<const double> start, int maxIterations,
-                                      std::span<const ParameterBounds> bounds) {
+                                      std::span<const ParameterBounds> bounds, StepRule rule) {
     const std::size_t m = problem.pointCount();
     const std::span<const double> xs = x.first(m), ys = y.first(m);
     Buffer memo;
@@ -49,14 +49,15 @@ std::optional<SecondRun> separatedRun(LeastSquaresProblem& problem, std::span<co
                 {}};
             LeastSquaresProblem reducedProblem(xs, ys, b.size(), reduced, false);
             reducedProblem.setStart(b);
-            Search search(reducedProblem, b, reducedBounds);
+            reducedProblem.valuesOnlyTogether();
+            Search search(reducedProblem, b, reducedBounds, rule);
             search.run(maxIterations - 1);
             used = search.iterations();
             reducedPasses = reducedProblem.passes();
             b = search.parameters();
         }
         if (!projection.solve(b, full, fitted)) return std::nullopt;
-        Search polish(problem, full, bounds);
+        Search polish(problem, full, bounds, rule);
         const Stop stop = polish.run(maxIterations - used);
         return SecondRun{polish.solution(stop), stop, used + polish.iterations(), reducedPasses};
     } catch (const FitError&) {

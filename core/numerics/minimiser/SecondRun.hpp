@@ -25,6 +25,6 @@ struct SecondRun {
 
 std::optional<SecondRun> separatedRun(LeastSquaresProblem& problem, std::span<const double> x, std::span<const double> y,
                                       const RunModel& f, std::span<const double> start, int maxIterations,
-                                      std::span<const ParameterBounds> bounds);
+                                      std::span<const ParameterBounds> bounds, StepRule rule);
 
 }  // namespace lumetrax::Fitter::minimiser

@@ -76,6 +76,23 @@ double remainingShare(const Numerics::Matrix& a, std::span<const double> g, std:
     return std::isfinite(predicted) ? std::fabs(predicted) / s : std::numeric_limits<double>::infinity();
 }
 
+// The largest variance inflation of the scaled normal matrix, (Â⁻¹)ₖₖ with Â of unit diagonal:
+// 1 for independent parameters, 1/(1 − R²) for one that the others explain to R². Infinite when
+// Â cannot be inverted.
+double largestInflation(const Numerics::Matrix& a, std::span<const double> d) {
+    const std::size_t n = a.size();
+    Numerics::Matrix scaled(n, std::vector<double>(n));
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t l = 0; l < n; ++l) scaled[k][l] = a[k][l] / (d[k] * d[l]);
+    for (std::size_t k = 0; k < n; ++k)
+        if (scaled[k][k] == 0) scaled[k][k] = 1;  // a parameter the model ignores couples to nothing
+    const auto inverse = Numerics::invert(scaled);
+    if (!inverse) return std::numeric_limits<double>::infinity();
+    double largest = 1;
+    for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, std::fabs((*inverse)[k][k]));
+    return largest;
+}
+
 bool symmetricEigen(const Numerics::Matrix& a, std::vector<double>& values, Numerics::Matrix& vectors) {
     const std::size_t n = a.size();
     Numerics::Matrix m = a;
@@ -137,9 +154,6 @@ bool TrialSystem::factorise(const Numerics::Matrix& a, std::span<const double> g
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t l = 0; l < n; ++l) scaled[k][l] = a[k][l] / (d[k] * d[l]);
     if (!symmetricEigen(scaled, values_, vectors_)) return false;
-    double largest = 0;
-    for (double v : values_) largest = std::max(largest, std::fabs(v));
-    negligible_ = static_cast<double>(n) * std::numeric_limits<double>::epsilon() * largest;
     b_.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         double sum = 0;
@@ -153,7 +167,7 @@ bool TrialSystem::factorise(const Numerics::Matrix& a, std::span<const double> g
 // The component of z(λ) along eigenvector i.
 double TrialSystem::coefficient(std::size_t i, double lambda) const {
     const double v = std::max(values_[i], 0.0);
-    if (lambda == 0 && v <= negligible_) return 0;
+    if (lambda == 0 && v <= 0) return 0;
     return b_[i] / (v + lambda);
 }
 

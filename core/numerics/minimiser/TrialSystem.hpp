@@ -23,6 +23,9 @@ std::optional<std::vector<double>> dampedStep(const Numerics::Matrix& a, std::sp
 double remainingShare(const Numerics::Matrix& a, std::span<const double> g, std::span<const double> d, double s);
 
 
+// The largest variance inflation of the scaled normal matrix.
+double largestInflation(const Numerics::Matrix& a, std::span<const double> d);
+
 // The eigenvalues (ascending) and eigenvectors (vectors[i] belongs to values[i]) of a symmetric
 // matrix, by cyclic Jacobi rotations. False when an entry is not finite.
 bool symmetricEigen(const Numerics::Matrix& a, std::vector<double>& values, Numerics::Matrix& vectors);
@@ -35,8 +38,9 @@ public:
     // False when the system holds an entry that is not finite.
     bool factorise(const Numerics::Matrix& a, std::span<const double> g, std::span<const double> d);
 
-    // |z(λ)|. At λ = 0 the directions of Â that no data determine (an eigenvalue within rounding of
-    // 0) are left out: the Gauss-Newton step of least length.
+    // |z(λ)|. At λ = 0 the directions of Â that no data determine (an eigenvalue of 0, or below it
+    // by rounding) are left out: the Gauss-Newton step of least length. A direction the data
+    // determine only faintly is kept, as MINPACK keeps it: its long step brings in the damping.
     double stepLength(double lambda) const;
 
     // The damping whose step is as long as `radius` within a tenth (Moré 1978), found by Newton's
@@ -59,7 +63,6 @@ private:
 
     std::vector<double> values_, b_, d_;
     Numerics::Matrix vectors_;
-    double negligible_ = 0;  // eigenvalues at most this are rounding
 };
 
 }  // namespace lumetrax::Fitter::minimiser
