@@ -15,6 +15,7 @@
 #include "core/model/ColumnFormula.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/Fitting.hpp"
+#include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/StartingValues.hpp"
 
 using namespace lumetrax;
@@ -244,6 +245,18 @@ CustomFitFunction userModel(const FitCase& c) {
 
 FitResult fitCase(const FitCase& c, const CustomFitFunction& user) {
     if (c.road == "fitter") return Fitter::fit(fitterModel(c.formula), c.x, c.y, 0);
+    if (c.road == "fitterstart") {
+        // The minimiser alone from the fitter's starting values, with its exact model: the work
+        // curve_fit does from the same start (the fitter's grid of time constants left out).
+        const auto s = Fitter::levenbergMarquardt(c.x, c.y, c.starts, Fitter::exactRunModel(fitterModel(c.formula)), 400);
+        FitResult r;
+        r.model = fitterModel(c.formula);
+        r.values = s.parameters;
+        r.converged = s.converged;
+        r.iterations = s.iterations;
+        r.modelPasses = s.modelPasses;
+        return r;
+    }
     if (c.road == "library") return CustomFitter::fit(*libraryModel(c.formula), c.x, c.y, c.w, 400);
     return CustomFitter::fit(user, c.x, c.y, c.w, 400);
 }
@@ -253,9 +266,12 @@ const bool kFitCasesRegistered = [] {
     if (cases.empty()) return false;
     std::ofstream starts("/tmp/lumetrax-peers/fit_case_starts.tsv");
     starts.precision(17);
-    for (const FitCase& c : cases) {
+    for (FitCase c : cases) {
         if (c.road == "library" && !libraryModel(c.formula)) continue;
-        const std::vector<double> p0 = c.road == "fitter"    ? Fitter::initialGuess(fitterModel(c.formula), c.x, c.y)
+        // The minimiser alone starts from the fitter's values, taken once.
+        if (c.road == "fitterstart") c.starts = Fitter::initialGuess(fitterModel(c.formula), c.x, c.y);
+        const bool fitter = c.road == "fitter" || c.road == "fitterstart";
+        const std::vector<double> p0 = fitter                ? Fitter::initialGuess(fitterModel(c.formula), c.x, c.y)
                                        : c.road == "library" ? CustomFitter::initialValues(*libraryModel(c.formula), c.x, c.y)
                                                              : c.starts;
         starts << c.label;

@@ -20,6 +20,8 @@ Cases:
                     from y0=0 A=0.3 xc=1190 w=20 s=0.5
   SevenGaussians    seven Gaussians and a line as a user formula (23 parameters, 81 points, x in metres)
   Fitter_Gaussian   the built-in Gaussian of 10^5 points from its own start
+  *_fromStart       the two built-in fits as the minimiser alone from the fitter's starting values
+                    (Fitter::initialGuess, whose grid of 121 time constants the decay's fit includes)
 
 Iterations of curve_fit are its Jacobians: MINPACK's lmdif takes one per iteration by forward
 differences, p calls of the model, which are counted among its evaluations (infodict nfev + the
@@ -114,10 +116,12 @@ def cases():
         ("ThreeHalfLives", "custom", "y0 + A1*pow(2, -x/h1) + A2*pow(2, -x/h2) + A3*pow(2, -sqrt(x/h3))", "",
          ["y0", "A1", "h1", "A2", "h2", "A3", "h3"], [1, 400, 8, 200, 40, 100, 50], hx, hy),
         ("Fitter_ExpDecay", "fitter", "exponentialDecay", "", [], [], dx, dy),
+        ("Fitter_ExpDecay_fromStart", "fitterstart", "exponentialDecay", "", [], [], dx, dy),
         ("SkewPeak", "custom", "y0 + A*exp(-0.5*((x-xc)/w)^2)*(1 + erf(s*(x-xc)/w))", "",
          ["y0", "A", "xc", "w", "s"], [0, 0.3, 1190, 20, 0.5], sx, sy),
         ("SevenGaussians", "custom", seven, "", seven_names, seven_starts, gx, gy),
         ("Fitter_Gaussian", "fitter", "gaussian", "", [], [], ux, uy),
+        ("Fitter_Gaussian_fromStart", "fitterstart", "gaussian", "", [], [], ux, uy),
     ]
 
 
@@ -134,7 +138,7 @@ def write_cases(all_cases):
 def numpy_model(label):
     if label.startswith("ExpDec2"):
         return lambda x, y0, a1, t1, a2, t2: y0 + a1 * np.exp(-x / t1) + a2 * np.exp(-x / t2)
-    if label == "Fitter_ExpDecay":
+    if label.startswith("Fitter_ExpDecay"):
         return lambda x, y0, a, t: y0 + a * np.exp(-x / t)
     if label == "ThreeHalfLives":
         return lambda x, y0, a1, h1, a2, h2, a3, h3: (y0 + a1 * np.power(2.0, -x / h1) + a2 * np.power(2.0, -x / h2)
@@ -149,7 +153,7 @@ def numpy_model(label):
                 v = v + a * np.exp(-0.5 * ((x - c) / w) ** 2)
             return v
         return seven
-    if label == "Fitter_Gaussian":
+    if label.startswith("Fitter_Gaussian"):
         return lambda x, y0, xc, w, h: y0 + h * np.exp(-(4 * math.log(2) * (x - xc)) * (x - xc) / w ** 2)
     raise KeyError(label)
 
