@@ -133,7 +133,7 @@ Search::Saddle Search::leaveSaddle() {
             const std::size_t k = free[r];
             double av = 0;
             for (std::size_t l = 0; l < f; ++l) av += a_[k][free[l]] / (d_[k] * d_[free[l]]) * directions[c][l];
-            product[c][r] = av + (moved[k] - g_[k]) / t / d_[k];
+            product[c][r] = av - (moved[k] - g_[k]) / t / d_[k];
         }
     }
     double mu = 0;
