@@ -76,21 +76,26 @@ struct ParameterBounds {
 // the minimiser exact derivatives multiplies them by it.
 double clampSlope(const ParameterBounds& bounds, double v);
 
-// Levenberg-Marquardt with Marquardt's multiplicative damping of the normal matrix's diagonal
-// (Marquardt 1963), solved in the parameters scaled by that diagonal, and at most `maxIterations`
-// accepted steps. The Jacobian is the model's `gradient` where one is given, otherwise forward
-// differences whose step is relative to each parameter's own scale (its size, or for a parameter
-// near 0 the change that moves the model by the data's size), so that a fit in other units of x
-// or y takes the same steps in those units. Only the first min(x.size(), y.size())
-// points are used. The search ends at a first-order minimum (where the linearised model could
-// lower the sum by no more than a 1e-10 share of it, to which a step that lowers the sum by less
-// than 1e-12 of it leads), when twelve trial steps in a row fail, or at the cap. A search that
-// ends anywhere but at a minimum is run a second time with the parameters the model enters
-// linearly solved by least squares at every step (none when there are none), and then again in
-// full from what that finds; the better of the two ends is reported, `converged` and
-// `stoppedShort` telling how it ended. `bounds`, one per parameter or none, names the bounds at
-// which the model clamps: a parameter there counts as at a minimum when moving it back inside
-// would not lower the sum.
+// Levenberg-Marquardt under Moré's trust region (MINPACK's lmder), in the parameters scaled by the
+// largest norm each Jacobian column has had, with at most `maxIterations` accepted steps. Each
+// iteration factorises its scaled normal equations once; every trial of the iteration takes the
+// damping that fits its step to the region from that factorisation. The Jacobian is the model's
+// `gradient` where one is given, otherwise forward differences whose step is relative to each
+// parameter's own scale (its size, or for a parameter near 0 the change that moves the model by the
+// data's size), so that a fit in other units of x or y takes the same steps in those units. Only
+// the first min(x.size(), y.size()) points are used. The search ends at a first-order minimum
+// (where the linearised model could lower the sum by no more than a 1e-10 share of it, to which a
+// step that lowers the sum by less than 1e-12 of it leads), when no trial can lower the sum, or at
+// the cap. At a first-order minimum of a model with exact derivatives the curvature of the sum is
+// taken as well: along a direction where it curves down (a saddle) the search steps downhill and
+// goes on, or, finding no lower point, reports no minimum. A search that ends anywhere but at a
+// minimum is run a second time with the parameters the model enters linearly solved by least
+// squares at every step (none when there are none), and then again in full from what that finds;
+// where that road too ends short of a minimum, the same road is taken under Marquardt's damping
+// (which passes hard valleys by other paths) with the steps left. The best end is reported, a
+// minimum before a smaller sum, `converged` and `stoppedShort` telling how it ended. `bounds`, one
+// per parameter or none, names the bounds at which the model clamps: a parameter there counts as at
+// a minimum when moving it back inside would not lower the sum.
 // Throws FitError::didNotConverge when the sum of squares at p0 is not finite, and
 // FitError::singular when the final normal matrix cannot be inverted (always for an empty p0).
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
