@@ -41,10 +41,11 @@ struct LeastSquaresSolution {
     Numerics::Matrix inverseNormal;
     // Σ (y − f(x, parameters))².
     double residualSum = 0;
-    // True only where the search ended at a first-order minimum: the linearised model could lower
-    // the sum by no more than a 1e-10 share, or by no more than rounding the model's values moves
-    // it (an exact fit is one too); a parameter held at a bound counts when moving it back inside
-    // would not lower the sum. Always false for a cap of 0.
+    // True only where the search ended at a minimum: the linearised model could lower the sum by
+    // no more than a 1e-10 share, or by no more than rounding the model's values moves it (an exact
+    // fit is one too); a parameter held at a bound counts when moving it back inside would not
+    // lower the sum; and, for a model with exact derivatives, the sum curves down along no
+    // direction there. Always false for a cap of 0.
     bool converged = true;
     // With `converged` false: true when the search ended before its cap at a point that is no
     // minimum (no trial step lowered the sum, or the steps lowered it by next to nothing); false

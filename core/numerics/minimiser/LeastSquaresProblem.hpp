@@ -333,7 +333,9 @@ public:
     // points in order, so with helper threads the entries are shared out among them (several per
     // piece, summed side by side) and every sum comes out as the serial loop has it.
     void formNormal(const Buffer& values, Numerics::Matrix& a, std::vector<double>& g) {
-        a.assign(n_, std::vector<double>(n_, 0.0));
+        // Sized once; later iterations reuse the storage.
+        a.resize(n_);
+        for (auto& row : a) row.assign(n_, 0.0);
         g.assign(n_, 0.0);
         if (!threaded()) {
             const double* jacobian = jacobian_->data();

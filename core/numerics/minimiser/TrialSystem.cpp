@@ -94,10 +94,17 @@ double largestInflation(const Numerics::Matrix& a, std::span<const double> d) {
 }
 
 bool symmetricEigen(const Numerics::Matrix& a, std::vector<double>& values, Numerics::Matrix& vectors) {
-    const std::size_t n = a.size();
     Numerics::Matrix m = a;
-    vectors.assign(n, std::vector<double>(n, 0.0));
+    return symmetricEigenInPlace(m, values, vectors);
+}
+
+bool symmetricEigenInPlace(Numerics::Matrix& m, std::vector<double>& values, Numerics::Matrix& vectors) {
+    const std::size_t n = m.size();
+    // Sized once: a matrix of the same order as before takes no allocation.
+    vectors.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
+        vectors[k].resize(n);
+        std::fill(vectors[k].begin(), vectors[k].end(), 0.0);
         vectors[k][k] = 1;
         for (std::size_t l = 0; l < n; ++l)
             if (!std::isfinite(m[k][l])) return false;
@@ -134,26 +141,30 @@ bool symmetricEigen(const Numerics::Matrix& a, std::vector<double>& values, Nume
                 }
             }
     }
-    std::vector<std::size_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&m](std::size_t i, std::size_t j) { return m[i][i] < m[j][j]; });
     values.resize(n);
-    Numerics::Matrix sorted(n);
+    for (std::size_t k = 0; k < n; ++k) values[k] = m[k][k];
+    // Ascending, by selection: rows of vectors swapped, not copied.
     for (std::size_t k = 0; k < n; ++k) {
-        values[k] = m[order[k]][order[k]];
-        sorted[k] = vectors[order[k]];
+        std::size_t least = k;
+        for (std::size_t l = k + 1; l < n; ++l)
+            if (values[l] < values[least]) least = l;
+        if (least != k) {
+            std::swap(values[k], values[least]);
+            std::swap(vectors[k], vectors[least]);
+        }
     }
-    vectors = std::move(sorted);
     return true;
 }
 
 bool TrialSystem::factorise(const Numerics::Matrix& a, std::span<const double> g, std::span<const double> d) {
     const std::size_t n = g.size();
     d_.assign(d.begin(), d.end());
-    Numerics::Matrix scaled(n, std::vector<double>(n));
-    for (std::size_t k = 0; k < n; ++k)
-        for (std::size_t l = 0; l < n; ++l) scaled[k][l] = a[k][l] / (d[k] * d[l]);
-    if (!symmetricEigen(scaled, values_, vectors_)) return false;
+    scaled_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        scaled_[k].resize(n);
+        for (std::size_t l = 0; l < n; ++l) scaled_[k][l] = a[k][l] / (d[k] * d[l]);
+    }
+    if (!symmetricEigenInPlace(scaled_, values_, vectors_)) return false;
     b_.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         double sum = 0;

@@ -29,6 +29,8 @@ double largestInflation(const Numerics::Matrix& a, std::span<const double> d);
 // The eigenvalues (ascending) and eigenvectors (vectors[i] belongs to values[i]) of a symmetric
 // matrix, by cyclic Jacobi rotations. False when an entry is not finite.
 bool symmetricEigen(const Numerics::Matrix& a, std::vector<double>& values, Numerics::Matrix& vectors);
+// The same on a matrix it overwrites, into vectors already of that order without allocating.
+bool symmetricEigenInPlace(Numerics::Matrix& m, std::vector<double>& values, Numerics::Matrix& vectors);
 
 // The damped system of one iteration, factorised once: in the parameters scaled by d,
 // Â = D⁻¹AD⁻¹ = VΛVᵀ and b = VᵀD⁻¹g, so that the step z(λ) = V(Λ + λ)⁻¹b of any damping λ costs
@@ -62,7 +64,7 @@ private:
     double coefficient(std::size_t i, double lambda) const;
 
     std::vector<double> values_, b_, d_;
-    Numerics::Matrix vectors_;
+    Numerics::Matrix vectors_, scaled_;
 };
 
 }  // namespace lumetrax::Fitter::minimiser
