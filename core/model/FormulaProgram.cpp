@@ -23,6 +23,28 @@ inline double scaled(double c, double d) {
     return std::isfinite(c) ? c * d : (d == 0 ? 0.0 : c * d);
 }
 
+inline bool allFinite(const double* c, std::size_t n) {
+    bool finite = true;
+    for (std::size_t i = 0; i < n; ++i) finite = finite && std::isfinite(c[i]);
+    return finite;
+}
+
+// d = c·p over a block, or d += c·p: the plain products where every coefficient is finite (the
+// usual case, which the compiler vectorises), else the rule of `scaled`.
+inline void scaleInto(const double* c, const double* p, double* d, std::size_t n) {
+    if (allFinite(c, n))
+        for (std::size_t i = 0; i < n; ++i) d[i] = c[i] * p[i];
+    else
+        for (std::size_t i = 0; i < n; ++i) d[i] = scaled(c[i], p[i]);
+}
+
+inline void addScaledInto(const double* c, const double* p, double* d, std::size_t n) {
+    if (allFinite(c, n))
+        for (std::size_t i = 0; i < n; ++i) d[i] += c[i] * p[i];
+    else
+        for (std::size_t i = 0; i < n; ++i) d[i] += scaled(c[i], p[i]);
+}
+
 }  // namespace
 
 // Per thread: the values of every step over one block, the partials of every step's lanes, the
@@ -242,12 +264,14 @@ void FormulaProgram::run(const Step& step, std::uint32_t self, std::size_t n, Sc
                 const double* pa = argPartial(0, j);
                 const double* pb = argPartial(1, j);
                 double* d = s.partial(step, j);
-                if (pa && pb)
-                    for (std::size_t i = 0; i < n; ++i) d[i] = scaled(b[i], pa[i]) + scaled(a[i], pb[i]);
-                else if (pa)
-                    for (std::size_t i = 0; i < n; ++i) d[i] = scaled(b[i], pa[i]);
-                else
-                    for (std::size_t i = 0; i < n; ++i) d[i] = scaled(a[i], pb[i]);
+                if (pa && pb) {
+                    scaleInto(b, pa, d, n);
+                    addScaledInto(a, pb, d, n);
+                } else if (pa) {
+                    scaleInto(b, pa, d, n);
+                } else {
+                    scaleInto(a, pb, d, n);
+                }
             }
             return;
         case Op::divide: {
@@ -312,7 +336,7 @@ void FormulaProgram::run(const Step& step, std::uint32_t self, std::size_t n, Sc
             for (std::size_t j = 0; j < lanes; ++j) {
                 const double* pa = argPartial(0, j);
                 double* d = s.partial(step, j);
-                for (std::size_t i = 0; i < n; ++i) d[i] = scaled(v[i], pa[i]);
+                scaleInto(v, pa, d, n);
             }
             return;
         case Op::power:
@@ -341,9 +365,9 @@ void FormulaProgram::run(const Step& step, std::uint32_t self, std::size_t n, Sc
                     if (!pk) continue;
                     const double* c = s.local[k].data();
                     if (first)
-                        for (std::size_t i = 0; i < n; ++i) d[i] = scaled(c[i], pk[i]);
+                        scaleInto(c, pk, d, n);
                     else
-                        for (std::size_t i = 0; i < n; ++i) d[i] += scaled(c[i], pk[i]);
+                        addScaledInto(c, pk, d, n);
                     first = false;
                 }
             }

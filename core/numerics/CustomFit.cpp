@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -52,7 +53,9 @@ struct Model {
     ColumnFormula formula;
 
     double operator()(double x, std::span<const double> p) const {
-        std::vector<double> variables(p.size() + 1);
+        // Per thread, so that a curve drawn point by point allocates nothing.
+        thread_local std::vector<double> variables;
+        variables.resize(p.size() + 1);
         variables[0] = x;
         std::copy(p.begin(), p.end(), variables.begin() + 1);
         return formula.evaluate(variables);
@@ -162,6 +165,26 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
         };
     }
     return Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations, bounds, gradient);
+}
+
+// Σ (y − F(x, p))² over the points, F by the flat program where it takes the formula.
+double residualSumOf(const ColumnFormula& formula, std::span<const double> x, std::span<const double> y,
+                     std::span<const double> p, const std::function<double(double)>& curve) {
+    const std::unique_ptr<bool[]> perRow(new bool[p.size() + 1]());
+    perRow[0] = true;
+    const std::optional<FormulaProgram> program =
+        FormulaProgram::compile(formula, std::span<const bool>(perRow.get(), p.size() + 1));
+    if (!program) return Fitter::residualSum(x, y, curve);
+    std::vector<double> variables(p.size() + 1), values(x.size());
+    std::copy(p.begin(), p.end(), variables.begin() + 1);
+    const double* rows[1] = {x.data()};
+    program->evaluate(std::span<const double* const>(rows, 1), variables, x.size(), values);
+    double sum = 0;
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        const double r = y[i] - values[i];
+        sum += r * r;
+    }
+    return sum;
 }
 
 }  // namespace
@@ -275,7 +298,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     }
 
     const auto curve = [model, fitted](double at) { return (*model)(at, fitted); };
-    const double rss = Fitter::residualSum(ux, uy, curve);
+    const double rss = residualSumOf(model->formula, ux, uy, fitted, curve);
 
     std::vector<NamedValue> derived;
     for (const DerivedQuantity& quantity : function.derived) {

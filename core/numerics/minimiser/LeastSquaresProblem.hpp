@@ -140,7 +140,10 @@ public:
         ++jacobianCount_;
         if (exact()) {
             exactJacobian(p);
-            learnReach();
+            // The reach only gives the scales of the stop tests here (no differences are taken):
+            // the first Jacobian's serves.
+            if (jacobianCount_ == 1 || std::any_of(reach_.begin(), reach_.end(), [](double r) { return std::isnan(r); }))
+                learnReach();
             return;
         }
         steps_.assign(n_, 0.0);
