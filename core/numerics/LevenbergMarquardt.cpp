@@ -30,15 +30,16 @@ struct Outcome {
     int reducedPasses = 0;
 };
 
-// One road from p0 with one step rule and at most `maxIterations` steps: the plain search with half
-// of them (one that has not reached a minimum by then is most often crawling along a valley), then,
-// where it ended short of a minimum, the second run over the nonlinear parameters alone with the
-// rest; the better end of the two.
+// One road from p0 with one step rule and at most `maxIterations` steps: the plain search with part
+// of them (three quarters under the trust region, half under Marquardt's damping: one that has not
+// reached a minimum by then is most often crawling along a valley), then, where it ended short of a
+// minimum, the second run over the nonlinear parameters alone with the rest; the better end of the
+// two.
 Outcome road(LeastSquaresProblem& problem, std::span<const double> x, std::span<const double> y,
              std::span<const double> p0, const RunModel& f, int maxIterations, std::span<const ParameterBounds> bounds,
              StepRule rule) {
     Search plain(problem, p0, bounds, rule);
-    Stop stop = plain.run(maxIterations - maxIterations / 2, false);
+    Stop stop = plain.run(maxIterations - maxIterations / (rule == StepRule::trustRegion ? 4 : 2), false);
     const auto own = [&plain](Stop s) {
         Outcome o{std::nullopt, s, plain.iterations(), 0};
         try {
