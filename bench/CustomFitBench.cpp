@@ -248,7 +248,8 @@ FitResult fitCase(const FitCase& c, const CustomFitFunction& user) {
     if (c.road == "fitterstart") {
         // The minimiser alone from the fitter's starting values, with its exact model: the work
         // curve_fit does from the same start (the fitter's grid of time constants left out).
-        const auto s = Fitter::levenbergMarquardt(c.x, c.y, c.starts, Fitter::exactRunModel(fitterModel(c.formula)), 400);
+        const auto s =
+            Fitter::levenbergMarquardt(c.x, c.y, c.starts, Fitter::exactRunModel(fitterModel(c.formula)), 400);
         FitResult r;
         r.model = fitterModel(c.formula);
         r.values = s.parameters;
@@ -261,6 +262,25 @@ FitResult fitCase(const FitCase& c, const CustomFitFunction& user) {
     return CustomFitter::fit(user, c.x, c.y, c.w, 400);
 }
 
+// Times the fit; the counters come from the last one.
+void runFitCase(benchmark::State& state, const FitCase& c) {
+    const CustomFitFunction user = c.road == "custom" ? userModel(c) : CustomFitFunction{};
+    FitResult fit;
+    for (auto _ : state) {
+        fit = fitCase(c, user);
+        benchmark::DoNotOptimize(fit.values.data());
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+        const double r = c.y[i] - fit.evaluate(c.x[i]);
+        sum += (c.w ? (*c.w)[i] : 1.0) * r * r;
+    }
+    state.counters["iterations"] = fit.iterations;
+    state.counters["evaluations"] = fit.modelPasses;
+    state.counters["rss"] = sum;
+    state.counters["converged"] = fit.converged ? 1 : 0;
+}
+
 const bool kFitCasesRegistered = [] {
     const std::vector<FitCase> cases = readFitCases();
     if (cases.empty()) return false;
@@ -271,30 +291,17 @@ const bool kFitCasesRegistered = [] {
         // The minimiser alone starts from the fitter's values, taken once.
         if (c.road == "fitterstart") c.starts = Fitter::initialGuess(fitterModel(c.formula), c.x, c.y);
         const bool fitter = c.road == "fitter" || c.road == "fitterstart";
-        const std::vector<double> p0 = fitter                ? Fitter::initialGuess(fitterModel(c.formula), c.x, c.y)
-                                       : c.road == "library" ? CustomFitter::initialValues(*libraryModel(c.formula), c.x, c.y)
-                                                             : c.starts;
+        const std::vector<double> p0 = fitter ? Fitter::initialGuess(fitterModel(c.formula), c.x, c.y)
+                                       : c.road == "library"
+                                           ? CustomFitter::initialValues(*libraryModel(c.formula), c.x, c.y)
+                                           : c.starts;
         starts << c.label;
         for (double v : p0) starts << '\t' << v;
         starts << '\n';
         const std::string name = "BM_FitCase/" + c.label;
-        benchmark::RegisterBenchmark(name.c_str(), [c](benchmark::State& state) {
-            const CustomFitFunction user = c.road == "custom" ? userModel(c) : CustomFitFunction{};
-            FitResult fit;
-            for (auto _ : state) {
-                fit = fitCase(c, user);
-                benchmark::DoNotOptimize(fit.values.data());
-            }
-            double sum = 0;
-            for (std::size_t i = 0; i < c.x.size(); ++i) {
-                const double r = c.y[i] - fit.evaluate(c.x[i]);
-                sum += (c.w ? (*c.w)[i] : 1.0) * r * r;
-            }
-            state.counters["iterations"] = fit.iterations;
-            state.counters["evaluations"] = fit.modelPasses;
-            state.counters["rss"] = sum;
-            state.counters["converged"] = fit.converged ? 1 : 0;
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(name.c_str(), [c](benchmark::State& state) { runFitCase(state, c); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     return true;
 }();

@@ -85,7 +85,8 @@ std::uint32_t FormulaProgram::add(const Node& node, std::span<const bool> perRow
             step.from[a].resize(all.size());
             for (std::size_t j = 0; j < all.size(); ++j) {
                 const auto at = std::lower_bound(lanes.begin(), lanes.end(), all[j]);
-                step.from[a][j] = at != lanes.end() && *at == all[j] ? static_cast<std::int32_t>(at - lanes.begin()) : -1;
+                step.from[a][j] =
+                    at != lanes.end() && *at == all[j] ? static_cast<std::int32_t>(at - lanes.begin()) : -1;
             }
         }
     };
@@ -128,23 +129,49 @@ std::uint32_t FormulaProgram::add(const Node& node, std::span<const bool> perRow
             argumentsOf({left, right});
             bool smooth = true;
             switch (binary.op) {
-                case '+': step.op = Op::add; break;
-                case '-': step.op = Op::subtract; break;
-                case '*': step.op = Op::multiply; break;
-                case '/': step.op = Op::divide; break;
+                case '+':
+                    step.op = Op::add;
+                    break;
+                case '-':
+                    step.op = Op::subtract;
+                    break;
+                case '*':
+                    step.op = Op::multiply;
+                    break;
+                case '/':
+                    step.op = Op::divide;
+                    break;
                 case '^':
                     step.op = Op::power;
                     step.derivative = ColumnFormula::functions().at("pow").derivative;
                     break;
-                case '<': step.op = Op::less, smooth = false; break;
-                case 'l': step.op = Op::lessEqual, smooth = false; break;
-                case '>': step.op = Op::greater, smooth = false; break;
-                case 'g': step.op = Op::greaterEqual, smooth = false; break;
-                case '=': step.op = Op::equal, smooth = false; break;
-                case 'n': step.op = Op::notEqual, smooth = false; break;
-                case '&': step.op = Op::logicalAnd, smooth = false; break;
-                case '|': step.op = Op::logicalOr, smooth = false; break;
-                default: step.op = Op::nothing, smooth = false; break;
+                case '<':
+                    step.op = Op::less, smooth = false;
+                    break;
+                case 'l':
+                    step.op = Op::lessEqual, smooth = false;
+                    break;
+                case '>':
+                    step.op = Op::greater, smooth = false;
+                    break;
+                case 'g':
+                    step.op = Op::greaterEqual, smooth = false;
+                    break;
+                case '=':
+                    step.op = Op::equal, smooth = false;
+                    break;
+                case 'n':
+                    step.op = Op::notEqual, smooth = false;
+                    break;
+                case '&':
+                    step.op = Op::logicalAnd, smooth = false;
+                    break;
+                case '|':
+                    step.op = Op::logicalOr, smooth = false;
+                    break;
+                default:
+                    step.op = Op::nothing, smooth = false;
+                    break;
             }
             if (step.op == Op::power && steps_[right].op == Op::number && steps_[right].number == 2) {
                 step.op = Op::square;
@@ -164,7 +191,8 @@ std::uint32_t FormulaProgram::add(const Node& node, std::span<const bool> perRow
             if (!implementation && fits) implementation = entry->second.implementation;
             // A rule belongs to the table's implementation, not to one supplied by hand.
             if (!(implementation && derivative))
-                derivative = fits && implementation == entry->second.implementation ? entry->second.derivative : nullptr;
+                derivative =
+                    fits && implementation == entry->second.implementation ? entry->second.derivative : nullptr;
             const std::size_t count = std::min<std::size_t>(call.arguments.size(), 3);
             std::uint32_t args[3] = {0, 0, 0};
             for (std::size_t k = 0; k < count; ++k) args[k] = add(call.arguments[k], perRow, with, ok);
@@ -350,7 +378,8 @@ void FormulaProgram::run(const Step& step, std::uint32_t self, std::size_t n, Sc
             for (std::size_t i = 0; i < n; ++i) {
                 for (std::size_t k = 0; k < count; ++k) arguments[k] = in[k][i];
                 const std::span<const double> values(arguments, count);
-                v[i] = step.op == Op::power ? ColumnFormula::power(arguments[0], arguments[1]) : step.implementation(values);
+                v[i] = step.op == Op::power ? ColumnFormula::power(arguments[0], arguments[1])
+                                            : step.implementation(values);
                 if (wanted != 0) {
                     double c[3] = {0, 0, 0};
                     step.derivative(values, v[i], wanted, c);
@@ -401,7 +430,8 @@ void FormulaProgram::evaluate(std::span<const double* const> rows, std::span<con
         if (step.perRow) continue;
         run(step, j, 1, s);
         std::fill_n(s.value(j) + 1, kBlock - 1, s.value(j)[0]);
-        for (std::size_t l = 0; l < step.lanes.size(); ++l) std::fill_n(s.partial(step, l) + 1, kBlock - 1, s.partial(step, l)[0]);
+        for (std::size_t l = 0; l < step.lanes.size(); ++l)
+            std::fill_n(s.partial(step, l) + 1, kBlock - 1, s.partial(step, l)[0]);
     }
     const unsigned char uniformMissing = s.missing[0];
 

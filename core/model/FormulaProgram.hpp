@@ -81,8 +81,8 @@ private:
 
     struct Scratch;
 
-    std::uint32_t add(const ColumnFormula::Node& node, std::span<const bool> perRow,
-                      std::span<const std::size_t> with, bool& ok);
+    std::uint32_t add(const ColumnFormula::Node& node, std::span<const bool> perRow, std::span<const std::size_t> with,
+                      bool& ok);
     std::uint32_t push(Step step);
     void run(const Step& step, std::uint32_t self, std::size_t n, Scratch& s) const;
 

@@ -112,17 +112,17 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
             xs.resize(positions.size());
             for (std::size_t i = 0; i < positions.size(); ++i) xs[i] = ux[static_cast<std::size_t>(positions[i])];
         };
-        Fitter::RunModel run{
-            [&](std::span<const double> positions, std::span<const double> q, std::span<double> out, std::span<double>) {
-                thread_local std::vector<double> xs, vars;
-                abscissae(positions, xs);
-                setVariables(q, vars);
-                const double* rows[1] = {xs.data()};
-                values->evaluate(std::span<const double* const>(rows, 1), vars, positions.size(), out);
-                for (std::size_t i = 0; i < positions.size(); ++i)
-                    out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
-            },
-            {}};
+        Fitter::RunModel run{[&](std::span<const double> positions, std::span<const double> q, std::span<double> out,
+                                 std::span<double>) {
+                                 thread_local std::vector<double> xs, vars;
+                                 abscissae(positions, xs);
+                                 setVariables(q, vars);
+                                 const double* rows[1] = {xs.data()};
+                                 values->evaluate(std::span<const double* const>(rows, 1), vars, positions.size(), out);
+                                 for (std::size_t i = 0; i < positions.size(); ++i)
+                                     out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
+                             },
+                             {}};
         if (partials)
             run.gradient = [&](std::span<const double> positions, std::span<const double> q, std::span<double> out) {
                 thread_local std::vector<double> xs, vars, scratch;
@@ -267,7 +267,8 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
         for (std::size_t j = 0; j < k; ++j) q0[j] = p0[free[j]];
         std::vector<Fitter::ParameterBounds> bounds;
         for (std::size_t j : free) bounds.push_back({function.parameters[j].lower, function.parameters[j].upper});
-        auto solution = minimise(model->formula, function, free, bounds, ux, rootW, index, scaledY, q0, p0, maxIterations);
+        auto solution =
+            minimise(model->formula, function, free, bounds, ux, rootW, index, scaledY, q0, p0, maxIterations);
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = clampToBounds(solution.parameters[j], function.parameters[free[j]]);
         inverseNormal = std::move(solution.inverseNormal);

@@ -60,7 +60,8 @@ Outcome road(LeastSquaresProblem& problem, std::span<const double> x, std::span<
     Outcome first = own(stop);
     first.iterations += second->iterations;
     first.reducedPasses = second->passes;
-    if (!first.solution || second->stop == Stop::minimum || second->solution.residualSum < first.solution->residualSum) {
+    if (!first.solution || second->stop == Stop::minimum ||
+        second->solution.residualSum < first.solution->residualSum) {
         first.solution = std::move(second->solution);
         first.stop = second->stop;
     }
@@ -81,9 +82,10 @@ LeastSquaresSolution searched(std::span<const double> x, std::span<const double>
         Outcome other = road(problem, x, y, p0, f, left, bounds, StepRule::marquardt);
         iterations += other.iterations;
         reducedPasses += other.reducedPasses;
-        const bool better = other.solution && (!best.solution || (other.stop == Stop::minimum) > (best.stop == Stop::minimum) ||
-                                               ((other.stop == Stop::minimum) == (best.stop == Stop::minimum) &&
-                                                other.solution->residualSum < best.solution->residualSum));
+        const bool better =
+            other.solution && (!best.solution || (other.stop == Stop::minimum) > (best.stop == Stop::minimum) ||
+                               ((other.stop == Stop::minimum) == (best.stop == Stop::minimum) &&
+                                other.solution->residualSum < best.solution->residualSum));
         if (better) best = std::move(other);
     }
     if (!best.solution) throw FitError::singular();

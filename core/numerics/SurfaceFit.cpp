@@ -174,7 +174,8 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
                 std::copy(p0.begin(), p0.end(), vars.begin() + 2);
                 for (std::size_t j = 0; j < k; ++j) vars[2 + free[j]] = function.parameters[free[j]].clamped(q[j]);
             };
-            const auto rowsOf = [&](std::span<const double> positions, std::vector<double>& xs, std::vector<double>& ys) {
+            const auto rowsOf = [&](std::span<const double> positions, std::vector<double>& xs,
+                                    std::vector<double>& ys) {
                 xs.resize(positions.size());
                 ys.resize(positions.size());
                 for (std::size_t i = 0; i < positions.size(); ++i) {
@@ -189,12 +190,14 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
                                      rowsOf(positions, xs, ys);
                                      setVariables(q, vars);
                                      const double* rows[2] = {xs.data(), ys.data()};
-                                     values->evaluate(std::span<const double* const>(rows, 2), vars, positions.size(), out);
+                                     values->evaluate(std::span<const double* const>(rows, 2), vars, positions.size(),
+                                                      out);
                                  },
                                  {}};
             if (builtIn) {
                 // The Jacobian in closed form for the four built-in surfaces.
-                run.gradient = [&](std::span<const double> positions, std::span<const double> q, std::span<double> out) {
+                run.gradient = [&](std::span<const double> positions, std::span<const double> q,
+                                   std::span<double> out) {
                     thread_local std::vector<double> vars, all;
                     setVariables(q, vars);
                     all.resize(m);
@@ -209,7 +212,8 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
                 };
             } else if (partials) {
                 // By dual numbers over the formula where every function in it has a derivative rule.
-                run.gradient = [&](std::span<const double> positions, std::span<const double> q, std::span<double> out) {
+                run.gradient = [&](std::span<const double> positions, std::span<const double> q,
+                                   std::span<double> out) {
                     thread_local std::vector<double> xs, ys, vars, scratch;
                     const std::size_t count = positions.size();
                     rowsOf(positions, xs, ys);

@@ -31,7 +31,8 @@ namespace lumetrax::Fitter::minimiser {
 // the threads change no result.
 class LeastSquaresProblem {
 public:
-    LeastSquaresProblem(std::span<const double> x, std::span<const double> y, std::size_t n, const RunModel& f, bool threaded)
+    LeastSquaresProblem(std::span<const double> x, std::span<const double> y, std::size_t n, const RunModel& f,
+                        bool threaded)
         : x_(x.first(std::min(x.size(), y.size()))),
           y_(y.first(x_.size())),
           n_(n),
@@ -142,7 +143,8 @@ public:
             exactJacobian(p);
             // The reach only gives the scales of the stop tests here (no differences are taken):
             // the first Jacobian's serves.
-            if (jacobianCount_ == 1 || std::any_of(reach_.begin(), reach_.end(), [](double r) { return std::isnan(r); }))
+            if (jacobianCount_ == 1 ||
+                std::any_of(reach_.begin(), reach_.end(), [](double r) { return std::isnan(r); }))
                 learnReach();
             return;
         }

@@ -186,7 +186,8 @@ bool Search::tryRegionStep() {
             radius_ = length / 0.5;
         }
         // A decrease of a few units in the last place of the sum is rounding, not progress.
-        if (ratio >= kLeastRatio && comparable && trialSum_ < s_ * (1 - kSumUlps * std::numeric_limits<double>::epsilon()))
+        if (ratio >= kLeastRatio && comparable &&
+            trialSum_ < s_ * (1 - kSumUlps * std::numeric_limits<double>::epsilon()))
             return true;
         if (!(radius_ > 0)) return false;
     }

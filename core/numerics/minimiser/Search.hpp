@@ -1,7 +1,8 @@
 // One search from a starting vector: Levenberg-Marquardt steps under Moré's trust region in the
 // parameters scaled by their Jacobian columns (MINPACK's lmder), the stop tests, and the result's
-// covariance. Search.cpp holds the step control, SearchStopTests.cpp the tests of a minimum,
-// SearchCovariance.cpp the result.
+// covariance. Search.cpp holds the step control under the trust region, SearchMarquardtSteps.cpp
+// that under Marquardt's damping, SearchStopTests.cpp the tests of a minimum (its curvature
+// included), SearchCovariance.cpp the result.
 #pragma once
 
 #include <cstddef>

@@ -49,8 +49,7 @@ bool Search::tryDampedStep() {
             for (std::size_t k = 0; k < n_; ++k) trial_[k] = p_[k] + (*delta)[k];
             trialSum_ = problem_.sumOfSquares(trial_, trialValues_);
             // A decrease of a few units in the last place of the sum is rounding, not progress.
-            if (std::isfinite(trialSum_) &&
-                trialSum_ < s_ * (1 - kSumUlps * std::numeric_limits<double>::epsilon())) {
+            if (std::isfinite(trialSum_) && trialSum_ < s_ * (1 - kSumUlps * std::numeric_limits<double>::epsilon())) {
                 if (coupled_) {
                     // Nielsen's damping update (Nielsen 1999) from the gain ratio ρ of the
                     // actual decrease to that of the linear model of the unaccelerated step.

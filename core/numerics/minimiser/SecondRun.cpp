@@ -14,9 +14,9 @@ namespace lumetrax::Fitter::minimiser {
 // `maxIterations` steps in all (at least 2). Nothing when the model has no linear parameter or the
 // run cannot start.
 
-std::optional<SecondRun> separatedRun(LeastSquaresProblem& problem, std::span<const double> x, std::span<const double> y,
-                                      const RunModel& f, std::span<const double> start, int maxIterations,
-                                      std::span<const ParameterBounds> bounds, StepRule rule) {
+std::optional<SecondRun> separatedRun(LeastSquaresProblem& problem, std::span<const double> x,
+                                      std::span<const double> y, const RunModel& f, std::span<const double> start,
+                                      int maxIterations, std::span<const ParameterBounds> bounds, StepRule rule) {
     const std::size_t m = problem.pointCount();
     const std::span<const double> xs = x.first(m), ys = y.first(m);
     Buffer memo;

@@ -23,8 +23,8 @@ struct SecondRun {
     int passes = 0;  // of the search over the nonlinear parameters alone
 };
 
-std::optional<SecondRun> separatedRun(LeastSquaresProblem& problem, std::span<const double> x, std::span<const double> y,
-                                      const RunModel& f, std::span<const double> start, int maxIterations,
-                                      std::span<const ParameterBounds> bounds, StepRule rule);
+std::optional<SecondRun> separatedRun(LeastSquaresProblem& problem, std::span<const double> x,
+                                      std::span<const double> y, const RunModel& f, std::span<const double> start,
+                                      int maxIterations, std::span<const ParameterBounds> bounds, StepRule rule);
 
 }  // namespace lumetrax::Fitter::minimiser

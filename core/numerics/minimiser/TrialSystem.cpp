@@ -212,9 +212,8 @@ double TrialSystem::dampingFor(double radius) const {
             const double c = coefficient(i, lambda);
             if (c != 0) cubic += c * c / (std::max(values_[i], 0.0) + lambda);
         }
-        double next = cubic > 0 && std::isfinite(cubic)
-                          ? lambda + (length - radius) / radius * length * length / cubic
-                          : 0.5 * (low + high);
+        double next = cubic > 0 && std::isfinite(cubic) ? lambda + (length - radius) / radius * length * length / cubic
+                                                        : 0.5 * (low + high);
         if (!(next > low && next < high)) next = low > 0 ? std::sqrt(low * high) : 0.5 * (low + high);
         if (next == lambda) return lambda;
         lambda = next;

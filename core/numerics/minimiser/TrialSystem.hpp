@@ -22,7 +22,6 @@ std::optional<std::vector<double>> dampedStep(const Numerics::Matrix& a, std::sp
 // The share of the sum s that the linearised model could still remove.
 double remainingShare(const Numerics::Matrix& a, std::span<const double> g, std::span<const double> d, double s);
 
-
 // The largest variance inflation of the scaled normal matrix.
 double largestInflation(const Numerics::Matrix& a, std::span<const double> d);
 

@@ -12,9 +12,9 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <span>
 #include <numeric>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -378,7 +378,6 @@ TEST(FormulaDerivatives, WhichTreesHaveThem) {
     EXPECT_DOUBLE_EQ(d[0], std::exp(0.5));
 }
 
-
 // ---- The flat program over blocks of rows ----
 
 // Equal values (zeros of either sign alike: a partial that is 0 by structure has no sign) or both NaN.
@@ -412,8 +411,8 @@ void expectProgramIsTree(const ColumnFormula& formula, std::span<const double> u
         EXPECT_TRUE(sameBits(w[i], value)) << label << " row " << i;
         for (std::size_t k = 0; k < variables; ++k)
             EXPECT_TRUE(sameNumber(d[k * xs.size() + i], tree[k]))
-                << label << " row " << i << " d/d" << formula.variableNames[k] << ": " << d[k * xs.size() + i]
-                << " vs " << tree[k];
+                << label << " row " << i << " d/d" << formula.variableNames[k] << ": " << d[k * xs.size() + i] << " vs "
+                << tree[k];
     }
 }
 
@@ -444,7 +443,8 @@ TEST(FormulaProgram, TakesNoCellsNorRowsNorMissingRules) {
     EXPECT_FALSE(FormulaProgram::compile(ColumnFormula("col(A)*2", {{"A", ""}}), perRow));
     EXPECT_FALSE(FormulaProgram::compile(ColumnFormula("exp(i)", {{"A", ""}}), perRow));
     ColumnFormula f("x + 1", {}, {"x"});
-    f.root = ColumnFormula::Node{ColumnFormula::Node::Call{"nope", {ColumnFormula::Node{ColumnFormula::Node::Variable{0}}}}};
+    f.root =
+        ColumnFormula::Node{ColumnFormula::Node::Call{"nope", {ColumnFormula::Node{ColumnFormula::Node::Variable{0}}}}};
     // A function the table does not know has no value, and so no partials, on any row.
     const std::vector<std::size_t> with{0};
     const auto program = FormulaProgram::compile(f, perRow, with);
@@ -455,8 +455,9 @@ TEST(FormulaProgram, TakesNoCellsNorRowsNorMissingRules) {
     program->evaluate(std::span<const double* const>(rows, 1), std::vector<double>{0}, 2, out, d);
     EXPECT_TRUE(std::isnan(out[0]) && std::isnan(out[1]) && std::isnan(d[0]) && std::isnan(d[1]));
     // A function without a derivative rule gives values but no partials.
-    f.root = ColumnFormula::Node{ColumnFormula::Node::Call{
-        "exp", {ColumnFormula::Node{ColumnFormula::Node::Variable{0}}}, [](std::span<const double> a) { return a[0]; }}};
+    f.root = ColumnFormula::Node{ColumnFormula::Node::Call{"exp",
+                                                           {ColumnFormula::Node{ColumnFormula::Node::Variable{0}}},
+                                                           [](std::span<const double> a) { return a[0]; }}};
     EXPECT_TRUE(FormulaProgram::compile(f, perRow));
     EXPECT_FALSE(FormulaProgram::compile(f, perRow, with));
 }
