@@ -363,18 +363,8 @@ public:
                 case 6:
                     accumulateNormal<6>(jacobian, values.data(), a, g);
                     break;
-                default: {
-                    const std::size_t m = x_.size();
-                    for (std::size_t i = 0; i < m; ++i) {
-                        const double r = y_[i] - values[i];
-                        for (std::size_t k = 0; k < n_; ++k) {
-                            const double jk = jacobian[k * m + i];
-                            g[k] += r * jk;
-                            double* ak = a[k].data();
-                            for (std::size_t l = k; l < n_; ++l) ak[l] += jk * jacobian[l * m + i];
-                        }
-                    }
-                }
+                default:
+                    accumulateNormalRows(jacobian, values.data(), a, g);
             }
         } else {
             // Entry (k, l) with l ≥ k is an element of A; l = n stands for g_k.
@@ -419,6 +409,19 @@ public:
         const double* j = jacobian_->data();
         for (std::size_t k = 0; k < n_; ++k)
             for (std::size_t i = 0; i < m; ++i) out[i] += j[k * m + i] * v[k];
+    }
+
+    // g = Jᵀr with r = y − values, the residuals at the point the values were taken, and the
+    // Jacobian held (which may be another point's): without the normal matrix.
+    void transposeTimesResiduals(const Buffer& values, std::vector<double>& g) const {
+        const std::size_t m = x_.size();
+        g.assign(n_, 0.0);
+        const double* j = jacobian_->data();
+        for (std::size_t k = 0; k < n_; ++k) {
+            double sum = 0;
+            for (std::size_t i = 0; i < m; ++i) sum += (y_[i] - values[i]) * j[k * m + i];
+            g[k] = sum;
+        }
     }
 
     void transposeTimes(const Buffer& w, std::vector<double>& out) const {
@@ -608,6 +611,37 @@ private:
         }
     }
 
+    // The same sums for any parameter count: the Jacobian's rows copied a block at a time into rows
+    // laid out one after another, and the sums held in one flat array, so that the innermost loop
+    // runs over contiguous entries (and the compiler vectorises it across them); each entry is
+    // still its own sum over the points in order.
+    void accumulateNormalRows(const double* jacobian, const double* values, Numerics::Matrix& a,
+                              std::vector<double>& g) {
+        constexpr std::size_t kRows = 32;
+        const std::size_t m = x_.size();
+        const std::size_t n = n_;
+        sums_.assign(n * n, 0.0);
+        rows_.resize(kRows * n);
+        double* upper = sums_.data();
+        for (std::size_t start = 0; start < m; start += kRows) {
+            const std::size_t count = std::min(kRows, m - start);
+            for (std::size_t k = 0; k < n; ++k)
+                for (std::size_t i = 0; i < count; ++i) rows_[i * n + k] = jacobian[k * m + start + i];
+            for (std::size_t i = 0; i < count; ++i) {
+                const double* row = rows_.data() + i * n;
+                const double r = y_[start + i] - values[start + i];
+                for (std::size_t k = 0; k < n; ++k) g[k] += r * row[k];
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double jk = row[k];
+                    double* ak = upper + k * n;
+                    for (std::size_t l = k; l < n; ++l) ak[l] += jk * row[l];
+                }
+            }
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            for (std::size_t l = k; l < n; ++l) a[k][l] = upper[k * n + l];
+    }
+
     // f(x, p with entry k moved by h) into `column`: p copied afresh and h added to entry k only,
     // then the model's own shortcut from the memo at p when it has one for k, else the model in full.
     void shiftedColumn(std::span<const double> x, std::span<const double> p, std::size_t k, double h,
@@ -648,6 +682,7 @@ private:
     Buffer scratchMemo_;
     std::uint64_t jacobianCount_ = 0;
     int passes_ = 0;
+    std::vector<double> sums_, rows_;  // the scratch of accumulateNormalRows
     bool together_ = false;
     Buffer backward_;            // the backward differences of a central Jacobian
     std::vector<double> steps_;  // the steps of the Jacobian held

@@ -113,7 +113,6 @@ Search::Saddle Search::leaveSaddle() {
     // (JᵀJ − Q)·v for each direction v, in scaled terms.
     Numerics::Matrix product(count, std::vector<double>(f, 0.0));
     std::vector<double> moved;
-    Numerics::Matrix unused;
     for (std::size_t c = 0; c < count; ++c) {
         // A move of kCurvatureStep of each parameter's scale along v.
         double size = 0;
@@ -128,7 +127,7 @@ Search::Saddle Search::leaveSaddle() {
         std::copy(p_.begin(), p_.end(), probe_.begin());
         for (std::size_t r = 0; r < f; ++r) probe_[free[r]] += t * directions[c][r] / d_[free[r]];
         problem_.formJacobian(probe_, values_);
-        problem_.formNormal(values_, unused, moved);
+        problem_.transposeTimesResiduals(values_, moved);
         for (std::size_t r = 0; r < f; ++r) {
             const std::size_t k = free[r];
             double av = 0;
