@@ -139,6 +139,23 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
                         column[i] *= rootW[static_cast<std::size_t>(positions[i])] * slope;
                 }
             };
+        if (partials)
+            run.valuesAndGradient = [&](std::span<const double> positions, std::span<const double> q,
+                                        std::span<double> out, std::span<double> slopes) {
+                thread_local std::vector<double> xs, vars;
+                const std::size_t count = positions.size();
+                abscissae(positions, xs);
+                setVariables(q, vars);
+                const double* rows[1] = {xs.data()};
+                partials->evaluate(std::span<const double* const>(rows, 1), vars, count, out, slopes);
+                for (std::size_t i = 0; i < count; ++i) out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
+                for (std::size_t j = 0; j < k; ++j) {
+                    const double slope = Fitter::clampSlope(bounds[j], q[j]);
+                    double* column = slopes.data() + j * count;
+                    for (std::size_t i = 0; i < count; ++i)
+                        column[i] *= rootW[static_cast<std::size_t>(positions[i])] * slope;
+                }
+            };
         return Fitter::levenbergMarquardt(index, scaledY, q0, run, maxIterations, bounds);
     }
 

@@ -126,6 +126,12 @@ struct RunModel {
                        std::span<const double> memo, std::span<double> out)>
         shifted;
     RunModelGradient gradient = {};
+    // (x, p, values, partials): both of the above in one pass, where the model computes its values
+    // on the way to its derivatives anyway (a formula's program). The minimiser then takes a trial
+    // step's Jacobian with its sum, and keeps it when the step is accepted. Optional.
+    std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> values,
+                       std::span<double> partials)>
+        valuesAndGradient = {};
 };
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,

@@ -134,13 +134,41 @@ public:
         return s;
     }
 
+    // Whether a trial's sum can come with its Jacobian in the same pass (below).
+    bool jacobianWithSum() const { return static_cast<bool>(f_.valuesAndGradient) && exact() && !memo_ && !threaded(); }
+
+    // S(p) as sumOfSquares gives it, from the one pass that also gives the Jacobian at p, which is
+    // held aside: formJacobian at the same p then takes it instead of a pass of its own.
+    double sumOfSquaresWithJacobian(std::span<const double> p, Buffer& values) {
+        const std::size_t m = x_.size();
+        ++passes_;
+        TaskControl::check();
+        values.resize(m);
+        pending_.resize(m * n_);
+        f_.valuesAndGradient(x_, p, values, pending_);
+        pendingAt_.assign(p.begin(), p.end());
+        double s = 0;
+        for (std::size_t i = 0; i < m; ++i) {
+            const double r = y_[i] - values[i];
+            s += r * r;
+        }
+        if (!(dataSize_ > 0)) dataSize_ = rms(std::span<const double>(values).first(m), 1.0);
+        return s;
+    }
+
     // Forward differences against the values at p, which the caller already holds (with the memo,
     // from sumOfSquares at the same p). The divisor is the step itself, not the difference of the
     // two parameter values.
     void formJacobian(std::span<const double> p, const Buffer& values) {
         ++jacobianCount_;
         if (exact()) {
-            exactJacobian(p);
+            if (!pendingAt_.empty() && std::equal(p.begin(), p.end(), pendingAt_.begin(), pendingAt_.end())) {
+                // Taken with the sum at this very p.
+                jacobian_->swap(pending_);
+                pendingAt_.clear();
+            } else {
+                exactJacobian(p);
+            }
             // The reach only gives the scales of the stop tests here (no differences are taken):
             // the first Jacobian's serves.
             if (jacobianCount_ == 1 ||
@@ -682,6 +710,8 @@ private:
     Buffer scratchMemo_;
     std::uint64_t jacobianCount_ = 0;
     int passes_ = 0;
+    Buffer pending_;                   // a Jacobian taken with a trial's sum
+    std::vector<double> pendingAt_;    // at these parameters (empty: none held)
     std::vector<double> sums_, rows_;  // the scratch of accumulateNormalRows
     bool together_ = false;
     Buffer backward_;            // the backward differences of a central Jacobian

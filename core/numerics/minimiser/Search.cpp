@@ -174,7 +174,10 @@ bool Search::tryRegionStep() {
         const double directional = -(curved + lambda * length2);
         if (!(predicted > kSumUlps * std::numeric_limits<double>::epsilon() * s_)) return false;
         for (std::size_t k = 0; k < n_; ++k) trial_[k] = p_[k] + delta_[k] / columns_[k];
-        trialSum_ = problem_.sumOfSquares(trial_, trialValues_);
+        // Most trials of the region are accepted: where the model can, their Jacobian comes with
+        // their sum, and the next iteration takes it.
+        trialSum_ = problem_.jacobianWithSum() ? problem_.sumOfSquaresWithJacobian(trial_, trialValues_)
+                                               : problem_.sumOfSquares(trial_, trialValues_);
         const bool comparable = std::isfinite(trialSum_) && trialSum_ < 100 * s_;
         const double actual = comparable ? s_ - trialSum_ : -s_;
         const double ratio = predicted > 0 ? actual / predicted : 0;
