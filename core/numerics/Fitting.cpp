@@ -481,10 +481,13 @@ RunModel exactRunModel(FitModelKind model) {
     if (model == FitModelKind::linear || model == FitModelKind::polynomial) return run;
     run.gradient = [model](std::span<const double> x, std::span<const double> p, std::span<double> out) {
         // The values come along with the derivatives (each point's exponential serves both); the
-        // minimiser already holds them.
-        std::vector<double> values(x.size());
+        // minimiser already holds them. Per thread, so that a pass allocates nothing.
+        thread_local std::vector<double> values;
+        values.resize(x.size());
         gradientRun(model, x, p, values, out, x.size());
     };
+    run.valuesAndGradient = [model](std::span<const double> x, std::span<const double> p, std::span<double> values,
+                                    std::span<double> out) { gradientRun(model, x, p, values, out, x.size()); };
     return run;
 }
 

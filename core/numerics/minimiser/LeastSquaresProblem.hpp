@@ -135,7 +135,9 @@ public:
     }
 
     // Whether a trial's sum can come with its Jacobian in the same pass (below).
-    bool jacobianWithSum() const { return static_cast<bool>(f_.valuesAndGradient) && exact() && !memo_ && !threaded(); }
+    // A model's memo serves only the difference quotients of `shifted`, which exact derivatives
+    // never take: the memo half of the values is left as it is.
+    bool jacobianWithSum() const { return static_cast<bool>(f_.valuesAndGradient) && exact() && !threaded(); }
 
     // S(p) as sumOfSquares gives it, from the one pass that also gives the Jacobian at p, which is
     // held aside: formJacobian at the same p then takes it instead of a pass of its own.
@@ -143,9 +145,9 @@ public:
         const std::size_t m = x_.size();
         ++passes_;
         TaskControl::check();
-        values.resize(m);
+        values.resize(memo_ ? 2 * m : m);
         pending_.resize(m * n_);
-        f_.valuesAndGradient(x_, p, values, pending_);
+        f_.valuesAndGradient(x_, p, std::span<double>(values).first(m), pending_);
         pendingAt_.assign(p.begin(), p.end());
         double s = 0;
         for (std::size_t i = 0; i < m; ++i) {
