@@ -15,6 +15,7 @@
 #include "core/model/ColumnFormula.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/Fitting.hpp"
+#include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/StartingValues.hpp"
 
 using namespace lumetrax;
@@ -169,6 +170,138 @@ const bool kUnitsRegistered = [] {
                 benchmark::DoNotOptimize(fit.values.data());
             }
         })->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+}  // namespace
+
+// Fits of real shapes through every fit road against SciPy's curve_fit from the same starts
+// (bench/peers/fit_cases.py, which writes the cases to /tmp/lumetrax-peers/fit_cases.tsv and runs
+// this bench and curve_fit in interleaved rounds). The starting values each fit uses are written to
+// fit_case_starts.tsv; the counters give the accepted steps, the model's passes over the data and
+// the least (weighted) sum reached. Without the file no case is registered.
+namespace {
+
+struct FitCase {
+    std::string label, road, formula, weights;
+    std::vector<std::string> names;
+    std::vector<double> starts, x, y;
+    std::optional<std::vector<double>> w;
+};
+
+std::vector<double> numbersOf(const std::string& text) {
+    std::vector<double> v;
+    if (text.empty()) return v;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', at);
+        v.push_back(std::stod(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at)));
+        if (comma == std::string::npos) return v;
+        at = comma + 1;
+    }
+}
+
+std::vector<FitCase> readFitCases() {
+    std::vector<FitCase> cases;
+    std::ifstream in("/tmp/lumetrax-peers/fit_cases.tsv");
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> c = cellsOf(line);
+        if (c.size() < 7) continue;
+        FitCase f{c[0], c[1], c[2], c[3], {}, numbersOf(c[5]), {}, {}, std::nullopt};
+        for (std::size_t at = 0; !c[4].empty();) {
+            const std::size_t comma = c[4].find(',', at);
+            f.names.push_back(c[4].substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+        const auto n = static_cast<std::size_t>(std::stoul(c[6]));
+        if (c.size() < 7 + 2 * n) continue;
+        for (std::size_t i = 0; i < n; ++i) f.x.push_back(std::stod(c[7 + i]));
+        for (std::size_t i = 0; i < n; ++i) f.y.push_back(std::stod(c[7 + n + i]));
+        if (f.weights == "1/y") {
+            f.w.emplace();
+            for (double v : f.y) f.w->push_back(1 / v);
+        }
+        cases.push_back(std::move(f));
+    }
+    return cases;
+}
+
+FitModelKind fitterModel(const std::string& name) {
+    return name == "gaussian" ? FitModelKind::gaussian : FitModelKind::exponentialDecay;
+}
+
+CustomFitFunction userModel(const FitCase& c) {
+    std::vector<FitParameter> parameters;
+    for (std::size_t k = 0; k < c.names.size(); ++k) {
+        std::ostringstream start;
+        start.precision(17);
+        start << c.starts[k];
+        parameters.push_back({c.names[k], start.str()});
+    }
+    return {"user.case", c.label, "User", "y = " + c.formula, parameters, {}, "", false};
+}
+
+FitResult fitCase(const FitCase& c, const CustomFitFunction& user) {
+    if (c.road == "fitter") return Fitter::fit(fitterModel(c.formula), c.x, c.y, 0);
+    if (c.road == "fitterstart") {
+        // The minimiser alone from the fitter's starting values, with its exact model: the work
+        // curve_fit does from the same start (the fitter's grid of time constants left out).
+        const auto s =
+            Fitter::levenbergMarquardt(c.x, c.y, c.starts, Fitter::exactRunModel(fitterModel(c.formula)), 400);
+        FitResult r;
+        r.model = fitterModel(c.formula);
+        r.values = s.parameters;
+        r.converged = s.converged;
+        r.iterations = s.iterations;
+        r.modelPasses = s.modelPasses;
+        return r;
+    }
+    if (c.road == "library") return CustomFitter::fit(*libraryModel(c.formula), c.x, c.y, c.w, 400);
+    return CustomFitter::fit(user, c.x, c.y, c.w, 400);
+}
+
+// Times the fit; the counters come from the last one.
+void runFitCase(benchmark::State& state, const FitCase& c) {
+    const CustomFitFunction user = c.road == "custom" ? userModel(c) : CustomFitFunction{};
+    FitResult fit;
+    for (auto _ : state) {
+        fit = fitCase(c, user);
+        benchmark::DoNotOptimize(fit.values.data());
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+        const double r = c.y[i] - fit.evaluate(c.x[i]);
+        sum += (c.w ? (*c.w)[i] : 1.0) * r * r;
+    }
+    state.counters["iterations"] = fit.iterations;
+    state.counters["evaluations"] = fit.modelPasses;
+    state.counters["rss"] = sum;
+    state.counters["converged"] = fit.converged ? 1 : 0;
+}
+
+const bool kFitCasesRegistered = [] {
+    const std::vector<FitCase> cases = readFitCases();
+    if (cases.empty()) return false;
+    std::ofstream starts("/tmp/lumetrax-peers/fit_case_starts.tsv");
+    starts.precision(17);
+    for (FitCase c : cases) {
+        if (c.road == "library" && !libraryModel(c.formula)) continue;
+        // The minimiser alone starts from the fitter's values, taken once.
+        if (c.road == "fitterstart") c.starts = Fitter::initialGuess(fitterModel(c.formula), c.x, c.y);
+        const bool fitter = c.road == "fitter" || c.road == "fitterstart";
+        const std::vector<double> p0 = fitter ? Fitter::initialGuess(fitterModel(c.formula), c.x, c.y)
+                                       : c.road == "library"
+                                           ? CustomFitter::initialValues(*libraryModel(c.formula), c.x, c.y)
+                                           : c.starts;
+        starts << c.label;
+        for (double v : p0) starts << '\t' << v;
+        starts << '\n';
+        const std::string name = "BM_FitCase/" + c.label;
+        benchmark::RegisterBenchmark(name.c_str(), [c](benchmark::State& state) { runFitCase(state, c); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     return true;
 }();

@@ -505,7 +505,7 @@ struct Evaluation {
                     case '/':
                         return b == 0 ? none() : a / b;
                     case '^':
-                        return std::pow(a, b);
+                        return ColumnFormula::power(a, b);
                     case '<':
                         return a < b ? 1.0 : 0.0;
                     case 'l':

@@ -5,6 +5,7 @@
 // carries derivatives (forward-mode dual numbers, for the Jacobians of fits) in FormulaDerivatives.cpp.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -186,6 +187,10 @@ struct ColumnFormula {
     // has ∂/∂b = 0.
     double evaluate(std::span<const double> variables, std::span<const std::size_t> with,
                     std::span<double> derivatives) const;
+
+    // a^b (the operator and pow alike): a square as the product a·a, which is correctly rounded and
+    // costs a multiplication; any other power by std::pow.
+    static double power(double a, double b) { return b == 2 ? a * a : std::pow(a, b); }
 
     // Indices (positions in the parser's column list) of every column the tree reads.
     std::set<std::size_t> referencedColumns() const;

@@ -197,7 +197,7 @@ struct DualEvaluation {
                 return;
             }
             case '^': {
-                const double v = std::pow(a, b);
+                const double v = ColumnFormula::power(a, b);
                 out.v = v;
                 if (out.active || right.active) {
                     static const ColumnFormula::Derivative powRule = ColumnFormula::functions().at("pow").derivative;

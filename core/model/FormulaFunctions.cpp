@@ -134,7 +134,7 @@ const std::map<std::string, ColumnFormula::Function, std::less<>>& ColumnFormula
         add(
             "ceil", 1, [](Arguments a) { return std::ceil(a[0]); }, flat);
         add(
-            "pow", 2, [](Arguments a) { return std::pow(a[0], a[1]); }, powPartials);
+            "pow", 2, [](Arguments a) { return ColumnFormula::power(a[0], a[1]); }, powPartials);
         // Whenever the comparison fails (a NaN on either side) the first argument is the result;
         // the derivative is that of the argument returned, so a tie takes min's first and max's second.
         add(

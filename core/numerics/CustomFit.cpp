@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <utility>
 
 #include "core/model/ColumnFormula.hpp"
+#include "core/model/FormulaProgram.hpp"
 #include "core/model/UnicodeText.hpp"
 #include "core/numerics/DataStats.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
@@ -51,7 +53,9 @@ struct Model {
     ColumnFormula formula;
 
     double operator()(double x, std::span<const double> p) const {
-        std::vector<double> variables(p.size() + 1);
+        // Per thread, so that a curve drawn point by point allocates nothing.
+        thread_local std::vector<double> variables;
+        variables.resize(p.size() + 1);
         variables[0] = x;
         std::copy(p.begin(), p.end(), variables.begin() + 1);
         return formula.evaluate(variables);
@@ -67,6 +71,138 @@ struct Model {
         formula.evaluate(variables, with, out);
     }
 };
+
+// The free parameters written, clamped to their bounds, into the full list of variables (x first).
+void setFree(std::span<const double> q, const CustomFitFunction& function, std::span<const std::size_t> free,
+             std::span<double> vars) {
+    for (std::size_t j = 0; j < free.size(); ++j) vars[free[j] + 1] = clampToBounds(q[j], function.parameters[free[j]]);
+}
+
+// The weighted model √w_i·F(x_i, p) at the positions i of the usable points, and its exact Jacobian
+// where every function of the formula has a derivative rule, to the minimiser. The formula is
+// compiled once into a flat program run over blocks of points; a formula the program cannot take
+// is evaluated point by point.
+Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const CustomFitFunction& function,
+                                      std::span<const std::size_t> free,
+                                      std::span<const Fitter::ParameterBounds> bounds, std::span<const double> ux,
+                                      std::span<const double> rootW, std::span<const double> index,
+                                      std::span<const double> scaledY, std::span<const double> q0,
+                                      std::span<const double> p0, int maxIterations) {
+    const std::size_t k = free.size();
+    const std::size_t m = p0.size();
+    std::vector<std::size_t> with(k);
+    for (std::size_t j = 0; j < k; ++j) with[j] = free[j] + 1;
+    // x is the one variable that takes a value per point.
+    const std::unique_ptr<bool[]> perRow(new bool[m + 1]());
+    perRow[0] = true;
+    const std::span<const bool> rowFlags(perRow.get(), m + 1);
+    const std::optional<FormulaProgram> values = FormulaProgram::compile(formula, rowFlags);
+    std::optional<FormulaProgram> partials;
+    if (formula.hasDerivatives()) partials = FormulaProgram::compile(formula, rowFlags, with);
+
+    if (values && (partials || !formula.hasDerivatives())) {
+        // Fixed parameters stay at their starting values; each call writes the free ones.
+        const auto setVariables = [&](std::span<const double> q, std::vector<double>& vars) {
+            vars.resize(m + 1);
+            std::copy(p0.begin(), p0.end(), vars.begin() + 1);
+            setFree(q, function, free, vars);
+        };
+        // The abscissae of a run of positions (not always consecutive).
+        const auto abscissae = [&](std::span<const double> positions, std::vector<double>& xs) {
+            xs.resize(positions.size());
+            for (std::size_t i = 0; i < positions.size(); ++i) xs[i] = ux[static_cast<std::size_t>(positions[i])];
+        };
+        Fitter::RunModel run{[&](std::span<const double> positions, std::span<const double> q, std::span<double> out,
+                                 std::span<double>) {
+                                 thread_local std::vector<double> xs, vars;
+                                 abscissae(positions, xs);
+                                 setVariables(q, vars);
+                                 const double* rows[1] = {xs.data()};
+                                 values->evaluate(std::span<const double* const>(rows, 1), vars, positions.size(), out);
+                                 for (std::size_t i = 0; i < positions.size(); ++i)
+                                     out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
+                             },
+                             {}};
+        if (partials)
+            run.gradient = [&](std::span<const double> positions, std::span<const double> q, std::span<double> out) {
+                thread_local std::vector<double> xs, vars, scratch;
+                const std::size_t count = positions.size();
+                abscissae(positions, xs);
+                setVariables(q, vars);
+                scratch.resize(count);
+                const double* rows[1] = {xs.data()};
+                partials->evaluate(std::span<const double* const>(rows, 1), vars, count, scratch, out);
+                for (std::size_t j = 0; j < k; ++j) {
+                    const double slope = Fitter::clampSlope(bounds[j], q[j]);
+                    double* column = out.data() + j * count;
+                    for (std::size_t i = 0; i < count; ++i)
+                        column[i] *= rootW[static_cast<std::size_t>(positions[i])] * slope;
+                }
+            };
+        if (partials)
+            run.valuesAndGradient = [&](std::span<const double> positions, std::span<const double> q,
+                                        std::span<double> out, std::span<double> slopes) {
+                thread_local std::vector<double> xs, vars;
+                const std::size_t count = positions.size();
+                abscissae(positions, xs);
+                setVariables(q, vars);
+                const double* rows[1] = {xs.data()};
+                partials->evaluate(std::span<const double* const>(rows, 1), vars, count, out, slopes);
+                for (std::size_t i = 0; i < count; ++i) out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
+                for (std::size_t j = 0; j < k; ++j) {
+                    const double slope = Fitter::clampSlope(bounds[j], q[j]);
+                    double* column = slopes.data() + j * count;
+                    for (std::size_t i = 0; i < count; ++i)
+                        column[i] *= rootW[static_cast<std::size_t>(positions[i])] * slope;
+                }
+            };
+        return Fitter::levenbergMarquardt(index, scaledY, q0, run, maxIterations, bounds);
+    }
+
+    // One variable vector (x, then the full parameters) reused for every evaluation: fixed
+    // parameters stay at their starting values in it, free ones are written clamped.
+    std::vector<double> vars(m + 1);
+    std::copy(p0.begin(), p0.end(), vars.begin() + 1);
+    const auto f = [&](double t, std::span<const double> q) {
+        const auto i = static_cast<std::size_t>(t);
+        vars[0] = ux[i];
+        setFree(q, function, free, vars);
+        return rootW[i] * formula.evaluate(vars);
+    };
+    // The Jacobian exactly, by dual numbers over the formula, where every function in it has a
+    // derivative rule; otherwise the minimiser takes differences.
+    Fitter::ModelGradient gradient;
+    if (formula.hasDerivatives()) {
+        gradient = [&](double t, std::span<const double> q, std::span<double> out) {
+            const auto i = static_cast<std::size_t>(t);
+            vars[0] = ux[i];
+            setFree(q, function, free, vars);
+            formula.evaluate(vars, with, out);
+            for (std::size_t j = 0; j < k; ++j) out[j] *= rootW[i] * Fitter::clampSlope(bounds[j], q[j]);
+        };
+    }
+    return Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations, bounds, gradient);
+}
+
+// Σ (y − F(x, p))² over the points, F by the flat program where it takes the formula.
+double residualSumOf(const ColumnFormula& formula, std::span<const double> x, std::span<const double> y,
+                     std::span<const double> p, const std::function<double(double)>& curve) {
+    const std::unique_ptr<bool[]> perRow(new bool[p.size() + 1]());
+    perRow[0] = true;
+    const std::optional<FormulaProgram> program =
+        FormulaProgram::compile(formula, std::span<const bool>(perRow.get(), p.size() + 1));
+    if (!program) return Fitter::residualSum(x, y, curve);
+    std::vector<double> variables(p.size() + 1), values(x.size());
+    std::copy(p.begin(), p.end(), variables.begin() + 1);
+    const double* rows[1] = {x.data()};
+    program->evaluate(std::span<const double* const>(rows, 1), variables, x.size(), values);
+    double sum = 0;
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        const double r = y[i] - values[i];
+        sum += r * r;
+    }
+    return sum;
+}
 
 }  // namespace
 
@@ -132,6 +268,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     double weightedSum = 0;
     bool converged = true;  // nothing to adjust is trivially converged
     bool stoppedShort = false;
+    int iterations = 0, modelPasses = 0;
     if (k == 0) {
         for (std::size_t i = 0; i < n; ++i) {
             const double r = uy[i] - (*model)(ux[i], p0);
@@ -145,35 +282,10 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
             scaledY[i] = uy[i] * rootW[i];
         }
         for (std::size_t j = 0; j < k; ++j) q0[j] = p0[free[j]];
-        // One variable vector (x, then the full parameters) reused for every evaluation: fixed
-        // parameters stay at their starting values in it, free ones are written clamped.
-        std::vector<double> vars(m + 1);
-        std::copy(p0.begin(), p0.end(), vars.begin() + 1);
-        const ColumnFormula& formula = model->formula;
-        const auto f = [&](double t, std::span<const double> q) {
-            const auto i = static_cast<std::size_t>(t);
-            vars[0] = ux[i];
-            for (std::size_t j = 0; j < k; ++j) vars[free[j] + 1] = clampToBounds(q[j], function.parameters[free[j]]);
-            return rootW[i] * formula.evaluate(vars);
-        };
-        // The Jacobian exactly, by dual numbers over the formula, where every function in it has a
-        // derivative rule; otherwise the minimiser takes differences.
         std::vector<Fitter::ParameterBounds> bounds;
         for (std::size_t j : free) bounds.push_back({function.parameters[j].lower, function.parameters[j].upper});
-        Fitter::ModelGradient gradient;
-        std::vector<std::size_t> with(k);
-        for (std::size_t j = 0; j < k; ++j) with[j] = free[j] + 1;
-        if (formula.hasDerivatives()) {
-            gradient = [&](double t, std::span<const double> q, std::span<double> out) {
-                const auto i = static_cast<std::size_t>(t);
-                vars[0] = ux[i];
-                for (std::size_t j = 0; j < k; ++j)
-                    vars[free[j] + 1] = clampToBounds(q[j], function.parameters[free[j]]);
-                formula.evaluate(vars, with, out);
-                for (std::size_t j = 0; j < k; ++j) out[j] *= rootW[i] * Fitter::clampSlope(bounds[j], q[j]);
-            };
-        }
-        auto solution = Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations, bounds, gradient);
+        auto solution =
+            minimise(model->formula, function, free, bounds, ux, rootW, index, scaledY, q0, p0, maxIterations);
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = clampToBounds(solution.parameters[j], function.parameters[free[j]]);
         inverseNormal = std::move(solution.inverseNormal);
@@ -181,6 +293,8 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
         weightedSum = solution.residualSum;
         converged = solution.converged;
         stoppedShort = solution.stoppedShort;
+        iterations = solution.iterations;
+        modelPasses = solution.modelPasses;
     }
 
     const double reducedChiSquare = n > k ? weightedSum / static_cast<double>(n - k) : 0;
@@ -202,7 +316,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     }
 
     const auto curve = [model, fitted](double at) { return (*model)(at, fitted); };
-    const double rss = Fitter::residualSum(ux, uy, curve);
+    const double rss = residualSumOf(model->formula, ux, uy, fitted, curve);
 
     std::vector<NamedValue> derived;
     for (const DerivedQuantity& quantity : function.derived) {
@@ -241,6 +355,8 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
         };
     result.converged = converged;
     result.stoppedShort = stoppedShort;
+    result.iterations = iterations;
+    result.modelPasses = modelPasses;
     return result;
 }
 

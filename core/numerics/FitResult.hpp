@@ -64,6 +64,10 @@ struct FitResult {
     // could lower the sum) from one the cap ended.
     bool converged = true;
     bool stoppedShort = false;
+    // What the minimiser's search cost (0 for the linear fits): accepted steps, and passes of the
+    // model over the data.
+    int iterations = 0;
+    int modelPasses = 0;
     // The same covariance with a power of two per parameter, every entry finite: set by the
     // nonlinear fits, whose covariance may hold entries beyond the range of doubles while the
     // standard errors and bands do not. Absent where `covariance` holds every entry.

@@ -444,6 +444,8 @@ FitResult nonlinearFitFinite(FitModelKind model, const Points& data) {
     FitResult r = assemble(model, 0, data, parameterNames(model), std::move(p), std::move(errors), std::move(derived),
                            solution.residualSum, std::move(covariance), solution.converged, solution.stoppedShort);
     r.covarianceScaled = solution.scaledInverse.times(s2);
+    r.iterations = solution.iterations;
+    r.modelPasses = solution.modelPasses;
     return r;
 }
 
@@ -479,10 +481,13 @@ RunModel exactRunModel(FitModelKind model) {
     if (model == FitModelKind::linear || model == FitModelKind::polynomial) return run;
     run.gradient = [model](std::span<const double> x, std::span<const double> p, std::span<double> out) {
         // The values come along with the derivatives (each point's exponential serves both); the
-        // minimiser already holds them.
-        std::vector<double> values(x.size());
+        // minimiser already holds them. Per thread, so that a pass allocates nothing.
+        thread_local std::vector<double> values;
+        values.resize(x.size());
         gradientRun(model, x, p, values, out, x.size());
     };
+    run.valuesAndGradient = [model](std::span<const double> x, std::span<const double> p, std::span<double> values,
+                                    std::span<double> out) { gradientRun(model, x, p, values, out, x.size()); };
     return run;
 }
 

@@ -6,8 +6,12 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <span>
 
 #include "core/model/CustomFitError.hpp"
+#include "core/model/FormulaProgram.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/FitResult.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
@@ -218,8 +222,75 @@ GlobalFitResult fit(const CustomFitFunction& function, const std::vector<Dataset
             }
         };
     }
-    const Fitter::LeastSquaresSolution solution =
-        Fitter::levenbergMarquardt(abscissae, pooledY, q0, model, kMaxGlobalFitIterations, bounds, gradient);
+    // The formula compiled once into a flat program (x per point, the parameters one for a run of
+    // points), run over the points of each set in a run of pooled points.
+    std::unique_ptr<bool[]> perRow(new bool[1 + m]());
+    perRow[0] = true;
+    const std::span<const bool> flags(perRow.get(), 1 + m);
+    const std::optional<FormulaProgram> values = FormulaProgram::compile(expr, flags);
+    std::optional<FormulaProgram> partials;
+    if (expr.hasDerivatives()) partials = FormulaProgram::compile(expr, flags, with);
+    Fitter::LeastSquaresSolution solution;
+    if (values && (partials || !expr.hasDerivatives())) {
+        // Runs of consecutive positions of one set: each is one call of the program.
+        const auto eachSet = [&](std::span<const double> positions, const auto& run) {
+            std::size_t begin = 0;
+            while (begin < positions.size()) {
+                const std::size_t d = setOf[static_cast<std::size_t>(positions[begin])];
+                std::size_t end = begin + 1;
+                while (end < positions.size() && setOf[static_cast<std::size_t>(positions[end])] == d) ++end;
+                run(d, begin, end);
+                begin = end;
+            }
+        };
+        const auto setUp = [&](std::span<const double> positions, std::span<const double> q, std::size_t d,
+                               std::size_t begin, std::size_t end, std::vector<double>& xs, std::vector<double>& vars) {
+            vars.assign(starts[d].size() + 1, 0.0);
+            std::copy(starts[d].begin(), starts[d].end(), vars.begin() + 1);
+            layout.fill(q, d, parameters, std::span<double>(vars).subspan(1));
+            xs.resize(end - begin);
+            for (std::size_t i = begin; i < end; ++i) xs[i - begin] = xOf[static_cast<std::size_t>(positions[i])];
+        };
+        Fitter::RunModel run{[&](std::span<const double> positions, std::span<const double> q, std::span<double> out,
+                                 std::span<double>) {
+                                 thread_local std::vector<double> xs, vars;
+                                 eachSet(positions, [&](std::size_t d, std::size_t begin, std::size_t end) {
+                                     setUp(positions, q, d, begin, end, xs, vars);
+                                     const double* rows[1] = {xs.data()};
+                                     values->evaluate(std::span<const double* const>(rows, 1), vars, end - begin,
+                                                      out.subspan(begin, end - begin));
+                                 });
+                             },
+                             {}};
+        if (partials)
+            run.gradient = [&](std::span<const double> positions, std::span<const double> q, std::span<double> out) {
+                thread_local std::vector<double> xs, vars, scratch, own;
+                const std::size_t count = positions.size();
+                std::fill(out.begin(), out.end(), 0.0);
+                eachSet(positions, [&](std::size_t d, std::size_t begin, std::size_t end) {
+                    const std::size_t rows = end - begin;
+                    setUp(positions, q, d, begin, end, xs, vars);
+                    scratch.resize(rows);
+                    own.resize(rows * with.size());
+                    const double* columns[1] = {xs.data()};
+                    partials->evaluate(std::span<const double* const>(columns, 1), vars, rows, scratch, own);
+                    // The shared values' partials, then this set's own local ones.
+                    for (std::size_t j = 0; j < s; ++j) {
+                        const double slope = Fitter::clampSlope(bounds[j], q[j]);
+                        for (std::size_t i = 0; i < rows; ++i) out[j * count + begin + i] = own[j * rows + i] * slope;
+                    }
+                    for (std::size_t j = 0; j < l; ++j) {
+                        const std::size_t at = s + d * l + j;
+                        const double slope = Fitter::clampSlope(bounds[at], q[at]);
+                        for (std::size_t i = 0; i < rows; ++i)
+                            out[at * count + begin + i] = own[(s + j) * rows + i] * slope;
+                    }
+                });
+            };
+        solution = Fitter::levenbergMarquardt(abscissae, pooledY, q0, run, kMaxGlobalFitIterations, bounds);
+    } else {
+        solution = Fitter::levenbergMarquardt(abscissae, pooledY, q0, model, kMaxGlobalFitIterations, bounds, gradient);
+    }
     const double reducedChiSquare = solution.residualSum / static_cast<double>(n - adjusted);
     const std::vector<double> adjustedErrors = FitResult::standardErrors(solution.scaledInverse, reducedChiSquare);
 

@@ -41,10 +41,11 @@ struct LeastSquaresSolution {
     Numerics::Matrix inverseNormal;
     // Σ (y − f(x, parameters))².
     double residualSum = 0;
-    // True only where the search ended at a first-order minimum: the linearised model could lower
-    // the sum by no more than a 1e-10 share, or by no more than rounding the model's values moves
-    // it (an exact fit is one too); a parameter held at a bound counts when moving it back inside
-    // would not lower the sum. Always false for a cap of 0.
+    // True only where the search ended at a minimum: the linearised model could lower the sum by
+    // no more than a 1e-10 share, or by no more than rounding the model's values moves it (an exact
+    // fit is one too); a parameter held at a bound counts when moving it back inside would not
+    // lower the sum; and, for a model with exact derivatives, the sum curves down along no
+    // direction there. Always false for a cap of 0.
     bool converged = true;
     // With `converged` false: true when the search ended before its cap at a point that is no
     // minimum (no trial step lowered the sum, or the steps lowered it by next to nothing); false
@@ -56,6 +57,10 @@ struct LeastSquaresSolution {
     // x = 0 (a forward difference errs by half a step times the curvature, which for a decay's time
     // constant at x/t of hundreds is 1e-5 of its column).
     ScaledMatrix scaledInverse;
+    // What the search cost: its accepted steps, and its passes of the model over the data (values,
+    // or values with their derivatives, each counted once; a difference quotient per parameter).
+    int iterations = 0;
+    int modelPasses = 0;
 };
 
 // A bound at which the caller's model clamps a parameter (a user model's limits): beyond it the
@@ -72,21 +77,26 @@ struct ParameterBounds {
 // the minimiser exact derivatives multiplies them by it.
 double clampSlope(const ParameterBounds& bounds, double v);
 
-// Levenberg-Marquardt with Marquardt's multiplicative damping of the normal matrix's diagonal
-// (Marquardt 1963), solved in the parameters scaled by that diagonal, and at most `maxIterations`
-// accepted steps. The Jacobian is the model's `gradient` where one is given, otherwise forward
-// differences whose step is relative to each parameter's own scale (its size, or for a parameter
-// near 0 the change that moves the model by the data's size), so that a fit in other units of x
-// or y takes the same steps in those units. Only the first min(x.size(), y.size())
-// points are used. The search ends at a first-order minimum (where the linearised model could
-// lower the sum by no more than a 1e-10 share of it, to which a step that lowers the sum by less
-// than 1e-12 of it leads), when twelve trial steps in a row fail, or at the cap. A search that
-// ends anywhere but at a minimum is run a second time with the parameters the model enters
-// linearly solved by least squares at every step (none when there are none), and then again in
-// full from what that finds; the better of the two ends is reported, `converged` and
-// `stoppedShort` telling how it ended. `bounds`, one per parameter or none, names the bounds at
-// which the model clamps: a parameter there counts as at a minimum when moving it back inside
-// would not lower the sum.
+// Levenberg-Marquardt under Moré's trust region (MINPACK's lmder), in the parameters scaled by the
+// largest norm each Jacobian column has had, with at most `maxIterations` accepted steps. Each
+// iteration factorises its scaled normal equations once; every trial of the iteration takes the
+// damping that fits its step to the region from that factorisation. The Jacobian is the model's
+// `gradient` where one is given, otherwise forward differences whose step is relative to each
+// parameter's own scale (its size, or for a parameter near 0 the change that moves the model by the
+// data's size), so that a fit in other units of x or y takes the same steps in those units. Only
+// the first min(x.size(), y.size()) points are used. The search ends at a first-order minimum
+// (where the linearised model could lower the sum by no more than a 1e-10 share of it, to which a
+// step that lowers the sum by less than 1e-12 of it leads), when no trial can lower the sum, or at
+// the cap. At a first-order minimum of a model with exact derivatives the curvature of the sum is
+// taken as well: along a direction where it curves down (a saddle) the search steps downhill and
+// goes on, or, finding no lower point, reports no minimum. A search that ends anywhere but at a
+// minimum is run a second time with the parameters the model enters linearly solved by least
+// squares at every step (none when there are none), and then again in full from what that finds;
+// where that road too ends short of a minimum, the same road is taken under Marquardt's damping
+// (which passes hard valleys by other paths) with the steps left. The best end is reported, a
+// minimum before a smaller sum, `converged` and `stoppedShort` telling how it ended. `bounds`, one
+// per parameter or none, names the bounds at which the model clamps: a parameter there counts as at
+// a minimum when moving it back inside would not lower the sum.
 // Throws FitError::didNotConverge when the sum of squares at p0 is not finite, and
 // FitError::singular when the final normal matrix cannot be inverted (always for an empty p0).
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
@@ -116,10 +126,17 @@ struct RunModel {
                        std::span<const double> memo, std::span<double> out)>
         shifted;
     RunModelGradient gradient = {};
+    // (x, p, values, partials): both of the above in one pass, where the model computes its values
+    // on the way to its derivatives anyway (a formula's program). The minimiser then takes a trial
+    // step's Jacobian with its sum, and keeps it when the step is accepted. Optional.
+    std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> values,
+                       std::span<double> partials)>
+        valuesAndGradient = {};
 };
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,
-                                        std::span<const double> p0, const RunModel& f, int maxIterations);
+                                        std::span<const double> p0, const RunModel& f, int maxIterations,
+                                        std::span<const ParameterBounds> bounds = {});
 
 // Σ (y_i − f(x_i))² over the shorter of x and y; 0 when either is empty. A NaN or infinite model
 // value makes the sum NaN or infinite.

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/model/CustomFitError.hpp"
+#include "core/model/FormulaProgram.hpp"
 #include "core/numerics/FitResult.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/ModelGradients.hpp"
@@ -150,39 +153,111 @@ SurfaceFitResult fit(const SurfaceFunction& function, std::span<const double> x,
         for (std::size_t i = 0; i < n; ++i) indices[i] = static_cast<double>(i);
         std::vector<double> q0;
         for (std::size_t j : free) q0.push_back(p0[j]);
-        const Fitter::ModelFunction model = [&](double index, std::span<const double> q) {
-            setFree(q);
-            return at(static_cast<std::size_t>(index));
-        };
         std::vector<Fitter::ParameterBounds> bounds;
         for (std::size_t j : free) bounds.push_back({function.parameters[j].lower, function.parameters[j].upper});
-        // The Jacobian exactly: in closed form for the four built-in surfaces, by dual numbers over
-        // the formula where every function in it has a derivative rule; otherwise differences.
-        Fitter::ModelGradient gradient;
         std::vector<std::size_t> with;
         for (std::size_t j : free) with.push_back(j + 2);
         const std::optional<Fitter::SurfaceModel> builtIn = Fitter::builtInSurfaceModel(function);
-        std::vector<double> all(m);
-        if (builtIn) {
-            gradient = [&](double index, std::span<const double> q, std::span<double> out) {
-                setFree(q);
-                const auto i = static_cast<std::size_t>(index);
-                Fitter::surfaceGradient(*builtIn, points.x[i], points.y[i],
-                                        std::span<const double>(variables).subspan(2), all);
-                for (std::size_t j = 0; j < k; ++j) out[j] = all[free[j]] * Fitter::clampSlope(bounds[j], q[j]);
+        // x and y take a value per point, the parameters one for all: the formula compiled once
+        // into a flat program run over blocks of points.
+        const bool perRow[2] = {true, true};
+        std::unique_ptr<bool[]> rowFlags(new bool[2 + m]());
+        std::copy(perRow, perRow + 2, rowFlags.get());
+        const std::span<const bool> flags(rowFlags.get(), 2 + m);
+        const std::optional<FormulaProgram> values = FormulaProgram::compile(expr, flags);
+        std::optional<FormulaProgram> partials;
+        if (!builtIn && expr.hasDerivatives()) partials = FormulaProgram::compile(expr, flags, with);
+        Fitter::LeastSquaresSolution solution;
+        if (values && (builtIn || partials || !expr.hasDerivatives())) {
+            const auto setVariables = [&](std::span<const double> q, std::vector<double>& vars) {
+                vars.resize(2 + m);
+                std::copy(p0.begin(), p0.end(), vars.begin() + 2);
+                for (std::size_t j = 0; j < k; ++j) vars[2 + free[j]] = function.parameters[free[j]].clamped(q[j]);
             };
-        } else if (expr.hasDerivatives()) {
-            gradient = [&](double index, std::span<const double> q, std::span<double> out) {
-                setFree(q);
-                const auto i = static_cast<std::size_t>(index);
-                variables[0] = points.x[i];
-                variables[1] = points.y[i];
-                expr.evaluate(variables, with, out);
-                for (std::size_t j = 0; j < k; ++j) out[j] *= Fitter::clampSlope(bounds[j], q[j]);
+            const auto rowsOf = [&](std::span<const double> positions, std::vector<double>& xs,
+                                    std::vector<double>& ys) {
+                xs.resize(positions.size());
+                ys.resize(positions.size());
+                for (std::size_t i = 0; i < positions.size(); ++i) {
+                    const auto at = static_cast<std::size_t>(positions[i]);
+                    xs[i] = points.x[at];
+                    ys[i] = points.y[at];
+                }
             };
+            Fitter::RunModel run{[&](std::span<const double> positions, std::span<const double> q,
+                                     std::span<double> out, std::span<double>) {
+                                     thread_local std::vector<double> xs, ys, vars;
+                                     rowsOf(positions, xs, ys);
+                                     setVariables(q, vars);
+                                     const double* rows[2] = {xs.data(), ys.data()};
+                                     values->evaluate(std::span<const double* const>(rows, 2), vars, positions.size(),
+                                                      out);
+                                 },
+                                 {}};
+            if (builtIn) {
+                // The Jacobian in closed form for the four built-in surfaces.
+                run.gradient = [&](std::span<const double> positions, std::span<const double> q,
+                                   std::span<double> out) {
+                    thread_local std::vector<double> vars, all;
+                    setVariables(q, vars);
+                    all.resize(m);
+                    const std::size_t count = positions.size();
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const auto at = static_cast<std::size_t>(positions[i]);
+                        Fitter::surfaceGradient(*builtIn, points.x[at], points.y[at],
+                                                std::span<const double>(vars).subspan(2), all);
+                        for (std::size_t j = 0; j < k; ++j)
+                            out[j * count + i] = all[free[j]] * Fitter::clampSlope(bounds[j], q[j]);
+                    }
+                };
+            } else if (partials) {
+                // By dual numbers over the formula where every function in it has a derivative rule.
+                run.gradient = [&](std::span<const double> positions, std::span<const double> q,
+                                   std::span<double> out) {
+                    thread_local std::vector<double> xs, ys, vars, scratch;
+                    const std::size_t count = positions.size();
+                    rowsOf(positions, xs, ys);
+                    setVariables(q, vars);
+                    scratch.resize(count);
+                    const double* rows[2] = {xs.data(), ys.data()};
+                    partials->evaluate(std::span<const double* const>(rows, 2), vars, count, scratch, out);
+                    for (std::size_t j = 0; j < k; ++j) {
+                        const double slope = Fitter::clampSlope(bounds[j], q[j]);
+                        for (std::size_t i = 0; i < count; ++i) out[j * count + i] *= slope;
+                    }
+                };
+            }
+            solution = Fitter::levenbergMarquardt(indices, points.z, q0, run, kMaxSurfaceFitIterations, bounds);
+        } else {
+            const Fitter::ModelFunction model = [&](double index, std::span<const double> q) {
+                setFree(q);
+                return at(static_cast<std::size_t>(index));
+            };
+            // The Jacobian exactly: in closed form for the four built-in surfaces, by dual numbers over
+            // the formula where every function in it has a derivative rule; otherwise differences.
+            Fitter::ModelGradient gradient;
+            std::vector<double> all(m);
+            if (builtIn) {
+                gradient = [&](double index, std::span<const double> q, std::span<double> out) {
+                    setFree(q);
+                    const auto i = static_cast<std::size_t>(index);
+                    Fitter::surfaceGradient(*builtIn, points.x[i], points.y[i],
+                                            std::span<const double>(variables).subspan(2), all);
+                    for (std::size_t j = 0; j < k; ++j) out[j] = all[free[j]] * Fitter::clampSlope(bounds[j], q[j]);
+                };
+            } else if (expr.hasDerivatives()) {
+                gradient = [&](double index, std::span<const double> q, std::span<double> out) {
+                    setFree(q);
+                    const auto i = static_cast<std::size_t>(index);
+                    variables[0] = points.x[i];
+                    variables[1] = points.y[i];
+                    expr.evaluate(variables, with, out);
+                    for (std::size_t j = 0; j < k; ++j) out[j] *= Fitter::clampSlope(bounds[j], q[j]);
+                };
+            }
+            solution =
+                Fitter::levenbergMarquardt(indices, points.z, q0, model, kMaxSurfaceFitIterations, bounds, gradient);
         }
-        const Fitter::LeastSquaresSolution solution =
-            Fitter::levenbergMarquardt(indices, points.z, q0, model, kMaxSurfaceFitIterations, bounds, gradient);
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = function.parameters[free[j]].clamped(solution.parameters[j]);
         residualSum = solution.residualSum;

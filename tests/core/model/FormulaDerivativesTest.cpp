@@ -1,4 +1,5 @@
-// Derivatives of formulas by dual numbers: every function and operator rule and every built-in fit
+// Derivatives of formulas by dual numbers, and the flat program run over blocks of rows (the same values
+// and partials as the tree): every function and operator rule and every built-in fit
 // model against Ridders-extrapolated central differences (and against closed forms written by hand
 // for a few models), the value bit for bit that of the plain evaluation, the conventions at kinks,
 // ties and singular points, more variables than one walk carries, and which trees have derivatives.
@@ -10,13 +11,16 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/model/ColumnFormula.hpp"
 #include "core/model/CustomFitFunction.hpp"
+#include "core/model/FormulaProgram.hpp"
 #include "support/RiddersDerivative.hpp"
 
 namespace formula_derivatives_test {
@@ -372,6 +376,90 @@ TEST(FormulaDerivatives, WhichTreesHaveThem) {
     const std::vector<std::size_t> with{0};
     EXPECT_DOUBLE_EQ(f.evaluate(std::vector<double>{0.5}, with, d), std::exp(0.5));
     EXPECT_DOUBLE_EQ(d[0], std::exp(0.5));
+}
+
+// ---- The flat program over blocks of rows ----
+
+// Equal values (zeros of either sign alike: a partial that is 0 by structure has no sign) or both NaN.
+bool sameNumber(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return a == 0 ? b == 0 : sameBits(a, b);
+}
+
+// The program over 150 rows of x (more than two blocks, 0 and a pole among them), x per row and a, b
+// the same on every row, against the tree at each row: every value and partial.
+void expectProgramIsTree(const ColumnFormula& formula, std::span<const double> uniform, const std::string& label) {
+    const std::size_t variables = formula.variableNames.size();
+    std::unique_ptr<bool[]> perRow(new bool[variables]());
+    perRow[0] = true;
+    const std::vector<std::size_t> with = allOf(variables);
+    const auto values = FormulaProgram::compile(formula, std::span<const bool>(perRow.get(), variables));
+    const auto partials = FormulaProgram::compile(formula, std::span<const bool>(perRow.get(), variables), with);
+    ASSERT_TRUE(values && partials) << label;
+    std::vector<double> xs;
+    for (int i = 0; i < 150; ++i) xs.push_back(i == 7 ? 0.0 : i == 8 ? uniform[1] : -1.7 + 0.031 * i);
+    const double* rows[1] = {xs.data()};
+    std::vector<double> v(xs.size()), w(xs.size()), d(xs.size() * variables);
+    values->evaluate(std::span<const double* const>(rows, 1), uniform, xs.size(), v);
+    partials->evaluate(std::span<const double* const>(rows, 1), uniform, xs.size(), w, d);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        std::vector<double> at(uniform.begin(), uniform.end());
+        at[0] = xs[i];
+        std::vector<double> tree(variables);
+        const double value = formula.evaluate(at, with, tree);
+        EXPECT_TRUE(sameBits(v[i], formula.evaluate(at))) << label << " row " << i;
+        EXPECT_TRUE(sameBits(w[i], value)) << label << " row " << i;
+        for (std::size_t k = 0; k < variables; ++k)
+            EXPECT_TRUE(sameNumber(d[k * xs.size() + i], tree[k]))
+                << label << " row " << i << " d/d" << formula.variableNames[k] << ": " << d[k * xs.size() + i] << " vs "
+                << tree[k];
+    }
+}
+
+TEST(FormulaProgram, EveryRuleIsTheTreeBitForBit) {
+    for (const RuleCase& c : ruleCases()) {
+        const std::vector<double> uniform{0, c.a, c.b};
+        expectProgramIsTree(ColumnFormula(c.text, {}, {"x", "a", "b"}), uniform, c.text);
+    }
+    for (const char* text : {"a*exp(-x/b) + 0.1*x", "sqrt(a)/b^x - ln(x)*a", "if(x > a, b, 1/x)", "1/(x - a)",
+                             "sqrt(-a*x)", "mod(x, b - b)", "gamma(-x)", "a/(b - b) + x", "a*b", "x", "-(a - b)"}) {
+        const std::vector<double> uniform{0, 0.7, 0.9};
+        expectProgramIsTree(ColumnFormula(text, {}, {"x", "a", "b"}), uniform, text);
+    }
+}
+
+TEST(FormulaProgram, EveryBuiltInModelIsTheTreeBitForBit) {
+    for (const CustomFitFunction& model : CustomFitFunction::library()) {
+        std::vector<std::string> variables{"x"};
+        for (const std::string& name : model.parameterNames()) variables.push_back(name);
+        std::vector<double> uniform{0};
+        for (std::size_t k = 0; k < model.parameters.size(); ++k) uniform.push_back(sampleParameter(model, k));
+        expectProgramIsTree(ColumnFormula(model.formula, {}, variables), uniform, model.name);
+    }
+}
+
+TEST(FormulaProgram, TakesNoCellsNorRowsNorMissingRules) {
+    const bool perRow[1] = {true};
+    EXPECT_FALSE(FormulaProgram::compile(ColumnFormula("col(A)*2", {{"A", ""}}), perRow));
+    EXPECT_FALSE(FormulaProgram::compile(ColumnFormula("exp(i)", {{"A", ""}}), perRow));
+    ColumnFormula f("x + 1", {}, {"x"});
+    f.root =
+        ColumnFormula::Node{ColumnFormula::Node::Call{"nope", {ColumnFormula::Node{ColumnFormula::Node::Variable{0}}}}};
+    // A function the table does not know has no value, and so no partials, on any row.
+    const std::vector<std::size_t> with{0};
+    const auto program = FormulaProgram::compile(f, perRow, with);
+    ASSERT_TRUE(program);
+    const double xs[2] = {1, 2};
+    const double* rows[1] = {xs};
+    std::vector<double> out(2, 0), d(2, 0);
+    program->evaluate(std::span<const double* const>(rows, 1), std::vector<double>{0}, 2, out, d);
+    EXPECT_TRUE(std::isnan(out[0]) && std::isnan(out[1]) && std::isnan(d[0]) && std::isnan(d[1]));
+    // A function without a derivative rule gives values but no partials.
+    f.root = ColumnFormula::Node{ColumnFormula::Node::Call{"exp",
+                                                           {ColumnFormula::Node{ColumnFormula::Node::Variable{0}}},
+                                                           [](std::span<const double> a) { return a[0]; }}};
+    EXPECT_TRUE(FormulaProgram::compile(f, perRow));
+    EXPECT_FALSE(FormulaProgram::compile(f, perRow, with));
 }
 
 }  // namespace

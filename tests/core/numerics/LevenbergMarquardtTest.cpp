@@ -1,5 +1,6 @@
 // The damped least-squares core: recovery of known parameters, a certified nonlinear reference,
-// the iteration limits, its failures, and systems whose parameters differ in scale by many decades.
+// the iteration limits, its failures, systems whose parameters differ in scale by many decades, the
+// eigen-factorised trial system, and stops at a saddle of the sum.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/Numerics.hpp"
+#include "core/numerics/minimiser/TrialSystem.hpp"
 
 namespace levenberg_marquardt_test {
 
@@ -272,6 +274,67 @@ TEST(LevenbergMarquardt, AnErrorOfARunModelReachesTheCaller) {
         }
     };
     EXPECT_THROW(Fitter::levenbergMarquardt(x, y, Vec{0}, failing, 400), std::runtime_error);
+}
+
+// Residuals −p1, 1 − p2², −p2/2 at the points 0, 1, 2: on the line p2 = 0 the gradient along p2 is
+// exactly 0, so a search started there stays on it and ends at (0, 0), where the sum
+// p1² + (1 − p2²)² + p2²/4 has its gradient 0 but curves down along p2 (∂²S/∂p2² = −3.5): a saddle.
+// The least sum, 0.234375, lies at p2² = 0.875.
+double saddleModel(double x, std::span<const double> p) {
+    return x == 0 ? p[0] : x == 1 ? p[1] * p[1] : 0.5 * p[1];
+}
+
+void saddleGradient(double x, std::span<const double> p, std::span<double> out) {
+    out[0] = x == 0 ? 1 : 0;
+    out[1] = x == 0 ? 0 : x == 1 ? 2 * p[1] : 0.5;
+}
+
+TEST(LevenbergMarquardt, ASaddleIsLeftDownhillNotReportedAsConverged) {
+    const Vec x{0, 1, 2}, y{0, 1, 0};
+    const auto s = Fitter::levenbergMarquardt(x, y, Vec{0.3, 0}, saddleModel, 400, {}, saddleGradient);
+    EXPECT_TRUE(s.converged);
+    EXPECT_NEAR(s.residualSum, 0.234375, 1e-12);
+    EXPECT_NEAR(std::fabs(s.parameters[1]), std::sqrt(0.875), 1e-7);
+    EXPECT_NEAR(s.parameters[0], 0, 1e-7);
+}
+
+// The eigenvalues and vectors of a symmetric matrix, and the trial system built on them: its step
+// for a damping λ solves (Â + λI)z = D⁻¹g, its damping for a radius gives a step of that length
+// within a tenth.
+TEST(TrialSystem, StepsSolveTheDampedSystem) {
+    const Numerics::Matrix a{{4, 1, 0.5}, {1, 3, 0.2}, {0.5, 0.2, 2}};
+    std::vector<double> values;
+    Numerics::Matrix vectors;
+    ASSERT_TRUE(Fitter::minimiser::symmetricEigen(a, values, vectors));
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            double av = 0;
+            for (std::size_t l = 0; l < 3; ++l) av += a[k][l] * vectors[i][l];
+            EXPECT_NEAR(av, values[i] * vectors[i][k], 1e-13);
+        }
+    }
+    EXPECT_LT(values[0], values[1]);
+    EXPECT_LT(values[1], values[2]);
+    EXPECT_NEAR(values[0] + values[1] + values[2], 9, 1e-13);  // the trace
+
+    const Vec g{1, -2, 0.5}, d{2, 1, 0.5};
+    Fitter::minimiser::TrialSystem system;
+    ASSERT_TRUE(system.factorise(a, g, d));
+    for (double lambda : {0.0, 0.3, 7.0}) {
+        std::vector<double> delta;
+        system.step(lambda, delta);
+        // (A + λD²)δ = g in the unscaled parameters.
+        for (std::size_t k = 0; k < 3; ++k) {
+            double lhs = lambda * d[k] * d[k] * delta[k];
+            for (std::size_t l = 0; l < 3; ++l) lhs += a[k][l] * delta[l];
+            EXPECT_NEAR(lhs, g[k], 1e-12) << "λ = " << lambda;
+        }
+    }
+    const double full = system.stepLength(0);
+    EXPECT_EQ(system.dampingFor(2 * full), 0);
+    const double lambda = system.dampingFor(0.1 * full);
+    EXPECT_GT(lambda, 0);
+    EXPECT_NEAR(system.stepLength(lambda), 0.1 * full, 0.01 * full);
 }
 
 }  // namespace levenberg_marquardt_test

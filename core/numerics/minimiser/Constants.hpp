@@ -1,0 +1,85 @@
+// The constants of the minimiser in one place, and the buffer type of its per-point arrays.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/model/HugePages.hpp"
+
+namespace lumetrax::Fitter::minimiser {
+
+// The per-point buffers of one minimisation (model values, Jacobian, memo): made afresh for every
+// fit and large, so filled on huge pages rather than one page fault per 4 KiB.
+using Buffer = std::vector<double, HugePageAllocator<double>>;
+
+// The trust region (MINPACK's lmder): the first radius is this many times the scaled length of
+// the starting vector (this itself where that is 0); a trial is accepted where the sum fell by at
+// least this share of what the linearised model predicted; at most this many trials an iteration,
+// each at least halving the region after the first few.
+constexpr double kRegionFactor = 100;
+constexpr double kLeastRatio = 1e-4;
+constexpr int kAttemptsPerIteration = 30;
+// Marquardt's damping, the step rule of a second search where the trust region ends short of a
+// minimum: the first damping, its factor up on a failed trial and down on an accepted step, its
+// floor, the trials an iteration; geodesic acceleration on coupled parameters (the variance
+// inflation above which they count as coupled, the probe along the step, the largest ratio
+// 2|a|/|v| accepted).
+constexpr double kStartDamping = 1e-3;
+constexpr double kDampingFactor = 10;
+constexpr double kDampingFloor = 1e-12;
+constexpr int kMarquardtAttempts = 12;
+constexpr double kCoupled = 1e4;
+constexpr double kProbe = 0.1;
+constexpr double kMostBend = 0.75;
+// A stop is a minimum when the linearised model could remove no more than this share of the sum.
+constexpr double kOptimality = 1e-10;
+// The faint damping (relative to each scaled diagonal entry of one) of that test.
+constexpr double kOptimalityDamping = 1e-12;
+// The model's values are taken to be this many units in the last place from exact.
+constexpr double kModelUlps = 16;
+// Residuals at most this share of Σy² are taken for an exact fit.
+constexpr double kExactShare = 1e-24;
+constexpr double kRelativeTolerance = 1e-12;
+// The test of a minimum's curvature (only where the model gives its derivatives exactly): in every
+// direction where the Jacobian holds at most this many entries (a Jacobian per parameter), else
+// along the weakest direction alone; the share of each parameter's scale by which the derivatives
+// are moved; the least scaled curvature below 0 that counts when no step along it lowers the sum;
+// the saddles one search may leave.
+constexpr std::size_t kCurvatureEntries = std::size_t{1} << 12;
+constexpr double kCurvatureStep = 1e-6;
+constexpr double kClearlyNegative = 1e-4;
+constexpr int kMostEscapes = 4;
+// A trial must lower the sum by more than this many units in its last place.
+constexpr double kSumUlps = 4;
+// The forward-difference step of a parameter: this share of its scale (below).
+constexpr double kStepShare = 1e-7;
+// A parameter's scale is the larger of its own size and this share of its reach, the change of it
+// that moves the model by the data's own size (the root mean square of the ordinates) to first
+// order, the reach bounded by the parameter's size at the start where that is not 0. All of them
+// follow the units of x and y, so the steps, and with them every Jacobian, scale with the
+// parameter. The share gives a parameter passing through 0 (a baseline, an intercept) a step that
+// moves the model by 1e-8 of the data, where rounding costs about 2e-8 of its column.
+constexpr double kReachShare = 0.1;
+// Probes of a parameter's reach where nothing gives a scale yet (below), and the factor by which a
+// probe that finds no usable column is shrunk.
+constexpr int kReachProbes = 24;
+constexpr double kProbeShrink = 1e-3;
+// The result's Jacobian: the points on which a forward difference is compared with the backward
+// one, and the largest estimated change of a standard error (its column's relative truncation
+// error times the root of its variance inflation) for which the forward difference is kept.
+constexpr std::size_t kTruncationProbePoints = 64;
+constexpr double kForwardEnough = 1e-6;
+
+// Points per piece of a model pass handed to a thread, and per thread below which spreading the
+// passes costs more than it saves.
+constexpr std::size_t kPointsPerPiece = 4096;
+constexpr std::size_t kPointsPerThread = 16384;
+constexpr std::size_t kMaxThreads = 8;
+// Passes timed before deciding whether the helpers really run alongside, and the least ratio of the
+// process's processor time to the wall-clock time of those passes that keeps them.
+constexpr int kTimedPasses = 4;
+constexpr double kLeastSpeedUp = 1.5;
+// Sums of the normal equations per piece: enough side by side to hide the latency of each addition.
+constexpr std::size_t kEntriesPerPiece = 4;
+
+}  // namespace lumetrax::Fitter::minimiser
