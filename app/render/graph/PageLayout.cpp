@@ -24,6 +24,8 @@ namespace {
 using Text = PlotRenderer::Layout::Text;
 
 constexpr double minimumPlotSide = 20;
+// What an inset too small for its labels beside a plot of that side keeps of its plot instead.
+constexpr double leastInsetPlotSide = 6;
 // Of a graph's height and width, labels, titles and margins take no more than about half where
 // they can help it (names turning, set smaller and shortened): the plot keeps at least the rest.
 using LabelRoom::labelShare;
@@ -200,6 +202,7 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext& ctx) const {
 }
 
 void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
+    pass.layout.leastPlotSide = minimumPlotSide;
     setPageFonts(pass.layout, pass.size, 1);
     pass.layout.titlesLeftOut = 0;
     layOutPageTexts(pass, ctx);
@@ -269,6 +272,11 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
         } else {
             break;
         }
+        layOutPageTexts(pass, ctx);
+    }
+    // An inset smaller still gives its plot less room rather than draw its labels across its frame.
+    if (depth > 0 && beyond()) {
+        pass.layout.leastPlotSide = leastInsetPlotSide;
         layOutPageTexts(pass, ctx);
     }
 }
@@ -404,8 +412,8 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     l.right = baseRight();
 
     auto plotRect = [&](double top) {
-        return Rect{l.left, top, std::max(page.width - l.left - l.right, minimumPlotSide),
-                    std::max(page.height - top - l.bottom, minimumPlotSide)};
+        return Rect{l.left, top, std::max(page.width - l.left - l.right, l.leastPlotSide),
+                    std::max(page.height - top - l.bottom, l.leastPlotSide)};
     };
     // The titles beside the plot, set for its height: their blocks widen the side margins. The
     // rounds below mostly ask again for the height they asked for before: each title is set once
