@@ -1,7 +1,8 @@
 // Graph page layout: the white page and the fonts at the start of every pass, then, once the
 // axes are resolved, the label texts and their measures, the colour-bar block, the margins, the
 // decision whether the legend flows above the plot, the plot rectangle (at least 20 × 20 points,
-// of equal aspect on request), the axis mappers and the column bars. Everything is sized from the
+// less only in an inset too small for its labels beside that; of equal aspect on request), the
+// axis mappers and the column bars. Everything is sized from the
 // graph's font size and measured through the renderer's text service.
 #include <algorithm>
 #include <charconv>

@@ -308,12 +308,15 @@ Scene sceneNamed(const QString& name) {
         for (const Graph& g : graphs) ids.push_back(g.id);
         return figureScene(std::move(p), ids, 2, 2, 8.5, 12, 8);
     }
-    // "months": a 2 × 2 figure whose first panel names twelve months at length.
+    // "months": a 2 × 2 figure whose first panel names twelve months at length; "months six":
+    // a 2 × 3 figure of 12 × 12 cm whose first and last panels do.
     std::vector<Graph> graphs{columns(p, longMonths()), curves(p, {"Sweden", "Japan"}), bubbles(p),
-                              curves(p, {"Chile"}, PlotKind::scatter)};
+                              curves(p, {"Chile"}, PlotKind::scatter), boxes(p, balkans), columns(p, longMonths())};
     p.graphs = graphs;
     std::vector<Uuid> ids;
     for (const Graph& g : graphs) ids.push_back(g.id);
+    if (name == "months six") return figureScene(std::move(p), ids, 2, 3, 12, 12, 8);
+    ids.resize(4);
     return figureScene(std::move(p), ids, 2, 2, 17, 12, 8);
 }
 
@@ -589,7 +592,7 @@ private slots:
 
     // The pages above as a reviewer sees them, in every export format.
     void reviewPages() {
-        for (const char* name : {"firms", "firms figure", "regions 7", "regions 10", "bubble inset", "box inset", "four cartesian", "months"}) {
+        for (const char* name : {"firms", "firms figure", "regions 7", "regions 10", "bubble inset", "box inset", "four cartesian", "months", "months six"}) {
             const Scene s = sceneNamed(name);
             QVERIFY(writeReviewExports(s.page, s.project, QString("placer-") + QString(name).replace(' ', '-'), 200));
         }
