@@ -308,6 +308,22 @@ Scene sceneNamed(const QString& name) {
         for (const Graph& g : graphs) ids.push_back(g.id);
         return figureScene(std::move(p), ids, 2, 2, 8.5, 12, 8);
     }
+    if (name == "countries six") {
+        // Six panels at 7 points on 17 × 8 cm: curves and boxes, violins, columns of long country
+        // names, whose axis titles each panel alone would set at other sizes.
+        const std::vector<std::string> countries{"Bosnia and Herzegovina", "Central African Republic",
+                                                 "Congo, Dem. Rep.",       "Dominican Republic",
+                                                 "Equatorial Guinea",      "Sao Tome and Principe",
+                                                 "Trinidad and Tobago",    "West Bank and Gaza"};
+        std::vector<Graph> graphs{curves(p, {countries[0], countries[1]}), boxes(p, countries),
+                                  boxes(p, countries, PlotKind::violin), curves(p, {countries[0], countries[1], countries[2]}, PlotKind::scatter),
+                                  columns(p, countries), curves(p, {countries[0]})};
+        for (Graph& g : graphs) g.yAxis.title = "Life expectancy (years)";
+        p.graphs = graphs;
+        std::vector<Uuid> ids;
+        for (const Graph& g : graphs) ids.push_back(g.id);
+        return figureScene(std::move(p), ids, 2, 3, 17, 8, 7);
+    }
     // "months": a 2 × 2 figure whose first panel names twelve months at length; "months six":
     // a 2 × 3 figure of 12 × 12 cm whose first and last panels do.
     std::vector<Graph> graphs{columns(p, longMonths()), curves(p, {"Sweden", "Japan"}), bubbles(p),
@@ -559,6 +575,7 @@ private slots:
     void figures_data() {
         QTest::addColumn<QString>("scene");
         QTest::newRow("four cartesian") << "four cartesian";
+        QTest::newRow("countries six") << "countries six";
         QTest::newRow("months") << "months";
     }
     void figures() {
@@ -592,7 +609,7 @@ private slots:
 
     // The pages above as a reviewer sees them, in every export format.
     void reviewPages() {
-        for (const char* name : {"firms", "firms figure", "regions 7", "regions 10", "bubble inset", "box inset", "four cartesian", "months", "months six"}) {
+        for (const char* name : {"firms", "firms figure", "regions 7", "regions 10", "bubble inset", "box inset", "four cartesian", "countries six", "months", "months six"}) {
             const Scene s = sceneNamed(name);
             QVERIFY(writeReviewExports(s.page, s.project, QString("placer-") + QString(name).replace(' ', '-'), 200));
         }
