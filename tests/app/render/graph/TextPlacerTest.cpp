@@ -308,6 +308,12 @@ Scene sceneNamed(const QString& name) {
         for (const Graph& g : graphs) ids.push_back(g.id);
         return figureScene(std::move(p), ids, 2, 2, 8.5, 12, 8);
     }
+    if (name == "months small") {
+        // Twelve long month names on 3.8 × 5.6 cm at 8 points: too many to stand whole.
+        const Graph g = sized(columns(p, longMonths()), 3.8, 5.6, 8);
+        p.graphs = {g};
+        return graphScene(std::move(p), g);
+    }
     if (name == "countries six") {
         // Six panels at 7 points on 17 × 8 cm: curves and boxes, violins, columns of long country
         // names, whose axis titles each panel alone would set at other sizes.
@@ -570,19 +576,30 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 
-    // A figure of four cartesian graphs sets each role at one size, and turned names of two
-    // lines keep apart.
+    // A figure of cartesian graphs sets each role at one size, and turned names of several
+    // lines keep apart, in a figure and alone.
     void figures_data() {
         QTest::addColumn<QString>("scene");
         QTest::newRow("four cartesian") << "four cartesian";
         QTest::newRow("countries six") << "countries six";
         QTest::newRow("months") << "months";
+        QTest::newRow("months six") << "months six";
+        QTest::newRow("months small") << "months small";
     }
     void figures() {
         QFETCH(QString, scene);
         const Scene s = sceneNamed(scene);
         const std::vector<Drawn> drawn = drawnTexts(s);
         QStringList faults = meetingTexts(drawn);
+        // Turned names side by side: lines of one label stack clear of each other, and a line
+        // that runs into its neighbour's shares some of its box with it.
+        auto turned = [](const Drawn& d) {
+            return std::abs(d.corners[1].y - d.corners[0].y) > 0.1 * std::abs(d.corners[1].x - d.corners[0].x);
+        };
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            for (std::size_t j = i + 1; j < drawn.size(); ++j)
+                if (turned(drawn[i]) && turned(drawn[j]) && sharedArea(drawn[i].corners, drawn[j].corners) > 1)
+                    faults << describe(drawn[i]) + " runs into " + describe(drawn[j]);
         // Axis titles: the texts read along a side or below a plot that are no number and no
         // legend or category name.
         std::vector<std::string> titles;
@@ -609,7 +626,7 @@ private slots:
 
     // The pages above as a reviewer sees them, in every export format.
     void reviewPages() {
-        for (const char* name : {"firms", "firms figure", "regions 7", "regions 10", "bubble inset", "box inset", "four cartesian", "countries six", "months", "months six"}) {
+        for (const char* name : {"firms", "firms figure", "regions 7", "regions 10", "bubble inset", "box inset", "four cartesian", "countries six", "months", "months six", "months small"}) {
             const Scene s = sceneNamed(name);
             QVERIFY(writeReviewExports(s.page, s.project, QString("placer-") + QString(name).replace(' ', '-'), 200));
         }
