@@ -603,6 +603,10 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
                 // Above the plot the legend takes at most what leaves the plot half the page's height.
                 l.legendRoom = LegendRoom{
                     r.width, std::max(0.0, page.height - l.top - l.bottom - gap - (1 - labelShare) * page.height), r.width};
+                // Sent there by insets at every corner, it shows at least its first entry and the
+                // count of the others rather than nothing.
+                if (!cornerClearOfInsets && !l.colorBar)
+                    l.legendRoom->height = std::max(l.legendRoom->height, (2 * 1.35 + 0.8) * l.tickFont.size);
                 const LegendMetrics above = legendMetrics(l.legendPlots, l.tickFont, r.width, l.legendRoom);
                 if (above.shown() < metrics.shown() && !l.colorBar && cornerClearOfInsets) {
                     l.legendAbove = false;
