@@ -235,7 +235,7 @@ NameRows::Fewer NameRows::fewerNames(const std::vector<std::optional<double>>& p
     // The names shown, whole in a form at the floor size that holds them (only where some are
     // left out: all of them were tried so before), else shortened.
     auto whole = [&]() -> bool {
-        for (std::size_t f = 0; f < forms_.size(); ++f) {
+        for (std::size_t f = leastWhole_; f < forms_.size(); ++f) {
             const Form& form = forms_[f];
             if (form.scale != floorScale) continue;
             if (form.lines > 1 && !wrapsMade_) {
@@ -246,6 +246,7 @@ NameRows::Fewer NameRows::fewerNames(const std::vector<std::optional<double>>& p
             out.stand = form.stand;
             out.lines.assign(count_, {});
             for (std::size_t i : drawn_) out.lines[i] = linesOf(i, form);
+            leastWhole_ = f;
             return true;
         }
         return false;
@@ -311,7 +312,16 @@ NameRows::Fewer NameRows::fewerNames(const std::vector<std::optional<double>>& p
             if (drawn_.empty()) break;
             ++tries;
             bool alike = false;
-            if ((every > 1 && whole()) || shortened(alike)) {
+            if (every > 1 && whole()) {
+                leastEvery_ = every;
+                out.thinning = thinning;
+                drawn_ = all;
+                return out;
+            }
+            if (shortened(alike)) {
+                // Shortened names are never set whole again in a later round, where the plot
+                // they narrowed would hold them no more.
+                leastWhole_ = forms_.size();
                 leastEvery_ = every;
                 out.thinning = thinning;
                 drawn_ = all;

@@ -126,6 +126,9 @@ private:
     };
     Fewer fewerNames(const std::vector<std::optional<double>>& positions, const Rect& plot, const Room& room);
     std::size_t leastEvery_ = 1;  // names are never shown more often than in the last round
+    // Nor in an earlier form of those whole() tries (forms_.size(): none, once shortened): a
+    // form that needs more room than the last narrows the plot until it fits no more.
+    std::size_t leastWhole_ = 0;
 };
 
 }  // namespace lumetrax
