@@ -160,6 +160,9 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
         const double length = rotateTitle ? size.height - 2 * margin : pageRight() - 2 * margin;
         const std::vector<MeasuredText> lines =
             LabelRoom::fitted({styled, texts.size(styled)}, length, floorSize(), LabelRoom::mostTitleLines, texts);
+        if (measuring)
+            for (const MeasuredText& line : lines)
+                titlesAt = std::min(titlesAt, LabelRoom::madeSize(line, axisTitleFont.size));
         const Size s = TextLines::blockSize(lines);
         const double distance = 0.5 * fs + tickLength + 0.4 * fs + reach;
         Point at{(p0.x + p1.x) / 2 + outward.x * distance, (p0.y + p1.y) / 2 + outward.y * distance};

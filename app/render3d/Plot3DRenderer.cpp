@@ -31,7 +31,7 @@ Rect cornerBounds(const PlotRenderer::Projector3D& proj) {
 
 }  // namespace
 
-HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
+HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size, RoleSizes* taken) const {
     Scene3D scene(*this, size);
 
     ctx.saveGState();
@@ -64,6 +64,13 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
             scene.layOut();
             if (scene.hasRoom()) scene.placeBox(ctx);
         }
+    }
+    // The axes' titles at one size: the smallest any of them was set in as the axes were
+    // measured.
+    if (scene.titlesAt < scene.axisTitleFont.size) scene.axisTitleFont.size = scene.titlesAt;
+    if (taken && scene.hasRoom()) {
+        taken->tickLabels = scene.tickFont.size;
+        if (std::isfinite(scene.titlesAt)) taken->axisTitles = scene.axisTitleFont.size;
     }
     scene.drawTitle(ctx);
     scene.hitMap.plotArea = scene.area;
@@ -130,12 +137,16 @@ void Scene3D::setTextScale(double scale) {
     margin = 0.8 * fs;
     baseFont = renderer.baseFont(texts);
     baseFont.size = fs;
+    // In a figure no larger than its panels' tick labels and axis titles.
+    const PlotRenderer::RoleSizes caps = renderer.roleSizes.value_or(PlotRenderer::RoleSizes{});
     tickFont = baseFont;
-    tickFont.size = 0.85 * fs;
+    tickFont.size = std::min(0.85 * fs, caps.tickLabels);
     titleFont = baseFont;
     titleFont.size = 1.15 * fs;
     axisTitleFont = baseFont;
+    axisTitleFont.size = std::min(fs, caps.axisTitles);
     titleLines.clear();
+    titlesAt = INFINITY;
 }
 
 double Scene3D::floorSize() const {
@@ -218,6 +229,7 @@ bool Scene3D::keepAxesOnPage(const DrawingContext& target) {
     for (int round = 0;; ++round) {
         AxisProbe probe(target.resolution());
         const HitMap kept = hitMap;
+        titlesAt = INFINITY;
         measuring = true;
         drawAxes(probe);
         measuring = false;
