@@ -37,36 +37,29 @@ std::optional<Rect> cornerBox(const PlotRenderer& renderer, const std::vector<Pl
 }
 
 Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
-            double gap, double leastExtent, const std::function<ChartFit(const Rect&)>& fit) {
+            double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide) {
     Split best{area, std::nullopt, 0, {}};
-    double bestExtent = -1;
-    // Beside the chart, at most a share of the width; below it, at most a share of the height.
-    for (const bool beside : {true, false}) {
+    double bestSide = -1;
+    // Beside the chart, at most a share of the width; below it, at most a share of the height,
+    // its rows flowed across the width.
+    for (const TextPlacer::LegendSide side : {TextPlacer::LegendSide::right, TextPlacer::LegendSide::below}) {
+        const bool beside = side == TextPlacer::LegendSide::right;
         const double flow = beside ? mostLegendShare * area.width : area.width;
         const PlotRenderer::LegendRoom room{flow, beside ? area.height : mostLegendShare * area.height, flow};
         const PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, flow, room);
         if (plots.empty() || metrics.shown() == 0) continue;
-        const Size legend = metrics.size;
-        Rect chart = beside ? Rect{area.x, area.y, area.width - legend.width - gap, area.height}
-                            : Rect{area.x, area.y, area.width, area.height - legend.height - gap};
-        if (!(chart.width > 0 && chart.height > 0)) continue;
-        const ChartFit fitted = fit(chart);
-        if (!(fitted.extent > bestExtent)) continue;
-        bestExtent = fitted.extent;
-        // The chart and the legend centred together on the area.
-        Rect part;
-        if (beside) {
-            const double slack = std::max(0.0, chart.width - fitted.width);
-            chart = {chart.x + slack / 2, chart.y, chart.width - slack, chart.height};
-            part = {chart.maxX() + gap, area.y, legend.width, area.height};
-        } else {
-            const double slack = std::max(0.0, chart.height - fitted.height);
-            chart = {chart.x, chart.y + slack / 2, chart.width, chart.height - slack};
-            part = {area.x, chart.maxY() + gap, area.width, legend.height};
-        }
-        best = {chart, part, flow, room};
+        const TextPlacer::ChartPlace place = TextPlacer::chartBeside(area, shape, metrics.size, labels, gap, 0);
+        if (place.side != side) continue;
+        const double chartSide = shape == TextPlacer::ChartShape::triangle
+                                     ? place.chart.width
+                                     : std::min(place.chart.width, place.chart.height);
+        if (!(chartSide > bestSide)) continue;
+        bestSide = chartSide;
+        const Rect part{place.chart.x - labels.x, place.chart.y - labels.y, place.chart.width + labels.x + labels.width,
+                        place.chart.height + labels.y + labels.height};
+        best = {part, place.legend, flow, room};
     }
-    if (bestExtent < leastExtent) return {area, std::nullopt, 0, {}};
+    if (bestSide < leastSide) return {area, std::nullopt, 0, {}};
     return best;
 }
 

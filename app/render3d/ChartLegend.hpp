@@ -7,12 +7,12 @@
 // entry fits or the chart would keep less than its least size.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/TextPlacer.hpp"
 
 namespace lumetrax::ChartLegend {
 
@@ -31,18 +31,13 @@ struct Split {
     PlotRenderer::LegendRoom room;
 };
 
-// The chart's size as laid out in a part of the area (a circle's or a triangle's side), and the
-// width and height it takes there (no more than the part's).
-struct ChartFit {
-    double extent = 0;
-    double width = 0;
-    double height = 0;
-};
-
-// The split that leaves the chart the largest, the chart and its legend centred together; the
-// legend left out where the chart would keep less than `leastExtent`.
+// The split that leaves the chart the largest, as the text placer sets a chart of the shape with
+// its labels (`labels`: the room they take outside it on each side, as TextPlacer::chartBeside
+// takes it) and a legend measured for a part beside or below it. `chart` is then the chart's
+// part with its labels' room; the legend is left out where the chart's side would be less than
+// `leastSide`.
 Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
-            double gap, double leastExtent, const std::function<ChartFit(const Rect&)>& fit);
+            double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide);
 
 // Draws the legend centred in the split's part, as it was measured; returns its box.
 Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Split& split, const Font& font,

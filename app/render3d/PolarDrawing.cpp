@@ -135,12 +135,9 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
             corner && (ChartLegend::meetsCircle(*corner, g.c, g.R) || std::ranges::any_of(g.shown, [&](const Rect& r) {
                            return ChartLegend::overlaps(r, *corner);
                        }))) {
-            const double least = std::min(page.width, page.height) / 3;
-            split = ChartLegend::split(*this, specs, area, font, gap, least, [&](const Rect& part) {
-                const Geometry fitted = geometry(part);
-                const double side = std::min(part.width, part.height);
-                return ChartLegend::ChartFit{2 * fitted.R, side, side};
-            });
+            const double room = 2.2 * g.labelFont.size;
+            split = ChartLegend::split(*this, specs, area, font, gap, TextPlacer::ChartShape::round,
+                                       {room, room, room, room}, std::min(page.width, page.height) / 3);
             if (split->legend) {
                 g = geometry(split->chart);
                 points = pointsOf(g);

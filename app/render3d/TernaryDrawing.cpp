@@ -98,7 +98,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         std::array<std::vector<std::optional<Rect>>, 3> boxes;
         std::array<Point, 3> nameAt;         // each name's block centre on top (bottom names) or bottom (top one)
         std::vector<Rect> nameBoxes, shown;  // the names, and every text drawn
-        double width = 0;                    // how wide the triangle and its texts stand
+        double above = 0, below = 0;         // the room of the texts above and below the triangle
     };
     // Where names on two lines would leave the triangle less than its share of the page, they
     // stand on one, shortened.
@@ -131,7 +131,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         const double s = g.s;
         g.tri = {{part.midX(), top}, {part.midX() - s / 2, top + k * s}, {part.midX() + s / 2, top + k * s}};
         const Triangle& tri = g.tri;
-        g.width = s + 4 * G;
+        g.above = 1.3 * hA + aboveExtra + G;
+        g.below = textsDown - g.above;
 
         // Left side: the X share, 0 at B to 100 at A; base: the Y share, 0 at C to 100 at B; right
         // side: the third share, 0 at A to 100 at C.
@@ -171,10 +172,6 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
                 g.shown.push_back(g.nameBoxes.back());
             }
         }
-        g.width = std::max(
-            {g.width, TextLines::blockSize(g.names[0]).width,
-             2 * std::max(TextLines::blockSize(g.names[1]).width, TextLines::blockSize(g.names[2]).width) + gap});
-        g.width = std::min(g.width, part.width);
         return g;
     };
     // Each plot's points in the triangle, read from the first plot's worksheet.
@@ -220,11 +217,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             corner &&
             (ChartLegend::meetsTriangle(*corner, g.tri.a, g.tri.b, g.tri.c) ||
              std::ranges::any_of(g.shown, [&](const Rect& r) { return ChartLegend::overlaps(r, *corner); }))) {
-            split = ChartLegend::split(*this, specs, area, font, gap, std::min(page.width, page.height) / 3,
-                                       [&](const Rect& part) {
-                                           const Geometry fitted = geometry(part);
-                                           return ChartLegend::ChartFit{fitted.s, fitted.width, part.height};
-                                       });
+            split = ChartLegend::split(*this, specs, area, font, gap, TextPlacer::ChartShape::triangle,
+                                       {2 * G, g.above, 2 * G, g.below}, std::min(page.width, page.height) / 3);
             if (split->legend) {
                 g = geometry(split->chart);
                 points = pointsOf(g.tri);

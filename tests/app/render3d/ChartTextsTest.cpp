@@ -4,7 +4,7 @@
 // chart and its labels; a 3 × 2 figure of violin, bubble, polar, ternary, 3D surface and line
 // panels sets its tick labels at one size and its axis titles (the ternary's corner names and the
 // 3D box's titles among them) at one size; a polar graph as an inset of a small box plot keeps
-// its circle at least a third of the inset's frame, its labels and markers at the inset's size.
+// its circle at least a third of the inset's frame, its labels near the inset's size.
 #include <QtTest>
 
 #include <algorithm>
@@ -17,16 +17,16 @@
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
 #include "app/render/output/TextBoxTap.hpp"
+#include "app/render3d/ChartFixtures.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace chart_texts_test {
 
 using namespace lumetrax;
 using namespace lumetrax::testing;
+using namespace lumetrax::testing::charts;
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // A text as drawn: its upright box on the page, the clip it was drawn in, its size.
 struct Drawn {
@@ -94,55 +94,6 @@ bool isNumber(const std::string& s) {
     });
 }
 
-// Eight annual cycles of sea temperature, one a row of twelve months, as polar curves.
-Graph polarGraph(Project& project, double widthCM, double heightCM, double fontSize) {
-    SheetBuilder sheet;
-    Cells_ months;
-    for (int m = 0; m < 12; ++m) months.push_back(30.0 * m);
-    const Uuid x = sheet.add(months, "Month");
-    std::vector<PlotSpec> plots;
-    for (int k = 0; k < 8; ++k) {
-        Cells_ t;
-        for (int m = 0; m < 12; ++m) t.push_back(22 + 3 * std::sin(2 * pi * m / 12 + k) + 0.4 * k);
-        const std::string name =
-            std::to_string(1950 + 3 * k) + "–" + std::to_string(1951 + 3 * k) + " Niño 1+2 annual cycle";
-        PlotSpec plot = plotOf(PlotKind::polar, sheet.sheet, x, sheet.add(t, name));
-        plot.showPoints = true;
-        plots.push_back(plot);
-    }
-    project.worksheets.push_back(sheet.sheet);
-    Graph g = graphOf(plots);
-    g.legend.visible = true;
-    g.widthCM = widthCM;
-    g.heightCM = heightCM;
-    g.fontSize = fontSize;
-    return g;
-}
-
-// The shares of the three sectors of work over five decades, named in Japanese.
-Graph ternaryGraph(Project& project, double widthCM, double heightCM, double fontSize) {
-    SheetBuilder sheet;
-    std::vector<PlotSpec> plots;
-    const Uuid a = sheet.add({40, 30, 20, 15, 10, 8, 6}, "第一次産業");
-    const Uuid b = sheet.add({25, 30, 33, 32, 30, 27, 25}, "第二次産業");
-    const Uuid c = sheet.add({35, 40, 47, 53, 60, 65, 69}, "第三次産業");
-    const std::vector<std::string> decades{"1960年代の就業構造", "1970年代の就業構造", "1980年代の就業構造",
-                                           "1990年代の就業構造", "2000年代の就業構造"};
-    for (const std::string& decade : decades) {
-        PlotSpec plot = plotOf(PlotKind::ternary, sheet.sheet, a, b);
-        plot.ternaryColumnID = c;
-        plot.legendName = decade;
-        plots.push_back(plot);
-    }
-    project.worksheets.push_back(sheet.sheet);
-    Graph g = graphOf(plots);
-    g.legend.visible = true;
-    g.widthCM = widthCM;
-    g.heightCM = heightCM;
-    g.fontSize = fontSize;
-    return g;
-}
-
 }  // namespace
 
 class ChartTextsTest : public QObject {
@@ -169,8 +120,7 @@ private slots:
         QFETCH(double, heightCM);
         QFETCH(double, fontSize);
         Project project;
-        const Graph g = polar ? polarGraph(project, widthCM, heightCM, fontSize)
-                              : ternaryGraph(project, widthCM, heightCM, fontSize);
+        const Graph g = sized(polar ? polarGraph(project) : ternaryGraph(project), widthCM, heightCM, fontSize);
         project.graphs = {g};
         HitMap hit;
         const std::vector<Drawn> drawn = drawnTexts(ExportPage::graph(g), project, &hit);
@@ -186,6 +136,78 @@ private slots:
             QVERIFY2(d.box.minX() >= -0.5 && d.box.minY() >= -0.5 && d.box.maxX() <= page.width + 0.5 &&
                          d.box.maxY() <= page.height + 0.5,
                      qPrintable(describe(d)));
+    }
+    // A 3 × 2 figure at 7 pt of violin, bubble, polar, ternary, 3D surface and line panels: every
+    // tick label (numbers, angles and percentages) at one size, every axis title (the ternary's
+    // corner names and the 3D box's titles among them) at one size, and no text of a polar,
+    // ternary or 3D panel over another.
+    void mixedFigureOneSizePerRole() {
+        Project project;
+        const FigureLayout layout = mixedFigure(project, 7);
+        const std::vector<Drawn> drawn = drawnTexts(ExportPage::layout(layout), project);
+        const std::vector<std::string> titles{"Year",       "Rate",       "Month",     "Depth",
+                                              "第一次産業", "第二次産業", "第三次産業"};
+        std::vector<const Drawn*> ticks, heads;
+        std::vector<Rect> special;  // the clips of the polar, ternary and 3D panels
+        for (const Drawn& d : drawn) {
+            if (isNumber(d.text)) ticks.push_back(&d);
+            if (std::ranges::find(titles, d.text) != titles.end()) heads.push_back(&d);
+            if ((d.text.ends_with("°") || d.text == "第一次産業" || d.text == "Depth") && d.clip &&
+                std::ranges::find(special, *d.clip) == special.end())
+                special.push_back(*d.clip);
+        }
+        QCOMPARE(special.size(), std::size_t{3});
+        for (const auto* role : {&ticks, &heads}) {
+            QVERIFY(role->size() > 10 || role == &heads);
+            const auto [small, large] = std::ranges::minmax_element(*role, {}, [](const Drawn* d) { return d->size; });
+            QVERIFY2((*large)->size <= 1.01 * (*small)->size,
+                     qPrintable(describe(**large) + " and " + describe(**small)));
+        }
+        // The three corner names and the 3D titles are all there.
+        QCOMPARE(heads.size() >= 5, true);
+        for (const Rect& clip : special) {
+            std::vector<Drawn> in;
+            for (const Drawn& d : drawn)
+                if (d.clip && d.clip->x == clip.x && d.clip->y == clip.y) in.push_back(d);
+            const QStringList faults = textsOverTexts(in);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+        }
+    }
+
+    // A 5 × 4 cm box plot at 7 pt with the polar graph as an inset: the circle at least a third of
+    // the inset's frame, its angle labels at the inset's tick size, no text over another or across
+    // the frame.
+    void polarInsetKeepsItsCircle() {
+        Project project;
+        const Graph box = boxWithPolarInset(project);
+        const std::vector<Drawn> drawn = drawnTexts(ExportPage::graph(box), project);
+        const Drawn* east = nullptr;
+        const Drawn* west = nullptr;
+        for (const Drawn& d : drawn) {
+            if (d.text == "0°") east = &d;
+            if (d.text == "180°") west = &d;
+        }
+        QVERIFY(east && west && east->clip);
+        const Rect frame = *east->clip;
+        // The labels stand 0.99 of their size beyond the circle, centred on its horizontal axis.
+        const double across = (east->box.midX() - west->box.midX()) - 2 * 0.99 * east->size;
+        QVERIFY2(
+            across >= std::min(frame.width, frame.height) / 3,
+            qPrintable(
+                QString("circle %1 pt across in a frame of %2 × %3").arg(across).arg(frame.width).arg(frame.height)));
+        // The inset's tick labels: 0.92 of three quarters of 7 pt, set smaller together with its
+        // other texts by no more than a quarter (a circle squeezed by its labels took 2.4 pt).
+        QVERIFY2(east->size >= 0.75 * 0.92 * 0.75 * 7, qPrintable(describe(*east)));
+        std::vector<Drawn> in;
+        for (const Drawn& d : drawn)
+            if (d.clip && *d.clip == frame) {
+                in.push_back(d);
+                QVERIFY2(d.box.minX() >= frame.minX() - 0.5 && d.box.maxX() <= frame.maxX() + 0.5 &&
+                             d.box.minY() >= frame.minY() - 0.5 && d.box.maxY() <= frame.maxY() + 0.5,
+                         qPrintable(describe(d)));
+            }
+        const QStringList faults = textsOverTexts(in);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 };
 
