@@ -2,7 +2,8 @@
 // edge leftmost on the page. Each has a line, outward tick marks, tick labels aligned by the
 // outward direction and a title that may end in the axis' power of ten; the Z labels give way
 // to the X and Y labels they would overlap; a title is set within the page (smaller, on two
-// lines, shortened) and moved in rather than cut at the page's edges, and a label the page cannot
+// lines, shortened, all three at one size) and moved in rather than cut at the page's edges, or
+// below the title of an axis drawn before where it would cover it, and a label the page cannot
 // hold is left out. Each axis leaves its rectangle in the hit map. Ticks falling on one device unit
 // along the axis are drawn, and labelled, once; labels that would meet along an axis are thinned.
 #include <algorithm>
@@ -70,6 +71,7 @@ Point Scene3D::outwardTowards(const BoxPoint& p) const {
 
 void Scene3D::drawAxes(DrawingContext& ctx) {
     const Graph& graph = renderer.graph;
+    titleRects.clear();
     const double frontX = 1 - backX, frontY = 1 - backY;
 
     // Device units along an axis drawn from one box point to another: its ticks are listed one
@@ -86,11 +88,14 @@ void Scene3D::drawAxes(DrawingContext& ctx) {
 
     const Point yOut = outwardTowards({frontX == 0 ? -0.5 : 1.5, 0.5, 0.5});
     const BoxPoint y0{frontX, 0, floor}, y1{frontX, 1, floor};
+    // The Y labels avoid the X title (moved in along a narrow page, it can reach under them).
+    const std::vector<Rect> xTitle = titleRects;
     hitMap.yAxis =
-        drawAxis(ay.ticks(units(y0, y1)), y0, y1, yOut, graph.yAxis.title, ay.resolved.exponent, false, {}, ctx);
+        drawAxis(ay.ticks(units(y0, y1)), y0, y1, yOut, graph.yAxis.title, ay.resolved.exponent, false, xTitle, ctx);
 
-    // The Z labels avoid the X and Y labels drawn so far.
-    const std::vector<Rect> avoid = labelRects;
+    // The Z labels avoid the X and Y labels and titles drawn so far.
+    std::vector<Rect> avoid = labelRects;
+    avoid.insert(avoid.end(), titleRects.begin(), titleRects.end());
     const Point edge = zEdge();
     const BoxPoint z0{edge.x, edge.y, 0}, z1{edge.x, edge.y, 1};
     hitMap.zAxis =
@@ -190,12 +195,22 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
             // Moved in, it would cover the labels it stood beside: it goes below them.
             if (moved != start) y = std::max(y, bounds.maxY() + 0.2 * fs);
             rect = {moved, y, s.width, s.height};
+            // Over the title of an axis drawn before (two long titles of a box seen from the
+            // front), it goes below that one.
+            for (const Rect& other : titleRects)
+                if (overlaps(rect, other)) {
+                    y = other.maxY() + 0.2 * fs;
+                    rect.y = y;
+                }
             for (const MeasuredText& line : lines) {
                 ctx.drawText(line.text, {rect.x + alignX * (s.width - line.size.width), y});
                 y += line.size.height;
             }
         }
-        if (!lines.empty()) bounds = bounds.united(rect);
+        if (!lines.empty()) {
+            bounds = bounds.united(rect);
+            titleRects.push_back(rect);
+        }
     }
     return bounds.insetBy(-3, -3);
 }

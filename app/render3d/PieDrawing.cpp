@@ -68,6 +68,9 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     if (prepared.empty()) return;
     // Further pie plots of the graph are not drawn.
     const Prepared& plot = prepared.front();
+    // In a figure the shares take the one size of its panels' tick labels.
+    const Font shareFont =
+        SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->tickLabels : INFINITY));
     const Series& series = plot.series;
 
     // The slices' sizes are the values' sizes.
@@ -181,8 +184,8 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
         if (shares[i] >= 0.04) {
             // A label the page cannot hold whole (a pie too small for it) is left out.
             const std::string share = CFormat::f(100 * shares[i], 0) + "%";
-            if (onPage(SpecialText::box(*this, share, font, label, 0.5, 0.5)))
-                SpecialText::draw(*this, share, font, Color::white(), label, 0.5, 0.5, ctx);
+            if (onPage(SpecialText::box(*this, share, shareFont, label, 0.5, 0.5)))
+                SpecialText::draw(*this, share, shareFont, Color::white(), label, 0.5, 0.5, ctx);
         }
         a0 = a1;
         ++i;

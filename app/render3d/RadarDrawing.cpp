@@ -571,7 +571,8 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     ctx.strokePath();
 
     // Ring labels that would meet on a small chart are thinned.
-    const Font ringFont = SpecialText::resized(font, 0.8 * ps);
+    // In a figure no larger than its panels' tick labels.
+    const Font ringFont = SpecialText::resized(font, std::min(0.8 * ps, roleSizes ? roleSizes->tickLabels : INFINITY));
     const std::size_t rings = std::min(scale.major.size(), scale.labels.size());
     std::vector<std::optional<Rect>> ringBoxes(rings);
     for (std::size_t j = 0; j < rings; ++j)

@@ -82,6 +82,8 @@ struct Scene3D {
 
     // The tick-label rectangles the axes have drawn so far; the Z axis keeps clear of them.
     std::vector<Rect> labelRects;
+    // The titles the axes have drawn so far; a title keeps clear of those before it.
+    std::vector<Rect> titleRects;
     // While the axes are measured rather than drawn, labels beyond the page are kept, so that the
     // box can make room for them; drawn, a label the page cannot hold whole is left out.
     bool measuring = false;

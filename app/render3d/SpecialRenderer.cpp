@@ -128,6 +128,11 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
             plot.spec.lineWidth *= share;
         }
 
+    // The pie's shares and the radar's ring labels are its tick labels (the polar and ternary
+    // drawers tell their own).
+    const double tickCap = roleSizes ? roleSizes->tickLabels : INFINITY;
+    if (taken && kind == PlotKind::pie) taken->tickLabels = std::min(frame.tick.size, tickCap);
+    if (taken && kind == PlotKind::radar) taken->tickLabels = std::min(0.8 * frame.tick.size, tickCap);
     switch (kind) {
         case PlotKind::pie:
             drawPie(prepared, area, frame.tick, ctx, hit, size);

@@ -209,6 +209,24 @@ private slots:
         const QStringList faults = textsOverTexts(in);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
+
+    // A 3D surface on a narrow page with two long axis titles: each title below the one it would
+    // cover, all three at one size.
+    void surfaceTitlesApartAtOneSize() {
+        Project project;
+        Graph g = sized(surfaceGraph(project), 6, 8, 8);
+        g.xAxis.title = "Month of the year 1997, sea surface";
+        g.yAxis.title = "Depth below the surface in metres at the buoy";
+        project.graphs = {g};
+        const std::vector<Drawn> drawn = drawnTexts(ExportPage::graph(g), project);
+        const QStringList faults = textsOverTexts(drawn);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+        std::vector<double> titleSizes;
+        for (const Drawn& d : drawn)
+            if (d.text.starts_with("Month") || d.text.starts_with("Depth")) titleSizes.push_back(d.size);
+        QVERIFY(titleSizes.size() >= 2);
+        QCOMPARE(*std::ranges::min_element(titleSizes), *std::ranges::max_element(titleSizes));
+    }
 };
 
 LUMETRAX_TEST_MAIN(ChartTextsTest)
