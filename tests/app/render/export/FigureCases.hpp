@@ -1,0 +1,388 @@
+// Pages of a paper's figures made from a seed: a graph of any kind alone, or as a panel of a
+// 2 × 2 or 3 × 2 figure, at the sizes and font sizes papers use, with one to twelve series of
+// long names (firms, countries in Chinese and Japanese, regions whose names share a long
+// beginning, El Niño years) and none, one or two insets of any kind in its corners. The plots are
+// made from worksheets of a few dozen rows as the Plot menu makes them (PlotRules). The same seed
+// always gives the same case, and a case's text names everything it was made of, so that a page
+// found at fault can be made again alone.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/actions/DefaultFactories.hpp"
+#include "app/actions/PlotRules.hpp"
+#include "app/render/export/ExportPage.hpp"
+#include "core/model/FigureLayout.hpp"
+#include "core/model/Project.hpp"
+
+namespace lumetrax::testing::figures {
+
+inline constexpr std::array<PlotKind, 20> allKinds{
+    PlotKind::line,    PlotKind::scatter, PlotKind::lineSymbol, PlotKind::column,    PlotKind::stackedColumn,
+    PlotKind::area,    PlotKind::stick,   PlotKind::step,       PlotKind::heatmap,   PlotKind::box,
+    PlotKind::violin,  PlotKind::bubble,  PlotKind::pie,        PlotKind::polar,     PlotKind::radar,
+    PlotKind::ternary, PlotKind::surface3D, PlotKind::scatter3D, PlotKind::waterfall3D, PlotKind::bar3D};
+
+inline bool isSpecial(PlotKind kind) {
+    return kind == PlotKind::pie || kind == PlotKind::polar || kind == PlotKind::radar || kind == PlotKind::ternary;
+}
+
+inline QString kindName(PlotKind kind) {
+    const std::string_view name = EnumStrings<PlotKind>::names[static_cast<std::size_t>(kind)];
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+enum class Names { firms, countries, regions, ninoYears };
+inline constexpr std::array<const char*, 4> namesNames{"firms", "CJK countries", "shared-beginning regions",
+                                                        "Niño years"};
+
+inline const std::array<std::string, 12>& namesOf(Names names) {
+    static const std::array<std::string, 12> firms{"General Motors Corporation",
+                                                   "United States Steel Corporation",
+                                                   "General Electric Company",
+                                                   "Chrysler Corporation",
+                                                   "Atlantic Refining Company",
+                                                   "International Business Machines",
+                                                   "Union Oil Company of California",
+                                                   "Westinghouse Electric Corporation",
+                                                   "Goodyear Tire and Rubber Company",
+                                                   "Diamond Match Company",
+                                                   "American Steel Foundries",
+                                                   "Standard Oil Company of Indiana"};
+    static const std::array<std::string, 12> countries{
+        "中华人民共和国（中国大陆）", "日本国（にっぽんこく）", "大韩民国",       "ドイツ連邦共和国",
+        "フランス共和国",             "イタリア共和国",         "アメリカ合衆国", "印度共和国",
+        "ブラジル連邦共和国",         "ロシア連邦",             "オーストラリア連邦", "墨西哥合众国"};
+    static const std::array<std::string, 12> regions{
+        "Violent crimes per 100,000 — Northeast",       "Violent crimes per 100,000 — Midwest",
+        "Violent crimes per 100,000 — South",           "Violent crimes per 100,000 — West",
+        "Violent crimes per 100,000 — New England",     "Violent crimes per 100,000 — Mid-Atlantic",
+        "Violent crimes per 100,000 — East North Central", "Violent crimes per 100,000 — West North Central",
+        "Violent crimes per 100,000 — South Atlantic",  "Violent crimes per 100,000 — East South Central",
+        "Violent crimes per 100,000 — Mountain",        "Violent crimes per 100,000 — Pacific"};
+    static const std::array<std::string, 12> years{
+        "1950–1951 Niño 1+2 annual cycle", "1957–1958 Niño 1+2 annual cycle", "1965–1966 Niño 1+2 annual cycle",
+        "1972–1973 Niño 1+2 annual cycle", "1982–1983 Niño 1+2 annual cycle", "1986–1987 Niño 1+2 annual cycle",
+        "1991–1992 Niño 1+2 annual cycle", "1997–1998 Niño 1+2 annual cycle", "2002–2003 Niño 1+2 annual cycle",
+        "2009–2010 Niño 1+2 annual cycle", "2015–2016 Niño 1+2 annual cycle", "2023–2024 Niño 1+2 annual cycle"};
+    switch (names) {
+        case Names::firms:
+            return firms;
+        case Names::countries:
+            return countries;
+        case Names::regions:
+            return regions;
+        default:
+            return years;
+    }
+}
+
+enum class Corner { topLeft, topRight, bottomLeft, bottomRight };
+inline constexpr std::array<const char*, 4> cornerNames{"TL", "TR", "BL", "BR"};
+
+struct InsetCase {
+    PlotKind kind = PlotKind::scatter;
+    int series = 1;
+    Names names = Names::firms;
+    Corner corner = Corner::topRight;
+    double width = 0.4, height = 0.4;  // fractions of the host's plot rectangle
+};
+
+struct GraphCase {
+    PlotKind kind = PlotKind::line;
+    double widthCM = 12, heightCM = 9, fontSize = 12;  // of a graph alone; a panel takes its figure's font
+    int series = 1;
+    Names names = Names::firms;
+    std::vector<InsetCase> insets;
+};
+
+enum class Arrangement { alone, twoByTwo, threeByTwo };
+
+struct Case {
+    std::uint64_t seed = 0;
+    Arrangement arrangement = Arrangement::alone;
+    int rows = 1, columns = 1;
+    double widthCM = 12, heightCM = 9, fontSize = 12;  // the figure's (a graph alone: its own)
+    std::vector<GraphCase> graphs;                      // one, or one per panel
+};
+
+// What a case was made of, in a line: enough to tell it from every other and to read its faults.
+inline QString describe(const InsetCase& inset) {
+    return QString("%1 inset %2 (%3 series, %4, %5 x %6)")
+        .arg(kindName(inset.kind), cornerNames[static_cast<int>(inset.corner)])
+        .arg(inset.series)
+        .arg(namesNames[static_cast<int>(inset.names)])
+        .arg(inset.width, 0, 'f', 2)
+        .arg(inset.height, 0, 'f', 2);
+}
+
+inline QString describe(const GraphCase& g, bool panel) {
+    QString s = kindName(g.kind);
+    if (!panel) s += QString(" %1 x %2 cm %3 pt").arg(g.widthCM).arg(g.heightCM).arg(g.fontSize);
+    s += QString(", %1 series of %2").arg(g.series).arg(namesNames[static_cast<int>(g.names)]);
+    for (const InsetCase& inset : g.insets) s += ", " + describe(inset);
+    return s;
+}
+
+inline QString describe(const Case& c) {
+    QString s = QString("seed %1: ").arg(c.seed);
+    if (c.arrangement == Arrangement::alone) return s + describe(c.graphs.front(), false);
+    s += QString("figure of %1 rows x %2 columns, %3 x %4 cm %5 pt: ")
+             .arg(c.rows)
+             .arg(c.columns)
+             .arg(c.widthCM)
+             .arg(c.heightCM)
+             .arg(c.fontSize);
+    QStringList panels;
+    for (std::size_t i = 0; i < c.graphs.size(); ++i)
+        panels << QString("(%1) %2").arg(QChar('a' + static_cast<int>(i))).arg(describe(c.graphs[i], true));
+    return s + panels.join("; ");
+}
+
+// The case of a seed. The kind of the first graph and the arrangement run through every value in
+// turn as the seed counts up (twenty kinds, then three arrangements), the rest is drawn at random.
+inline Case caseOf(std::uint64_t seed) {
+    std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ULL + 17);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+    auto uniform = [&](double lo, double hi) {
+        return lo + (hi - lo) * static_cast<double>(random() >> 11) * (1.0 / 9007199254740992.0);
+    };
+    static constexpr std::array<std::array<double, 2>, 5> graphSizes{
+        {{5, 4}, {8, 6}, {8.5, 12}, {12, 9}, {17, 8}}};
+    static constexpr std::array<std::array<double, 2>, 3> figureSizes{{{17, 8}, {8.5, 12}, {12, 9}}};
+    auto insetOf = [&](Corner corner) {
+        InsetCase inset;
+        inset.kind = allKinds[static_cast<std::size_t>(pick(20))];
+        inset.series = 1 + pick(6);
+        inset.names = static_cast<Names>(pick(4));
+        inset.corner = corner;
+        inset.width = std::round(uniform(0.3, 0.48) * 100) / 100;
+        inset.height = std::round(uniform(0.3, 0.5) * 100) / 100;
+        return inset;
+    };
+    auto graphOf = [&](PlotKind kind, int insets) {
+        GraphCase g;
+        g.kind = kind;
+        const auto& size = graphSizes[static_cast<std::size_t>(pick(5))];
+        g.widthCM = size[0];
+        g.heightCM = size[1];
+        g.fontSize = 7 + pick(6);
+        g.series = 1 + pick(12);
+        g.names = static_cast<Names>(pick(4));
+        std::array<Corner, 4> corners{Corner::topLeft, Corner::topRight, Corner::bottomLeft, Corner::bottomRight};
+        std::shuffle(corners.begin(), corners.end(), random);
+        for (int i = 0; i < insets; ++i) g.insets.push_back(insetOf(corners[static_cast<std::size_t>(i)]));
+        return g;
+    };
+
+    Case c;
+    c.seed = seed;
+    const PlotKind first = allKinds[seed % allKinds.size()];
+    c.arrangement = static_cast<Arrangement>((seed / allKinds.size()) % 3);
+    const int insets = pick(3);
+    if (c.arrangement == Arrangement::alone) {
+        c.graphs.push_back(graphOf(first, insets));
+        c.widthCM = c.graphs.front().widthCM;
+        c.heightCM = c.graphs.front().heightCM;
+        c.fontSize = c.graphs.front().fontSize;
+        return c;
+    }
+    const auto& size = figureSizes[static_cast<std::size_t>(pick(3))];
+    c.widthCM = size[0];
+    c.heightCM = size[1];
+    c.fontSize = 7 + pick(6);
+    if (c.arrangement == Arrangement::twoByTwo) {
+        c.rows = c.columns = 2;
+    } else {
+        // Three across and two down on a wide page, two across and three down on a tall one.
+        const bool tall = c.heightCM > c.widthCM;
+        c.rows = tall ? 3 : 2;
+        c.columns = tall ? 2 : 3;
+    }
+    c.graphs.push_back(graphOf(first, insets));
+    for (int i = 1; i < c.rows * c.columns; ++i)
+        c.graphs.push_back(graphOf(allKinds[static_cast<std::size_t>(pick(20))], pick(5) == 0 ? 1 : 0));
+    return c;
+}
+
+// ---- The worksheets and graphs of a case ----
+
+// A few dozen rows of each series: investment-like growth with a business cycle, seasonal
+// cycles, compositions; every value positive so that pies, polar and ternary charts read them.
+inline std::vector<std::optional<double>> seriesValues(int series, int rows, std::uint64_t salt, double scale) {
+    std::mt19937_64 random(salt * 31 + static_cast<std::uint64_t>(series));
+    std::vector<std::optional<double>> v;
+    const double base = scale * (0.4 + 0.15 * series), growth = 0.02 + 0.01 * (series % 4);
+    for (int k = 0; k < rows; ++k) {
+        const double noise = static_cast<double>(random() % 1000) / 1000.0 - 0.5;
+        v.push_back(base * (1 + growth * k) * (1 + 0.18 * std::sin(0.7 * k + series) + 0.08 * noise));
+    }
+    return v;
+}
+
+inline Column textColumn(const std::string& name, const std::vector<std::string>& texts) {
+    Column x(Uuid::random(), "N", name, "", "", ColumnRole::x, Cells(std::vector<std::optional<double>>{}));
+    x.texts = TextCells(std::vector<std::optional<std::string>>(texts.begin(), texts.end()));
+    return x;
+}
+
+// A graph of the kind with its series, made as the Plot menu makes it, added to the project with
+// its worksheet.
+inline Graph makeGraph(Project& project, PlotKind kind, int series, Names names, std::uint64_t salt,
+                       const std::string& graphName) {
+    const auto& pool = namesOf(names);
+    const int n = std::clamp(series, 1, 12);
+    constexpr int rows = 24;
+    Worksheet sheet(Uuid::random(), "Data " + graphName, "", {});
+    Graph graph = defaultNewGraph(graphName);
+    auto apply = [&](const std::vector<Uuid>& ids, bool isNew) {
+        (void)PlotRules::apply(sheet, ids, kind, false, graph, isNew);
+    };
+    std::vector<std::optional<double>> index;
+    switch (kind) {
+        case PlotKind::pie: {
+            std::vector<std::string> slices(pool.begin(), pool.begin() + n);
+            sheet.columns.push_back(textColumn("Firm", slices));
+            std::vector<std::optional<double>> shares;
+            for (int i = 0; i < n; ++i) shares.push_back(*seriesValues(i, 1, salt, 100)[0]);
+            apply({sheet.appendColumn(ColumnRole::y, "Gross investment 1954", "million USD", Cells(shares))}, true);
+            break;
+        }
+        case PlotKind::polar: {
+            for (int k = 0; k < rows; ++k) index.push_back(15.0 * k);
+            sheet.appendColumn(ColumnRole::x, "Month of the year", "°", Cells(index));
+            std::vector<Uuid> ids;
+            for (int i = 0; i < n; ++i)
+                ids.push_back(sheet.appendColumn(ColumnRole::y, pool[static_cast<std::size_t>(i)], "°C",
+                                                 Cells(seriesValues(i, rows, salt, 24))));
+            apply(ids, true);
+            break;
+        }
+        case PlotKind::ternary: {
+            std::vector<std::optional<double>> sand;
+            for (int k = 0; k < rows; ++k) sand.push_back(20 + 50 * std::abs(std::sin(0.37 * k + salt % 7)));
+            sheet.appendColumn(ColumnRole::x, "Sand fraction", "%", Cells(sand));
+            std::vector<std::pair<Uuid, Uuid>> pairs;
+            for (int i = 0; i < n; ++i) {
+                const Uuid y = sheet.appendColumn(ColumnRole::y, "Silt fraction", "%",
+                                                  Cells(seriesValues(i, rows, salt, 30)));
+                const Uuid z = sheet.appendColumn(ColumnRole::y, "Clay fraction", "%",
+                                                  Cells(seriesValues(i + 5, rows, salt, 20)));
+                pairs.emplace_back(y, z);
+            }
+            for (std::size_t i = 0; i < pairs.size(); ++i) apply({pairs[i].first, pairs[i].second}, i == 0);
+            // A soil-texture triangle: its corners name the fractions, its legend the samples.
+            for (std::size_t i = 0; i < graph.plots.size(); ++i) graph.plots[i].legendName = pool[i];
+            break;
+        }
+        case PlotKind::scatter3D: {
+            for (int k = 0; k < rows; ++k) index.push_back(1935 + k);
+            sheet.appendColumn(ColumnRole::x, "Year", "", Cells(index));
+            std::vector<std::pair<Uuid, Uuid>> pairs;
+            for (int i = 0; i < n; ++i) {
+                const Uuid y = sheet.appendColumn(ColumnRole::y, pool[static_cast<std::size_t>(i)], "million USD",
+                                                  Cells(seriesValues(i, rows, salt, 400)));
+                const Uuid z = sheet.appendColumn(ColumnRole::y, "Capital stock", "million USD",
+                                                  Cells(seriesValues(i + 3, rows, salt, 900)));
+                pairs.emplace_back(y, z);
+            }
+            for (std::size_t i = 0; i < pairs.size(); ++i) apply({pairs[i].first, pairs[i].second}, i == 0);
+            break;
+        }
+        case PlotKind::bubble: {
+            for (int k = 0; k < rows; ++k) index.push_back(1935 + k);
+            sheet.appendColumn(ColumnRole::x, "Year", "", Cells(index));
+            std::vector<Uuid> ids;
+            for (int i = 0; i < n; ++i) {
+                ids.push_back(sheet.appendColumn(ColumnRole::y, pool[static_cast<std::size_t>(i)], "million USD",
+                                                 Cells(seriesValues(i, rows, salt, 400))));
+                ids.push_back(sheet.appendColumn(ColumnRole::y, "Capital stock", "million USD",
+                                                 Cells(seriesValues(i + 3, rows, salt, 900))));
+            }
+            apply(ids, true);
+            break;
+        }
+        default: {
+            // One X of years and a Y column per series: the ordinary kinds, box and violin plots of
+            // the series as groups, heat maps and 3D surfaces of them as a matrix (of at least two).
+            for (int k = 0; k < rows; ++k) index.push_back(1935 + k);
+            sheet.appendColumn(ColumnRole::x, "Year", "", Cells(index));
+            const bool matrix = kind == PlotKind::heatmap || is3D(kind);
+            std::vector<Uuid> ids;
+            for (int i = 0; i < (matrix ? std::max(n, 2) : n); ++i)
+                ids.push_back(sheet.appendColumn(ColumnRole::y, pool[static_cast<std::size_t>(i)], "million USD",
+                                                 Cells(seriesValues(i, rows, salt, 400))));
+            apply(ids, true);
+            break;
+        }
+    }
+    // The automatic legend of a paper's figure, on every kind whose series it names (a box or violin
+    // plot names its groups on its axis, a heat map and a 3D graph show a colour bar).
+    if (kind != PlotKind::box && kind != PlotKind::violin && kind != PlotKind::heatmap && !is3D(kind))
+        graph.legend.visible = true;
+    project.worksheets.push_back(std::move(sheet));
+    return graph;
+}
+
+inline Inset insetAt(const Uuid& graph, const InsetCase& c) {
+    constexpr double m = 0.03;
+    const bool left = c.corner == Corner::topLeft || c.corner == Corner::bottomLeft;
+    const bool top = c.corner == Corner::topLeft || c.corner == Corner::topRight;
+    return Inset(Uuid::random(), graph, left ? m : 1 - c.width - m, top ? m : 1 - c.height - m, c.width, c.height);
+}
+
+// A case made: the project and the page to export, with the graphs the page shows (panels or the
+// graph alone, in order) and the graphs drawn as their insets.
+struct Scene {
+    Project project;
+    ExportPage page = ExportPage::graph({});
+    std::vector<Uuid> graphs;
+    std::vector<std::vector<Uuid>> insets;  // per graph of `graphs`
+};
+
+inline Scene sceneOf(const Case& c) {
+    Scene s;
+    std::uint64_t salt = c.seed * 131;
+    int made = 0;
+    auto name = [&] { return "Graph" + std::to_string(++made); };
+    std::vector<Graph> extra;
+    for (const GraphCase& gc : c.graphs) {
+        Graph g = makeGraph(s.project, gc.kind, gc.series, gc.names, ++salt, name());
+        g.widthCM = gc.widthCM;
+        g.heightCM = gc.heightCM;
+        g.fontSize = c.arrangement == Arrangement::alone ? gc.fontSize : c.fontSize;
+        std::vector<Inset> insets;
+        std::vector<Uuid> ids;
+        for (const InsetCase& ic : gc.insets) {
+            Graph inner = makeGraph(s.project, ic.kind, ic.series, ic.names, ++salt, name());
+            insets.push_back(insetAt(inner.id, ic));
+            ids.push_back(inner.id);
+            extra.push_back(std::move(inner));
+        }
+        if (!insets.empty()) g.insets = insets;
+        s.graphs.push_back(g.id);
+        s.insets.push_back(ids);
+        s.project.graphs.push_back(std::move(g));
+    }
+    for (Graph& g : extra) s.project.graphs.push_back(std::move(g));
+    if (c.arrangement == Arrangement::alone) {
+        s.page = ExportPage::graph(s.project.graphs.front());
+        return s;
+    }
+    std::vector<std::optional<Uuid>> panels(s.graphs.begin(), s.graphs.end());
+    const FigureLayout layout(Uuid::random(), "Figure", c.rows, c.columns, panels, c.widthCM, c.heightCM, c.fontSize,
+                              PanelLabelStyle::parenLower, 0.3);
+    s.project.setFigureLayouts({layout});
+    s.page = ExportPage::layout(layout);
+    return s;
+}
+
+}  // namespace lumetrax::testing::figures

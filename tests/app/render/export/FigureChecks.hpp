@@ -1,0 +1,272 @@
+// What a reader of a figure's page asks of its texts, checked on the page read back from SVG:
+// - "text over text": no text covers more than a fifth of another (of the smaller box), and no
+//   text of a graph lies under an inset drawn after it;
+// - "text across frame": every text lies whole within its frame, the page, its panel or its inset;
+// - "names alike": no two shortened names of one frame read alike, and none reads as the
+//   beginning of another name drawn whole;
+// - "one size per role": tick labels, axis titles (corner titles of a ternary chart among them),
+//   legend entries and group names each take one size across all the panels of a figure
+//   (insets, set smaller on purpose, apart; a graph alone may set a long title smaller);
+// - "special inset chart": a pie, polar, radar or ternary chart (or a 3D box) drawn in an inset
+//   is at least a third of the inset's smaller side across;
+// - "file against tap": the SVG file's texts are those the drawing set, where it set them.
+// Each fault names the check, the kind of the graph it lies in and what was found.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/render/export/FigureCases.hpp"
+#include "app/render/export/FigureReading.hpp"
+
+namespace lumetrax::testing::figures {
+
+inline const QStringList& checkNames() {
+    static const QStringList names{"text over text", "text across frame", "names alike", "one size per role",
+                                   "special inset chart", "file against tap"};
+    return names;
+}
+
+struct Fault {
+    QString check;
+    QString kind;  // the graph's kind, "inset <kind>" in an inset
+    QString detail;
+};
+
+namespace detail {
+
+inline const std::string ellipsis = "\u2026";
+
+inline bool cut(const std::string& s) {
+    return s.size() >= ellipsis.size() && s.compare(s.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0;
+}
+
+// A text as it reads: without its ellipsis and the blanks around it.
+inline std::string stem(std::string s) {
+    if (cut(s)) s.resize(s.size() - ellipsis.size());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+    return s;
+}
+
+inline bool blank(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
+}
+
+// Digits with signs, separators, units of angle and per cent, powers of ten.
+inline bool numeric(const std::string& s) {
+    const QString q = QString::fromStdString(s).trimmed();
+    bool digit = false;
+    for (const QChar ch : q) {
+        if (ch.isDigit()) {
+            digit = true;
+            continue;
+        }
+        if (!QString(".,-+e%°×−⁻⁰¹²³⁴⁵⁶⁷⁸⁹ \u2009\u202f").contains(ch)) return false;
+    }
+    return digit;
+}
+
+inline QString quoted(const FileText& t) {
+    return QString("\"%1\" (%2 pt) at %3")
+        .arg(QString::fromStdString(t.text))
+        .arg(t.size, 0, 'g', 4)
+        .arg(text(t.bounds));
+}
+
+}  // namespace detail
+
+// Every fault of a case's page as read back.
+inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const FigureRead& read) {
+    using namespace detail;
+    std::vector<Fault> faults;
+    const std::vector<Area>& areas = read.areas;
+    auto kindOf = [&](const Area& a) {
+        const GraphCase& g = c.graphs[static_cast<std::size_t>(a.graph)];
+        if (a.kind == Area::Kind::inset) return "inset " + kindName(g.insets[static_cast<std::size_t>(a.inset)].kind);
+        return kindName(g.kind);
+    };
+    auto add = [&](const QString& check, const Area& a, const QString& what) { faults.push_back({check, kindOf(a), what}); };
+    auto graphOf = [&](const Area& a) -> const Graph& {
+        const Uuid& id = a.kind == Area::Kind::inset
+                             ? scene.insets[static_cast<std::size_t>(a.graph)][static_cast<std::size_t>(a.inset)]
+                             : scene.graphs[static_cast<std::size_t>(a.graph)];
+        return *std::find_if(scene.project.graphs.begin(), scene.project.graphs.end(),
+                             [&](const Graph& g) { return g.id == id; });
+    };
+
+    for (const QString& d : read.disagreements) add("file against tap", areas.front(), d);
+
+    // The frame each text belongs to: the smallest page, panel or inset around its clip; a text
+    // drawn without a clip belongs to the page (a panel's letter).
+    std::vector<std::size_t> owner(read.texts.size(), 0);
+    for (std::size_t i = 0; i < read.texts.size(); ++i) {
+        const FileText& t = read.texts[i];
+        if (!t.clip) continue;
+        double best = INFINITY;
+        for (std::size_t a = 0; a < areas.size(); ++a)
+            if (within(*t.clip, areas[a].rect, 0.5) && areas[a].rect.width * areas[a].rect.height < best) {
+                best = areas[a].rect.width * areas[a].rect.height;
+                owner[i] = a;
+            }
+    }
+    // What of each text shows: its box within its clip.
+    std::vector<Polygon> shown(read.texts.size());
+    for (std::size_t i = 0; i < read.texts.size(); ++i)
+        shown[i] = read.texts[i].clip ? intersection(read.texts[i].box, polygonOf(*read.texts[i].clip))
+                                      : read.texts[i].box;
+
+    // Text over text, and under a later inset.
+    for (std::size_t i = 0; i < read.texts.size(); ++i) {
+        const FileText& a = read.texts[i];
+        if (blank(a.text) || areaOf(shown[i]) <= 0) continue;
+        const Rect ra = boundsOfPolygon(shown[i]);
+        for (std::size_t j = i + 1; j < read.texts.size(); ++j) {
+            const FileText& b = read.texts[j];
+            if (blank(b.text) || !meet(ra, boundsOfPolygon(shown[j]))) continue;
+            const double common = areaOf(intersection(shown[i], shown[j]));
+            const double smaller = std::min(areaOf(a.box), areaOf(b.box));
+            if (common <= 0.2 * smaller) continue;
+            // Texts of two frames (a graph's legend over its inset's labels) meet by the placement
+            // of the outer one.
+            const Area& ai = areas[owner[i]];
+            const Area& aj = areas[owner[j]];
+            const Area& at = ai.rect.width * ai.rect.height >= aj.rect.width * aj.rect.height ? ai : aj;
+            const Area& other = &at == &ai ? aj : ai;
+            add("text over text", at,
+                QString("%1 and %2 share %3% of the smaller%4")
+                    .arg(quoted(a), quoted(b))
+                    .arg(100 * common / smaller, 0, 'f', 0)
+                    .arg(&ai == &aj ? QString() : " (one in the " + kindOf(other) + ")"));
+        }
+        for (const Area& inset : areas) {
+            if (inset.kind != Area::Kind::inset || inset.call <= a.call) continue;
+            if (within(inset.rect, areas[owner[i]].rect, 0.5) && &inset != &areas[owner[i]]) {
+                const double under = areaOf(intersection(shown[i], polygonOf(inset.rect)));
+                if (under > 0.2 * areaOf(a.box))
+                    add("text over text", areas[owner[i]],
+                        QString("%1 lies under the %2 at %3").arg(quoted(a), describe(c.graphs[static_cast<std::size_t>(inset.graph)].insets[static_cast<std::size_t>(inset.inset)]), text(inset.rect)));
+            }
+        }
+    }
+
+    // Text across its frame, or cut by a clip within it.
+    for (std::size_t i = 0; i < read.texts.size(); ++i) {
+        const FileText& t = read.texts[i];
+        if (blank(t.text)) continue;
+        const Area& frame = areas[owner[i]];
+        if (!within(t.bounds, frame.rect, 0.1)) {
+            const Rect in = clippedTo(t.bounds, frame.rect);
+            const double outside = std::max({in.minX() - t.bounds.minX(), t.bounds.maxX() - in.maxX(),
+                                             in.minY() - t.bounds.minY(), t.bounds.maxY() - in.maxY()});
+            add("text across frame", frame,
+                QString("%1 crosses its %2 frame %3 by %4 pt")
+                    .arg(quoted(t),
+                         frame.kind == Area::Kind::page    ? "page"
+                         : frame.kind == Area::Kind::panel ? "panel"
+                                                           : "inset",
+                         text(frame.rect))
+                    .arg(outside, 0, 'f', 1));
+        } else if (t.clip && !within(t.bounds, *t.clip, 0.5)) {
+            add("text across frame", frame, QString("%1 is cut by the clip %2").arg(quoted(t), text(*t.clip)));
+        }
+    }
+
+    // Names alike, in each frame.
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+        std::vector<const FileText*> cutNames, whole;
+        for (std::size_t i = 0; i < read.texts.size(); ++i) {
+            if (owner[i] != a || numeric(read.texts[i].text) || stem(read.texts[i].text).empty()) continue;
+            (cut(read.texts[i].text) ? cutNames : whole).push_back(&read.texts[i]);
+        }
+        std::set<std::string> told;
+        for (std::size_t i = 0; i < cutNames.size(); ++i) {
+            const std::string s = stem(cutNames[i]->text);
+            for (std::size_t j = i + 1; j < cutNames.size(); ++j)
+                if (stem(cutNames[j]->text) == s && told.insert(s).second)
+                    add("names alike", areas[a],
+                        QString("%1 and %2 read alike").arg(detail::quoted(*cutNames[i]), detail::quoted(*cutNames[j])));
+            for (const FileText* w : whole)
+                if (stem(w->text).size() > s.size() && stem(w->text).starts_with(s) && told.insert(s).second)
+                    add("names alike", areas[a],
+                        QString("%1 reads as %2").arg(detail::quoted(*cutNames[i]), detail::quoted(*w)));
+        }
+    }
+
+    // One size per role, across the page's graphs or panels (not their insets).
+    auto roleOf = [&](const FileText& t, const Area& area) -> QString {
+        if (area.kind != Area::Kind::panel) return {};
+        const GraphCase& gc = c.graphs[static_cast<std::size_t>(area.graph)];
+        // A pie's numbers are its slices' shares, not ticks.
+        if (numeric(t.text)) return gc.kind == PlotKind::pie ? "slice labels" : "tick labels";
+        const std::string s = stem(t.text);
+        if (s.size() < 3) return {};
+        const Graph& g = graphOf(area);
+        auto inTitle = [&](const std::string& title) { return !title.empty() && title.find(s) != std::string::npos; };
+        // A legend entry is set level; a Y title, which holds the name of a graph's one series,
+        // is turned.
+        const bool level = std::abs(t.box[1].y - t.box[0].y) < 1e-6;
+        bool named = false;
+        for (const std::string& name : namesOf(gc.names)) named = named || name.find(s) != std::string::npos;
+        if (named && level && !inTitle(g.xAxis.title))
+            return gc.kind == PlotKind::box || gc.kind == PlotKind::violin ? "group names" : "legend";
+        std::vector<std::string> titles{g.xAxis.title, g.yAxis.title, g.y2Axis.title};
+        if (g.view3D) titles.push_back(g.view3D->zAxis.title);
+        for (const PlotSpec& p : g.plots)
+            if (p.colorBarTitle) titles.push_back(*p.colorBarTitle);
+        if (g.plots.front().kind == PlotKind::ternary)
+            for (const Worksheet& w : scene.project.worksheets)
+                if (w.id == g.plots.front().worksheetID)
+                    for (const Column& col : w.columns)
+                        if (col.longName.ends_with(" fraction")) titles.push_back(col.axisTitle());
+        if (std::any_of(titles.begin(), titles.end(), inTitle)) return "axis titles";
+        if (named) return gc.kind == PlotKind::box || gc.kind == PlotKind::violin ? "group names" : "legend";
+        return {};
+    };
+    std::map<QString, std::vector<std::size_t>> roles;
+    for (std::size_t i = 0; i < read.texts.size(); ++i) {
+        const QString role = roleOf(read.texts[i], areas[owner[i]]);
+        if (!role.isEmpty()) roles[role].push_back(i);
+    }
+    for (const auto& [role, members] : roles) {
+        const auto [small, large] = std::minmax_element(members.begin(), members.end(), [&](std::size_t x, std::size_t y) {
+            return read.texts[x].size < read.texts[y].size;
+        });
+        const FileText &s = read.texts[*small], &l = read.texts[*large];
+        if (l.size > s.size * 1.01 + 1e-3) {
+            // The sizes found, each with the kinds of the graphs that set it.
+            std::map<double, std::set<QString>> sizes;
+            for (std::size_t i : members)
+                sizes[std::round(read.texts[i].size * 100) / 100].insert(kindOf(areas[owner[i]]));
+            QStringList list;
+            for (const auto& [size, kinds] : sizes)
+                list << QString("%1 pt (%2)").arg(size).arg(QStringList(kinds.begin(), kinds.end()).join(", "));
+            add("one size per role", areas[owner[*large]], role + " in " + list.join(", "));
+        }
+    }
+
+    // A chart drawn in an inset keeps a third of the inset across.
+    for (const Area& a : areas) {
+        if (a.kind != Area::Kind::inset) continue;
+        const PlotKind kind = c.graphs[static_cast<std::size_t>(a.graph)].insets[static_cast<std::size_t>(a.inset)].kind;
+        if (!isSpecial(kind) && !is3D(kind)) continue;
+        const double least = std::min(a.rect.width, a.rect.height) / 3;
+        const double across = a.chart ? std::max(a.chart->width, a.chart->height) : 0;
+        if (across < least)
+            add("special inset chart", a,
+                QString("the chart is %1 pt across in an inset %2 (at least %3)")
+                    .arg(across, 0, 'f', 1)
+                    .arg(text(a.rect))
+                    .arg(least, 0, 'f', 1));
+    }
+    return faults;
+}
+
+}  // namespace lumetrax::testing::figures
