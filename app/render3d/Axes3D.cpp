@@ -163,13 +163,36 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
         // Set within the page: across it, or along its height when turned; smaller, on two lines
         // or shortened where it is longer, as a graph's titles are.
         const double length = rotateTitle ? size.height - 2 * margin : pageRight() - 2 * margin;
-        const std::vector<MeasuredText> lines =
-            LabelRoom::fitted({styled, texts.size(styled)}, length, floorSize(), LabelRoom::mostTitleLines, texts);
+        auto fit = [&](double room) {
+            return LabelRoom::fitted({styled, texts.size(styled)}, room, floorSize(), LabelRoom::mostTitleLines, texts);
+        };
+        std::vector<MeasuredText> lines = fit(length);
+        const double distance = 0.5 * fs + tickLength + 0.4 * fs + reach;
+        // Turned, it reads from bottom to top, centred on the anchor as far as the page allows and
+        // to its left, its lines side by side; moved in at the page's left edge. Over the title of
+        // an axis drawn before (the X title at the page's foot) it moves up as far as the page
+        // allows, and where that is not enough it is set within the height above that title.
+        auto turnedAt = [&](const Size& s) {
+            Point at{(p0.x + p1.x) / 2 + outward.x * distance, (p0.y + p1.y) / 2 + outward.y * distance};
+            const double start = at.x - s.height;
+            at.x += std::max(0.0, std::min(start, pageRight() - s.height)) - start;
+            at.y = std::clamp(at.y, s.width / 2, std::max(s.width / 2, size.height - s.width / 2));
+            for (const Rect& other : titleRects)
+                if (overlaps({at.x - s.height, at.y - s.width / 2, s.height, s.width}, other))
+                    at.y = std::max(s.width / 2, other.minY() - 0.2 * fs - s.width / 2);
+            return at;
+        };
+        if (rotateTitle)
+            for (const Rect& other : titleRects) {
+                const Size s = TextLines::blockSize(lines);
+                const Point at = turnedAt(s);
+                if (overlaps({at.x - s.height, at.y - s.width / 2, s.height, s.width}, other))
+                    lines = fit(std::min(length, other.minY() - 0.2 * fs));
+            }
         if (measuring)
             for (const MeasuredText& line : lines)
                 titlesAt = std::min(titlesAt, LabelRoom::madeSize(line, axisTitleFont.size));
         const Size s = TextLines::blockSize(lines);
-        const double distance = 0.5 * fs + tickLength + 0.4 * fs + reach;
         Point at{(p0.x + p1.x) / 2 + outward.x * distance, (p0.y + p1.y) / 2 + outward.y * distance};
         // A title reaching past the page's left or right edge is moved in along the page, its
         // start kept when it is wider than the page.
@@ -178,10 +201,7 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
         const double moved = std::max(0.0, std::min(start, pageRight() - width));
         Rect rect;
         if (rotateTitle) {
-            at.x += moved - start;
-            // Reads from bottom to top, centred on the anchor as far as the page allows and to its
-            // left, its lines side by side.
-            at.y = std::clamp(at.y, s.width / 2, std::max(s.width / 2, size.height - s.width / 2));
+            at = turnedAt(s);
             double across = 0;
             for (const MeasuredText& line : lines) {
                 if (line.size.height > 0)

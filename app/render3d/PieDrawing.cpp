@@ -155,6 +155,7 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
                box.maxY() <= sheet.maxY();
     };
     std::vector<Point> labelPoints = reservedForFilling<Point>(values.size());
+    std::vector<Rect> shareBoxes;
     double a0 = -std::numbers::pi / 2;
     std::size_t i = 0;
     StopCheck::Counter painted(StopCheck::paints);
@@ -183,9 +184,16 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
         labelPoints.push_back(label);
         if (shares[i] >= 0.04) {
             // A label the page cannot hold whole (a pie too small for it) is left out.
+            // A label over one drawn before (two thin slices side by side) is left out too.
             const std::string share = CFormat::f(100 * shares[i], 0) + "%";
-            if (onPage(SpecialText::box(*this, share, shareFont, label, 0.5, 0.5)))
+            const Rect box = SpecialText::box(*this, share, shareFont, label, 0.5, 0.5);
+            if (onPage(box) && std::ranges::none_of(shareBoxes, [&](const Rect& r) {
+                    return box.minX() < r.maxX() && r.minX() < box.maxX() && box.minY() < r.maxY() &&
+                           r.minY() < box.maxY();
+                })) {
                 SpecialText::draw(*this, share, shareFont, Color::white(), label, 0.5, 0.5, ctx);
+                shareBoxes.push_back(box);
+            }
         }
         a0 = a1;
         ++i;

@@ -195,7 +195,9 @@ void Scene3D::layOut() {
 }
 
 bool Scene3D::hasRoom() const {
-    return area.width > 20 && area.height > 20;
+    // An inset's box may be smaller: a third of its frame's smaller side is room enough.
+    const double least = renderer.depth > 0 ? std::min(20.0, std::min(size.width, size.height) / 3) : 20;
+    return area.width > least && area.height > least;
 }
 
 void Scene3D::fitBox() {

@@ -105,7 +105,8 @@ struct Scene3D {
     void fitTitle();
     void drawTitle(DrawingContext& ctx);
     void layOut();
-    // Whether the plot area is large enough for a box (both sides above 20 points).
+    // Whether the plot area is large enough for a box (both sides above 20 points, in an inset
+    // above a third of its frame's smaller side where that is less).
     bool hasRoom() const;
     void fitBox();
     void findBackFaces();

@@ -134,25 +134,6 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         g.above = 1.3 * hA + aboveExtra + G;
         g.below = textsDown - g.above;
 
-        // Left side: the X share, 0 at B to 100 at A; base: the Y share, 0 at C to 100 at B; right
-        // side: the third share, 0 at A to 100 at C.
-        // On a small triangle the labels of a side that would meet are thinned.
-        for (std::size_t side = 0; side < 3; ++side) {
-            for (int i = 2; i <= 8; i += 2) {
-                const double f = i / 10.0;
-                const Point at = side == 0   ? tri.at(f, 1 - f, 0)
-                                 : side == 1 ? tri.at(0, f, 1 - f)
-                                             : tri.at(1 - f, 0, f);
-                // A label the page cannot hold whole (a triangle too small for its labels) is left out.
-                const Rect box = SpecialText::box(*this, CFormat::f(100 * f, 0), labelFont,
-                                                  {at.x + sides[side].shift.x, at.y + sides[side].shift.y},
-                                                  sides[side].align[0], sides[side].align[1]);
-                g.boxes[side].push_back(onPage(box) ? std::optional<Rect>(box) : std::nullopt);
-            }
-            g.thinning[side] = TickLabelFit::thinned(g.boxes[side], TickLabelFit::clearanceShare * labelFont.size);
-            for (std::size_t i = 0; i < g.boxes[side].size(); ++i)
-                if (g.boxes[side][i] && g.thinning[side].shows(i)) g.shown.push_back(*g.boxes[side][i]);
-        }
         // Each name centred on its corner as far as its part of the page allows: the top one
         // within the area, the bottom ones each within its half.
         const std::array<Point, 3> anchors{Point{tri.a.x, tri.a.y - 0.4 * G}, Point{tri.b.x, tri.b.y + 1.4 * G},
@@ -169,9 +150,33 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             g.nameAt[n] = {x, y};
             if (!g.names[n].empty()) {
                 g.nameBoxes.push_back({x - block.width / 2, y, block.width, block.height});
-                g.shown.push_back(g.nameBoxes.back());
             }
         }
+        // Left side: the X share, 0 at B to 100 at A; base: the Y share, 0 at C to 100 at B; right
+        // side: the third share, 0 at A to 100 at C.
+        // On a small triangle the labels of a side that would meet are thinned.
+        for (std::size_t side = 0; side < 3; ++side) {
+            for (int i = 2; i <= 8; i += 2) {
+                const double f = i / 10.0;
+                const Point at = side == 0   ? tri.at(f, 1 - f, 0)
+                                 : side == 1 ? tri.at(0, f, 1 - f)
+                                             : tri.at(1 - f, 0, f);
+                // A label the page cannot hold whole (a triangle too small for its labels) is left out.
+                const Rect box = SpecialText::box(*this, CFormat::f(100 * f, 0), labelFont,
+                                                  {at.x + sides[side].shift.x, at.y + sides[side].shift.y},
+                                                  sides[side].align[0], sides[side].align[1]);
+                // Nor is one over a corner name (a small triangle's names reach its sides).
+                const bool overName = std::ranges::any_of(g.nameBoxes, [&](const Rect& name) {
+                    return box.minX() < name.maxX() && name.minX() < box.maxX() && box.minY() < name.maxY() &&
+                           name.minY() < box.maxY();
+                });
+                g.boxes[side].push_back(onPage(box) && !overName ? std::optional<Rect>(box) : std::nullopt);
+            }
+            g.thinning[side] = TickLabelFit::thinned(g.boxes[side], TickLabelFit::clearanceShare * labelFont.size);
+            for (std::size_t i = 0; i < g.boxes[side].size(); ++i)
+                if (g.boxes[side][i] && g.thinning[side].shows(i)) g.shown.push_back(*g.boxes[side][i]);
+        }
+        g.shown.insert(g.shown.end(), g.nameBoxes.begin(), g.nameBoxes.end());
         return g;
     };
     // Each plot's points in the triangle, read from the first plot's worksheet.
