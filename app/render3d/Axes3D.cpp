@@ -88,10 +88,12 @@ void Scene3D::drawAxes(DrawingContext& ctx) {
 
     const Point yOut = outwardTowards({frontX == 0 ? -0.5 : 1.5, 0.5, 0.5});
     const BoxPoint y0{frontX, 0, floor}, y1{frontX, 1, floor};
-    // The Y labels avoid the X title (moved in along a narrow page, it can reach under them).
-    const std::vector<Rect> xTitle = titleRects;
+    // The Y labels avoid the X labels at the corner the axes share and the X title (moved in
+    // along a narrow page, it can reach under them).
+    std::vector<Rect> beforeY = labelRects;
+    beforeY.insert(beforeY.end(), titleRects.begin(), titleRects.end());
     hitMap.yAxis =
-        drawAxis(ay.ticks(units(y0, y1)), y0, y1, yOut, graph.yAxis.title, ay.resolved.exponent, false, xTitle, ctx);
+        drawAxis(ay.ticks(units(y0, y1)), y0, y1, yOut, graph.yAxis.title, ay.resolved.exponent, false, beforeY, ctx);
 
     // The Z labels avoid the X and Y labels and titles drawn so far.
     std::vector<Rect> avoid = labelRects;
@@ -145,8 +147,10 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
         ctx.addLine({p.q.x + outward.x * tickLength, p.q.y + outward.y * tickLength});
         if (!thinning.shows(k)) continue;
         const Rect& rect = *boxes[k];
-        // Labels that touch by up to a point along an edge are both kept.
-        const Rect shrunk = rect.insetBy(1, 1);
+        // Labels that touch by up to a point (a fifth of their size when smaller) along an edge are
+        // both kept.
+        const double touch = std::min(1.0, 0.2 * tickFont.size);
+        const Rect shrunk = rect.insetBy(touch, touch);
         if (std::any_of(avoid.begin(), avoid.end(), [&](const Rect& r) { return overlaps(r, shrunk); })) continue;
         // Drawn, a label the page cannot hold whole is left out, as thinned.
         if (!measuring && (rect.minX() < 0 || rect.maxX() > size.width || rect.minY() < 0 || rect.maxY() > size.height))
@@ -157,7 +161,7 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
     }
     ctx.strokePath();
 
-    const std::string text = exponentTitle(title, exponent);
+    const std::string text = titlesLeftOut ? std::string() : exponentTitle(title, exponent);
     if (!text.empty()) {
         const StyledText styled = PlotRenderer::attributed(text, axisTitleFont, Color::black(), texts);
         // Set within the page: across it, or along its height when turned; smaller, on two lines

@@ -50,13 +50,17 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size, RoleSizes* taken) 
     if (!(scene.hasRoom() && scene.placeBox(ctx))) {
         bool placed = false;
         double roomAt = 1;
-        for (int step = 1; !placed && 1 - 0.025 * step >= LabelRoom::leastShare - 1e-9; ++step) {
-            scene.setTextScale(1 - 0.025 * step);
-            scene.fitTitle();
-            scene.layOut();
-            if (!scene.hasRoom()) continue;
-            roomAt = scene.textScale;
-            placed = scene.placeBox(ctx);
+        // An inset without room for its box even so leaves its axis titles out, and tries again.
+        for (int round = 0; !placed && round < (depth > 0 ? 2 : 1); ++round) {
+            scene.titlesLeftOut = round == 1;
+            for (int step = round; !placed && 1 - 0.025 * step >= LabelRoom::leastShare - 1e-9; ++step) {
+                scene.setTextScale(1 - 0.025 * step);
+                scene.fitTitle();
+                scene.layOut();
+                if (!scene.hasRoom()) continue;
+                roomAt = scene.textScale;
+                placed = scene.placeBox(ctx);
+            }
         }
         if (!placed) {
             scene.setTextScale(roomAt);
@@ -272,7 +276,9 @@ bool Scene3D::placeBox(const DrawingContext& target) {
     findBackFaces();
     const bool onPage = keepAxesOnPage(target);
     const Rect box = cornerBounds(proj);
-    const double least = LabelRoom::leastPlotShare * std::min(size.width, size.height);
+    // An inset's box takes a third of its frame's smaller side at least.
+    const double share = renderer.depth > 0 ? 1.0 / 3 : LabelRoom::leastPlotShare;
+    const double least = share * std::min(size.width, size.height);
     return onPage && box.width >= least && box.height >= least;
 }
 

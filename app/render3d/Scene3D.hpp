@@ -54,6 +54,8 @@ struct Scene3D {
     Font tickFont;       // 0.85 fs: tick labels, colour-bar labels
     Font titleFont;      // 1.15 fs: the page title
     Font axisTitleFont;  // fs
+    // Whether the axes' titles are left out (an inset too small for its box beside them).
+    bool titlesLeftOut = false;
     // The smallest size an axis title was set in when the axes were last measured.
     double titlesAt = INFINITY;
 
