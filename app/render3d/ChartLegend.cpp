@@ -78,10 +78,6 @@ Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, cons
                                      gap, nullptr, split.room);
 }
 
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
-}
-
 bool meetsCircle(const Rect& box, Point centre, double radius) {
     const double x = std::clamp(centre.x, box.minX(), box.maxX()), y = std::clamp(centre.y, box.minY(), box.maxY());
     return std::hypot(x - centre.x, y - centre.y) < radius;

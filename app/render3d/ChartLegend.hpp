@@ -43,9 +43,6 @@ Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, co
 Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Split& split, const Font& font,
           DrawingContext& ctx);
 
-// Whether two rectangles overlap by more than their edges.
-bool overlaps(const Rect& a, const Rect& b);
-
 // Whether the box meets the triangle (its edges or inside) or the circle.
 bool meetsTriangle(const Rect& box, Point a, Point b, Point c);
 bool meetsCircle(const Rect& box, Point centre, double radius);

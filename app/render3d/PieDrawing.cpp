@@ -13,6 +13,7 @@
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/TextPlacer.hpp"
 #include "app/render3d/ArcPath.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
@@ -187,10 +188,8 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
             // A label over one drawn before (two thin slices side by side) is left out too.
             const std::string share = CFormat::f(100 * shares[i], 0) + "%";
             const Rect box = SpecialText::box(*this, share, shareFont, label, 0.5, 0.5);
-            if (onPage(box) && std::ranges::none_of(shareBoxes, [&](const Rect& r) {
-                    return box.minX() < r.maxX() && r.minX() < box.maxX() && box.minY() < r.maxY() &&
-                           r.minY() < box.maxY();
-                })) {
+            if (onPage(box) &&
+                std::ranges::none_of(shareBoxes, [&](const Rect& r) { return TextPlacer::meet(box, r); })) {
                 SpecialText::draw(*this, share, shareFont, Color::white(), label, 0.5, 0.5, ctx);
                 shareBoxes.push_back(box);
             }

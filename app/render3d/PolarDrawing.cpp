@@ -13,6 +13,7 @@
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/TextPlacer.hpp"
 #include "app/render3d/ChartLegend.hpp"
 #include "app/render3d/SpecialText.hpp"
 
@@ -132,9 +133,8 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         // A legend at a corner that would cover the circle or a label stands beside or below the
         // chart instead, the chart keeping at least a third of the page's smaller side.
         if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, font, curves, angles);
-            corner && (ChartLegend::meetsCircle(*corner, g.c, g.R) || std::ranges::any_of(g.shown, [&](const Rect& r) {
-                           return ChartLegend::overlaps(r, *corner);
-                       }))) {
+            corner && (ChartLegend::meetsCircle(*corner, g.c, g.R) ||
+                       std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
             const double room = 2.2 * g.labelFont.size;
             split = ChartLegend::split(*this, specs, area, font, gap, TextPlacer::ChartShape::round,
                                        {room, room, room, room}, std::min(page.width, page.height) / 3);

@@ -14,6 +14,7 @@
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/TextPlacer.hpp"
 #include "app/render3d/ChartLegend.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
@@ -166,10 +167,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
                                                   {at.x + sides[side].shift.x, at.y + sides[side].shift.y},
                                                   sides[side].align[0], sides[side].align[1]);
                 // Nor is one over a corner name (a small triangle's names reach its sides).
-                const bool overName = std::ranges::any_of(g.nameBoxes, [&](const Rect& name) {
-                    return box.minX() < name.maxX() && name.minX() < box.maxX() && box.minY() < name.maxY() &&
-                           name.minY() < box.maxY();
-                });
+                const bool overName =
+                    std::ranges::any_of(g.nameBoxes, [&](const Rect& name) { return TextPlacer::meet(box, name); });
                 g.boxes[side].push_back(onPage(box) && !overName ? std::optional<Rect>(box) : std::nullopt);
             }
             g.thinning[side] = TickLabelFit::thinned(g.boxes[side], TickLabelFit::clearanceShare * labelFont.size);
@@ -219,9 +218,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         // beside or below the chart instead, the triangle keeping at least a third of the page's
         // smaller side.
         if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, font, curves, g.nameBoxes);
-            corner &&
-            (ChartLegend::meetsTriangle(*corner, g.tri.a, g.tri.b, g.tri.c) ||
-             std::ranges::any_of(g.shown, [&](const Rect& r) { return ChartLegend::overlaps(r, *corner); }))) {
+            corner && (ChartLegend::meetsTriangle(*corner, g.tri.a, g.tri.b, g.tri.c) ||
+                       std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
             split = ChartLegend::split(*this, specs, area, font, gap, TextPlacer::ChartShape::triangle,
                                        {2 * G, g.above, 2 * G, g.below}, std::min(page.width, page.height) / 3);
             if (split->legend) {
