@@ -205,6 +205,24 @@ void LayoutRenderer::drawPanels(std::vector<Panel>& panels, DrawingContext& ctx)
         shared.tickLabels = std::min(shared.tickLabels, own.tickLabels);
         shared.axisTitles = std::min(shared.axisTitles, own.axisTitles);
     }
+    // Laid out again no larger than that, a panel may set a role smaller still (its texts set
+    // smaller together where its plot lacks room, a title shortened at another size): the
+    // figure takes that size too, until every panel keeps the sizes it is given.
+    for (int round = 0; round < 3; ++round) {
+        PlotRenderer::RoleSizes next = shared;
+        for (std::size_t i = 0; i < panels.size(); ++i) {
+            TaskControl::check();
+            if (!drawable(panels[i].frame)) continue;
+            PlotRenderer renderer = panelRenderer(panels[i], &memos[i]);
+            renderer.roleSizes = shared;
+            const PlotRenderer::RoleSizes own = renderer.textSizes({panels[i].frame.width, panels[i].frame.height});
+            next.tickLabels = std::min(next.tickLabels, own.tickLabels);
+            next.axisTitles = std::min(next.axisTitles, own.axisTitles);
+        }
+        if (!(next.tickLabels < shared.tickLabels * (1 - 1e-9) || next.axisTitles < shared.axisTitles * (1 - 1e-9)))
+            break;
+        shared = next;
+    }
     for (std::size_t i = 0; i < panels.size(); ++i) {
         TaskControl::check();
         Panel& p = panels[i];

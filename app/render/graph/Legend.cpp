@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "app/localization/AppLanguage.hpp"
 #include "app/localization/L10n.hpp"
@@ -14,6 +15,7 @@
 #include "app/render/dense/window/WindowClip.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/graph/TextPlacer.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax {
@@ -95,19 +97,24 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
         }
         // Set smaller to fit exactly, the widest name may measure a rounding error wider than its room.
         const double nameRoom = entryWidth - 3.4 * used.size;
-        for (std::size_t i = 0; i < names.size(); ++i) {
+        // Shortened, names that share a long beginning keep what tells them apart; names that
+        // would read alike however they are cut make no legend either.
+        const bool tooWide = std::any_of(sizes.begin(), sizes.end(),
+                                         [&](const Size& size) { return size.width > nameRoom * (1 + 1e-9); });
+        const std::optional<std::vector<MeasuredText>> set =
+            tooWide ? TextPlacer::distinctNames(names, nameRoom, service) : std::nullopt;
+        if (tooWide && !set) {
+            // No whole entry: an empty legend of the plots' font.
+            m.inner = 0.4 * used.size;
+            m.sampleW = 2.2 * used.size;
+            m.lineH = 1.35 * used.size;
+            m.size = {2 * m.inner, 2 * m.inner};
+            return m;
+        }
+        for (std::size_t i = 0; set && i < names.size(); ++i) {
             if (sizes[i].width <= nameRoom * (1 + 1e-9)) continue;
-            const MeasuredText cut = TextLines::shortened(names[i], nameRoom, service);
-            if (!LabelRoom::showsEnough({cut}, names[i]) || cut.size.width > nameRoom) {
-                // No whole entry: an empty legend of the plots' font.
-                m.inner = 0.4 * used.size;
-                m.sampleW = 2.2 * used.size;
-                m.lineH = 1.35 * used.size;
-                m.size = {2 * m.inner, 2 * m.inner};
-                return m;
-            }
-            names[i] = cut.text;
-            sizes[i] = cut.size;
+            names[i] = (*set)[i].text;
+            sizes[i] = (*set)[i].size;
         }
     }
     const double a = used.size;
@@ -312,13 +319,17 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
                 for (std::size_t c = 0; c < scores.size(); ++c) scores[c] += own[c];
             }
         }
-        std::optional<std::pair<std::size_t, std::int64_t>> best;
+        // A corner whose entries lie over an inset comes last whatever it scores.
+        std::optional<std::tuple<bool, std::size_t, std::int64_t>> best;
         for (std::size_t c = 0; c < candidates.size(); ++c) {
+            const Rect entries = candidates[c].insetBy(metrics.inner, metrics.inner);
+            const bool over = std::any_of(insets.begin(), insets.end(),
+                                          [&](const Rect& inset) { return TextPlacer::meet(entries, inset); });
             const std::size_t met = insetsMet(candidates[c], insets);
-            if (best && met > best->first) continue;
+            if (best && std::pair{over, met} > std::pair{std::get<0>(*best), std::get<1>(*best)}) continue;
             const std::int64_t score = occupancy(candidates[c], curves, {}) + scores[c];
-            if (!best || std::pair{met, score} < *best) {
-                best = std::pair{met, score};
+            if (!best || std::tuple{over, met, score} < *best) {
+                best = std::tuple{over, met, score};
                 box = candidates[c];
             }
         }

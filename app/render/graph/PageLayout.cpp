@@ -1,7 +1,8 @@
 // Graph page layout: the white page and the fonts at the start of every pass, then, once the
 // axes are resolved, the label texts and their measures, the colour-bar block, the margins, the
 // decision whether the legend flows above the plot, the plot rectangle (at least 20 × 20 points,
-// of equal aspect on request), the axis mappers and the column bars. Everything is sized from the
+// less only in an inset too small for its labels beside that; of equal aspect on request), the
+// axis mappers and the column bars. Everything is sized from the
 // graph's font size and measured through the renderer's text service.
 #include <algorithm>
 #include <charconv>
@@ -15,6 +16,7 @@
 #include "app/render/graph/NameRows.hpp"
 #include "app/render/graph/PageBounds.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/graph/TextPlacer.hpp"
 
 namespace lumetrax {
 
@@ -23,6 +25,8 @@ namespace {
 using Text = PlotRenderer::Layout::Text;
 
 constexpr double minimumPlotSide = 20;
+// What an inset too small for its labels beside a plot of that side keeps of its plot instead.
+constexpr double leastInsetPlotSide = 6;
 // Of a graph's height and width, labels, titles and margins take no more than about half where
 // they can help it (names turning, set smaller and shortened): the plot keeps at least the rest.
 using LabelRoom::labelShare;
@@ -199,6 +203,7 @@ void PlotRenderer::layOutPage(Pass& pass, DrawingContext& ctx) const {
 }
 
 void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
+    pass.layout.leastPlotSide = minimumPlotSide;
     setPageFonts(pass.layout, pass.size, 1);
     pass.layout.titlesLeftOut = 0;
     layOutPageTexts(pass, ctx);
@@ -211,6 +216,12 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
     // as the page) keeps its texts' own size and titles, as nothing set smaller would fit it
     // either. Ordinary pages are laid out once.
     const Size page = pass.size;
+    // The plot never gets less than its least side: margins that leave it less would put the
+    // texts beyond the page, as much as they take of it too.
+    auto beyond = [&] {
+        const Layout& l = pass.layout;
+        return page.width - l.left - l.right < minimumPlotSide || page.height - l.top - l.bottom < minimumPlotSide;
+    };
     auto need = [&] {
         const Layout& l = pass.layout;
         const double across = l.left + l.right, down = l.top + l.bottom;
@@ -218,7 +229,7 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
         return std::min(across > 0 ? rest * page.width / across : 1.0, down > 0 ? rest * page.height / down : 1.0);
     };
     double lacking = need();
-    if (!(lacking < 1 - 1e-9)) return;
+    if (!(lacking < 1 - 1e-9) && !beyond()) return;
     const Layout own = pass.layout;
     const HitMap ownHits = pass.hitMap;
     for (int round = 0; round < 8 && lacking < 1 - 1e-9; ++round) {
@@ -238,6 +249,36 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
     if (lacking < 1 - 1e-9 && 2 * pass.layout.margin >= std::min(page.width, page.height)) {
         pass.layout = own;
         pass.hitMap = ownHits;
+        return;
+    }
+    // Texts that would still leave the plot less than its least side reach beyond the page (an
+    // inset's frame): an inset leaves its axis titles out first, keeping its labels' size; then
+    // the texts are set smaller again, down to the least share, and the titles go.
+    auto fits = [&] {
+        const Layout& l = pass.layout;
+        const double across = l.left + l.right, down = l.top + l.bottom;
+        return std::min(across > 0 ? (page.width - minimumPlotSide) / across : 1.0,
+                        down > 0 ? (page.height - minimumPlotSide) / down : 1.0);
+    };
+    for (int round = 0; round < 12 && beyond(); ++round) {
+        Layout& l = pass.layout;
+        if (depth > 0 && l.titlesLeftOut < 2) {
+            l.titlesLeftOut = 2;
+        } else if (l.textScale > LabelRoom::leastShare + 1e-9) {
+            const double scale = std::max(LabelRoom::leastShare,
+                                          std::min(l.textScale - 0.025, l.textScale * std::max(fits(), 0.0) * 0.98));
+            setPageFonts(l, page, scale);
+        } else if (l.titlesLeftOut < 2) {
+            ++l.titlesLeftOut;
+        } else {
+            break;
+        }
+        layOutPageTexts(pass, ctx);
+    }
+    // An inset smaller still gives its plot less room rather than draw its labels across its frame.
+    if (depth > 0 && beyond()) {
+        pass.layout.leastPlotSide = leastInsetPlotSide;
+        layOutPageTexts(pass, ctx);
     }
 }
 
@@ -372,8 +413,8 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     l.right = baseRight();
 
     auto plotRect = [&](double top) {
-        return Rect{l.left, top, std::max(page.width - l.left - l.right, minimumPlotSide),
-                    std::max(page.height - top - l.bottom, minimumPlotSide)};
+        return Rect{l.left, top, std::max(page.width - l.left - l.right, l.leastPlotSide),
+                    std::max(page.height - top - l.bottom, l.leastPlotSide)};
     };
     // The titles beside the plot, set for its height: their blocks widen the side margins. The
     // rounds below mostly ask again for the height they asked for before: each title is set once
@@ -485,82 +526,102 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         if (p.spec.kind != PlotKind::heatmap) l.legendPlots.push_back(p.spec);
     }
 
-    // Whether an automatic legend flows above the plot: always beside a colour bar, otherwise
-    // when its box finds no corner of the provisional plot rectangle free of data and of insets;
-    // but not where it would show fewer entries there than inside the plot.
-    l.legendAbove = false;
-    l.legendRoom.reset();
-    if (graph.legend.visible && graph.legend.position == LegendPosition::automatic && !l.legendPlots.empty()) {
-        const Rect r = plotRect(l.top);
-        const std::array<Mapper, 3> maps = mappers(axes, r);
-        if (hasBars) {
-            provisionalBars = columnBars(pass.prepared, axes, r);
-            provisionalPlot = r;
-        }
-        // Long curves are thinned to between 1500 and 3000 points for the test.
-        std::vector<std::vector<Point>> curves;
-        for (const Prepared& p : pass.prepared) {
-            const PlotKind kind = p.spec.kind;
-            if (kind == PlotKind::column || kind == PlotKind::stackedColumn || kind == PlotKind::heatmap) continue;
-            const Mapper& mx = maps[0];
-            const Mapper& my = yMapper(p.spec, maps);
-            const std::size_t n = p.series.x.size();
-            const std::size_t step = std::max<std::size_t>(1, n / 1500);
-            std::vector<Point> points;
-            for (std::size_t i = 0; i < n; i += step) {
-                if (i >= p.series.y.size()) break;
-                const std::optional<double> u = mx.map(p.series.x[i]);
-                if (!u) continue;
-                const std::optional<double> v = my.map(p.series.y[i]);
-                if (!v) continue;
-                points.push_back({*u, *v});
+    // `insetsEverywhere`: the legend's entries meet an inset at every corner of the plot as laid
+    // out, which the provisional rectangle did not foresee.
+    const double topBeforeLegend = l.top;
+    auto placeLegend = [&](bool insetsEverywhere) {
+        // Whether an automatic legend flows above the plot: always beside a colour bar, otherwise
+        // when its box finds no corner of the provisional plot rectangle free of data and of insets;
+        // but not where it would show fewer entries there than inside the plot, unless every corner
+        // meets an inset: an inset drawn over the legend would hide its names, and the legend over
+        // the inset would hide the inset's.
+        l.legendAbove = false;
+        bool cornerClearOfInsets = false;
+        l.top = topBeforeLegend;
+        legendBand = 0;
+        provisionalScores.reset();
+        l.legendRoom.reset();
+        if (graph.legend.visible && graph.legend.position == LegendPosition::automatic && !l.legendPlots.empty()) {
+            const Rect r = plotRect(l.top);
+            const std::array<Mapper, 3> maps = mappers(axes, r);
+            if (hasBars) {
+                provisionalBars = columnBars(pass.prepared, axes, r);
+                provisionalPlot = r;
             }
-            curves.push_back(std::move(points));
-        }
-        const std::vector<CurvePoints> views(curves.begin(), curves.end());
-        const LegendMetrics metrics =
-            legendMetrics(l.legendPlots, l.tickFont, std::nullopt, legendRoomInside(r, l.tickFont.size));
-        if (l.colorBar) {
-            l.legendAbove = true;
-        } else {
-            l.legendAbove = true;
-            std::vector<Rect> boxes;
-            for (LegendPosition corner : legendCorners)
-                boxes.push_back(legendBox(corner, metrics.size, r, l.tickFont.size));
-            // Each plot's footprints count where they lie, without gathering them in one list.
-            std::vector<std::int64_t> covered(boxes.size(), 0);
-            for (const auto& [id, group] : provisionalBars) {
-                const std::vector<std::int64_t> own = occupancies(boxes, group.footprint);
-                for (std::size_t c = 0; c < covered.size(); ++c) covered[c] += own[c];
-            }
-            if (hasBars) provisionalScores = BarScores{boxes, covered};
-            const std::vector<Rect> insets = depth == 0 ? insetFrames(r, page) : std::vector<Rect>{};
-            for (std::size_t c = 0; c < boxes.size(); ++c)
-                if (insetsMet(boxes[c], insets) == 0 && covered[c] + occupancy(boxes[c], views, {}) == 0) {
-                    l.legendAbove = false;
-                    break;
+            // Long curves are thinned to between 1500 and 3000 points for the test.
+            std::vector<std::vector<Point>> curves;
+            for (const Prepared& p : pass.prepared) {
+                const PlotKind kind = p.spec.kind;
+                if (kind == PlotKind::column || kind == PlotKind::stackedColumn || kind == PlotKind::heatmap) continue;
+                const Mapper& mx = maps[0];
+                const Mapper& my = yMapper(p.spec, maps);
+                const std::size_t n = p.series.x.size();
+                const std::size_t step = std::max<std::size_t>(1, n / 1500);
+                std::vector<Point> points;
+                for (std::size_t i = 0; i < n; i += step) {
+                    if (i >= p.series.y.size()) break;
+                    const std::optional<double> u = mx.map(p.series.x[i]);
+                    if (!u) continue;
+                    const std::optional<double> v = my.map(p.series.y[i]);
+                    if (!v) continue;
+                    points.push_back({*u, *v});
                 }
-        }
-        if (l.legendAbove) {
-            // Above the plot the legend takes at most what leaves the plot half the page's height.
-            l.legendRoom = LegendRoom{
-                r.width, std::max(0.0, page.height - l.top - l.bottom - gap - (1 - labelShare) * page.height), r.width};
-            const LegendMetrics above = legendMetrics(l.legendPlots, l.tickFont, r.width, l.legendRoom);
-            if (above.shown() < metrics.shown() && !l.colorBar) {
-                l.legendAbove = false;
-                l.legendRoom.reset();
-            } else if (above.shown() > 0) {
-                legendBand = gap + above.size.height;
-                l.top += legendBand;
+                curves.push_back(std::move(points));
+            }
+            const std::vector<CurvePoints> views(curves.begin(), curves.end());
+            const LegendMetrics metrics =
+                legendMetrics(l.legendPlots, l.tickFont, std::nullopt, legendRoomInside(r, l.tickFont.size));
+            if (l.colorBar || insetsEverywhere) {
+                l.legendAbove = true;
+            } else if (!insetsEverywhere) {
+                l.legendAbove = true;
+                std::vector<Rect> boxes;
+                for (LegendPosition corner : legendCorners)
+                    boxes.push_back(legendBox(corner, metrics.size, r, l.tickFont.size));
+                // Each plot's footprints count where they lie, without gathering them in one list.
+                std::vector<std::int64_t> covered(boxes.size(), 0);
+                for (const auto& [id, group] : provisionalBars) {
+                    const std::vector<std::int64_t> own = occupancies(boxes, group.footprint);
+                    for (std::size_t c = 0; c < covered.size(); ++c) covered[c] += own[c];
+                }
+                if (hasBars) provisionalScores = BarScores{boxes, covered};
+                const std::vector<Rect> insets = depth == 0 ? insetFrames(r, page) : std::vector<Rect>{};
+                for (std::size_t c = 0; c < boxes.size(); ++c) {
+                    // A box whose entries keep off every inset, if only just, hides none of its texts.
+                    const Rect entries = boxes[c].insetBy(metrics.inner, metrics.inner);
+                    if (std::none_of(insets.begin(), insets.end(),
+                                     [&](const Rect& inset) { return TextPlacer::meet(entries, inset); }))
+                        cornerClearOfInsets = true;
+                    if (insetsMet(boxes[c], insets) != 0) continue;
+                    if (covered[c] + occupancy(boxes[c], views, {}) == 0) {
+                        l.legendAbove = false;
+                        break;
+                    }
+                }
+            }
+            if (l.legendAbove) {
+                // Above the plot the legend takes at most what leaves the plot half the page's height.
+                l.legendRoom = LegendRoom{
+                    r.width, std::max(0.0, page.height - l.top - l.bottom - gap - (1 - labelShare) * page.height), r.width};
+                const LegendMetrics above = legendMetrics(l.legendPlots, l.tickFont, r.width, l.legendRoom);
+                if (above.shown() < metrics.shown() && !l.colorBar && cornerClearOfInsets) {
+                    l.legendAbove = false;
+                    l.legendRoom.reset();
+                } else if (above.shown() > 0) {
+                    legendBand = gap + above.size.height;
+                    l.top += legendBand;
+                }
             }
         }
-    }
-    if (l.clearTop > 0) {
-        const double raised = std::max(l.top, l.clearTop + std::max(rise, legendBand));
-        legendBand += raised - l.top;
-        l.top = raised;
-    }
-    settleAll();
+        if (l.clearTop > 0) {
+            const double raised = std::max(l.top, l.clearTop + std::max(rise, legendBand));
+            legendBand += raised - l.top;
+            l.top = raised;
+        }
+        settleAll();
+    };
+    placeLegend(false);
+
 
     // The plot rectangle, narrowed or lowered so that one data unit is as long on both axes.
     auto finalRect = [&] {
@@ -579,6 +640,27 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         return rect;
     };
     Rect rect = finalRect();
+    // Whether an automatic legend inside the plot finds no corner where its entries keep off the
+    // insets.
+    auto overInsetsEverywhere = [&](const Rect& r) {
+        if (l.legendAbove || !graph.legend.visible || graph.legend.position != LegendPosition::automatic ||
+            l.legendPlots.empty() || depth != 0)
+            return false;
+        const std::vector<Rect> insets = insetFrames(r, page);
+        if (insets.empty()) return false;
+        const LegendMetrics m =
+            legendMetrics(l.legendPlots, l.tickFont, std::nullopt, legendRoomInside(r, l.tickFont.size));
+        if (m.shown() == 0) return false;
+        return std::all_of(legendCorners.begin(), legendCorners.end(), [&](LegendPosition corner) {
+            const Rect entries = legendBox(corner, m.size, r, l.tickFont.size).insetBy(m.inner, m.inner);
+            return std::any_of(insets.begin(), insets.end(),
+                               [&](const Rect& inset) { return TextPlacer::meet(entries, inset); });
+        });
+    };
+    if (overInsetsEverywhere(rect)) {
+        placeLegend(true);
+        rect = finalRect();
+    }
     if (bottomNames || topNames) {
         // A plot narrowed to equal aspect may leave its names too little room: they take their
         // next forms and the margins above and below grow with them.

@@ -104,6 +104,10 @@ struct PlotRenderer::Layout {
     // rectangle takes them in.
     std::optional<std::pair<double, double>> xRowSpan;
 
+    // The least side of the plot rectangle, whatever the margins take: 20 points, less only in
+    // an inset too small for its labels beside such a plot.
+    double leastPlotSide = 20;
+
     // Margins, page edge to plot rectangle.
     double top = 0;
     double right = 0;

@@ -3,6 +3,7 @@
 #include "app/render/graph/TextPlacer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/render/graph/LabelRoom.hpp"
@@ -110,46 +111,67 @@ std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledTex
 
     std::vector<std::string> strings;
     for (const StyledText& name : names) strings.push_back(name.string());
-    const std::size_t shared = sharedBeginning(strings);
+    auto tooWide = [&](std::size_t i) { return service.size(names[i]).width > width * (1 + 1e-9); };
+    // Whether two names as set read alike: the same, or one shortened the beginning of the other.
+    auto alike = [&](std::size_t i, std::size_t j) {
+        const std::string a = shownPart(set[i]), b = shownPart(set[j]);
+        const bool aCut = a != strings[i], bCut = b != strings[j];
+        if (a == b) return strings[i] != strings[j];
+        return (aCut && a.size() < b.size() && b.compare(0, a.size(), a) == 0) ||
+               (bCut && b.size() < a.size() && a.compare(0, b.size(), b) == 0);
+    };
+    // First each name too wide loses its end.
+    std::vector<bool> wide(set.size(), false);
     for (std::size_t i = 0; i < set.size(); ++i) {
-        if (set[i].size.width <= width * (1 + 1e-9)) continue;
-        MeasuredText cut;
-        if (shared > 0 && shared < strings[i].size()) {
-            // What tells it from the others first: the shared beginning goes, its end stays.
-            std::size_t start = shared;
-            while (start < strings[i].size() && strings[i][start] == ' ') ++start;
-            const StyledText own = TextLines::slice(names[i], start, strings[i].size());
-            const StyledText mark = ellipsisOf(names[i]);
-            const StyledText tail = joined(mark, own);
-            const Size size = service.size(tail);
-            if (size.width <= width) {
-                cut = {tail, size};
-            } else {
-                const MeasuredText end = TextLines::shortened(own, width - service.size(mark).width, service);
-                const StyledText both = joined(mark, end.text);
-                cut = {both, service.size(both)};
-            }
+        wide[i] = tooWide(i);
+        if (wide[i]) set[i] = TextLines::shortened(names[i], width, service);
+    }
+    // Those that then read like another keep what tells them apart instead.
+    std::vector<bool> apart(set.size(), false);
+    for (std::size_t i = 0; i < set.size(); ++i)
+        for (std::size_t j = 0; wide[i] && j < set.size() && !apart[i]; ++j) apart[i] = j != i && alike(i, j);
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        if (!apart[i]) continue;
+        // The beginning this name shares with the one most like it.
+        std::size_t shared = 0;
+        for (std::size_t j = 0; j < strings.size(); ++j)
+            if (j != i && strings[j] != strings[i])
+                shared = std::max(shared, sharedBeginning(std::array{strings[i], strings[j]}));
+        if (shared == 0 || shared >= strings[i].size()) continue;
+        // The shared beginning goes, an ellipsis in its place; its end stays.
+        std::size_t start = shared;
+        while (start < strings[i].size() && strings[i][start] == ' ') ++start;
+        const StyledText own = TextLines::slice(names[i], start, strings[i].size());
+        const StyledText mark = ellipsisOf(names[i]);
+        const Size ownSize = service.size(own);
+        if (UnicodeText::characterCount(strings[i].substr(start)) < LabelRoom::fewestShown) {
+            // Too short to read alone: as much of the beginning as leaves it room.
+            std::size_t end = shared;
+            while (end > 0 && strings[i][end - 1] == ' ') --end;
+            const MeasuredText head =
+                TextLines::shortened(TextLines::slice(names[i], 0, end), width - ownSize.width, service);
+            const StyledText both = joined(head.text, own);
+            set[i] = {both, service.size(both)};
+        } else if (const StyledText tail = joined(mark, own); service.size(tail).width <= width) {
+            set[i] = {tail, service.size(tail)};
         } else {
-            cut = TextLines::shortened(names[i], width, service);
+            const MeasuredText end = TextLines::shortened(own, width - service.size(mark).width, service);
+            const StyledText both = joined(mark, end.text);
+            set[i] = {both, service.size(both)};
         }
-        if (cut.size.width > width * (1 + 1e-9)) return std::nullopt;
+    }
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        if (!wide[i]) continue;
+        if (set[i].size.width > width) return std::nullopt;
         // A name cut to fewer characters than reads as itself is no name.
-        const std::size_t own = UnicodeText::characterCount(shownPart(cut));
+        const std::size_t own = UnicodeText::characterCount(shownPart(set[i]));
         if (own == 0 || own < std::min(LabelRoom::fewestShown, UnicodeText::characterCount(strings[i])))
             return std::nullopt;
-        set[i] = std::move(cut);
     }
-    // No two alike: neither the same, nor one shortened name the beginning of another.
-    for (std::size_t i = 0; i < set.size(); ++i) {
-        const std::string a = shownPart(set[i]);
-        const bool aCut = a.size() != strings[i].size();
-        for (std::size_t j = 0; j < set.size(); ++j) {
-            if (i == j) continue;
-            const std::string b = shownPart(set[j]);
-            if (a == b && strings[i] != strings[j]) return std::nullopt;
-            if (aCut && a.size() < b.size() && b.compare(0, a.size(), a) == 0) return std::nullopt;
-        }
-    }
+    // No two alike.
+    for (std::size_t i = 0; i < set.size(); ++i)
+        for (std::size_t j = i + 1; j < set.size(); ++j)
+            if (alike(i, j)) return std::nullopt;
     return set;
 }
 

@@ -43,15 +43,17 @@ bool within(const Rect& box, const Rect& frame);
 
 // ---- Names ----
 
-// The bytes the names share at their beginning, up to the last word boundary (a space, a dash
-// or a punctuation mark after which the names go on differently); 0 for fewer than two names.
+// The bytes all the names share at their beginning, up to the last word boundary (a space, a
+// dash or a punctuation mark after which the names go on differently); 0 for fewer than two.
 std::size_t sharedBeginning(std::span<const std::string> names);
 
 // The names set within `width` each, none two reading alike: a name that fits stays whole; a
-// name too wide drops first the beginning it shares with the others, an ellipsis in its place
-// ("…Northeast"), then loses its end as TextLines::shortened cuts it. Each shortened name keeps
-// LabelRoom::fewestShown characters of its own. None where they cannot be set so (the caller
-// shows fewer names, or none).
+// name too wide loses its end as TextLines::shortened cuts it; where that leaves it reading like
+// another (the same, or the beginning of another as drawn), it drops instead the beginning it
+// shares with the name most like it, an ellipsis in its place ("…Northeast"), and loses its end
+// only if that is still too wide; a part of its own too short to read alone keeps as much of
+// the beginning as leaves it room ("Samp…A"). Each shortened name keeps LabelRoom::fewestShown
+// characters. None where they cannot be set so (the caller shows fewer names, or none).
 std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledText> names, double width,
                                                        const TextService& service);
 
