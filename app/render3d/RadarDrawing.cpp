@@ -571,8 +571,8 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     ctx.strokePath();
 
     // Ring labels that would meet on a small chart are thinned.
-    // In a figure no larger than its panels' tick labels.
-    const Font ringFont = SpecialText::resized(font, std::min(0.8 * ps, roleSizes ? roleSizes->tickLabels : INFINITY));
+    // In a figure at the one size of its panels' tick labels, as the names are.
+    const Font ringFont = SpecialText::resized(font, roleSizes ? ps : 0.8 * ps);
     const std::size_t rings = std::min(scale.major.size(), scale.labels.size());
     std::vector<std::optional<Rect>> ringBoxes(rings);
     for (std::size_t j = 0; j < rings; ++j)

@@ -11,6 +11,7 @@
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PageBounds.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render3d/SpecialText.hpp"
 
 namespace lumetrax {
 
@@ -128,11 +129,13 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
             plot.spec.lineWidth *= share;
         }
 
-    // The pie's shares and the radar's ring labels are its tick labels (the polar and ternary
-    // drawers tell their own).
+    // The pie's shares and the radar's names and ring labels are its tick labels (the polar and
+    // ternary drawers tell their own).
     const double tickCap = roleSizes ? roleSizes->tickLabels : INFINITY;
     if (taken && kind == PlotKind::pie) taken->tickLabels = std::min(frame.tick.size, tickCap);
-    if (taken && kind == PlotKind::radar) taken->tickLabels = std::min(0.8 * frame.tick.size, tickCap);
+    // In a figure a radar's names and ring labels both take the one tick-label size.
+    const Font radarFont = SpecialText::resized(frame.tick, std::min(frame.tick.size, tickCap));
+    if (taken && kind == PlotKind::radar) taken->tickLabels = radarFont.size;
     switch (kind) {
         case PlotKind::pie:
             drawPie(prepared, area, frame.tick, ctx, hit, size);
@@ -141,7 +144,7 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
             drawPolar(prepared, area, frame.tick, frame.base, ctx, hit, taken);
             break;
         case PlotKind::radar:
-            drawRadar(prepared, area, frame.tick, ctx, hit);
+            drawRadar(prepared, area, radarFont, ctx, hit);
             break;
         default:
             drawTernary(prepared, area, frame.tick, frame.base, ctx, hit, taken);
