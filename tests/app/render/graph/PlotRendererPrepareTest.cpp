@@ -12,6 +12,7 @@
 #include "app/render/graph/PlotFixtures.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "app/render/output/RecordingContext.hpp"
+#include "core/model/TaskControl.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
 
@@ -109,6 +110,44 @@ private slots:
                               (rank - std::floor(rank)) * (sorted[static_cast<std::size_t>(std::ceil(rank))] -
                                                            sorted[static_cast<std::size_t>(std::floor(rank))]);
         QVERIFY(std::abs(p[0].boxes->front().stats.median - median) < 1e-9);
+    }
+
+    // A drawing let go of stops preparing its boxes (reading the cells, the summaries, gathering
+    // the points shown) instead of finishing them for nobody; left alone, the same preparation
+    // gives every point.
+    void stoppedBoxPreparationStops_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("showPoints");
+        QTest::newRow("box") << static_cast<int>(PlotKind::box) << false;
+        QTest::newRow("box with points") << static_cast<int>(PlotKind::box) << true;
+        QTest::newRow("violin") << static_cast<int>(PlotKind::violin) << false;
+    }
+    void stoppedBoxPreparationStops() {
+        QFETCH(int, kind);
+        QFETCH(bool, showPoints);
+        Cells_ cells(200'000);
+        const double seed = static_cast<double>(Uuid::random().bytes[0]);
+        for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = std::sin(static_cast<double>(i) + seed);
+        SheetBuilder b;
+        const Uuid y = b.add(cells, "Long");
+        PlotSpec spec = plotOf(static_cast<PlotKind>(kind), b.sheet, none, y);
+        spec.showPoints = showPoints;
+        const auto r = rendererOf(b.sheet, {spec});
+        TaskControl::State state;
+        state.cancel();
+        bool stopped = false;
+        {
+            const TaskControl::Scope scope(state);
+            try {
+                r.prepare();
+            } catch (const TaskControl::Cancelled&) {
+                stopped = true;
+            }
+        }
+        QVERIFY(stopped);
+        const auto p = r.prepare();
+        QCOMPARE(p.size(), std::size_t(1));
+        QCOMPARE(p[0].series.y.size(), 2 + p[0].boxes->front().stats.outliers.size() + (showPoints ? cells.size() : 0));
     }
 
     // A missing column and one without a finite value are skipped; the third box closes up to
