@@ -20,9 +20,10 @@
 //
 // Pages: the 2D kinds (line, scatter, lineSymbol, step, stick, area, column, stackedColumn,
 // errorBars, bubble, box, violin, heatmap, contour), dashed (a dashed line), hollow (hollow
-// translucent marks), the special kinds (pie, polar, radar, ternary), the 3D kinds (scatter3D,
-// surface3D, waterfall3D, bar3D), layout (a 2 × 2 page of the line, hollow, heat map and 3D
-// scatter graphs) and layoutBox (the same with the box graph for the hollow one).
+// translucent marks), boxPoints (boxes of three columns with their 3 × 10^6 points shown), the
+// special kinds (pie, polar, radar, ternary), the 3D kinds (scatter3D, surface3D, waterfall3D,
+// bar3D), layout (a 2 × 2 page of the line, hollow, heat map and 3D scatter graphs) and layoutBox
+// (the same with the boxPoints graph for the hollow one).
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -172,6 +173,7 @@ const std::vector<Kind>& kinds() {
         {"errorBars", PlotKind::line, SheetUse::errors, {0}},
         {"bubble", PlotKind::bubble, SheetUse::data, {0, 2}},
         {"box", PlotKind::box, SheetUse::data, {0}},
+        {"boxPoints", PlotKind::box, SheetUse::data, {0, 1, 2}, [](PlotSpec& p) { p.showPoints = true; }},
         {"violin", PlotKind::violin, SheetUse::data, {0}},
         {"heatmap", PlotKind::heatmap, SheetUse::matrix, {}},
         {"contour", PlotKind::heatmap, SheetUse::matrix, {}, [](PlotSpec& p) { p.contourLevels = 10; }},
@@ -233,7 +235,7 @@ Pages makePages(AppState& state, const Source& s, const std::string& name) {
     if (name != "layout" && name != "layoutBox")
         return {sidebar::Graph{makeGraph(state, s, kindNamed(name))}, sidebar::Graph{smallID}};
     std::vector<std::optional<Uuid>> panels;
-    for (const char* panel : {"line", name == "layout" ? "hollow" : "box", "heatmap", "scatter3D"})
+    for (const char* panel : {"line", name == "layout" ? "hollow" : "boxPoints", "heatmap", "scatter3D"})
         panels.push_back(makeGraph(state, s, kindNamed(panel)));
     Project project2 = state.project();
     const FigureLayout layout(Uuid::random(), "Figure1", 2, 2, panels, 17.8, 13, 8, PanelLabelStyle::parenLower, 0.2);

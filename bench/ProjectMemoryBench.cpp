@@ -15,7 +15,7 @@
 // edits undone and redone, each end checked cell by cell against the values typed ("exact" 1);
 // "heapFirstMiB" and "heapLastMiB" are the heap's bytes in use at the same moments. Run each case
 // alone (--benchmark_filter=BM_Edits1e6/line): the second case of a run starts from the heap the
-// first left.
+// first left. LUMETRAX_EDITS_SHOWN=sheet shows the worksheet while typing instead, for scale.
 //
 // BM_Retraced1e6_EveryKind times the same road for a project of 10^6 rows in every plot kind
 // (and a graph with error bars, and a page layout of several of those graphs): X = Y = row mod
@@ -438,18 +438,24 @@ void BM_Edits1e6(benchmark::State& state, PlotKind kind) {
         restUntilQuiet(1500);
         first = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
         firstHeap = heapInUseMiB();
+        // For scale: the worksheet shown while typing instead of the graph.
+        const bool sheetShown = qEnvironmentVariable("LUMETRAX_EDITS_SHOWN") == QLatin1String("sheet");
+        if (sheetShown) {
+            app.setSelection(sidebar::Worksheet{sheet.id});
+            QCoreApplication::processEvents();
+        }
 
         const std::vector<std::optional<double>> original = y;
         for (int k = 0; k < edits; ++k) {
             const std::size_t row = (static_cast<std::size_t>(k) * 104729 + 17) % rows;
             const double value = 100.0 + k * 0.25;
             y[row] = value;
-            const int renders = window.content()->detailView()->graphCanvas()->renderCount();
+            const int renders = sheetShown ? 0 : window.content()->detailView()->graphCanvas()->renderCount();
             // The grid's rows below its three header rows (name, units, comments) are the cells.
             app.editCell(sheet.id, static_cast<std::int64_t>(row) + 3, 1, QString::number(value, 'g', 17));
             // Each edit in a turn of the main loop of its own, as a user's, then drawn whole.
             QCoreApplication::processEvents();
-            waitForRenderAfter(window, renders);
+            if (!sheetShown) waitForRenderAfter(window, renders);
         }
         restUntilQuiet(1500);
         last = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
