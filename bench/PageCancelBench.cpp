@@ -326,8 +326,7 @@ std::pair<double, double> untilQuiet(double cpu0, Clock::time_point t0, double l
     }
 }
 
-[[noreturn]] void child(int pipe, const Source& s, const std::string& name, double leaveAt, bool whole,
-                        double limit) {
+[[noreturn]] void child(int pipe, const Source& s, const std::string& name, double leaveAt, bool whole, double limit) {
     Measured result;
     static int argc = 1;
     static char app[] = "PageCancelBench";

@@ -409,8 +409,7 @@ double heapInUseMiB() {
 void BM_Edits1e6(benchmark::State& state, PlotKind kind) {
     bench::ensureApplication<QApplication>();
     const char* text = std::getenv("LUMETRAX_EDITS_ROWS");
-    const std::size_t rows =
-        text && std::atof(text) >= 10000 ? static_cast<std::size_t>(std::atof(text)) : 1'000'000;
+    const std::size_t rows = text && std::atof(text) >= 10000 ? static_cast<std::size_t>(std::atof(text)) : 1'000'000;
     constexpr int edits = 100;
     double first = 0, last = 0, firstHeap = 0, lastHeap = 0;
     bool exact = true;

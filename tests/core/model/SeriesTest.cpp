@@ -180,8 +180,8 @@ TEST(Series, EditedColumnsAreReadFromTheirChunks) {
     for (const Case& c : {Case{"plain", 0, -1, false}, Case{"row numbers", -1, -1, false},
                           Case{"error bars", 0, 2, false}, Case{"masked", 0, -1, true}}) {
         SCOPED_TRACE(c.name);
-        Fixture f({numbers(xs), numbers(ys, c.masked ? std::optional(std::vector<std::int64_t>{7, chunk + 1})
-                                                     : std::nullopt),
+        Fixture f({numbers(xs),
+                   numbers(ys, c.masked ? std::optional(std::vector<std::int64_t>{7, chunk + 1}) : std::nullopt),
                    numbers(es)});
         const Project before = f.project;
         std::vector<Column>& columns = f.project.worksheets[0].columns;

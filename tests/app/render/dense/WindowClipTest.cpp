@@ -93,8 +93,7 @@ private slots:
     void rectsCutAndStop() {
         const Rect area{0, 0, 100, 50};
         std::vector<Rect> bars;
-        for (int k = 0; k < 100'000; ++k)
-            bars.push_back({k % 130 - 10.0, 40.0 - k % 70, 0.7, 30.0 + k % 11});
+        for (int k = 0; k < 100'000; ++k) bars.push_back({k % 130 - 10.0, 40.0 - k % 70, 0.7, 30.0 + k % 11});
         std::vector<Rect> want;
         for (Rect r : bars)
             if (WindowClip::rect(r, area)) want.push_back(r);
