@@ -86,6 +86,12 @@ bool wanted(const std::string& name) {
     return (std::string(",") + text + ",").find("," + name + ",") != std::string::npos;
 }
 
+// LUMETRAX_CANCEL_LEAVE=sheet leaves the page for the worksheet of its data instead of the small graph.
+bool leaveForSheet() {
+    const char* text = std::getenv("LUMETRAX_CANCEL_LEAVE");
+    return text && std::string(text) == "sheet";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The data: x_i = i · 1000 / n, y = 5 + 2 sin(2π x / 1000) + N(0, 0.3); a second series U(1, 3),
 // sizes U(0.5, 2), errors U(0.1, 0.3); a matrix of 1,000 rows and n / 1,000 columns of the series.
@@ -216,10 +222,11 @@ Uuid makeGraph(AppState& state, const Source& s, const Kind& k) {
     return id;
 }
 
-// The page measured and a small graph to leave it for.
+// The page measured, a small graph to leave it for and the worksheet of its data.
 struct Pages {
     SidebarItem measured;
     SidebarItem small;
+    SidebarItem sheet;
 };
 
 Pages makePages(AppState& state, const Source& s, const std::string& name) {
@@ -233,7 +240,8 @@ Pages makePages(AppState& state, const Source& s, const std::string& name) {
     state.makePlotsCore(tiny.id, {tinyY}, PlotKind::line, false, std::nullopt);
     const Uuid smallID = state.project().graphs.back().id;
     if (name != "layout" && name != "layoutBox")
-        return {sidebar::Graph{makeGraph(state, s, kindNamed(name))}, sidebar::Graph{smallID}};
+        return {sidebar::Graph{makeGraph(state, s, kindNamed(name))}, sidebar::Graph{smallID},
+                sidebar::Worksheet{s.data.id}};
     std::vector<std::optional<Uuid>> panels;
     for (const char* panel : {"line", name == "layout" ? "hollow" : "boxPoints", "heatmap", "scatter3D"})
         panels.push_back(makeGraph(state, s, kindNamed(panel)));
@@ -241,7 +249,7 @@ Pages makePages(AppState& state, const Source& s, const std::string& name) {
     const FigureLayout layout(Uuid::random(), "Figure1", 2, 2, panels, 17.8, 13, 8, PanelLabelStyle::parenLower, 0.2);
     project2.layouts = std::vector<FigureLayout>{layout};
     state.setProject(std::move(project2));
-    return {sidebar::Layout{layout.id}, sidebar::Graph{smallID}};
+    return {sidebar::Layout{layout.id}, sidebar::Graph{smallID}, sidebar::Worksheet{s.data.id}};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -363,7 +371,7 @@ std::pair<double, double> untilQuiet(double cpu0, Clock::time_point t0, double l
         runFor(leaveAt);
         const double cpu0 = otherThreadsCPU();
         t0 = Clock::now();
-        state->setSelection(pages.small);
+        state->setSelection(leaveForSheet() ? pages.sheet : pages.small);
         const auto [cpu, free] = untilQuiet(cpu0, t0, limit);
         result.leftCPU = cpu;
         result.freeSeconds = free;
