@@ -11,7 +11,9 @@
 // a scatter graph in the main window, and 100 cells of its Y column typed one after another, the
 // graph drawn whole after each, as a user edits with the graph in view. The resident size at rest
 // after the first drawing and after the last edit's ("firstMiB", "lastMiB"; target: "ratio" at
-// most 1.3: the undo history keeps the changed chunks, not a drawn copy per version), then all 100
+// most 1.3: the undo history keeps the changed chunks, not a drawn copy per version) and the rise
+// per edit from the 10th on ("perEditKiB", and of the heap's bytes in use "heapPerEditKiB": a
+// chunk of 64 KiB and little more), then all 100
 // edits undone and redone, each end checked cell by cell against the values typed ("exact" 1);
 // "heapFirstMiB" and "heapLastMiB" are the heap's bytes in use at the same moments. Run each case
 // alone (--benchmark_filter=BM_Edits1e6/line): the second case of a run starts from the heap the
@@ -411,7 +413,10 @@ void BM_Edits1e6(benchmark::State& state, PlotKind kind) {
     const char* text = std::getenv("LUMETRAX_EDITS_ROWS");
     const std::size_t rows = text && std::atof(text) >= 10000 ? static_cast<std::size_t>(std::atof(text)) : 1'000'000;
     constexpr int edits = 100;
-    double first = 0, last = 0, firstHeap = 0, lastHeap = 0;
+    // The canvas keeps the page points of the picture before for the next drawing from the second
+    // drawing on: the resident size after 10 edits is the steady one the others are measured from.
+    constexpr int settledAfter = 10;
+    double first = 0, settled = 0, last = 0, firstHeap = 0, settledHeap = 0, lastHeap = 0;
     bool exact = true;
     for (auto _ : state) {
         std::vector<std::optional<double>> x(rows), y(rows);
@@ -455,6 +460,11 @@ void BM_Edits1e6(benchmark::State& state, PlotKind kind) {
             // Each edit in a turn of the main loop of its own, as a user's, then drawn whole.
             QCoreApplication::processEvents();
             if (!sheetShown) waitForRenderAfter(window, renders);
+            if (k + 1 == settledAfter) {
+                restUntilQuiet(1500);
+                settled = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
+                settledHeap = heapInUseMiB();
+            }
         }
         restUntilQuiet(1500);
         last = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
@@ -476,6 +486,8 @@ void BM_Edits1e6(benchmark::State& state, PlotKind kind) {
     state.counters["firstMiB"] = first;
     state.counters["lastMiB"] = last;
     state.counters["ratio"] = last / first;
+    state.counters["perEditKiB"] = (last - settled) * 1024 / (edits - settledAfter);
+    state.counters["heapPerEditKiB"] = (lastHeap - settledHeap) * 1024 / (edits - settledAfter);
     state.counters["heapFirstMiB"] = firstHeap;
     state.counters["heapLastMiB"] = lastHeap;
     state.counters["exact"] = exact ? 1 : 0;
