@@ -1,15 +1,17 @@
 // What a page nobody waits for still costs, for every page kind at 10^6 rows (default; a steady
 // noisy series, as bench/PlotKindsBench.cpp makes it), in the main window as the user meets it
 // (offscreen, 1200 × 800, the page drawn on a worker as the detail area draws it):
-// - "left": the page is selected, and 0.1 s into its drawing another, small graph is; counted is
-//   the processor time of every thread but the main one from then until the process is quiet
-//   again ("left_cpu_s", target: at most 0.3 s) and how long that took ("free_s");
-// - "quit": the page is selected again and 0.1 s into its drawing the program quits as the menu's
+// - "left": the page is selected, and some time into its drawing (the case's second part, in
+//   seconds: 0.05, 0.15, 0.5 and 1.5, or LUMETRAX_CANCEL_AT, comma-separated) another, small graph
+//   is; counted is the processor time of every thread but the main one from then until the
+//   process is quiet again ("left_cpu_s", target: at most 0.3 s) and how long that took ("free_s");
+// - "quit": the page is selected again and as long into its drawing the program quits as the menu's
 //   Quit does (the windows close, the state goes, the application object goes and with it what it
 //   waits for), and the process ends: "quit_s" runs from the quit to the process's end, as the
 //   parent sees it (target: at most 0.5 s).
-// "draw_s" is the time the page takes to draw whole when left alone, for scale: a page drawn
-// within 0.1 s has nothing left to stop.
+// "draw_s" is the time the page takes to draw whole when left alone, for scale (measured in the
+// case of the first time only): a page drawn within the time it is left at has nothing left to
+// stop.
 //
 // Each case runs in a child process of its own, forked before the child makes its application
 // object, and is killed at LUMETRAX_CANCEL_LIMIT seconds (default 120); a case over the limit is
@@ -18,9 +20,10 @@
 //
 // Pages: the 2D kinds (line, scatter, lineSymbol, step, stick, area, column, stackedColumn,
 // errorBars, bubble, box, violin, heatmap, contour), dashed (a dashed line), hollow (hollow
-// translucent marks), the special kinds (pie, polar, radar, ternary), the 3D kinds (scatter3D,
-// surface3D, waterfall3D, bar3D) and layout (a 2 × 2 page of the line, hollow, heat map and 3D
-// scatter graphs).
+// translucent marks), boxPoints (boxes of three columns with their 3 × 10^6 points shown), the
+// special kinds (pie, polar, radar, ternary), the 3D kinds (scatter3D, surface3D, waterfall3D,
+// bar3D), layout (a 2 × 2 page of the line, hollow, heat map and 3D scatter graphs) and layoutBox
+// (the same with the boxPoints graph for the hollow one).
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -81,6 +84,12 @@ bool wanted(const std::string& name) {
     const char* text = std::getenv("LUMETRAX_CANCEL_KINDS");
     if (!text || !*text) return true;
     return (std::string(",") + text + ",").find("," + name + ",") != std::string::npos;
+}
+
+// LUMETRAX_CANCEL_LEAVE=sheet leaves the page for the worksheet of its data instead of the small graph.
+bool leaveForSheet() {
+    const char* text = std::getenv("LUMETRAX_CANCEL_LEAVE");
+    return text && std::string(text) == "sheet";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,6 +179,7 @@ const std::vector<Kind>& kinds() {
         {"errorBars", PlotKind::line, SheetUse::errors, {0}},
         {"bubble", PlotKind::bubble, SheetUse::data, {0, 2}},
         {"box", PlotKind::box, SheetUse::data, {0}},
+        {"boxPoints", PlotKind::box, SheetUse::data, {0, 1, 2}, [](PlotSpec& p) { p.showPoints = true; }},
         {"violin", PlotKind::violin, SheetUse::data, {0}},
         {"heatmap", PlotKind::heatmap, SheetUse::matrix, {}},
         {"contour", PlotKind::heatmap, SheetUse::matrix, {}, [](PlotSpec& p) { p.contourLevels = 10; }},
@@ -212,10 +222,11 @@ Uuid makeGraph(AppState& state, const Source& s, const Kind& k) {
     return id;
 }
 
-// The page measured and a small graph to leave it for.
+// The page measured, a small graph to leave it for and the worksheet of its data.
 struct Pages {
     SidebarItem measured;
     SidebarItem small;
+    SidebarItem sheet;
 };
 
 Pages makePages(AppState& state, const Source& s, const std::string& name) {
@@ -228,15 +239,17 @@ Pages makePages(AppState& state, const Source& s, const std::string& name) {
     state.setProject(std::move(project));
     state.makePlotsCore(tiny.id, {tinyY}, PlotKind::line, false, std::nullopt);
     const Uuid smallID = state.project().graphs.back().id;
-    if (name != "layout") return {sidebar::Graph{makeGraph(state, s, kindNamed(name))}, sidebar::Graph{smallID}};
+    if (name != "layout" && name != "layoutBox")
+        return {sidebar::Graph{makeGraph(state, s, kindNamed(name))}, sidebar::Graph{smallID},
+                sidebar::Worksheet{s.data.id}};
     std::vector<std::optional<Uuid>> panels;
-    for (const char* panel : {"line", "hollow", "heatmap", "scatter3D"})
+    for (const char* panel : {"line", name == "layout" ? "hollow" : "boxPoints", "heatmap", "scatter3D"})
         panels.push_back(makeGraph(state, s, kindNamed(panel)));
     Project project2 = state.project();
     const FigureLayout layout(Uuid::random(), "Figure1", 2, 2, panels, 17.8, 13, 8, PanelLabelStyle::parenLower, 0.2);
     project2.layouts = std::vector<FigureLayout>{layout};
     state.setProject(std::move(project2));
-    return {sidebar::Layout{layout.id}, sidebar::Graph{smallID}};
+    return {sidebar::Layout{layout.id}, sidebar::Graph{smallID}, sidebar::Worksheet{s.data.id}};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,7 +334,7 @@ std::pair<double, double> untilQuiet(double cpu0, Clock::time_point t0, double l
     }
 }
 
-[[noreturn]] void child(int pipe, const Source& s, const std::string& name, double limit) {
+[[noreturn]] void child(int pipe, const Source& s, const std::string& name, double leaveAt, bool whole, double limit) {
     Measured result;
     static int argc = 1;
     static char app[] = "PageCancelBench";
@@ -346,26 +359,26 @@ std::pair<double, double> untilQuiet(double cpu0, Clock::time_point t0, double l
 
         // Whole, for scale.
         auto t0 = Clock::now();
-        if (!skipWhole()) {
+        if (whole && !skipWhole()) {
             showWhole(*state, *window, pages.measured);
             result.drawSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
             showWhole(*state, *window, pages.small);
             untilQuiet(otherThreadsCPU(), Clock::now(), limit);
         }
 
-        // Left 0.1 s into its drawing.
+        // Left some time into its drawing.
         state->setSelection(pages.measured);
-        runFor(0.1);
+        runFor(leaveAt);
         const double cpu0 = otherThreadsCPU();
         t0 = Clock::now();
-        state->setSelection(pages.small);
+        state->setSelection(leaveForSheet() ? pages.sheet : pages.small);
         const auto [cpu, free] = untilQuiet(cpu0, t0, limit);
         result.leftCPU = cpu;
         result.freeSeconds = free;
 
-        // Quit 0.1 s into its drawing.
+        // Quit as long into its drawing.
         state->setSelection(pages.measured);
-        runFor(0.1);
+        runFor(leaveAt);
     } catch (const std::exception& e) {
         std::snprintf(result.error, sizeof result.error, "%s", e.what());
     }
@@ -389,7 +402,7 @@ struct Outcome {
     double quitSeconds = 0;
 };
 
-Outcome runChild(const Source& s, const std::string& name, double limit) {
+Outcome runChild(const Source& s, const std::string& name, double leaveAt, bool whole, double limit) {
     int fds[2];
     if (::pipe(fds) != 0) return {false, "no pipe", {}, 0};
     std::fflush(nullptr);
@@ -397,7 +410,7 @@ Outcome runChild(const Source& s, const std::string& name, double limit) {
     if (pid < 0) return {false, "no fork", {}, 0};
     if (pid == 0) {
         close(fds[0]);
-        child(fds[1], s, name, limit);
+        child(fds[1], s, name, leaveAt, whole, limit);
     }
     close(fds[1]);
     const auto deadline = Clock::now() + std::chrono::duration<double>(3 * limit + 60);
@@ -438,10 +451,22 @@ const Source& source() {
     return s;
 }
 
-void runCase(benchmark::State& state, const std::string& name) {
+// The times into a drawing at which its page is left: LUMETRAX_CANCEL_AT or 0.05, 0.15, 0.5, 1.5 s.
+std::vector<std::string> leaveTimes() {
+    const char* text = std::getenv("LUMETRAX_CANCEL_AT");
+    std::vector<std::string> times;
+    for (std::string t = text && *text ? text : "0.05,0.15,0.5,1.5"; !t.empty();) {
+        const std::size_t end = std::min(t.find(','), t.size());
+        times.push_back(t.substr(0, end));
+        t.erase(0, std::min(end + 1, t.size()));
+    }
+    return times;
+}
+
+void runCase(benchmark::State& state, const std::string& name, double leaveAt, bool whole) {
     const double limit = limitSeconds();
     for (auto _ : state) {
-        const Outcome o = runChild(source(), name, limit);
+        const Outcome o = runChild(source(), name, leaveAt, whole, limit);
         if (!o.error.empty()) {
             state.SkipWithError(o.error.c_str());
             return;
@@ -460,13 +485,18 @@ void runCase(benchmark::State& state, const std::string& name) {
     std::vector<std::string> names;
     for (const Kind& k : kinds()) names.push_back(k.name);
     names.push_back("layout");
+    names.push_back("layoutBox");
+    const std::vector<std::string> times = leaveTimes();
     for (const std::string& name : names) {
         if (!wanted(name)) continue;
-        benchmark::RegisterBenchmark(("BM_PageLeft/" + name).c_str(),
-                                     [name](benchmark::State& st) { runCase(st, name); })
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        for (std::size_t k = 0; k < times.size(); ++k) {
+            const double at = std::atof(times[k].c_str());
+            benchmark::RegisterBenchmark(("BM_PageLeft/" + name + "/" + times[k]).c_str(),
+                                         [name, at, k](benchmark::State& st) { runCase(st, name, at, k == 0); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return true;
 }();

@@ -7,6 +7,18 @@
 // - a page layout of 1e308 × 1e308 cm: the canvas's screen image is no larger than the view.
 // One iteration each; run under /usr/bin/time -v for the process's own peak as well.
 //
+// BM_Edits1e6/line, /scatter: a worksheet of 10^6 rows (LUMETRAX_EDITS_ROWS) shown as a line or
+// a scatter graph in the main window, and 100 cells of its Y column typed one after another, the
+// graph drawn whole after each, as a user edits with the graph in view. The resident size at rest
+// after the first drawing and after the last edit's ("firstMiB", "lastMiB"; target: "ratio" at
+// most 1.3: the undo history keeps the changed chunks, not a drawn copy per version) and the rise
+// per edit from the 10th on ("perEditKiB", and of the heap's bytes in use "heapPerEditKiB": a
+// chunk of 64 KiB and little more), then all 100
+// edits undone and redone, each end checked cell by cell against the values typed ("exact" 1);
+// "heapFirstMiB" and "heapLastMiB" are the heap's bytes in use at the same moments. Run each case
+// alone (--benchmark_filter=BM_Edits1e6/line): the second case of a run starts from the heap the
+// first left. LUMETRAX_EDITS_SHOWN=sheet shows the worksheet while typing instead, for scale.
+//
 // BM_Retraced1e6_EveryKind times the same road for a project of 10^6 rows in every plot kind
 // (and a graph with error bars, and a page layout of several of those graphs): X = Y = row mod
 // 1000, the same 1,000 points retraced over and over as repeated identical scans give them, and
@@ -33,6 +45,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -354,6 +367,133 @@ void BM_Retraced1e6_EveryKind(benchmark::State& state) {
     state.counters["projectMiB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
 }
 BENCHMARK(BM_Retraced1e6_EveryKind)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---------------------------------------------------------------------------------------------
+// 100 edits of a drawn worksheet of 10^6 rows.
+
+// The main loop until no thread has run for `quietMs` (at most 30 s): drawings and the heap's
+// upkeep done.
+void restUntilQuiet(int quietMs) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int rested = 0; rested < quietMs && clock.elapsed() < 30000;) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        bench::waitForEvents(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        getrusage(RUSAGE_SELF, &after);
+        const auto us = [](const rusage& u) {
+            return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000L + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+        };
+        rested = us(after) - us(before) < 10000 ? rested + 100 : 0;
+    }
+}
+
+// Runs the main loop until the graph canvas shown has drawn a picture after `renders` and is idle.
+void waitForRenderAfter(MainWindow& window, int renders) {
+    DetailView* detail = window.content()->detailView();
+    for (;;) {
+        QApplication::processEvents();
+        GraphCanvas* canvas = detail->graphCanvas();
+        if (!canvas) throw std::runtime_error("the page shows no graph canvas");
+        canvas->repaint();
+        if (!canvas->isDrawing() && canvas->renderCount() > renders) return;
+        bench::waitForEvents(20);
+    }
+}
+
+// The heap's bytes in use (glibc's accounting, every arena), in MiB.
+double heapInUseMiB() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20);
+}
+
+void BM_Edits1e6(benchmark::State& state, PlotKind kind) {
+    bench::ensureApplication<QApplication>();
+    const char* text = std::getenv("LUMETRAX_EDITS_ROWS");
+    const std::size_t rows = text && std::atof(text) >= 10000 ? static_cast<std::size_t>(std::atof(text)) : 1'000'000;
+    constexpr int edits = 100;
+    // The canvas keeps the page points of the picture before for the next drawing from the second
+    // drawing on: the resident size after 10 edits is the steady one the others are measured from.
+    constexpr int settledAfter = 10;
+    double first = 0, settled = 0, last = 0, firstHeap = 0, settledHeap = 0, lastHeap = 0;
+    bool exact = true;
+    for (auto _ : state) {
+        std::vector<std::optional<double>> x(rows), y(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            x[i] = static_cast<double>(i);
+            y[i] = std::sin(static_cast<double>(i) * 1e-3) + static_cast<double>(i % 7) * 0.01;
+        }
+        AppState app;
+        app.setPrompter(std::make_unique<bench::BenchPrompter>());
+        Worksheet sheet(Uuid::random(), "Data", "", {});
+        sheet.appendColumn(ColumnRole::x, "X", "", Cells(x));
+        const Uuid yID = sheet.appendColumn(ColumnRole::y, "Y", "", Cells(y));
+        Project project;
+        project.worksheets = {sheet};
+        app.setProject(std::move(project));
+        app.makePlotsCore(sheet.id, {yID}, kind, false, std::nullopt);
+        const Uuid graphID = app.project().graphs.back().id;
+        MainWindow window(app, ShellServices::standard(), nullptr);
+        window.resize(1200, 800);
+        bench::showExposed(window);
+        app.setSelection(sidebar::Graph{graphID});
+        waitForPicture(window);
+        restUntilQuiet(1500);
+        first = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
+        firstHeap = heapInUseMiB();
+        // For scale: the worksheet shown while typing instead of the graph.
+        const bool sheetShown = qEnvironmentVariable("LUMETRAX_EDITS_SHOWN") == QLatin1String("sheet");
+        if (sheetShown) {
+            app.setSelection(sidebar::Worksheet{sheet.id});
+            QCoreApplication::processEvents();
+        }
+
+        const std::vector<std::optional<double>> original = y;
+        for (int k = 0; k < edits; ++k) {
+            const std::size_t row = (static_cast<std::size_t>(k) * 104729 + 17) % rows;
+            const double value = 100.0 + k * 0.25;
+            y[row] = value;
+            const int renders = sheetShown ? 0 : window.content()->detailView()->graphCanvas()->renderCount();
+            // The grid's rows below its three header rows (name, units, comments) are the cells.
+            app.editCell(sheet.id, static_cast<std::int64_t>(row) + 3, 1, QString::number(value, 'g', 17));
+            // Each edit in a turn of the main loop of its own, as a user's, then drawn whole.
+            QCoreApplication::processEvents();
+            if (!sheetShown) waitForRenderAfter(window, renders);
+            if (k + 1 == settledAfter) {
+                restUntilQuiet(1500);
+                settled = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
+                settledHeap = heapInUseMiB();
+            }
+        }
+        restUntilQuiet(1500);
+        last = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
+        lastHeap = heapInUseMiB();
+
+        const auto holds = [&](const std::vector<std::optional<double>>& want) {
+            const Worksheet* now = app.project().worksheet(sheet.id);
+            const Column* column = now ? now->column(yID) : nullptr;
+            if (!column || column->values.size() != want.size()) return false;
+            for (std::size_t i = 0; i < want.size(); ++i)
+                if (column->values[i] != want[i]) return false;
+            return true;
+        };
+        for (int k = 0; k < edits; ++k) app.undo();
+        exact = holds(original);
+        for (int k = 0; k < edits; ++k) app.redo();
+        exact = exact && holds(y);
+    }
+    state.counters["firstMiB"] = first;
+    state.counters["lastMiB"] = last;
+    state.counters["ratio"] = last / first;
+    state.counters["perEditKiB"] = (last - settled) * 1024 / (edits - settledAfter);
+    state.counters["heapPerEditKiB"] = (lastHeap - settledHeap) * 1024 / (edits - settledAfter);
+    state.counters["heapFirstMiB"] = firstHeap;
+    state.counters["heapLastMiB"] = lastHeap;
+    state.counters["exact"] = exact ? 1 : 0;
+}
+BENCHMARK_CAPTURE(BM_Edits1e6, line, PlotKind::line)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Edits1e6, scatter, PlotKind::scatter)->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---------------------------------------------------------------------------------------------
 // A storm of view changes (tests/support/ViewStorm.hpp) at 200,000 rows (LUMETRAX_STORM_ROWS):

@@ -16,6 +16,7 @@
 #include <future>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -468,9 +469,14 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         std::vector<Point> vertices, outline;
         bool thinned = false;
     };
+    // The drawing's stop signal, which the threads below read to leave their share early and the
+    // thread ahead answers to as the drawing's own does.
+    const StopCheck::Shared stop;
+    TaskControl::State* const drawing = TaskControl::current();
     auto polygonsOf = [&, cx, cy](std::size_t mostThreads) {
         std::vector<Polygon> polygons(prepared.size());
         for (std::size_t p = 0; p < prepared.size(); ++p) {
+            TaskControl::check();
             const std::vector<double>& y = prepared[p].series.y;
             if (y.size() < 2) continue;
             Polygon& polygon = polygons[p];
@@ -485,7 +491,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             inSlices(
                 y.size(),
                 [&](std::size_t, std::size_t from, std::size_t to) {
-                    for (std::size_t k = from; k < to;) {
+                    for (std::size_t k = from; k < to && !stop.stopped();) {
                         Point u = unit(k);
                         for (const std::size_t end = std::min(to, k + 64); k < end; ++k) {
                             const double r = rho(y[k]);
@@ -495,6 +501,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
                     }
                 },
                 mostThreads);
+            TaskControl::check();
             if (!thins || vertices.size() <= namesMeasuredOneByOne) continue;
             vertices.push_back(vertices.front());
             const bool fewer = CurveStroke::thinOutline(vertices, {cx, cy}, grid, polygon.outline);
@@ -508,7 +515,13 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     if (thins && n > namesMeasuredOneByOne) {
         // Three threads beside this one at most.
         try {
-            polygonsAhead = std::async(std::launch::async, polygonsOf, std::size_t{3});
+            // Under the drawing's stop signal: a drawing let go of does not wait at the future's end
+            // for outlines nobody will draw.
+            polygonsAhead = std::async(std::launch::async, [&] {
+                std::optional<TaskControl::Scope> scope;
+                if (drawing) scope.emplace(*drawing, false);
+                return polygonsOf(std::size_t{3});
+            });
         } catch (const std::system_error&) {
             // No thread to be had: they are worked out here when drawn.
         }
@@ -562,6 +575,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     }
     Point last{std::numeric_limits<double>::infinity(), 0};
     for (std::size_t i = 0; i < n && !fan; ++i) {
+        StopCheck::at(i, StopCheck::shapes);
         const Point end = along(i, hi);
         if (thins && i + 1 < n && squared(end, last) < spacing * spacing) continue;
         ctx.move({cx, cy});
@@ -652,7 +666,9 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         bool operator==(const Ends&) const = default;
     };
     std::vector<Ends> runEnds;
+    StopCheck::Counter named(StopCheck::shapes);
     for (std::size_t i = 0; i < n; ++i) {
+        named.step();
         const Point u = unit(i);
         const std::array<double, 2> a = anchoringOf(u);
         const Point anchor{cx + nameRadius * u.x, cy + nameRadius * u.y};

@@ -544,17 +544,20 @@ private:
         }
         out_ += '[';
         std::size_t index = 0;
-        for (const std::optional<double>& cell : cells) {
-            if ((index & 0xFFFF) == 0) {
-                TaskControl::check();
-                TaskControl::report(cellsWritten_, cells_->total);
+        // Chunk by chunk: an edited column is not joined into one block, which would live on with
+        // its version in the undo history.
+        for (std::size_t k = 0; k < cells.chunkCount(); ++k)
+            for (const std::optional<double>& cell : cells.chunk(k)) {
+                if ((index & 0xFFFF) == 0) {
+                    TaskControl::check();
+                    TaskControl::report(cellsWritten_, cells_->total);
+                }
+                if (index) out_ += ',';
+                newline(depth + 1);
+                value(Codec<std::optional<double>>::write(cell), depth + 1);
+                ++index;
+                ++cellsWritten_;
             }
-            if (index) out_ += ',';
-            newline(depth + 1);
-            value(Codec<std::optional<double>>::write(cell), depth + 1);
-            ++index;
-            ++cellsWritten_;
-        }
         newline(depth);
         out_ += ']';
         TaskControl::report(cellsWritten_, cells_->total);

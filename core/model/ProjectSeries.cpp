@@ -43,7 +43,7 @@ private:
 };
 
 // The magnitude of an error cell; a missing or unusable entry draws no bar but keeps the point.
-double errorMagnitude(const std::vector<std::optional<double>>& cells, std::size_t row) {
+double errorMagnitude(const Cells& cells, std::size_t row) {
     if (row >= cells.size()) return 0;
     const auto& cell = cells[row];
     if (!cell || !std::isfinite(*cell)) return 0;
@@ -52,9 +52,10 @@ double errorMagnitude(const std::vector<std::optional<double>>& cells, std::size
 
 // Points of a y column against a numeric x column (or against row numbers when `xCells` is
 // null), without mask or error bars. Every candidate is written and kept only when both numbers
-// are finite, which spares the branch per point.
-void readPlain(const std::vector<std::optional<double>>& yCells, const std::vector<std::optional<double>>* xCells,
-               Series& s) {
+// are finite, which spares the branch per point. Read chunk by chunk: an edited column is never
+// joined into one block for a drawing, since such a block would live on with every version the
+// undo history keeps.
+void readPlain(const Cells& yCells, const Cells* xCells, Series& s) {
     const std::size_t end = xCells ? std::min(yCells.size(), xCells->size()) : yCells.size();
     s.x.resize(end);
     s.y.resize(end);
@@ -62,17 +63,21 @@ void readPlain(const std::vector<std::optional<double>>& yCells, const std::vect
     double* xs = s.x.data();
     double* ys = s.y.data();
     std::int64_t* rows = s.rows.data();
-    const std::optional<double>* y = yCells.data();
-    const std::optional<double>* x = xCells ? xCells->data() : nullptr;
     std::size_t count = 0;
-    // In blocks, between which work nobody waits for any more (a page let go of) stops.
-    constexpr std::size_t block = 1 << 14;
-    for (std::size_t first = 0; first < end; first += block) {
-        TaskControl::check();
-        const std::size_t last = std::min(end, first + block);
-        for (std::size_t r = first; r < last; ++r) {
-            const double yv = y[r].value_or(NAN);
-            const double xv = x ? x[r].value_or(NAN) : static_cast<double>(r) + 1;
+    // Both columns are cut into chunks at the same rows. Between blocks of chunks, work nobody
+    // waits for any more (a page let go of) stops.
+    constexpr std::size_t chunksPerCheck = std::max<std::size_t>(1, (std::size_t{1} << 14) / Cells::chunkSize);
+    const std::size_t chunks = (end + Cells::chunkSize - 1) / Cells::chunkSize;
+    for (std::size_t k = 0; k < chunks; ++k) {
+        if (k % chunksPerCheck == 0) TaskControl::check();
+        const std::size_t first = k * Cells::chunkSize;
+        const std::size_t length = std::min(end - first, Cells::chunkSize);
+        const std::optional<double>* y = yCells.chunk(k).data();
+        const std::optional<double>* x = xCells ? xCells->chunk(k).data() : nullptr;
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::size_t r = first + i;
+            const double yv = y[i].value_or(NAN);
+            const double xv = x ? x[i].value_or(NAN) : static_cast<double>(r) + 1;
             xs[count] = xv;
             ys[count] = yv;
             rows[count] = static_cast<std::int64_t>(r);
@@ -101,10 +106,9 @@ Series Project::series(const Uuid& worksheetID, const std::optional<Uuid>& xColu
     const bool xIsText = xColumn && xColumn->isText();
     const bool xIsNumeric = xColumn && !xIsText;
 
-    const std::vector<std::optional<double>>& yCells = yColumn->values.vector();
-    const std::vector<std::optional<double>>& xCells = xIsNumeric ? xColumn->values.vector() : yCells;
-    const std::vector<std::optional<std::string>>* xTexts =
-        xIsText && xColumn->texts ? &xColumn->texts->vector() : nullptr;
+    const Cells& yCells = yColumn->values;
+    const Cells& xCells = xIsNumeric ? xColumn->values : yCells;
+    const TextCells* xTexts = xIsText && xColumn->texts ? &*xColumn->texts : nullptr;
     MaskCursor mask(yColumn->masked);
 
     // No point can come from past the end of Y, of a numeric X, of X's texts or (when only the
@@ -165,8 +169,8 @@ Series Project::series(const Uuid& worksheetID, const std::optional<Uuid>& xColu
         s.x.push_back(x);
         s.y.push_back(*yCell);
         s.rows.push_back(row);
-        if (errorColumn) s.error->push_back(errorMagnitude(errorColumn->values.vector(), r));
-        if (xErrorColumn) s.xError->push_back(errorMagnitude(xErrorColumn->values.vector(), r));
+        if (errorColumn) s.error->push_back(errorMagnitude(errorColumn->values, r));
+        if (xErrorColumn) s.xError->push_back(errorMagnitude(xErrorColumn->values, r));
     }
     return s;
 }

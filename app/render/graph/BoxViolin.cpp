@@ -119,8 +119,11 @@ void PlotRenderer::drawBoxes(const std::vector<Prepared::Box>& boxes, const Plot
     auto pointsOf = [&](std::size_t k, double x) {
         std::vector<Point> at;
         const std::vector<double>& data = boxes[k].data;
-        for (std::size_t j = 0; j < data.size(); ++j)
+        at.reserve(data.size());
+        for (std::size_t j = 0; j < data.size(); ++j) {
+            StopCheck::at(j, StopCheck::values);
             if (const std::optional<double> y = my.map(data[j])) at.push_back({x + w * jitter(j) * 0.7, *y});
+        }
         MarkRoad::cut(at, ctx, clip, pointDiameter / 2 + 0.5);
         return at;
     };

@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/graph/BoxSummaries.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "core/model/HugePages.hpp"
@@ -49,11 +50,13 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
         for (std::size_t c = 0; c < chunks; ++c) chunkStart[c + 1] = chunkStart[c] + cells.chunk(c).size();
         const std::size_t threads = threadsFor(cells.size(), std::size_t{1} << 17);
         std::vector<std::size_t> kept(threads, 0);
+        // A drawing let go of stops between chunks, on every thread.
+        const StopCheck::Shared stop;
         onThreads(threads, [&](std::size_t t) {
             const std::size_t first = chunks * t / threads, last = chunks * (t + 1) / threads;
             double* const out = values.data() + chunkStart[first];
             std::size_t finite = 0;
-            for (std::size_t c = first; c < last; ++c)
+            for (std::size_t c = first; c < last && !stop.stopped(); ++c)
                 for (const std::optional<double>& cell : cells.chunk(c)) {
                     const double v = cell.has_value() ? *cell : NAN;
                     out[finite] = v;
@@ -63,21 +66,33 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
         });
         std::vector<std::size_t> starts(threads);
         for (std::size_t t = 0; t < threads; ++t) starts[t] = chunkStart[chunks * t / threads];
+        TaskControl::check();
         values.resize(closeUpStretches(values.begin(), starts, kept));
         const std::shared_ptr<const BoxSummaries::Summary> summary =
             BoxSummaries::of(cells, values, spec.kind == PlotKind::violin);
+        TaskControl::check();
         if (!summary->stats) continue;
         const BoxStats* stats = &*summary->stats;
         const double k = static_cast<double>(boxes.size() + 1);
+        const bool showPoints = spec.showPoints.value_or(false);
+        const std::size_t more = 2 + stats->outliers.size() + (showPoints ? values.size() : 0);
+        p.series.x.reserve(p.series.x.size() + more);
+        p.series.y.reserve(p.series.y.size() + more);
         auto add = [&](double y) {
             p.series.x.push_back(k);
             p.series.y.push_back(y);
         };
         add(stats->whiskerLow);
         add(stats->whiskerHigh);
-        for (double v : stats->outliers) add(v);
-        if (spec.showPoints.value_or(false))
-            for (double v : values) add(v);
+        for (std::size_t j = 0; j < stats->outliers.size(); ++j) {
+            StopCheck::at(j, StopCheck::values);
+            add(stats->outliers[j]);
+        }
+        if (showPoints)
+            for (std::size_t j = 0; j < values.size(); ++j) {
+                StopCheck::at(j, StopCheck::values);
+                add(values[j]);
+            }
         names.push_back(RichText::plain(column->legendText()));
         boxes.push_back({*stats, std::move(values), summary->density});
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -157,6 +158,64 @@ TEST(Series, OnlyMaskedCategoriesNumberFromOne) {
     Series unmasked = f.series(0, 1);
     EXPECT_EQ(unmasked.x, (std::vector<double>{1, 2}));
     EXPECT_EQ(*unmasked.categories, (std::vector<std::string>{"a", "b"}));
+}
+
+// An edited column (a copy of the undo history's, chunks of its own where typed into) is read
+// from its chunks: every point as typed, and no block of its cells joined for the reading, which
+// would live on with the version. Seen by the next write, which then finds the column's cells in
+// chunks still shared with the earlier version wherever they were not typed into.
+TEST(Series, EditedColumnsAreReadFromTheirChunks) {
+    constexpr std::size_t chunk = Cells::chunkSize, n = 5 * chunk + 123;
+    std::vector<Cell> xs(n), ys(n), es(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = 0.5 * static_cast<double>(i);
+        ys[i] = std::sin(static_cast<double>(i));
+        es[i] = i % 3 == 0 ? Cell() : Cell(-0.25 * static_cast<double>(i % 7));
+    }
+    struct Case {
+        const char* name;
+        int x, error;
+        bool masked;
+    };
+    for (const Case& c : {Case{"plain", 0, -1, false}, Case{"row numbers", -1, -1, false},
+                          Case{"error bars", 0, 2, false}, Case{"masked", 0, -1, true}}) {
+        SCOPED_TRACE(c.name);
+        Fixture f({numbers(xs),
+                   numbers(ys, c.masked ? std::optional(std::vector<std::int64_t>{7, chunk + 1}) : std::nullopt),
+                   numbers(es)});
+        const Project before = f.project;
+        std::vector<Column>& columns = f.project.worksheets[0].columns;
+        const std::vector<std::size_t> typed{3, 2 * chunk + 5, n - 1};
+        std::vector<Cell> want = ys;
+        for (std::size_t k = 0; k < typed.size(); ++k) {
+            want[typed[k]] = 100.0 + static_cast<double>(k);
+            columns[1].values.set(typed[k], want[typed[k]]);
+            columns[2].values.set(typed[k], -2.0);
+        }
+        const Series s = f.series(c.x, 1, c.error);
+        std::size_t point = 0;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (c.masked && (r == 7 || r == chunk + 1)) continue;
+            ASSERT_LT(point, s.y.size());
+            EXPECT_EQ(s.rows[point], static_cast<std::int64_t>(r));
+            EXPECT_EQ(s.x[point], c.x < 0 ? static_cast<double>(r) + 1 : *xs[r]);
+            EXPECT_EQ(s.y[point], *want[r]);
+            if (c.error >= 0) {
+                const bool wasTyped = std::find(typed.begin(), typed.end(), r) != typed.end();
+                EXPECT_EQ((*s.error)[point], wasTyped ? 2.0 : es[r] ? std::fabs(*es[r]) : 0.0);
+            }
+            ++point;
+        }
+        EXPECT_EQ(point, s.y.size());
+        // The next write: the chunks not typed into are still those of the earlier version.
+        columns[1].values.set(chunk + 9, 1.0);
+        columns[2].values.set(chunk + 9, 1.0);
+        const std::vector<Column>& old = before.worksheets[0].columns;
+        for (std::size_t k : {std::size_t{3}, std::size_t{4}})
+            for (int col : {1, 2})
+                EXPECT_EQ(columns[col].values.chunk(k).data(), old[col].values.chunk(k).data())
+                    << "column " << col << ", chunk " << k;
+    }
 }
 
 TEST(Series, ErrorMagnitudes) {

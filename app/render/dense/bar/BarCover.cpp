@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/render/base/StopCheck.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::BarCover {
@@ -260,13 +261,17 @@ std::optional<std::vector<Shown>> shown(std::span<const Rect> bars, double perUn
             }
         }
     };
-    // One window at a time, so that a slowed thread leaves the rest to the others.
+    // One window at a time, so that a slowed thread leaves the rest to the others; a drawing let go
+    // of starts no more windows.
     std::vector<Part> parts((n + window - 1) / window);
     std::atomic<std::size_t> next{0};
+    const StopCheck::Shared stop;
     onThreads(threads, [&](std::size_t) {
         std::vector<double> tops, bottoms;
-        for (std::size_t w; (w = next.fetch_add(1)) < parts.size();) look(w * window, tops, bottoms, parts[w]);
+        for (std::size_t w; !stop.stopped() && (w = next.fetch_add(1)) < parts.size();)
+            look(w * window, tops, bottoms, parts[w]);
     });
+    TaskControl::check();
     if (std::none_of(parts.begin(), parts.end(), [](const Part& p) { return p.reduced; })) return std::nullopt;
     std::size_t total = 0;
     for (const Part& p : parts) total += p.out.size();

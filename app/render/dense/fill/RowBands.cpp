@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/CairoCopies.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -95,11 +96,14 @@ bool paint(cairo_t* cr, bool stroke) {
         return std::pair{firstRow + static_cast<int>(static_cast<long long>(rows) * band / bands),
                          firstRow + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands)};
     };
+    // A band is a whole fill or stroke of the path over its rows: a drawing let go of starts no
+    // more of them, and stops once the bands under way are done.
+    const StopCheck::Shared stop;
     std::atomic<int> next{0};
     // Bands cairo could not paint on a surface of their own (no memory: it paints nothing then).
     std::vector<char> failed(static_cast<std::size_t>(bands), 0);
     auto work = [&] {
-        for (int band = next++; band < bands; band = next++) {
+        for (int band = next++; band < bands && !stop.stopped(); band = next++) {
             const auto [from, to] = rowsOf(band);
             cairo_surface_t* surface = cairo_image_surface_create_for_data(
                 data + static_cast<std::ptrdiff_t>(from) * stride, format, width, to - from, stride);
@@ -138,6 +142,7 @@ bool paint(cairo_t* cr, bool stroke) {
     };
     onThreads(static_cast<std::size_t>(threads), [&](std::size_t) { work(); });
     cairo_surface_mark_dirty(target);
+    TaskControl::check();
     for (int band = 0; band < bands; ++band) {
         if (!failed[static_cast<std::size_t>(band)]) continue;
         const auto [from, to] = rowsOf(band);

@@ -295,11 +295,16 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
 
 void symbols(DrawingContext& ctx, const Symbol& symbol, std::span<const Point> at, const Color& color,
              const std::optional<Window>& window, const std::function<void(Point, const Color&)>& drawOne) {
+    // Marks are copied only from the first one the window cuts: a whole view of 10^6 marks,
+    // where every one shows, would otherwise be copied into a growing list for nothing.
     std::vector<Point> kept;
     if (window && !window->covered && cutsSeriesToWindow(ctx)) {
-        std::copy_if(at.begin(), at.end(), std::back_inserter(kept),
-                     [&](const Point& p) { return WindowClip::meets(p, window->reach, window->area); });
-        at = kept;
+        const auto shows = [&](const Point& p) { return WindowClip::meets(p, window->reach, window->area); };
+        if (const auto first = std::find_if_not(at.begin(), at.end(), shows); first != at.end()) {
+            kept.assign(at.begin(), first);
+            std::copy_if(first, at.end(), std::back_inserter(kept), shows);
+            at = kept;
+        }
     }
     if (at.empty()) return;
     const bool linesOnly = symbol.linesOnly;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/render/base/StopCheck.hpp"
+
 namespace lumetrax::WindowClip {
 
 namespace {
@@ -149,11 +151,18 @@ bool rects(std::span<const Rect> rs, const Rect& area, std::vector<Rect>& out) {
         return !finite(r) || (r.minX() >= area.minX() && r.maxX() <= area.maxX() && r.minY() >= area.minY() &&
                               r.maxY() <= area.maxY());
     };
-    const auto first = std::find_if_not(rs.begin(), rs.end(), within);
-    if (first == rs.end()) return false;
-    out.assign(rs.begin(), first);
-    for (auto it = first; it != rs.end(); ++it)
-        if (Rect r = *it; rect(r, area)) out.push_back(r);
+    // A drawing let go of stops within a block of bars, here and while they are cut.
+    constexpr std::size_t block = StopCheck::values;
+    std::size_t first = 0;
+    for (; first < rs.size() && within(rs[first]); ++first) StopCheck::at(first, block);
+    if (first == rs.size()) return false;
+    out.clear();
+    out.reserve(rs.size());
+    out.insert(out.end(), rs.begin(), rs.begin() + static_cast<std::ptrdiff_t>(first));
+    for (std::size_t k = first; k < rs.size(); ++k) {
+        StopCheck::at(k, block);
+        if (Rect r = rs[k]; rect(r, area)) out.push_back(r);
+    }
     return true;
 }
 

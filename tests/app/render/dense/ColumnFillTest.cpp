@@ -15,10 +15,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "app/render/dense/fill/FillParts.hpp"
+#include "core/model/TaskControl.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
 
@@ -153,6 +155,48 @@ Painted columnPicture(const Band& b, double cells, ColumnFill::Cells kind, doubl
 class ColumnFillTest : public QObject {
     Q_OBJECT
 private slots:
+    // A path filled in row bands for a drawing nobody waits for any more: no band is painted and
+    // the drawing stops; left alone, the bands paint what cairo's own fill of the path does.
+    void stoppedRowBandsPaintNothing() {
+        // The pixels of a many-cornered star filled by the row bands (or by cairo), and whether
+        // the filling stopped.
+        const auto filled = [](bool stop, bool bands) {
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 300);
+            cairo_t* cr = cairo_create(surface);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            for (int k = 0; k <= 720; ++k) {
+                const double a = k * 0.1, r = 20 + 120 * std::abs(std::sin(0.37 * k));
+                cairo_line_to(cr, 150 + r * std::cos(a), 150 + r * std::sin(a));
+            }
+            bool stopped = false;
+            {
+                TaskControl::State state;
+                std::optional<TaskControl::Scope> scope;
+                if (stop) state.cancel(), scope.emplace(state);
+                try {
+                    if (!bands) cairo_fill(cr);
+                    else if (!RowBands::fill(cr)) QTest::qFail("not filled in row bands", __FILE__, __LINE__);
+                } catch (const TaskControl::Cancelled&) {
+                    stopped = true;
+                }
+            }
+            cairo_surface_flush(surface);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(surface) * 300);
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+            return std::pair{stopped, pixels};
+        };
+        const auto [stopped, none] = filled(true, true);
+        QVERIFY(stopped);
+        QVERIFY(std::all_of(none.begin(), none.end(), [](unsigned char v) { return v == 0; }));
+        const auto [ran, bands] = filled(false, true);
+        QVERIFY(!ran);
+        const std::vector<unsigned char> whole = filled(false, false).second;
+        QVERIFY(std::count_if(whole.begin(), whole.end(), [](unsigned char v) { return v != 0; }) > 10000);
+        QVERIFY(bands == whole);
+    }
+
     void paintsWhatThePolygonFills_data() {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<bool>("dots");  // printer dots, else pixels

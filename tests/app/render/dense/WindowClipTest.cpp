@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/render/dense/window/WindowClip.hpp"
+#include "core/model/TaskControl.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
 
@@ -87,6 +88,33 @@ int winding(const std::vector<Point>& polygon, Point p) {
 class WindowClipTest : public QObject {
     Q_OBJECT
 private slots:
+    // Bars cut at the window: those that meet it, each cut to it, in order; a drawing let go of
+    // stops within the list instead of cutting 10^5 bars for nobody.
+    void rectsCutAndStop() {
+        const Rect area{0, 0, 100, 50};
+        std::vector<Rect> bars;
+        for (int k = 0; k < 100'000; ++k) bars.push_back({k % 130 - 10.0, 40.0 - k % 70, 0.7, 30.0 + k % 11});
+        std::vector<Rect> want;
+        for (Rect r : bars)
+            if (WindowClip::rect(r, area)) want.push_back(r);
+        std::vector<Rect> out;
+        QVERIFY(WindowClip::rects(bars, area, out));
+        QCOMPARE(out.size(), want.size());
+        QVERIFY(std::equal(out.begin(), out.end(), want.begin(), [](const Rect& a, const Rect& b) {
+            return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+        }));
+        TaskControl::State state;
+        state.cancel();
+        const TaskControl::Scope scope(state);
+        bool stopped = false;
+        try {
+            WindowClip::rects(bars, area, out);
+        } catch (const TaskControl::Cancelled&) {
+            stopped = true;
+        }
+        QVERIFY(stopped);
+    }
+
     void polylineKeepsWhatShows_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<double>("period");

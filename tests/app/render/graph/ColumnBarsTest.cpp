@@ -17,6 +17,7 @@
 #include "app/render/graph/PlotFixtures.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
 #include "app/render/output/CairoContext.hpp"
+#include "core/model/TaskControl.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace column_bars_test {
@@ -443,7 +444,8 @@ private slots:
     // the fourth later bar reaching over its top (or ending there) stands, plus the outline and two
     // pixels, and left out where that bar stands within a quarter pixel of its own left edge, as
     // a scan of every later bar finds. The rising peaks find their cover 2,000 bars on, past
-    // blocks of lower bars; a bar with a missing edge is kept and covers nothing.
+    // blocks of lower bars; a bar with a missing edge is kept and covers nothing. A drawing let go of
+    // stops instead.
     void orderedBarsCutWhereCovered() {
         std::vector<Rect> rects;
         const double step = 0.01, w = 40;
@@ -489,6 +491,17 @@ private slots:
         // Every peak but the last four is cut, and most bars are left out.
         QVERIFY(cut >= 36);
         QVERIFY(leftOut > 15000);
+        // A drawing let go of does not look for the cover of its bars.
+        TaskControl::State state;
+        state.cancel();
+        const TaskControl::Scope scope(state);
+        bool stopped = false;
+        try {
+            BarCover::shown(rects, 1, 0.85, lineWidth);
+        } catch (const TaskControl::Cancelled&) {
+            stopped = true;
+        }
+        QVERIFY(stopped);
     }
 
     // Bars out of X order (three places visited in turn, heights rising 1 … 50 and starting again

@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cairo.h>
+
 #include "app/render/graph/PlotFixtures.hpp"
 #include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
+#include "core/model/TaskControl.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
 
@@ -109,6 +113,86 @@ private slots:
                               (rank - std::floor(rank)) * (sorted[static_cast<std::size_t>(std::ceil(rank))] -
                                                            sorted[static_cast<std::size_t>(std::floor(rank))]);
         QVERIFY(std::abs(p[0].boxes->front().stats.median - median) < 1e-9);
+    }
+
+    // Drawing a graph of an edited column (as the undo history leaves it: chunks of its own where
+    // typed into, the rest shared with the version before) joins none of its cells into one block,
+    // which would live on with the version: the next write still finds the untyped chunks shared.
+    void drawnEditedColumnKeepsItsChunksShared_data() {
+        QTest::addColumn<int>("kind");
+        for (PlotKind kind : {PlotKind::line, PlotKind::scatter, PlotKind::column, PlotKind::area})
+            QTest::newRow(std::string(enumString(kind)).c_str()) << static_cast<int>(kind);
+    }
+    void drawnEditedColumnKeepsItsChunksShared() {
+        QFETCH(int, kind);
+        constexpr std::size_t chunk = Cells::chunkSize, n = 5 * chunk + 7;
+        Cells_ xs(n), ys(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            xs[i] = static_cast<double>(i);
+            ys[i] = std::sin(0.01 * static_cast<double>(i));
+        }
+        SheetBuilder b;
+        const Uuid x = b.add(xs), y = b.add(ys);
+        Project before;
+        before.worksheets.push_back(b.sheet);
+        Project edited = before;
+        Cells& cells = edited.worksheets[0].columns[1].values;
+        cells.set(3, 42.0);
+        cells.set(2 * chunk + 1, 43.0);
+        {
+            const PlotRenderer r(graphOf({plotOf(static_cast<PlotKind>(kind), b.sheet, x, y)}), edited);
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
+            cairo_t* cr = cairo_create(surface);
+            {
+                CairoContext ctx(cr);
+                r.render(ctx, {400, 300});
+            }
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+        }
+        cells.set(chunk + 5, 1.0);
+        const Cells& old = before.worksheets[0].columns[1].values;
+        QCOMPARE(cells.chunk(3).data(), old.chunk(3).data());
+        QCOMPARE(cells.chunk(4).data(), old.chunk(4).data());
+        QCOMPARE(*cells[2 * chunk + 1], 43.0);
+    }
+
+    // A drawing let go of stops preparing its boxes (reading the cells, the summaries, gathering
+    // the points shown) instead of finishing them for nobody; left alone, the same preparation
+    // gives every point.
+    void stoppedBoxPreparationStops_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("showPoints");
+        QTest::newRow("box") << static_cast<int>(PlotKind::box) << false;
+        QTest::newRow("box with points") << static_cast<int>(PlotKind::box) << true;
+        QTest::newRow("violin") << static_cast<int>(PlotKind::violin) << false;
+    }
+    void stoppedBoxPreparationStops() {
+        QFETCH(int, kind);
+        QFETCH(bool, showPoints);
+        Cells_ cells(200'000);
+        const double seed = static_cast<double>(Uuid::random().bytes[0]);
+        for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = std::sin(static_cast<double>(i) + seed);
+        SheetBuilder b;
+        const Uuid y = b.add(cells, "Long");
+        PlotSpec spec = plotOf(static_cast<PlotKind>(kind), b.sheet, none, y);
+        spec.showPoints = showPoints;
+        const auto r = rendererOf(b.sheet, {spec});
+        TaskControl::State state;
+        state.cancel();
+        bool stopped = false;
+        {
+            const TaskControl::Scope scope(state);
+            try {
+                r.prepare();
+            } catch (const TaskControl::Cancelled&) {
+                stopped = true;
+            }
+        }
+        QVERIFY(stopped);
+        const auto p = r.prepare();
+        QCOMPARE(p.size(), std::size_t(1));
+        QCOMPARE(p[0].series.y.size(), 2 + p[0].boxes->front().stats.outliers.size() + (showPoints ? cells.size() : 0));
     }
 
     // A missing column and one without a finite value are skipped; the third box closes up to
