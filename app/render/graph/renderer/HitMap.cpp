@@ -9,7 +9,7 @@ namespace lumetrax {
 
 namespace {
 
-double distance(Point a, Point b) {
+double pointDistance(Point a, Point b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
@@ -17,15 +17,15 @@ double distance(Point a, Point b) {
 double segmentDistance(Point q, Point a, Point b) {
     double dx = b.x - a.x, dy = b.y - a.y;
     double length2 = dx * dx + dy * dy;
-    if (length2 == 0) return distance(q, a);
+    if (length2 == 0) return pointDistance(q, a);
     double u = std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / length2, 0.0, 1.0);
-    return distance(q, {a.x + u * dx, a.y + u * dy});
+    return pointDistance(q, {a.x + u * dx, a.y + u * dy});
 }
 
 double curveDistance(Point q, const std::vector<Point>& points) {
     if (points.empty()) return std::numeric_limits<double>::infinity();
     std::size_t stride = points.size() < HitMap::curveSampleLimit ? 1 : points.size() / HitMap::curveSampleLimit;
-    double best = distance(q, points.front());
+    double best = pointDistance(q, points.front());
     // Points after the last sample are not used.
     for (std::size_t i = stride; i < points.size(); i += stride)
         best = std::min(best, segmentDistance(q, points[i - stride], points[i]));
