@@ -23,8 +23,8 @@
 
 #include "app/render/graph/plots/BoxSummaries.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "core/model/HeapPolicy.hpp"

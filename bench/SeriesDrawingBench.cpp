@@ -42,7 +42,7 @@
 
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/plots/ValueLabels.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "bench/BandSheet.hpp"
 #include "core/model/CFormat.hpp"

@@ -7,7 +7,7 @@
 
 #include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/placement/PageBounds.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "app/render3d/Drawers3D.hpp"
 #include "app/render3d/Scene3D.hpp"

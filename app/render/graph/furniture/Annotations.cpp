@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/render/graph/placement/PageBounds.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 
 namespace lumetrax {
 

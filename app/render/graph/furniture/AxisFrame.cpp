@@ -2,7 +2,7 @@
 // and (with a second Y axis) right edges, all in one black one-point stroke state. Ticks falling
 // on a device unit that already has one (a major one, or an earlier one of the list) are left out.
 #include "app/render/dense/DeviceSlots.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 
 namespace lumetrax {
 

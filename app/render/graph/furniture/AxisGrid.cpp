@@ -1,7 +1,7 @@
 // The grid of a graph page: dashed light grey lines at the major X and left Y ticks, left out
 // where they would fall on the frame, and drawn once per device unit.
 #include "app/render/dense/DeviceSlots.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 
 namespace lumetrax {
 

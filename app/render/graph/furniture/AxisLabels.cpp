@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "app/render/dense/DeviceSlots.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 
 namespace lumetrax {
 

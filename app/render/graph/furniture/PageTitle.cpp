@@ -3,7 +3,7 @@
 // the text on every side.
 #include <algorithm>
 
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 
 namespace lumetrax {
 

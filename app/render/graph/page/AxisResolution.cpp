@@ -3,7 +3,7 @@
 // mappers of a plot rectangle built from them, and the window a graph shows.
 #include <cmath>
 
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 
 namespace lumetrax {
 

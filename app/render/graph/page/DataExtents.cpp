@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax {

@@ -2,7 +2,7 @@
 // hand-over of 3D and special graphs, stacking, extents, axes, then page layout and drawing.
 #include "app/render/graph/placement/PageBounds.hpp"
 #include "app/render/graph/renderer/PassMemo.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "core/model/TaskControl.hpp"
 

@@ -14,7 +14,7 @@
 #include "app/render/graph/page/NameRows.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/placement/PageBounds.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 
 namespace lumetrax {
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "app/render/graph/plots/BoxSummaries.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
 #include "core/model/RichText.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/render/graph/renderer/PassMemo.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
 

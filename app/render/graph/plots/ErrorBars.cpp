@@ -12,7 +12,7 @@
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
 #include "app/render/graph/renderer/PassMemo.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax {

@@ -32,7 +32,7 @@
 #include "app/render/dense/window/WindowClip.hpp"
 #include "app/render/graph/plots/ValueLabels.hpp"
 #include "app/render/graph/renderer/PassMemo.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/render/base/Geometry.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/graph/renderer/PreparedPlot.hpp"
 #include "core/model/HugePages.hpp"
 

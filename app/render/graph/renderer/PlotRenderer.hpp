@@ -131,7 +131,7 @@ public:
     // ---- The drawing pass: preparation, dispatch, stacking, extents and axes ----
     using Prepared = PreparedPlot;
     using HeatGrid = lumetrax::HeatGrid;
-    struct Extent;  // these six are defined in PlotRendererPass.hpp
+    struct Extent;  // these six are defined in PassRecords.hpp
     struct Extents;
     struct Axes;
     struct Route;

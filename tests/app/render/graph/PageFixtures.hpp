@@ -15,7 +15,7 @@
 
 #include "app/render/graph/PlotFixtures.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
-#include "app/render/graph/renderer/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 
