@@ -51,8 +51,8 @@
 #include <string_view>
 
 #include "app/render/export/GraphExporter.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "bench/BandSheet.hpp"
 #include "tests/support/PeakMemory.hpp"

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/render/graph/BoxSummaries.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
-#include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/graph/plots/BoxSummaries.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "core/model/HeapPolicy.hpp"

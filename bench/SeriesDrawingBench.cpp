@@ -41,8 +41,8 @@
 #include <time.h>
 
 #include "app/render/export/GraphExporter.hpp"
-#include "app/render/graph/PlotRendererPass.hpp"
-#include "app/render/graph/ValueLabels.hpp"
+#include "app/render/graph/plots/ValueLabels.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "bench/BandSheet.hpp"
 #include "core/model/CFormat.hpp"

@@ -25,8 +25,8 @@
 #include <utility>
 
 #include "app/render/export/GraphExporter.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "core/model/HeapPolicy.hpp"
 

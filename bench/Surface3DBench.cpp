@@ -16,8 +16,8 @@
 
 #include "app/render/export/ExportPage.hpp"
 #include "app/render/export/GraphExporter.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "core/model/CFormat.hpp"

@@ -20,9 +20,9 @@
 #include "GeneratedProject.hpp"
 #include "app/render/export/ExportPage.hpp"
 #include "app/render/export/GraphExporter.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/LayoutRenderer.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/page/LayoutRenderer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "core/model/ProjectFile.hpp"
 

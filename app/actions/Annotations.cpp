@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "app/localization/L10n.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/state/AppState.hpp"
 
 namespace lumetrax {

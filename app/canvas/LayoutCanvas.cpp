@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "app/canvas/CanvasPens.hpp"
-#include "app/render/graph/LayoutRenderer.hpp"
+#include "app/render/graph/page/LayoutRenderer.hpp"
 
 namespace lumetrax {
 

@@ -27,7 +27,7 @@
 #include "app/canvas/PageFitting.hpp"
 #include "app/canvas/PagePicture.hpp"
 #include "app/render/base/Geometry.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "core/model/FigureLayout.hpp"
 #include "core/model/Project.hpp"
 

@@ -1,7 +1,7 @@
 // Rendering the graph page into the canvas's cached image, and what one render lends the next.
 #include "app/canvas/RenderCache.hpp"
 
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 
 namespace lumetrax {
 

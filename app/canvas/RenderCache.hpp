@@ -24,8 +24,8 @@
 #include "app/canvas/PageFitting.hpp"
 #include "app/canvas/PagePicture.hpp"
 #include "app/canvas/ScreenPoints.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/PassMemo.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PassMemo.hpp"
 #include "core/model/Graph.hpp"
 #include "core/model/Project.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
 #include "core/model/Graph.hpp"
 #include "core/model/Project.hpp"
 

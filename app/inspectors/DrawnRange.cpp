@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render3d/Scene3D.hpp"
 
 namespace lumetrax::DrawnRange {

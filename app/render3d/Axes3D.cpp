@@ -11,8 +11,8 @@
 #include <numbers>
 
 #include "app/render/dense/DeviceSlots.hpp"
-#include "app/render/graph/LabelRoom.hpp"
-#include "app/render/graph/TickLabelFit.hpp"
+#include "app/render/graph/placement/LabelRoom.hpp"
+#include "app/render/graph/placement/TickLabelFit.hpp"
 #include "app/render3d/Scene3D.hpp"
 
 namespace lumetrax {

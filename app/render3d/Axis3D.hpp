@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "core/model/AxisScale.hpp"
 
 namespace lumetrax {

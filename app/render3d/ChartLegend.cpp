@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 
-#include "app/render/graph/BarFootprints.hpp"
-#include "app/render/graph/Legend.hpp"
+#include "app/render/graph/renderer/BarFootprints.hpp"
+#include "app/render/graph/furniture/Legend.hpp"
 
 namespace lumetrax::ChartLegend {
 

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "app/render/graph/PlotRenderer.hpp"
-#include "app/render/graph/TextPlacer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
+#include "app/render/graph/placement/TextPlacer.hpp"
 
 namespace lumetrax::ChartLegend {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/render/base/DrawingContext.hpp"
-#include "app/render/graph/HeatGrid.hpp"
+#include "app/render/graph/renderer/HeatGrid.hpp"
 #include "app/render3d/Axis3D.hpp"
 #include "app/render3d/Projector3D.hpp"
 #include "app/render3d/Scatter3DData.hpp"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/render/graph/LabelRoom.hpp"
-#include "app/render/graph/PageBounds.hpp"
-#include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/graph/placement/LabelRoom.hpp"
+#include "app/render/graph/placement/PageBounds.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "app/render3d/Drawers3D.hpp"
 #include "app/render3d/Scene3D.hpp"

@@ -10,10 +10,10 @@
 
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/LabelRoom.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
-#include "app/render/graph/TextPlacer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/placement/LabelRoom.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
+#include "app/render/graph/placement/TextPlacer.hpp"
 #include "app/render3d/ChartLegend.hpp"
 #include "app/render3d/SpecialText.hpp"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/render/base/Geometry.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "core/model/View3D.hpp"
 
 namespace lumetrax {

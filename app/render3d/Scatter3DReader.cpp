@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/render/base/StopCheck.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render3d/Scatter3DData.hpp"
 
 namespace lumetrax {

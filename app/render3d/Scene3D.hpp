@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/render/graph/HeatGrid.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/HeatGrid.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/text/TextLines.hpp"
 #include "app/render3d/Axis3D.hpp"
 #include "app/render3d/Projector3D.hpp"

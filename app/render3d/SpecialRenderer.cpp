@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <array>
 
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/LabelRoom.hpp"
-#include "app/render/graph/PageBounds.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/placement/LabelRoom.hpp"
+#include "app/render/graph/placement/PageBounds.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render3d/SpecialText.hpp"
 
 namespace lumetrax {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/render/graph/LabelRoom.hpp"
+#include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/text/TextWidths.hpp"
 
 namespace lumetrax::SpecialText {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/render/graph/PlotRenderer.hpp"
-#include "app/render/graph/TickLabelFit.hpp"
+#include "app/render/graph/placement/TickLabelFit.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/text/TextLines.hpp"
 
 namespace lumetrax::SpecialText {

@@ -11,7 +11,7 @@
 
 #include "app/localization/AppLanguage.hpp"
 #include "app/render/base/Geometry.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/state/GraphTarget.hpp"
 #include "core/model/AnalysisOp.hpp"
 #include "core/model/Annotation.hpp"

@@ -2,9 +2,9 @@
 // through the layout renderer.
 #include "app/render/export/ExportPage.hpp"
 
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/LayoutRenderer.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/page/LayoutRenderer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 
 namespace lumetrax {
 

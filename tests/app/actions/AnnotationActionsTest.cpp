@@ -10,8 +10,8 @@
 
 #include "ActionsFixture.hpp"
 #include "app/localization/L10n.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"

@@ -13,7 +13,7 @@
 
 #include "app/canvas/CanvasFixtures.hpp"
 #include "app/canvas/LayoutCanvas.hpp"
-#include "app/render/graph/LayoutRenderer.hpp"
+#include "app/render/graph/page/LayoutRenderer.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace layout_canvas_test {

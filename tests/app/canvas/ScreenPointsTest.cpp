@@ -7,7 +7,7 @@
 
 #include "app/canvas/CanvasFixtures.hpp"
 #include "app/canvas/ScreenPoints.hpp"
-#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace screen_points_test {

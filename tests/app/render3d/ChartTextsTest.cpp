@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/render/export/ExportPage.hpp"
-#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
 #include "app/render/output/TextBoxTap.hpp"

@@ -15,7 +15,7 @@
 
 #include "app/actions/ActionsFixture.hpp"
 #include "app/render/export/GraphExporter.hpp"
-#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "app/render3d/Drawers3D.hpp"

@@ -18,10 +18,10 @@
 
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/DensePages.hpp"
-#include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "support/QtTestMain.hpp"
 

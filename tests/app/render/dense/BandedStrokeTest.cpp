@@ -26,10 +26,10 @@
 #include "app/render/dense/stroke/PolylineReduction.hpp"
 #include "app/render/dense/stroke/StrokeRaster.hpp"
 #include "app/render/export/GraphExporter.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/LayoutRenderer.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/page/LayoutRenderer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "support/QtTestMain.hpp"
 

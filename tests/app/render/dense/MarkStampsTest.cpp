@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/render/dense/mark/MarkStamps.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "support/QtTestMain.hpp"

@@ -21,7 +21,7 @@
 
 #include "app/render/export/FigureCases.hpp"
 #include "app/render/export/GraphExporter.hpp"
-#include "app/render/graph/LayoutRenderer.hpp"
+#include "app/render/graph/page/LayoutRenderer.hpp"
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "app/render/output/TextBoxTap.hpp"

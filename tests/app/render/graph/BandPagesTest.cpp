@@ -21,7 +21,7 @@
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/graph/DensePages.hpp"
 #include "app/render/graph/PageReading.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "support/QtTestMain.hpp"

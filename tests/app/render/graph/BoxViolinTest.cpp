@@ -15,10 +15,10 @@
 
 #include <random>
 
-#include "app/render/graph/BoxSummaries.hpp"
 #include "app/render/graph/DensePages.hpp"
 #include "app/render/graph/PageFixtures.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
+#include "app/render/graph/plots/BoxSummaries.hpp"
 #include "core/analysis/BoxStats.hpp"
 #include "support/QtTestMain.hpp"
 

@@ -15,7 +15,7 @@
 
 #include "app/render/dense/bar/BarParts.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
-#include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "core/model/TaskControl.hpp"
 #include "support/QtTestMain.hpp"

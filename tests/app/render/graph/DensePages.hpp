@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "app/render/output/SVGContext.hpp"

@@ -3,7 +3,7 @@
 // long curves, and the outline rectangles.
 #include <QtTest>
 
-#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
 

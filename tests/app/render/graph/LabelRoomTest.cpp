@@ -15,7 +15,7 @@
 
 #include "app/render/export/ExportPage.hpp"
 #include "app/render/export/GraphExporter.hpp"
-#include "app/render/graph/LayoutRenderer.hpp"
+#include "app/render/graph/page/LayoutRenderer.hpp"
 #include "app/render/graph/PageFixtures.hpp"
 #include "app/render/graph/ReviewExports.hpp"
 #include "app/render/graph/PageReading.hpp"

@@ -2,7 +2,7 @@
 // the unreduced size) and the graph's base font with its system-font fallback.
 #include <QtTest>
 
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace label_text_test {

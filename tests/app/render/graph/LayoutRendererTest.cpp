@@ -14,9 +14,9 @@
 
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/DensePages.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/LayoutRenderer.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
+#include "app/render/graph/page/LayoutRenderer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "core/model/AxisScale.hpp"
 #include "core/model/TaskControl.hpp"

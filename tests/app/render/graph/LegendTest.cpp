@@ -15,8 +15,8 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/render/export/GraphExporter.hpp"
-#include "app/render/graph/Legend.hpp"
 #include "app/render/graph/PageFixtures.hpp"
+#include "app/render/graph/furniture/Legend.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
 

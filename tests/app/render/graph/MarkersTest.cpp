@@ -10,7 +10,7 @@
 
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
-#include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "support/QtTestMain.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/render/graph/NameRows.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
+#include "app/render/graph/page/NameRows.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace name_rows_test {

@@ -13,9 +13,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
-#include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "core/model/Project.hpp"
 
 namespace lumetrax::testing {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/render/graph/PassMemo.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PassMemo.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "support/QtTestMain.hpp"
 #include "support/SharedMetaTypes.hpp"
 

@@ -12,7 +12,7 @@
 #include <cairo.h>
 
 #include "app/render/graph/PlotFixtures.hpp"
-#include "app/render/graph/PlotRendererPass.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "core/model/TaskControl.hpp"

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 
 namespace lumetrax::testing {

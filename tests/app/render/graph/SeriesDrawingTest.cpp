@@ -27,7 +27,7 @@
 #include "app/render/graph/PageFixtures.hpp"
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
-#include "app/render/graph/ValueLabels.hpp"
+#include "app/render/graph/plots/ValueLabels.hpp"
 #include "app/render/output/PDFContent.hpp"
 #include "app/render/output/TextBoxTap.hpp"
 #include "support/QtTestMain.hpp"

@@ -16,11 +16,11 @@
 #include "app/render/export/ExportPage.hpp"
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/DegenerateProjects.hpp"
-#include "app/render/graph/HitMap.hpp"
-#include "app/render/graph/LayoutRenderer.hpp"
 #include "app/render/graph/PageFixtures.hpp"
 #include "app/render/graph/PageReading.hpp"
-#include "app/render/graph/TickLabelFit.hpp"
+#include "app/render/graph/page/LayoutRenderer.hpp"
+#include "app/render/graph/placement/TickLabelFit.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace tick_label_fit_test {

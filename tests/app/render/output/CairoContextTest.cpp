@@ -17,8 +17,8 @@
 #include <random>
 #include <set>
 
-#include "app/render/graph/PlotRenderer.hpp"
 #include "app/render/graph/ReducedPicture.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/DrawingCases.hpp"
 #include "app/render/output/PDFContent.hpp"

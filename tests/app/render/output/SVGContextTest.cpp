@@ -15,7 +15,7 @@
 #include <random>
 #include <regex>
 
-#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/DrawingCases.hpp"
 #include "app/render/output/SVGContext.hpp"
 #include "core/model/CFormat.hpp"

@@ -1,0 +1,240 @@
+// The shared placement of a page's texts: names kept apart when shortened, a chart's legend beside
+// or below it, labels left out where they would meet or cross their frame.
+#include "app/render/graph/placement/TextPlacer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/render/graph/placement/LabelRoom.hpp"
+#include "core/model/UnicodeText.hpp"
+
+namespace lumetrax::TextPlacer {
+
+namespace {
+
+// A name may break after these: blanks and the marks that part its words.
+bool partsWords(char c) {
+    return c == ' ' || c == '-' || c == ',' || c == ';' || c == ':' || c == '/' || c == '(' || c == ')' || c == '.' ||
+           c == '_';
+}
+
+// The characters shown of a set name, its ellipses left out.
+std::string shownPart(const MeasuredText& name) {
+    std::string s = name.text.string();
+    const std::string e = TextLines::ellipsis;
+    for (std::size_t at = s.find(e); at != std::string::npos; at = s.find(e)) s.erase(at, e.size());
+    return s;
+}
+
+// An ellipsis in the text's first font and colour.
+StyledText ellipsisOf(const StyledText& text) {
+    TextRun mark;
+    mark.text = TextLines::ellipsis;
+    if (!text.runs.empty()) {
+        mark.font = text.runs.front().font;
+        mark.color = text.runs.front().color;
+    }
+    return StyledText{{std::move(mark)}};
+}
+
+// The ellipsis followed by the text.
+StyledText joined(StyledText mark, const StyledText& text) {
+    for (const TextRun& run : text.runs) mark.runs.push_back(run);
+    return mark;
+}
+
+// The measure by which two places of a chart are weighed: the side it takes.
+double chartSide(ChartShape shape, double width, double height) {
+    if (!(width > 0) || !(height > 0)) return 0;
+    switch (shape) {
+        case ChartShape::triangle:
+            return std::min(width, height / (std::sqrt(3.0) / 2));
+        case ChartShape::round:
+        case ChartShape::rectangle:
+            break;
+    }
+    return std::min(width, height);
+}
+
+// The chart's own size in a room of this width and height.
+Size chartSize(ChartShape shape, double width, double height) {
+    const double side = chartSide(shape, width, height);
+    switch (shape) {
+        case ChartShape::rectangle:
+            return {std::max(width, 0.0), std::max(height, 0.0)};
+        case ChartShape::round:
+            return {side, side};
+        case ChartShape::triangle:
+            return {side, side * std::sqrt(3.0) / 2};
+    }
+    return {side, side};
+}
+
+}  // namespace
+
+bool meet(const Rect& a, const Rect& b, double clearance) {
+    const double c = std::max(clearance, 0.0);
+    return a.minX() < b.maxX() + c && b.minX() < a.maxX() + c && a.minY() < b.maxY() + c && b.minY() < a.maxY() + c;
+}
+
+bool within(const Rect& box, const Rect& frame) {
+    constexpr double slack = 0.01;
+    return box.minX() >= frame.minX() - slack && box.maxX() <= frame.maxX() + slack &&
+           box.minY() >= frame.minY() - slack && box.maxY() <= frame.maxY() + slack;
+}
+
+std::size_t sharedBeginning(std::span<const std::string> names) {
+    if (names.size() < 2) return 0;
+    std::size_t common = names.front().size();
+    for (const std::string& name : names.subspan(1)) {
+        std::size_t k = 0;
+        while (k < common && k < name.size() && name[k] == names.front()[k]) ++k;
+        common = k;
+    }
+    // Back to the last place where a word ends within it.
+    const std::string& first = names.front();
+    while (common > 0 && !partsWords(first[common - 1])) --common;
+    return common;
+}
+
+std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledText> names, double width,
+                                                       const TextService& service) {
+    std::vector<MeasuredText> set;
+    set.reserve(names.size());
+    bool allFit = true;
+    for (const StyledText& name : names) {
+        set.push_back({name, service.size(name)});
+        allFit = allFit && set.back().size.width <= width * (1 + 1e-9);
+    }
+    if (allFit) return set;
+
+    std::vector<std::string> strings;
+    for (const StyledText& name : names) strings.push_back(name.string());
+    auto tooWide = [&](std::size_t i) { return service.size(names[i]).width > width * (1 + 1e-9); };
+    // Whether two names as set read alike: the same, or one shortened the beginning of the other.
+    auto alike = [&](std::size_t i, std::size_t j) {
+        const std::string a = shownPart(set[i]), b = shownPart(set[j]);
+        const bool aCut = a != strings[i], bCut = b != strings[j];
+        if (a == b) return strings[i] != strings[j];
+        return (aCut && a.size() < b.size() && b.compare(0, a.size(), a) == 0) ||
+               (bCut && b.size() < a.size() && a.compare(0, b.size(), b) == 0);
+    };
+    // First each name too wide loses its end.
+    std::vector<bool> wide(set.size(), false);
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        wide[i] = tooWide(i);
+        if (wide[i]) set[i] = TextLines::shortened(names[i], width, service);
+    }
+    // Those that then read like another keep what tells them apart instead.
+    std::vector<bool> apart(set.size(), false);
+    for (std::size_t i = 0; i < set.size(); ++i)
+        for (std::size_t j = 0; wide[i] && j < set.size() && !apart[i]; ++j) apart[i] = j != i && alike(i, j);
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        if (!apart[i]) continue;
+        // The beginning this name shares with the one most like it.
+        std::size_t shared = 0;
+        for (std::size_t j = 0; j < strings.size(); ++j)
+            if (j != i && strings[j] != strings[i])
+                shared = std::max(shared, sharedBeginning(std::array{strings[i], strings[j]}));
+        if (shared == 0 || shared >= strings[i].size()) continue;
+        // The shared beginning goes, an ellipsis in its place; its end stays.
+        std::size_t start = shared;
+        while (start < strings[i].size() && strings[i][start] == ' ') ++start;
+        const StyledText own = TextLines::slice(names[i], start, strings[i].size());
+        const StyledText mark = ellipsisOf(names[i]);
+        const Size ownSize = service.size(own);
+        if (UnicodeText::characterCount(strings[i].substr(start)) < LabelRoom::fewestShown) {
+            // Too short to read alone: as much of the beginning as leaves it room.
+            std::size_t end = shared;
+            while (end > 0 && strings[i][end - 1] == ' ') --end;
+            const MeasuredText head =
+                TextLines::shortened(TextLines::slice(names[i], 0, end), width - ownSize.width, service);
+            const StyledText both = joined(head.text, own);
+            set[i] = {both, service.size(both)};
+        } else if (const StyledText tail = joined(mark, own); service.size(tail).width <= width) {
+            set[i] = {tail, service.size(tail)};
+        } else {
+            const MeasuredText end = TextLines::shortened(own, width - service.size(mark).width, service);
+            const StyledText both = joined(mark, end.text);
+            set[i] = {both, service.size(both)};
+        }
+    }
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        if (!wide[i]) continue;
+        if (set[i].size.width > width) return std::nullopt;
+        // A name cut to fewer characters than reads as itself is no name.
+        const std::size_t own = UnicodeText::characterCount(shownPart(set[i]));
+        if (own == 0 || own < std::min(LabelRoom::fewestShown, UnicodeText::characterCount(strings[i])))
+            return std::nullopt;
+    }
+    // No two alike.
+    for (std::size_t i = 0; i < set.size(); ++i)
+        for (std::size_t j = i + 1; j < set.size(); ++j)
+            if (alike(i, j)) return std::nullopt;
+    return set;
+}
+
+ChartPlace chartBeside(const Rect& area, ChartShape shape, Size legend, const Rect& labels, double gap,
+                       double leastShare) {
+    const double outW = labels.x + labels.width, outH = labels.y + labels.height;
+    auto fit = [&](double w, double h) { return chartSide(shape, w - outW, h - outH); };
+    const double alone = fit(area.width, area.height);
+    const bool hasLegend = legend.width > 0 && legend.height > 0;
+    const double right = hasLegend ? fit(area.width - legend.width - gap, area.height) : 0;
+    const double below = hasLegend ? fit(area.width, area.height - legend.height - gap) : 0;
+
+    ChartPlace place;
+    if (hasLegend && std::max(right, below) >= leastShare * alone && std::max(right, below) > 0)
+        place.side = right >= below ? LegendSide::right : LegendSide::below;
+
+    // The chart with its labels, and the legend beside it, centred together in the area.
+    double roomW = area.width, roomH = area.height;
+    if (place.side == LegendSide::right) roomW -= legend.width + gap;
+    if (place.side == LegendSide::below) roomH -= legend.height + gap;
+    const Size chart = chartSize(shape, roomW - outW, roomH - outH);
+    const double blockW = chart.width + outW, blockH = chart.height + outH;
+    double x = area.x + (area.width - blockW) / 2, y = area.y + (area.height - blockH) / 2;
+    if (place.side == LegendSide::right) {
+        x = area.x + (area.width - blockW - gap - legend.width) / 2;
+        place.legend = {x + blockW + gap, std::clamp(y + blockH / 2 - legend.height / 2, area.minY(),
+                                                     std::max(area.minY(), area.maxY() - legend.height)),
+                        legend.width, legend.height};
+    } else if (place.side == LegendSide::below) {
+        y = area.y + (area.height - blockH - gap - legend.height) / 2;
+        place.legend = {std::clamp(x + blockW / 2 - legend.width / 2, area.minX(),
+                                   std::max(area.minX(), area.maxX() - legend.width)),
+                        y + blockH + gap, legend.width, legend.height};
+    }
+    place.chart = {x + labels.x, y + labels.y, chart.width, chart.height};
+    return place;
+}
+
+std::vector<bool> shownLabels(std::span<const std::optional<Rect>> boxes, const Rect& frame, double clearance) {
+    const std::size_t n = boxes.size();
+    std::vector<bool> inside(n, false);
+    std::size_t first = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        inside[i] = boxes[i] && within(*boxes[i], frame);
+        if (inside[i] && first == n) first = i;
+    }
+    std::vector<bool> shown(n, false);
+    if (first == n) return shown;
+    for (std::size_t every = 1; every <= n; ++every) {
+        std::vector<std::size_t> drawn;
+        for (std::size_t i = first; i < n; i += every)
+            if (inside[i]) drawn.push_back(i);
+        bool clear = true;
+        for (std::size_t a = 0; a < drawn.size() && clear; ++a)
+            for (std::size_t b = a + 1; b < drawn.size() && clear; ++b)
+                clear = !meet(*boxes[drawn[a]], *boxes[drawn[b]], clearance);
+        if (clear) {
+            for (std::size_t i : drawn) shown[i] = true;
+            return shown;
+        }
+    }
+    shown[first] = true;
+    return shown;
+}
+
+}  // namespace lumetrax::TextPlacer
