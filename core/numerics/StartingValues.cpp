@@ -2,6 +2,8 @@
 #include "core/numerics/StartingValues.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -15,6 +17,42 @@ namespace {
 
 constexpr int kGridSteps = 120;      // 121 values of τ
 constexpr double kGridRatio = 2500;  // 50·span over span/50
+
+// exp(a) for −708 ≤ a ≤ 0 to an ulp, written so that a loop over points vectorises (no branch):
+// the power of two nearest a·log₂e by the rounding of an added 1.5·2⁵², the rest by its Taylor
+// series to r¹³ (|r| ≤ ½ln 2, truncation below 1e-17), scaled by that power through its exponent
+// bits. NaN stays NaN.
+inline double expNonPositive(double a) {
+    constexpr double kShift = 0x1.8p52;
+    const double shifted = a * 1.4426950408889634 + kShift;
+    const double k = shifted - kShift;
+    const double r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
+    double p = 1.0 / 6227020800.0;
+    p = p * r + 1.0 / 479001600.0;
+    p = p * r + 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    const std::uint64_t power = (std::bit_cast<std::uint64_t>(shifted) + 1023) << 52;
+    return p * std::bit_cast<double>(power);
+}
+
+// basis[j] = exp((x[j] − xmin)·rate) with every exponent in [−708, 0]. Built twice, the second
+// for processors with four lanes of doubles, chosen when the program loads; neither contracts
+// into fused multiply-adds, so both give the same bits.
+[[gnu::target_clones("avx2", "default")]] void decayBasis(std::span<const double> x, double xmin, double rate,
+                                                         std::span<double> basis) {
+    const std::size_t n = x.size();
+    for (std::size_t j = 0; j < n; ++j) basis[j] = expNonPositive((x[j] - xmin) * rate);
+}
 
 // The points in x order: the caller's own lists when they already are (the usual case), else
 // sorted copies held here.
@@ -142,26 +180,52 @@ std::optional<TimeConstantGuess> gridTimeConstant(std::span<const double> x, std
     const double xmin = *lowIt;
     const double tau0 = spanOf(xmin, *highIt) / 50;
     const std::size_t terms = twoTerm ? 2 : 1;
+    // The exponents −(x − xmin)/τ of the decay lie in [−50, 0] (τ ≥ span/50): a vectorised pass.
+    const bool fast = twoTerm && (*highIt - xmin) / tau0 <= 700;
 
     std::optional<TimeConstantGuess> best;
     double bestSSE = 0;
     std::vector<double> basis(n);  // the exponential term at every point, for this τ
     Numerics::Matrix m(terms, std::vector<double>(terms));
     std::vector<double> r(terms);
+    double sumY = 0;
+    for (std::size_t j = 0; j < n; ++j) sumY += y[j];
     for (int i = 0; i <= kGridSteps; ++i) {
         // Each step of the grid is a pass of exponentials over every point.
         TaskControl::check();
         const double tau = tau0 * std::pow(kGridRatio, static_cast<double>(i) / kGridSteps);
-        // One pass builds the basis and the normal equations, summed in point order. With
-        // `twoTerm` the basis is {1, e(x)}, otherwise the single function 1 − exp(−x/τ).
-        double sumB = 0, sumBB = 0, sumY = 0, sumYB = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            const double b = twoTerm ? std::exp(-(x[j] - xmin) / tau) : 1 - std::exp(-x[j] / tau);
-            basis[j] = b;
-            sumB += b;
-            sumBB += b * b;
-            sumY += y[j];
-            sumYB += y[j] * b;
+        // The basis and the normal equations. With `twoTerm` the basis is {1, e(x)}, otherwise
+        // the single function 1 − exp(−x/τ).
+        double sumB = 0, sumBB = 0, sumYB = 0;
+        if (fast) {
+            // Exponentials in a vectorised pass, then the sums over four interleaved lanes, so
+            // that no addition waits on the one before.
+            decayBasis(x, xmin, -1 / tau, basis);
+            double b1[4] = {}, b2[4] = {}, yb[4] = {};
+            std::size_t j = 0;
+            for (; j + 4 <= n; j += 4)
+                for (std::size_t l = 0; l < 4; ++l) {
+                    const double b = basis[j + l];
+                    b1[l] += b;
+                    b2[l] += b * b;
+                    yb[l] += y[j + l] * b;
+                }
+            for (; j < n; ++j) {
+                b1[0] += basis[j];
+                b2[0] += basis[j] * basis[j];
+                yb[0] += y[j] * basis[j];
+            }
+            sumB = (b1[0] + b1[1]) + (b1[2] + b1[3]);
+            sumBB = (b2[0] + b2[1]) + (b2[2] + b2[3]);
+            sumYB = (yb[0] + yb[1]) + (yb[2] + yb[3]);
+        } else {
+            for (std::size_t j = 0; j < n; ++j) {
+                const double b = twoTerm ? std::exp(-(x[j] - xmin) / tau) : 1 - std::exp(-x[j] / tau);
+                basis[j] = b;
+                sumB += b;
+                sumBB += b * b;
+                sumYB += y[j] * b;
+            }
         }
         if (twoTerm) {
             m[0] = {static_cast<double>(n), sumB};
@@ -175,10 +239,19 @@ std::optional<TimeConstantGuess> gridTimeConstant(std::span<const double> x, std
         if (!c) continue;
         double sse = 0;
         if (twoTerm) {
-            for (std::size_t j = 0; j < n; ++j) {
-                const double e = y[j] - ((*c)[0] + (*c)[1] * basis[j]);
-                sse += e * e;
+            const double c0 = (*c)[0], c1 = (*c)[1];
+            double lanes[4] = {};
+            std::size_t j = 0;
+            for (; j + 4 <= n; j += 4)
+                for (std::size_t l = 0; l < 4; ++l) {
+                    const double e = y[j + l] - (c0 + c1 * basis[j + l]);
+                    lanes[l] += e * e;
+                }
+            for (; j < n; ++j) {
+                const double e = y[j] - (c0 + c1 * basis[j]);
+                lanes[0] += e * e;
             }
+            sse = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
         } else {
             for (std::size_t j = 0; j < n; ++j) {
                 const double e = y[j] - (*c)[0] * basis[j];
