@@ -27,31 +27,62 @@ inline double expNonPositive(double a) {
     const double shifted = a * 1.4426950408889634 + kShift;
     const double k = shifted - kShift;
     const double r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
-    double p = 1.0 / 6227020800.0;
-    p = p * r + 1.0 / 479001600.0;
-    p = p * r + 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    // Estrin's scheme: the terms in pairs and powers of r², so few operations wait on each other.
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double p01 = 1.0 + r, p23 = 0.5 + r * (1.0 / 6.0), p45 = 1.0 / 24.0 + r * (1.0 / 120.0),
+                 p67 = 1.0 / 720.0 + r * (1.0 / 5040.0), p89 = 1.0 / 40320.0 + r * (1.0 / 362880.0),
+                 p1011 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0), p1213 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+    const double p = (p01 + r2 * p23) + r4 * (p45 + r2 * p67) + r8 * ((p89 + r2 * p1011) + r4 * p1213);
     const std::uint64_t power = (std::bit_cast<std::uint64_t>(shifted) + 1023) << 52;
     return p * std::bit_cast<double>(power);
 }
 
-// basis[j] = exp((x[j] − xmin)·rate) with every exponent in [−708, 0]. Built twice, the second
-// for processors with four lanes of doubles, chosen when the program loads; neither contracts
-// into fused multiply-adds, so both give the same bits.
-[[gnu::target_clones("avx2", "default")]] void decayBasis(std::span<const double> x, double xmin, double rate,
-                                                         std::span<double> basis) {
+// The sums of a decay's linear sub-fit at one time constant: its basis b_j = exp((x_j − xmin)·rate)
+// (every exponent in [−708, 0]) kept, and Σb, Σb², Σy·b over four interleaved lanes, so that no
+// addition waits on the one before. Built twice, the second for processors with four lanes of
+// doubles, chosen when the program loads; neither contracts into fused multiply-adds, and the lanes
+// are the same, so both give the same bits.
+struct DecaySums {
+    double b = 0, bb = 0, yb = 0;
+};
+
+[[gnu::target_clones("avx2", "default")]] DecaySums decaySums(std::span<const double> x, std::span<const double> y,
+                                                             double xmin, double rate, std::span<double> basis) {
     const std::size_t n = x.size();
     for (std::size_t j = 0; j < n; ++j) basis[j] = expNonPositive((x[j] - xmin) * rate);
+    double b1[4] = {}, b2[4] = {}, yb[4] = {};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+        for (std::size_t l = 0; l < 4; ++l) {
+            const double b = basis[j + l];
+            b1[l] += b;
+            b2[l] += b * b;
+            yb[l] += y[j + l] * b;
+        }
+    for (; j < n; ++j) {
+        b1[0] += basis[j];
+        b2[0] += basis[j] * basis[j];
+        yb[0] += y[j] * basis[j];
+    }
+    return {(b1[0] + b1[1]) + (b1[2] + b1[3]), (b2[0] + b2[1]) + (b2[2] + b2[3]), (yb[0] + yb[1]) + (yb[2] + yb[3])};
+}
+
+// Σ(y − c0 − c1·b)² over the same lanes.
+[[gnu::target_clones("avx2", "default")]] double decaySse(std::span<const double> y, std::span<const double> basis,
+                                                         double c0, double c1) {
+    const std::size_t n = y.size();
+    double lanes[4] = {};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+        for (std::size_t l = 0; l < 4; ++l) {
+            const double e = y[j + l] - (c0 + c1 * basis[j + l]);
+            lanes[l] += e * e;
+        }
+    for (; j < n; ++j) {
+        const double e = y[j] - (c0 + c1 * basis[j]);
+        lanes[0] += e * e;
+    }
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
 // The points in x order: the caller's own lists when they already are (the usual case), else
@@ -198,26 +229,10 @@ std::optional<TimeConstantGuess> gridTimeConstant(std::span<const double> x, std
         // the single function 1 − exp(−x/τ).
         double sumB = 0, sumBB = 0, sumYB = 0;
         if (fast) {
-            // Exponentials in a vectorised pass, then the sums over four interleaved lanes, so
-            // that no addition waits on the one before.
-            decayBasis(x, xmin, -1 / tau, basis);
-            double b1[4] = {}, b2[4] = {}, yb[4] = {};
-            std::size_t j = 0;
-            for (; j + 4 <= n; j += 4)
-                for (std::size_t l = 0; l < 4; ++l) {
-                    const double b = basis[j + l];
-                    b1[l] += b;
-                    b2[l] += b * b;
-                    yb[l] += y[j + l] * b;
-                }
-            for (; j < n; ++j) {
-                b1[0] += basis[j];
-                b2[0] += basis[j] * basis[j];
-                yb[0] += y[j] * basis[j];
-            }
-            sumB = (b1[0] + b1[1]) + (b1[2] + b1[3]);
-            sumBB = (b2[0] + b2[1]) + (b2[2] + b2[3]);
-            sumYB = (yb[0] + yb[1]) + (yb[2] + yb[3]);
+            const DecaySums sums = decaySums(x, y, xmin, -1 / tau, basis);
+            sumB = sums.b;
+            sumBB = sums.bb;
+            sumYB = sums.yb;
         } else {
             for (std::size_t j = 0; j < n; ++j) {
                 const double b = twoTerm ? std::exp(-(x[j] - xmin) / tau) : 1 - std::exp(-x[j] / tau);
@@ -239,19 +254,7 @@ std::optional<TimeConstantGuess> gridTimeConstant(std::span<const double> x, std
         if (!c) continue;
         double sse = 0;
         if (twoTerm) {
-            const double c0 = (*c)[0], c1 = (*c)[1];
-            double lanes[4] = {};
-            std::size_t j = 0;
-            for (; j + 4 <= n; j += 4)
-                for (std::size_t l = 0; l < 4; ++l) {
-                    const double e = y[j + l] - (c0 + c1 * basis[j + l]);
-                    lanes[l] += e * e;
-                }
-            for (; j < n; ++j) {
-                const double e = y[j] - (c0 + c1 * basis[j]);
-                lanes[0] += e * e;
-            }
-            sse = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+            sse = decaySse(y, basis, (*c)[0], (*c)[1]);
         } else {
             for (std::size_t j = 0; j < n; ++j) {
                 const double e = y[j] - (*c)[0] * basis[j];
