@@ -30,11 +30,13 @@ struct Outcome {
     int reducedPasses = 0;
 };
 
-// The second run where the plain search ended short of a minimum: first from where it ended (a
+// The second run where the plain search ended short of a minimum. First from where it ended: a
 // search crawling along a curved valley is most often near its floor, and with the linear
-// parameters solved at every step the rest of the way is short), then, where that finds no
-// minimum, from p0 (where the nonlinear parameters have not yet been dragged along a valley) with
-// the steps left; the better end of the two, a minimum before anything else, then the smaller sum.
+// parameters solved at every step the rest of the way is short. A minimum found there within a
+// hundredth of the plain search's sum is that floor. Anything else (no minimum, or one far from
+// where the plain search stood, which may be a lesser valley it has been led into) and the run
+// from p0 as well (where the nonlinear parameters have not yet been dragged along a valley), with
+// the steps left; of the two a minimum from p0 or else the smaller sum.
 std::optional<SecondRun> secondRuns(LeastSquaresProblem& problem, std::span<const double> x,
                                     std::span<const double> y, const RunModel& f, std::span<const double> p0,
                                     const Search& plain, int left, std::span<const ParameterBounds> bounds,
@@ -42,7 +44,8 @@ std::optional<SecondRun> secondRuns(LeastSquaresProblem& problem, std::span<cons
     std::optional<SecondRun> fromEnd;
     if (plain.iterations() > 0) {
         fromEnd = separatedRun(problem, x, y, f, plain.parameters(), left, bounds, rule);
-        if (fromEnd && fromEnd->stop == Stop::minimum) return fromEnd;
+        if (fromEnd && fromEnd->stop == Stop::minimum && fromEnd->solution.residualSum >= kNearFloor * plain.sum())
+            return fromEnd;
     }
     const int rest = left - (fromEnd ? fromEnd->iterations : 0);
     std::optional<SecondRun> fromStart;
