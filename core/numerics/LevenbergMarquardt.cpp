@@ -37,10 +37,9 @@ struct Outcome {
 // where the plain search stood, which may be a lesser valley it has been led into) and the run
 // from p0 as well (where the nonlinear parameters have not yet been dragged along a valley), with
 // the steps left; of the two a minimum from p0 or else the smaller sum.
-std::optional<SecondRun> secondRuns(LeastSquaresProblem& problem, std::span<const double> x,
-                                    std::span<const double> y, const RunModel& f, std::span<const double> p0,
-                                    const Search& plain, int left, std::span<const ParameterBounds> bounds,
-                                    StepRule rule) {
+std::optional<SecondRun> secondRuns(LeastSquaresProblem& problem, std::span<const double> x, std::span<const double> y,
+                                    const RunModel& f, std::span<const double> p0, const Search& plain, int left,
+                                    std::span<const ParameterBounds> bounds, StepRule rule) {
     std::optional<SecondRun> fromEnd;
     if (plain.iterations() > 0) {
         fromEnd = separatedRun(problem, x, y, f, plain.parameters(), left, bounds, rule);
@@ -52,8 +51,8 @@ std::optional<SecondRun> secondRuns(LeastSquaresProblem& problem, std::span<cons
     if (rest >= 2) fromStart = separatedRun(problem, x, y, f, p0, rest, bounds, rule);
     if (!fromEnd) return fromStart;
     if (!fromStart) return fromEnd;
-    const bool startBetter = fromStart->stop == Stop::minimum ||
-                             fromStart->solution.residualSum < fromEnd->solution.residualSum;
+    const bool startBetter =
+        fromStart->stop == Stop::minimum || fromStart->solution.residualSum < fromEnd->solution.residualSum;
     SecondRun& better = startBetter ? *fromStart : *fromEnd;
     better.iterations = fromEnd->iterations + fromStart->iterations;
     better.passes = fromEnd->passes + fromStart->passes;

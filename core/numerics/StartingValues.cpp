@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <utility>
 
@@ -47,7 +47,7 @@ struct DecaySums {
 };
 
 [[gnu::target_clones("avx2", "default")]] DecaySums decaySums(std::span<const double> x, std::span<const double> y,
-                                                             double xmin, double rate, std::span<double> basis) {
+                                                              double xmin, double rate, std::span<double> basis) {
     const std::size_t n = x.size();
     for (std::size_t j = 0; j < n; ++j) basis[j] = expNonPositive((x[j] - xmin) * rate);
     double b1[4] = {}, b2[4] = {}, yb[4] = {};
@@ -69,7 +69,7 @@ struct DecaySums {
 
 // Σ(y − c0 − c1·b)² over the same lanes.
 [[gnu::target_clones("avx2", "default")]] double decaySse(std::span<const double> y, std::span<const double> basis,
-                                                         double c0, double c1) {
+                                                          double c0, double c1) {
     const std::size_t n = y.size();
     double lanes[4] = {};
     std::size_t j = 0;
