@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -42,6 +43,9 @@ inline double expNonPositive(double a) {
 // addition waits on the one before. Built twice, the second for processors with four lanes of
 // doubles, chosen when the program loads; neither contracts into fused multiply-adds, and the lanes
 // are the same, so both give the same bits.
+// Four sums side by side, lane l taking the points j ≡ l (mod 4).
+using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+
 struct DecaySums {
     double b = 0, bb = 0, yb = 0;
 };
@@ -50,15 +54,16 @@ struct DecaySums {
                                                               double xmin, double rate, std::span<double> basis) {
     const std::size_t n = x.size();
     for (std::size_t j = 0; j < n; ++j) basis[j] = expNonPositive((x[j] - xmin) * rate);
-    double b1[4] = {}, b2[4] = {}, yb[4] = {};
+    Lanes b1{}, b2{}, yb{};
     std::size_t j = 0;
-    for (; j + 4 <= n; j += 4)
-        for (std::size_t l = 0; l < 4; ++l) {
-            const double b = basis[j + l];
-            b1[l] += b;
-            b2[l] += b * b;
-            yb[l] += y[j + l] * b;
-        }
+    for (; j + 4 <= n; j += 4) {
+        Lanes b, yj;
+        std::memcpy(&b, &basis[j], sizeof b);
+        std::memcpy(&yj, &y[j], sizeof yj);
+        b1 += b;
+        b2 += b * b;
+        yb += yj * b;
+    }
     for (; j < n; ++j) {
         b1[0] += basis[j];
         b2[0] += basis[j] * basis[j];
@@ -71,13 +76,16 @@ struct DecaySums {
 [[gnu::target_clones("avx2", "default")]] double decaySse(std::span<const double> y, std::span<const double> basis,
                                                           double c0, double c1) {
     const std::size_t n = y.size();
-    double lanes[4] = {};
+    Lanes lanes{};
+    const Lanes c0s = {c0, c0, c0, c0}, c1s = {c1, c1, c1, c1};
     std::size_t j = 0;
-    for (; j + 4 <= n; j += 4)
-        for (std::size_t l = 0; l < 4; ++l) {
-            const double e = y[j + l] - (c0 + c1 * basis[j + l]);
-            lanes[l] += e * e;
-        }
+    for (; j + 4 <= n; j += 4) {
+        Lanes b, yj;
+        std::memcpy(&b, &basis[j], sizeof b);
+        std::memcpy(&yj, &y[j], sizeof yj);
+        const Lanes e = yj - (c0s + c1s * b);
+        lanes += e * e;
+    }
     for (; j < n; ++j) {
         const double e = y[j] - (c0 + c1 * basis[j]);
         lanes[0] += e * e;
