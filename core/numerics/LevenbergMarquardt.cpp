@@ -30,6 +30,35 @@ struct Outcome {
     int reducedPasses = 0;
 };
 
+// The second run where the plain search ended short of a minimum. First from where it ended: a
+// search crawling along a curved valley is most often near its floor, and with the linear
+// parameters solved at every step the rest of the way is short. A minimum found there within a
+// hundredth of the plain search's sum is that floor. Anything else (no minimum, or one far from
+// where the plain search stood, which may be a lesser valley it has been led into) and the run
+// from p0 as well (where the nonlinear parameters have not yet been dragged along a valley), with
+// the steps left; of the two a minimum from p0 or else the smaller sum.
+std::optional<SecondRun> secondRuns(LeastSquaresProblem& problem, std::span<const double> x, std::span<const double> y,
+                                    const RunModel& f, std::span<const double> p0, const Search& plain, int left,
+                                    std::span<const ParameterBounds> bounds, StepRule rule) {
+    std::optional<SecondRun> fromEnd;
+    if (plain.iterations() > 0) {
+        fromEnd = separatedRun(problem, x, y, f, plain.parameters(), left, bounds, rule);
+        if (fromEnd && fromEnd->stop == Stop::minimum && fromEnd->solution.residualSum >= kNearFloor * plain.sum())
+            return fromEnd;
+    }
+    const int rest = left - (fromEnd ? fromEnd->iterations : 0);
+    std::optional<SecondRun> fromStart;
+    if (rest >= 2) fromStart = separatedRun(problem, x, y, f, p0, rest, bounds, rule);
+    if (!fromEnd) return fromStart;
+    if (!fromStart) return fromEnd;
+    const bool startBetter =
+        fromStart->stop == Stop::minimum || fromStart->solution.residualSum < fromEnd->solution.residualSum;
+    SecondRun& better = startBetter ? *fromStart : *fromEnd;
+    better.iterations = fromEnd->iterations + fromStart->iterations;
+    better.passes = fromEnd->passes + fromStart->passes;
+    return std::move(better);
+}
+
 // One road from p0 with one step rule and at most `maxIterations` steps: the plain search with part
 // of them (three quarters under the trust region, half under Marquardt's damping: one that has not
 // reached a minimum by then is most often crawling along a valley), then, where it ended short of a
@@ -51,7 +80,7 @@ Outcome road(LeastSquaresProblem& problem, std::span<const double> x, std::span<
     if (stop == Stop::minimum || p0.empty()) return own(stop);
     const int left = maxIterations - plain.iterations();
     std::optional<SecondRun> second;
-    if (left >= 2) second = separatedRun(problem, x, y, f, p0, left, bounds, rule);
+    if (left >= 2) second = secondRuns(problem, x, y, f, p0, plain, left, bounds, rule);
     if (!second) {
         // No linear parameter: the plain search has the rest of the steps.
         if (stop == Stop::iterationLimit) stop = plain.run(left);

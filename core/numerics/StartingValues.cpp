@@ -2,7 +2,10 @@
 #include "core/numerics/StartingValues.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -15,6 +18,80 @@ namespace {
 
 constexpr int kGridSteps = 120;      // 121 values of τ
 constexpr double kGridRatio = 2500;  // 50·span over span/50
+
+// exp(a) for −708 ≤ a ≤ 0 to an ulp, written so that a loop over points vectorises (no branch):
+// the power of two nearest a·log₂e by the rounding of an added 1.5·2⁵², the rest by its Taylor
+// series to r¹³ (|r| ≤ ½ln 2, truncation below 1e-17), scaled by that power through its exponent
+// bits. NaN stays NaN.
+inline double expNonPositive(double a) {
+    constexpr double kShift = 0x1.8p52;
+    const double shifted = a * 1.4426950408889634 + kShift;
+    const double k = shifted - kShift;
+    const double r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
+    // Estrin's scheme: the terms in pairs and powers of r², so few operations wait on each other.
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double p01 = 1.0 + r, p23 = 0.5 + r * (1.0 / 6.0), p45 = 1.0 / 24.0 + r * (1.0 / 120.0),
+                 p67 = 1.0 / 720.0 + r * (1.0 / 5040.0), p89 = 1.0 / 40320.0 + r * (1.0 / 362880.0),
+                 p1011 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0), p1213 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+    const double p = (p01 + r2 * p23) + r4 * (p45 + r2 * p67) + r8 * ((p89 + r2 * p1011) + r4 * p1213);
+    const std::uint64_t power = (std::bit_cast<std::uint64_t>(shifted) + 1023) << 52;
+    return p * std::bit_cast<double>(power);
+}
+
+// The sums of a decay's linear sub-fit at one time constant: its basis b_j = exp((x_j − xmin)·rate)
+// (every exponent in [−708, 0]) kept, and Σb, Σb², Σy·b over four interleaved lanes, so that no
+// addition waits on the one before. Built twice, the second for processors with four lanes of
+// doubles, chosen when the program loads; neither contracts into fused multiply-adds, and the lanes
+// are the same, so both give the same bits.
+// Four sums side by side, lane l taking the points j ≡ l (mod 4).
+using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+
+struct DecaySums {
+    double b = 0, bb = 0, yb = 0;
+};
+
+[[gnu::target_clones("avx2", "default")]] DecaySums decaySums(std::span<const double> x, std::span<const double> y,
+                                                              double xmin, double rate, std::span<double> basis) {
+    const std::size_t n = x.size();
+    for (std::size_t j = 0; j < n; ++j) basis[j] = expNonPositive((x[j] - xmin) * rate);
+    Lanes b1{}, b2{}, yb{};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        Lanes b, yj;
+        std::memcpy(&b, &basis[j], sizeof b);
+        std::memcpy(&yj, &y[j], sizeof yj);
+        b1 += b;
+        b2 += b * b;
+        yb += yj * b;
+    }
+    for (; j < n; ++j) {
+        b1[0] += basis[j];
+        b2[0] += basis[j] * basis[j];
+        yb[0] += y[j] * basis[j];
+    }
+    return {(b1[0] + b1[1]) + (b1[2] + b1[3]), (b2[0] + b2[1]) + (b2[2] + b2[3]), (yb[0] + yb[1]) + (yb[2] + yb[3])};
+}
+
+// Σ(y − c0 − c1·b)² over the same lanes.
+[[gnu::target_clones("avx2", "default")]] double decaySse(std::span<const double> y, std::span<const double> basis,
+                                                          double c0, double c1) {
+    const std::size_t n = y.size();
+    Lanes lanes{};
+    const Lanes c0s = {c0, c0, c0, c0}, c1s = {c1, c1, c1, c1};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        Lanes b, yj;
+        std::memcpy(&b, &basis[j], sizeof b);
+        std::memcpy(&yj, &y[j], sizeof yj);
+        const Lanes e = yj - (c0s + c1s * b);
+        lanes += e * e;
+    }
+    for (; j < n; ++j) {
+        const double e = y[j] - (c0 + c1 * basis[j]);
+        lanes[0] += e * e;
+    }
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
 
 // The points in x order: the caller's own lists when they already are (the usual case), else
 // sorted copies held here.
@@ -142,26 +219,36 @@ std::optional<TimeConstantGuess> gridTimeConstant(std::span<const double> x, std
     const double xmin = *lowIt;
     const double tau0 = spanOf(xmin, *highIt) / 50;
     const std::size_t terms = twoTerm ? 2 : 1;
+    // The exponents −(x − xmin)/τ of the decay lie in [−50, 0] (τ ≥ span/50): a vectorised pass.
+    const bool fast = twoTerm && (*highIt - xmin) / tau0 <= 700;
 
     std::optional<TimeConstantGuess> best;
     double bestSSE = 0;
     std::vector<double> basis(n);  // the exponential term at every point, for this τ
     Numerics::Matrix m(terms, std::vector<double>(terms));
     std::vector<double> r(terms);
+    double sumY = 0;
+    for (std::size_t j = 0; j < n; ++j) sumY += y[j];
     for (int i = 0; i <= kGridSteps; ++i) {
         // Each step of the grid is a pass of exponentials over every point.
         TaskControl::check();
         const double tau = tau0 * std::pow(kGridRatio, static_cast<double>(i) / kGridSteps);
-        // One pass builds the basis and the normal equations, summed in point order. With
-        // `twoTerm` the basis is {1, e(x)}, otherwise the single function 1 − exp(−x/τ).
-        double sumB = 0, sumBB = 0, sumY = 0, sumYB = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            const double b = twoTerm ? std::exp(-(x[j] - xmin) / tau) : 1 - std::exp(-x[j] / tau);
-            basis[j] = b;
-            sumB += b;
-            sumBB += b * b;
-            sumY += y[j];
-            sumYB += y[j] * b;
+        // The basis and the normal equations. With `twoTerm` the basis is {1, e(x)}, otherwise
+        // the single function 1 − exp(−x/τ).
+        double sumB = 0, sumBB = 0, sumYB = 0;
+        if (fast) {
+            const DecaySums sums = decaySums(x, y, xmin, -1 / tau, basis);
+            sumB = sums.b;
+            sumBB = sums.bb;
+            sumYB = sums.yb;
+        } else {
+            for (std::size_t j = 0; j < n; ++j) {
+                const double b = twoTerm ? std::exp(-(x[j] - xmin) / tau) : 1 - std::exp(-x[j] / tau);
+                basis[j] = b;
+                sumB += b;
+                sumBB += b * b;
+                sumYB += y[j] * b;
+            }
         }
         if (twoTerm) {
             m[0] = {static_cast<double>(n), sumB};
@@ -175,10 +262,7 @@ std::optional<TimeConstantGuess> gridTimeConstant(std::span<const double> x, std
         if (!c) continue;
         double sse = 0;
         if (twoTerm) {
-            for (std::size_t j = 0; j < n; ++j) {
-                const double e = y[j] - ((*c)[0] + (*c)[1] * basis[j]);
-                sse += e * e;
-            }
+            sse = decaySse(y, basis, (*c)[0], (*c)[1]);
         } else {
             for (std::size_t j = 0; j < n; ++j) {
                 const double e = y[j] - (*c)[0] * basis[j];

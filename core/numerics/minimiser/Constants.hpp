@@ -31,6 +31,9 @@ constexpr int kMarquardtAttempts = 12;
 constexpr double kCoupled = 1e4;
 constexpr double kProbe = 0.1;
 constexpr double kMostBend = 0.75;
+// A second run from where the plain search ended that finds a minimum at no less than this share
+// of its sum has found the floor of the valley the plain search was crawling along.
+constexpr double kNearFloor = 0.99;
 // A stop is a minimum when the linearised model could remove no more than this share of the sum.
 constexpr double kOptimality = 1e-10;
 // The faint damping (relative to each scaled diagonal entry of one) of that test.

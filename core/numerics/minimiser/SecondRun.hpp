@@ -12,7 +12,7 @@ namespace lumetrax::Fitter::minimiser {
 // The second run of a search that stopped short of a minimum (Golub and Pereyra's variable
 // projection): the parameters the model enters linearly (the baseline and amplitudes of a sum of
 // decays or peaks) solved by least squares at every step while the search moves the others alone,
-// from the first run's start (where those others have not yet been dragged along a valley); then
+// from `start` (the first run's start or where it ended); then
 // the full search from what that finds, which judges the result and gives the covariance. At most
 // `maxIterations` steps in all (at least 2). Nothing when the model has no linear parameter or the
 // run cannot start.

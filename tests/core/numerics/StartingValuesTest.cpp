@@ -2,6 +2,7 @@
 // logarithmic grid of time constants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -66,6 +67,51 @@ TEST(InitialGuess, DecayOnTheGridIsFoundExactly) {
     EXPECT_NEAR(p[0], 3, 1e-9);
     EXPECT_NEAR(p[1], 2 * std::exp(0.5), 1e-9);
     EXPECT_NEAR(p[2], 10, 1e-12);
+}
+
+// The grid's pick and its linear sub-fit against the same grid worked out here point by point with
+// std::exp and a plain 2×2 solve: noisy decays on irregular x, of counts that are no multiple of
+// four, far from x = 0 and with the decay near either end of the grid.
+TEST(InitialGuess, DecayGridMatchesAPointByPointReference) {
+    struct Case {
+        int count;
+        double x0, step, tau, noise;
+    };
+    for (const Case c : {Case{2001, 0, 0.2, 21, 3}, Case{37, 1e3, 0.37, 0.9, 0.01}, Case{250, -40, 1.3, 900, 0.5},
+                         Case{6, 2, 1, 3, 0.2}}) {
+        Vec x, y;
+        unsigned state = 7;
+        for (int i = 0; i < c.count; ++i) {
+            state = state * 1103515245u + 12345u;
+            const double u = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+            x.push_back(c.x0 + c.step * (i + 0.3 * std::sin(3.0 * i)));
+            y.push_back(4 + 50 * std::exp(-(x.back() - c.x0) / c.tau) + c.noise * u);
+        }
+        const double xmin = *std::min_element(x.begin(), x.end()), xmax = *std::max_element(x.begin(), x.end());
+        double bestTau = 0, bestSse = 0, best0 = 0, best1 = 0;
+        for (int i = 0; i <= 120; ++i) {
+            const double tau = (xmax - xmin) / 50 * std::pow(2500.0, i / 120.0);
+            double n = 0, sb = 0, sbb = 0, sy = 0, syb = 0;
+            for (std::size_t j = 0; j < x.size(); ++j) {
+                const double b = std::exp(-(x[j] - xmin) / tau);
+                n += 1, sb += b, sbb += b * b, sy += y[j], syb += y[j] * b;
+            }
+            const double det = n * sbb - sb * sb;
+            const double c0 = (sy * sbb - sb * syb) / det, c1 = (n * syb - sb * sy) / det;
+            double sse = 0;
+            for (std::size_t j = 0; j < x.size(); ++j) {
+                const double e = y[j] - c0 - c1 * std::exp(-(x[j] - xmin) / tau);
+                sse += e * e;
+            }
+            if (i == 0 || sse < bestSse) bestTau = tau, bestSse = sse, best0 = c0, best1 = c1;
+        }
+        const auto g = Fitter::gridTimeConstant(x, y, true);
+        ASSERT_TRUE(g);
+        EXPECT_NEAR(g->t, bestTau, 1e-12 * bestTau) << c.count;
+        ASSERT_EQ(g->coef.size(), 2u);
+        EXPECT_NEAR(g->coef[0], best0, 1e-9 * (std::fabs(best0) + std::fabs(best1))) << c.count;
+        EXPECT_NEAR(g->coef[1], best1, 1e-9 * (std::fabs(best0) + std::fabs(best1))) << c.count;
+    }
 }
 
 TEST(InitialGuess, AssociationFromTheGrid) {
