@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
 #include <QWidget>
 
 #include "app/canvas/PageFitting.hpp"
@@ -157,10 +158,15 @@ private:
 
     // The worker's drawing is done: show it, when still wanted.
     void drawingArrived();
+    // The page has shown no new picture for a while: the memory kept for the next drawing goes back.
+    void rest();
 
     GraphCanvasView view_;
     std::optional<std::chrono::milliseconds> paintWait_;
     RenderCache cache_;
+    // Restarted by every new picture shown; when it runs out, the page rests.
+    QTimer restTimer_;
+    int paintedRenders_ = 0;
 
     std::optional<RotateStart> rotateStart_;
     std::optional<Annotation> dragAnnotation_;
