@@ -114,6 +114,9 @@ public:
     std::optional<std::chrono::milliseconds> workerDrawing() const { return paintWait_; }
     // Whether a drawing on a worker is still to replace what is shown.
     bool isDrawing() const { return cache_.isPending(); }
+    // Called once the page has shown no new picture for a second (and by tests): the memory kept
+    // for the next drawing goes back to the system; the next drawing draws the same.
+    void rest();
 
     // The pinch step with a magnification (the change since the previous step of the gesture)
     // at a view point; Ctrl + wheel and the trackpad's zoom gesture both come here.
@@ -158,8 +161,6 @@ private:
 
     // The worker's drawing is done: show it, when still wanted.
     void drawingArrived();
-    // The page has shown no new picture for a while: the memory kept for the next drawing goes back.
-    void rest();
 
     GraphCanvasView view_;
     std::optional<std::chrono::milliseconds> paintWait_;
