@@ -44,6 +44,9 @@ GraphCanvas::GraphCanvas(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     applyToolCursor();
+    restTimer_.setSingleShot(true);
+    restTimer_.setInterval(std::chrono::seconds(1));
+    connect(&restTimer_, &QTimer::timeout, this, [this] { rest(); });
 }
 
 void GraphCanvas::setView(GraphCanvasView view) {
@@ -97,6 +100,11 @@ void GraphCanvas::drawingArrived() {
     if (cache_.collect()) update();
 }
 
+void GraphCanvas::rest() {
+    // A drawing still on its way: the rest starts once it is shown.
+    cache_.releaseSpare();
+}
+
 void GraphCanvas::paintEvent(QPaintEvent*) {
     if (!paintWait_) {
         ensureRendered();
@@ -111,6 +119,10 @@ void GraphCanvas::paintEvent(QPaintEvent*) {
     const PageFit& fit = cache_.fit();
     PageFitting::drawBackdrop(painter, QRectF(rect()), fit);
     if (cache_.hasPicture()) painter.drawImage(cache_.imageRect(), cache_.image());
+    if (cache_.renderCount() != paintedRenders_) {
+        paintedRenders_ = cache_.renderCount();
+        restTimer_.start();
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     drawOutline(painter);
     drawOverlays(painter);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
 #include <QWidget>
 
 #include "app/canvas/PageFitting.hpp"
@@ -113,6 +114,9 @@ public:
     std::optional<std::chrono::milliseconds> workerDrawing() const { return paintWait_; }
     // Whether a drawing on a worker is still to replace what is shown.
     bool isDrawing() const { return cache_.isPending(); }
+    // Called once the page has shown no new picture for a second (and by tests): the memory kept
+    // for the next drawing goes back to the system; the next drawing draws the same.
+    void rest();
 
     // The pinch step with a magnification (the change since the previous step of the gesture)
     // at a view point; Ctrl + wheel and the trackpad's zoom gesture both come here.
@@ -161,6 +165,9 @@ private:
     GraphCanvasView view_;
     std::optional<std::chrono::milliseconds> paintWait_;
     RenderCache cache_;
+    // Restarted by every new picture shown; when it runs out, the page rests.
+    QTimer restTimer_;
+    int paintedRenders_ = 0;
 
     std::optional<RotateStart> rotateStart_;
     std::optional<Annotation> dragAnnotation_;

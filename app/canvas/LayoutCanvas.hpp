@@ -69,6 +69,7 @@ struct LayoutPage {
     static Drawing draw(const Inputs& inputs, Memo& memo);
     static void keepMemo(Memo&, const Inputs*, const Inputs&) {}
     static void recycle(Memo&, Drawing&) {}
+    static void releaseSpare(Memo&) {}
 };
 
 class LayoutCanvas : public QWidget {

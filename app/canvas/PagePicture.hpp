@@ -12,7 +12,8 @@
 //   draw(inputs, memo) the drawing, with its own image and text service: safe on any thread;
 //   keepMemo(memo, shown, next)  drops what the memo of `shown` cannot lend to `next` (shown may
 //                                be none);
-//   recycle(memo, drawing)       takes the memory of a drawing about to be replaced.
+//   recycle(memo, drawing)       takes the memory of a drawing about to be replaced;
+//   releaseSpare(memo)           gives back the memory recycle() kept, once the page rests.
 //
 // A drawing in place replaces the picture at once. A requested drawing runs on a worker, whatever
 // the page: what a drawing costs follows its styles, its kinds and the order of its rows as much as
@@ -134,6 +135,13 @@ public:
     std::uint64_t generation() const { return generation_; }
     // The next update() draws again.
     void invalidate() { valid_ = false; }
+    // Gives back the memory the pictures replaced lent to the next drawing, when no drawing runs
+    // or waits: a page at rest holds only what its picture shown needs. True when it did.
+    bool releaseSpare() {
+        if (running_ || waiting_) return false;
+        Page::releaseSpare(memo_);
+        return true;
+    }
 
 private:
     struct Job : PageDrawing::Job {

@@ -1,6 +1,12 @@
 // Rendering the graph page into the canvas's cached image, and what one render lends the next.
 #include "app/canvas/RenderCache.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <type_traits>
+
 #include "app/render/graph/renderer/PlotRenderer.hpp"
 
 namespace lumetrax {
@@ -57,6 +63,31 @@ void GraphPage::recycle(Memo& memo, Drawing& replaced) {
     // The page points of the picture going away are memory for the next render.
     for (HitMap::Curve& curve : replaced.hitMap.curves) memo.points.push_back(std::move(curve.points));
     replaced.hitMap.curves.clear();
+}
+
+namespace {
+
+// The pages of a spare list go back to the system; its room stays reserved, and its pages come back,
+// cleared, as the next drawing fills it. Emptied first: what it held is never read again.
+template <class T>
+void givePagesBack(std::vector<T>& list) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    list.clear();
+#ifdef MADV_DONTNEED
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto begin = reinterpret_cast<std::uintptr_t>(list.data());
+    std::uintptr_t end = begin + list.capacity() * sizeof(T);
+    begin = (begin + page - 1) & ~(page - 1);
+    end &= ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#endif
+}
+
+}  // namespace
+
+void GraphPage::releaseSpare(Memo& memo) {
+    for (std::vector<Point>& list : memo.points) givePagesBack(list);
+    for (std::vector<std::size_t>& list : memo.indices) givePagesBack(list);
 }
 
 const ScreenPoints& RenderCache::points() const {

@@ -56,6 +56,7 @@ struct GraphPage {
     static Drawing draw(const Inputs& inputs, Memo& memo);
     static void keepMemo(Memo& memo, const Inputs* shown, const Inputs& next);
     static void recycle(Memo& memo, Drawing& replaced);
+    static void releaseSpare(Memo& memo);
 };
 
 class RenderCache {
@@ -97,6 +98,10 @@ public:
     // How many times the plot renderer ran (for tests and benchmarks).
     int renderCount() const { return picture_.renderCount(); }
     void invalidate() { picture_.invalidate(); }
+    // Once the page rests: the memory of the page points the pictures replaced left for the next
+    // drawing goes back to the system, their room kept, so that the next drawing fills the same
+    // lists. True when nothing was drawing.
+    bool releaseSpare() { return picture_.releaseSpare(); }
 
 private:
     PagePicture<GraphPage> picture_;

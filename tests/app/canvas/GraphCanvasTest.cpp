@@ -552,8 +552,8 @@ private slots:
     }
 
     // A repaint at a new size reuses the plots the last render prepared and the memory of its page
-    // points; it must draw exactly what a fresh canvas draws at that size, also after the axes
-    // change (same plots) and after the data change.
+    // points; it must draw exactly what a fresh canvas draws at that size, also after a rest (that
+    // memory given back), after the axes change (same plots) and after the data change.
     void repaintAtANewSizeDrawsAsAFreshRender_data() {
         QTest::addColumn<PlotKind>("plotKind");
         QTest::addColumn<int>("rows");
@@ -611,6 +611,11 @@ private slots:
         canvas->resize(640, 480);
         fresh.resize(640, 480);
         compareToFresh("back to the first size");
+        // At rest the kept page points give back their memory; the next size draws the same.
+        canvas->rest();
+        canvas->resize(660, 490);
+        fresh.resize(660, 490);
+        compareToFresh("new size after a rest");
 
         Graph zoomed = d.graph;
         zoomed.xAxis.autoScale = false;
