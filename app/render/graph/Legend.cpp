@@ -65,7 +65,7 @@ std::string PlotRenderer::legendMoreText(std::size_t hidden) const {
 
 PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSpec>& plots, const Font& font,
                                                         std::optional<double> flowWidth,
-                                                        std::optional<LegendRoom> room) const {
+                                                        std::optional<LegendRoom> room, double largestSize) const {
     const TextService& service = texts();
     LegendMetrics m;
     std::vector<StyledText> names;
@@ -88,11 +88,18 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
     const double entryWidth = room ? room->entryWidth : INFINITY;
     double widest = 0;
     for (const Size& size : sizes) widest = std::max(widest, size.width);
-    if (!plots.empty() && 3.4 * font.size + widest > entryWidth) {
+    const bool wider = !plots.empty() && 3.4 * font.size + widest > entryWidth;
+    // A figure sets its panels' legends no larger than `largestSize`, the smallest any panel's
+    // room leaves its own.
+    if (!wider && font.size > largestSize) {
+        used.size = largestSize;
+        make(used);
+    }
+    if (wider) {
         const double floorScale = std::min(1.0, LabelRoom::floorSize(font.size / 0.92, font.size, depth) / font.size);
         const double s = std::max(floorScale, entryWidth / (3.4 * font.size + widest));
-        if (s < 1) {
-            used.size = font.size * s;
+        if (s < 1 || font.size > largestSize) {
+            used.size = std::min(font.size * std::min(s, 1.0), largestSize);
             make(used);
         }
         // Set smaller to fit exactly, the widest name may measure a rounding error wider than its room.
@@ -118,6 +125,7 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
         }
     }
     const double a = used.size;
+    m.fontSize = a;
     double largest = plots.empty() ? a : 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         m.texts.push_back(std::move(names[i]));
@@ -295,10 +303,10 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
                                     DrawingContext& ctx, std::span<const CurvePoints> curves,
                                     std::span<const BarFootprints* const> bars, bool above, double gap,
                                     const BarScores* counted, std::optional<LegendRoom> room, double pageWidth,
-                                    std::span<const Rect> insets) const {
+                                    std::span<const Rect> insets, double largestSize) const {
     if (!above) room = legendRoomInside(P, font.size, pageWidth);
     const LegendMetrics metrics =
-        legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt, room);
+        legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt, room, largestSize);
     // A count of entries left out is no legend: where not one entry fits whole, there is none.
     if (!plots.empty() && metrics.shown() == 0) return {};
     const double w = metrics.size.width, h = metrics.size.height;
@@ -453,6 +461,16 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
     return box;
 }
 
+double PlotRenderer::legendSize(const Layout& l, Size page) const {
+    if (!graph.legend.visible || l.legendPlots.empty()) return INFINITY;
+    const std::optional<LegendRoom> room =
+        l.legendAbove ? l.legendRoom : legendRoomInside(l.plot, l.tickFont.size, page.width);
+    const LegendMetrics metrics =
+        legendMetrics(l.legendPlots, l.tickFont, l.legendAbove ? std::optional<double>(l.plot.width) : std::nullopt,
+                      room, l.caps.legend);
+    return metrics.shown() > 0 ? metrics.fontSize : INFINITY;
+}
+
 void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     if (!graph.legend.visible || pass.prepared.empty()) return;
     std::vector<CurvePoints> curves;
@@ -466,7 +484,8 @@ void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     const std::vector<Rect> insets = depth == 0 ? insetFrames(l.plot, pass.size) : std::vector<Rect>{};
     const Rect box =
         drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap,
-                         l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom, pass.size.width, insets);
+                         l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom, pass.size.width, insets,
+                         l.caps.legend);
     if (box.width > 0 || box.height > 0) pass.hitMap.legend = box;
 }
 

@@ -92,19 +92,20 @@ public:
     // reaching over the graph's top left corner), in the page's coordinates; none: all of it is
     // the graph's.
     std::optional<Rect> keepClear;
-    // The sizes a page sets its tick labels (numbers and names, on every axis) and its axis
-    // titles in. Within a page each role is set at one size: where the room makes some of its
+    // The sizes a page sets its tick labels (numbers and names, on every axis), its axis titles
+    // and its legend's entries in. Within a page each role is set at one size: where the room makes some of its
     // texts smaller, the others follow them; a figure gives its panels the smallest any of them
     // takes.
     struct RoleSizes {
         double tickLabels = INFINITY;
         double axisTitles = INFINITY;
+        double legend = INFINITY;
     };
     // The largest sizes the page may set those roles in (a figure's for its panels); none: the
     // page's own.
     std::optional<RoleSizes> roleSizes;
-    // Lays the page out at this size without drawing it and tells the sizes its tick labels and
-    // axis titles take: INFINITY for a role the page does not show, and for both on a page the
+    // Lays the page out at this size without drawing it and tells the sizes its tick labels, axis
+    // titles and legend take: INFINITY for a role the page does not show, and for both on a page the
     // 3D and special renderers draw. The plots read go to the memo, when there is one.
     RoleSizes textSizes(Size size) const;
     // The share of their stored size the plots' marks, bubbles and line widths are drawn at: 1 on
@@ -258,8 +259,9 @@ public:
     LegendRoom legendRoomInside(const Rect& plot, double fontSize, double pageWidth = INFINITY) const;
     // One entry per line without a flow width; with one, rows no wider than it, each centred.
     // Either way, a legend higher than the room, when one is given, stands in columns instead.
+    // Its entries are set no larger than `largestSize` (a figure's one legend size).
     LegendMetrics legendMetrics(const std::vector<PlotSpec>& plots, const Font& font, std::optional<double> flowWidth,
-                                std::optional<LegendRoom> room = std::nullopt) const;
+                                std::optional<LegendRoom> room = std::nullopt, double largestSize = INFINITY) const;
     // The text of the legend's last line when `hidden` entries are left out.
     std::string legendMoreText(std::size_t hidden) const;
     // Lays measured entries of these widths out in columns `gap` apart within the room, with the
@@ -296,11 +298,13 @@ public:
     // milliseconds to count again). `room` is what a legend above the plot may take (none: as
     // much as it needs); a legend inside the plot area takes legendRoomInside. An automatic
     // legend inside the plot area takes a corner clear of the `insets` (their rectangles) before
-    // one clear of data: an inset drawn over it would hide its names.
+    // one clear of data: an inset drawn over it would hide its names. Its entries are set no
+    // larger than `largestSize`.
     Rect drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
                           std::span<const CurvePoints> curves, std::span<const BarFootprints* const> bars, bool above,
                           double gap, const BarScores* counted = nullptr, std::optional<LegendRoom> room = std::nullopt,
-                          double pageWidth = INFINITY, std::span<const Rect> insets = {}) const;
+                          double pageWidth = INFINITY, std::span<const Rect> insets = {},
+                          double largestSize = INFINITY) const;
     // How many of the inset rectangles a candidate legend box meets, grown as occupancy grows it.
     static std::size_t insetsMet(const Rect& box, std::span<const Rect> insets);
 
@@ -321,6 +325,8 @@ public:
 
     // ---- Page layout and series ----
     struct Layout;  // defined in PageLayout.hpp
+    // The size a laid-out page sets its legend's entries in; INFINITY where it shows none.
+    double legendSize(const Layout& layout, Size page) const;
     // The quantity as the page layout labels an axis' power of ten; none for 0.
     static std::optional<StyledText> exponentLabel(std::int64_t exponent, const Font& tickFont,
                                                    const TextService& service = TextService::shared());
