@@ -259,9 +259,11 @@ public:
     LegendRoom legendRoomInside(const Rect& plot, double fontSize, double pageWidth = INFINITY) const;
     // One entry per line without a flow width; with one, rows no wider than it, each centred.
     // Either way, a legend higher than the room, when one is given, stands in columns instead.
-    // Its entries are set no larger than `largestSize` (a figure's one legend size).
+    // Its entries are set no larger than `largestSize` (a figure's one legend size); names
+    // shortened never read as the beginning of one of `others` (the axis titles' lines).
     LegendMetrics legendMetrics(const std::vector<PlotSpec>& plots, const Font& font, std::optional<double> flowWidth,
-                                std::optional<LegendRoom> room = std::nullopt, double largestSize = INFINITY) const;
+                                std::optional<LegendRoom> room = std::nullopt, double largestSize = INFINITY,
+                                std::span<const std::string> others = {}) const;
     // The text of the legend's last line when `hidden` entries are left out.
     std::string legendMoreText(std::size_t hidden) const;
     // Lays measured entries of these widths out in columns `gap` apart within the room, with the
@@ -299,12 +301,12 @@ public:
     // much as it needs); a legend inside the plot area takes legendRoomInside. An automatic
     // legend inside the plot area takes a corner clear of the `insets` (their rectangles) before
     // one clear of data: an inset drawn over it would hide its names. Its entries are set no
-    // larger than `largestSize`.
+    // larger than `largestSize`, and shortened apart from `others`.
     Rect drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
                           std::span<const CurvePoints> curves, std::span<const BarFootprints* const> bars, bool above,
                           double gap, const BarScores* counted = nullptr, std::optional<LegendRoom> room = std::nullopt,
                           double pageWidth = INFINITY, std::span<const Rect> insets = {},
-                          double largestSize = INFINITY) const;
+                          double largestSize = INFINITY, std::span<const std::string> others = {}) const;
     // How many of the inset rectangles a candidate legend box meets, grown as occupancy grows it.
     static std::size_t insetsMet(const Rect& box, std::span<const Rect> insets);
 
@@ -327,6 +329,8 @@ public:
     struct Layout;  // defined in PageLayout.hpp
     // The size a laid-out page sets its legend's entries in; INFINITY where it shows none.
     double legendSize(const Layout& layout, Size page) const;
+    // The lines of a laid-out page's axis titles (and colour bar's), as set.
+    static std::vector<std::string> axisTitleLines(const Layout& layout);
     // The quantity as the page layout labels an axis' power of ten; none for 0.
     static std::optional<StyledText> exponentLabel(std::int64_t exponent, const Font& tickFont,
                                                    const TextService& service = TextService::shared());
