@@ -2,7 +2,8 @@
 // edge leftmost on the page. Each has a line, outward tick marks, tick labels aligned by the
 // outward direction and a title that may end in the axis' power of ten; the Z labels give way
 // to the X and Y labels they would overlap; a title is set within the page (smaller, on two
-// lines, shortened) and moved in rather than cut at the page's edges, and a label the page cannot
+// lines, shortened, all three at one size) and moved in rather than cut at the page's edges, or
+// below the title of an axis drawn before where it would cover it, and a label the page cannot
 // hold is left out. Each axis leaves its rectangle in the hit map. Ticks falling on one device unit
 // along the axis are drawn, and labelled, once; labels that would meet along an axis are thinned.
 #include <algorithm>
@@ -70,6 +71,7 @@ Point Scene3D::outwardTowards(const BoxPoint& p) const {
 
 void Scene3D::drawAxes(DrawingContext& ctx) {
     const Graph& graph = renderer.graph;
+    titleRects.clear();
     const double frontX = 1 - backX, frontY = 1 - backY;
 
     // Device units along an axis drawn from one box point to another: its ticks are listed one
@@ -86,11 +88,16 @@ void Scene3D::drawAxes(DrawingContext& ctx) {
 
     const Point yOut = outwardTowards({frontX == 0 ? -0.5 : 1.5, 0.5, 0.5});
     const BoxPoint y0{frontX, 0, floor}, y1{frontX, 1, floor};
+    // The Y labels avoid the X labels at the corner the axes share and the X title (moved in
+    // along a narrow page, it can reach under them).
+    std::vector<Rect> beforeY = labelRects;
+    beforeY.insert(beforeY.end(), titleRects.begin(), titleRects.end());
     hitMap.yAxis =
-        drawAxis(ay.ticks(units(y0, y1)), y0, y1, yOut, graph.yAxis.title, ay.resolved.exponent, false, {}, ctx);
+        drawAxis(ay.ticks(units(y0, y1)), y0, y1, yOut, graph.yAxis.title, ay.resolved.exponent, false, beforeY, ctx);
 
-    // The Z labels avoid the X and Y labels drawn so far.
-    const std::vector<Rect> avoid = labelRects;
+    // The Z labels avoid the X and Y labels and titles drawn so far.
+    std::vector<Rect> avoid = labelRects;
+    avoid.insert(avoid.end(), titleRects.begin(), titleRects.end());
     const Point edge = zEdge();
     const BoxPoint z0{edge.x, edge.y, 0}, z1{edge.x, edge.y, 1};
     hitMap.zAxis =
@@ -140,8 +147,10 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
         ctx.addLine({p.q.x + outward.x * tickLength, p.q.y + outward.y * tickLength});
         if (!thinning.shows(k)) continue;
         const Rect& rect = *boxes[k];
-        // Labels that touch by up to a point along an edge are both kept.
-        const Rect shrunk = rect.insetBy(1, 1);
+        // Labels that touch by up to a point (a fifth of their size when smaller) along an edge are
+        // both kept.
+        const double touch = std::min(1.0, 0.2 * tickFont.size);
+        const Rect shrunk = rect.insetBy(touch, touch);
         if (std::any_of(avoid.begin(), avoid.end(), [&](const Rect& r) { return overlaps(r, shrunk); })) continue;
         // Drawn, a label the page cannot hold whole is left out, as thinned.
         if (!measuring && (rect.minX() < 0 || rect.maxX() > size.width || rect.minY() < 0 || rect.maxY() > size.height))
@@ -152,16 +161,42 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
     }
     ctx.strokePath();
 
-    const std::string text = exponentTitle(title, exponent);
+    const std::string text = titlesLeftOut ? std::string() : exponentTitle(title, exponent);
     if (!text.empty()) {
         const StyledText styled = PlotRenderer::attributed(text, axisTitleFont, Color::black(), texts);
         // Set within the page: across it, or along its height when turned; smaller, on two lines
         // or shortened where it is longer, as a graph's titles are.
         const double length = rotateTitle ? size.height - 2 * margin : pageRight() - 2 * margin;
-        const std::vector<MeasuredText> lines =
-            LabelRoom::fitted({styled, texts.size(styled)}, length, floorSize(), LabelRoom::mostTitleLines, texts);
-        const Size s = TextLines::blockSize(lines);
+        auto fit = [&](double room) {
+            return LabelRoom::fitted({styled, texts.size(styled)}, room, floorSize(), LabelRoom::mostTitleLines, texts);
+        };
+        std::vector<MeasuredText> lines = fit(length);
         const double distance = 0.5 * fs + tickLength + 0.4 * fs + reach;
+        // Turned, it reads from bottom to top, centred on the anchor as far as the page allows and
+        // to its left, its lines side by side; moved in at the page's left edge. Over the title of
+        // an axis drawn before (the X title at the page's foot) it moves up as far as the page
+        // allows, and where that is not enough it is set within the height above that title.
+        auto turnedAt = [&](const Size& s) {
+            Point at{(p0.x + p1.x) / 2 + outward.x * distance, (p0.y + p1.y) / 2 + outward.y * distance};
+            const double start = at.x - s.height;
+            at.x += std::max(0.0, std::min(start, pageRight() - s.height)) - start;
+            at.y = std::clamp(at.y, s.width / 2, std::max(s.width / 2, size.height - s.width / 2));
+            for (const Rect& other : titleRects)
+                if (overlaps({at.x - s.height, at.y - s.width / 2, s.height, s.width}, other))
+                    at.y = std::max(s.width / 2, other.minY() - 0.2 * fs - s.width / 2);
+            return at;
+        };
+        if (rotateTitle)
+            for (const Rect& other : titleRects) {
+                const Size s = TextLines::blockSize(lines);
+                const Point at = turnedAt(s);
+                if (overlaps({at.x - s.height, at.y - s.width / 2, s.height, s.width}, other))
+                    lines = fit(std::min(length, other.minY() - 0.2 * fs));
+            }
+        if (measuring)
+            for (const MeasuredText& line : lines)
+                titlesAt = std::min(titlesAt, LabelRoom::madeSize(line, axisTitleFont.size));
+        const Size s = TextLines::blockSize(lines);
         Point at{(p0.x + p1.x) / 2 + outward.x * distance, (p0.y + p1.y) / 2 + outward.y * distance};
         // A title reaching past the page's left or right edge is moved in along the page, its
         // start kept when it is wider than the page.
@@ -170,10 +205,7 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
         const double moved = std::max(0.0, std::min(start, pageRight() - width));
         Rect rect;
         if (rotateTitle) {
-            at.x += moved - start;
-            // Reads from bottom to top, centred on the anchor as far as the page allows and to its
-            // left, its lines side by side.
-            at.y = std::clamp(at.y, s.width / 2, std::max(s.width / 2, size.height - s.width / 2));
+            at = turnedAt(s);
             double across = 0;
             for (const MeasuredText& line : lines) {
                 if (line.size.height > 0)
@@ -187,12 +219,22 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
             // Moved in, it would cover the labels it stood beside: it goes below them.
             if (moved != start) y = std::max(y, bounds.maxY() + 0.2 * fs);
             rect = {moved, y, s.width, s.height};
+            // Over the title of an axis drawn before (two long titles of a box seen from the
+            // front), it goes below that one.
+            for (const Rect& other : titleRects)
+                if (overlaps(rect, other)) {
+                    y = other.maxY() + 0.2 * fs;
+                    rect.y = y;
+                }
             for (const MeasuredText& line : lines) {
                 ctx.drawText(line.text, {rect.x + alignX * (s.width - line.size.width), y});
                 y += line.size.height;
             }
         }
-        if (!lines.empty()) bounds = bounds.united(rect);
+        if (!lines.empty()) {
+            bounds = bounds.united(rect);
+            titleRects.push_back(rect);
+        }
     }
     return bounds.insetBy(-3, -3);
 }

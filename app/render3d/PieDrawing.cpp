@@ -13,6 +13,7 @@
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/TextPlacer.hpp"
 #include "app/render3d/ArcPath.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
@@ -68,6 +69,9 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     if (prepared.empty()) return;
     // Further pie plots of the graph are not drawn.
     const Prepared& plot = prepared.front();
+    // In a figure the shares take the one size of its panels' tick labels.
+    const Font shareFont =
+        SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->tickLabels : INFINITY));
     const Series& series = plot.series;
 
     // The slices' sizes are the values' sizes.
@@ -152,6 +156,7 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
                box.maxY() <= sheet.maxY();
     };
     std::vector<Point> labelPoints = reservedForFilling<Point>(values.size());
+    std::vector<Rect> shareBoxes;
     double a0 = -std::numbers::pi / 2;
     std::size_t i = 0;
     StopCheck::Counter painted(StopCheck::paints);
@@ -180,9 +185,14 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
         labelPoints.push_back(label);
         if (shares[i] >= 0.04) {
             // A label the page cannot hold whole (a pie too small for it) is left out.
+            // A label over one drawn before (two thin slices side by side) is left out too.
             const std::string share = CFormat::f(100 * shares[i], 0) + "%";
-            if (onPage(SpecialText::box(*this, share, font, label, 0.5, 0.5)))
-                SpecialText::draw(*this, share, font, Color::white(), label, 0.5, 0.5, ctx);
+            const Rect box = SpecialText::box(*this, share, shareFont, label, 0.5, 0.5);
+            if (onPage(box) &&
+                std::ranges::none_of(shareBoxes, [&](const Rect& r) { return TextPlacer::meet(box, r); })) {
+                SpecialText::draw(*this, share, shareFont, Color::white(), label, 0.5, 0.5, ctx);
+                shareBoxes.push_back(box);
+            }
         }
         a0 = a1;
         ++i;

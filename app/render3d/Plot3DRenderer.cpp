@@ -31,7 +31,7 @@ Rect cornerBounds(const PlotRenderer::Projector3D& proj) {
 
 }  // namespace
 
-HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
+HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size, RoleSizes* taken) const {
     Scene3D scene(*this, size);
 
     ctx.saveGState();
@@ -50,13 +50,17 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
     if (!(scene.hasRoom() && scene.placeBox(ctx))) {
         bool placed = false;
         double roomAt = 1;
-        for (int step = 1; !placed && 1 - 0.025 * step >= LabelRoom::leastShare - 1e-9; ++step) {
-            scene.setTextScale(1 - 0.025 * step);
-            scene.fitTitle();
-            scene.layOut();
-            if (!scene.hasRoom()) continue;
-            roomAt = scene.textScale;
-            placed = scene.placeBox(ctx);
+        // An inset without room for its box even so leaves its axis titles out, and tries again.
+        for (int round = 0; !placed && round < (depth > 0 ? 2 : 1); ++round) {
+            scene.titlesLeftOut = round == 1;
+            for (int step = round; !placed && 1 - 0.025 * step >= LabelRoom::leastShare - 1e-9; ++step) {
+                scene.setTextScale(1 - 0.025 * step);
+                scene.fitTitle();
+                scene.layOut();
+                if (!scene.hasRoom()) continue;
+                roomAt = scene.textScale;
+                placed = scene.placeBox(ctx);
+            }
         }
         if (!placed) {
             scene.setTextScale(roomAt);
@@ -64,6 +68,13 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size) const {
             scene.layOut();
             if (scene.hasRoom()) scene.placeBox(ctx);
         }
+    }
+    // The axes' titles at one size: the smallest any of them was set in as the axes were
+    // measured.
+    if (scene.titlesAt < scene.axisTitleFont.size) scene.axisTitleFont.size = scene.titlesAt;
+    if (taken && scene.hasRoom()) {
+        taken->tickLabels = scene.tickFont.size;
+        if (std::isfinite(scene.titlesAt)) taken->axisTitles = scene.axisTitleFont.size;
     }
     scene.drawTitle(ctx);
     scene.hitMap.plotArea = scene.area;
@@ -130,12 +141,16 @@ void Scene3D::setTextScale(double scale) {
     margin = 0.8 * fs;
     baseFont = renderer.baseFont(texts);
     baseFont.size = fs;
+    // In a figure no larger than its panels' tick labels and axis titles.
+    const PlotRenderer::RoleSizes caps = renderer.roleSizes.value_or(PlotRenderer::RoleSizes{});
     tickFont = baseFont;
-    tickFont.size = 0.85 * fs;
+    tickFont.size = std::min(0.85 * fs, caps.tickLabels);
     titleFont = baseFont;
     titleFont.size = 1.15 * fs;
     axisTitleFont = baseFont;
+    axisTitleFont.size = std::min(fs, caps.axisTitles);
     titleLines.clear();
+    titlesAt = INFINITY;
 }
 
 double Scene3D::floorSize() const {
@@ -184,7 +199,9 @@ void Scene3D::layOut() {
 }
 
 bool Scene3D::hasRoom() const {
-    return area.width > 20 && area.height > 20;
+    // An inset's box may be smaller: a third of its frame's smaller side is room enough.
+    const double least = renderer.depth > 0 ? std::min(20.0, std::min(size.width, size.height) / 3) : 20;
+    return area.width > least && area.height > least;
 }
 
 void Scene3D::fitBox() {
@@ -218,6 +235,7 @@ bool Scene3D::keepAxesOnPage(const DrawingContext& target) {
     for (int round = 0;; ++round) {
         AxisProbe probe(target.resolution());
         const HitMap kept = hitMap;
+        titlesAt = INFINITY;
         measuring = true;
         drawAxes(probe);
         measuring = false;
@@ -258,7 +276,9 @@ bool Scene3D::placeBox(const DrawingContext& target) {
     findBackFaces();
     const bool onPage = keepAxesOnPage(target);
     const Rect box = cornerBounds(proj);
-    const double least = LabelRoom::leastPlotShare * std::min(size.width, size.height);
+    // An inset's box takes a third of its frame's smaller side at least.
+    const double share = renderer.depth > 0 ? 1.0 / 3 : LabelRoom::leastPlotShare;
+    const double least = share * std::min(size.width, size.height);
     return onPage && box.width >= least && box.height >= least;
 }
 

@@ -1,6 +1,6 @@
 // The polar plot: rows as (angle in degrees, radius) round a centre, with rings at the radius
 // ticks, spokes every 30°, angle and radius labels, one open polyline per plot, markers where the
-// plot asks for them, and the graph's standard legend. The radius scale takes only its automatic
+// plot asks for them, and the graph's legend (see ChartLegend). The radius scale takes only its automatic
 // or fixed range and fixed maximum from the Y axis; the X axis only its reversal, which turns the
 // angles clockwise.
 #include <algorithm>
@@ -13,12 +13,14 @@
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/TextPlacer.hpp"
+#include "app/render3d/ChartLegend.hpp"
 #include "app/render3d/SpecialText.hpp"
 
 namespace lumetrax {
 
 void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font&,
-                             DrawingContext& ctx, HitMap& hit) const {
+                             DrawingContext& ctx, HitMap& hit, RoleSizes* taken) const {
     const double p = font.size;
 
     std::optional<double> largest;
@@ -31,23 +33,122 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     const AxisSpec radiusSpec("", graph.yAxis.autoScale, 0, graph.yAxis.max, true, 0.2, 1, false, false, false, true);
     const ResolvedAxis radius = AxisScale::resolve(radiusSpec, 0.0, d, std::nullopt, 0);
     const double k = radius.hi > 1e-12 ? radius.hi : 1e-12;
-    // The labels round the circle keep 2.2 of their size beside it. Where that would leave the
-    // circle less than its share of the area (a small page), they are set smaller, down to the
-    // floor. Text that leaves the rings no room gives no radius, rather than one that mirrors the
-    // plot.
-    const double side = std::min(area.width, area.height);
-    const double labelSize =
-        std::clamp(0.5 * LabelRoom::labelShare * side / 2.2, std::min(p, SpecialText::floorSize(*this, font)), p);
-    const Font labelFont = SpecialText::resized(font, labelSize);
-    const double q = labelFont.size;
-    const double R = std::max(side * 0.5 - 2.2 * q, 0.0);
-    const Point c{area.midX(), area.midY()};
     const double sense = graph.xAxis.reversed ? 1.0 : -1.0;
     auto direction = [sense](double degrees) {
         const double a = sense * degrees * std::numbers::pi / 180;
         return Point{std::cos(a), std::sin(a)};
     };
-    auto at = [&](double distance, Point unit) { return Point{c.x + distance * unit.x, c.y + distance * unit.y}; };
+    // The page: the special frame leaves a margin of area.minX() at its left, right and bottom.
+    const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
+    auto onPage = [&](const std::optional<Rect>& box) -> std::optional<Rect> {
+        if (box && box->minX() >= page.minX() && box->maxX() <= page.maxX() && box->minY() >= page.minY() &&
+            box->maxY() <= page.maxY())
+            return box;
+        return std::nullopt;
+    };
+    // In a figure the angle and radius labels take the one size of its panels' tick labels.
+    const double cap = roleSizes ? roleSizes->tickLabels : INFINITY;
+
+    // The circle and its labels as laid out in a part of the area.
+    struct Geometry {
+        Point c;
+        double R = 0;
+        Font labelFont, radiusFont;
+        std::vector<std::optional<Rect>> angleBoxes, radiusBoxes;
+        LabelThinning angleThinning, radiusThinning;
+        std::vector<Rect> shown;  // the labels drawn, angles then radii
+        std::size_t anglesShown = 0;
+        Point at(double distance, Point unit) const { return {c.x + distance * unit.x, c.y + distance * unit.y}; }
+    };
+    // Along the ray 8° above 3 o'clock whichever way the angles turn; the labels show the scaled
+    // numbers and no power of ten.
+    const Point ray{std::cos(8 * std::numbers::pi / 180), -std::sin(8 * std::numbers::pi / 180)};
+    const std::size_t radii = std::min(radius.major.size(), radius.labels.size());
+    auto geometry = [&](const Rect& part) {
+        Geometry g;
+        // The labels round the circle keep 2.2 of their size beside it. Where that would leave
+        // the circle less than its share of the area (a small page), they are set smaller, down to
+        // the floor. Text that leaves the rings no room gives no radius, rather than one that
+        // mirrors the plot.
+        const double side = std::min(part.width, part.height);
+        const double most = std::min(p, cap);
+        const double labelSize = std::clamp(0.5 * LabelRoom::labelShare * side / 2.2,
+                                            std::min(most, SpecialText::floorSize(*this, font)), most);
+        g.labelFont = SpecialText::resized(font, labelSize);
+        const double q = g.labelFont.size;
+        g.radiusFont = SpecialText::resized(font, roleSizes ? q : 0.85 * q);
+        g.R = std::max(side * 0.5 - 2.2 * q, 0.0);
+        g.c = {part.midX(), part.midY()};
+        // Labels that would meet round a small circle, or along a short ray, are thinned; a label
+        // the page cannot hold whole is left out, as thinned.
+        const double clearance = TickLabelFit::clearanceShare * q;
+        for (int theta = 0; theta < 360; theta += 30)
+            g.angleBoxes.push_back(onPage(SpecialText::box(*this, std::to_string(theta) + "°", g.labelFont,
+                                                           g.at(g.R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5)));
+        g.angleThinning = TickLabelFit::thinned(g.angleBoxes, clearance);
+        for (std::size_t i = 0; i < g.angleBoxes.size(); ++i)
+            if (g.angleBoxes[i] && g.angleThinning.shows(i)) g.shown.push_back(*g.angleBoxes[i]);
+        g.anglesShown = g.shown.size();
+        g.radiusBoxes.resize(radii);
+        for (std::size_t j = 0; j < radii; ++j)
+            if (const double v = radius.major[j]; v > 0)
+                g.radiusBoxes[j] =
+                    onPage(SpecialText::box(*this, radius.labels[j], g.radiusFont, g.at(g.R * v / k, ray), 0, 1));
+        g.radiusThinning = TickLabelFit::thinned(g.radiusBoxes, clearance, radius.major);
+        for (std::size_t j = 0; j < radii; ++j)
+            if (radius.major[j] > 0 && g.radiusBoxes[j] && g.radiusThinning.shows(j))
+                g.shown.push_back(*g.radiusBoxes[j]);
+        return g;
+    };
+    // Each plot's points round the circle; none for a plot without a finite row.
+    auto pointsOf = [&](const Geometry& g) {
+        std::vector<std::vector<Point>> all;
+        for (const Prepared& plot : prepared) {
+            const Series& s = plot.series;
+            const std::size_t n = std::min(s.x.size(), s.y.size());
+            std::vector<Point> points;
+            points.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                StopCheck::at(i, StopCheck::values);
+                if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
+                // A negative radius lies at its magnitude in the same direction.
+                points.push_back(g.at(g.R * std::abs(s.y[i]) / k, direction(s.x[i])));
+            }
+            all.push_back(std::move(points));
+        }
+        return all;
+    };
+
+    Geometry g = geometry(area);
+    std::vector<std::vector<Point>> points = pointsOf(g);
+    std::vector<PlotSpec> specs;
+    std::optional<ChartLegend::Split> split;
+    const double gap = 0.35 * p;
+    if (graph.legend.visible) {
+        for (const Prepared& plot : prepared) specs.push_back(plot.spec);
+        std::vector<CurvePoints> curves;
+        for (const std::vector<Point>& curve : points)
+            if (!curve.empty()) curves.emplace_back(curve);
+        const std::vector<Rect> angles(g.shown.begin(), g.shown.begin() + static_cast<std::ptrdiff_t>(g.anglesShown));
+        // A legend at a corner that would cover the circle or a label stands beside or below the
+        // chart instead, the chart keeping at least a third of the page's smaller side.
+        if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, font, curves, angles);
+            corner && (ChartLegend::meetsCircle(*corner, g.c, g.R) ||
+                       std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
+            const double room = 2.2 * g.labelFont.size;
+            split = ChartLegend::split(*this, specs, area, font, gap, TextPlacer::ChartShape::round,
+                                       {room, room, room, room}, std::min(page.width, page.height) / 3);
+            if (split->legend) {
+                g = geometry(split->chart);
+                points = pointsOf(g);
+            }
+        }
+    }
+    if (taken) taken->tickLabels = g.labelFont.size;
+    const Point c = g.c;
+    const double R = g.R;
+    const double q = g.labelFont.size;
+    auto at = [&](double distance, Point unit) { return g.at(distance, unit); };
     auto circle = [&](double r) { return Path::Builder().addEllipse({c.x - r, c.y - r, 2 * r, 2 * r}).build(); };
 
     ctx.saveGState();
@@ -72,62 +173,22 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     ctx.strokePath();
     ctx.restoreGState();
 
-    // Labels that would meet round a small circle, or along a short ray, are thinned; a label the
-    // page cannot hold whole is left out, as thinned.
-    // The page: the special frame leaves a margin of area.minX() at its left, right and bottom.
-    const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
-    auto onPage = [&](const std::optional<Rect>& box) -> std::optional<Rect> {
-        if (box && box->minX() >= page.minX() && box->maxX() <= page.maxX() && box->minY() >= page.minY() &&
-            box->maxY() <= page.maxY())
-            return box;
-        return std::nullopt;
-    };
-    const double clearance = TickLabelFit::clearanceShare * q;
-    std::vector<std::optional<Rect>> angleBoxes;
-    for (int theta = 0; theta < 360; theta += 30)
-        angleBoxes.push_back(onPage(SpecialText::box(*this, std::to_string(theta) + "°", labelFont,
-                                                     at(R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5)));
-    const LabelThinning angleThinning = TickLabelFit::thinned(angleBoxes, clearance);
-    // The legend keeps clear of the labels drawn, as it keeps clear of bars.
-    std::vector<Rect> labels;
     for (int theta = 0, i = 0; theta < 360; theta += 30, ++i)
-        if (angleBoxes[static_cast<std::size_t>(i)] && angleThinning.shows(static_cast<std::size_t>(i))) {
-            SpecialText::draw(*this, std::to_string(theta) + "°", labelFont, Color::black(),
+        if (g.angleBoxes[static_cast<std::size_t>(i)] && g.angleThinning.shows(static_cast<std::size_t>(i)))
+            SpecialText::draw(*this, std::to_string(theta) + "°", g.labelFont, Color::black(),
                               at(R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5, ctx);
-            labels.push_back(*angleBoxes[static_cast<std::size_t>(i)]);
-        }
-
-    // Along the ray 8° above 3 o'clock whichever way the angles turn; the labels show the scaled
-    // numbers and no power of ten.
-    const Font radiusFont = SpecialText::resized(font, 0.85 * q);
-    const Point ray{std::cos(8 * std::numbers::pi / 180), -std::sin(8 * std::numbers::pi / 180)};
-    const std::size_t radii = std::min(radius.major.size(), radius.labels.size());
-    std::vector<std::optional<Rect>> radiusBoxes(radii);
-    for (std::size_t j = 0; j < radii; ++j)
-        if (const double v = radius.major[j]; v > 0)
-            radiusBoxes[j] = onPage(SpecialText::box(*this, radius.labels[j], radiusFont, at(R * v / k, ray), 0, 1));
-    const LabelThinning radiusThinning = TickLabelFit::thinned(radiusBoxes, clearance, radius.major);
     for (std::size_t j = 0; j < radii; ++j) {
         const double v = radius.major[j];
-        if (v > 0 && radiusBoxes[j] && radiusThinning.shows(j))
-            SpecialText::draw(*this, radius.labels[j], radiusFont, SpecialText::darkGray, at(R * v / k, ray), 0, 1,
+        if (v > 0 && g.radiusBoxes[j] && g.radiusThinning.shows(j))
+            SpecialText::draw(*this, radius.labels[j], g.radiusFont, SpecialText::darkGray, at(R * v / k, ray), 0, 1,
                               ctx);
     }
 
-    for (const Prepared& plot : prepared) {
-        const PlotSpec& spec = plot.spec;
+    for (std::size_t index = 0; index < prepared.size(); ++index) {
+        const PlotSpec& spec = prepared[index].spec;
         const Color color = Color::fromRGBA(spec.color);
-        const Series& s = plot.series;
-        const std::size_t n = std::min(s.x.size(), s.y.size());
-        std::vector<Point> points;
-        points.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            StopCheck::at(i, StopCheck::values);
-            if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
-            // A negative radius lies at its magnitude in the same direction.
-            points.push_back(at(R * std::abs(s.y[i]) / k, direction(s.x[i])));
-        }
-        if (points.empty()) continue;
+        std::vector<Point>& plotted = points[index];
+        if (plotted.empty()) continue;
 
         ctx.saveGState();
         ctx.setStrokeColor(color);
@@ -143,21 +204,27 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
                                    dashLengths(spec.lineStyle, spec.lineWidth)};
         CurveStroke curve(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
                           {.window = page, .cut = false, .centre = c});
-        curve.add(points);
+        curve.add(plotted);
         curve.stroke(ctx, color);
         ctx.restoreGState();
 
-        if (spec.showPoints.value_or(false)) drawSymbols(spec, points, color, ctx);
-        hit.curves.push_back({spec.id, std::move(points)});
+        if (spec.showPoints.value_or(false)) drawSymbols(spec, plotted, color, ctx);
+        hit.curves.push_back({spec.id, std::move(plotted)});
     }
 
     if (!graph.legend.visible) return;
-    std::vector<PlotSpec> specs;
-    for (const Prepared& plot : prepared) specs.push_back(plot.spec);
+    if (split) {
+        // Beside or below the chart; left out where the chart would keep too little beside it.
+        if (const Rect box = ChartLegend::draw(*this, specs, *split, font, ctx); box.width > 0 || box.height > 0)
+            hit.legend = box;
+        return;
+    }
     std::vector<CurvePoints> curves;
     for (const HitMap::Curve& curve : hit.curves) curves.emplace_back(curve.points);
-    // A legend whose room holds no whole entry is left out.
-    if (const Rect box = drawLegend(specs, area, font, ctx, curves, labels, false, 0.35 * p, area.maxX() + area.minX());
+    // The legend keeps clear of the angle labels drawn, as it keeps clear of bars. A legend whose
+    // room holds no whole entry is left out.
+    const std::vector<Rect> labels(g.shown.begin(), g.shown.begin() + static_cast<std::ptrdiff_t>(g.anglesShown));
+    if (const Rect box = drawLegend(specs, area, font, ctx, curves, labels, false, gap, area.maxX() + area.minX());
         box.width > 0 || box.height > 0)
         hit.legend = box;
 }

@@ -571,7 +571,8 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     ctx.strokePath();
 
     // Ring labels that would meet on a small chart are thinned.
-    const Font ringFont = SpecialText::resized(font, 0.8 * ps);
+    // In a figure at the one size of its panels' tick labels, as the names are.
+    const Font ringFont = SpecialText::resized(font, roleSizes ? ps : 0.8 * ps);
     const std::size_t rings = std::min(scale.major.size(), scale.labels.size());
     std::vector<std::optional<Rect>> ringBoxes(rings);
     for (std::size_t j = 0; j < rings; ++j)

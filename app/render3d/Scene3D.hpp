@@ -54,6 +54,10 @@ struct Scene3D {
     Font tickFont;       // 0.85 fs: tick labels, colour-bar labels
     Font titleFont;      // 1.15 fs: the page title
     Font axisTitleFont;  // fs
+    // Whether the axes' titles are left out (an inset too small for its box beside them).
+    bool titlesLeftOut = false;
+    // The smallest size an axis title was set in when the axes were last measured.
+    double titlesAt = INFINITY;
 
     View3D view;  // the graph's, else the standard view; never written back
 
@@ -80,6 +84,8 @@ struct Scene3D {
 
     // The tick-label rectangles the axes have drawn so far; the Z axis keeps clear of them.
     std::vector<Rect> labelRects;
+    // The titles the axes have drawn so far; a title keeps clear of those before it.
+    std::vector<Rect> titleRects;
     // While the axes are measured rather than drawn, labels beyond the page are kept, so that the
     // box can make room for them; drawn, a label the page cannot hold whole is left out.
     bool measuring = false;
@@ -101,7 +107,8 @@ struct Scene3D {
     void fitTitle();
     void drawTitle(DrawingContext& ctx);
     void layOut();
-    // Whether the plot area is large enough for a box (both sides above 20 points).
+    // Whether the plot area is large enough for a box (both sides above 20 points, in an inset
+    // above a third of its frame's smaller side where that is less).
     bool hasRoom() const;
     void fitBox();
     void findBackFaces();

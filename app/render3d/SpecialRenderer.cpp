@@ -11,6 +11,7 @@
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PageBounds.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render3d/SpecialText.hpp"
 
 namespace lumetrax {
 
@@ -21,13 +22,15 @@ namespace {
 // labels may take the floor's size), a radar 1.6 above and below (its names and legend strip set
 // themselves within about half the width), a ternary plot 2.5 line heights and 2 tick sizes down
 // and 4 tick sizes across, a pie's legend about half the width.
-std::array<double, 2> labelReserve(PlotKind kind, bool legend, double areaWidth, double fs) {
+std::array<double, 2> labelReserve(PlotKind kind, bool legend, double areaWidth, double fs, int depth) {
     const double tick = 0.92 * fs, line = 1.15 * fs;
+    // An inset's labels keep their size (its floor is its tick size): they take all of theirs.
+    const double polarShare = depth > 0 ? 1 : LabelRoom::floorShare;
     switch (kind) {
         case PlotKind::pie:
             return {legend ? LabelRoom::labelShare * areaWidth : 0, 0};
         case PlotKind::polar:
-            return {4.4 * tick * LabelRoom::floorShare, 4.4 * tick * LabelRoom::floorShare};
+            return {4.4 * tick * polarShare, 4.4 * tick * polarShare};
         case PlotKind::radar:
             return {LabelRoom::labelShare * areaWidth, 3.2 * tick};
         default:
@@ -37,8 +40,8 @@ std::array<double, 2> labelReserve(PlotKind kind, bool legend, double areaWidth,
 
 }  // namespace
 
-HitMap PlotRenderer::renderSpecial(PlotKind kind, const std::vector<Prepared>& prepared, DrawingContext& ctx,
-                                   Size size) const {
+HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared, DrawingContext& ctx, Size size,
+                                   RoleSizes* taken) const {
     const TextService& service = texts();
     const double graphFS = PageBounds::drawn(graph.fontSize, size);
 
@@ -93,7 +96,7 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, const std::vector<Prepared>& p
     // must) leave it less, all of them are set smaller together, as little as does, as far as the
     // least share of their size. A ternary triangle is as high as 0.866 of its side.
     auto chartKeepsItsRoom = [&](const Frame& f) {
-        const auto [across, down] = labelReserve(kind, graph.legend.visible, f.area.width, f.fs);
+        const auto [across, down] = labelReserve(kind, graph.legend.visible, f.area.width, f.fs, depth);
         const double high = kind == PlotKind::ternary ? 0.8660254037844386 : 1;
         const double chart = std::min(high * (f.area.width - across), f.area.height - down);
         return chart >= LabelRoom::leastPlotShare * std::min(size.width, size.height);
@@ -119,19 +122,32 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, const std::vector<Prepared>& p
     }
     const Rect& area = frame.area;
     hit.plotArea = area;
+    // An inset whose texts are set smaller for want of room sets its marks smaller with them.
+    if (const double share = frame.fs / graphFS; depth > 0 && share < 1)
+        for (Prepared& plot : prepared) {
+            plot.spec.symbolSize *= share;
+            plot.spec.lineWidth *= share;
+        }
 
+    // The pie's shares and the radar's names and ring labels are its tick labels (the polar and
+    // ternary drawers tell their own).
+    const double tickCap = roleSizes ? roleSizes->tickLabels : INFINITY;
+    if (taken && kind == PlotKind::pie) taken->tickLabels = std::min(frame.tick.size, tickCap);
+    // In a figure a radar's names and ring labels both take the one tick-label size.
+    const Font radarFont = SpecialText::resized(frame.tick, std::min(frame.tick.size, tickCap));
+    if (taken && kind == PlotKind::radar) taken->tickLabels = radarFont.size;
     switch (kind) {
         case PlotKind::pie:
             drawPie(prepared, area, frame.tick, ctx, hit, size);
             break;
         case PlotKind::polar:
-            drawPolar(prepared, area, frame.tick, frame.base, ctx, hit);
+            drawPolar(prepared, area, frame.tick, frame.base, ctx, hit, taken);
             break;
         case PlotKind::radar:
-            drawRadar(prepared, area, frame.tick, ctx, hit);
+            drawRadar(prepared, area, radarFont, ctx, hit);
             break;
         default:
-            drawTernary(prepared, area, frame.tick, frame.base, ctx, hit);
+            drawTernary(prepared, area, frame.tick, frame.base, ctx, hit, taken);
             break;
     }
     return hit;

@@ -14,6 +14,8 @@
 #include "app/render/graph/HitMap.hpp"
 #include "app/render/graph/LabelRoom.hpp"
 #include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/TextPlacer.hpp"
+#include "app/render3d/ChartLegend.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
 
@@ -47,7 +49,7 @@ const Column* columnIn(const Worksheet& sheet, const std::optional<Uuid>& id) {
 }  // namespace
 
 void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect& area, const Font& font,
-                               const Font& base, DrawingContext& ctx, HitMap& hit) const {
+                               const Font& base, DrawingContext& ctx, HitMap& hit, RoleSizes* taken) const {
     if (prepared.empty()) return;
     // Every plot's columns are looked up in the first plot's worksheet.
     const Worksheet* sheet = project->worksheet(prepared.front().spec.worksheetID);
@@ -58,8 +60,9 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     const double k = 0.8660254037844386;
 
     // The corner names, set within the page: the top one across the area, the bottom ones each
-    // within its half of it, on up to two lines, smaller down to the floor, then shortened. Names
-    // on two lines take the room of their second line from the triangle.
+    // within its half of it, on up to two lines, smaller down to the floor, then shortened, all
+    // three at one size (in a figure no larger than its panels' axis titles). Names on two lines
+    // take the room of their second line from the triangle.
     const PlotSpec& first = prepared.front().spec;
     auto name = [&](const std::optional<Uuid>& id) {
         const Column* column = columnIn(*sheet, id);
@@ -68,34 +71,170 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     const TextService& service = texts();
     const double floor = LabelRoom::floorSize(base.size, font.size, depth);
     const double gap = 0.35 * G;
-    auto corner = [&](const std::optional<Uuid>& id, double width, int lines) {
-        const StyledText text = attributed(name(id), base, Color::black(), service);
-        return LabelRoom::fitted({text, service.size(text)}, width, floor, lines, service);
+    const double titleCap = roleSizes ? roleSizes->axisTitles : INFINITY;
+    const Font nameFont = SpecialText::resized(base, std::min(base.size, titleCap));
+    auto corner = [&](const std::optional<Uuid>& id, double width, int lines, const Font& at) {
+        const StyledText text = attributed(name(id), at, Color::black(), service);
+        return LabelRoom::fitted({text, service.size(text)}, width, std::min(floor, at.size), lines, service);
     };
-    std::array<std::vector<MeasuredText>, 3> names;
-    double aboveExtra = 0, belowExtra = 0, textsDown = 0, s = 0;
-    // Where names on two lines would leave the triangle less than its share of the page (the
-    // special frame leaves a margin of area.minX() round the area), they stand on one, shortened.
-    const double least = LabelRoom::leastPlotShare * std::min(area.maxX() + area.minX(), area.maxY() + area.minX());
-    for (int lines = LabelRoom::mostTitleLines; lines >= 1; --lines) {
-        names = {corner(first.xColumnID, area.width, lines), corner(first.yColumnID, 0.5 * (area.width - gap), lines),
-                 corner(first.ternaryColumnID, 0.5 * (area.width - gap), lines)};
-        aboveExtra = std::max(0.0, TextLines::blockSize(names[0]).height - hA);
-        belowExtra =
-            std::max({0.0, TextLines::blockSize(names[1]).height - hA, TextLines::blockSize(names[2]).height - hA});
-        textsDown = 2.5 * hA + 2 * G + aboveExtra + belowExtra;
-        s = std::min((area.height - textsDown) / k, area.width - 4 * G);
-        if (k * s >= least || aboveExtra + belowExtra == 0) break;
-    }
-    const double top = area.minY() + 1.3 * hA + aboveExtra + (area.height - textsDown + 2 * G - k * s) / 2;
-    const Triangle tri{{area.midX(), top}, {area.midX() - s / 2, top + k * s}, {area.midX() + s / 2, top + k * s}};
-
     // The page: the special frame leaves a margin of area.minX() at its left, right and bottom.
     const Rect page{0, 0, area.maxX() + area.minX(), area.maxY() + area.minX()};
     auto onPage = [&](const Rect& box) {
         return box.minX() >= page.minX() && box.maxX() <= page.maxX() && box.minY() >= page.minY() &&
                box.maxY() <= page.maxY();
     };
+    const Font labelFont = SpecialText::resized(font, std::min(0.8 * G, roleSizes ? roleSizes->tickLabels : INFINITY));
+    struct Side {
+        std::array<double, 2> align;
+        Point shift;
+    };
+    const std::array<Side, 3> sides{Side{{1, 0.5}, {-3, 0}}, Side{{0.5, 0}, {0, 3}}, Side{{0, 0.5}, {3, 0}}};
+
+    // The triangle, its labels and the corner names as laid out in a part of the area.
+    struct Geometry {
+        std::array<std::vector<MeasuredText>, 3> names;
+        double s = 0;
+        Triangle tri;
+        std::array<LabelThinning, 3> thinning;
+        std::array<std::vector<std::optional<Rect>>, 3> boxes;
+        std::array<Point, 3> nameAt;         // each name's block centre on top (bottom names) or bottom (top one)
+        std::vector<Rect> nameBoxes, shown;  // the names, and every text drawn
+        double above = 0, below = 0;         // the room of the texts above and below the triangle
+    };
+    // Where names on two lines would leave the triangle less than its share of the page, they
+    // stand on one, shortened.
+    const double least = LabelRoom::leastPlotShare * std::min(page.width, page.height);
+    auto geometry = [&](const Rect& part) {
+        Geometry g;
+        double aboveExtra = 0, belowExtra = 0, textsDown = 0;
+        for (int lines = LabelRoom::mostTitleLines; lines >= 1; --lines) {
+            const double half = 0.5 * (part.width - gap);
+            g.names = {corner(first.xColumnID, part.width, lines, nameFont),
+                       corner(first.yColumnID, half, lines, nameFont),
+                       corner(first.ternaryColumnID, half, lines, nameFont)};
+            // A name set smaller for want of room sets the other two at its size.
+            double smallest = nameFont.size;
+            for (const std::vector<MeasuredText>& set : g.names)
+                for (const MeasuredText& line : set) smallest = std::min(smallest, LabelRoom::madeSize(line, smallest));
+            if (smallest < nameFont.size * (1 - 1e-9)) {
+                const Font at = SpecialText::resized(nameFont, smallest);
+                g.names = {corner(first.xColumnID, part.width, lines, at), corner(first.yColumnID, half, lines, at),
+                           corner(first.ternaryColumnID, half, lines, at)};
+            }
+            aboveExtra = std::max(0.0, TextLines::blockSize(g.names[0]).height - hA);
+            belowExtra = std::max(
+                {0.0, TextLines::blockSize(g.names[1]).height - hA, TextLines::blockSize(g.names[2]).height - hA});
+            textsDown = 2.5 * hA + 2 * G + aboveExtra + belowExtra;
+            g.s = std::min((part.height - textsDown) / k, part.width - 4 * G);
+            if (k * g.s >= least || aboveExtra + belowExtra == 0) break;
+        }
+        const double top = part.minY() + 1.3 * hA + aboveExtra + (part.height - textsDown + 2 * G - k * g.s) / 2;
+        const double s = g.s;
+        g.tri = {{part.midX(), top}, {part.midX() - s / 2, top + k * s}, {part.midX() + s / 2, top + k * s}};
+        const Triangle& tri = g.tri;
+        g.above = 1.3 * hA + aboveExtra + G;
+        g.below = textsDown - g.above;
+
+        // Each name centred on its corner as far as its part of the page allows: the top one
+        // within the area, the bottom ones each within its half.
+        const std::array<Point, 3> anchors{Point{tri.a.x, tri.a.y - 0.4 * G}, Point{tri.b.x, tri.b.y + 1.4 * G},
+                                           Point{tri.c.x, tri.c.y + 1.4 * G}};
+        const std::array<std::array<double, 2>, 3> within{std::array<double, 2>{part.minX(), part.maxX()},
+                                                          {part.minX(), part.midX() - gap / 2},
+                                                          {part.midX() + gap / 2, part.maxX()}};
+        for (std::size_t n = 0; n < 3; ++n) {
+            const Size block = TextLines::blockSize(g.names[n]);
+            const double from = within[n][0], to = within[n][1];
+            const double x = std::clamp(anchors[n].x, from + block.width / 2,
+                                        std::max(from + block.width / 2, to - block.width / 2));
+            const double y = anchors[n].y - (n == 0 ? 1 : 0) * block.height;
+            g.nameAt[n] = {x, y};
+            if (!g.names[n].empty()) {
+                g.nameBoxes.push_back({x - block.width / 2, y, block.width, block.height});
+            }
+        }
+        // Left side: the X share, 0 at B to 100 at A; base: the Y share, 0 at C to 100 at B; right
+        // side: the third share, 0 at A to 100 at C.
+        // On a small triangle the labels of a side that would meet are thinned.
+        for (std::size_t side = 0; side < 3; ++side) {
+            for (int i = 2; i <= 8; i += 2) {
+                const double f = i / 10.0;
+                const Point at = side == 0   ? tri.at(f, 1 - f, 0)
+                                 : side == 1 ? tri.at(0, f, 1 - f)
+                                             : tri.at(1 - f, 0, f);
+                // A label the page cannot hold whole (a triangle too small for its labels) is left out.
+                const Rect box = SpecialText::box(*this, CFormat::f(100 * f, 0), labelFont,
+                                                  {at.x + sides[side].shift.x, at.y + sides[side].shift.y},
+                                                  sides[side].align[0], sides[side].align[1]);
+                // Nor is one over a corner name (a small triangle's names reach its sides).
+                const bool overName =
+                    std::ranges::any_of(g.nameBoxes, [&](const Rect& name) { return TextPlacer::meet(box, name); });
+                g.boxes[side].push_back(onPage(box) && !overName ? std::optional<Rect>(box) : std::nullopt);
+            }
+            g.thinning[side] = TickLabelFit::thinned(g.boxes[side], TickLabelFit::clearanceShare * labelFont.size);
+            for (std::size_t i = 0; i < g.boxes[side].size(); ++i)
+                if (g.boxes[side][i] && g.thinning[side].shows(i)) g.shown.push_back(*g.boxes[side][i]);
+        }
+        g.shown.insert(g.shown.end(), g.nameBoxes.begin(), g.nameBoxes.end());
+        return g;
+    };
+    // Each plot's points in the triangle, read from the first plot's worksheet.
+    auto pointsOf = [&](const Triangle& tri) {
+        std::vector<std::vector<Point>> all;
+        for (const Prepared& each : prepared) {
+            const PlotSpec& spec = each.spec;
+            const Column* xs = columnIn(*sheet, spec.xColumnID);
+            const Column* ys = sheet->column(spec.yColumnID);
+            const Column* zs = columnIn(*sheet, spec.ternaryColumnID);
+            std::vector<Point> points;
+            if (xs && ys && zs) {
+                const Cells &cx = xs->values, &cy = ys->values, &cz = zs->values;
+                const std::size_t rows = std::max({cx.size(), cy.size(), cz.size()});
+                for (std::size_t r = 0; r < rows; ++r) {
+                    StopCheck::at(r, StopCheck::values);
+                    if (r >= cx.size() || r >= cy.size() || r >= cz.size()) continue;
+                    if (!cx[r] || !cy[r] || !cz[r]) continue;
+                    if (const std::optional<Point> point = tri.place(*cx[r], *cy[r], *cz[r])) points.push_back(*point);
+                }
+            }
+            all.push_back(std::move(points));
+        }
+        return all;
+    };
+
+    Geometry g = geometry(area);
+    std::vector<std::vector<Point>> points = pointsOf(g.tri);
+    const bool legend = graph.legend.visible && prepared.size() >= 2;
+    std::vector<PlotSpec> specs;
+    std::optional<ChartLegend::Split> split;
+    if (legend) {
+        for (const Prepared& each : prepared) specs.push_back(each.spec);
+        std::vector<CurvePoints> curves;
+        for (std::size_t i = 0; i < prepared.size(); ++i)
+            if (columnIn(*sheet, prepared[i].spec.xColumnID) && sheet->column(prepared[i].spec.yColumnID) &&
+                columnIn(*sheet, prepared[i].spec.ternaryColumnID))
+                curves.emplace_back(points[i]);
+        // A legend at a corner that would cover the triangle, a label or a corner name stands
+        // beside or below the chart instead, the triangle keeping at least a third of the page's
+        // smaller side.
+        if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, font, curves, g.nameBoxes);
+            corner && (ChartLegend::meetsTriangle(*corner, g.tri.a, g.tri.b, g.tri.c) ||
+                       std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
+            split = ChartLegend::split(*this, specs, area, font, gap, TextPlacer::ChartShape::triangle,
+                                       {2 * G, g.above, 2 * G, g.below}, std::min(page.width, page.height) / 3);
+            if (split->legend) {
+                g = geometry(split->chart);
+                points = pointsOf(g.tri);
+            }
+        }
+    }
+    if (taken) {
+        taken->tickLabels = labelFont.size;
+        for (const std::vector<MeasuredText>& set : g.names)
+            for (const MeasuredText& line : set)
+                taken->axisTitles = std::min(taken->axisTitles, LabelRoom::madeSize(line, nameFont.size));
+    }
+    const Triangle& tri = g.tri;
 
     ctx.saveGState();
     ctx.setStrokeColor({0.82, 0.82, 0.82, 1});
@@ -120,75 +259,33 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     ctx.strokePath();
     ctx.restoreGState();
 
-    // Left side: the X share, 0 at B to 100 at A; base: the Y share, 0 at C to 100 at B; right
-    // side: the third share, 0 at A to 100 at C.
-    // On a small triangle the labels of a side that would meet are thinned.
-    const Font labelFont = SpecialText::resized(font, 0.8 * G);
-    struct Side {
-        std::array<double, 2> align;
-        Point shift;
-    };
-    const std::array<Side, 3> sides{Side{{1, 0.5}, {-3, 0}}, Side{{0.5, 0}, {0, 3}}, Side{{0, 0.5}, {3, 0}}};
     auto anchor = [&](std::size_t side, double f) {
         const Point p = side == 0 ? tri.at(f, 1 - f, 0) : side == 1 ? tri.at(0, f, 1 - f) : tri.at(1 - f, 0, f);
         return Point{p.x + sides[side].shift.x, p.y + sides[side].shift.y};
     };
-    std::array<LabelThinning, 3> thinning;
-    std::array<std::vector<std::optional<Rect>>, 3> boxes;
-    for (std::size_t side = 0; side < 3; ++side) {
-        for (int i = 2; i <= 8; i += 2) {
-            // A label the page cannot hold whole (a triangle too small for its labels) is left out.
-            const Rect box = SpecialText::box(*this, CFormat::f(100 * (i / 10.0), 0), labelFont, anchor(side, i / 10.0),
-                                              sides[side].align[0], sides[side].align[1]);
-            boxes[side].push_back(onPage(box) ? std::optional<Rect>(box) : std::nullopt);
-        }
-        thinning[side] = TickLabelFit::thinned(boxes[side], TickLabelFit::clearanceShare * labelFont.size);
-    }
     for (int i = 2, k = 0; i <= 8; i += 2, ++k) {
         const double f = i / 10.0;
         const std::string text = CFormat::f(100 * f, 0);
         for (std::size_t side = 0; side < 3; ++side)
-            if (boxes[side][static_cast<std::size_t>(k)] && thinning[side].shows(static_cast<std::size_t>(k)))
+            if (g.boxes[side][static_cast<std::size_t>(k)] && g.thinning[side].shows(static_cast<std::size_t>(k)))
                 SpecialText::draw(*this, text, labelFont, SpecialText::darkGray, anchor(side, f), sides[side].align[0],
                                   sides[side].align[1], ctx);
     }
-
-    // Each name centred on its corner as far as its part of the page allows: the top one within
-    // the area, the bottom ones each within its half.
-    // The legend keeps clear of them, as it keeps clear of bars.
-    std::vector<Rect> labels;
-    auto drawName = [&](const std::vector<MeasuredText>& lines, Point anchor, double ay, double from, double to) {
-        const Size block = TextLines::blockSize(lines);
-        const double x =
-            std::clamp(anchor.x, from + block.width / 2, std::max(from + block.width / 2, to - block.width / 2));
-        double y = anchor.y - ay * block.height;
-        if (!lines.empty()) labels.push_back({x - block.width / 2, y, block.width, block.height});
-        for (const MeasuredText& line : lines) {
-            placeText(line.text, line.size, {x, y}, {-0.5, 0}, ctx);
+    for (std::size_t n = 0; n < 3; ++n) {
+        double y = g.nameAt[n].y;
+        for (const MeasuredText& line : g.names[n]) {
+            placeText(line.text, line.size, {g.nameAt[n].x, y}, {-0.5, 0}, ctx);
             y += line.size.height;
         }
-    };
-    drawName(names[0], {tri.a.x, tri.a.y - 0.4 * G}, 1, area.minX(), area.maxX());
-    drawName(names[1], {tri.b.x, tri.b.y + 1.4 * G}, 0, area.minX(), area.midX() - gap / 2);
-    drawName(names[2], {tri.c.x, tri.c.y + 1.4 * G}, 0, area.midX() + gap / 2, area.maxX());
+    }
 
-    for (const Prepared& plot : prepared) {
-        const PlotSpec& spec = plot.spec;
-        const Column* xs = columnIn(*sheet, spec.xColumnID);
-        const Column* ys = sheet->column(spec.yColumnID);
-        const Column* zs = columnIn(*sheet, spec.ternaryColumnID);
-        if (!xs || !ys || !zs) continue;
+    for (std::size_t index = 0; index < prepared.size(); ++index) {
+        const PlotSpec& spec = prepared[index].spec;
+        if (!columnIn(*sheet, spec.xColumnID) || !sheet->column(spec.yColumnID) ||
+            !columnIn(*sheet, spec.ternaryColumnID))
+            continue;
         const Color color = Color::fromRGBA(spec.color);
-
-        const Cells &cx = xs->values, &cy = ys->values, &cz = zs->values;
-        const std::size_t rows = std::max({cx.size(), cy.size(), cz.size()});
-        std::vector<Point> points;
-        for (std::size_t r = 0; r < rows; ++r) {
-            StopCheck::at(r, StopCheck::values);
-            if (r >= cx.size() || r >= cy.size() || r >= cz.size()) continue;
-            if (!cx[r] || !cy[r] || !cz[r]) continue;
-            if (const std::optional<Point> point = tri.place(*cx[r], *cy[r], *cz[r])) points.push_back(*point);
-        }
+        std::vector<Point>& plotted = points[index];
 
         if (spec.lineStyle != LineStyle::solid || spec.showPoints == std::optional<bool>(false)) {
             ctx.saveGState();
@@ -208,21 +305,27 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             // its dashes), nothing clipping it but the page; it wanders every way over the triangle.
             CurveStroke line(ctx, pen, spec.lineStyle == LineStyle::dash ? LineCap::butt : LineCap::round,
                              {.window = page, .cut = false, .wandering = true});
-            line.add(points);
+            line.add(plotted);
             line.stroke(ctx, color);
             ctx.restoreGState();
         }
-        drawSymbols(spec, points, color, ctx);
-        hit.curves.push_back({spec.id, std::move(points)});
+        drawSymbols(spec, plotted, color, ctx);
+        hit.curves.push_back({spec.id, std::move(plotted)});
     }
 
-    if (!graph.legend.visible || prepared.size() < 2) return;
-    std::vector<PlotSpec> specs;
-    for (const Prepared& plot : prepared) specs.push_back(plot.spec);
+    if (!legend) return;
+    if (split) {
+        // Beside or below the chart; left out where the triangle would keep too little beside it.
+        if (const Rect box = ChartLegend::draw(*this, specs, *split, font, ctx); box.width > 0 || box.height > 0)
+            hit.legend = box;
+        return;
+    }
     std::vector<CurvePoints> curves;
     for (const HitMap::Curve& curve : hit.curves) curves.emplace_back(curve.points);
-    // A legend whose room holds no whole entry is left out.
-    if (const Rect box = drawLegend(specs, area, font, ctx, curves, labels, false, 0.35 * G, area.maxX() + area.minX());
+    // The legend keeps clear of the corner names, as it keeps clear of bars. A legend whose room
+    // holds no whole entry is left out.
+    if (const Rect box =
+            drawLegend(specs, area, font, ctx, curves, g.nameBoxes, false, 0.35 * G, area.maxX() + area.minX());
         box.width > 0 || box.height > 0)
         hit.legend = box;
 }

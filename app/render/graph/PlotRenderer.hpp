@@ -105,8 +105,9 @@ public:
     // page's own.
     std::optional<RoleSizes> roleSizes;
     // Lays the page out at this size without drawing it and tells the sizes its tick labels, axis
-    // titles and legend take: INFINITY for a role the page does not show, and for both on a page the
-    // 3D and special renderers draw. The plots read go to the memo, when there is one.
+    // titles and legend take (a polar chart's angle and radius labels, a ternary chart's
+    // percentages and corner names, a 3D box's labels and titles among them): INFINITY for a role
+    // the page does not show. The plots an ordinary page reads go to the memo, when there is one.
     RoleSizes textSizes(Size size) const;
     // The share of their stored size the plots' marks, bubbles and line widths are drawn at: 1 on
     // a page; an inset draws them at the share its texts are set at (see insetMarkScale), and
@@ -169,23 +170,25 @@ public:
     // The Y mapper a plot is drawn against, out of the three.
     const Mapper& yMapper(const PlotSpec& plot, const std::array<Mapper, 3>& maps) const;
 
-    // Drawn by the 3D and special renderers, which draw the whole (already white) page.
-    HitMap render3D(DrawingContext& ctx, Size size) const;
-    HitMap renderSpecial(PlotKind kind, const std::vector<Prepared>& prepared, DrawingContext& ctx, Size size) const;
+    // Drawn by the 3D and special renderers, which draw the whole (already white) page and tell
+    // the sizes their labels and titles take in `taken`, when given.
+    HitMap render3D(DrawingContext& ctx, Size size, RoleSizes* taken = nullptr) const;
+    HitMap renderSpecial(PlotKind kind, std::vector<Prepared> prepared, DrawingContext& ctx, Size size,
+                         RoleSizes* taken = nullptr) const;
 
     // ---- Pie, polar, radar and ternary charts, inside the area the special page leaves ----
     // `font` is the page's tick font, `base` the graph's font; each drawer adds its curves and
-    // legend rectangle to `hit`.
+    // legend rectangle to `hit`, and tells the sizes its labels and titles take in `taken`.
     static const std::array<Color, 10> sliceColors;  // slice i takes entry i mod 10
     // `page`, when given, is the page the area lies on, beyond which nothing shows.
     void drawPie(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, DrawingContext& ctx,
                  HitMap& hit, Size page = {}) const;
     void drawPolar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font& base,
-                   DrawingContext& ctx, HitMap& hit) const;
+                   DrawingContext& ctx, HitMap& hit, RoleSizes* taken = nullptr) const;
     void drawRadar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, DrawingContext& ctx,
                    HitMap& hit) const;
     void drawTernary(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font& base,
-                     DrawingContext& ctx, HitMap& hit) const;
+                     DrawingContext& ctx, HitMap& hit, RoleSizes* taken = nullptr) const;
 
     // ---- 3D graphs (app/render3d): the projection of the unit box, one axis of it, and the
     // points of a 3D scatter plot read straight from its worksheet cells ----

@@ -89,7 +89,7 @@ HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
         std::vector<Prepared> records;
         records.reserve(route.records.size());
         for (std::size_t i : route.records) records.push_back(std::move(pass.prepared[i]));
-        return renderSpecial(route.special, records, ctx, size);
+        return renderSpecial(route.special, std::move(records), ctx, size);
     }
     layOutPage(pass, ctx);
     // An inset whose page sets its texts smaller for want of room sets its marks smaller with them
@@ -115,9 +115,23 @@ PlotRenderer::RoleSizes PlotRenderer::textSizes(Size size) const {
     Pass pass;
     pass.size = size;
     std::vector<PlotSpec> unbounded;
-    if (beginPass(pass, unbounded).kind != Route::Kind::ordinary) return {};
-    // Nothing is drawn: the layout only measures.
+    const Route route = beginPass(pass, unbounded);
+    // Nothing is drawn: the layout only measures. A 3D or special page is drawn where no one
+    // sees it.
     RecordingContext unused;
+    if (route.kind == Route::Kind::threeD) {
+        RoleSizes taken;
+        (void)render3D(unused, size, &taken);
+        return taken;
+    }
+    if (route.kind == Route::Kind::special) {
+        std::vector<Prepared> records;
+        records.reserve(route.records.size());
+        for (std::size_t i : route.records) records.push_back(std::move(pass.prepared[i]));
+        RoleSizes taken;
+        (void)renderSpecial(route.special, std::move(records), unused, size, &taken);
+        return taken;
+    }
     layOutPage(pass, unused);
     RoleSizes sizes = roleSizesOf(pass.layout).first;
     sizes.legend = legendSize(pass.layout, pass.size);

@@ -1,0 +1,99 @@
+// The legend of a polar or ternary chart: at a corner clear of the chart, else beside or below it.
+#include "app/render3d/ChartLegend.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/render/graph/BarFootprints.hpp"
+#include "app/render/graph/Legend.hpp"
+
+namespace lumetrax::ChartLegend {
+
+namespace {
+
+// The largest share of the area's width or height a legend beside or below the chart may take.
+constexpr double mostLegendShare = 0.5;
+
+}  // namespace
+
+std::optional<Rect> cornerBox(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area,
+                              const Font& font, std::span<const PlotRenderer::CurvePoints> curves,
+                              std::span<const Rect> labels) {
+    const LegendPosition position = renderer.graph.legend.position;
+    if (position == LegendPosition::custom) return std::nullopt;
+    const PlotRenderer::LegendMetrics metrics =
+        renderer.legendMetrics(plots, font, std::nullopt, renderer.legendRoomInside(area, font.size));
+    if (plots.empty() || metrics.shown() == 0) return std::nullopt;
+    if (position != LegendPosition::automatic) return renderer.legendBox(position, metrics.size, area, font.size);
+    // As drawLegend chooses: the least covered corner, a later one winning only when lower.
+    std::optional<std::pair<std::int64_t, Rect>> best;
+    for (LegendPosition corner : PlotRenderer::legendCorners) {
+        const Rect box = renderer.legendBox(corner, metrics.size, area, font.size);
+        const std::int64_t score = PlotRenderer::occupancy(box, curves, labels);
+        if (!best || score < best->first) best = std::pair{score, box};
+    }
+    return best->second;
+}
+
+Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
+            double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide) {
+    Split best{area, std::nullopt, 0, {}};
+    double bestSide = -1;
+    // Beside the chart, at most a share of the width; below it, at most a share of the height,
+    // its rows flowed across the width.
+    for (const TextPlacer::LegendSide side : {TextPlacer::LegendSide::right, TextPlacer::LegendSide::below}) {
+        const bool beside = side == TextPlacer::LegendSide::right;
+        const double flow = beside ? mostLegendShare * area.width : area.width;
+        const PlotRenderer::LegendRoom room{flow, beside ? area.height : mostLegendShare * area.height, flow};
+        const PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, flow, room);
+        if (plots.empty() || metrics.shown() == 0) continue;
+        const TextPlacer::ChartPlace place = TextPlacer::chartBeside(area, shape, metrics.size, labels, gap, 0);
+        if (place.side != side) continue;
+        const double chartSide = shape == TextPlacer::ChartShape::triangle
+                                     ? place.chart.width
+                                     : std::min(place.chart.width, place.chart.height);
+        if (!(chartSide > bestSide)) continue;
+        bestSide = chartSide;
+        const Rect part{place.chart.x - labels.x, place.chart.y - labels.y, place.chart.width + labels.x + labels.width,
+                        place.chart.height + labels.y + labels.height};
+        best = {part, place.legend, flow, room};
+    }
+    if (bestSide < leastSide) return {area, std::nullopt, 0, {}};
+    return best;
+}
+
+Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Split& split, const Font& font,
+          DrawingContext& ctx) {
+    if (!split.legend) return {};
+    const Rect& part = *split.legend;
+    const PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, split.flow, split.room);
+    // drawLegend sets a legend above the rectangle it is given, centred on it, half the gap off.
+    const double gap = 0;
+    const double top = part.midY() - metrics.size.height / 2;
+    const Rect over{part.midX() - split.flow / 2, top + metrics.size.height, split.flow, 0};
+    const BarFootprints none;
+    const BarFootprints* const each = &none;
+    return renderer.drawLegendBeside(plots, over, font, ctx, {}, std::span<const BarFootprints* const>(&each, 1), true,
+                                     gap, nullptr, split.room);
+}
+
+bool meetsCircle(const Rect& box, Point centre, double radius) {
+    const double x = std::clamp(centre.x, box.minX(), box.maxX()), y = std::clamp(centre.y, box.minY(), box.maxY());
+    return std::hypot(x - centre.x, y - centre.y) < radius;
+}
+
+bool meetsTriangle(const Rect& box, Point a, Point b, Point c) {
+    for (const Point p : {a, b, c})
+        if (box.contains(p)) return true;
+    const std::array<std::pair<Point, Point>, 3> edges{std::pair{a, b}, std::pair{b, c}, std::pair{c, a}};
+    for (const auto& [from, to] : edges)
+        if (PlotRenderer::segmentIntersects(from, to, box)) return true;
+    // A box inside the triangle meets no edge: its centre lies on the inner side of all three.
+    const Point m{box.midX(), box.midY()};
+    auto side = [&](Point p, Point q) { return (q.x - p.x) * (m.y - p.y) - (q.y - p.y) * (m.x - p.x); };
+    const double s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
+    return (s1 > 0 && s2 > 0 && s3 > 0) || (s1 < 0 && s2 < 0 && s3 < 0);
+}
+
+}  // namespace lumetrax::ChartLegend

@@ -1,0 +1,50 @@
+// The legend of a round or triangular chart (polar, ternary), whose labels stand outside its
+// shape, so that no corner of its area need be free. It takes a corner of the area, as an
+// ordinary graph's legend does, where there it meets neither the chart nor the chart's labels;
+// otherwise the area is split: the legend gets a part of its own beside the chart or below it,
+// whichever leaves the chart larger, and the chart is laid out again in the rest. A legend is
+// set smaller, in columns or with names shortened within its part, and left out where not one
+// entry fits or the chart would keep less than its least size.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "app/render/graph/PlotRenderer.hpp"
+#include "app/render/graph/TextPlacer.hpp"
+
+namespace lumetrax::ChartLegend {
+
+// Where the legend would stand at a corner of the area, as drawLegend places it (scored against
+// the curves and the labels); none for a legend placed by hand, or one no entry of which fits.
+std::optional<Rect> cornerBox(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area,
+                              const Font& font, std::span<const PlotRenderer::CurvePoints> curves,
+                              std::span<const Rect> labels);
+
+// The area shared between the chart and its legend.
+struct Split {
+    Rect chart;
+    std::optional<Rect> legend;  // its part; none: the legend is left out
+    // What the legend was measured in: the width its rows flow within, and its room.
+    double flow = 0;
+    PlotRenderer::LegendRoom room;
+};
+
+// The split that leaves the chart the largest, as the text placer sets a chart of the shape with
+// its labels (`labels`: the room they take outside it on each side, as TextPlacer::chartBeside
+// takes it) and a legend measured for a part beside or below it. `chart` is then the chart's
+// part with its labels' room; the legend is left out where the chart's side would be less than
+// `leastSide`.
+Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
+            double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide);
+
+// Draws the legend centred in the split's part, as it was measured; returns its box.
+Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Split& split, const Font& font,
+          DrawingContext& ctx);
+
+// Whether the box meets the triangle (its edges or inside) or the circle.
+bool meetsTriangle(const Rect& box, Point a, Point b, Point c);
+bool meetsCircle(const Rect& box, Point centre, double radius);
+
+}  // namespace lumetrax::ChartLegend

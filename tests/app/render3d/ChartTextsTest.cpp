@@ -1,0 +1,236 @@
+// The texts of polar, ternary and 3D graphs in a paper's figures, drawn as export draws them with
+// the written text metrics and read back through the text-box tap: a polar graph of eight long
+// names and a ternary graph of five decades named in Japanese, alone, keep their legends off the
+// chart and its labels; a 3 × 2 figure of violin, bubble, polar, ternary, 3D surface and line
+// panels sets its tick labels at one size and its axis titles (the ternary's corner names and the
+// 3D box's titles among them) at one size; a polar graph as an inset of a small box plot keeps
+// its circle at least a third of the inset's frame, its labels near the inset's size.
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/render/export/ExportPage.hpp"
+#include "app/render/graph/HitMap.hpp"
+#include "app/render/graph/PageReading.hpp"
+#include "app/render/graph/PlotFixtures.hpp"
+#include "app/render/output/TextBoxTap.hpp"
+#include "app/render3d/ChartFixtures.hpp"
+#include "support/QtTestMain.hpp"
+
+namespace chart_texts_test {
+
+using namespace lumetrax;
+using namespace lumetrax::testing;
+using namespace lumetrax::testing::charts;
+
+namespace {
+
+// A text as drawn: its upright box on the page, the clip it was drawn in, its size.
+struct Drawn {
+    std::string text;
+    Rect box;
+    std::optional<Rect> clip;
+    double size = 0;
+};
+
+std::vector<Drawn> drawnTexts(const ExportPage& page, const Project& project, HitMap* hit = nullptr) {
+    const TextService& service = TextService::written();
+    RecordingContext rec;
+    TextBoxTap tap(rec, service);
+    if (hit) {
+        // A graph page alone, for its hit map.
+        PlotRenderer r(std::get<Graph>(page.page), project);
+        r.textService = &service;
+        *hit = r.render(tap, page.size());
+    } else {
+        page.draw(tap, page.size(), project, &service);
+    }
+    const PageRead read = readPage(rec);
+    std::vector<Drawn> out;
+    for (std::size_t i = 0; i < read.texts.size() && i < tap.textBoxes().size(); ++i)
+        out.push_back({read.texts[i].text, tap.textBoxes()[i], read.texts[i].clip, read.texts[i].size});
+    return out;
+}
+
+QString describe(const Drawn& d) {
+    return QString("\"%1\" at (%2, %3, %4 × %5), %6 pt")
+        .arg(QString::fromStdString(d.text))
+        .arg(d.box.x, 0, 'f', 1)
+        .arg(d.box.y, 0, 'f', 1)
+        .arg(d.box.width, 0, 'f', 1)
+        .arg(d.box.height, 0, 'f', 1)
+        .arg(d.size, 0, 'f', 2);
+}
+
+double overlapArea(const Rect& a, const Rect& b) {
+    const double w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+    const double h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// Texts lying over one another by more than a fifth of the smaller box.
+QStringList textsOverTexts(const std::vector<Drawn>& drawn) {
+    QStringList faults;
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+            const double smaller =
+                std::min(drawn[i].box.width * drawn[i].box.height, drawn[j].box.width * drawn[j].box.height);
+            if (smaller > 0 && overlapArea(drawn[i].box, drawn[j].box) > 0.2 * smaller)
+                faults << describe(drawn[i]) + " over " + describe(drawn[j]);
+        }
+    return faults;
+}
+
+// A number, or an angle in degrees.
+bool isNumber(const std::string& s) {
+    std::string t = s;
+    if (t.ends_with("°")) t.resize(t.size() - std::string("°").size());
+    if (t.empty()) return false;
+    return std::all_of(t.begin(), t.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+';
+    });
+}
+
+}  // namespace
+
+class ChartTextsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A polar or ternary legend that a corner of the area would put over the chart or its labels
+    // stands beside or below the chart: no text meets another, and the legend keeps clear of the
+    // circle or the triangle.
+    void legendOffItsChart_data() {
+        QTest::addColumn<bool>("polar");
+        QTest::addColumn<double>("widthCM");
+        QTest::addColumn<double>("heightCM");
+        QTest::addColumn<double>("fontSize");
+        QTest::newRow("polar 8 × 6 cm, 8 pt") << true << 8.0 << 6.0 << 8.0;
+        QTest::newRow("polar 8.5 × 12 cm, 8 pt") << true << 8.5 << 12.0 << 8.0;
+        QTest::newRow("ternary 8 × 6 cm, 8 pt") << false << 8.0 << 6.0 << 8.0;
+        QTest::newRow("ternary 5 × 4 cm, 7 pt") << false << 5.0 << 4.0 << 7.0;
+    }
+
+    void legendOffItsChart() {
+        QFETCH(bool, polar);
+        QFETCH(double, widthCM);
+        QFETCH(double, heightCM);
+        QFETCH(double, fontSize);
+        Project project;
+        const Graph g = sized(polar ? polarGraph(project) : ternaryGraph(project), widthCM, heightCM, fontSize);
+        project.graphs = {g};
+        HitMap hit;
+        const std::vector<Drawn> drawn = drawnTexts(ExportPage::graph(g), project, &hit);
+        const QStringList faults = textsOverTexts(drawn);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+        QVERIFY(hit.legend);
+        // The legend meets no curve point of the chart.
+        for (const HitMap::Curve& curve : hit.curves)
+            for (const Point& p : curve.points) QVERIFY(!hit.legend->insetBy(-1, -1).contains(p));
+        // Every text within the page.
+        const Size page = ExportPage::graph(g).size();
+        for (const Drawn& d : drawn)
+            QVERIFY2(d.box.minX() >= -0.5 && d.box.minY() >= -0.5 && d.box.maxX() <= page.width + 0.5 &&
+                         d.box.maxY() <= page.height + 0.5,
+                     qPrintable(describe(d)));
+    }
+    // A 3 × 2 figure at 7 pt of violin, bubble, polar, ternary, 3D surface and line panels: every
+    // tick label (numbers, angles and percentages) at one size, every axis title (the ternary's
+    // corner names and the 3D box's titles among them) at one size, and no text of a polar,
+    // ternary or 3D panel over another.
+    void mixedFigureOneSizePerRole() {
+        Project project;
+        const FigureLayout layout = mixedFigure(project, 7);
+        const std::vector<Drawn> drawn = drawnTexts(ExportPage::layout(layout), project);
+        const std::vector<std::string> titles{"Year",       "Rate",       "Month",     "Depth",
+                                              "第一次産業", "第二次産業", "第三次産業"};
+        std::vector<const Drawn*> ticks, heads;
+        std::vector<Rect> special;  // the clips of the polar, ternary and 3D panels
+        for (const Drawn& d : drawn) {
+            if (isNumber(d.text)) ticks.push_back(&d);
+            if (std::ranges::find(titles, d.text) != titles.end()) heads.push_back(&d);
+            if ((d.text.ends_with("°") || d.text == "第一次産業" || d.text == "Depth") && d.clip &&
+                std::ranges::find(special, *d.clip) == special.end())
+                special.push_back(*d.clip);
+        }
+        QCOMPARE(special.size(), std::size_t{3});
+        for (const auto* role : {&ticks, &heads}) {
+            QVERIFY(role->size() > 10 || role == &heads);
+            const auto [small, large] = std::ranges::minmax_element(*role, {}, [](const Drawn* d) { return d->size; });
+            QVERIFY2((*large)->size <= 1.01 * (*small)->size,
+                     qPrintable(describe(**large) + " and " + describe(**small)));
+        }
+        // The three corner names and the 3D titles are all there.
+        QCOMPARE(heads.size() >= 5, true);
+        for (const Rect& clip : special) {
+            std::vector<Drawn> in;
+            for (const Drawn& d : drawn)
+                if (d.clip && d.clip->x == clip.x && d.clip->y == clip.y) in.push_back(d);
+            const QStringList faults = textsOverTexts(in);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+        }
+    }
+
+    // A 5 × 4 cm box plot at 7 pt with the polar graph as an inset: the circle at least a third of
+    // the inset's frame, its angle labels at the inset's tick size, no text over another or across
+    // the frame.
+    void polarInsetKeepsItsCircle() {
+        Project project;
+        const Graph box = boxWithPolarInset(project);
+        const std::vector<Drawn> drawn = drawnTexts(ExportPage::graph(box), project);
+        const Drawn* east = nullptr;
+        const Drawn* west = nullptr;
+        for (const Drawn& d : drawn) {
+            if (d.text == "0°") east = &d;
+            if (d.text == "180°") west = &d;
+        }
+        QVERIFY(east && west && east->clip);
+        const Rect frame = *east->clip;
+        // The labels stand 0.99 of their size beyond the circle, centred on its horizontal axis.
+        const double across = (east->box.midX() - west->box.midX()) - 2 * 0.99 * east->size;
+        QVERIFY2(
+            across >= std::min(frame.width, frame.height) / 3,
+            qPrintable(
+                QString("circle %1 pt across in a frame of %2 × %3").arg(across).arg(frame.width).arg(frame.height)));
+        // The inset's tick labels: 0.92 of three quarters of 7 pt, set smaller together with its
+        // other texts by no more than a quarter (a circle squeezed by its labels took 2.4 pt).
+        QVERIFY2(east->size >= 0.75 * 0.92 * 0.75 * 7, qPrintable(describe(*east)));
+        std::vector<Drawn> in;
+        for (const Drawn& d : drawn)
+            if (d.clip && *d.clip == frame) {
+                in.push_back(d);
+                QVERIFY2(d.box.minX() >= frame.minX() - 0.5 && d.box.maxX() <= frame.maxX() + 0.5 &&
+                             d.box.minY() >= frame.minY() - 0.5 && d.box.maxY() <= frame.maxY() + 0.5,
+                         qPrintable(describe(d)));
+            }
+        const QStringList faults = textsOverTexts(in);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // A 3D surface on a narrow page with two long axis titles: each title below the one it would
+    // cover, all three at one size.
+    void surfaceTitlesApartAtOneSize() {
+        Project project;
+        Graph g = sized(surfaceGraph(project), 6, 8, 8);
+        g.xAxis.title = "Month of the year 1997, sea surface";
+        g.yAxis.title = "Depth below the surface in metres at the buoy";
+        project.graphs = {g};
+        const std::vector<Drawn> drawn = drawnTexts(ExportPage::graph(g), project);
+        const QStringList faults = textsOverTexts(drawn);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+        std::vector<double> titleSizes;
+        for (const Drawn& d : drawn)
+            if (d.text.starts_with("Month") || d.text.starts_with("Depth")) titleSizes.push_back(d.size);
+        QVERIFY(titleSizes.size() >= 2);
+        QCOMPARE(*std::ranges::min_element(titleSizes), *std::ranges::max_element(titleSizes));
+    }
+};
+
+LUMETRAX_TEST_MAIN(ChartTextsTest)
+
+}  // namespace chart_texts_test
+
+#include "ChartTextsTest.moc"
