@@ -37,14 +37,7 @@ const std::vector<std::uint64_t> sample{2, 3, 4, 5, 9, 12, 14, 17, 19, 31, 230, 
 // expected by name until the placement of texts is mended, when it passes unexpectedly and is
 // to leave this list.
 const std::map<std::uint64_t, const char*> knownFaults{
-    {793, "a polar graph's legend over its angle labels"},
-    {495, "a ternary graph's legend over its tick labels and top corner title"},
-    {61, "an automatic legend over an inset"},
-    {186, "shortened legend names that read alike"},
-    {11, "an inset's X title across the inset's frame"},
-    {944, "legend entries of other sizes in other panels of a figure"},
-    {24, "ternary legends over their labels, a 3D graph's titles over each other, one role in several sizes"},
-    {608, "a polar chart in an inset less than a third of the inset across"}};
+    {24, "ternary legends over their labels, a 3D graph's titles over each other, one role in several sizes"}};
 
 }  // namespace
 
