@@ -77,7 +77,10 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         g.labelFont = SpecialText::resized(font, labelSize);
         const double q = g.labelFont.size;
         g.radiusFont = SpecialText::resized(font, roleSizes ? q : 0.85 * q);
-        g.R = std::max(side * 0.5 - 2.2 * q, 0.0);
+        // An inset's circle takes all the height its labels leave it: above and below it they need
+        // only their line (0.99 of their size off the circle, and their height).
+        g.R = depth > 0 ? std::max(std::min(part.width * 0.5 - 2.2 * q, part.height * 0.5 - 1.6 * q), 0.0)
+                        : std::max(side * 0.5 - 2.2 * q, 0.0);
         g.c = {part.midX(), part.midY()};
         // Labels that would meet round a small circle, or along a short ray, are thinned; a label
         // the page cannot hold whole is left out, as thinned.
@@ -136,8 +139,13 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
             corner && (ChartLegend::meetsCircle(*corner, g.c, g.R) ||
                        std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
             const double room = 2.2 * g.labelFont.size;
+            // An inset gives its chart the room first: its legend stands beside or below the chart
+            // only where the chart keeps three quarters of the side it has alone.
+            const double upDown = depth > 0 ? 1.6 * g.labelFont.size : room;
+            const double alone = std::min(area.width - 2 * room, area.height - 2 * upDown);
+            const double least = std::max(std::min(page.width, page.height) / 3, depth > 0 ? 0.75 * alone : 0.0);
             split = ChartLegend::split(*this, specs, area, font, gap, TextPlacer::ChartShape::round,
-                                       {room, room, room, room}, std::min(page.width, page.height) / 3);
+                                       {room, upDown, room, upDown}, least);
             if (split->legend) {
                 g = geometry(split->chart);
                 points = pointsOf(g);
