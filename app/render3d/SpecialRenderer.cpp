@@ -18,7 +18,7 @@ namespace lumetrax {
 namespace {
 
 // The share of an inset's smaller side its chart takes where setting the inset's texts smaller by
-// no more than a quarter (insetLeastTextShare) makes room for it.
+// less than a quarter (insetLeastTextShare) makes room for it.
 constexpr double insetChartShare = 0.55;
 constexpr double insetLeastTextShare = 0.75;
 
@@ -115,10 +115,10 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
             if (chartKeepsItsRoom(frame)) break;
         }
     }
-    // An inset gives its chart the room first: its texts are set smaller together, by a quarter
-    // at most, until the chart takes its share of the frame.
+    // An inset gives its chart the room first: its texts are set smaller together, by less than a
+    // quarter, until the chart takes its share of the frame.
     if (depth > 0)
-        while (!chartKeepsItsRoom(frame, insetChartShare) && 1 - 0.025 * (step + 1) >= insetLeastTextShare - 1e-9)
+        while (!chartKeepsItsRoom(frame, insetChartShare) && 1 - 0.025 * (step + 1) > insetLeastTextShare)
             frame = frameAt(1 - 0.025 * ++step);
 
     if (!frame.titleLines.empty()) {
