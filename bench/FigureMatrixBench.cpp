@@ -7,11 +7,14 @@
 //
 // Environment: LUMETRAX_FIGURE_FIRST (the first seed, default 0), LUMETRAX_FIGURE_COUNT (how many
 // seeds, default 1200: each of the twenty kinds first in twenty pages alone, twenty 2 × 2 and
-// twenty 3 × 2 figures), LUMETRAX_FIGURE_FAULTS (the file written, default figure-faults.md).
+// twenty 3 × 2 figures), LUMETRAX_FIGURE_FAULTS (the file written, default figure-faults.md),
+// LUMETRAX_FIGURE_PAGES (a folder: each seed's SVG, and every tenth seed's PNG at 100 dpi, are
+// written there, so that two builds' pages can be compared byte for byte; none by default).
 //
 // Counters: cases, cases_at_fault, faults, ms_per_case.
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -74,6 +77,9 @@ QString table(const std::map<QString, std::map<QString, int>>& counts) {
 static void BM_FigureMatrix(benchmark::State& state) {
     const std::uint64_t first = setting("LUMETRAX_FIGURE_FIRST", 0), count = setting("LUMETRAX_FIGURE_COUNT", 1200);
     const char* path = std::getenv("LUMETRAX_FIGURE_FAULTS");
+    const char* pagesSetting = std::getenv("LUMETRAX_FIGURE_PAGES");
+    const QString pages = pagesSetting ? QString::fromLocal8Bit(pagesSetting) : QString();
+    if (!pages.isEmpty()) QDir().mkpath(pages);
     std::vector<Checked> atFault;
     std::map<QString, std::map<QString, int>> counts;          // faults by kind and check
     std::map<QString, std::map<QString, int>> pagesByKind;     // pages at fault by first kind and check
@@ -86,6 +92,17 @@ static void BM_FigureMatrix(benchmark::State& state) {
             const Case c = caseOf(seed);
             const Scene scene = sceneOf(c);
             const FigureRead read = readFigure(c, scene);
+            if (!pages.isEmpty()) {
+                const QString name = QString("%1/seed-%2").arg(pages).arg(seed);
+                auto write = [](const QString& path, const std::vector<std::uint8_t>& bytes) {
+                    QFile f(path);
+                    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+                };
+                write(name + ".svg", GraphExporter::svgData(scene.page, scene.project));
+                if (seed % 10 == 0)
+                    write(name + ".png", GraphExporter::fileData(scene.page, scene.project, ExportFormat::png, 100));
+            }
             std::vector<Fault> found = faultsOf(c, scene, read);
             // A page alone counts by its graph's kind, a figure by its arrangement.
             const QString firstKind = c.arrangement == Arrangement::alone

@@ -191,7 +191,7 @@ LayoutRenderer::Panel LayoutRenderer::panel(Graph graph, const Rect& frame, cons
 
 void LayoutRenderer::drawPanels(std::vector<Panel>& panels, DrawingContext& ctx) const {
     // One size for each role across the figure: every panel is laid out for its frame first, and
-    // then all are drawn with their tick labels and axis titles no larger than the smallest size
+    // then all are drawn with their tick labels, axis titles and legend no larger than the smallest size
     // any panel sets them in. The plots each panel read for that wait in its memo for its drawing.
     std::vector<PassMemo> memos(panels.size());
     PlotRenderer::RoleSizes shared;
@@ -204,6 +204,7 @@ void LayoutRenderer::drawPanels(std::vector<Panel>& panels, DrawingContext& ctx)
             panelRenderer(panels[i], &memos[i]).textSizes({panels[i].frame.width, panels[i].frame.height});
         shared.tickLabels = std::min(shared.tickLabels, own.tickLabels);
         shared.axisTitles = std::min(shared.axisTitles, own.axisTitles);
+        shared.legend = std::min(shared.legend, own.legend);
     }
     // Laid out again no larger than that, a panel may set a role smaller still (its texts set
     // smaller together where its plot lacks room, a title shortened at another size): the
@@ -218,8 +219,10 @@ void LayoutRenderer::drawPanels(std::vector<Panel>& panels, DrawingContext& ctx)
             const PlotRenderer::RoleSizes own = renderer.textSizes({panels[i].frame.width, panels[i].frame.height});
             next.tickLabels = std::min(next.tickLabels, own.tickLabels);
             next.axisTitles = std::min(next.axisTitles, own.axisTitles);
+            next.legend = std::min(next.legend, own.legend);
         }
-        if (!(next.tickLabels < shared.tickLabels * (1 - 1e-9) || next.axisTitles < shared.axisTitles * (1 - 1e-9)))
+        if (!(next.tickLabels < shared.tickLabels * (1 - 1e-9) || next.axisTitles < shared.axisTitles * (1 - 1e-9) ||
+              next.legend < shared.legend * (1 - 1e-9)))
             break;
         shared = next;
     }

@@ -65,7 +65,8 @@ std::string PlotRenderer::legendMoreText(std::size_t hidden) const {
 
 PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSpec>& plots, const Font& font,
                                                         std::optional<double> flowWidth,
-                                                        std::optional<LegendRoom> room) const {
+                                                        std::optional<LegendRoom> room, double largestSize,
+                                                        std::span<const std::string> others) const {
     const TextService& service = texts();
     LegendMetrics m;
     std::vector<StyledText> names;
@@ -88,11 +89,18 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
     const double entryWidth = room ? room->entryWidth : INFINITY;
     double widest = 0;
     for (const Size& size : sizes) widest = std::max(widest, size.width);
-    if (!plots.empty() && 3.4 * font.size + widest > entryWidth) {
+    const bool wider = !plots.empty() && 3.4 * font.size + widest > entryWidth;
+    // A figure sets its panels' legends no larger than `largestSize`, the smallest any panel's
+    // room leaves its own.
+    if (!wider && font.size > largestSize) {
+        used.size = largestSize;
+        make(used);
+    }
+    if (wider) {
         const double floorScale = std::min(1.0, LabelRoom::floorSize(font.size / 0.92, font.size, depth) / font.size);
         const double s = std::max(floorScale, entryWidth / (3.4 * font.size + widest));
-        if (s < 1) {
-            used.size = font.size * s;
+        if (s < 1 || font.size > largestSize) {
+            used.size = std::min(font.size * std::min(s, 1.0), largestSize);
             make(used);
         }
         // Set smaller to fit exactly, the widest name may measure a rounding error wider than its room.
@@ -102,7 +110,7 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
         const bool tooWide = std::any_of(sizes.begin(), sizes.end(),
                                          [&](const Size& size) { return size.width > nameRoom * (1 + 1e-9); });
         const std::optional<std::vector<MeasuredText>> set =
-            tooWide ? TextPlacer::distinctNames(names, nameRoom, service) : std::nullopt;
+            tooWide ? TextPlacer::distinctNames(names, nameRoom, service, others) : std::nullopt;
         if (tooWide && !set) {
             // No whole entry: an empty legend of the plots' font.
             m.inner = 0.4 * used.size;
@@ -118,6 +126,7 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
         }
     }
     const double a = used.size;
+    m.fontSize = a;
     double largest = plots.empty() ? a : 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         m.texts.push_back(std::move(names[i]));
@@ -295,10 +304,11 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
                                     DrawingContext& ctx, std::span<const CurvePoints> curves,
                                     std::span<const BarFootprints* const> bars, bool above, double gap,
                                     const BarScores* counted, std::optional<LegendRoom> room, double pageWidth,
-                                    std::span<const Rect> insets) const {
+                                    std::span<const Rect> insets, double largestSize,
+                                    std::span<const std::string> others) const {
     if (!above) room = legendRoomInside(P, font.size, pageWidth);
     const LegendMetrics metrics =
-        legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt, room);
+        legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt, room, largestSize, others);
     // A count of entries left out is no legend: where not one entry fits whole, there is none.
     if (!plots.empty() && metrics.shown() == 0) return {};
     const double w = metrics.size.width, h = metrics.size.height;
@@ -453,6 +463,27 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
     return box;
 }
 
+std::vector<std::string> PlotRenderer::axisTitleLines(const Layout& l) {
+    std::vector<std::string> lines;
+    for (const std::optional<std::vector<MeasuredText>>* set :
+         {&l.xTitleLines, &l.yTitleLines, &l.y2TitleLines, &l.topAxisTitleLines})
+        if (*set)
+            for (const MeasuredText& line : **set) lines.push_back(line.text.string());
+    if (l.colorBar)
+        for (const MeasuredText& line : l.colorBar->titleLines) lines.push_back(line.text.string());
+    return lines;
+}
+
+double PlotRenderer::legendSize(const Layout& l, Size page) const {
+    if (!graph.legend.visible || l.legendPlots.empty()) return INFINITY;
+    const std::optional<LegendRoom> room =
+        l.legendAbove ? l.legendRoom : legendRoomInside(l.plot, l.tickFont.size, page.width);
+    const LegendMetrics metrics =
+        legendMetrics(l.legendPlots, l.tickFont, l.legendAbove ? std::optional<double>(l.plot.width) : std::nullopt,
+                      room, l.caps.legend, axisTitleLines(l));
+    return metrics.shown() > 0 ? metrics.fontSize : INFINITY;
+}
+
 void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     if (!graph.legend.visible || pass.prepared.empty()) return;
     std::vector<CurvePoints> curves;
@@ -466,7 +497,8 @@ void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     const std::vector<Rect> insets = depth == 0 ? insetFrames(l.plot, pass.size) : std::vector<Rect>{};
     const Rect box =
         drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap,
-                         l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom, pass.size.width, insets);
+                         l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom, pass.size.width, insets,
+                         l.caps.legend, axisTitleLines(l));
     if (box.width > 0 || box.height > 0) pass.hitMap.legend = box;
 }
 

@@ -13,6 +13,7 @@ namespace lumetrax {
 
 struct PlotRenderer::LegendMetrics {
     std::vector<StyledText> texts;  // one per plot, in plot order
+    double fontSize = 0;  // the size the entries are set in: the font's, or smaller where they lack room
     double sampleW = 0;
     double lineH = 0;
     double inner = 0;  // box edge to entries, and sample to text

@@ -151,7 +151,7 @@ std::vector<PlotRenderer::Layout::Text> PlotRenderer::Layout::sideTitle(
 }
 
 std::pair<PlotRenderer::RoleSizes, PlotRenderer::RoleSizes> PlotRenderer::roleSizesOf(const Layout& l) {
-    RoleSizes least, most{0, 0};
+    RoleSizes least, most{0, 0, 0};
     auto tick = [&](double size) {
         least.tickLabels = std::min(least.tickLabels, size);
         most.tickLabels = std::max(most.tickLabels, size);
@@ -570,7 +570,7 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
             }
             const std::vector<CurvePoints> views(curves.begin(), curves.end());
             const LegendMetrics metrics =
-                legendMetrics(l.legendPlots, l.tickFont, std::nullopt, legendRoomInside(r, l.tickFont.size));
+                legendMetrics(l.legendPlots, l.tickFont, std::nullopt, legendRoomInside(r, l.tickFont.size), l.caps.legend);
             if (l.colorBar || insetsEverywhere) {
                 l.legendAbove = true;
             } else if (!insetsEverywhere) {
@@ -607,7 +607,7 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
                 // count of the others rather than nothing.
                 if (!cornerClearOfInsets && !l.colorBar)
                     l.legendRoom->height = std::max(l.legendRoom->height, (2 * 1.35 + 0.8) * l.tickFont.size);
-                const LegendMetrics above = legendMetrics(l.legendPlots, l.tickFont, r.width, l.legendRoom);
+                const LegendMetrics above = legendMetrics(l.legendPlots, l.tickFont, r.width, l.legendRoom, l.caps.legend);
                 if (above.shown() < metrics.shown() && !l.colorBar && cornerClearOfInsets) {
                     l.legendAbove = false;
                     l.legendRoom.reset();
@@ -653,7 +653,7 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         const std::vector<Rect> insets = insetFrames(r, page);
         if (insets.empty()) return false;
         const LegendMetrics m =
-            legendMetrics(l.legendPlots, l.tickFont, std::nullopt, legendRoomInside(r, l.tickFont.size));
+            legendMetrics(l.legendPlots, l.tickFont, std::nullopt, legendRoomInside(r, l.tickFont.size), l.caps.legend);
         if (m.shown() == 0) return false;
         return std::all_of(legendCorners.begin(), legendCorners.end(), [&](LegendPosition corner) {
             const Rect entries = legendBox(corner, m.size, r, l.tickFont.size).insetBy(m.inner, m.inner);

@@ -40,8 +40,8 @@ struct PlotRenderer::Layout {
     Font tickFont;       // tick labels, exponents, colour-bar labels, legend, top-axis labels
     Font titleFont;      // page title
     Font axisTitleFont;  // axis titles: the base font, no larger than the role's size allows
-    // The largest sizes the page's tick labels and axis titles are set in (the tick font no
-    // larger, axis titles no larger).
+    // The largest sizes the page's tick labels, axis titles and legend entries are set in (the
+    // tick font no larger, axis titles no larger, the legend's entries no larger).
     PlotRenderer::RoleSizes caps;
     double tickLen = 0;
     double gap = 0;     // tick to label, label to title, plot to colour bar

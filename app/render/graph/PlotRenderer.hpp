@@ -92,21 +92,22 @@ public:
     // reaching over the graph's top left corner), in the page's coordinates; none: all of it is
     // the graph's.
     std::optional<Rect> keepClear;
-    // The sizes a page sets its tick labels (numbers and names, on every axis) and its axis
-    // titles in. Within a page each role is set at one size: where the room makes some of its
+    // The sizes a page sets its tick labels (numbers and names, on every axis), its axis titles
+    // and its legend's entries in. Within a page each role is set at one size: where the room makes some of its
     // texts smaller, the others follow them; a figure gives its panels the smallest any of them
     // takes.
     struct RoleSizes {
         double tickLabels = INFINITY;
         double axisTitles = INFINITY;
+        double legend = INFINITY;
     };
     // The largest sizes the page may set those roles in (a figure's for its panels); none: the
     // page's own.
     std::optional<RoleSizes> roleSizes;
-    // Lays the page out at this size without drawing it and tells the sizes its tick labels and
-    // axis titles take (a polar chart's angle and radius labels, a ternary chart's percentages
-    // and corner names, a 3D box's labels and titles among them): INFINITY for a role the page
-    // does not show. The plots an ordinary page reads go to the memo, when there is one.
+    // Lays the page out at this size without drawing it and tells the sizes its tick labels, axis
+    // titles and legend take (a polar chart's angle and radius labels, a ternary chart's
+    // percentages and corner names, a 3D box's labels and titles among them): INFINITY for a role
+    // the page does not show. The plots an ordinary page reads go to the memo, when there is one.
     RoleSizes textSizes(Size size) const;
     // The share of their stored size the plots' marks, bubbles and line widths are drawn at: 1 on
     // a page; an inset draws them at the share its texts are set at (see insetMarkScale), and
@@ -261,8 +262,11 @@ public:
     LegendRoom legendRoomInside(const Rect& plot, double fontSize, double pageWidth = INFINITY) const;
     // One entry per line without a flow width; with one, rows no wider than it, each centred.
     // Either way, a legend higher than the room, when one is given, stands in columns instead.
+    // Its entries are set no larger than `largestSize` (a figure's one legend size); names
+    // shortened never read as the beginning of one of `others` (the axis titles' lines).
     LegendMetrics legendMetrics(const std::vector<PlotSpec>& plots, const Font& font, std::optional<double> flowWidth,
-                                std::optional<LegendRoom> room = std::nullopt) const;
+                                std::optional<LegendRoom> room = std::nullopt, double largestSize = INFINITY,
+                                std::span<const std::string> others = {}) const;
     // The text of the legend's last line when `hidden` entries are left out.
     std::string legendMoreText(std::size_t hidden) const;
     // Lays measured entries of these widths out in columns `gap` apart within the room, with the
@@ -299,11 +303,13 @@ public:
     // milliseconds to count again). `room` is what a legend above the plot may take (none: as
     // much as it needs); a legend inside the plot area takes legendRoomInside. An automatic
     // legend inside the plot area takes a corner clear of the `insets` (their rectangles) before
-    // one clear of data: an inset drawn over it would hide its names.
+    // one clear of data: an inset drawn over it would hide its names. Its entries are set no
+    // larger than `largestSize`, and shortened apart from `others`.
     Rect drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
                           std::span<const CurvePoints> curves, std::span<const BarFootprints* const> bars, bool above,
                           double gap, const BarScores* counted = nullptr, std::optional<LegendRoom> room = std::nullopt,
-                          double pageWidth = INFINITY, std::span<const Rect> insets = {}) const;
+                          double pageWidth = INFINITY, std::span<const Rect> insets = {},
+                          double largestSize = INFINITY, std::span<const std::string> others = {}) const;
     // How many of the inset rectangles a candidate legend box meets, grown as occupancy grows it.
     static std::size_t insetsMet(const Rect& box, std::span<const Rect> insets);
 
@@ -324,6 +330,10 @@ public:
 
     // ---- Page layout and series ----
     struct Layout;  // defined in PageLayout.hpp
+    // The size a laid-out page sets its legend's entries in; INFINITY where it shows none.
+    double legendSize(const Layout& layout, Size page) const;
+    // The lines of a laid-out page's axis titles (and colour bar's), as set.
+    static std::vector<std::string> axisTitleLines(const Layout& layout);
     // The quantity as the page layout labels an axis' power of ten; none for 0.
     static std::optional<StyledText> exponentLabel(std::int64_t exponent, const Font& tickFont,
                                                    const TextService& service = TextService::shared());

@@ -133,8 +133,10 @@ PlotRenderer::RoleSizes PlotRenderer::textSizes(Size size) const {
         return taken;
     }
     layOutPage(pass, unused);
+    RoleSizes sizes = roleSizesOf(pass.layout).first;
+    sizes.legend = legendSize(pass.layout, pass.size);
     endPass(pass, unbounded);
-    return roleSizesOf(pass.layout).first;
+    return sizes;
 }
 
 // Every layer of an ordinary page in order. Each drawer restores what it saved: a stray restore

@@ -99,7 +99,8 @@ std::size_t sharedBeginning(std::span<const std::string> names) {
 }
 
 std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledText> names, double width,
-                                                       const TextService& service) {
+                                                       const TextService& service,
+                                                       std::span<const std::string> others) {
     std::vector<MeasuredText> set;
     set.reserve(names.size());
     bool allFit = true;
@@ -126,10 +127,20 @@ std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledTex
         wide[i] = tooWide(i);
         if (wide[i]) set[i] = TextLines::shortened(names[i], width, service);
     }
+    // Whether a name as set reads as the beginning of another text of its frame.
+    auto readsAsOther = [&](std::size_t i) {
+        const std::string a = shownPart(set[i]);
+        if (a == strings[i] || a.empty()) return false;
+        return std::any_of(others.begin(), others.end(), [&](const std::string& o) {
+            return a.size() < o.size() && o.compare(0, a.size(), a) == 0;
+        });
+    };
     // Those that then read like another keep what tells them apart instead.
     std::vector<bool> apart(set.size(), false);
-    for (std::size_t i = 0; i < set.size(); ++i)
+    for (std::size_t i = 0; i < set.size(); ++i) {
         for (std::size_t j = 0; wide[i] && j < set.size() && !apart[i]; ++j) apart[i] = j != i && alike(i, j);
+        apart[i] = apart[i] || (wide[i] && readsAsOther(i));
+    }
     for (std::size_t i = 0; i < set.size(); ++i) {
         if (!apart[i]) continue;
         // The beginning this name shares with the one most like it.
@@ -137,6 +148,8 @@ std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledTex
         for (std::size_t j = 0; j < strings.size(); ++j)
             if (j != i && strings[j] != strings[i])
                 shared = std::max(shared, sharedBeginning(std::array{strings[i], strings[j]}));
+        for (const std::string& o : others)
+            if (o != strings[i]) shared = std::max(shared, sharedBeginning(std::array{strings[i], o}));
         if (shared == 0 || shared >= strings[i].size()) continue;
         // The shared beginning goes, an ellipsis in its place; its end stays.
         std::size_t start = shared;

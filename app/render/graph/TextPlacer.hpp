@@ -54,8 +54,12 @@ std::size_t sharedBeginning(std::span<const std::string> names);
 // only if that is still too wide; a part of its own too short to read alone keeps as much of
 // the beginning as leaves it room ("Samp…A"). Each shortened name keeps LabelRoom::fewestShown
 // characters. None where they cannot be set so (the caller shows fewer names, or none).
+// `others` are the other texts of the names' frame (its axis titles as set, line by line): a
+// shortened name that would read as the beginning of one of them drops the beginning it shares
+// with it in the same way.
 std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledText> names, double width,
-                                                       const TextService& service);
+                                                       const TextService& service,
+                                                       std::span<const std::string> others = {});
 
 // ---- A chart and its legend ----
 

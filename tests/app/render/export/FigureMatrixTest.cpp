@@ -40,7 +40,6 @@ const std::vector<std::uint64_t> sample{2,   3,   4,  5,   9,  12,  14,  17,  19
 // expected by name until the placement of texts is mended, when it passes unexpectedly and is
 // to leave this list.
 const std::map<std::uint64_t, const char*> knownFaults{
-    {944, "legend entries of other sizes in other panels of a figure"},
     {24, "ternary legends over their labels, a 3D graph's titles over each other, one role in several sizes"}};
 
 }  // namespace

@@ -437,6 +437,36 @@ private slots:
         }
     }
 
+    // A name cut to the beginning of an axis title of its frame drops the beginning it shares
+    // with the title instead; a name that reads as none keeps its cut.
+    void distinctNamesFromOtherTexts_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList names{"Sea temperature January", "Air pressure January"};
+        QTest::newRow("title's beginning") << names << QStringList{"Sea temperature"}
+                                           << QStringList{"\u2026temperat\u2026", "Air press\u2026"};
+        QTest::newRow("no title alike") << names << QStringList{"Month"}
+                                        << QStringList{"Sea tempe\u2026", "Air press\u2026"};
+    }
+    void distinctNamesFromOtherTexts() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, others);
+        QFETCH(QStringList, expected);
+        std::vector<StyledText> list;
+        for (const QString& n : names) list.push_back(plain(n.toStdString(), 0.92 * 10));
+        std::vector<std::string> titles;
+        for (const QString& o : others) titles.push_back(o.toStdString());
+        const auto set = TextPlacer::distinctNames(list, 60, pageMetrics(), titles);
+        QVERIFY(set.has_value());
+        QStringList got;
+        for (const MeasuredText& name : *set) {
+            got << QString::fromStdString(name.text.string());
+            QVERIFY(name.size.width <= 60 + 1e-9);
+        }
+        QCOMPARE(got, expected);
+    }
+
     void chartBeside_data() {
         QTest::addColumn<int>("shape");
         QTest::addColumn<double>("areaW");
