@@ -127,6 +127,9 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     std::vector<PlotSpec> specs;
     std::optional<ChartLegend::Split> split;
     const double gap = 0.35 * p;
+    // In a figure no larger than its panels' one legend size.
+    const Font legendFont = SpecialText::resized(font, std::min(p, roleSizes ? roleSizes->legend : INFINITY));
+    if (taken && graph.legend.visible) taken->legend = legendFont.size;
     if (graph.legend.visible) {
         for (const Prepared& plot : prepared) specs.push_back(plot.spec);
         std::vector<CurvePoints> curves;
@@ -135,7 +138,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         const std::vector<Rect> angles(g.shown.begin(), g.shown.begin() + static_cast<std::ptrdiff_t>(g.anglesShown));
         // A legend at a corner that would cover the circle or a label stands beside or below the
         // chart instead, the chart keeping at least a third of the page's smaller side.
-        if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, font, curves, angles);
+        if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, legendFont, curves, angles);
             corner && (ChartLegend::meetsCircle(*corner, g.c, g.R) ||
                        std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
             const double room = 2.2 * g.labelFont.size;
@@ -144,7 +147,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
             const double upDown = depth > 0 ? 1.6 * g.labelFont.size : room;
             const double alone = std::min(area.width - 2 * room, area.height - 2 * upDown);
             const double least = std::max(std::min(page.width, page.height) / 3, depth > 0 ? 0.75 * alone : 0.0);
-            split = ChartLegend::split(*this, specs, area, font, gap, TextPlacer::ChartShape::round,
+            split = ChartLegend::split(*this, specs, area, legendFont, gap, TextPlacer::ChartShape::round,
                                        {room, upDown, room, upDown}, least);
             if (split->legend) {
                 g = geometry(split->chart);
@@ -223,7 +226,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     if (!graph.legend.visible) return;
     if (split) {
         // Beside or below the chart; left out where the chart would keep too little beside it.
-        if (const Rect box = ChartLegend::draw(*this, specs, *split, font, ctx); box.width > 0 || box.height > 0)
+        if (const Rect box = ChartLegend::draw(*this, specs, *split, legendFont, ctx); box.width > 0 || box.height > 0)
             hit.legend = box;
         return;
     }
@@ -232,7 +235,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     // The legend keeps clear of the angle labels drawn, as it keeps clear of bars. A legend whose
     // room holds no whole entry is left out.
     const std::vector<Rect> labels(g.shown.begin(), g.shown.begin() + static_cast<std::ptrdiff_t>(g.anglesShown));
-    if (const Rect box = drawLegend(specs, area, font, ctx, curves, labels, false, gap, area.maxX() + area.minX());
+    if (const Rect box = drawLegend(specs, area, legendFont, ctx, curves, labels, false, gap, area.maxX() + area.minX());
         box.width > 0 || box.height > 0)
         hit.legend = box;
 }

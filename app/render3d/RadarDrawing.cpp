@@ -376,7 +376,8 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     SpecialText::LegendRows strip;
     if (!(prepared.size() == 1 && legendNames.front().empty())) {
         strip = SpecialText::legendRows(
-            *this, legendNames, [](std::size_t) { return std::size_t{0}; }, font,
+            *this, legendNames, [](std::size_t) { return std::size_t{0}; },
+            SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->legend : INFINITY)),
             {0.5 * LabelRoom::labelShare * area.width, area.height}, 3, 1.5, 0.5);
         if (strip.shown() > 0) W = strip.textWidth + 3 * strip.font.size;
     }
