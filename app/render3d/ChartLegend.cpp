@@ -63,6 +63,15 @@ Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, co
     return best;
 }
 
+double entrySize(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const std::optional<Split>& split,
+                 const Rect& area, const Font& font) {
+    if (plots.empty() || (split && !split->legend)) return INFINITY;
+    const PlotRenderer::LegendMetrics metrics =
+        split ? renderer.legendMetrics(plots, font, split->flow, split->room)
+              : renderer.legendMetrics(plots, font, std::nullopt, renderer.legendRoomInside(area, font.size));
+    return metrics.shown() > 0 ? metrics.fontSize : INFINITY;
+}
+
 Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Split& split, const Font& font,
           DrawingContext& ctx) {
     if (!split.legend) return {};

@@ -129,7 +129,6 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     const double gap = 0.35 * p;
     // In a figure no larger than its panels' one legend size.
     const Font legendFont = SpecialText::resized(font, std::min(p, roleSizes ? roleSizes->legend : INFINITY));
-    if (taken && graph.legend.visible) taken->legend = legendFont.size;
     if (graph.legend.visible) {
         for (const Prepared& plot : prepared) specs.push_back(plot.spec);
         std::vector<CurvePoints> curves;
@@ -156,6 +155,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         }
     }
     if (taken) taken->tickLabels = g.labelFont.size;
+    if (taken && graph.legend.visible) taken->legend = ChartLegend::entrySize(*this, specs, split, area, legendFont);
     const Point c = g.c;
     const double R = g.R;
     const double q = g.labelFont.size;

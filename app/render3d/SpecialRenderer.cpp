@@ -148,7 +148,8 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
     // In a figure a radar's names and ring labels both take the one tick-label size.
     const Font radarFont = SpecialText::resized(frame.tick, std::min(frame.tick.size, tickCap));
     if (taken && kind == PlotKind::radar) taken->tickLabels = radarFont.size;
-    // The pie's legend column and the radar's strip in a figure at its one legend size.
+    // The pie's legend column and the radar's strip in a figure at most at its one legend size (a
+    // strip short of room sets itself smaller still, as its names need).
     if (taken && graph.legend.visible && (kind == PlotKind::pie || kind == PlotKind::radar))
         taken->legend = std::min(kind == PlotKind::pie ? frame.tick.size : radarFont.size,
                                  roleSizes ? roleSizes->legend : INFINITY);

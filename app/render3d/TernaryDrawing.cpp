@@ -207,7 +207,6 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     const bool legend = graph.legend.visible && prepared.size() >= 2;
     // In a figure no larger than its panels' one legend size.
     const Font legendFont = SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->legend : INFINITY));
-    if (taken && legend) taken->legend = legendFont.size;
     std::vector<PlotSpec> specs;
     std::optional<ChartLegend::Split> split;
     if (legend) {
@@ -231,6 +230,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             }
         }
     }
+    if (taken && legend) taken->legend = ChartLegend::entrySize(*this, specs, split, area, legendFont);
     if (taken) {
         taken->tickLabels = labelFont.size;
         for (const std::vector<MeasuredText>& set : g.names)

@@ -39,8 +39,7 @@ const std::vector<std::uint64_t> sample{2,   3,   4,  5,   9,  12,  14,  17,  19
 // Seeds of the sample whose pages are at fault today, with what is wrong with them: each a failure
 // expected by name until the placement of texts is mended, when it passes unexpectedly and is
 // to leave this list.
-const std::map<std::uint64_t, const char*> knownFaults{
-    {24, "ternary legends over their labels, a 3D graph's titles over each other, one role in several sizes"}};
+const std::map<std::uint64_t, const char*> knownFaults{};
 
 }  // namespace
 
