@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 
-#include "app/render/graph/renderer/BarFootprints.hpp"
 #include "app/render/graph/furniture/Legend.hpp"
+#include "app/render/graph/renderer/BarFootprints.hpp"
 
 namespace lumetrax::ChartLegend {
 
@@ -61,6 +61,15 @@ Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, co
     }
     if (bestSide < leastSide) return {area, std::nullopt, 0, {}};
     return best;
+}
+
+double entrySize(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const std::optional<Split>& split,
+                 const Rect& area, const Font& font) {
+    if (plots.empty() || (split && !split->legend)) return INFINITY;
+    const PlotRenderer::LegendMetrics metrics =
+        split ? renderer.legendMetrics(plots, font, split->flow, split->room)
+              : renderer.legendMetrics(plots, font, std::nullopt, renderer.legendRoomInside(area, font.size));
+    return metrics.shown() > 0 ? metrics.fontSize : INFINITY;
 }
 
 Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Split& split, const Font& font,

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 
 namespace lumetrax::ChartLegend {
 
@@ -38,6 +38,11 @@ struct Split {
 // `leastSide`.
 Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
             double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide);
+
+// The size the legend's entries are set in where it stands: in the split's part, or without a
+// split at a corner of the area; INFINITY where no entry is shown.
+double entrySize(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const std::optional<Split>& split,
+                 const Rect& area, const Font& font);
 
 // Draws the legend centred in the split's part, as it was measured; returns its box.
 Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Split& split, const Font& font,

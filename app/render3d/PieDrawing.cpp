@@ -10,10 +10,10 @@
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
-#include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
-#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render3d/ArcPath.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
@@ -108,7 +108,8 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     SpecialText::LegendRows column;
     if (graph.legend.visible)
         column = SpecialText::legendRows(
-            *this, legendStrings, [&](std::size_t k) { return CFormat::f(100 * shares[k], 1).size() + 3; }, font,
+            *this, legendStrings, [&](std::size_t k) { return CFormat::f(100 * shares[k], 1).size() + 3; },
+            SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->legend : INFINITY)),
             {LabelRoom::labelShare * area.width, area.height}, 3.2, 1.5, 0);
     const double q = column.font.size;
     const double columnWidth = column.textWidth + 2.2 * q;

@@ -62,6 +62,15 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size, RoleSizes* taken) 
                 placed = scene.placeBox(ctx);
             }
         }
+        // An inset too small for its box beside the smallest texts shows its box alone.
+        if (!placed && depth > 0) {
+            scene.labelsLeftOut = true;
+            scene.setTextScale(1);
+            scene.fitTitle();
+            scene.layOut();
+            placed = scene.hasRoom() && scene.placeBox(ctx);
+            if (!placed) scene.labelsLeftOut = false;
+        }
         if (!placed) {
             scene.setTextScale(roomAt);
             scene.fitTitle();
@@ -72,7 +81,7 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size, RoleSizes* taken) 
     // The axes' titles at one size: the smallest any of them was set in as the axes were
     // measured.
     if (scene.titlesAt < scene.axisTitleFont.size) scene.axisTitleFont.size = scene.titlesAt;
-    if (taken && scene.hasRoom()) {
+    if (taken && scene.hasRoom() && !scene.labelsLeftOut) {
         taken->tickLabels = scene.tickFont.size;
         if (std::isfinite(scene.titlesAt)) taken->axisTitles = scene.axisTitleFont.size;
     }
@@ -83,6 +92,7 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size, RoleSizes* taken) 
     if (!scene.hasRoom()) return std::move(scene.hitMap);
     scene.drawWalls(ctx);
     scene.drawPlots(ctx);
+    if (scene.labelsLeftOut) return std::move(scene.hitMap);
     scene.drawAxes(ctx);
     scene.drawColorBar(ctx);
     return std::move(scene.hitMap);
@@ -194,6 +204,11 @@ void Scene3D::layOut() {
             break;
         }
     reserve = colorBarPlot ? 4.6 * fs : 0;
+    if (labelsLeftOut) {
+        reserve = 0;
+        area = {margin, top, size.width - 2 * margin, size.height - top - margin};
+        return;
+    }
     area = {margin + 4.2 * fs, top + 0.5 * fs, size.width - 2 * margin - 6.2 * fs - reserve,
             size.height - top - margin - 3.2 * fs};
 }
@@ -274,7 +289,7 @@ bool Scene3D::keepAxesOnPage(const DrawingContext& target) {
 bool Scene3D::placeBox(const DrawingContext& target) {
     fitBox();
     findBackFaces();
-    const bool onPage = keepAxesOnPage(target);
+    const bool onPage = labelsLeftOut || keepAxesOnPage(target);
     const Rect box = cornerBounds(proj);
     // An inset's box takes a third of its frame's smaller side at least.
     const double share = renderer.depth > 0 ? 1.0 / 3 : LabelRoom::leastPlotShare;

@@ -10,10 +10,10 @@
 
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
-#include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
-#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render3d/ChartLegend.hpp"
 #include "app/render3d/SpecialText.hpp"
 
@@ -77,7 +77,10 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         g.labelFont = SpecialText::resized(font, labelSize);
         const double q = g.labelFont.size;
         g.radiusFont = SpecialText::resized(font, roleSizes ? q : 0.85 * q);
-        g.R = std::max(side * 0.5 - 2.2 * q, 0.0);
+        // An inset's circle takes all the height its labels leave it: above and below it they need
+        // only their line (0.99 of their size off the circle, and their height).
+        g.R = depth > 0 ? std::max(std::min(part.width * 0.5 - 2.2 * q, part.height * 0.5 - 1.6 * q), 0.0)
+                        : std::max(side * 0.5 - 2.2 * q, 0.0);
         g.c = {part.midX(), part.midY()};
         // Labels that would meet round a small circle, or along a short ray, are thinned; a label
         // the page cannot hold whole is left out, as thinned.
@@ -124,6 +127,8 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     std::vector<PlotSpec> specs;
     std::optional<ChartLegend::Split> split;
     const double gap = 0.35 * p;
+    // In a figure no larger than its panels' one legend size.
+    const Font legendFont = SpecialText::resized(font, std::min(p, roleSizes ? roleSizes->legend : INFINITY));
     if (graph.legend.visible) {
         for (const Prepared& plot : prepared) specs.push_back(plot.spec);
         std::vector<CurvePoints> curves;
@@ -132,12 +137,17 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         const std::vector<Rect> angles(g.shown.begin(), g.shown.begin() + static_cast<std::ptrdiff_t>(g.anglesShown));
         // A legend at a corner that would cover the circle or a label stands beside or below the
         // chart instead, the chart keeping at least a third of the page's smaller side.
-        if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, font, curves, angles);
+        if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, legendFont, curves, angles);
             corner && (ChartLegend::meetsCircle(*corner, g.c, g.R) ||
                        std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
             const double room = 2.2 * g.labelFont.size;
-            split = ChartLegend::split(*this, specs, area, font, gap, TextPlacer::ChartShape::round,
-                                       {room, room, room, room}, std::min(page.width, page.height) / 3);
+            // An inset gives its chart the room first: its legend stands beside or below the chart
+            // only where the chart keeps three quarters of the side it has alone.
+            const double upDown = depth > 0 ? 1.6 * g.labelFont.size : room;
+            const double alone = std::min(area.width - 2 * room, area.height - 2 * upDown);
+            const double least = std::max(std::min(page.width, page.height) / 3, depth > 0 ? 0.75 * alone : 0.0);
+            split = ChartLegend::split(*this, specs, area, legendFont, gap, TextPlacer::ChartShape::round,
+                                       {room, upDown, room, upDown}, least);
             if (split->legend) {
                 g = geometry(split->chart);
                 points = pointsOf(g);
@@ -145,6 +155,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         }
     }
     if (taken) taken->tickLabels = g.labelFont.size;
+    if (taken && graph.legend.visible) taken->legend = ChartLegend::entrySize(*this, specs, split, area, legendFont);
     const Point c = g.c;
     const double R = g.R;
     const double q = g.labelFont.size;
@@ -215,7 +226,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     if (!graph.legend.visible) return;
     if (split) {
         // Beside or below the chart; left out where the chart would keep too little beside it.
-        if (const Rect box = ChartLegend::draw(*this, specs, *split, font, ctx); box.width > 0 || box.height > 0)
+        if (const Rect box = ChartLegend::draw(*this, specs, *split, legendFont, ctx); box.width > 0 || box.height > 0)
             hit.legend = box;
         return;
     }
@@ -224,7 +235,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     // The legend keeps clear of the angle labels drawn, as it keeps clear of bars. A legend whose
     // room holds no whole entry is left out.
     const std::vector<Rect> labels(g.shown.begin(), g.shown.begin() + static_cast<std::ptrdiff_t>(g.anglesShown));
-    if (const Rect box = drawLegend(specs, area, font, ctx, curves, labels, false, gap, area.maxX() + area.minX());
+    if (const Rect box = drawLegend(specs, area, legendFont, ctx, curves, labels, false, gap, area.maxX() + area.minX());
         box.width > 0 || box.height > 0)
         hit.legend = box;
 }

@@ -25,6 +25,7 @@
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
+#include "app/render/graph/placement/TextPlacer.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render3d/SpecialText.hpp"
@@ -37,6 +38,8 @@ namespace {
 
 // Below this many names each is measured by setting it.
 constexpr std::size_t namesMeasuredOneByOne = 4096;
+// Up to this many names, those that would meet are thinned to every second (third …) one.
+constexpr std::size_t namesThinnedAtMost = 72;
 
 // Whether the name is set as one plain run of printable ASCII: no markup can start in it.
 bool plainASCII(const std::string& name) {
@@ -374,7 +377,8 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     SpecialText::LegendRows strip;
     if (!(prepared.size() == 1 && legendNames.front().empty())) {
         strip = SpecialText::legendRows(
-            *this, legendNames, [](std::size_t) { return std::size_t{0}; }, font,
+            *this, legendNames, [](std::size_t) { return std::size_t{0}; },
+            SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->legend : INFINITY)),
             {0.5 * LabelRoom::labelShare * area.width, area.height}, 3, 1.5, 0.5);
         if (strip.shown() > 0) W = strip.textWidth + 3 * strip.font.size;
     }
@@ -584,7 +588,33 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     }
     ctx.strokePath();
 
-    // Ring labels that would meet on a small chart are thinned.
+    // The names of a chart of few axes as they stand round it: where two would meet, every second
+    // (third …) is drawn.
+    const double nameRadius = rhoShrunk(hi * shrink + 0.06 * spanShrunk);
+    std::vector<bool> nameShown;
+    std::vector<Rect> nameBoxesShown;
+    if (!manyAxes && n <= namesThinnedAtMost) {
+        std::string text;
+        std::vector<std::optional<Rect>> nameBoxes(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point u = unit(i);
+            const std::array<double, 2> a = anchoringOf(u);
+            const Point anchor{cx + nameRadius * u.x, cy + nameRadius * u.y};
+            if (set) {
+                const Size block = TextLines::blockSize((*set)[i]);
+                nameBoxes[i] = Rect{anchor.x - a[0] * block.width, anchor.y - a[1] * block.height, block.width,
+                                    block.height};
+            } else {
+                nameBoxes[i] = SpecialText::box(*this, names(i, text), font, anchor, a[0], a[1]);
+            }
+        }
+        nameShown = TextPlacer::shownLabels(nameBoxes, page, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            if (nameShown[i]) nameBoxesShown.push_back(*nameBoxes[i]);
+    }
+
+    // Ring labels that would meet on a small chart are thinned, and those that would meet a name
+    // are left out.
     // In a figure at the one size of its panels' tick labels, as the names are.
     const Font ringFont = SpecialText::resized(font, roleSizes ? ps : 0.8 * ps);
     const std::size_t rings = std::min(scale.major.size(), scale.labels.size());
@@ -593,7 +623,8 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         if (const double t = scale.major[j]; t > lo + 1e-12)
             if (const Rect box = SpecialText::box(*this, scale.labels[j], ringFont, {cx + 3, cy - rho(t)}, 0, 0.5);
                 box.minX() >= page.minX() && box.maxX() <= page.maxX() && box.minY() >= page.minY() &&
-                box.maxY() <= page.maxY())
+                box.maxY() <= page.maxY() &&
+                std::ranges::none_of(nameBoxesShown, [&](const Rect& r) { return TextPlacer::meet(r, box); }))
                 ringBoxes[j] = box;
     const LabelThinning ringThinning =
         TickLabelFit::thinned(ringBoxes, TickLabelFit::stackedClearanceShare * ringFont.size, scale.major);
@@ -612,7 +643,6 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     // character they come in, so that every name left out lies within a cell of one drawn that
     // is as wide and starts and ends as it does. Names not plain ASCII are all drawn.
     const double nameSpacing = bitmap ? 0.125 / grid : thins ? 0.5 / grid : 0;
-    const double nameRadius = rhoShrunk(hi * shrink + 0.06 * spanShrunk);
     auto code = [](std::array<double, 2> a) { return static_cast<int>(2 * a[0]) * 3 + static_cast<int>(2 * a[1]); };
     // The names after a drawn one that certainly stand nearer to it than the spacing: their
     // anchors lie at most the radius times 2π k / n from it along the ring, and no nearer in a
@@ -674,6 +704,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         const Point anchor{cx + nameRadius * u.x, cy + nameRadius * u.y};
         const int anchoring = code(a);
         const bool next = i + 1 < n;
+        if (!nameShown.empty() && !nameShown[i]) continue;
         if (bitmap && anchoring == lastAnchor && next && squared(anchor, lastName) < nameSpacing * nameSpacing)
             continue;
         const std::string& name = names(i, buffer);

@@ -56,6 +56,9 @@ struct Scene3D {
     Font axisTitleFont;  // fs
     // Whether the axes' titles are left out (an inset too small for its box beside them).
     bool titlesLeftOut = false;
+    // Whether every text of the axes and the colour bar is left out, the box alone filling the
+    // page (an inset too small for its box beside any of them).
+    bool labelsLeftOut = false;
     // The smallest size an axis title was set in when the axes were last measured.
     double titlesAt = INFINITY;
 

@@ -7,15 +7,20 @@
 #include <algorithm>
 #include <array>
 
-#include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/placement/PageBounds.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render3d/SpecialText.hpp"
 
 namespace lumetrax {
 
 namespace {
+
+// The share of an inset's smaller side its chart takes where setting the inset's texts smaller by
+// less than a quarter (insetLeastTextShare) makes room for it.
+constexpr double insetChartShare = 0.55;
+constexpr double insetLeastTextShare = 0.75;
 
 // What a chart of the kind keeps across and down its area for its labels, in sizes of the
 // graph's text, as its drawer lays them out: a polar chart 2.2 tick sizes on each side (its
@@ -30,7 +35,8 @@ std::array<double, 2> labelReserve(PlotKind kind, bool legend, double areaWidth,
         case PlotKind::pie:
             return {legend ? LabelRoom::labelShare * areaWidth : 0, 0};
         case PlotKind::polar:
-            return {4.4 * tick * polarShare, 4.4 * tick * polarShare};
+            // An inset's angle labels above and below its circle take their line each.
+            return {4.4 * tick * polarShare, (depth > 0 ? 3.2 : 4.4) * tick * polarShare};
         case PlotKind::radar:
             return {LabelRoom::labelShare * areaWidth, 3.2 * tick};
         default:
@@ -95,19 +101,25 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
     // texts at their size (a polar chart's labels at the floor, which it sets them in where it
     // must) leave it less, all of them are set smaller together, as little as does, as far as the
     // least share of their size. A ternary triangle is as high as 0.866 of its side.
-    auto chartKeepsItsRoom = [&](const Frame& f) {
+    auto chartKeepsItsRoom = [&](const Frame& f, double share = LabelRoom::leastPlotShare) {
         const auto [across, down] = labelReserve(kind, graph.legend.visible, f.area.width, f.fs, depth);
         const double high = kind == PlotKind::ternary ? 0.8660254037844386 : 1;
         const double chart = std::min(high * (f.area.width - across), f.area.height - down);
-        return chart >= LabelRoom::leastPlotShare * std::min(size.width, size.height);
+        return chart >= share * std::min(size.width, size.height);
     };
     Frame frame = frameAt(1);
+    int step = 0;
     if (!chartKeepsItsRoom(frame)) {
-        for (int step = 1; 1 - 0.025 * step >= LabelRoom::leastShare - 1e-9; ++step) {
+        for (step = 1; 1 - 0.025 * step >= LabelRoom::leastShare - 1e-9; ++step) {
             frame = frameAt(1 - 0.025 * step);
             if (chartKeepsItsRoom(frame)) break;
         }
     }
+    // An inset gives its chart the room first: its texts are set smaller together, by less than a
+    // quarter, until the chart takes its share of the frame.
+    if (depth > 0)
+        while (!chartKeepsItsRoom(frame, insetChartShare) && 1 - 0.025 * (step + 1) > insetLeastTextShare)
+            frame = frameAt(1 - 0.025 * ++step);
 
     if (!frame.titleLines.empty()) {
         double y = frame.m;
@@ -136,6 +148,11 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
     // In a figure a radar's names and ring labels both take the one tick-label size.
     const Font radarFont = SpecialText::resized(frame.tick, std::min(frame.tick.size, tickCap));
     if (taken && kind == PlotKind::radar) taken->tickLabels = radarFont.size;
+    // The pie's legend column and the radar's strip in a figure at most at its one legend size (a
+    // strip short of room sets itself smaller still, as its names need).
+    if (taken && graph.legend.visible && (kind == PlotKind::pie || kind == PlotKind::radar))
+        taken->legend = std::min(kind == PlotKind::pie ? frame.tick.size : radarFont.size,
+                                 roleSizes ? roleSizes->legend : INFINITY);
     switch (kind) {
         case PlotKind::pie:
             drawPie(prepared, area, frame.tick, ctx, hit, size);

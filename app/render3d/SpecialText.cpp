@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/render/graph/placement/LabelRoom.hpp"
+#include "app/render/graph/placement/TextPlacer.hpp"
 #include "app/render/text/TextWidths.hpp"
 
 namespace lumetrax::SpecialText {
@@ -29,6 +30,31 @@ void draw(const PlotRenderer& renderer, std::string_view markup, const Font& fon
 double floorSize(const PlotRenderer& renderer, const Font& tickFont) {
     return LabelRoom::floorSize(tickFont.size / 0.92, tickFont.size, renderer.depth);
 }
+
+namespace {
+
+// The text a row shows, without the ellipsis it was shortened with; whether it was shortened.
+std::pair<std::string, bool> shownText(const MeasuredText& row) {
+    std::string text;
+    for (const TextRun& run : row.text.runs) text += run.text;
+    static const std::string ellipsis = "\u2026";
+    const bool shortened = text.ends_with(ellipsis);
+    if (shortened) text.resize(text.size() - ellipsis.size());
+    return {text, shortened};
+}
+
+// Whether two rows read alike: a shortened one shows the same as another, or its beginning.
+bool readAlike(const std::vector<MeasuredText>& rows) {
+    for (std::size_t a = 0; a < rows.size(); ++a)
+        for (std::size_t b = a + 1; b < rows.size(); ++b) {
+            const auto [x, xCut] = shownText(rows[a]);
+            const auto [y, yCut] = shownText(rows[b]);
+            if ((xCut && y.starts_with(x)) || (yCut && x.starts_with(y))) return true;
+        }
+    return false;
+}
+
+}  // namespace
 
 LegendRows legendRows(const PlotRenderer& renderer, std::span<const std::string> rows,
                       const std::function<std::size_t(std::size_t)>& kept, const Font& font, Size room, double fixed,
@@ -88,6 +114,22 @@ LegendRows legendRows(const PlotRenderer& renderer, std::span<const std::string>
         }
         out.textWidth = std::max(out.textWidth, size.width);
         out.rows.push_back({std::move(text), size});
+    }
+    // Names shortened so that two read alike are shortened apart instead, each keeping what tells
+    // it from the others; where they cannot be, no row is shown.
+    if (readAlike(out.rows)) {
+        bool whole = true;
+        std::vector<StyledText> names;
+        for (std::size_t k = 0; k < shown; ++k) {
+            whole = whole && kept(k) == 0;
+            names.push_back(styled(k, out.font));
+        }
+        if (!whole) return {};
+        std::optional<std::vector<MeasuredText>> apart = TextPlacer::distinctNames(names, textRoom, service);
+        if (!apart) return {};
+        out.rows = std::move(*apart);
+        out.textWidth = 0;
+        for (const MeasuredText& row : out.rows) out.textWidth = std::max(out.textWidth, row.size.width);
     }
     if (shown < n) {
         StyledText more =

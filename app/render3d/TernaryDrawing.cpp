@@ -11,10 +11,10 @@
 
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
-#include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
-#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
+#include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render3d/ChartLegend.hpp"
 #include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
@@ -205,6 +205,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     Geometry g = geometry(area);
     std::vector<std::vector<Point>> points = pointsOf(g.tri);
     const bool legend = graph.legend.visible && prepared.size() >= 2;
+    // In a figure no larger than its panels' one legend size.
+    const Font legendFont = SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->legend : INFINITY));
     std::vector<PlotSpec> specs;
     std::optional<ChartLegend::Split> split;
     if (legend) {
@@ -217,10 +219,10 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         // A legend at a corner that would cover the triangle, a label or a corner name stands
         // beside or below the chart instead, the triangle keeping at least a third of the page's
         // smaller side.
-        if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, font, curves, g.nameBoxes);
+        if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, legendFont, curves, g.nameBoxes);
             corner && (ChartLegend::meetsTriangle(*corner, g.tri.a, g.tri.b, g.tri.c) ||
                        std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
-            split = ChartLegend::split(*this, specs, area, font, gap, TextPlacer::ChartShape::triangle,
+            split = ChartLegend::split(*this, specs, area, legendFont, gap, TextPlacer::ChartShape::triangle,
                                        {2 * G, g.above, 2 * G, g.below}, std::min(page.width, page.height) / 3);
             if (split->legend) {
                 g = geometry(split->chart);
@@ -228,6 +230,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             }
         }
     }
+    if (taken && legend) taken->legend = ChartLegend::entrySize(*this, specs, split, area, legendFont);
     if (taken) {
         taken->tickLabels = labelFont.size;
         for (const std::vector<MeasuredText>& set : g.names)
@@ -316,7 +319,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     if (!legend) return;
     if (split) {
         // Beside or below the chart; left out where the triangle would keep too little beside it.
-        if (const Rect box = ChartLegend::draw(*this, specs, *split, font, ctx); box.width > 0 || box.height > 0)
+        if (const Rect box = ChartLegend::draw(*this, specs, *split, legendFont, ctx); box.width > 0 || box.height > 0)
             hit.legend = box;
         return;
     }
@@ -325,7 +328,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     // The legend keeps clear of the corner names, as it keeps clear of bars. A legend whose room
     // holds no whole entry is left out.
     if (const Rect box =
-            drawLegend(specs, area, font, ctx, curves, g.nameBoxes, false, 0.35 * G, area.maxX() + area.minX());
+            drawLegend(specs, area, legendFont, ctx, curves, g.nameBoxes, false, 0.35 * G, area.maxX() + area.minX());
         box.width > 0 || box.height > 0)
         hit.legend = box;
 }

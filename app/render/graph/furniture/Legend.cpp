@@ -14,8 +14,8 @@
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/window/WindowClip.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
-#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax {

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/furniture/Legend.hpp"
 #include "app/render/graph/page/NameRows.hpp"
+#include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/placement/PageBounds.hpp"
-#include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
+#include "app/render/graph/renderer/PassRecords.hpp"
 
 namespace lumetrax {
 

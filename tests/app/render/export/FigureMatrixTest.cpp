@@ -30,14 +30,16 @@ namespace {
 // The fixed sample: pages that read whole (line, column, stacked columns with two insets, an area
 // graph of names sharing their beginning with an inset, a box plot, a pie with a ternary inset,
 // a radar, a 3D scatter with a heat-map inset, 3D bars with two insets, a 2 × 2 and a 3 × 2
-// figure), and the pages of known faults below.
-const std::vector<std::uint64_t> sample{2, 3, 4, 5, 9, 12, 14, 17, 19, 31, 230, 793, 495, 61, 186, 11, 944, 24, 608};
+// figure, a polar legend beside its chart, a ternary legend, a legend clear of an inset, names
+// shortened apart, an inset's title within its frame, a polar inset's circle, a radar inset of
+// twenty-four names, a radar panel among five others), and the pages of known faults below.
+const std::vector<std::uint64_t> sample{2,   3,   4,  5,   9,  12,  14,  17,  19,  31, 230,
+                                        793, 495, 61, 186, 11, 608, 130, 173, 944, 24};
 
 // Seeds of the sample whose pages are at fault today, with what is wrong with them: each a failure
 // expected by name until the placement of texts is mended, when it passes unexpectedly and is
 // to leave this list.
-const std::map<std::uint64_t, const char*> knownFaults{
-    {24, "ternary legends over their labels, a 3D graph's titles over each other, one role in several sizes"}};
+const std::map<std::uint64_t, const char*> knownFaults{};
 
 }  // namespace
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/render/export/ExportPage.hpp"
-#include "app/render/graph/page/LayoutRenderer.hpp"
 #include "app/render/graph/PageFixtures.hpp"
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/ReviewExports.hpp"
+#include "app/render/graph/page/LayoutRenderer.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
 #include "app/render/output/TextBoxTap.hpp"
 #include "support/QtTestMain.hpp"
