@@ -136,7 +136,8 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
             if (!curve.empty()) curves.emplace_back(curve);
         const std::vector<Rect> angles(g.shown.begin(), g.shown.begin() + static_cast<std::ptrdiff_t>(g.anglesShown));
         // A legend at a corner that would cover the circle or a label stands beside or below the
-        // chart instead, the chart keeping at least a third of the page's smaller side.
+        // chart instead, the chart keeping at least a third of the page's smaller side, 0.4 of a
+        // figure's panel; where it would not, the legend is left out.
         if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, legendFont, curves, angles);
             corner && (ChartLegend::meetsCircle(*corner, g.c, g.R) ||
                        std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
@@ -145,7 +146,8 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
             // only where the chart keeps three quarters of the side it has alone.
             const double upDown = depth > 0 ? 1.6 * g.labelFont.size : room;
             const double alone = std::min(area.width - 2 * room, area.height - 2 * upDown);
-            const double least = std::max(std::min(page.width, page.height) / 3, depth > 0 ? 0.75 * alone : 0.0);
+            const double least = std::max((roleSizes ? 0.4 : 1.0 / 3) * std::min(page.width, page.height),
+                                          depth > 0 ? 0.75 * alone : 0.0);
             split = ChartLegend::split(*this, specs, area, legendFont, gap, TextPlacer::ChartShape::round,
                                        {room, upDown, room, upDown}, least);
             if (split->legend) {

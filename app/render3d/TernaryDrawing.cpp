@@ -217,13 +217,14 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
                 columnIn(*sheet, prepared[i].spec.ternaryColumnID))
                 curves.emplace_back(points[i]);
         // A legend at a corner that would cover the triangle, a label or a corner name stands
-        // beside or below the chart instead, the triangle keeping at least a third of the page's
-        // smaller side.
+        // beside or below the chart instead, the triangle keeping a side of at least a third of the
+        // page's smaller side, 0.4 of a figure's panel; where it would not, the legend is left out.
         if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, legendFont, curves, g.nameBoxes);
             corner && (ChartLegend::meetsTriangle(*corner, g.tri.a, g.tri.b, g.tri.c) ||
                        std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
             split = ChartLegend::split(*this, specs, area, legendFont, gap, TextPlacer::ChartShape::triangle,
-                                       {2 * G, g.above, 2 * G, g.below}, std::min(page.width, page.height) / 3);
+                                       {2 * G, g.above, 2 * G, g.below},
+                                       (roleSizes ? 0.4 : 1.0 / 3) * std::min(page.width, page.height));
             if (split->legend) {
                 g = geometry(split->chart);
                 points = pointsOf(g.tri);
