@@ -43,14 +43,20 @@ std::pair<std::string, bool> shownText(const MeasuredText& row) {
     return {text, shortened};
 }
 
-// Whether two rows read alike: a shortened one shows the same as another, or its beginning.
+// Whether two rows read alike: a shortened one shows the same as another, or its beginning. In
+// sorted order the texts that begin with a shortened one stand right after it (and the same texts
+// right beside it), so its neighbours tell: a legend of many thousand rows is read once.
 bool readAlike(const std::vector<MeasuredText>& rows) {
-    for (std::size_t a = 0; a < rows.size(); ++a)
-        for (std::size_t b = a + 1; b < rows.size(); ++b) {
-            const auto [x, xCut] = shownText(rows[a]);
-            const auto [y, yCut] = shownText(rows[b]);
-            if ((xCut && y.starts_with(x)) || (yCut && x.starts_with(y))) return true;
-        }
+    std::vector<std::pair<std::string, bool>> texts;
+    texts.reserve(rows.size());
+    for (const MeasuredText& row : rows) texts.push_back(shownText(row));
+    std::sort(texts.begin(), texts.end());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i].second) continue;
+        const std::string& x = texts[i].first;
+        if (i > 0 && texts[i - 1].first == x) return true;
+        if (i + 1 < texts.size() && texts[i + 1].first.starts_with(x)) return true;
+    }
     return false;
 }
 
