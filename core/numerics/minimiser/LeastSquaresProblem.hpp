@@ -21,7 +21,7 @@
 #include "core/model/TaskControl.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/minimiser/Constants.hpp"
-#include "core/numerics/minimiser/PieceRunner.hpp"
+#include "core/numerics/minimiser/HelperThreads.hpp"
 
 namespace lumetrax::Fitter::minimiser {
 
@@ -599,7 +599,7 @@ private:
     // than one core's time while they run (a machine busy with other work, or a scheduler that
     // shares one allowance among all the process's threads), the helpers only take time from this
     // thread and the rest of the minimisation runs here alone; the results are the same either way.
-    std::vector<std::vector<double>> runPieces(std::size_t pieces, PieceRunner::Compute compute) {
+    std::vector<std::vector<double>> runPieces(std::size_t pieces, HelperThreads::Compute compute) {
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = processSeconds();
         auto results = runner_->run(pieces, std::move(compute));
@@ -722,7 +722,7 @@ private:
     std::vector<double> reach_;
     std::vector<double> start_;
     double dataSize_;
-    std::optional<PieceRunner> runner_;
+    std::optional<HelperThreads> runner_;
     int timedPasses_ = 0;
     double wallSeconds_ = 0;
     double cpuSeconds_ = 0;

@@ -19,17 +19,17 @@ namespace lumetrax::Fitter::minimiser {
 // piece is done again, with the same result, and the late copy is thrown away. Everything a pass
 // reads is either owned by the pass or unchanged until the minimisation ends (when the helpers are
 // joined), so a late helper reads nothing that changes under it.
-class PieceRunner {
+class HelperThreads {
 public:
     // compute(piece, out): the result of one piece, deterministic, into `out`.
     using Compute = std::function<void(std::size_t, std::vector<double>&)>;
 
-    explicit PieceRunner(std::size_t helpers) {
+    explicit HelperThreads(std::size_t helpers) {
         threads_.reserve(helpers);
         for (std::size_t t = 0; t < helpers; ++t) threads_.emplace_back([this] { serve(); });
     }
 
-    ~PieceRunner() {
+    ~HelperThreads() {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -38,8 +38,8 @@ public:
         for (auto& thread : threads_) thread.join();
     }
 
-    PieceRunner(const PieceRunner&) = delete;
-    PieceRunner& operator=(const PieceRunner&) = delete;
+    HelperThreads(const HelperThreads&) = delete;
+    HelperThreads& operator=(const HelperThreads&) = delete;
 
     // The results of pieces 0 … pieces − 1, in order. An exception of `compute` on this thread
     // passes through; one on a helper only leaves that piece to this thread.
