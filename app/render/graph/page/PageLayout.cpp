@@ -230,19 +230,25 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
     };
     double lacking = need();
     if (!(lacking < 1 - 1e-9) && !beyond()) return;
+    // One step smaller: every text by `share` of its scale, down to the least share; at that the
+    // titles go, the page's first. False where nothing is left to give.
+    auto smaller = [&](double share) {
+        Layout& l = pass.layout;
+        if (l.textScale > LabelRoom::leastShare + 1e-9) {
+            setPageFonts(l, page,
+                         std::max(LabelRoom::leastShare, std::min(l.textScale - 0.025, l.textScale * share * 0.98)));
+            return true;
+        }
+        if (l.titlesLeftOut < 2) {
+            ++l.titlesLeftOut;
+            return true;
+        }
+        return false;
+    };
     const Layout own = pass.layout;
     const HitMap ownHits = pass.hitMap;
     for (int round = 0; round < 8 && lacking < 1 - 1e-9; ++round) {
-        Layout& l = pass.layout;
-        if (l.textScale > LabelRoom::leastShare + 1e-9) {
-            const double scale =
-                std::max(LabelRoom::leastShare, std::min(l.textScale - 0.025, l.textScale * lacking * 0.98));
-            setPageFonts(l, page, scale);
-        } else if (l.titlesLeftOut < 2) {
-            ++l.titlesLeftOut;
-        } else {
-            break;
-        }
+        if (!smaller(lacking)) break;
         layOutPageTexts(pass, ctx);
         lacking = need();
     }
@@ -261,18 +267,10 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
                         down > 0 ? (page.height - minimumPlotSide) / down : 1.0);
     };
     for (int round = 0; round < 12 && beyond(); ++round) {
-        Layout& l = pass.layout;
-        if (depth > 0 && l.titlesLeftOut < 2) {
-            l.titlesLeftOut = 2;
-        } else if (l.textScale > LabelRoom::leastShare + 1e-9) {
-            const double scale = std::max(LabelRoom::leastShare,
-                                          std::min(l.textScale - 0.025, l.textScale * std::max(fits(), 0.0) * 0.98));
-            setPageFonts(l, page, scale);
-        } else if (l.titlesLeftOut < 2) {
-            ++l.titlesLeftOut;
-        } else {
+        if (depth > 0 && pass.layout.titlesLeftOut < 2)
+            pass.layout.titlesLeftOut = 2;
+        else if (!smaller(std::max(fits(), 0.0)))
             break;
-        }
         layOutPageTexts(pass, ctx);
     }
     // An inset smaller still gives its plot less room rather than draw its labels across its frame.
