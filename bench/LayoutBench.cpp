@@ -153,6 +153,29 @@ void BM_ScreenRender_6x6Linked_1e4(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenRender_6x6Linked_1e4)->Unit(benchmark::kMillisecond);
 
+// A 2 × 2 figure of polar graphs of 10^6 points each on the screen, against one of its panels drawn
+// alone at the cell's size (arg 0): the figure's sizes per role must not cost each panel its
+// drawing several times over (ratio near 4).
+void BM_ScreenRender_2x2Polar_1e6(benchmark::State& state) {
+    ensureApp();
+    Project project = graphsOf(4, 1000000);
+    for (Graph& g : project.graphs) g.plots[0].kind = PlotKind::polar;
+    std::vector<std::optional<Uuid>> panels;
+    for (const Graph& g : project.graphs) panels.emplace_back(g.id);
+    const FigureLayout l(Uuid::random(), "Figure1", 2, 2, panels, 17, 12, 8, PanelLabelStyle::parenLower, 0.2);
+    const Size page = ExportPage::layout(l).size();
+    const Rect cell = LayoutRenderer(l, project).cellRects(page)[0];
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            intoImage({cell.width, cell.height}, screenScale, [&](DrawingContext& ctx) {
+                PlotRenderer(project.graphs[0], project, 0).render(ctx, {cell.width, cell.height});
+            });
+        else
+            intoImage(page, screenScale, [&](DrawingContext& ctx) { LayoutRenderer(l, project).render(ctx, page); });
+    }
+}
+BENCHMARK(BM_ScreenRender_2x2Polar_1e6)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_PDFExport_6x6Linked_1e4(benchmark::State& state) {
     ensureApp();
     Project project = graphsOf(36, 10000);

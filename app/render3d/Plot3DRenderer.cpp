@@ -85,6 +85,8 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size, RoleSizes* taken) 
         taken->tickLabels = scene.tickFont.size;
         if (std::isfinite(scene.titlesAt)) taken->axisTitles = scene.axisTitleFont.size;
     }
+    // Measured only: the sizes are known before the box and its plots are drawn.
+    if (taken) return std::move(scene.hitMap);
     scene.drawTitle(ctx);
     scene.hitMap.plotArea = scene.area;
     scene.hitMap.title = scene.titleRect;

@@ -158,6 +158,8 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     }
     if (taken) taken->tickLabels = g.labelFont.size;
     if (taken && graph.legend.visible) taken->legend = ChartLegend::entrySize(*this, specs, split, area, legendFont);
+    // Measured only: the sizes are known before a curve is drawn.
+    if (taken) return;
     const Point c = g.c;
     const double R = g.R;
     const double q = g.labelFont.size;

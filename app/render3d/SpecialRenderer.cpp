@@ -153,6 +153,8 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
     if (taken && graph.legend.visible && (kind == PlotKind::pie || kind == PlotKind::radar))
         taken->legend = std::min(kind == PlotKind::pie ? frame.tick.size : radarFont.size,
                                  roleSizes ? roleSizes->legend : INFINITY);
+    // Measured only: a pie's and a radar's sizes are known before they are drawn.
+    if (taken && (kind == PlotKind::pie || kind == PlotKind::radar)) return hit;
     switch (kind) {
         case PlotKind::pie:
             drawPie(prepared, area, frame.tick, ctx, hit, size);

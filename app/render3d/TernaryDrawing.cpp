@@ -237,6 +237,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         for (const std::vector<MeasuredText>& set : g.names)
             for (const MeasuredText& line : set)
                 taken->axisTitles = std::min(taken->axisTitles, LabelRoom::madeSize(line, nameFont.size));
+        // Measured only: the sizes are known before a curve is drawn.
+        return;
     }
     const Triangle& tri = g.tri;
 

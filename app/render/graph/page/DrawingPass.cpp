@@ -116,8 +116,8 @@ PlotRenderer::RoleSizes PlotRenderer::textSizes(Size size) const {
     pass.size = size;
     std::vector<PlotSpec> unbounded;
     const Route route = beginPass(pass, unbounded);
-    // Nothing is drawn: the layout only measures. A 3D or special page is drawn where no one
-    // sees it.
+    // Nothing is drawn: the layout only measures, and a 3D or special page only lays its texts
+    // out (into a context that keeps what little it draws so far).
     RecordingContext unused;
     if (route.kind == Route::Kind::threeD) {
         RoleSizes taken;

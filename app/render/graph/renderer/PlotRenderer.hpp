@@ -170,15 +170,17 @@ public:
     // The Y mapper a plot is drawn against, out of the three.
     const Mapper& yMapper(const PlotSpec& plot, const std::array<Mapper, 3>& maps) const;
 
-    // Drawn by the 3D and special renderers, which draw the whole (already white) page and tell
-    // the sizes their labels and titles take in `taken`, when given.
+    // Drawn by the 3D and special renderers, which draw the whole (already white) page; given
+    // `taken`, they only measure: they tell the sizes their labels and titles take and draw no
+    // plot.
     HitMap render3D(DrawingContext& ctx, Size size, RoleSizes* taken = nullptr) const;
     HitMap renderSpecial(PlotKind kind, std::vector<Prepared> prepared, DrawingContext& ctx, Size size,
                          RoleSizes* taken = nullptr) const;
 
     // ---- Pie, polar, radar and ternary charts, inside the area the special page leaves ----
     // `font` is the page's tick font, `base` the graph's font; each drawer adds its curves and
-    // legend rectangle to `hit`, and tells the sizes its labels and titles take in `taken`.
+    // legend rectangle to `hit`; given `taken`, it tells the sizes its labels and titles take and
+    // draws nothing more.
     static const std::array<Color, 10> sliceColors;  // slice i takes entry i mod 10
     // `page`, when given, is the page the area lies on, beyond which nothing shows.
     void drawPie(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, DrawingContext& ctx,
