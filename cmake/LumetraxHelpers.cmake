@@ -104,6 +104,28 @@ endfunction()
 # its environment (VAR=value).
 function(lumetrax_qtest_case program class test_name)
   add_test(NAME ${test_name} COMMAND ${program} ${class})
+  lumetrax_qtest_environment(${test_name} ${ARGN})
+endfunction()
+
+function(lumetrax_qtest_environment test_name)
   set(env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 LUMETRAX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data ${ARGN})
   set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${env}")
+endfunction()
+
+# Registers one class of a QtTest program as several ctest tests: after the class come pairs of a
+# part's name and its test functions (comma-separated); each part runs as <class>_<name>, and the
+# test named after the class runs every function the parts leave.
+function(lumetrax_qtest_split program class)
+  set(parts ${ARGN})
+  set(taken "")
+  while(parts)
+    list(POP_FRONT parts part functions)
+    string(REPLACE "," ";" listed "${functions}")
+    add_test(NAME ${class}_${part} COMMAND ${program} ${class} ${listed})
+    lumetrax_qtest_environment(${class}_${part})
+    list(APPEND taken ${listed})
+  endwhile()
+  string(REPLACE ";" "," taken "${taken}")
+  add_test(NAME ${class} COMMAND ${program} ${class} --except ${taken})
+  lumetrax_qtest_environment(${class})
 endfunction()
