@@ -95,22 +95,39 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
                                                  g.at(g.R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5))
                        : std::nullopt);
         g.angleThinning = TickLabelFit::thinned(g.angleBoxes, clearance);
-        for (std::size_t i = 0; i < g.angleBoxes.size(); ++i)
-            if (g.angleBoxes[i] && g.angleThinning.shows(i)) g.shown.push_back(*g.angleBoxes[i]);
-        g.anglesShown = g.shown.size();
-        // A radius label reaching over an angle label drawn (the outer ring's, beside 0°) is left
-        // out, as thinned.
+        auto angleShown = [&](std::size_t i) { return g.angleBoxes[i] && g.angleThinning.shows(i); };
         g.radiusBoxes.resize(radii);
         for (std::size_t j = 0; j < radii; ++j)
-            if (const double v = radius.major[j]; v > 0) {
+            if (const double v = radius.major[j]; v > 0)
                 g.radiusBoxes[j] =
                     onPage(SpecialText::box(*this, radius.labels[j], g.radiusFont, g.at(g.R * v / k, ray), 0, 1));
-                if (g.radiusBoxes[j] && std::any_of(g.shown.begin(), g.shown.end(), [&](const Rect& angle) {
-                        return TextPlacer::meet(angle, *g.radiusBoxes[j]);
-                    }))
-                    g.radiusBoxes[j].reset();
-            }
-        g.radiusThinning = TickLabelFit::thinned(g.radiusBoxes, clearance, radius.major);
+        // A radius label reaching over an angle label drawn (the outer ring's, beside 0°) is left
+        // out, as thinned; where that would leave the rings no label, the angle label gives way.
+        auto meetsAngle = [&](const Rect& box) {
+            for (std::size_t i = 0; i < g.angleBoxes.size(); ++i)
+                if (angleShown(i) && TextPlacer::meet(*g.angleBoxes[i], box)) return true;
+            return false;
+        };
+        std::vector<std::optional<Rect>> clear = g.radiusBoxes;
+        for (std::optional<Rect>& box : clear)
+            if (box && meetsAngle(*box)) box.reset();
+        const LabelThinning clearThinning = TickLabelFit::thinned(clear, clearance, radius.major);
+        bool anyClear = false;
+        for (std::size_t j = 0; j < radii; ++j) anyClear = anyClear || (clear[j] && clearThinning.shows(j));
+        if (anyClear) {
+            g.radiusBoxes = std::move(clear);
+            g.radiusThinning = clearThinning;
+        } else {
+            g.radiusThinning = TickLabelFit::thinned(g.radiusBoxes, clearance, radius.major);
+            for (std::size_t j = 0; j < radii; ++j)
+                if (g.radiusBoxes[j] && g.radiusThinning.shows(j))
+                    for (std::size_t i = 0; i < g.angleBoxes.size(); ++i)
+                        if (angleShown(i) && TextPlacer::meet(*g.angleBoxes[i], *g.radiusBoxes[j]))
+                            g.angleBoxes[i].reset();
+        }
+        for (std::size_t i = 0; i < g.angleBoxes.size(); ++i)
+            if (angleShown(i)) g.shown.push_back(*g.angleBoxes[i]);
+        g.anglesShown = g.shown.size();
         for (std::size_t j = 0; j < radii; ++j)
             if (radius.major[j] > 0 && g.radiusBoxes[j] && g.radiusThinning.shows(j))
                 g.shown.push_back(*g.radiusBoxes[j]);
