@@ -264,9 +264,12 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             corner && (ChartLegend::meetsTriangle(*corner, g.tri.a, g.tri.b, g.tri.c) ||
                        std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
             const double beside = g.labels == Shown::all ? 2 * G : 0;
+            // An inset gives its chart the room first: its legend stands beside or below the
+            // triangle only where the triangle keeps three quarters of the side it has alone.
+            const double least =
+                std::max((roleSizes ? 0.4 : 1.0 / 3) * std::min(page.width, page.height), depth > 0 ? 0.75 * g.s : 0.0);
             split = ChartLegend::split(*this, specs, area, legendFont, legendCap, gap, TextPlacer::ChartShape::triangle,
-                                       {beside, g.above, beside, g.below},
-                                       (roleSizes ? 0.4 : 1.0 / 3) * std::min(page.width, page.height));
+                                       {beside, g.above, beside, g.below}, least);
             if (split->legend) {
                 g = geometry(split->chart, g.labels);
                 points = pointsOf(g.tri);
