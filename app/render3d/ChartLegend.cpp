@@ -18,12 +18,12 @@ constexpr double mostLegendShare = 0.5;
 }  // namespace
 
 std::optional<Rect> cornerBox(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area,
-                              const Font& font, std::span<const PlotRenderer::CurvePoints> curves,
+                              const Font& font, double largest, std::span<const PlotRenderer::CurvePoints> curves,
                               std::span<const Rect> labels) {
     const LegendPosition position = renderer.graph.legend.position;
     if (position == LegendPosition::custom) return std::nullopt;
     const PlotRenderer::LegendMetrics metrics =
-        renderer.legendMetrics(plots, font, std::nullopt, renderer.legendRoomInside(area, font.size));
+        renderer.legendMetrics(plots, font, std::nullopt, renderer.legendRoomInside(area, font.size), largest);
     if (plots.empty() || metrics.shown() == 0) return std::nullopt;
     if (position != LegendPosition::automatic) return renderer.legendBox(position, metrics.size, area, font.size);
     // As drawLegend chooses: the least covered corner, a later one winning only when lower.
@@ -37,7 +37,7 @@ std::optional<Rect> cornerBox(const PlotRenderer& renderer, const std::vector<Pl
 }
 
 Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
-            double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide) {
+            double largest, double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide) {
     Split best{area, std::nullopt, 0, {}};
     double bestSide = -1;
     // Beside the chart, at most a share of the width; below it, at most a share of the height,
@@ -46,7 +46,7 @@ Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, co
         const bool beside = side == TextPlacer::LegendSide::right;
         const double flow = beside ? mostLegendShare * area.width : area.width;
         const PlotRenderer::LegendRoom room{flow, beside ? area.height : mostLegendShare * area.height, flow};
-        const PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, flow, room);
+        const PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, flow, room, largest);
         if (plots.empty() || metrics.shown() == 0) continue;
         const TextPlacer::ChartPlace place = TextPlacer::chartBeside(area, shape, metrics.size, labels, gap, 0);
         if (place.side != side) continue;
@@ -64,19 +64,19 @@ Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, co
 }
 
 double entrySize(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const std::optional<Split>& split,
-                 const Rect& area, const Font& font) {
+                 const Rect& area, const Font& font, double largest) {
     if (plots.empty() || (split && !split->legend)) return INFINITY;
     const PlotRenderer::LegendMetrics metrics =
-        split ? renderer.legendMetrics(plots, font, split->flow, split->room)
-              : renderer.legendMetrics(plots, font, std::nullopt, renderer.legendRoomInside(area, font.size));
+        split ? renderer.legendMetrics(plots, font, split->flow, split->room, largest)
+              : renderer.legendMetrics(plots, font, std::nullopt, renderer.legendRoomInside(area, font.size), largest);
     return metrics.shown() > 0 ? metrics.fontSize : INFINITY;
 }
 
 Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Split& split, const Font& font,
-          DrawingContext& ctx) {
+          double largest, DrawingContext& ctx) {
     if (!split.legend) return {};
     const Rect& part = *split.legend;
-    const PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, split.flow, split.room);
+    const PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, split.flow, split.room, largest);
     // drawLegend sets a legend above the rectangle it is given, centred on it, half the gap off.
     const double gap = 0;
     const double top = part.midY() - metrics.size.height / 2;
@@ -84,7 +84,17 @@ Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, cons
     const BarFootprints none;
     const BarFootprints* const each = &none;
     return renderer.drawLegendBeside(plots, over, font, ctx, {}, std::span<const BarFootprints* const>(&each, 1), true,
-                                     gap, nullptr, split.room);
+                                     gap, nullptr, split.room, INFINITY, {}, largest);
+}
+
+Rect drawAtCorner(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
+                  double largest, DrawingContext& ctx, std::span<const PlotRenderer::CurvePoints> curves,
+                  std::span<const Rect> labels, double gap, double pageWidth) {
+    // The labels count against a corner as bars do.
+    const BarFootprints footprints(labels);
+    const BarFootprints* const each = &footprints;
+    return renderer.drawLegendBeside(plots, area, font, ctx, curves, std::span<const BarFootprints* const>(&each, 1),
+                                     false, gap, nullptr, std::nullopt, pageWidth, {}, largest);
 }
 
 bool meetsCircle(const Rect& box, Point centre, double radius) {

@@ -4,7 +4,9 @@
 // otherwise the area is split: the legend gets a part of its own beside the chart or below it,
 // whichever leaves the chart larger, and the chart is laid out again in the rest. A legend is
 // set smaller, in columns or with names shortened within its part, and left out where not one
-// entry fits or the chart would keep less than its least size.
+// entry fits or the chart would keep less than its least size. In a figure its entries are set no
+// larger than `largest`, the one legend size of the figure's panels, measured from the page's own
+// font as an ordinary graph's legend is: the size it takes does not follow the cap further down.
 #pragma once
 
 #include <optional>
@@ -19,7 +21,7 @@ namespace lumetrax::ChartLegend {
 // Where the legend would stand at a corner of the area, as drawLegend places it (scored against
 // the curves and the labels); none for a legend placed by hand, or one no entry of which fits.
 std::optional<Rect> cornerBox(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area,
-                              const Font& font, std::span<const PlotRenderer::CurvePoints> curves,
+                              const Font& font, double largest, std::span<const PlotRenderer::CurvePoints> curves,
                               std::span<const Rect> labels);
 
 // The area shared between the chart and its legend.
@@ -37,16 +39,23 @@ struct Split {
 // part with its labels' room; the legend is left out where the chart's side would be less than
 // `leastSide`.
 Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
-            double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide);
+            double largest, double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide);
 
 // The size the legend's entries are set in where it stands: in the split's part, or without a
 // split at a corner of the area; INFINITY where no entry is shown.
 double entrySize(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const std::optional<Split>& split,
-                 const Rect& area, const Font& font);
+                 const Rect& area, const Font& font, double largest);
 
 // Draws the legend centred in the split's part, as it was measured; returns its box.
 Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Split& split, const Font& font,
-          DrawingContext& ctx);
+          double largest, DrawingContext& ctx);
+
+// Draws the legend at the corner of the area drawLegend chooses, clear of the curves and the
+// labels as far as it can be (`pageWidth`: how far a legend placed by hand may reach); returns its
+// box, empty where no entry fits.
+Rect drawAtCorner(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
+                  double largest, DrawingContext& ctx, std::span<const PlotRenderer::CurvePoints> curves,
+                  std::span<const Rect> labels, double gap, double pageWidth);
 
 // Whether the box meets the triangle (its edges or inside) or the circle.
 bool meetsTriangle(const Rect& box, Point a, Point b, Point c);

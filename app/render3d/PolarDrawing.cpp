@@ -58,14 +58,16 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         LabelThinning angleThinning, radiusThinning;
         std::vector<Rect> shown;  // the labels drawn, angles then radii
         std::size_t anglesShown = 0;
+        bool angled = true;  // whether the angle labels stand round the circle
         Point at(double distance, Point unit) const { return {c.x + distance * unit.x, c.y + distance * unit.y}; }
     };
     // Along the ray 8° above 3 o'clock whichever way the angles turn; the labels show the scaled
     // numbers and no power of ten.
     const Point ray{std::cos(8 * std::numbers::pi / 180), -std::sin(8 * std::numbers::pi / 180)};
     const std::size_t radii = std::min(radius.major.size(), radius.labels.size());
-    auto geometry = [&](const Rect& part) {
+    auto geometry = [&](const Rect& part, bool angled) {
         Geometry g;
+        g.angled = angled;
         // The labels round the circle keep 2.2 of their size beside it. Where that would leave
         // the circle less than its share of the area (a small page), they are set smaller, down to
         // the floor. Text that leaves the rings no room gives no radius, rather than one that
@@ -79,25 +81,53 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         g.radiusFont = SpecialText::resized(font, roleSizes ? q : 0.85 * q);
         // An inset's circle takes all the height its labels leave it: above and below it they need
         // only their line (0.99 of their size off the circle, and their height).
-        g.R = depth > 0 ? std::max(std::min(part.width * 0.5 - 2.2 * q, part.height * 0.5 - 1.6 * q), 0.0)
-                        : std::max(side * 0.5 - 2.2 * q, 0.0);
+        // Without its angle labels the circle takes all of its part.
+        g.R = !angled     ? std::max(side * 0.5, 0.0)
+              : depth > 0 ? std::max(std::min(part.width * 0.5 - 2.2 * q, part.height * 0.5 - 1.6 * q), 0.0)
+                          : std::max(side * 0.5 - 2.2 * q, 0.0);
         g.c = {part.midX(), part.midY()};
         // Labels that would meet round a small circle, or along a short ray, are thinned; a label
         // the page cannot hold whole is left out, as thinned.
         const double clearance = TickLabelFit::clearanceShare * q;
         for (int theta = 0; theta < 360; theta += 30)
-            g.angleBoxes.push_back(onPage(SpecialText::box(*this, std::to_string(theta) + "°", g.labelFont,
-                                                           g.at(g.R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5)));
+            g.angleBoxes.push_back(
+                angled ? onPage(SpecialText::box(*this, std::to_string(theta) + "°", g.labelFont,
+                                                 g.at(g.R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5))
+                       : std::nullopt);
         g.angleThinning = TickLabelFit::thinned(g.angleBoxes, clearance);
-        for (std::size_t i = 0; i < g.angleBoxes.size(); ++i)
-            if (g.angleBoxes[i] && g.angleThinning.shows(i)) g.shown.push_back(*g.angleBoxes[i]);
-        g.anglesShown = g.shown.size();
+        auto angleShown = [&](std::size_t i) { return g.angleBoxes[i] && g.angleThinning.shows(i); };
         g.radiusBoxes.resize(radii);
         for (std::size_t j = 0; j < radii; ++j)
             if (const double v = radius.major[j]; v > 0)
                 g.radiusBoxes[j] =
                     onPage(SpecialText::box(*this, radius.labels[j], g.radiusFont, g.at(g.R * v / k, ray), 0, 1));
-        g.radiusThinning = TickLabelFit::thinned(g.radiusBoxes, clearance, radius.major);
+        // A radius label reaching over an angle label drawn (the outer ring's, beside 0°) is left
+        // out, as thinned; where that would leave the rings no label, the angle label gives way.
+        auto meetsAngle = [&](const Rect& box) {
+            for (std::size_t i = 0; i < g.angleBoxes.size(); ++i)
+                if (angleShown(i) && TextPlacer::meet(*g.angleBoxes[i], box)) return true;
+            return false;
+        };
+        std::vector<std::optional<Rect>> clear = g.radiusBoxes;
+        for (std::optional<Rect>& box : clear)
+            if (box && meetsAngle(*box)) box.reset();
+        const LabelThinning clearThinning = TickLabelFit::thinned(clear, clearance, radius.major);
+        bool anyClear = false;
+        for (std::size_t j = 0; j < radii; ++j) anyClear = anyClear || (clear[j] && clearThinning.shows(j));
+        if (anyClear) {
+            g.radiusBoxes = std::move(clear);
+            g.radiusThinning = clearThinning;
+        } else {
+            g.radiusThinning = TickLabelFit::thinned(g.radiusBoxes, clearance, radius.major);
+            for (std::size_t j = 0; j < radii; ++j)
+                if (g.radiusBoxes[j] && g.radiusThinning.shows(j))
+                    for (std::size_t i = 0; i < g.angleBoxes.size(); ++i)
+                        if (angleShown(i) && TextPlacer::meet(*g.angleBoxes[i], *g.radiusBoxes[j]))
+                            g.angleBoxes[i].reset();
+        }
+        for (std::size_t i = 0; i < g.angleBoxes.size(); ++i)
+            if (angleShown(i)) g.shown.push_back(*g.angleBoxes[i]);
+        g.anglesShown = g.shown.size();
         for (std::size_t j = 0; j < radii; ++j)
             if (radius.major[j] > 0 && g.radiusBoxes[j] && g.radiusThinning.shows(j))
                 g.shown.push_back(*g.radiusBoxes[j]);
@@ -122,13 +152,18 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         return all;
     };
 
-    Geometry g = geometry(area);
+    // An inset gives its chart the room first: where the angle labels would leave its circle less
+    // than a third of the inset's smaller side across, they are left out.
+    const double leastInset = std::min(page.width, page.height) / 3;
+    Geometry g = geometry(area, true);
+    if (depth > 0 && 2 * g.R < leastInset) g = geometry(area, false);
     std::vector<std::vector<Point>> points = pointsOf(g);
     std::vector<PlotSpec> specs;
     std::optional<ChartLegend::Split> split;
     const double gap = 0.35 * p;
     // In a figure no larger than its panels' one legend size.
-    const Font legendFont = SpecialText::resized(font, std::min(p, roleSizes ? roleSizes->legend : INFINITY));
+    const Font& legendFont = font;
+    const double legendCap = roleSizes ? roleSizes->legend : INFINITY;
     if (graph.legend.visible) {
         for (const Prepared& plot : prepared) specs.push_back(plot.spec);
         std::vector<CurvePoints> curves;
@@ -138,26 +173,29 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         // A legend at a corner that would cover the circle or a label stands beside or below the
         // chart instead, the chart keeping at least a third of the page's smaller side, 0.4 of a
         // figure's panel; where it would not, the legend is left out.
-        if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, legendFont, curves, angles);
+        if (const std::optional<Rect> corner =
+                ChartLegend::cornerBox(*this, specs, area, legendFont, legendCap, curves, angles);
             corner && (ChartLegend::meetsCircle(*corner, g.c, g.R) ||
                        std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
-            const double room = 2.2 * g.labelFont.size;
+            const double room = g.angled ? 2.2 * g.labelFont.size : 0;
             // An inset gives its chart the room first: its legend stands beside or below the chart
-            // only where the chart keeps three quarters of the side it has alone.
-            const double upDown = depth > 0 ? 1.6 * g.labelFont.size : room;
+            // only where the chart keeps three quarters of the side it has alone, and a third of
+            // the inset's.
+            const double upDown = depth > 0 && g.angled ? 1.6 * g.labelFont.size : room;
             const double alone = std::min(area.width - 2 * room, area.height - 2 * upDown);
             const double least = std::max((roleSizes ? 0.4 : 1.0 / 3) * std::min(page.width, page.height),
-                                          depth > 0 ? 0.75 * alone : 0.0);
-            split = ChartLegend::split(*this, specs, area, legendFont, gap, TextPlacer::ChartShape::round,
+                                          depth > 0 ? std::max(0.75 * alone, leastInset) : 0.0);
+            split = ChartLegend::split(*this, specs, area, legendFont, legendCap, gap, TextPlacer::ChartShape::round,
                                        {room, upDown, room, upDown}, least);
             if (split->legend) {
-                g = geometry(split->chart);
+                g = geometry(split->chart, g.angled);
                 points = pointsOf(g);
             }
         }
     }
     if (taken) taken->tickLabels = g.labelFont.size;
-    if (taken && graph.legend.visible) taken->legend = ChartLegend::entrySize(*this, specs, split, area, legendFont);
+    if (taken && graph.legend.visible)
+        taken->legend = ChartLegend::entrySize(*this, specs, split, area, legendFont, legendCap);
     // Measured only: the sizes are known before a curve is drawn.
     if (taken) return;
     const Point c = g.c;
@@ -230,7 +268,8 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     if (!graph.legend.visible) return;
     if (split) {
         // Beside or below the chart; left out where the chart would keep too little beside it.
-        if (const Rect box = ChartLegend::draw(*this, specs, *split, legendFont, ctx); box.width > 0 || box.height > 0)
+        if (const Rect box = ChartLegend::draw(*this, specs, *split, legendFont, legendCap, ctx);
+            box.width > 0 || box.height > 0)
             hit.legend = box;
         return;
     }
@@ -239,7 +278,8 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
     // The legend keeps clear of the angle labels drawn, as it keeps clear of bars. A legend whose
     // room holds no whole entry is left out.
     const std::vector<Rect> labels(g.shown.begin(), g.shown.begin() + static_cast<std::ptrdiff_t>(g.anglesShown));
-    if (const Rect box = drawLegend(specs, area, legendFont, ctx, curves, labels, false, gap, area.maxX() + area.minX());
+    if (const Rect box = ChartLegend::drawAtCorner(*this, specs, area, legendFont, legendCap, ctx, curves, labels, gap,
+                                                   area.maxX() + area.minX());
         box.width > 0 || box.height > 0)
         hit.legend = box;
 }

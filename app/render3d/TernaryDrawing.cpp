@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
@@ -44,6 +46,21 @@ struct Triangle {
 
 const Column* columnIn(const Worksheet& sheet, const std::optional<Uuid>& id) {
     return id ? sheet.column(*id) : nullptr;
+}
+
+// Whether a line of the names, shortened, reads as another line of them or as its beginning.
+bool linesReadAlike(const std::array<std::vector<MeasuredText>, 3>& names) {
+    std::vector<std::string> lines;
+    for (const std::vector<MeasuredText>& set : names)
+        for (const MeasuredText& line : set) lines.push_back(line.text.string());
+    const std::string ellipsis = TextLines::ellipsis;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].ends_with(ellipsis)) continue;
+        const std::string stem = lines[i].substr(0, lines[i].size() - ellipsis.size());
+        for (std::size_t j = 0; j < lines.size(); ++j)
+            if (j != i && lines[j].starts_with(stem)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -90,6 +107,9 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     };
     const std::array<Side, 3> sides{Side{{1, 0.5}, {-3, 0}}, Side{{0.5, 0}, {0, 3}}, Side{{0, 0.5}, {3, 0}}};
 
+    // What stands round the triangle: its percentages and corner names, the names alone (an inset
+    // that gives its chart the room first leaves the percentages out), or nothing.
+    enum class Shown { nothing, names, all };
     // The triangle, its labels and the corner names as laid out in a part of the area.
     struct Geometry {
         std::array<std::vector<MeasuredText>, 3> names;
@@ -100,14 +120,19 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         std::array<Point, 3> nameAt;         // each name's block centre on top (bottom names) or bottom (top one)
         std::vector<Rect> nameBoxes, shown;  // the names, and every text drawn
         double above = 0, below = 0;         // the room of the texts above and below the triangle
+        Shown labels = Shown::all;
     };
     // Where names on two lines would leave the triangle less than its share of the page, they
     // stand on one, shortened.
     const double least = LabelRoom::leastPlotShare * std::min(page.width, page.height);
-    auto geometry = [&](const Rect& part) {
+    auto geometry = [&](const Rect& part, Shown labels) {
         Geometry g;
+        g.labels = labels;
+        const bool named = labels != Shown::nothing, numbered = labels == Shown::all;
+        // The percentages take 2 tick sizes beside the triangle's sides and below its base.
+        const double across = numbered ? 4 * G : 0, down = numbered ? 2 * G : 0;
         double aboveExtra = 0, belowExtra = 0, textsDown = 0;
-        for (int lines = LabelRoom::mostTitleLines; lines >= 1; --lines) {
+        for (int lines = LabelRoom::mostTitleLines; named && lines >= 1; --lines) {
             const double half = 0.5 * (part.width - gap);
             g.names = {corner(first.xColumnID, part.width, lines, nameFont),
                        corner(first.yColumnID, half, lines, nameFont),
@@ -124,21 +149,26 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             aboveExtra = std::max(0.0, TextLines::blockSize(g.names[0]).height - hA);
             belowExtra = std::max(
                 {0.0, TextLines::blockSize(g.names[1]).height - hA, TextLines::blockSize(g.names[2]).height - hA});
-            textsDown = 2.5 * hA + 2 * G + aboveExtra + belowExtra;
-            g.s = std::min((part.height - textsDown) / k, part.width - 4 * G);
-            if (k * g.s >= least || aboveExtra + belowExtra == 0) break;
+            textsDown = 2.5 * hA + down + aboveExtra + belowExtra;
+            g.s = std::min((part.height - textsDown) / k, part.width - across);
+            // Names whose shortened lines read alike ("Silt frac…", "Clay frac…") stand on fewer.
+            if ((k * g.s >= least && !linesReadAlike(g.names)) || aboveExtra + belowExtra == 0) break;
         }
-        const double top = part.minY() + 1.3 * hA + aboveExtra + (part.height - textsDown + 2 * G - k * g.s) / 2;
+        if (!named) g.s = std::min(part.height / k, part.width);
+        const double nameRoom = named ? 1.3 * hA + aboveExtra : 0;
+        const double top = part.minY() + nameRoom + (part.height - textsDown + down - k * g.s) / 2;
         const double s = g.s;
         g.tri = {{part.midX(), top}, {part.midX() - s / 2, top + k * s}, {part.midX() + s / 2, top + k * s}};
         const Triangle& tri = g.tri;
-        g.above = 1.3 * hA + aboveExtra + G;
+        g.above = nameRoom + (numbered ? G : 0);
         g.below = textsDown - g.above;
 
         // Each name centred on its corner as far as its part of the page allows: the top one
-        // within the area, the bottom ones each within its half.
-        const std::array<Point, 3> anchors{Point{tri.a.x, tri.a.y - 0.4 * G}, Point{tri.b.x, tri.b.y + 1.4 * G},
-                                           Point{tri.c.x, tri.c.y + 1.4 * G}};
+        // within the area, the bottom ones each within its half; without the percentages below
+        // the base, the bottom ones right under it.
+        const double nameGap = numbered ? 0.4 * G : 0.2 * hA, baseGap = numbered ? 1.4 * G : 0.2 * hA;
+        const std::array<Point, 3> anchors{Point{tri.a.x, tri.a.y - nameGap}, Point{tri.b.x, tri.b.y + baseGap},
+                                           Point{tri.c.x, tri.c.y + baseGap}};
         const std::array<std::array<double, 2>, 3> within{std::array<double, 2>{part.minX(), part.maxX()},
                                                           {part.minX(), part.midX() - gap / 2},
                                                           {part.midX() + gap / 2, part.maxX()}};
@@ -158,6 +188,10 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         // On a small triangle the labels of a side that would meet are thinned.
         for (std::size_t side = 0; side < 3; ++side) {
             for (int i = 2; i <= 8; i += 2) {
+                if (!numbered) {
+                    g.boxes[side].push_back(std::nullopt);
+                    continue;
+                }
                 const double f = i / 10.0;
                 const Point at = side == 0   ? tri.at(f, 1 - f, 0)
                                  : side == 1 ? tri.at(0, f, 1 - f)
@@ -202,11 +236,17 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         return all;
     };
 
-    Geometry g = geometry(area);
+    // An inset gives its chart the room first: where its texts would leave the triangle less than
+    // a third of the inset's smaller side across, the percentages are left out, then the names.
+    const double leastInset = std::min(page.width, page.height) / 3;
+    Geometry g = geometry(area, Shown::all);
+    if (depth > 0 && g.s < leastInset) g = geometry(area, Shown::names);
+    if (depth > 0 && g.s < leastInset) g = geometry(area, Shown::nothing);
     std::vector<std::vector<Point>> points = pointsOf(g.tri);
     const bool legend = graph.legend.visible && prepared.size() >= 2;
     // In a figure no larger than its panels' one legend size.
-    const Font legendFont = SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->legend : INFINITY));
+    const Font& legendFont = font;
+    const double legendCap = roleSizes ? roleSizes->legend : INFINITY;
     std::vector<PlotSpec> specs;
     std::optional<ChartLegend::Split> split;
     if (legend) {
@@ -219,19 +259,24 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         // A legend at a corner that would cover the triangle, a label or a corner name stands
         // beside or below the chart instead, the triangle keeping a side of at least a third of the
         // page's smaller side, 0.4 of a figure's panel; where it would not, the legend is left out.
-        if (const std::optional<Rect> corner = ChartLegend::cornerBox(*this, specs, area, legendFont, curves, g.nameBoxes);
+        if (const std::optional<Rect> corner =
+                ChartLegend::cornerBox(*this, specs, area, legendFont, legendCap, curves, g.nameBoxes);
             corner && (ChartLegend::meetsTriangle(*corner, g.tri.a, g.tri.b, g.tri.c) ||
                        std::ranges::any_of(g.shown, [&](const Rect& r) { return TextPlacer::meet(r, *corner); }))) {
-            split = ChartLegend::split(*this, specs, area, legendFont, gap, TextPlacer::ChartShape::triangle,
-                                       {2 * G, g.above, 2 * G, g.below},
-                                       (roleSizes ? 0.4 : 1.0 / 3) * std::min(page.width, page.height));
+            const double beside = g.labels == Shown::all ? 2 * G : 0;
+            // An inset gives its chart the room first: its legend stands beside or below the
+            // triangle only where the triangle keeps three quarters of the side it has alone.
+            const double least =
+                std::max((roleSizes ? 0.4 : 1.0 / 3) * std::min(page.width, page.height), depth > 0 ? 0.75 * g.s : 0.0);
+            split = ChartLegend::split(*this, specs, area, legendFont, legendCap, gap, TextPlacer::ChartShape::triangle,
+                                       {beside, g.above, beside, g.below}, least);
             if (split->legend) {
-                g = geometry(split->chart);
+                g = geometry(split->chart, g.labels);
                 points = pointsOf(g.tri);
             }
         }
     }
-    if (taken && legend) taken->legend = ChartLegend::entrySize(*this, specs, split, area, legendFont);
+    if (taken && legend) taken->legend = ChartLegend::entrySize(*this, specs, split, area, legendFont, legendCap);
     if (taken) {
         taken->tickLabels = labelFont.size;
         for (const std::vector<MeasuredText>& set : g.names)
@@ -322,7 +367,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     if (!legend) return;
     if (split) {
         // Beside or below the chart; left out where the triangle would keep too little beside it.
-        if (const Rect box = ChartLegend::draw(*this, specs, *split, legendFont, ctx); box.width > 0 || box.height > 0)
+        if (const Rect box = ChartLegend::draw(*this, specs, *split, legendFont, legendCap, ctx);
+            box.width > 0 || box.height > 0)
             hit.legend = box;
         return;
     }
@@ -330,8 +376,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     for (const HitMap::Curve& curve : hit.curves) curves.emplace_back(curve.points);
     // The legend keeps clear of the corner names, as it keeps clear of bars. A legend whose room
     // holds no whole entry is left out.
-    if (const Rect box =
-            drawLegend(specs, area, legendFont, ctx, curves, g.nameBoxes, false, 0.35 * G, area.maxX() + area.minX());
+    if (const Rect box = ChartLegend::drawAtCorner(*this, specs, area, legendFont, legendCap, ctx, curves, g.nameBoxes,
+                                                   0.35 * G, area.maxX() + area.minX());
         box.width > 0 || box.height > 0)
         hit.legend = box;
 }

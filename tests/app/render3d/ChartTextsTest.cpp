@@ -4,7 +4,9 @@
 // chart and its labels; a 3 × 2 figure of violin, bubble, polar, ternary, 3D surface and line
 // panels sets its tick labels at one size and its axis titles (the ternary's corner names and the
 // 3D box's titles among them) at one size; a polar graph as an inset of a small box plot keeps
-// its circle at least a third of the inset's frame, its labels near the inset's size.
+// its circle at least a third of the inset's frame, its labels near the inset's size; a polar or
+// ternary chart in an inset too small for it beside its labels keeps a third of the frame all the
+// same, its labels left out.
 #include <QtTest>
 
 #include <algorithm>
@@ -13,9 +15,9 @@
 #include <vector>
 
 #include "app/render/export/ExportPage.hpp"
-#include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/PageReading.hpp"
 #include "app/render/graph/PlotFixtures.hpp"
+#include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/output/TextBoxTap.hpp"
 #include "app/render3d/ChartFixtures.hpp"
 #include "support/QtTestMain.hpp"
@@ -205,6 +207,97 @@ private slots:
                 QVERIFY2(d.box.minX() >= frame.minX() - 0.5 && d.box.maxX() <= frame.maxX() + 0.5 &&
                              d.box.minY() >= frame.minY() - 0.5 && d.box.maxY() <= frame.maxY() + 0.5,
                          qPrintable(describe(d)));
+            }
+        const QStringList faults = textsOverTexts(in);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // A polar or ternary graph as a small inset of a box plot at 12 pt: where its labels would
+    // squeeze the chart below a third of the inset's smaller side (a circle of 4 pt across, a
+    // triangle of none), they are left out: the chart, the strokes of its outline, grid and curves,
+    // is a third of the frame across at least, and no text of the inset meets another or crosses
+    // its frame.
+    void smallSpecialInsetKeepsItsChart_data() {
+        QTest::addColumn<bool>("polar");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::newRow("polar 0.15 × 0.25") << true << 0.15 << 0.25;
+        QTest::newRow("polar 0.18 × 0.22") << true << 0.18 << 0.22;
+        QTest::newRow("ternary 0.16 × 0.25") << false << 0.16 << 0.25;
+        QTest::newRow("ternary 0.3 × 0.22") << false << 0.3 << 0.22;
+    }
+    void smallSpecialInsetKeepsItsChart() {
+        QFETCH(bool, polar);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        Project project;
+        const Graph chart = sized(polar ? polarGraph(project, 5) : ternaryGraph(project, 3), 8, 6, 8);
+        Graph box = sized(regionGraph(project, PlotKind::box), 8, 6, 12);
+        box.insets = std::vector<Inset>{Inset(Uuid::random(), chart.id, 0.7 - width, 0.05, width, height)};
+        project.graphs = {box, chart};
+        const ExportPage page = ExportPage::graph(box);
+        const TextService& service = TextService::written();
+        RecordingContext rec;
+        TextBoxTap tap(rec, service);
+        page.draw(tap, page.size(), project, &service);
+        const PageRead read = readPage(rec);
+        // The inset's frame: the clip its nested page starts by filling white.
+        auto same = [](const std::optional<Rect>& a, const Rect& b) {
+            return a && std::abs(a->minX() - b.minX()) < 1e-3 && std::abs(a->minY() - b.minY()) < 1e-3 &&
+                   std::abs(a->maxX() - b.maxX()) < 1e-3 && std::abs(a->maxY() - b.maxY()) < 1e-3;
+        };
+        std::optional<Rect> frame;
+        std::size_t from = 0;
+        for (const FillRead& f : read.fills)
+            if (f.color == Color::white() && f.rect.width < page.size().width &&
+                std::ranges::any_of(read.clips, [&](const Rect& clip) { return same(clip, f.rect); })) {
+                frame = f.rect;
+                from = f.call;
+            }
+        QVERIFY(frame);
+        // What the chart covers: strokes of two segments or more and filled paths drawn in the
+        // inset, at least a tenth of its smaller side across (no legend sample, no single marker).
+        const double smaller = std::min(frame->width, frame->height);
+        std::optional<Rect> covered;
+        auto take = [&](std::size_t call, const std::vector<Point>& points, const std::optional<Rect>& clip) {
+            if (call <= from || !same(clip, *frame) || points.empty()) return;
+            double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+            for (const Point& p : points) {
+                x0 = std::min(x0, p.x);
+                y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x);
+                y1 = std::max(y1, p.y);
+            }
+            const Rect r{x0, y0, x1 - x0, y1 - y0};
+            if (std::max(r.width, r.height) < smaller / 10) return;
+            covered = covered ? covered->united(r) : r;
+        };
+        for (const StrokeRead& stroke : read.strokes) {
+            if (stroke.segments.size() < 2) continue;
+            std::vector<Point> ends;
+            for (const Segment& seg : stroke.segments) ends.insert(ends.end(), {seg.a, seg.b});
+            take(stroke.call, ends, stroke.clip);
+        }
+        for (const PathFillRead& fill : read.pathFills)
+            if (fill.points.size() >= 3) take(fill.call, fill.points, fill.clip);
+        QVERIFY(covered);
+        QVERIFY2(std::max(covered->width, covered->height) >= smaller / 3,
+                 qPrintable(QString("the chart is %1 × %2 pt in a frame of %3 × %4")
+                                .arg(covered->width)
+                                .arg(covered->height)
+                                .arg(frame->width)
+                                .arg(frame->height)));
+        QVERIFY2(covered->minX() >= frame->minX() - 1 && covered->maxX() <= frame->maxX() + 1 &&
+                     covered->minY() >= frame->minY() - 1 && covered->maxY() <= frame->maxY() + 1,
+                 "the chart lies beyond its frame");
+        std::vector<Drawn> in;
+        for (std::size_t i = 0; i < read.texts.size() && i < tap.textBoxes().size(); ++i)
+            if (same(read.texts[i].clip, *frame)) {
+                const Drawn d{read.texts[i].text, tap.textBoxes()[i], read.texts[i].clip, read.texts[i].size};
+                QVERIFY2(d.box.minX() >= frame->minX() - 0.5 && d.box.maxX() <= frame->maxX() + 0.5 &&
+                             d.box.minY() >= frame->minY() - 0.5 && d.box.maxY() <= frame->maxY() + 0.5,
+                         qPrintable(describe(d)));
+                in.push_back(d);
             }
         const QStringList faults = textsOverTexts(in);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
