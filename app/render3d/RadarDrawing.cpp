@@ -330,7 +330,7 @@ std::vector<std::vector<MeasuredText>> setNames(const PlotRenderer& renderer, co
 }  // namespace
 
 void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font,
-                             DrawingContext& ctx, HitMap& hit) const {
+                             const Font& legendFont, DrawingContext& ctx, HitMap& hit, RoleSizes* taken) const {
     const double ps = font.size;
     std::size_t n = 0;
     for (const Prepared& plot : prepared) n = std::max(n, plot.series.y.size());
@@ -370,17 +370,27 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
 
     // The legend strip: its sample and gaps (3 of the size) beside the widest name, taking no
     // more than a quarter of the area's width where it can help it, and as many rows as its
-    // height holds.
+    // height holds. In a figure its rows are set no larger than the figure's one legend size, and
+    // where they must be set smaller still, the figure takes that size.
     std::vector<std::string> legendNames;
     for (const Prepared& plot : prepared) legendNames.push_back(legendName(plot.spec));
     double W = 0;
     SpecialText::LegendRows strip;
     if (!(prepared.size() == 1 && legendNames.front().empty())) {
-        strip = SpecialText::legendRows(
-            *this, legendNames, [](std::size_t) { return std::size_t{0}; },
-            SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->legend : INFINITY)),
-            {0.5 * LabelRoom::labelShare * area.width, area.height}, 3, 1.5, 0.5);
+        // Held to a figure's smaller size, names the quarter cannot show apart take a wider strip,
+        // as far as the share of the width the labels may take, before the legend is left out.
+        const int widenings = roleSizes ? 4 : 0;
+        for (int k = 0; k <= widenings && strip.shown() == 0; ++k)
+            strip = SpecialText::legendRows(
+                *this, legendNames, [](std::size_t) { return std::size_t{0}; }, legendFont,
+                {0.5 * LabelRoom::labelShare * area.width * (1 + 0.25 * k), area.height}, 3, 1.5, 0.5,
+                roleSizes ? roleSizes->legend : INFINITY);
         if (strip.shown() > 0) W = strip.textWidth + 3 * strip.font.size;
+    }
+    // Measured only: the strip's size is all a radar tells beyond its names'.
+    if (taken) {
+        if (graph.legend.visible && strip.shown() > 0) taken->legend = strip.font.size;
+        return;
     }
     Rect P{area.minX(), area.minY(), area.width - W, area.height};
 
