@@ -377,14 +377,34 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     double W = 0;
     SpecialText::LegendRows strip;
     if (!(prepared.size() == 1 && legendNames.front().empty())) {
-        // Held to a figure's smaller size, names the quarter cannot show apart take a wider strip,
-        // as far as the share of the width the labels may take, before the legend is left out.
-        const int widenings = roleSizes ? 4 : 0;
-        for (int k = 0; k <= widenings && strip.shown() == 0; ++k)
-            strip = SpecialText::legendRows(
-                *this, legendNames, [](std::size_t) { return std::size_t{0}; }, legendFont,
-                {0.5 * LabelRoom::labelShare * area.width * (1 + 0.25 * k), area.height}, 3, 1.5, 0.5,
-                roleSizes ? roleSizes->legend : INFINITY);
+        const Size room{0.5 * LabelRoom::labelShare * area.width, area.height};
+        const double largest = roleSizes ? roleSizes->legend : INFINITY;
+        auto rowsIn = [&](double width, const Font& f, double most) {
+            return SpecialText::legendRows(
+                *this, legendNames, [](std::size_t) { return std::size_t{0}; }, f, {width, room.height}, 3, 1.5, 0.5,
+                most);
+        };
+        strip = rowsIn(room.width, legendFont, largest);
+        // Held to a figure's size, names the quarter cannot show apart take the width a chart
+        // whose height bounds it leaves free beside it and its names (its radius stays what the
+        // area's height gives it); where that is too little, they are set smaller, as little as
+        // shows them (the figure then takes that size), before the legend is left out.
+        const double held = std::min(largest, legendFont.size);
+        if (roleSizes && std::isfinite(held) && strip.shown() == 0) {
+            if (n <= namesMeasuredOneByOne) {
+                const double sheetSide = std::min(area.maxX() + area.minX(), area.maxY() + area.minX());
+                const double radius = std::max(area.height / 2 - 1.6 * ps, (1 - LabelRoom::labelShare) / 2 * sheetSide);
+                const double free = std::min(LabelRoom::labelShare * area.width,
+                                             area.width - 2 * (radius + widestName(*this, names, font) + 8));
+                for (int k = 1; k <= 4 && strip.shown() == 0 && room.width + 0.25 * k * (free - room.width) > room.width;
+                     ++k)
+                    strip = rowsIn(room.width + 0.25 * k * (free - room.width), legendFont, largest);
+            }
+            for (int k = 1; k <= 8 && strip.shown() == 0; ++k) {
+                const double size = held * (1 - 0.025 * k);
+                strip = rowsIn(room.width, SpecialText::resized(legendFont, size), size);
+            }
+        }
         if (strip.shown() > 0) W = strip.textWidth + 3 * strip.font.size;
     }
     // Measured only: the strip's size is all a radar tells beyond its names'.
