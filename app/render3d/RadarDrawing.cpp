@@ -407,10 +407,10 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         }
         if (strip.shown() > 0) W = strip.textWidth + 3 * strip.font.size;
     }
-    // Measured only: the strip's size is all a radar tells beyond its names'.
+    // Measured: the strip's size, and the size the axis names take beside it (below).
     if (taken) {
         if (graph.legend.visible && strip.shown() > 0) taken->legend = strip.font.size;
-        return;
+        if (n > namesMeasuredOneByOne) return;
     }
     Rect P{area.minX(), area.minY(), area.width - W, area.height};
 
@@ -468,6 +468,15 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             bound(u.y, P.height / 2, a[1] * block.height, (1 - a[1]) * block.height);
         }
         R = std::max(R, 10.0);
+    }
+    // Measured only: names set smaller for want of room beside the chart and its strip take the
+    // figure's tick labels with them.
+    if (taken) {
+        if (set)
+            for (const std::vector<MeasuredText>& lines : *set)
+                for (const MeasuredText& line : lines)
+                    taken->tickLabels = std::min(taken->tickLabels, LabelRoom::madeSize(line, font.size));
+        return;
     }
     auto rhoShrunk = [&](double v) { return R * (v - loShrunk) / spanShrunk; };
     auto rho = [&](double v) { return rhoShrunk(v * shrink); };
