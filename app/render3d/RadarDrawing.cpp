@@ -396,9 +396,9 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
                 const double radius = std::max(area.height / 2 - 1.6 * ps, (1 - LabelRoom::labelShare) / 2 * sheetSide);
                 const double free = std::min(LabelRoom::labelShare * area.width,
                                              area.width - 2 * (radius + widestName(*this, names, font) + 8));
-                for (int k = 1; k <= 4 && strip.shown() == 0 && room.width + 0.25 * k * (free - room.width) > room.width;
-                     ++k)
-                    strip = rowsIn(room.width + 0.25 * k * (free - room.width), legendFont, largest);
+                const double wider = free - room.width;
+                for (int k = 1; k <= 4 && wider > 0 && strip.shown() == 0; ++k)
+                    strip = rowsIn(room.width + 0.25 * k * wider, legendFont, largest);
             }
             for (int k = 1; k <= 8 && strip.shown() == 0; ++k) {
                 const double size = held * (1 - 0.025 * k);

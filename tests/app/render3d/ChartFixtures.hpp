@@ -124,10 +124,18 @@ inline Graph regionGraph(Project& project, PlotKind kind) {
 // Violent crimes per 100,000 in a region, one name a region (at most twelve): names that share a
 // long beginning.
 inline std::vector<std::string> crimeNames(int count) {
-    const std::vector<std::string> regions{"Northeast",       "Midwest",         "South",
-                                           "West",            "New England",     "Mid-Atlantic",
-                                           "East North Central", "West North Central", "South Atlantic",
-                                           "East South Central", "Mountain",        "Pacific"};
+    const std::vector<std::string> regions{"Northeast",
+                                           "Midwest",
+                                           "South",
+                                           "West",
+                                           "New England",
+                                           "Mid-Atlantic",
+                                           "East North Central",
+                                           "West North Central",
+                                           "South Atlantic",
+                                           "East South Central",
+                                           "Mountain",
+                                           "Pacific"};
     std::vector<std::string> names;
     for (int k = 0; k < count && k < 12; ++k)
         names.push_back("Violent crimes per 100,000 \u2014 " + regions[static_cast<std::size_t>(k)]);
