@@ -330,7 +330,7 @@ std::vector<std::vector<MeasuredText>> setNames(const PlotRenderer& renderer, co
 }  // namespace
 
 void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font,
-                             DrawingContext& ctx, HitMap& hit) const {
+                             const Font& legendFont, DrawingContext& ctx, HitMap& hit, RoleSizes* taken) const {
     const double ps = font.size;
     std::size_t n = 0;
     for (const Prepared& plot : prepared) n = std::max(n, plot.series.y.size());
@@ -370,17 +370,47 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
 
     // The legend strip: its sample and gaps (3 of the size) beside the widest name, taking no
     // more than a quarter of the area's width where it can help it, and as many rows as its
-    // height holds.
+    // height holds. In a figure its rows are set no larger than the figure's one legend size, and
+    // where they must be set smaller still, the figure takes that size.
     std::vector<std::string> legendNames;
     for (const Prepared& plot : prepared) legendNames.push_back(legendName(plot.spec));
     double W = 0;
     SpecialText::LegendRows strip;
     if (!(prepared.size() == 1 && legendNames.front().empty())) {
-        strip = SpecialText::legendRows(
-            *this, legendNames, [](std::size_t) { return std::size_t{0}; },
-            SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->legend : INFINITY)),
-            {0.5 * LabelRoom::labelShare * area.width, area.height}, 3, 1.5, 0.5);
+        const Size room{0.5 * LabelRoom::labelShare * area.width, area.height};
+        const double largest = roleSizes ? roleSizes->legend : INFINITY;
+        auto rowsIn = [&](double width, const Font& f, double most) {
+            return SpecialText::legendRows(
+                *this, legendNames, [](std::size_t) { return std::size_t{0}; }, f, {width, room.height}, 3, 1.5, 0.5,
+                most);
+        };
+        strip = rowsIn(room.width, legendFont, largest);
+        // Held to a figure's size, names the quarter cannot show apart take the width a chart
+        // whose height bounds it leaves free beside it and its names (its radius stays what the
+        // area's height gives it); where that is too little, they are set smaller, as little as
+        // shows them (the figure then takes that size), before the legend is left out.
+        const double held = std::min(largest, legendFont.size);
+        if (roleSizes && std::isfinite(held) && strip.shown() == 0) {
+            if (n <= namesMeasuredOneByOne) {
+                const double sheetSide = std::min(area.maxX() + area.minX(), area.maxY() + area.minX());
+                const double radius = std::max(area.height / 2 - 1.6 * ps, (1 - LabelRoom::labelShare) / 2 * sheetSide);
+                const double free = std::min(LabelRoom::labelShare * area.width,
+                                             area.width - 2 * (radius + widestName(*this, names, font) + 8));
+                const double wider = free - room.width;
+                for (int k = 1; k <= 4 && wider > 0 && strip.shown() == 0; ++k)
+                    strip = rowsIn(room.width + 0.25 * k * wider, legendFont, largest);
+            }
+            for (int k = 1; k <= 8 && strip.shown() == 0; ++k) {
+                const double size = held * (1 - 0.025 * k);
+                strip = rowsIn(room.width, SpecialText::resized(legendFont, size), size);
+            }
+        }
         if (strip.shown() > 0) W = strip.textWidth + 3 * strip.font.size;
+    }
+    // Measured: the strip's size, and the size the axis names take beside it (below).
+    if (taken) {
+        if (graph.legend.visible && strip.shown() > 0) taken->legend = strip.font.size;
+        if (n > namesMeasuredOneByOne) return;
     }
     Rect P{area.minX(), area.minY(), area.width - W, area.height};
 
@@ -438,6 +468,15 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             bound(u.y, P.height / 2, a[1] * block.height, (1 - a[1]) * block.height);
         }
         R = std::max(R, 10.0);
+    }
+    // Measured only: names set smaller for want of room beside the chart and its strip take the
+    // figure's tick labels with them.
+    if (taken) {
+        if (set)
+            for (const std::vector<MeasuredText>& lines : *set)
+                for (const MeasuredText& line : lines)
+                    taken->tickLabels = std::min(taken->tickLabels, LabelRoom::madeSize(line, font.size));
+        return;
     }
     auto rhoShrunk = [&](double v) { return R * (v - loShrunk) / spanShrunk; };
     auto rho = [&](double v) { return rhoShrunk(v * shrink); };

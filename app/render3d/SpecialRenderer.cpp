@@ -148,13 +148,12 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
     // In a figure a radar's names and ring labels both take the one tick-label size.
     const Font radarFont = SpecialText::resized(frame.tick, std::min(frame.tick.size, tickCap));
     if (taken && kind == PlotKind::radar) taken->tickLabels = radarFont.size;
-    // The pie's legend column and the radar's strip in a figure at most at its one legend size (a
-    // strip short of room sets itself smaller still, as its names need).
-    if (taken && graph.legend.visible && (kind == PlotKind::pie || kind == PlotKind::radar))
-        taken->legend = std::min(kind == PlotKind::pie ? frame.tick.size : radarFont.size,
-                                 roleSizes ? roleSizes->legend : INFINITY);
-    // Measured only: a pie's and a radar's sizes are known before they are drawn.
-    if (taken && (kind == PlotKind::pie || kind == PlotKind::radar)) return hit;
+    // The pie's legend column in a figure at most at its one legend size (the radar's strip tells
+    // the size it takes as it lays itself out).
+    if (taken && graph.legend.visible && kind == PlotKind::pie)
+        taken->legend = std::min(frame.tick.size, roleSizes ? roleSizes->legend : INFINITY);
+    // Measured only: a pie's sizes are known before it is drawn.
+    if (taken && kind == PlotKind::pie) return hit;
     switch (kind) {
         case PlotKind::pie:
             drawPie(prepared, area, frame.tick, ctx, hit, size);
@@ -163,7 +162,7 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
             drawPolar(prepared, area, frame.tick, frame.base, ctx, hit, taken);
             break;
         case PlotKind::radar:
-            drawRadar(prepared, area, radarFont, ctx, hit);
+            drawRadar(prepared, area, radarFont, frame.tick, ctx, hit, taken);
             break;
         default:
             drawTernary(prepared, area, frame.tick, frame.base, ctx, hit, taken);

@@ -64,7 +64,7 @@ bool readAlike(const std::vector<MeasuredText>& rows) {
 
 LegendRows legendRows(const PlotRenderer& renderer, std::span<const std::string> rows,
                       const std::function<std::size_t(std::size_t)>& kept, const Font& font, Size room, double fixed,
-                      double lineHeight, double lead) {
+                      double lineHeight, double lead, double largestSize) {
     const TextService& service = renderer.texts();
     const double p = font.size;
     const std::size_t n = rows.size();
@@ -92,6 +92,13 @@ LegendRows legendRows(const PlotRenderer& renderer, std::span<const std::string>
     else
         for (std::size_t k = 0; k < shown; ++k) widest = std::max(widest, rowWidth(k));
     if ((widest + fixed * p) * scale > room.width) scale = std::max(floorScale, room.width / (widest + fixed * p));
+    // Held to a figure's size, the rows the height holds at it.
+    if (p * scale > largestSize) {
+        scale = largestSize / p;
+        const double fit = std::floor((room.height / largestSize - lead) / lineHeight + 1e-9);
+        shown = fit >= static_cast<double>(n) ? n : fit >= 2 ? static_cast<std::size_t>(fit) - 1 : 0;
+        if (shown == 0) return {};
+    }
 
     LegendRows out;
     out.font = resized(font, p * scale);

@@ -3,6 +3,7 @@
 // own size, and the dark grey their ring, radius and percentage labels share.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <span>
@@ -41,7 +42,9 @@ double floorSize(const PlotRenderer& renderer, const Font& tickFont);
 // shows whole when something of its name is left beside the ellipsis; where not one row would,
 // there is no legend (no rows). `room` holds the column: its width takes the rows' text and
 // `fixed` sizes of the font beside it (sample, gaps), its height the rows at `lineHeight` sizes
-// each after a lead of `lead` sizes.
+// each after a lead of `lead` sizes. A figure sets its panels' legends no larger than
+// `largestSize`: the rows then take that size where theirs would be larger, the floor staying
+// that of the font's own size, and as many rows show as the height holds at it.
 struct LegendRows {
     Font font;
     std::vector<MeasuredText> rows;
@@ -53,7 +56,7 @@ struct LegendRows {
 };
 LegendRows legendRows(const PlotRenderer& renderer, std::span<const std::string> rows,
                       const std::function<std::size_t(std::size_t)>& kept, const Font& font, Size room, double fixed,
-                      double lineHeight, double lead);
+                      double lineHeight, double lead, double largestSize = INFINITY);
 
 // A font of the same family and traits at another size.
 inline Font resized(Font font, double size) {

@@ -121,6 +121,68 @@ inline Graph regionGraph(Project& project, PlotKind kind) {
     return g;
 }
 
+// Violent crimes per 100,000 in a region, one name a region (at most twelve): names that share a
+// long beginning.
+inline std::vector<std::string> crimeNames(int count) {
+    const std::vector<std::string> regions{"Northeast",
+                                           "Midwest",
+                                           "South",
+                                           "West",
+                                           "New England",
+                                           "Mid-Atlantic",
+                                           "East North Central",
+                                           "West North Central",
+                                           "South Atlantic",
+                                           "East South Central",
+                                           "Mountain",
+                                           "Pacific"};
+    std::vector<std::string> names;
+    for (int k = 0; k < count && k < 12; ++k)
+        names.push_back("Violent crimes per 100,000 \u2014 " + regions[static_cast<std::size_t>(k)]);
+    return names;
+}
+
+// The named series over twelve months as a radar (a month an axis) or a line graph with its
+// legend.
+inline Graph namedSeriesGraph(Project& project, PlotKind kind, const std::vector<std::string>& names) {
+    SheetBuilder sheet;
+    Cells_ months;
+    for (int m = 1; m <= 12; ++m) months.push_back(m);
+    const Uuid x = sheet.add(months, "Month");
+    std::vector<PlotSpec> plots;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        Cells_ v;
+        for (int m = 0; m < 12; ++m) v.push_back(300 + 40 * static_cast<double>(k) + 60 * std::sin(0.5 * m + k));
+        plots.push_back(plotOf(kind, sheet.sheet, x, sheet.add(v, names[k])));
+    }
+    project.worksheets.push_back(sheet.sheet);
+    Graph g = graphOf(plots);
+    g.legend.visible = true;
+    g.xAxis.title = "Month";
+    g.yAxis.title = "Rate";
+    return g;
+}
+
+// A 3D scatter of capital stock against year and investment, its Y axis titled by its series'
+// long name (as making it from columns titles it); it shows no legend.
+inline Graph scatter3DGraph(Project& project, const std::string& name) {
+    SheetBuilder sheet;
+    Cells_ years, investment, stock;
+    for (int k = 0; k < 20; ++k) {
+        years.push_back(1935 + k);
+        investment.push_back(300 + 80 * std::sin(0.6 * k));
+        stock.push_back(900 + 25 * k);
+    }
+    const Uuid x = sheet.add(years, "Year");
+    PlotSpec plot = plotOf(PlotKind::scatter3D, sheet.sheet, x, sheet.add(investment, name));
+    plot.zColumnID = sheet.add(stock, "Capital stock");
+    project.worksheets.push_back(sheet.sheet);
+    Graph g = graphOf({plot});
+    g.xAxis.title = "Year";
+    g.yAxis.title = name;
+    return g;
+}
+
 // A 3 × 2 figure of violin, bubble, polar, ternary, 3D surface and line panels, 17 × 8 cm.
 inline FigureLayout mixedFigure(Project& project, double fontSize) {
     project.graphs = {regionGraph(project, PlotKind::violin),

@@ -6,7 +6,8 @@
 // 3D box's titles among them) at one size; a polar graph as an inset of a small box plot keeps
 // its circle at least a third of the inset's frame, its labels near the inset's size; a polar or
 // ternary chart in an inset too small for it beside its labels keeps a third of the frame all the
-// same, its labels left out.
+// same, its labels left out; a radar panel's legend and a 3D scatter panel's titles take their
+// figure's sizes.
 #include <QtTest>
 
 #include <algorithm>
@@ -301,6 +302,76 @@ private slots:
             }
         const QStringList faults = textsOverTexts(in);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // A radar panel beside a line graph in a figure, both with legends of long names that share
+    // their beginning: the radar's legend strip is set at the figure's one legend size, the same
+    // as the line graph's legend (a strip short of room set itself smaller), and it shows its
+    // entries rather than leaving them out at that size.
+    void radarLegendAtTheFigureSize_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("widthCM");
+        QTest::addColumn<double>("heightCM");
+        QTest::addColumn<double>("fontSize");
+        QTest::addColumn<int>("radarSeries");
+        QTest::newRow("1 x 2, 17 x 6 cm, 11 pt, three series") << 1 << 2 << 17.0 << 6.0 << 11.0 << 3;
+        QTest::newRow("2 x 2, 17 x 8 cm, 8 pt, twelve series") << 2 << 2 << 17.0 << 8.0 << 8.0 << 12;
+    }
+    void radarLegendAtTheFigureSize() {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(double, widthCM);
+        QFETCH(double, heightCM);
+        QFETCH(double, fontSize);
+        QFETCH(int, radarSeries);
+        Project project;
+        project.graphs = {namedSeriesGraph(project, PlotKind::radar, crimeNames(radarSeries)),
+                          namedSeriesGraph(project, PlotKind::line, crimeNames(4))};
+        std::vector<std::optional<Uuid>> panels{project.graphs[0].id, project.graphs[1].id};
+        panels.resize(static_cast<std::size_t>(rows * columns));
+        const FigureLayout layout(Uuid::random(), "Figure", rows, columns, panels, widthCM, heightCM, fontSize,
+                                  PanelLabelStyle::parenLower, 0.3);
+        project.setFigureLayouts({layout});
+        const std::vector<Drawn> drawn = drawnTexts(ExportPage::layout(layout), project);
+        // The legends' entries: every word of a panel's that is neither a number nor an axis title.
+        std::vector<const Drawn*> radar, line;
+        for (const Drawn& d : drawn) {
+            if (!d.clip || isNumber(d.text) || d.text == "Month" || d.text == "Rate") continue;
+            (d.clip->x < 1 ? radar : line).push_back(&d);
+        }
+        QVERIFY2(radar.size() >= 2, "the radar's legend was left out");
+        QVERIFY(!line.empty());
+        const auto size = [](const Drawn* d) { return d->size; };
+        const auto [small, large] = std::ranges::minmax_element(radar, {}, size);
+        QVERIFY2((*large)->size <= (*small)->size * 1.001, qPrintable(describe(**large) + " and " + describe(**small)));
+        for (const Drawn* d : line)
+            QVERIFY2(std::abs(d->size - (*small)->size) <= 0.01 * d->size,
+                     qPrintable(describe(*d) + " and " + describe(**small)));
+        const QStringList faults = textsOverTexts(drawn);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // A 3D scatter panel titled by its series' long name (set level along its Y axis) beside a
+    // line graph: its titles take the figure's one axis-title size, as the line graph's do.
+    void scatter3DTitlesAtTheFigureSize() {
+        Project project;
+        const std::string name = "Gross investment of General Motors Corporation";
+        project.graphs = {scatter3DGraph(project, name), namedSeriesGraph(project, PlotKind::line, crimeNames(3))};
+        const FigureLayout layout(Uuid::random(), "Figure", 1, 2, {project.graphs[0].id, project.graphs[1].id}, 17, 8,
+                                  8, PanelLabelStyle::parenLower, 0.3);
+        project.setFigureLayouts({layout});
+        const std::vector<Drawn> drawn = drawnTexts(ExportPage::layout(layout), project);
+        std::vector<const Drawn*> titles;
+        for (const Drawn& d : drawn)
+            if (d.text == "Year" || d.text == "Rate" || d.text == "Month" || name.starts_with(d.text) ||
+                (d.text.size() > 3 && name.find(d.text) != std::string::npos))
+                titles.push_back(&d);
+        // Both panels' titles, the 3D Y title's lines among them.
+        QVERIFY2(std::ranges::count_if(titles, [](const Drawn* d) { return d->clip && d->clip->x < 1; }) >= 2,
+                 "the 3D panel's titles were not found");
+        const auto [small, large] = std::ranges::minmax_element(titles, {}, [](const Drawn* d) { return d->size; });
+        QVERIFY2((*large)->size <= (*small)->size * 1.01, qPrintable(describe(**large) + " and " + describe(**small)));
     }
 
     // A 3D surface on a narrow page with two long axis titles: each title below the one it would

@@ -187,8 +187,10 @@ public:
                  HitMap& hit, Size page = {}) const;
     void drawPolar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font& base,
                    DrawingContext& ctx, HitMap& hit, RoleSizes* taken = nullptr) const;
-    void drawRadar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, DrawingContext& ctx,
-                   HitMap& hit) const;
+    // A radar's legend strip takes `legendFont`, the page's own tick font, where `font` may be held
+    // to a figure's tick-label size.
+    void drawRadar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font& legendFont,
+                   DrawingContext& ctx, HitMap& hit, RoleSizes* taken = nullptr) const;
     void drawTernary(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font& base,
                      DrawingContext& ctx, HitMap& hit, RoleSizes* taken = nullptr) const;
 

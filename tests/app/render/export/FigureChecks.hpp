@@ -218,12 +218,14 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
         const Graph& g = graphOf(area);
         auto inTitle = [&](const std::string& title) { return !title.empty() && title.find(s) != std::string::npos; };
         // A legend entry is set level; a Y title, which holds the name of a graph's one series,
-        // is turned.
+        // is turned. A graph without a legend (a 3D graph, whose Y title stands level) names
+        // its series in its titles alone, and a box or violin plot its groups on its axis.
         const bool level = std::abs(t.box[1].y - t.box[0].y) < 1e-6;
+        const bool groups = gc.kind == PlotKind::box || gc.kind == PlotKind::violin;
         bool named = false;
         for (const std::string& name : namesOf(gc.names)) named = named || name.find(s) != std::string::npos;
-        if (named && level && !inTitle(g.xAxis.title))
-            return gc.kind == PlotKind::box || gc.kind == PlotKind::violin ? "group names" : "legend";
+        named = named && (groups || g.legend.visible);
+        if (named && level && !inTitle(g.xAxis.title)) return groups ? "group names" : "legend";
         std::vector<std::string> titles{g.xAxis.title, g.yAxis.title, g.y2Axis.title};
         if (g.view3D) titles.push_back(g.view3D->zAxis.title);
         for (const PlotSpec& p : g.plots)
@@ -234,7 +236,7 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
                     for (const Column& col : w.columns)
                         if (col.longName.ends_with(" fraction")) titles.push_back(col.axisTitle());
         if (std::any_of(titles.begin(), titles.end(), inTitle)) return "axis titles";
-        if (named) return gc.kind == PlotKind::box || gc.kind == PlotKind::violin ? "group names" : "legend";
+        if (named) return groups ? "group names" : "legend";
         return {};
     };
     std::map<QString, std::vector<std::size_t>> roles;
