@@ -34,7 +34,7 @@ struct DecaySums {
 [[gnu::target_clones("avx2", "default")]] DecaySums decaySums(std::span<const double> x, std::span<const double> y,
                                                               double xmin, double rate, std::span<double> basis) {
     const std::size_t n = x.size();
-    for (std::size_t j = 0; j < n; ++j) basis[j] = expNonPositive((x[j] - xmin) * rate);
+    for (std::size_t j = 0; j < n; ++j) basis[j] = expInRange((x[j] - xmin) * rate);
     Lanes b1{}, b2{}, yb{};
     std::size_t j = 0;
     for (; j + 4 <= n; j += 4) {
