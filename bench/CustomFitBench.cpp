@@ -4,6 +4,7 @@
 // unit-scaling table against SciPy's curve_fit (BM_UnitsTable).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/Fitting.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
+#include "core/numerics/MultiPeakFit.hpp"
+#include "core/numerics/Peaks.hpp"
 #include "core/numerics/StartingValues.hpp"
 
 using namespace lumetrax;
@@ -232,6 +235,37 @@ FitModelKind fitterModel(const std::string& name) {
     return name == "gaussian" ? FitModelKind::gaussian : FitModelKind::exponentialDecay;
 }
 
+// The multi-peak analysis's seeds with its default settings: peaks found at a prominence of 5%,
+// shoulders included, at most the eight most prominent, in ascending x. Typed centres (the case's
+// starts) replace them, each with the median width of the found peaks and the y of the nearest point.
+std::vector<MultiPeakFitter::PeakStart> peakSeeds(const FitCase& c) {
+    std::vector<Peak> found =
+        PeakFinder::find(c.x, c.y, PeakSearchOptions(0.05, std::nullopt, false, std::nullopt, true));
+    if (found.size() > 8) {
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Peak& a, const Peak& b) { return a.prominence > b.prominence; });
+        found.resize(8);
+        std::stable_sort(found.begin(), found.end(), [](const Peak& a, const Peak& b) { return a.x < b.x; });
+    }
+    std::vector<MultiPeakFitter::PeakStart> seeds;
+    if (c.starts.empty()) {
+        for (const Peak& p : found) seeds.push_back({p.x, p.fwhm, p.y});
+        return seeds;
+    }
+    std::vector<double> widths;
+    for (const Peak& p : found) widths.push_back(p.fwhm);
+    std::sort(widths.begin(), widths.end());
+    const std::size_t h = widths.size() / 2;
+    const double width = widths.empty() ? 0 : widths.size() % 2 ? widths[h] : (widths[h - 1] + widths[h]) / 2;
+    for (double centre : c.starts) {
+        std::size_t k = 0;
+        for (std::size_t i = 1; i < c.x.size(); ++i)
+            if (std::fabs(c.x[i] - centre) < std::fabs(c.x[k] - centre)) k = i;
+        seeds.push_back({centre, width, c.y[k]});
+    }
+    return seeds;
+}
+
 CustomFitFunction userModel(const FitCase& c) {
     std::vector<FitParameter> parameters;
     for (std::size_t k = 0; k < c.names.size(); ++k) {
@@ -244,6 +278,8 @@ CustomFitFunction userModel(const FitCase& c) {
 }
 
 FitResult fitCase(const FitCase& c, const CustomFitFunction& user) {
+    if (c.road == "multipeak")
+        return MultiPeakFitter::fit(c.x, c.y, PeakShape::gaussian, PeakFitBaseline::linear, peakSeeds(c)).summary;
     if (c.road == "fitter") return Fitter::fit(fitterModel(c.formula), c.x, c.y, 0);
     if (c.road == "fitterstart") {
         // The minimiser alone from the fitter's starting values, with its exact model: the work
@@ -291,10 +327,12 @@ const bool kFitCasesRegistered = [] {
         // The minimiser alone starts from the fitter's values, taken once.
         if (c.road == "fitterstart") c.starts = Fitter::initialGuess(fitterModel(c.formula), c.x, c.y);
         const bool fitter = c.road == "fitter" || c.road == "fitterstart";
-        const std::vector<double> p0 = fitter ? Fitter::initialGuess(fitterModel(c.formula), c.x, c.y)
-                                       : c.road == "library"
-                                           ? CustomFitter::initialValues(*libraryModel(c.formula), c.x, c.y)
-                                           : c.starts;
+        const std::vector<double> p0 =
+            fitter                ? Fitter::initialGuess(fitterModel(c.formula), c.x, c.y)
+            : c.road == "library" ? CustomFitter::initialValues(*libraryModel(c.formula), c.x, c.y)
+            : c.road == "multipeak"
+                ? MultiPeakFitter::startingParameters(c.x, c.y, PeakFitBaseline::linear, peakSeeds(c))
+                : c.starts;
         starts << c.label;
         for (double v : p0) starts << '\t' << v;
         starts << '\n';

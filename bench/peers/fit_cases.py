@@ -4,8 +4,8 @@ evaluations each side takes.
 
 The data are made here (NumPy's generator, seeded) and written to /tmp/lumetrax-peers/fit_cases.tsv;
 the bench reads them, fits each case as the application does and writes the starting values it
-used to fit_case_starts.tsv (its own for the library models and the built-in fitter, the given ones
-for user formulas). Rounds are interleaved: each round runs every case of the bench in a fresh
+used to fit_case_starts.tsv (its own for the library models, the built-in fitter and the multi-peak
+fit, the given ones for user formulas). Rounds are interleaved: each round runs every case of the bench in a fresh
 process, then curve_fit on the same case, one core each (run the whole script under taskset).
 
     cmake --build build/rel --target CustomFitBench -j3
@@ -18,6 +18,13 @@ Cases:
   Fitter_ExpDecay   the built-in exponential decay (Fitter) on the 2,000-point decay
   SkewPeak          y0 + A·exp(−½((x−xc)/w)²)·(1 + erf(s(x−xc)/w)) on a 51-point near-infrared band,
                     from y0=0 A=0.3 xc=1190 w=20 s=0.5
+  TwoGaussians      the multi-peak fit of that band as the analysis makes it by default: Gaussian peaks on
+                    a linear baseline (its level at the middle of x and its slope), seeded by the peak
+                    search (prominence 5%, shoulders included: the band's top and its shoulder)
+  FourGaussians     the same with four typed centres spread evenly over the band (1125, 1175, 1225, 1275
+                    nm), each with the median width of the found peaks and the y of the nearest point,
+                    as the analysis seeds typed centres: more peaks than the band holds, so the fit
+                    has many local minima and flat directions
   SevenGaussians    seven Gaussians and a line as a user formula (23 parameters, 81 points, x in metres)
   Fitter_Gaussian   the built-in Gaussian of 10^5 points from its own start
   *_fromStart       the two built-in fits as the minimiser alone from the fitter's starting values
@@ -119,6 +126,8 @@ def cases():
         ("Fitter_ExpDecay_fromStart", "fitterstart", "exponentialDecay", "", [], [], dx, dy),
         ("SkewPeak", "custom", "y0 + A*exp(-0.5*((x-xc)/w)^2)*(1 + erf(s*(x-xc)/w))", "",
          ["y0", "A", "xc", "w", "s"], [0, 0.3, 1190, 20, 0.5], sx, sy),
+        ("TwoGaussians", "multipeak", "gaussian", "", [], [], sx, sy),
+        ("FourGaussians", "multipeak", "gaussian", "", [], [1125, 1175, 1225, 1275], sx, sy),
         ("SevenGaussians", "custom", seven, "", seven_names, seven_starts, gx, gy),
         ("Fitter_Gaussian", "fitter", "gaussian", "", [], [], ux, uy),
         ("Fitter_Gaussian_fromStart", "fitterstart", "gaussian", "", [], [], ux, uy),
@@ -145,6 +154,16 @@ def numpy_model(label):
                                                        + a3 * np.power(2.0, -np.sqrt(x / h3)))
     if label == "SkewPeak":
         return lambda x, y0, a, xc, w, s: y0 + a * np.exp(-0.5 * ((x - xc) / w) ** 2) * (1 + erf(s * (x - xc) / w))
+    if label in ("TwoGaussians", "FourGaussians"):
+        # The multi-peak model: b0 + b1·(x − xMid), then per peak H·exp(−4 ln2 ((x − c)/w)²).
+        def peaks(x, *p):
+            mid = (x.min() + x.max()) / 2
+            v = p[0] + p[1] * (x - mid)
+            for o in range(2, len(p), 3):
+                c, w, h = p[o: o + 3]
+                v = v + h * np.exp(-4 * math.log(2) * ((x - c) / w) ** 2)
+            return v
+        return peaks
     if label == "SevenGaussians":
         def seven(x, *p):
             v = p[0] + p[1] * x

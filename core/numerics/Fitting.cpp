@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/numerics/ExpNonPositive.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/ModelGradients.hpp"
 #include "core/numerics/Numerics.hpp"
@@ -41,9 +42,25 @@ Points finitePairs(std::span<const double> x, std::span<const double> y) {
     return p;
 }
 
+// The Gaussian's exponential is expNonPositive, in the curve's own values as in the fit's passes
+// over the data (below), which vectorise with it.
 double gaussianAt(double x, std::span<const double> p) {
     const double d = x - p[1];
-    return p[0] + p[3] * std::exp(-(fourLn2 * d) * d / (p[2] * p[2]));
+    return p[0] + p[3] * expNonPositive(-(fourLn2 * d) * d / (p[2] * p[2]));
+}
+
+// The Gaussian's values over a run of points, the exponential of each kept in the memo. Built twice,
+// the second for processors with four lanes of doubles, chosen when the program loads; both give
+// the bits of gaussianAt.
+[[gnu::target_clones("avx2", "default")]] void gaussianValues(std::span<const double> x, std::span<const double> p,
+                                                              std::span<double> out, std::span<double> memo) {
+    const double y0 = p[0], xc = p[1], w2 = p[2] * p[2], h = p[3];
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double d = x[i] - xc;
+        const double e = expNonPositive(-(fourLn2 * d) * d / w2);
+        memo[i] = e;
+        out[i] = y0 + h * e;
+    }
 }
 
 double lorentzianAt(double x, std::span<const double> p) {
@@ -501,14 +518,7 @@ RunModel runModel(FitModelKind model) {
     using Out = std::span<double>;
     switch (model) {
         case FitModelKind::gaussian:
-            return {[](In x, In p, Out out, Out memo) {
-                        for (std::size_t i = 0; i < x.size(); ++i) {
-                            const double d = x[i] - p[1];
-                            const double e = std::exp(-(fourLn2 * d) * d / (p[2] * p[2]));
-                            memo[i] = e;
-                            out[i] = p[0] + p[3] * e;
-                        }
-                    },
+            return {[](In x, In p, Out out, Out memo) { gaussianValues(x, p, out, memo); },
                     [](In x, In p, std::size_t k, double moved, In memo, Out out) {
                         if (k == 0)
                             for (std::size_t i = 0; i < x.size(); ++i) out[i] = moved + p[3] * memo[i];

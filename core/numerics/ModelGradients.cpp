@@ -5,8 +5,11 @@
 #include "core/numerics/ModelGradients.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
+#include "core/numerics/ExpNonPositive.hpp"
 #include "core/numerics/Fitting.hpp"
 #include "core/numerics/MultiPeakFit.hpp"
 #include "core/numerics/SurfaceFunction.hpp"
@@ -76,7 +79,7 @@ void gradient(FitModelKind model, double x, std::span<const double> p, std::span
             return association(x, p[0], p[1], std::exp(-p[1] * x), out.data());
         case FitModelKind::gaussian: {
             const double d = x - p[1];
-            return model_gradients::gaussian(x, p, std::exp(-(fourLn2 * d) * d / (p[2] * p[2])), out.data());
+            return model_gradients::gaussian(x, p, expNonPositive(-(fourLn2 * d) * d / (p[2] * p[2])), out.data());
         }
         case FitModelKind::lorentzian: {
             const double d = x - p[1];
@@ -84,6 +87,36 @@ void gradient(FitModelKind model, double x, std::span<const double> p, std::span
         }
     }
 }
+
+namespace {
+
+// The Gaussian's values and derivatives over a run of points into buffers of their own. The loop
+// is written out so that the compiler keeps the four columns in registers, and a column whose
+// exponential has underflowed is cleared by a mask rather than a branch, so that it vectorises;
+// built twice, the second for processors with four lanes of doubles, chosen when the program
+// loads, both giving the bits of Fitter::evaluate.
+[[gnu::target_clones("avx2", "default")]] void gaussianRun(std::span<const double> x, std::span<const double> p,
+                                                           double* __restrict values, double* __restrict J,
+                                                           std::size_t stride) {
+    const double y0 = p[0], xc = p[1], w = p[2], h = p[3];
+    const double w2 = w * w;
+    const double slope = model_gradients::kTwoFourLn2 * h / w;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double d = x[i] - xc;
+        const double e = expNonPositive(-(fourLn2 * d) * d / w2);
+        const double u = d / w;
+        const double eu = e * u;
+        // All ones where e is not 0 (it is never −0).
+        const std::uint64_t kept = 0 - static_cast<std::uint64_t>(std::bit_cast<std::uint64_t>(e) != 0);
+        values[i] = y0 + h * e;
+        J[i] = 1;
+        J[stride + i] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(slope * eu) & kept);
+        J[2 * stride + i] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(slope * (eu * u)) & kept);
+        J[3 * stride + i] = e;
+    }
+}
+
+}  // namespace
 
 void gradientRun(FitModelKind model, std::span<const double> x, std::span<const double> p, std::span<double> values,
                  std::span<double> jacobian, std::size_t stride) {
@@ -111,24 +144,9 @@ void gradientRun(FitModelKind model, std::span<const double> x, std::span<const 
                 for (std::size_t k = 0; k < 2; ++k) J[k * stride + i] = g[k];
             }
             break;
-        case FitModelKind::gaussian: {
-            // The loop is written out so that the compiler keeps the four columns in registers.
-            const double y0 = p[0], xc = p[1], w = p[2], h = p[3];
-            const double w2 = w * w;
-            const double slope = kTwoFourLn2 * h / w;
-            for (std::size_t i = 0; i < m; ++i) {
-                const double d = x[i] - xc;
-                const double e = std::exp(-(fourLn2 * d) * d / w2);
-                const double u = d / w;
-                const double eu = e * u;
-                values[i] = y0 + h * e;
-                J[i] = 1;
-                J[stride + i] = e == 0 ? 0 : slope * eu;
-                J[2 * stride + i] = e == 0 ? 0 : slope * (eu * u);
-                J[3 * stride + i] = e;
-            }
+        case FitModelKind::gaussian:
+            gaussianRun(x, p, values.data(), J, stride);
             break;
-        }
         case FitModelKind::lorentzian:
             for (std::size_t i = 0; i < m; ++i) {
                 const double d = x[i] - p[1];

@@ -56,37 +56,57 @@ double baselineAt(PeakFitBaseline baseline, std::span<const double> b, double xM
     return 0;
 }
 
-// The packed model: baseline parameters, then (c, w, H[, u]) per peak.
-Fitter::ModelFunction packedModel(PeakShape shape, PeakFitBaseline baseline, double xMid) {
+// The packed model (baseline parameters, then (c, w, H[, u]) per peak) over runs of abscissae,
+// with its derivatives in closed form. Every value is the one the curve's own evaluation gives: the
+// baseline, then each peak's height times its profile, in order. Where the derivatives are taken
+// anyway (a trial step's Jacobian comes with its sum), a Gaussian's or a Lorentzian's profile is
+// read off them, the same expression of the same t, rather than computed a second time.
+Fitter::RunModel packedRunModel(PeakShape shape, PeakFitBaseline baseline, double xMid) {
     const std::size_t nb = baselineCount(baseline);
     const std::size_t stride = strideOf(shape);
-    // η depends on the parameters only, not on x: the last u seen and its η are kept per peak so
-    // that tanh runs once per parameter vector instead of once per point.
-    std::vector<std::pair<double, double>> etaCache;
-    return [=](double x, std::span<const double> p) mutable {
-        double v = baselineAt(baseline, p.first(nb), xMid, x);
-        if (shape == PeakShape::pseudoVoigt) etaCache.resize(p.size() / stride, {NAN, NAN});
-        for (std::size_t o = nb, j = 0; o + stride <= p.size(); o += stride, ++j) {
-            double eta = 0;
-            if (shape == PeakShape::pseudoVoigt) {
-                auto& [u, cached] = etaCache[j];
-                if (!(u == p[o + 3])) {
-                    u = p[o + 3];
-                    cached = etaOf(u);
-                }
-                eta = cached;
-            }
-            v += p[o + 2] * MultiPeakFitter::profile(shape, x, p[o], p[o + 1], eta);
+    // η depends on the parameters only, not on x: once per run.
+    const auto etas = [=](std::span<const double> p, std::vector<double>& eta) {
+        eta.assign(p.size() / stride, 0.0);
+        if (shape != PeakShape::pseudoVoigt) return;
+        for (std::size_t o = nb, j = 0; o + stride <= p.size(); o += stride, ++j) eta[j] = etaOf(p[o + 3]);
+    };
+    const auto values = [=](std::span<const double> x, std::span<const double> p, std::span<double> out,
+                            std::span<double>) {
+        thread_local std::vector<double> eta;
+        etas(p, eta);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            double v = baselineAt(baseline, p.first(nb), xMid, x[i]);
+            for (std::size_t o = nb, j = 0; o + stride <= p.size(); o += stride, ++j)
+                v += p[o + 2] * MultiPeakFitter::profile(shape, x[i], p[o], p[o + 1], eta[j]);
+            out[i] = v;
         }
-        return v;
     };
-}
-
-// The packed model's derivatives in closed form, for the minimiser's Jacobian.
-Fitter::ModelGradient packedGradient(PeakShape shape, PeakFitBaseline baseline, double xMid) {
-    return [=](double x, std::span<const double> p, std::span<double> out) {
-        Fitter::peakGradient(shape, baseline, xMid, x, p, out);
+    // out[k·m + i] = ∂f(x_i)/∂p_k; the values as well where `valuesOut` is not empty.
+    const auto both = [=](std::span<const double> x, std::span<const double> p, std::span<double> valuesOut,
+                          std::span<double> out) {
+        const std::size_t m = x.size(), n = p.size();
+        thread_local std::vector<double> row, eta;
+        row.resize(n);
+        etas(p, eta);
+        for (std::size_t i = 0; i < m; ++i) {
+            Fitter::peakGradient(shape, baseline, xMid, x[i], p, row);
+            for (std::size_t k = 0; k < n; ++k) out[k * m + i] = row[k];
+            if (valuesOut.empty()) continue;
+            double v = baselineAt(baseline, p.first(nb), xMid, x[i]);
+            for (std::size_t o = nb, j = 0; o + stride <= n; o += stride, ++j) {
+                // The derivative's profile is the value's where both take t = (x − c)/|w| alike.
+                const bool same = shape != PeakShape::pseudoVoigt && std::fabs(p[o + 1]) >= 1e-300;
+                v += p[o + 2] * (same ? row[o + 2] : MultiPeakFitter::profile(shape, x[i], p[o], p[o + 1], eta[j]));
+            }
+            valuesOut[i] = v;
+        }
     };
+    Fitter::RunModel run{values, {}};
+    run.gradient = [both](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+        both(x, p, {}, out);
+    };
+    run.valuesAndGradient = both;
+    return run;
 }
 
 std::string shapeFormula(PeakShape shape) {
@@ -109,7 +129,68 @@ double lorentzianAreaFactor() {
     return std::numbers::pi * 0.5;
 }
 
+// The pairs whose values are both finite: the others carry no information and would turn every
+// sum NaN.
+void finitePairs(std::span<const double> x, std::span<const double> y, std::vector<double>& xs,
+                 std::vector<double>& ys) {
+    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+        xs.push_back(x[i]);
+        ys.push_back(y[i]);
+    }
+}
+
+// Baseline parameters from the averaged ends of the curve, then centre, width and height per peak
+// (stride 3), over finite pairs of which there is at least one.
+std::vector<double> packedStart(std::span<const double> xs, std::span<const double> ys, PeakFitBaseline baseline,
+                                std::span<const MultiPeakFitter::PeakStart> initial) {
+    const std::size_t n = xs.size();
+    const auto [lowest, highest] = std::minmax_element(xs.begin(), xs.end());
+    const double xMin = *lowest, xMax = *highest;
+    const double xMid = (xMin + xMax) / 2;
+
+    const std::vector<double> ends = Baseline::endpoints(xs, ys, n < 20 ? 1 : static_cast<int>(n / 20));
+    const auto baseAt = [&](double v) {
+        std::size_t nearest = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            if (std::fabs(xs[i] - v) < std::fabs(xs[nearest] - v)) nearest = i;
+        return ends[nearest];
+    };
+
+    std::vector<double> start;
+    if (baseline == PeakFitBaseline::constant) start.push_back((ends.front() + ends.back()) / 2);
+    if (baseline == PeakFitBaseline::linear) {
+        const double run = xs[n - 1] - xs[0];
+        const double slope = run != 0 ? (ends.back() - ends.front()) / run : 0;
+        start.push_back(baseAt(xMid));
+        start.push_back(slope);
+    }
+    // In the units of x: where every x is the same, a twentieth of that x's size (1 only for x = 0).
+    const double xSpan = xMax - xMin > 0 ? xMax - xMin : std::max(std::fabs(xMax), std::fabs(xMin));
+    const double defaultWidth = (xSpan > 0 && std::isfinite(xSpan) ? xSpan : 1.0) / 20;
+    double ySize = 0;
+    for (double v : ys) ySize = std::max(ySize, std::fabs(v));
+    if (!(ySize > 0) || !std::isfinite(ySize)) ySize = 1;
+    for (const MultiPeakFitter::PeakStart& peak : initial) {
+        double height = baseline == PeakFitBaseline::none ? peak.top : peak.top - baseAt(peak.center);
+        // Where top and baseline are both 0, the data's own size in y (1 only for data all 0).
+        if (height == 0) height = peak.top != 0 ? peak.top : ySize;
+        start.push_back(peak.center);
+        start.push_back(peak.fwhm > 0 ? peak.fwhm : defaultWidth);
+        start.push_back(height);
+    }
+    return start;
+}
+
 }  // namespace
+
+std::vector<double> MultiPeakFitter::startingParameters(std::span<const double> x, std::span<const double> y,
+                                                        PeakFitBaseline baseline, std::span<const PeakStart> initial) {
+    std::vector<double> xs, ys;
+    finitePairs(x, y, xs, ys);
+    if (xs.empty()) return {};
+    return packedStart(xs, ys, baseline, initial);
+}
 
 double MultiPeakFitter::profile(PeakShape shape, double x, double center, double fwhm, double eta) {
     // A width of 0 is a peak with no breadth: 1 at its centre, 0 elsewhere, in any units of x.
@@ -157,13 +238,8 @@ double MultiPeakResult::evaluate(double x) const {
 
 MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const double> y, PeakShape shape,
                                      PeakFitBaseline baseline, std::span<const PeakStart> initial) {
-    // Pairs with a value that is not finite carry no information and would turn every sum NaN.
     std::vector<double> xs, ys;
-    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
-        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
-        xs.push_back(x[i]);
-        ys.push_back(y[i]);
-    }
+    finitePairs(x, y, xs, ys);
     const std::size_t n = xs.size();
     if (initial.empty()) throw FitError::notEnoughPoints();
     const std::size_t nb = baselineCount(baseline);
@@ -172,56 +248,31 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
     if (n <= count) throw FitError::notEnoughPoints();
 
     const auto [lowest, highest] = std::minmax_element(xs.begin(), xs.end());
-    const double xMin = *lowest, xMax = *highest;
-    const double xMid = (xMin + xMax) / 2;
-
-    const std::vector<double> ends = Baseline::endpoints(xs, ys, n < 20 ? 1 : static_cast<int>(n / 20));
-    const auto baseAt = [&](double v) {
-        std::size_t nearest = 0;
-        for (std::size_t i = 1; i < n; ++i)
-            if (std::fabs(xs[i] - v) < std::fabs(xs[nearest] - v)) nearest = i;
-        return ends[nearest];
-    };
-
+    const double xMid = (*lowest + *highest) / 2;
     // Starting values in the stride-3 layout shared by the direct runs and the Gaussian pre-fit.
-    std::vector<double> start;
-    if (baseline == PeakFitBaseline::constant) start.push_back((ends.front() + ends.back()) / 2);
-    if (baseline == PeakFitBaseline::linear) {
-        const double run = xs[n - 1] - xs[0];
-        const double slope = run != 0 ? (ends.back() - ends.front()) / run : 0;
-        start.push_back(baseAt(xMid));
-        start.push_back(slope);
-    }
-    // In the units of x: where every x is the same, a twentieth of that x's size (1 only for x = 0).
-    const double xSpan = xMax - xMin > 0 ? xMax - xMin : std::max(std::fabs(xMax), std::fabs(xMin));
-    const double defaultWidth = (xSpan > 0 && std::isfinite(xSpan) ? xSpan : 1.0) / 20;
-    double ySize = 0;
-    for (double v : ys) ySize = std::max(ySize, std::fabs(v));
-    if (!(ySize > 0) || !std::isfinite(ySize)) ySize = 1;
-    for (const PeakStart& peak : initial) {
-        double height = baseline == PeakFitBaseline::none ? peak.top : peak.top - baseAt(peak.center);
-        // Where top and baseline are both 0, the data's own size in y (1 only for data all 0).
-        if (height == 0) height = peak.top != 0 ? peak.top : ySize;
-        start.push_back(peak.center);
-        start.push_back(peak.fwhm > 0 ? peak.fwhm : defaultWidth);
-        start.push_back(height);
-    }
+    const std::vector<double> start = packedStart(xs, ys, baseline, initial);
 
     Fitter::LeastSquaresSolution solution;
+    // What the runs cost together: their accepted steps and passes of the model over the data.
+    int iterations = 0, modelPasses = 0;
+    const auto counted = [&](Fitter::LeastSquaresSolution run) {
+        iterations += run.iterations;
+        modelPasses += run.modelPasses;
+        return run;
+    };
     if (shape != PeakShape::pseudoVoigt) {
-        solution = Fitter::levenbergMarquardt(xs, ys, start, packedModel(shape, baseline, xMid), kMaxPeakFitIterations,
-                                              {}, packedGradient(shape, baseline, xMid));
+        solution = counted(
+            Fitter::levenbergMarquardt(xs, ys, start, packedRunModel(shape, baseline, xMid), kMaxPeakFitIterations));
     } else {
         std::vector<double> prefit = start;
         try {
-            prefit = Fitter::levenbergMarquardt(xs, ys, start, packedModel(PeakShape::gaussian, baseline, xMid),
-                                                kMaxPeakFitIterations, {},
-                                                packedGradient(PeakShape::gaussian, baseline, xMid))
-                         .parameters;
+            prefit =
+                counted(Fitter::levenbergMarquardt(xs, ys, start, packedRunModel(PeakShape::gaussian, baseline, xMid),
+                                                   kMaxPeakFitIterations))
+                    .parameters;
         } catch (const FitError&) {
         }
-        const auto model = packedModel(PeakShape::pseudoVoigt, baseline, xMid);
-        const auto modelGradient = packedGradient(PeakShape::pseudoVoigt, baseline, xMid);
+        const auto model = packedRunModel(PeakShape::pseudoVoigt, baseline, xMid);
         std::optional<Fitter::LeastSquaresSolution> best;
         for (const double eta0 : {0.1, 0.5, 0.9}) {
             std::vector<double> p0(prefit.begin(), prefit.begin() + static_cast<std::ptrdiff_t>(nb));
@@ -230,7 +281,7 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
                 p0.insert(p0.end(), {prefit[o], prefit[o + 1], prefit[o + 2], std::atanh(2 * eta0 - 1)});
             }
             try {
-                auto run = Fitter::levenbergMarquardt(xs, ys, p0, model, kMaxPeakFitIterations, {}, modelGradient);
+                auto run = counted(Fitter::levenbergMarquardt(xs, ys, p0, model, kMaxPeakFitIterations));
                 if (!best || run.residualSum < best->residualSum) best = std::move(run);
             } catch (const FitError&) {
             }
@@ -332,6 +383,8 @@ MultiPeakResult MultiPeakFitter::fit(std::span<const double> x, std::span<const 
     summary.residualSumOfSquares = solution.residualSum;
     summary.converged = solution.converged;
     summary.stoppedShort = solution.stoppedShort;
+    summary.iterations = iterations;
+    summary.modelPasses = modelPasses;
     summary.pointCount = static_cast<int>(n);
     summary.xRange = FitResult::rangeOf(xs);
     summary.modelLabel = "Multi-peak (" + std::to_string(initial.size()) + " × " + std::string(enumString(shape)) +

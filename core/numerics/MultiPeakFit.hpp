@@ -64,6 +64,12 @@ struct PeakStart {
 MultiPeakResult fit(std::span<const double> x, std::span<const double> y, PeakShape shape, PeakFitBaseline baseline,
                     std::span<const PeakStart> initial);
 
+// The packed starting vector of a fit of these starts (baseline parameters, then centre, width and
+// height per peak), over pairs whose values are finite, as `fit` starts from it for Gaussian and
+// Lorentzian peaks and for the Gaussian pre-fit of pseudo-Voigt ones.
+std::vector<double> startingParameters(std::span<const double> x, std::span<const double> y, PeakFitBaseline baseline,
+                                       std::span<const PeakStart> initial);
+
 // The unit-height profile at x (1 at the centre, 0.5 at half the width from it); η is read only
 // for pseudo-Voigt.
 double profile(PeakShape shape, double x, double center, double fwhm, double eta);

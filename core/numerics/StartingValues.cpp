@@ -2,7 +2,6 @@
 #include "core/numerics/StartingValues.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "core/model/TaskControl.hpp"
+#include "core/numerics/ExpNonPositive.hpp"
 #include "core/numerics/Numerics.hpp"
 
 namespace lumetrax::Fitter {
@@ -18,25 +18,6 @@ namespace {
 
 constexpr int kGridSteps = 120;      // 121 values of τ
 constexpr double kGridRatio = 2500;  // 50·span over span/50
-
-// exp(a) for −708 ≤ a ≤ 0 to an ulp, written so that a loop over points vectorises (no branch):
-// the power of two nearest a·log₂e by the rounding of an added 1.5·2⁵², the rest by its Taylor
-// series to r¹³ (|r| ≤ ½ln 2, truncation below 1e-17), scaled by that power through its exponent
-// bits. NaN stays NaN.
-inline double expNonPositive(double a) {
-    constexpr double kShift = 0x1.8p52;
-    const double shifted = a * 1.4426950408889634 + kShift;
-    const double k = shifted - kShift;
-    const double r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
-    // Estrin's scheme: the terms in pairs and powers of r², so few operations wait on each other.
-    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-    const double p01 = 1.0 + r, p23 = 0.5 + r * (1.0 / 6.0), p45 = 1.0 / 24.0 + r * (1.0 / 120.0),
-                 p67 = 1.0 / 720.0 + r * (1.0 / 5040.0), p89 = 1.0 / 40320.0 + r * (1.0 / 362880.0),
-                 p1011 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0), p1213 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
-    const double p = (p01 + r2 * p23) + r4 * (p45 + r2 * p67) + r8 * ((p89 + r2 * p1011) + r4 * p1213);
-    const std::uint64_t power = (std::bit_cast<std::uint64_t>(shifted) + 1023) << 52;
-    return p * std::bit_cast<double>(power);
-}
 
 // The sums of a decay's linear sub-fit at one time constant: its basis b_j = exp((x_j − xmin)·rate)
 // (every exponent in [−708, 0]) kept, and Σb, Σb², Σy·b over four interleaved lanes, so that no
@@ -53,7 +34,7 @@ struct DecaySums {
 [[gnu::target_clones("avx2", "default")]] DecaySums decaySums(std::span<const double> x, std::span<const double> y,
                                                               double xmin, double rate, std::span<double> basis) {
     const std::size_t n = x.size();
-    for (std::size_t j = 0; j < n; ++j) basis[j] = expNonPositive((x[j] - xmin) * rate);
+    for (std::size_t j = 0; j < n; ++j) basis[j] = expInRange((x[j] - xmin) * rate);
     Lanes b1{}, b2{}, yb{};
     std::size_t j = 0;
     for (; j + 4 <= n; j += 4) {

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/model/Coding.hpp"
 #include "core/model/ColumnFormula.hpp"
+#include "core/numerics/ExpNonPositive.hpp"
 #include "core/numerics/Fitting.hpp"
 #include "core/numerics/ModelGradients.hpp"
 #include "core/numerics/MultiPeakFit.hpp"
@@ -128,6 +130,22 @@ TEST(ModelGradients, FarTailsGiveZeroNotNaN) {
     EXPECT_EQ(d, (Vec{1, 0, 0}));
     Fitter::gradient(FitModelKind::lorentzian, 1e300, Vec{0, 0, 1e-10, 1}, g);
     for (double v : g) EXPECT_TRUE(std::isfinite(v));
+}
+
+// The exponential of the built-in Gaussian's passes, which vectorise with it: within two units in
+// the last place of std::exp over its range, 0 beyond it (where exp leaves the normal doubles),
+// NaN kept whatever its sign.
+TEST(ModelGradients, ExpNonPositiveAgreesWithExp) {
+    for (int i = 0; i <= 70800; ++i) {
+        const double a = -0.01 * i + 1e-9 * (i % 7);
+        const double e = expNonPositive(a), r = std::exp(a);
+        ASSERT_LE(std::fabs(e - r), 2 * std::numeric_limits<double>::epsilon() * r) << a;
+    }
+    EXPECT_EQ(expNonPositive(-0.0), 1);
+    EXPECT_EQ(expNonPositive(-708.5), 0);
+    EXPECT_EQ(expNonPositive(-INFINITY), 0);
+    EXPECT_TRUE(std::isnan(expNonPositive(NAN)));
+    EXPECT_TRUE(std::isnan(expNonPositive(-NAN)));
 }
 
 bool sameBits(double a, double b) {

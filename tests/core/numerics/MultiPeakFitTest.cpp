@@ -168,6 +168,29 @@ TEST(MultiPeakFitter, SummaryNamesOrderAndDerived) {
     EXPECT_EQ(r.summary.derived[3].name, "Peak 2 Area %");
     EXPECT_NEAR(r.summary.derived[1].value + r.summary.derived[3].value, 100, 1e-12);
     EXPECT_NEAR(r.summary.derived[0].value, MultiPeakFitter::area(PeakShape::pseudoVoigt, 2, 20, 0.5), 1e-6);
+    // The cost of the four runs (the Gaussian pre-fit and three Lorentz fractions) is reported.
+    EXPECT_GE(r.summary.iterations, 4);
+    EXPECT_GE(r.summary.modelPasses, r.summary.iterations);
+}
+
+TEST(MultiPeakFitter, StartingValuesFromEndsAndTops) {
+    // A straight line with one raised point, so that the averaged ends lie on the line; a last pair
+    // with no value is left out.
+    Vec x, y;
+    for (int i = 0; i < 40; ++i) {
+        x.push_back(i);
+        y.push_back(1 + 0.1 * i + (i == 20 ? 3 : 0));
+    }
+    x.push_back(40);
+    y.push_back(NAN);
+    // A top 3 above the line; a top on the line with no width.
+    const std::vector<Start> starts{{20, 4, 6}, {10, -1, 2}};
+    const Vec p = MultiPeakFitter::startingParameters(x, y, PeakFitBaseline::linear, starts);
+    // The level at the sample nearest to the middle 19.5 (the first of the two), the slope of the ends.
+    const Vec expected{2.9, 0.1, 20, 4, 3, 10, 39.0 / 20, 2};
+    ASSERT_EQ(p.size(), expected.size());
+    for (std::size_t k = 0; k < p.size(); ++k) EXPECT_NEAR(p[k], expected[k], 1e-12) << k;
+    EXPECT_NEAR(MultiPeakFitter::startingParameters(x, y, PeakFitBaseline::constant, starts).front(), 2.95, 1e-12);
 }
 
 TEST(MultiPeakFitter, NoBaselineAndEtaOfFixedShapes) {
