@@ -206,6 +206,7 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
     pass.layout.leastPlotSide = minimumPlotSide;
     setPageFonts(pass.layout, pass.size, 1);
     pass.layout.titlesLeftOut = 0;
+    pass.layout.insetLeftOut = {};
     layOutPageTexts(pass, ctx);
     // Where even with its labels at the floor the margins leave the plot less than its least
     // share of the page's height or width (a graph of a few centimetres at a large text size),
@@ -277,6 +278,35 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
     if (depth > 0 && beyond()) {
         pass.layout.leastPlotSide = leastInsetPlotSide;
         layOutPageTexts(pass, ctx);
+    }
+    // Where even that plot leaves its texts across the frame, the inset leaves out its colour
+    // bar's title, then its legend, then the colour bar's labels; the plot takes what is left.
+    auto across = [&] {
+        const Layout& l = pass.layout;
+        return page.width - l.left - l.right < l.leastPlotSide - 1e-9 ||
+               page.height - l.top - l.bottom < l.leastPlotSide - 1e-9;
+    };
+    if (depth == 0 || !across()) return;
+    Layout::LeftOut& out = pass.layout.insetLeftOut;
+    if (pass.layout.colorBar && !pass.layout.colorBar->title.text.empty()) {
+        out.colorBarTitle = true;
+        layOutPageTexts(pass, ctx);
+    }
+    if (across() && pass.layout.legendAbove) {
+        out.legend = true;
+        layOutPageTexts(pass, ctx);
+    }
+    if (across() && pass.layout.colorBar && !pass.layout.colorBar->labels.empty()) {
+        out.colorBarLabels = true;
+        layOutPageTexts(pass, ctx);
+    }
+    if (across()) {
+        const Layout& l = pass.layout;
+        const double left = std::min(page.width - l.left - l.right, page.height - l.top - l.bottom);
+        if (left > 0) {
+            pass.layout.leastPlotSide = left;
+            layOutPageTexts(pass, ctx);
+        }
     }
 }
 
@@ -375,12 +405,14 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         Layout::ColorBar bar;
         const AxisSpec spec("", true, 0, 1, true, 0.2, 1, false, false, false, true);
         bar.axis = AxisScale::resolve(spec, grid.zLo, grid.zHi, std::nullopt, 0);
-        for (const std::string& label : bar.axis.labels) bar.labels.push_back(make(label, l.tickFont));
-        const std::string title = plot.spec.colorBarTitle.value_or("Intensity");
+        const bool labels = !l.insetLeftOut.colorBarLabels;
+        if (labels)
+            for (const std::string& label : bar.axis.labels) bar.labels.push_back(make(label, l.tickFont));
+        const std::string title = !l.insetLeftOut.colorBarTitle ? plot.spec.colorBarTitle.value_or("Intensity") : "";
         bar.title = make(title, l.axisTitleFont);
         const double barWidth = fs * 0.9;
         const double labelWidth = bar.labels.empty() ? fs : largestWidth(bar.labels);
-        colorBarBase = m + gap + 0.6 * l.tickLen + barWidth + 1.5 * gap + labelWidth;
+        colorBarBase = m + gap + 0.6 * l.tickLen + barWidth + (labels ? 1.5 * gap + labelWidth : 0);
         bar.width = colorBarBase;
         l.colorBar = std::move(bar);
     }
@@ -539,7 +571,8 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         legendBand = 0;
         provisionalScores.reset();
         l.legendRoom.reset();
-        if (graph.legend.visible && graph.legend.position == LegendPosition::automatic && !l.legendPlots.empty()) {
+        if (graph.legend.visible && graph.legend.position == LegendPosition::automatic && !l.legendPlots.empty() &&
+            !l.insetLeftOut.legend) {
             const Rect r = plotRect(l.top);
             const std::array<Mapper, 3> maps = mappers(axes, r);
             if (hasBars) {
