@@ -5,6 +5,7 @@
 // axis mappers and the column bars. Everything is sized from the
 // graph's font size and measured through the renderer's text service.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -56,6 +57,52 @@ std::vector<std::optional<Rect>> labelBoxes(const std::vector<double>& major, co
         if (const std::optional<double> p = m.map(major[i]); p && withinFrame(*p, lo, hi))
             boxes[i] = box(*p, labels[i].size);
     return boxes;
+}
+
+// Text as compared with a name: without its blanks, so that lines broken at a blank or after a
+// hyphen read as the text on one line.
+std::string squeezed(std::string s) {
+    std::erase(s, ' ');
+    return s;
+}
+
+// Whether a title set on these lines is shortened so that what shows of it reads as the
+// beginning of one of the names.
+bool readsAsNameBeginning(const std::vector<Text>& lines, const std::vector<std::string>& names) {
+    std::string shown;
+    for (const Text& line : lines) shown += line.text.string();
+    const std::string mark = TextLines::ellipsis;
+    if (!shown.ends_with(mark)) return false;
+    shown = squeezed(shown.substr(0, shown.size() - mark.size()));
+    if (shown.empty()) return false;
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        const std::string n = squeezed(name);
+        return n.size() > shown.size() && n.starts_with(shown);
+    });
+}
+
+// The title without the beginning it shares with the names it does not begin with, an ellipsis
+// in its place; none where it shares none.
+std::optional<Text> titleApartFromNames(const Text& title, const std::vector<std::string>& names,
+                                        const TextService& service) {
+    const std::string whole = title.text.string();
+    std::size_t shared = 0;
+    for (const std::string& name : names)
+        if (!whole.starts_with(name)) shared = std::max(shared, TextPlacer::sharedBeginning(std::array{whole, name}));
+    while (shared < whole.size() && whole[shared] == ' ') ++shared;
+    if (shared == 0 || shared >= whole.size()) return std::nullopt;
+    TextRun mark;
+    mark.text = TextLines::ellipsis;
+    if (!title.text.runs.empty()) {
+        mark.font = title.text.runs.front().font;
+        mark.color = title.text.runs.front().color;
+    }
+    StyledText apart{{std::move(mark)}};
+    for (TextRun& run : TextLines::slice(title.text, shared, whole.size()).runs) apart.runs.push_back(std::move(run));
+    Text out;
+    out.size = service.size(apart);
+    out.text = std::move(apart);
+    return out;
 }
 
 // Numbers that would meet along their axis are thinned, their ticks staying: the X labels by
@@ -454,7 +501,7 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         std::vector<Text> lines;
         std::optional<TextLines::Pieces> pieces;
     };
-    Set ySet, y2Set, barSet;
+    Set ySet, y2Set, barSet, yApartSet;
     auto side = [&](const Text& title, double plotHeight, Set& set) -> const std::vector<Text>& {
         if (set.plotHeight != plotHeight) {
             set.plotHeight = plotHeight;
@@ -462,8 +509,15 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         }
         return set.lines;
     };
+    // A Y title shortened so that it reads as the beginning of a category name along X (a box
+    // plot's groups named like the title) gives the beginning it shares with the names other
+    // than its own way to an ellipsis, as a shortened legend entry does: what tells it apart shows.
+    const std::optional<Text> yApart = axes.xNames ? titleApartFromNames(l.yTitle, axes.x.labels, service)
+                                                   : std::nullopt;
     auto sideTitles = [&](const Rect& r) {
         l.yTitleLines = !graph.yAxis.title.empty() && axisTitles ? side(l.yTitle, r.height, ySet) : std::vector<Text>{};
+        if (yApart && readsAsNameBeginning(*l.yTitleLines, axes.x.labels))
+            l.yTitleLines = side(*yApart, r.height, yApartSet);
         yTitleBlock = !l.yTitleLines->empty() ? gap + height(*l.yTitleLines) : 0;
         l.y2TitleLines = std::vector<Text>{};
         if (graph.useY2 && !y2Title.empty() && axisTitles) l.y2TitleLines = side(l.y2Title, r.height, y2Set);
