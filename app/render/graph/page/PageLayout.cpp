@@ -81,14 +81,13 @@ bool readsAsNameBeginning(const std::vector<Text>& lines, const std::vector<std:
     });
 }
 
-// The title without the beginning it shares with the names it does not begin with, an ellipsis
-// in its place; none where it shares none.
+// The title without the longest beginning it shares with a name (up to where a word ends), an
+// ellipsis in its place; none where it shares none.
 std::optional<Text> titleApartFromNames(const Text& title, const std::vector<std::string>& names,
                                         const TextService& service) {
     const std::string whole = title.text.string();
     std::size_t shared = 0;
-    for (const std::string& name : names)
-        if (!whole.starts_with(name)) shared = std::max(shared, TextPlacer::sharedBeginning(std::array{whole, name}));
+    for (const std::string& name : names) shared = std::max(shared, TextPlacer::sharedBeginning(std::array{whole, name}));
     while (shared < whole.size() && whole[shared] == ' ') ++shared;
     if (shared == 0 || shared >= whole.size()) return std::nullopt;
     TextRun mark;
@@ -510,8 +509,9 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         return set.lines;
     };
     // A Y title shortened so that it reads as the beginning of a category name along X (a box
-    // plot's groups named like the title) gives the beginning it shares with the names other
-    // than its own way to an ellipsis, as a shortened legend entry does: what tells it apart shows.
+    // plot's groups named like the title, or the title one group's name and its unit) gives the
+    // beginning it shares with the names way to an ellipsis, as a shortened legend entry does:
+    // what tells it apart shows.
     const std::optional<Text> yApart = axes.xNames ? titleApartFromNames(l.yTitle, axes.x.labels, service)
                                                    : std::nullopt;
     auto sideTitles = [&](const Rect& r) {
@@ -588,6 +588,12 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
                     if (!graph.useY2)
                         newRight = l.colorBar ? std::max(0.5 * m + beyond, l.colorBar->width)
                                               : std::max(m, 0.5 * m + beyond + xExponentBlock);
+                } else if (stand.fit.thinning.every > 1 || stand.lines) {
+                    // Level names the room let reach past the page's sides (a name of a few
+                    // shown, in an inset whose labels narrow its plot) keep within them: the
+                    // margins grow by what they reach beyond.
+                    newLeft = std::max(newLeft, left - stand.leftmost);
+                    newRight = std::max(newRight, right + stand.rightmost - page.width);
                 }
             }
             l.left = newLeft;
