@@ -485,7 +485,7 @@ double PlotRenderer::legendSize(const Layout& l, Size page) const {
 }
 
 void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
-    if (!graph.legend.visible || pass.prepared.empty()) return;
+    if (!graph.legend.visible || pass.prepared.empty() || pass.layout.insetLeftOut.legend) return;
     std::vector<CurvePoints> curves;
     curves.reserve(pass.hitMap.curves.size());
     for (const HitMap::Curve& curve : pass.hitMap.curves) curves.emplace_back(curve.points);

@@ -5,6 +5,7 @@
 // axis mappers and the column bars. Everything is sized from the
 // graph's font size and measured through the renderer's text service.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -56,6 +57,51 @@ std::vector<std::optional<Rect>> labelBoxes(const std::vector<double>& major, co
         if (const std::optional<double> p = m.map(major[i]); p && withinFrame(*p, lo, hi))
             boxes[i] = box(*p, labels[i].size);
     return boxes;
+}
+
+// Text as compared with a name: without its blanks, so that lines broken at a blank or after a
+// hyphen read as the text on one line.
+std::string squeezed(std::string s) {
+    std::erase(s, ' ');
+    return s;
+}
+
+// Whether a title set on these lines is shortened so that what shows of it reads as the
+// beginning of one of the names.
+bool readsAsNameBeginning(const std::vector<Text>& lines, const std::vector<std::string>& names) {
+    std::string shown;
+    for (const Text& line : lines) shown += line.text.string();
+    const std::string mark = TextLines::ellipsis;
+    if (!shown.ends_with(mark)) return false;
+    shown = squeezed(shown.substr(0, shown.size() - mark.size()));
+    if (shown.empty()) return false;
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        const std::string n = squeezed(name);
+        return n.size() > shown.size() && n.starts_with(shown);
+    });
+}
+
+// The title without the longest beginning it shares with a name (up to where a word ends), an
+// ellipsis in its place; none where it shares none.
+std::optional<Text> titleApartFromNames(const Text& title, const std::vector<std::string>& names,
+                                        const TextService& service) {
+    const std::string whole = title.text.string();
+    std::size_t shared = 0;
+    for (const std::string& name : names) shared = std::max(shared, TextPlacer::sharedBeginning(std::array{whole, name}));
+    while (shared < whole.size() && whole[shared] == ' ') ++shared;
+    if (shared == 0 || shared >= whole.size()) return std::nullopt;
+    TextRun mark;
+    mark.text = TextLines::ellipsis;
+    if (!title.text.runs.empty()) {
+        mark.font = title.text.runs.front().font;
+        mark.color = title.text.runs.front().color;
+    }
+    StyledText apart{{std::move(mark)}};
+    for (TextRun& run : TextLines::slice(title.text, shared, whole.size()).runs) apart.runs.push_back(std::move(run));
+    Text out;
+    out.size = service.size(apart);
+    out.text = std::move(apart);
+    return out;
 }
 
 // Numbers that would meet along their axis are thinned, their ticks staying: the X labels by
@@ -206,6 +252,7 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
     pass.layout.leastPlotSide = minimumPlotSide;
     setPageFonts(pass.layout, pass.size, 1);
     pass.layout.titlesLeftOut = 0;
+    pass.layout.insetLeftOut = {};
     layOutPageTexts(pass, ctx);
     // Where even with its labels at the floor the margins leave the plot less than its least
     // share of the page's height or width (a graph of a few centimetres at a large text size),
@@ -277,6 +324,35 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
     if (depth > 0 && beyond()) {
         pass.layout.leastPlotSide = leastInsetPlotSide;
         layOutPageTexts(pass, ctx);
+    }
+    // Where even that plot leaves its texts across the frame, the inset leaves out its colour
+    // bar's title, then its legend, then the colour bar's labels; the plot takes what is left.
+    auto across = [&] {
+        const Layout& l = pass.layout;
+        return page.width - l.left - l.right < l.leastPlotSide - 1e-9 ||
+               page.height - l.top - l.bottom < l.leastPlotSide - 1e-9;
+    };
+    if (depth == 0 || !across()) return;
+    Layout::LeftOut& out = pass.layout.insetLeftOut;
+    if (pass.layout.colorBar && !pass.layout.colorBar->title.text.empty()) {
+        out.colorBarTitle = true;
+        layOutPageTexts(pass, ctx);
+    }
+    if (across() && pass.layout.legendAbove) {
+        out.legend = true;
+        layOutPageTexts(pass, ctx);
+    }
+    if (across() && pass.layout.colorBar && !pass.layout.colorBar->labels.empty()) {
+        out.colorBarLabels = true;
+        layOutPageTexts(pass, ctx);
+    }
+    if (across()) {
+        const Layout& l = pass.layout;
+        const double left = std::min(page.width - l.left - l.right, page.height - l.top - l.bottom);
+        if (left > 0) {
+            pass.layout.leastPlotSide = left;
+            layOutPageTexts(pass, ctx);
+        }
     }
 }
 
@@ -375,12 +451,14 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         Layout::ColorBar bar;
         const AxisSpec spec("", true, 0, 1, true, 0.2, 1, false, false, false, true);
         bar.axis = AxisScale::resolve(spec, grid.zLo, grid.zHi, std::nullopt, 0);
-        for (const std::string& label : bar.axis.labels) bar.labels.push_back(make(label, l.tickFont));
-        const std::string title = plot.spec.colorBarTitle.value_or("Intensity");
+        const bool labels = !l.insetLeftOut.colorBarLabels;
+        if (labels)
+            for (const std::string& label : bar.axis.labels) bar.labels.push_back(make(label, l.tickFont));
+        const std::string title = !l.insetLeftOut.colorBarTitle ? plot.spec.colorBarTitle.value_or("Intensity") : "";
         bar.title = make(title, l.axisTitleFont);
         const double barWidth = fs * 0.9;
         const double labelWidth = bar.labels.empty() ? fs : largestWidth(bar.labels);
-        colorBarBase = m + gap + 0.6 * l.tickLen + barWidth + 1.5 * gap + labelWidth;
+        colorBarBase = m + gap + 0.6 * l.tickLen + barWidth + (labels ? 1.5 * gap + labelWidth : 0);
         bar.width = colorBarBase;
         l.colorBar = std::move(bar);
     }
@@ -422,7 +500,7 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         std::vector<Text> lines;
         std::optional<TextLines::Pieces> pieces;
     };
-    Set ySet, y2Set, barSet;
+    Set ySet, y2Set, barSet, yApartSet;
     auto side = [&](const Text& title, double plotHeight, Set& set) -> const std::vector<Text>& {
         if (set.plotHeight != plotHeight) {
             set.plotHeight = plotHeight;
@@ -430,8 +508,16 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         }
         return set.lines;
     };
+    // A Y title shortened so that it reads as the beginning of a category name along X (a box
+    // plot's groups named like the title, or the title one group's name and its unit) gives the
+    // beginning it shares with the names way to an ellipsis, as a shortened legend entry does:
+    // what tells it apart shows.
+    const std::optional<Text> yApart = axes.xNames ? titleApartFromNames(l.yTitle, axes.x.labels, service)
+                                                   : std::nullopt;
     auto sideTitles = [&](const Rect& r) {
         l.yTitleLines = !graph.yAxis.title.empty() && axisTitles ? side(l.yTitle, r.height, ySet) : std::vector<Text>{};
+        if (yApart && readsAsNameBeginning(*l.yTitleLines, axes.x.labels))
+            l.yTitleLines = side(*yApart, r.height, yApartSet);
         yTitleBlock = !l.yTitleLines->empty() ? gap + height(*l.yTitleLines) : 0;
         l.y2TitleLines = std::vector<Text>{};
         if (graph.useY2 && !y2Title.empty() && axisTitles) l.y2TitleLines = side(l.y2Title, r.height, y2Set);
@@ -502,6 +588,12 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
                     if (!graph.useY2)
                         newRight = l.colorBar ? std::max(0.5 * m + beyond, l.colorBar->width)
                                               : std::max(m, 0.5 * m + beyond + xExponentBlock);
+                } else if (stand.fit.thinning.every > 1 || stand.lines) {
+                    // Level names the room let reach past the page's sides (a name of a few
+                    // shown, in an inset whose labels narrow its plot) keep within them: the
+                    // margins grow by what they reach beyond.
+                    newLeft = std::max(newLeft, left - stand.leftmost);
+                    newRight = std::max(newRight, right + stand.rightmost - page.width);
                 }
             }
             l.left = newLeft;
@@ -539,7 +631,8 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         legendBand = 0;
         provisionalScores.reset();
         l.legendRoom.reset();
-        if (graph.legend.visible && graph.legend.position == LegendPosition::automatic && !l.legendPlots.empty()) {
+        if (graph.legend.visible && graph.legend.position == LegendPosition::automatic && !l.legendPlots.empty() &&
+            !l.insetLeftOut.legend) {
             const Rect r = plotRect(l.top);
             const std::array<Mapper, 3> maps = mappers(axes, r);
             if (hasBars) {

@@ -35,6 +35,14 @@ struct PlotRenderer::Layout {
     // Titles left out on a page too small for its plot beside them even at the least text size:
     // 1 the page's title, 2 the axis titles too.
     int titlesLeftOut = 0;
+    // Texts an inset leaves out where even its least plot would leave them across its frame (in
+    // this order, as far as needed).
+    struct LeftOut {
+        bool colorBarTitle = false;
+        bool legend = false;
+        bool colorBarLabels = false;
+    };
+    LeftOut insetLeftOut;
     double fontSize = 12;
     Font baseFont;
     Font tickFont;       // tick labels, exponents, colour-bar labels, legend, top-axis labels

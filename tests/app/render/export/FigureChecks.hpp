@@ -3,7 +3,8 @@
 //   text of a graph covers more than a fifth of itself of one of its insets (over it or under it);
 // - "text across frame": every text lies whole within its frame, the page, its panel or its inset;
 // - "names alike": no two shortened names of one frame read alike, and none reads as the
-//   beginning of another name drawn whole;
+//   beginning of another name drawn whole; a name set on several lines reads as one, its lines
+//   together;
 // - "one size per role": tick labels, axis titles (corner titles of a ternary chart among them),
 //   legend entries and group names each take one size across all the panels of a figure
 //   (insets, set smaller on purpose, apart; a graph alone may set a long title smaller);
@@ -79,6 +80,69 @@ inline QString quoted(const FileText& t) {
         .arg(QString::fromStdString(t.text))
         .arg(t.size, 0, 'g', 4)
         .arg(text(t.bounds));
+}
+
+// A text as compared with another: its stem without blanks, so that lines broken at a blank or
+// after a hyphen read as the text on one line.
+inline std::string squeezed(std::string s) {
+    std::erase(s, ' ');
+    return s;
+}
+
+// A label as a reader takes it in: one text, or the lines of a name or title set one under the
+// other (texts of one frame, size and turn drawn one after another, each starting just below the
+// one before in their turned frame and across some of it).
+struct Label {
+    std::vector<std::size_t> lines;  // into the texts read
+    std::string text;                // the lines' texts, a blank between two
+    bool cut = false;                // its last line ends in an ellipsis
+};
+
+inline std::vector<Label> labelsOf(const std::vector<FileText>& texts, const std::vector<std::size_t>& owner) {
+    auto next = [&](const FileText& a, const FileText& b) {
+        if (a.box.size() != 4 || b.box.size() != 4) return false;
+        if (std::abs(a.size - b.size) > 0.01 * a.size) return false;
+        auto unit = [](Point from, Point to) {
+            const double dx = to.x - from.x, dy = to.y - from.y, n = std::hypot(dx, dy);
+            return n > 0 ? Point{dx / n, dy / n} : Point{0, 0};
+        };
+        const Point u = unit(a.box[0], a.box[1]), v = unit(a.box[0], a.box[3]);
+        const Point ub = unit(b.box[0], b.box[1]);
+        if (u.x * ub.x + u.y * ub.y < 1 - 1e-6) return false;
+        const double height = std::hypot(a.box[3].x - a.box[0].x, a.box[3].y - a.box[0].y);
+        const double widthA = std::hypot(a.box[1].x - a.box[0].x, a.box[1].y - a.box[0].y);
+        const double widthB = std::hypot(b.box[1].x - b.box[0].x, b.box[1].y - b.box[0].y);
+        const Point d{b.box[0].x - a.box[0].x, b.box[0].y - a.box[0].y};
+        const double along = d.x * u.x + d.y * u.y, across = d.x * v.x + d.y * v.y;
+        // Lines of one label touch; neighbouring names and legend rows keep a fifth of a line apart.
+        if (std::abs(across - height) > 0.1 * a.size) return false;
+        return std::min(widthA, along + widthB) - std::max(0.0, along) > 0;
+    };
+    std::vector<Label> labels;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (blank(texts[i].text)) continue;
+        Label* last = labels.empty() ? nullptr : &labels.back();
+        if (last && last->lines.back() + 1 == i && owner[i] == owner[last->lines.back()] &&
+            next(texts[last->lines.back()], texts[i])) {
+            last->lines.push_back(i);
+            last->text += " " + texts[i].text;
+        } else {
+            labels.push_back({{i}, texts[i].text, false});
+        }
+        labels.back().cut = cut(texts[i].text);
+    }
+    return labels;
+}
+
+inline QString quoted(const Label& label, const std::vector<FileText>& texts) {
+    const FileText& first = texts[label.lines.front()];
+    Rect bounds = first.bounds;
+    QStringList lines;
+    for (std::size_t i : label.lines) {
+        bounds = bounds.united(texts[i].bounds);
+        lines << QString::fromStdString(texts[i].text);
+    }
+    return QString("\"%1\" (%2 pt) at %3").arg(lines.join(" / ")).arg(first.size, 0, 'g', 4).arg(text(bounds));
 }
 
 }  // namespace detail
@@ -186,44 +250,52 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
         }
     }
 
-    // Names alike, in each frame.
+    // Names alike, in each frame, each read whole with its lines.
+    const std::vector<Label> labels = labelsOf(read.texts, owner);
     for (std::size_t a = 0; a < areas.size(); ++a) {
-        std::vector<const FileText*> cutNames, whole;
-        for (std::size_t i = 0; i < read.texts.size(); ++i) {
-            if (owner[i] != a || numeric(read.texts[i].text) || stem(read.texts[i].text).empty()) continue;
-            (cut(read.texts[i].text) ? cutNames : whole).push_back(&read.texts[i]);
+        std::vector<const Label*> cutNames, whole;
+        for (const Label& label : labels) {
+            if (owner[label.lines.front()] != a || numeric(label.text) || stem(label.text).empty()) continue;
+            (label.cut ? cutNames : whole).push_back(&label);
         }
         std::set<std::string> told;
         for (std::size_t i = 0; i < cutNames.size(); ++i) {
-            const std::string s = stem(cutNames[i]->text);
+            const std::string s = squeezed(stem(cutNames[i]->text));
             for (std::size_t j = i + 1; j < cutNames.size(); ++j)
-                if (stem(cutNames[j]->text) == s && told.insert(s).second)
+                if (squeezed(stem(cutNames[j]->text)) == s && told.insert(s).second)
                     add("names alike", areas[a],
-                        QString("%1 and %2 read alike").arg(detail::quoted(*cutNames[i]), detail::quoted(*cutNames[j])));
-            for (const FileText* w : whole)
-                if (stem(w->text).size() > s.size() && stem(w->text).starts_with(s) && told.insert(s).second)
+                        QString("%1 and %2 read alike")
+                            .arg(quoted(*cutNames[i], read.texts), quoted(*cutNames[j], read.texts)));
+            for (const Label* w : whole) {
+                const std::string other = squeezed(stem(w->text));
+                if (other.size() > s.size() && other.starts_with(s) && told.insert(s).second)
                     add("names alike", areas[a],
-                        QString("%1 reads as %2").arg(detail::quoted(*cutNames[i]), detail::quoted(*w)));
+                        QString("%1 reads as %2").arg(quoted(*cutNames[i], read.texts), quoted(*w, read.texts)));
+            }
         }
     }
 
     // One size per role, across the page's graphs or panels (not their insets).
-    auto roleOf = [&](const FileText& t, const Area& area) -> QString {
+    // A label is read whole: a name's lines are a name's, a title's lines a title's.
+    auto roleOf = [&](const Label& label, const Area& area) -> QString {
         if (area.kind != Area::Kind::panel) return {};
+        const FileText& t = read.texts[label.lines.front()];
         const GraphCase& gc = c.graphs[static_cast<std::size_t>(area.graph)];
         // A pie's numbers are its slices' shares, not ticks.
-        if (numeric(t.text)) return gc.kind == PlotKind::pie ? "slice labels" : "tick labels";
-        const std::string s = stem(t.text);
+        if (numeric(label.text)) return gc.kind == PlotKind::pie ? "slice labels" : "tick labels";
+        const std::string s = squeezed(stem(label.text));
         if (s.size() < 3) return {};
         const Graph& g = graphOf(area);
-        auto inTitle = [&](const std::string& title) { return !title.empty() && title.find(s) != std::string::npos; };
+        auto inTitle = [&](const std::string& title) {
+            return !title.empty() && squeezed(title).find(s) != std::string::npos;
+        };
         // A legend entry is set level; a Y title, which holds the name of a graph's one series,
         // is turned. A graph without a legend (a 3D graph, whose Y title stands level) names
         // its series in its titles alone, and a box or violin plot its groups on its axis.
         const bool level = std::abs(t.box[1].y - t.box[0].y) < 1e-6;
         const bool groups = gc.kind == PlotKind::box || gc.kind == PlotKind::violin;
         bool named = false;
-        for (const std::string& name : namesOf(gc.names)) named = named || name.find(s) != std::string::npos;
+        for (const std::string& name : namesOf(gc.names)) named = named || squeezed(name).find(s) != std::string::npos;
         named = named && (groups || g.legend.visible);
         if (named && level && !inTitle(g.xAxis.title)) return groups ? "group names" : "legend";
         std::vector<std::string> titles{g.xAxis.title, g.yAxis.title, g.y2Axis.title};
@@ -240,9 +312,9 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
         return {};
     };
     std::map<QString, std::vector<std::size_t>> roles;
-    for (std::size_t i = 0; i < read.texts.size(); ++i) {
-        const QString role = roleOf(read.texts[i], areas[owner[i]]);
-        if (!role.isEmpty()) roles[role].push_back(i);
+    for (const Label& label : labels) {
+        const QString role = roleOf(label, areas[owner[label.lines.front()]]);
+        if (!role.isEmpty()) roles[role].insert(roles[role].end(), label.lines.begin(), label.lines.end());
     }
     for (const auto& [role, members] : roles) {
         const auto [small, large] = std::minmax_element(members.begin(), members.end(), [&](std::size_t x, std::size_t y) {

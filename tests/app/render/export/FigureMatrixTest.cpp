@@ -106,6 +106,49 @@ private slots:
         QVERIFY2(sameRect(read[0].bounds, expected, 1e-9), qPrintable(text(read[0].bounds) + " " + text(expected)));
     }
 
+    // The lines of a name or title set one under the other are read as one label: touching,
+    // of one size and turn, across some of each other; neighbouring names a quarter of a line
+    // apart, legend rows 1.35 lines apart, lines of two sizes or side by side are texts of their
+    // own.
+    void linesOfALabelReadTogether_data() {
+        QTest::addColumn<bool>("turned");
+        QTest::addColumn<double>("across");  // the second line's top below the first's, in lines
+        QTest::addColumn<double>("along");   // its start after the first's, in points
+        QTest::addColumn<double>("size");    // of the second line; the first is 10 points
+        QTest::addColumn<QString>("read");   // the labels, one a line
+        QTest::newRow("wrapped name") << false << 1.0 << 4.0 << 10.0 << "General Motors Corpor…";
+        QTest::newRow("turned name") << true << 1.0 << 0.0 << 10.0 << "General Motors Corpor…";
+        QTest::newRow("legend rows") << false << 1.35 / 1.117 << 0.0 << 10.0 << "General Motors\nCorpor…";
+        QTest::newRow("upright neighbours") << true << 1.0 + 2.5 / 11.17 << 0.0 << 10.0
+                                            << "General Motors\nCorpor…";
+        QTest::newRow("two sizes") << false << 1.0 << 0.0 << 8.0 << "General Motors\nCorpor…";
+        QTest::newRow("side by side") << false << 1.0 << 80.0 << 10.0 << "General Motors\nCorpor…";
+    }
+    void linesOfALabelReadTogether() {
+        QFETCH(bool, turned);
+        QFETCH(double, across);
+        QFETCH(double, along);
+        QFETCH(double, size);
+        QFETCH(QString, read);
+        // A line's box as the file's reading makes it: width and height in its own frame, turned
+        // a quarter (reading upwards) about (100, 200) when asked.
+        auto line = [&](const std::string& text, double x, double y, double width, double pt) {
+            FileText t;
+            t.text = text;
+            t.size = pt;
+            const double h = 1.117 * pt;
+            for (const Point& p : {Point{x, y}, Point{x + width, y}, Point{x + width, y + h}, Point{x, y + h}})
+                t.box.push_back(turned ? Point{100 + p.y, 200 - p.x} : p);
+            t.bounds = boundsOfPolygon(t.box);
+            return t;
+        };
+        const std::vector<FileText> texts{line("General Motors", 0, 0, 70, 10),
+                                          line("Corpor…", along, across * 11.17, 35, size)};
+        QStringList labels;
+        for (const detail::Label& label : detail::labelsOf(texts, {0, 0})) labels << QString::fromStdString(label.text);
+        QCOMPARE(labels.join("\n"), read);
+    }
+
     void pagesReadWhole_data() {
         QTest::addColumn<quint64>("seed");
         std::vector<std::uint64_t> seeds = sample;

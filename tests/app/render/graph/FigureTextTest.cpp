@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/render/export/ExportPage.hpp"
@@ -396,6 +397,73 @@ private slots:
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
         if (readTexts(drawn, all, scene.titles).names.empty()) faults << "no name drawn";
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // Groups named alike but for their ends, under a Y title that begins as they do: where the
+    // title must be shortened, what shows of it does not read as the beginning of a group's name
+    // (it keeps its end, its shared beginning an ellipsis).
+    void yTitleApartFromGroupNames_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("fontSize");
+        for (const char* kind : {"violin", "box"})
+            for (const char* title : {"Violent crimes per 100,000 — Northeast (reported)"})
+                for (const auto& [w, h, fs] :
+                     {std::tuple{5.0, 4.0, 12.0}, std::tuple{6.0, 4.5, 11.0}, std::tuple{5.0, 4.0, 9.0}})
+                    QTest::newRow(qPrintable(QString("%1, \"%2\", %3 x %4 cm, %5 pt").arg(kind, title).arg(w).arg(h).arg(fs)))
+                        << QString(kind) << QString(title) << w << h << fs;
+    }
+    void yTitleApartFromGroupNames() {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(double, fontSize);
+        const std::vector<std::string> regions{"Violent crimes per 100,000 — Northeast",
+                                               "Violent crimes per 100,000 — Midwest",
+                                               "Violent crimes per 100,000 — South", "Violent crimes per 100,000 — West"};
+        Scene scene;
+        SheetBuilder sheet;
+        std::vector<std::optional<double>> rows;
+        for (int k = 0; k < 12; ++k) rows.push_back(k + 1);
+        const Uuid row = sheet.add(rows, "Year");
+        std::vector<Uuid> ids;
+        for (std::size_t i = 0; i < regions.size(); ++i) ids.push_back(sheet.add(salaries(i), regions[i]));
+        PlotSpec plot = plotOf(kindNamed(kind), sheet.sheet, row, ids.front());
+        plot.boxColumns = ids;
+        scene.project.worksheets.push_back(sheet.sheet);
+        Graph g = graphOf({plot});
+        g.legend.visible = false;
+        g.yAxis.title = title.toStdString();
+        g.widthCM = width;
+        g.heightCM = height;
+        g.fontSize = fontSize;
+        scene.project.graphs = {g};
+        scene.page = ExportPage::graph(g);
+        const std::vector<Drawn> drawn = drawnTexts(scene);
+        // The Y title: the turned texts left of every number, in the order drawn.
+        double numbersLeft = INFINITY;
+        for (const Drawn& d : drawn)
+            if (isNumber(d.text)) numbersLeft = std::min(numbersLeft, d.box.minX());
+        std::string shown;
+        for (const Drawn& d : drawn)
+            if (d.box.height > d.box.width && d.box.maxX() <= numbersLeft) shown += d.text;
+        QVERIFY2(!shown.empty(), "the Y title is drawn");
+        // The page is too small for the title whole: it is shortened, at its end or its beginning.
+        QVERIFY2(shown.find(ellipsis) != std::string::npos, qPrintable(QString::fromStdString(shown)));
+        for (const Drawn& d : drawn)
+            QVERIFY2(within(d.box, {0, 0, scene.page.size().width, scene.page.size().height}),
+                     qPrintable(describe(d) + " leaves the page"));
+        if (!cut(shown)) return;
+        const std::string read = stem(shown);
+        for (const std::string& name : regions) {
+            const std::string whole = stem(name);
+            QVERIFY2(!(whole.size() > read.size() && whole.starts_with(read)),
+                     qPrintable(QString("the Y title \"%1\" reads as the beginning of \"%2\"")
+                                    .arg(QString::fromStdString(shown), QString::fromStdString(name))));
+        }
     }
 
     void figures_data() {

@@ -118,6 +118,26 @@ Graph bubbleGraph(Project& project) {
     return g;
 }
 
+// Sea temperatures at four depths over the years as a heat map, its colour bar titled.
+Graph heatGraph(Project& project) {
+    SheetBuilder sheet;
+    const Uuid year = sheet.add(years(), "Year");
+    std::vector<Uuid> depths;
+    for (int d = 0; d < 4; ++d) {
+        std::vector<std::optional<double>> v;
+        for (int k = 0; k < 12; ++k) v.push_back(26 - 3.0 * d + 2 * std::sin(0.9 * k + d));
+        depths.push_back(sheet.add(v, "Sea temperature at " + std::to_string(5 * (d + 1)) + " m"));
+    }
+    PlotSpec plot = plotOf(PlotKind::heatmap, sheet.sheet, year, depths.front());
+    plot.heatmapColumns = depths;
+    plot.colorBarTitle = "Temperature (°C)";
+    project.worksheets.push_back(sheet.sheet);
+    Graph g = graphOf({plot});
+    g.xAxis.title = "Year";
+    g.yAxis.title = "Depth (m)";
+    return g;
+}
+
 // A scatter of circles 6 points across with lines 2 points wide between them.
 Graph symbolGraph(Project& project) {
     SheetBuilder sheet;
@@ -431,6 +451,58 @@ private slots:
             }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // An inset too small for its texts beside its least plot leaves them out rather than draw
+    // them across its frame: a heat map its colour bar's title before the bar's labels, a line
+    // graph its legend above the plot; the plot keeps what is left, and the labels kept stay
+    // whole.
+    void insetTextsLeftOutWithinTheirFrame_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("fontSize");
+        // From insets that hold every text to ones a fifth of a centimetre across their plot.
+        for (double w : {0.3, 0.17, 0.12, 0.1})
+            QTest::newRow(qPrintable(QString("heat map inset %1 of the plot, 12 pt").arg(w))) << "heat" << w << 0.35 << 12.0;
+        for (double h : {0.3, 0.2, 0.15})
+            QTest::newRow(qPrintable(QString("line inset 0.8 x %1 of the plot, 12 pt").arg(h))) << "curves" << 0.8 << h << 12.0;
+    }
+    void insetTextsLeftOutWithinTheirFrame() {
+        QFETCH(QString, kind);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(double, fontSize);
+        Scene scene;
+        Project& p = scene.project;
+        Graph inner = kind == "heat" ? heatGraph(p) : curvesGraph(p);
+        Graph host = sized(symbolGraph(p), 8.5, 6, fontSize);
+        host.insets = std::vector<Inset>{atCorner(inner.id, LegendPosition::topLeft, width, height)};
+        p.graphs = {host, inner};
+        scene.page = ExportPage::graph(host);
+        const Page page = drawnPage(scene);
+        QVERIFY(!page.frames.empty());
+        const std::vector<DrawnInset> drawn = insetsOf(host, page.frames.front(), page);
+        QCOMPARE(drawn.size(), std::size_t{1});
+        const Rect inset = drawn.front().rect;
+        const std::optional<Rect> plot = frameIn(page, inset);
+        QVERIFY2(plot && plot->width > 0 && plot->height > 0, "the inset draws its plot");
+        QStringList faults;
+        bool title = false, barLabels = false, labels = false;
+        for (const Drawn& d : page.texts) {
+            if (!d.clip || !within(*d.clip, inset, 0.5)) continue;
+            if (!within(d.box, inset, 1e-6)) faults << boxText(d) + " crosses the inset's frame " + text(inset);
+            const bool number = !d.text.empty() && std::isdigit(static_cast<unsigned char>(d.text.front()));
+            title = title || d.text.find("Temperature") != std::string::npos;
+            barLabels = barLabels || (number && d.box.minX() > plot->maxX());
+            labels = labels || (number && d.box.maxX() < plot->minX());
+            if (qEnvironmentVariableIsSet("FCART_DEBUG")) qInfo("%s", qPrintable(boxText(d)));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+        // The side of the axis the plot's numbers stand on is kept.
+        QVERIFY2(labels, "the inset keeps its Y labels");
+        // A title goes before the labels it titles.
+        if (kind == "heat") QVERIFY2(!title || barLabels, "the colour bar's title is drawn without its labels");
     }
 
     // An inset's marks are drawn at the share of their size its texts are (the inset's font size
