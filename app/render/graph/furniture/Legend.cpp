@@ -465,12 +465,20 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
 
 std::vector<std::string> PlotRenderer::axisTitleLines(const Layout& l) {
     std::vector<std::string> lines;
+    // Each line, and a title of several lines also whole, as it is read: a name may read as the
+    // beginning of the title without reading as any one of its lines.
+    auto add = [&](std::span<const MeasuredText> set) {
+        std::string whole;
+        for (const MeasuredText& line : set) {
+            lines.push_back(line.text.string());
+            whole += (whole.empty() ? "" : " ") + lines.back();
+        }
+        if (set.size() > 1) lines.push_back(std::move(whole));
+    };
     for (const std::optional<std::vector<MeasuredText>>* set :
          {&l.xTitleLines, &l.yTitleLines, &l.y2TitleLines, &l.topAxisTitleLines})
-        if (*set)
-            for (const MeasuredText& line : **set) lines.push_back(line.text.string());
-    if (l.colorBar)
-        for (const MeasuredText& line : l.colorBar->titleLines) lines.push_back(line.text.string());
+        if (*set) add(**set);
+    if (l.colorBar) add(l.colorBar->titleLines);
     return lines;
 }
 

@@ -336,7 +336,8 @@ public:
     struct Layout;  // defined in PageLayout.hpp
     // The size a laid-out page sets its legend's entries in; INFINITY where it shows none.
     double legendSize(const Layout& layout, Size page) const;
-    // The lines of a laid-out page's axis titles (and colour bar's), as set.
+    // The lines of a laid-out page's axis titles (and colour bar's), as set, and each title of
+    // several lines whole.
     static std::vector<std::string> axisTitleLines(const Layout& layout);
     // The quantity as the page layout labels an axis' power of ten; none for 0.
     static std::optional<StyledText> exponentLabel(std::int64_t exponent, const Font& tickFont,
