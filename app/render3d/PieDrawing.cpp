@@ -10,12 +10,12 @@
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
+#include "app/render/graph/furniture/LegendColumn.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render3d/ArcPath.hpp"
-#include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
@@ -70,8 +70,7 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     // Further pie plots of the graph are not drawn.
     const Prepared& plot = prepared.front();
     // In a figure the shares take the one size of its panels' tick labels.
-    const Font shareFont =
-        SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->tickLabels : INFINITY));
+    const Font shareFont = resized(font, std::min(font.size, roleSizes ? roleSizes->tickLabels : INFINITY));
     const Series& series = plot.series;
 
     // The slices' sizes are the values' sizes.
@@ -105,11 +104,11 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     // take no more than about half of the area's width where they can help it, and its rows no
     // more than the area's height; a row's share is never cut. Without a whole row there is no
     // legend and the pie takes the whole area.
-    SpecialText::LegendRows column;
+    LegendColumn::Rows column;
     if (graph.legend.visible)
-        column = SpecialText::legendRows(
+        column = LegendColumn::laidOut(
             *this, legendStrings, [&](std::size_t k) { return CFormat::f(100 * shares[k], 1).size() + 3; },
-            SpecialText::resized(font, std::min(font.size, roleSizes ? roleSizes->legend : INFINITY)),
+            resized(font, std::min(font.size, roleSizes ? roleSizes->legend : INFINITY)),
             {LabelRoom::labelShare * area.width, area.height}, 3.2, 1.5, 0);
     const double q = column.font.size;
     const double columnWidth = column.textWidth + 2.2 * q;
@@ -188,10 +187,10 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
             // A label the page cannot hold whole (a pie too small for it) is left out.
             // A label over one drawn before (two thin slices side by side) is left out too.
             const std::string share = CFormat::f(100 * shares[i], 0) + "%";
-            const Rect box = SpecialText::box(*this, share, shareFont, label, 0.5, 0.5);
+            const Rect box = markupBox(share, shareFont, label, 0.5, 0.5);
             if (onPage(box) &&
                 std::ranges::none_of(shareBoxes, [&](const Rect& r) { return TextPlacer::meet(box, r); })) {
-                SpecialText::draw(*this, share, shareFont, Color::white(), label, 0.5, 0.5, ctx);
+                drawMarkup(share, shareFont, Color::white(), label, 0.5, 0.5, ctx);
                 shareBoxes.push_back(box);
             }
         }

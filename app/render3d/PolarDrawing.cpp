@@ -10,12 +10,11 @@
 
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
+#include "app/render/graph/furniture/ChartLegend.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
-#include "app/render3d/ChartLegend.hpp"
-#include "app/render3d/SpecialText.hpp"
 
 namespace lumetrax {
 
@@ -74,11 +73,11 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         // mirrors the plot.
         const double side = std::min(part.width, part.height);
         const double most = std::min(p, cap);
-        const double labelSize = std::clamp(0.5 * LabelRoom::labelShare * side / 2.2,
-                                            std::min(most, SpecialText::floorSize(*this, font)), most);
-        g.labelFont = SpecialText::resized(font, labelSize);
+        const double labelSize =
+            std::clamp(0.5 * LabelRoom::labelShare * side / 2.2, std::min(most, labelFloorSize(font)), most);
+        g.labelFont = resized(font, labelSize);
         const double q = g.labelFont.size;
-        g.radiusFont = SpecialText::resized(font, roleSizes ? q : 0.85 * q);
+        g.radiusFont = resized(font, roleSizes ? q : 0.85 * q);
         // An inset's circle takes all the height its labels leave it: above and below it they need
         // only their line (0.99 of their size off the circle, and their height).
         // Without its angle labels the circle takes all of its part.
@@ -90,17 +89,15 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         // the page cannot hold whole is left out, as thinned.
         const double clearance = TickLabelFit::clearanceShare * q;
         for (int theta = 0; theta < 360; theta += 30)
-            g.angleBoxes.push_back(
-                angled ? onPage(SpecialText::box(*this, std::to_string(theta) + "°", g.labelFont,
-                                                 g.at(g.R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5))
-                       : std::nullopt);
+            g.angleBoxes.push_back(angled ? onPage(markupBox(std::to_string(theta) + "°", g.labelFont,
+                                                             g.at(g.R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5))
+                                          : std::nullopt);
         g.angleThinning = TickLabelFit::thinned(g.angleBoxes, clearance);
         auto angleShown = [&](std::size_t i) { return g.angleBoxes[i] && g.angleThinning.shows(i); };
         g.radiusBoxes.resize(radii);
         for (std::size_t j = 0; j < radii; ++j)
             if (const double v = radius.major[j]; v > 0)
-                g.radiusBoxes[j] =
-                    onPage(SpecialText::box(*this, radius.labels[j], g.radiusFont, g.at(g.R * v / k, ray), 0, 1));
+                g.radiusBoxes[j] = onPage(markupBox(radius.labels[j], g.radiusFont, g.at(g.R * v / k, ray), 0, 1));
         // A radius label reaching over an angle label drawn (the outer ring's, beside 0°) is left
         // out, as thinned; where that would leave the rings no label, the angle label gives way.
         auto meetsAngle = [&](const Rect& box) {
@@ -228,13 +225,12 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
 
     for (int theta = 0, i = 0; theta < 360; theta += 30, ++i)
         if (g.angleBoxes[static_cast<std::size_t>(i)] && g.angleThinning.shows(static_cast<std::size_t>(i)))
-            SpecialText::draw(*this, std::to_string(theta) + "°", g.labelFont, Color::black(),
-                              at(R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5, ctx);
+            drawMarkup(std::to_string(theta) + "°", g.labelFont, Color::black(),
+                       at(R + 0.45 * 2.2 * q, direction(theta)), 0.5, 0.5, ctx);
     for (std::size_t j = 0; j < radii; ++j) {
         const double v = radius.major[j];
         if (v > 0 && g.radiusBoxes[j] && g.radiusThinning.shows(j))
-            SpecialText::draw(*this, radius.labels[j], g.radiusFont, SpecialText::darkGray, at(R * v / k, ray), 0, 1,
-                              ctx);
+            drawMarkup(radius.labels[j], g.radiusFont, Color::darkGray(), at(R * v / k, ray), 0, 1, ctx);
     }
 
     for (std::size_t index = 0; index < prepared.size(); ++index) {

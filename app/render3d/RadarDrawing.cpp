@@ -24,11 +24,11 @@
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
+#include "app/render/graph/furniture/LegendColumn.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
-#include "app/render3d/SpecialText.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -170,7 +170,7 @@ struct WidestCandidates {
 // of every one within the tolerance of the largest sum, the names are gone through again.
 double widestName(const PlotRenderer& renderer, const AxisNames& names, const Font& font) {
     std::string buffer;
-    auto exact = [&](const std::string& name) { return SpecialText::measure(renderer, name, font).width; };
+    auto exact = [&](const std::string& name) { return renderer.markupSize(name, font).width; };
     auto everyName = [&] {
         double w = 0;
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -275,7 +275,7 @@ std::vector<std::vector<MeasuredText>> setNames(const PlotRenderer& renderer, co
                                                 const std::vector<Size>& rooms) {
     const TextService& service = renderer.texts();
     const std::size_t n = names.size();
-    const double floorScale = std::min(1.0, SpecialText::floorSize(renderer, font) / font.size);
+    const double floorScale = std::min(1.0, renderer.labelFloorSize(font) / font.size);
     std::string buffer;
     std::vector<MeasuredText> made(n);
     std::vector<TextLines::Pieces> pieces(n);
@@ -375,12 +375,12 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     std::vector<std::string> legendNames;
     for (const Prepared& plot : prepared) legendNames.push_back(legendName(plot.spec));
     double W = 0;
-    SpecialText::LegendRows strip;
+    LegendColumn::Rows strip;
     if (!(prepared.size() == 1 && legendNames.front().empty())) {
         const Size room{0.5 * LabelRoom::labelShare * area.width, area.height};
         const double largest = roleSizes ? roleSizes->legend : INFINITY;
         auto rowsIn = [&](double width, const Font& f, double most) {
-            return SpecialText::legendRows(
+            return LegendColumn::laidOut(
                 *this, legendNames, [](std::size_t) { return std::size_t{0}; }, f, {width, room.height}, 3, 1.5, 0.5,
                 most);
         };
@@ -402,7 +402,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             }
             for (int k = 1; k <= 8 && strip.shown() == 0; ++k) {
                 const double size = held * (1 - 0.025 * k);
-                strip = rowsIn(room.width, SpecialText::resized(legendFont, size), size);
+                strip = rowsIn(room.width, resized(legendFont, size), size);
             }
         }
         if (strip.shown() > 0) W = strip.textWidth + 3 * strip.font.size;
@@ -439,7 +439,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         }
         // A name centred across its axis (above or below the chart) keeps clear of its neighbours'
         // anchors across, one centred along it (beside the chart) of theirs along.
-        const double clear = TickLabelFit::clearanceShare * SpecialText::floorSize(*this, font);
+        const double clear = TickLabelFit::clearanceShare * labelFloorSize(font);
         for (std::size_t i = 0; i < n; ++i) {
             const std::array<double, 2> a = anchoringOf({std::cos(angle(i)), std::sin(angle(i))});
             for (std::size_t j : {(i + n - 1) % n, (i + 1) % n}) {
@@ -641,10 +641,10 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             const Point anchor{cx + nameRadius * u.x, cy + nameRadius * u.y};
             if (set) {
                 const Size block = TextLines::blockSize((*set)[i]);
-                nameBoxes[i] = Rect{anchor.x - a[0] * block.width, anchor.y - a[1] * block.height, block.width,
-                                    block.height};
+                nameBoxes[i] =
+                    Rect{anchor.x - a[0] * block.width, anchor.y - a[1] * block.height, block.width, block.height};
             } else {
-                nameBoxes[i] = SpecialText::box(*this, names(i, text), font, anchor, a[0], a[1]);
+                nameBoxes[i] = markupBox(names(i, text), font, anchor, a[0], a[1]);
             }
         }
         nameShown = TextPlacer::shownLabels(nameBoxes, page, 0);
@@ -655,12 +655,12 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     // Ring labels that would meet on a small chart are thinned, and those that would meet a name
     // are left out.
     // In a figure at the one size of its panels' tick labels, as the names are.
-    const Font ringFont = SpecialText::resized(font, roleSizes ? ps : 0.8 * ps);
+    const Font ringFont = resized(font, roleSizes ? ps : 0.8 * ps);
     const std::size_t rings = std::min(scale.major.size(), scale.labels.size());
     std::vector<std::optional<Rect>> ringBoxes(rings);
     for (std::size_t j = 0; j < rings; ++j)
         if (const double t = scale.major[j]; t > lo + 1e-12)
-            if (const Rect box = SpecialText::box(*this, scale.labels[j], ringFont, {cx + 3, cy - rho(t)}, 0, 0.5);
+            if (const Rect box = markupBox(scale.labels[j], ringFont, {cx + 3, cy - rho(t)}, 0, 0.5);
                 box.minX() >= page.minX() && box.maxX() <= page.maxX() && box.minY() >= page.minY() &&
                 box.maxY() <= page.maxY() &&
                 std::ranges::none_of(nameBoxesShown, [&](const Rect& r) { return TextPlacer::meet(r, box); }))
@@ -670,8 +670,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     for (std::size_t j = 0; j < rings; ++j) {
         const double t = scale.major[j];
         if (t > lo + 1e-12 && ringBoxes[j] && ringThinning.shows(j))
-            SpecialText::draw(*this, scale.labels[j], ringFont, SpecialText::darkGray, {cx + 3, cy - rho(t)}, 0, 0.5,
-                              ctx);
+            drawMarkup(scale.labels[j], ringFont, Color::darkGray(), {cx + 3, cy - rho(t)}, 0, 0.5, ctx);
     }
 
     // On a bitmap, where names stand less than a fraction of a pixel apart they overlap into a
@@ -787,8 +786,8 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
                     y += line.size.height;
                 }
             }
-        } else if (!namesMayLeave || onPage(SpecialText::box(*this, name, font, anchor, a[0], a[1]))) {
-            SpecialText::draw(*this, name, font, Color::black(), anchor, a[0], a[1], ctx);
+        } else if (!namesMayLeave || onPage(markupBox(name, font, anchor, a[0], a[1]))) {
+            drawMarkup(name, font, Color::black(), anchor, a[0], a[1], ctx);
         }
         if (bitmap) lastName = anchor;
         lastAnchor = anchoring;

@@ -11,7 +11,6 @@
 #include "app/render/graph/placement/PageBounds.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
-#include "app/render3d/SpecialText.hpp"
 
 namespace lumetrax {
 
@@ -146,7 +145,7 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
     const double tickCap = roleSizes ? roleSizes->tickLabels : INFINITY;
     if (taken && kind == PlotKind::pie) taken->tickLabels = std::min(frame.tick.size, tickCap);
     // In a figure a radar's names and ring labels both take the one tick-label size.
-    const Font radarFont = SpecialText::resized(frame.tick, std::min(frame.tick.size, tickCap));
+    const Font radarFont = resized(frame.tick, std::min(frame.tick.size, tickCap));
     if (taken && kind == PlotKind::radar) taken->tickLabels = radarFont.size;
     // The pie's legend column in a figure at most at its one legend size (the radar's strip tells
     // the size it takes as it lays itself out).

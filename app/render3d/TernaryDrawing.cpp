@@ -13,12 +13,11 @@
 
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
+#include "app/render/graph/furniture/ChartLegend.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
-#include "app/render3d/ChartLegend.hpp"
-#include "app/render3d/SpecialText.hpp"
 #include "core/model/CFormat.hpp"
 
 namespace lumetrax {
@@ -73,7 +72,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     if (!sheet) return;
 
     const double G = font.size;
-    const double hA = SpecialText::measure(*this, "A", base).height;
+    const double hA = markupSize("A", base).height;
     const double k = 0.8660254037844386;
 
     // The corner names, set within the page: the top one across the area, the bottom ones each
@@ -89,7 +88,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
     const double floor = LabelRoom::floorSize(base.size, font.size, depth);
     const double gap = 0.35 * G;
     const double titleCap = roleSizes ? roleSizes->axisTitles : INFINITY;
-    const Font nameFont = SpecialText::resized(base, std::min(base.size, titleCap));
+    const Font nameFont = resized(base, std::min(base.size, titleCap));
     auto corner = [&](const std::optional<Uuid>& id, double width, int lines, const Font& at) {
         const StyledText text = attributed(name(id), at, Color::black(), service);
         return LabelRoom::fitted({text, service.size(text)}, width, std::min(floor, at.size), lines, service);
@@ -100,7 +99,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         return box.minX() >= page.minX() && box.maxX() <= page.maxX() && box.minY() >= page.minY() &&
                box.maxY() <= page.maxY();
     };
-    const Font labelFont = SpecialText::resized(font, std::min(0.8 * G, roleSizes ? roleSizes->tickLabels : INFINITY));
+    const Font labelFont = resized(font, std::min(0.8 * G, roleSizes ? roleSizes->tickLabels : INFINITY));
     struct Side {
         std::array<double, 2> align;
         Point shift;
@@ -142,7 +141,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             for (const std::vector<MeasuredText>& set : g.names)
                 for (const MeasuredText& line : set) smallest = std::min(smallest, LabelRoom::madeSize(line, smallest));
             if (smallest < nameFont.size * (1 - 1e-9)) {
-                const Font at = SpecialText::resized(nameFont, smallest);
+                const Font at = resized(nameFont, smallest);
                 g.names = {corner(first.xColumnID, part.width, lines, at), corner(first.yColumnID, half, lines, at),
                            corner(first.ternaryColumnID, half, lines, at)};
             }
@@ -197,9 +196,9 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
                                  : side == 1 ? tri.at(0, f, 1 - f)
                                              : tri.at(1 - f, 0, f);
                 // A label the page cannot hold whole (a triangle too small for its labels) is left out.
-                const Rect box = SpecialText::box(*this, CFormat::f(100 * f, 0), labelFont,
-                                                  {at.x + sides[side].shift.x, at.y + sides[side].shift.y},
-                                                  sides[side].align[0], sides[side].align[1]);
+                const Rect box = markupBox(CFormat::f(100 * f, 0), labelFont,
+                                           {at.x + sides[side].shift.x, at.y + sides[side].shift.y},
+                                           sides[side].align[0], sides[side].align[1]);
                 // Nor is one over a corner name (a small triangle's names reach its sides).
                 const bool overName =
                     std::ranges::any_of(g.nameBoxes, [&](const Rect& name) { return TextPlacer::meet(box, name); });
@@ -319,8 +318,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         const std::string text = CFormat::f(100 * f, 0);
         for (std::size_t side = 0; side < 3; ++side)
             if (g.boxes[side][static_cast<std::size_t>(k)] && g.thinning[side].shows(static_cast<std::size_t>(k)))
-                SpecialText::draw(*this, text, labelFont, SpecialText::darkGray, anchor(side, f), sides[side].align[0],
-                                  sides[side].align[1], ctx);
+                drawMarkup(text, labelFont, Color::darkGray(), anchor(side, f), sides[side].align[0],
+                           sides[side].align[1], ctx);
     }
     for (std::size_t n = 0; n < 3; ++n) {
         double y = g.nameAt[n].y;

@@ -15,6 +15,9 @@ struct Color {
 
     static constexpr Color black() { return {0, 0, 0, 1}; }
     static constexpr Color white() { return {1, 1, 1, 1}; }
+    // A grey of white level one third: the ring, radius and percentage labels of round and
+    // triangular charts.
+    static constexpr Color darkGray() { return {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0, 1}; }
     static constexpr Color fromRGBA(const RGBAColor& c) { return {c.r, c.g, c.b, c.a}; }
 
     // Another alpha replaces this colour's alpha; it does not multiply it.

@@ -37,6 +37,12 @@ struct Font {
     friend bool operator==(const Font&, const Font&) = default;
 };
 
+// A font of the same family and traits at another size.
+inline Font resized(Font font, double size) {
+    font.size = size;
+    return font;
+}
+
 struct TextRun {
     std::string text;                      // UTF-8
     std::optional<Font> font;              // none: the system font of 12 points

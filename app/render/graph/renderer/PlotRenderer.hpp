@@ -312,8 +312,8 @@ public:
     Rect drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
                           std::span<const CurvePoints> curves, std::span<const BarFootprints* const> bars, bool above,
                           double gap, const BarScores* counted = nullptr, std::optional<LegendRoom> room = std::nullopt,
-                          double pageWidth = INFINITY, std::span<const Rect> insets = {},
-                          double largestSize = INFINITY, std::span<const std::string> others = {}) const;
+                          double pageWidth = INFINITY, std::span<const Rect> insets = {}, double largestSize = INFINITY,
+                          std::span<const std::string> others = {}) const;
     // How many of the inset rectangles a candidate legend box meets, grown as occupancy grows it.
     static std::size_t insetsMet(const Rect& box, std::span<const Rect> insets);
 
@@ -362,6 +362,16 @@ public:
     // size) from the anchor, in coordinates turned by `angle` about it; state saved and restored.
     static void placeText(const StyledText& text, Size size, Point anchor, Point offset, DrawingContext& ctx,
                           double angle = 0);
+    // Label markup measured in the renderer's text service; the box it takes where drawMarkup
+    // places it; drawn in its own saved state so that the point at fractions (ax, ay) of its box
+    // lies on the anchor (ax 0 its left edge there, 1 its right; ay 0 its top, 1 its bottom).
+    Size markupSize(std::string_view markup, const Font& font) const;
+    Rect markupBox(std::string_view markup, const Font& font, Point anchor, double ax, double ay) const;
+    void drawMarkup(std::string_view markup, const Font& font, const Color& color, Point anchor, double ax, double ay,
+                    DrawingContext& ctx) const;
+    // The smallest size labels are set in for want of room (LabelRoom::floorSize), from the page's
+    // tick font, 0.92 of the graph's text.
+    double labelFloorSize(const Font& tickFont) const;
     // A name's lines as one block standing at its tick (below the axis or above it).
     static void drawNameLines(NameStand stand, std::span<const MeasuredText> lines, double x, double y, bool below,
                               DrawingContext& ctx);

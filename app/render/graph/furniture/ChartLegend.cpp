@@ -1,5 +1,5 @@
 // The legend of a polar or ternary chart: at a corner clear of the chart, else beside or below it.
-#include "app/render3d/ChartLegend.hpp"
+#include "app/render/graph/furniture/ChartLegend.hpp"
 
 #include <algorithm>
 #include <array>

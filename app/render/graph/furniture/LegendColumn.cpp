@@ -1,5 +1,5 @@
-// Styled, measured and anchored texts of the special charts.
-#include "app/render3d/SpecialText.hpp"
+// The rows of a chart's own legend column laid out in their room.
+#include "app/render/graph/furniture/LegendColumn.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,28 +8,7 @@
 #include "app/render/graph/placement/TextPlacer.hpp"
 #include "app/render/text/TextWidths.hpp"
 
-namespace lumetrax::SpecialText {
-
-Size measure(const PlotRenderer& renderer, std::string_view markup, const Font& font) {
-    const TextService& service = renderer.texts();
-    return service.size(PlotRenderer::attributed(markup, font, Color::black(), service));
-}
-
-Rect box(const PlotRenderer& renderer, std::string_view markup, const Font& font, Point anchor, double ax, double ay) {
-    const Size size = measure(renderer, markup, font);
-    return {anchor.x - ax * size.width, anchor.y - ay * size.height, size.width, size.height};
-}
-
-void draw(const PlotRenderer& renderer, std::string_view markup, const Font& font, const Color& color, Point anchor,
-          double ax, double ay, DrawingContext& ctx) {
-    const TextService& service = renderer.texts();
-    const StyledText text = PlotRenderer::attributed(markup, font, color, service);
-    PlotRenderer::placeText(text, service.size(text), anchor, {-ax, -ay}, ctx);
-}
-
-double floorSize(const PlotRenderer& renderer, const Font& tickFont) {
-    return LabelRoom::floorSize(tickFont.size / 0.92, tickFont.size, renderer.depth);
-}
+namespace lumetrax::LegendColumn {
 
 namespace {
 
@@ -62,14 +41,14 @@ bool readAlike(const std::vector<MeasuredText>& rows) {
 
 }  // namespace
 
-LegendRows legendRows(const PlotRenderer& renderer, std::span<const std::string> rows,
-                      const std::function<std::size_t(std::size_t)>& kept, const Font& font, Size room, double fixed,
-                      double lineHeight, double lead, double largestSize) {
+Rows laidOut(const PlotRenderer& renderer, std::span<const std::string> rows,
+             const std::function<std::size_t(std::size_t)>& kept, const Font& font, Size room, double fixed,
+             double lineHeight, double lead, double largestSize) {
     const TextService& service = renderer.texts();
     const double p = font.size;
     const std::size_t n = rows.size();
     if (n == 0 || !(p > 0)) return {};
-    const double floorScale = std::min(1.0, floorSize(renderer, font) / p);
+    const double floorScale = std::min(1.0, renderer.labelFloorSize(font) / p);
     auto styled = [&](std::size_t k, const Font& f) {
         return PlotRenderer::attributed(rows[k], f, Color::black(), service);
     };
@@ -100,7 +79,7 @@ LegendRows legendRows(const PlotRenderer& renderer, std::span<const std::string>
         if (shown == 0) return {};
     }
 
-    LegendRows out;
+    Rows out;
     out.font = resized(font, p * scale);
     const double textRoom = room.width - fixed * out.font.size;
     for (std::size_t k = 0; k < shown; ++k) {
@@ -154,4 +133,4 @@ LegendRows legendRows(const PlotRenderer& renderer, std::span<const std::string>
     return out;
 }
 
-}  // namespace lumetrax::SpecialText
+}  // namespace lumetrax::LegendColumn
