@@ -62,13 +62,18 @@ HitMap PlotRenderer::render3D(DrawingContext& ctx, Size size, RoleSizes* taken) 
                 placed = scene.placeBox(ctx);
             }
         }
-        // An inset too small for its box beside the smallest texts shows its box alone.
+        // An inset too small for its box beside the smallest texts shows its box alone. Where its
+        // margins and title at their size leave the box too little of the frame even so, they are
+        // set smaller together, as little as gives it its share, as far as the least share of
+        // their size.
         if (!placed && depth > 0) {
             scene.labelsLeftOut = true;
-            scene.setTextScale(1);
-            scene.fitTitle();
-            scene.layOut();
-            placed = scene.hasRoom() && scene.placeBox(ctx);
+            for (int step = 0; !placed && 1 - 0.025 * step >= LabelRoom::leastShare - 1e-9; ++step) {
+                scene.setTextScale(1 - 0.025 * step);
+                scene.fitTitle();
+                scene.layOut();
+                placed = scene.hasRoom() && scene.placeBox(ctx);
+            }
             if (!placed) scene.labelsLeftOut = false;
         }
         if (!placed) {

@@ -4,9 +4,9 @@
 // chart and its labels; a 3 × 2 figure of violin, bubble, polar, ternary, 3D surface and line
 // panels sets its tick labels at one size and its axis titles (the ternary's corner names and the
 // 3D box's titles among them) at one size; a polar graph as an inset of a small box plot keeps
-// its circle at least a third of the inset's frame, its labels near the inset's size; a polar or
-// ternary chart in an inset too small for it beside its labels keeps a third of the frame all the
-// same, its labels left out; a radar panel's legend and a 3D scatter panel's titles take their
+// its circle at least a third of the inset's frame, its labels near the inset's size; a polar,
+// ternary or 3D chart in an inset too small for it beside its labels keeps a third of the frame all
+// the same, its labels left out; a radar panel's legend and a 3D scatter panel's titles take their
 // figure's sizes.
 #include <QtTest>
 
@@ -22,6 +22,7 @@
 #include "app/render/output/TextBoxTap.hpp"
 #include "app/render3d/ChartFixtures.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/SharedMetaTypes.hpp"
 
 namespace chart_texts_test {
 
@@ -213,26 +214,31 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 
-    // A polar or ternary graph as a small inset of a box plot at 12 pt: where its labels would
-    // squeeze the chart below a third of the inset's smaller side (a circle of 4 pt across, a
-    // triangle of none), they are left out: the chart, the strokes of its outline, grid and curves,
-    // is a third of the frame across at least, and no text of the inset meets another or crosses
-    // its frame.
+    // A polar, ternary or 3D surface graph as a small inset of a box plot at 12 pt: where its
+    // labels would squeeze the chart below a third of the inset's smaller side (a circle of 4 pt
+    // across, a triangle or a box of none), they are left out (and a box's margins set smaller):
+    // the chart, the strokes of its outline, grid and curves, is a third of the frame across at
+    // least, and no text of the inset meets another or crosses its frame.
     void smallSpecialInsetKeepsItsChart_data() {
-        QTest::addColumn<bool>("polar");
+        QTest::addColumn<PlotKind>("kind");
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
-        QTest::newRow("polar 0.15 × 0.25") << true << 0.15 << 0.25;
-        QTest::newRow("polar 0.18 × 0.22") << true << 0.18 << 0.22;
-        QTest::newRow("ternary 0.16 × 0.25") << false << 0.16 << 0.25;
-        QTest::newRow("ternary 0.3 × 0.22") << false << 0.3 << 0.22;
+        QTest::newRow("polar 0.15 × 0.25") << PlotKind::polar << 0.15 << 0.25;
+        QTest::newRow("polar 0.18 × 0.22") << PlotKind::polar << 0.18 << 0.22;
+        QTest::newRow("ternary 0.16 × 0.25") << PlotKind::ternary << 0.16 << 0.25;
+        QTest::newRow("ternary 0.3 × 0.22") << PlotKind::ternary << 0.3 << 0.22;
+        // A frame 53 × 21 pt: the box's margins at the inset's text size alone leave it 7 pt high.
+        QTest::newRow("3D surface 0.3 × 0.22") << PlotKind::surface3D << 0.3 << 0.22;
     }
     void smallSpecialInsetKeepsItsChart() {
-        QFETCH(bool, polar);
+        QFETCH(PlotKind, kind);
         QFETCH(double, width);
         QFETCH(double, height);
         Project project;
-        const Graph chart = sized(polar ? polarGraph(project, 5) : ternaryGraph(project, 3), 8, 6, 8);
+        const Graph chart = sized(kind == PlotKind::polar     ? polarGraph(project, 5)
+                                  : kind == PlotKind::ternary ? ternaryGraph(project, 3)
+                                                              : surfaceGraph(project),
+                                  8, 6, 8);
         Graph box = sized(regionGraph(project, PlotKind::box), 8, 6, 12);
         box.insets = std::vector<Inset>{Inset(Uuid::random(), chart.id, 0.7 - width, 0.05, width, height)};
         project.graphs = {box, chart};
