@@ -257,7 +257,9 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
                 curves.emplace_back(points[i]);
         // A legend at a corner that would cover the triangle, a label or a corner name stands
         // beside or below the chart instead, the triangle keeping a side of at least a third of the
-        // page's smaller side, 0.4 of a figure's panel; where it would not, the legend is left out.
+        // page's smaller side, and in a figure's panel a height (√3/2 of its side) of 0.4 of the
+        // panel's smaller side, as its other charts keep both ways; where it would not, the legend
+        // is left out.
         if (const std::optional<Rect> corner =
                 ChartLegend::cornerBox(*this, specs, area, legendFont, legendCap, curves, g.nameBoxes);
             corner && (ChartLegend::meetsTriangle(*corner, g.tri.a, g.tri.b, g.tri.c) ||
@@ -266,7 +268,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
             // An inset gives its chart the room first: its legend stands beside or below the
             // triangle only where the triangle keeps three quarters of the side it has alone.
             const double least =
-                std::max((roleSizes ? 0.4 : 1.0 / 3) * std::min(page.width, page.height), depth > 0 ? 0.75 * g.s : 0.0);
+                std::max((roleSizes ? 0.4 / (std::sqrt(3.0) / 2) : 1.0 / 3) * std::min(page.width, page.height),
+                         depth > 0 ? 0.75 * g.s : 0.0);
             split = ChartLegend::split(*this, specs, area, legendFont, legendCap, gap, TextPlacer::ChartShape::triangle,
                                        {beside, g.above, beside, g.below}, least);
             if (split->legend) {
