@@ -509,14 +509,18 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         return set.lines;
     };
     // A Y title shortened so that it reads as the beginning of a category name along X (a box
-    // plot's groups named like the title, or the title one group's name and its unit) gives the
-    // beginning it shares with the names way to an ellipsis, as a shortened legend entry does:
-    // what tells it apart shows.
-    const std::optional<Text> yApart = axes.xNames ? titleApartFromNames(l.yTitle, axes.x.labels, service)
-                                                   : std::nullopt;
+    // plot's groups named like the title, or the title one group's name and its unit) or of a
+    // legend entry (the title one plot's name and its unit) gives the beginning it shares with
+    // the names way to an ellipsis, as a shortened legend entry does: what tells it apart shows.
+    std::vector<std::string> titleNames = axes.xNames ? axes.x.labels : std::vector<std::string>{};
+    if (graph.legend.visible)
+        for (const Prepared& p : pass.prepared)
+            if (p.spec.kind != PlotKind::heatmap) titleNames.push_back(legendName(p.spec));
+    const std::optional<Text> yApart =
+        !titleNames.empty() ? titleApartFromNames(l.yTitle, titleNames, service) : std::nullopt;
     auto sideTitles = [&](const Rect& r) {
         l.yTitleLines = !graph.yAxis.title.empty() && axisTitles ? side(l.yTitle, r.height, ySet) : std::vector<Text>{};
-        if (yApart && readsAsNameBeginning(*l.yTitleLines, axes.x.labels))
+        if (yApart && readsAsNameBeginning(*l.yTitleLines, titleNames))
             l.yTitleLines = side(*yApart, r.height, yApartSet);
         yTitleBlock = !l.yTitleLines->empty() ? gap + height(*l.yTitleLines) : 0;
         l.y2TitleLines = std::vector<Text>{};

@@ -399,16 +399,17 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 
-    // Groups named alike but for their ends, under a Y title that begins as they do: where the
-    // title must be shortened, what shows of it does not read as the beginning of a group's name
-    // (it keeps its end, its shared beginning an ellipsis).
+    // Groups (or a line graph's plots in its legend) named alike but for their ends, under a Y
+    // title that begins as they do: where the title must be shortened, what shows of it does not
+    // read as the beginning of a group's or a legend entry's name (it keeps its end, its shared
+    // beginning an ellipsis).
     void yTitleApartFromGroupNames_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("title");
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
         QTest::addColumn<double>("fontSize");
-        for (const char* kind : {"violin", "box"})
+        for (const char* kind : {"violin", "box", "line"})
             for (const char* title : {"Violent crimes per 100,000 — Northeast (reported)"})
                 for (const auto& [w, h, fs] :
                      {std::tuple{5.0, 4.0, 12.0}, std::tuple{6.0, 4.5, 11.0}, std::tuple{5.0, 4.0, 9.0}})
@@ -431,11 +432,18 @@ private slots:
         const Uuid row = sheet.add(rows, "Year");
         std::vector<Uuid> ids;
         for (std::size_t i = 0; i < regions.size(); ++i) ids.push_back(sheet.add(salaries(i), regions[i]));
-        PlotSpec plot = plotOf(kindNamed(kind), sheet.sheet, row, ids.front());
-        plot.boxColumns = ids;
+        std::vector<PlotSpec> plots;
+        if (kind == "line") {
+            // One plot a region, named in the legend.
+            for (const Uuid& id : ids) plots.push_back(plotOf(PlotKind::line, sheet.sheet, row, id));
+        } else {
+            PlotSpec plot = plotOf(kindNamed(kind), sheet.sheet, row, ids.front());
+            plot.boxColumns = ids;
+            plots.push_back(plot);
+        }
         scene.project.worksheets.push_back(sheet.sheet);
-        Graph g = graphOf({plot});
-        g.legend.visible = false;
+        Graph g = graphOf(plots);
+        g.legend.visible = kind == "line";
         g.yAxis.title = title.toStdString();
         g.widthCM = width;
         g.heightCM = height;
