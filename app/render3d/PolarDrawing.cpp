@@ -13,6 +13,7 @@
 #include "app/render/graph/furniture/ChartLegend.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
+#include "app/render/graph/placement/TickLabelFit.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
 

@@ -11,6 +11,7 @@
 #include "app/render/graph/placement/PageBounds.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
+#include "app/render/text/TextLines.hpp"
 
 namespace lumetrax {
 

@@ -16,8 +16,10 @@
 #include "app/render/graph/furniture/ChartLegend.hpp"
 #include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/placement/TextPlacer.hpp"
+#include "app/render/graph/placement/TickLabelFit.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
+#include "app/render/text/TextLines.hpp"
 #include "core/model/CFormat.hpp"
 
 namespace lumetrax {
