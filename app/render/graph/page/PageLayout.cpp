@@ -512,16 +512,25 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     // plot's groups named like the title, or the title one group's name and its unit) or of a
     // legend entry (the title one plot's name and its unit) gives the beginning it shares with
     // the names way to an ellipsis, as a shortened legend entry does: what tells it apart shows.
-    std::vector<std::string> titleNames = axes.xNames ? axes.x.labels : std::vector<std::string>{};
-    if (graph.legend.visible)
-        for (const Prepared& p : pass.prepared)
-            if (p.spec.kind != PlotKind::heatmap) titleNames.push_back(legendName(p.spec));
-    const std::optional<Text> yApart =
-        !titleNames.empty() ? titleApartFromNames(l.yTitle, titleNames, service) : std::nullopt;
+    // The names and the title apart from them are found once, and only for a title shortened.
+    std::optional<std::vector<std::string>> titleNames;
+    std::optional<std::optional<Text>> yApart;
+    auto apartFromNames = [&](const std::vector<Text>& lines) -> const std::optional<Text>* {
+        if (lines.empty() || !lines.back().text.string().ends_with(TextLines::ellipsis)) return nullptr;
+        if (!titleNames) {
+            titleNames = axes.xNames ? axes.x.labels : std::vector<std::string>{};
+            if (graph.legend.visible)
+                for (const Prepared& p : pass.prepared)
+                    if (p.spec.kind != PlotKind::heatmap) titleNames->push_back(legendName(p.spec));
+        }
+        if (!readsAsNameBeginning(lines, *titleNames)) return nullptr;
+        if (!yApart) yApart = titleApartFromNames(l.yTitle, *titleNames, service);
+        return &*yApart;
+    };
     auto sideTitles = [&](const Rect& r) {
         l.yTitleLines = !graph.yAxis.title.empty() && axisTitles ? side(l.yTitle, r.height, ySet) : std::vector<Text>{};
-        if (yApart && readsAsNameBeginning(*l.yTitleLines, titleNames))
-            l.yTitleLines = side(*yApart, r.height, yApartSet);
+        if (const std::optional<Text>* apart = apartFromNames(*l.yTitleLines); apart && *apart)
+            l.yTitleLines = side(**apart, r.height, yApartSet);
         yTitleBlock = !l.yTitleLines->empty() ? gap + height(*l.yTitleLines) : 0;
         l.y2TitleLines = std::vector<Text>{};
         if (graph.useY2 && !y2Title.empty() && axisTitles) l.y2TitleLines = side(l.y2Title, r.height, y2Set);
