@@ -47,6 +47,16 @@ bool isLetter(char32_t c) {
     return u_isalpha(static_cast<UChar32>(c));
 }
 
+bool isPunctuation(char32_t c) {
+    return u_ispunct(static_cast<UChar32>(c));
+}
+
+bool isWide(char32_t c) {
+    if (c < 0x80) return false;
+    const auto width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
+    return width == U_EA_WIDE || width == U_EA_FULLWIDTH;
+}
+
 bool isNumeric(char32_t c) {
     if (c < 0x80) return c >= '0' && c <= '9';
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
@@ -158,9 +168,7 @@ std::size_t readingWidth(std::string_view text) {
     std::size_t width = 0;
     for (std::string_view c : characters(text)) {
         std::size_t at = 0;
-        const auto first = static_cast<UChar32>(decodeUtf8(c, at));
-        const auto wide = u_getIntPropertyValue(first, UCHAR_EAST_ASIAN_WIDTH);
-        width += wide == U_EA_WIDE || wide == U_EA_FULLWIDTH ? 2 : 1;
+        width += isWide(decodeUtf8(c, at)) ? 2 : 1;
     }
     return width;
 }

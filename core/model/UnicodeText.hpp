@@ -16,6 +16,10 @@ bool isBlank(char32_t c);
 // Unicode White_Space property (blanks, line breaks and the other separators).
 bool isWhiteSpace(char32_t c);
 bool isLetter(char32_t c);
+// Punctuation of any script: marks, brackets, dashes, quotation marks.
+bool isPunctuation(char32_t c);
+// Set wide or full-width in East Asian text (Chinese, Japanese and Korean characters and marks).
+bool isWide(char32_t c);
 // Has a Unicode numeric type: decimal digits of every script, and also "²", "½" and the like.
 bool isNumeric(char32_t c);
 

@@ -92,10 +92,40 @@ std::size_t sharedBeginning(std::span<const std::string> names) {
         while (k < common && k < name.size() && name[k] == names.front()[k]) ++k;
         common = k;
     }
-    // Back to the last place where a word ends within it.
     const std::string& first = names.front();
-    while (common > 0 && !partsWords(first[common - 1])) --common;
-    return common;
+    // A name that is wholly the beginning of another keeps its last word: the shared part ends
+    // strictly within it.
+    const bool whole =
+        std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.size() == common; });
+    const std::size_t limit = whole && common > 0 ? common - 1 : common;
+    // Back to the last place where a word ends within it: after a blank or a mark that parts
+    // words, in Latin text.
+    std::size_t word = limit;
+    while (word > 0 && !partsWords(first[word - 1])) --word;
+    const bool ascii = std::all_of(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(limit),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return word;
+    // Chinese and Japanese part no words with blanks: a line may end between any two of their
+    // characters, and a break beside one of their marks (before "（", after "、") parts more
+    // plainly than one between two characters.
+    auto pointAt = [&](std::size_t at) { return at < first.size() ? UnicodeText::decodeUtf8(first, at) : U'\0'; };
+    auto pointBefore = [&](std::size_t end) {
+        std::size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(first[start]) & 0xC0) == 0x80) --start;
+        return UnicodeText::decodeUtf8(first, start);
+    };
+    auto wideMark = [](char32_t c) { return UnicodeText::isWide(c) && UnicodeText::isPunctuation(c); };
+    std::size_t beside = 0, between = 0;
+    for (std::size_t end : UnicodeText::lineBreaks(first)) {
+        if (end == 0 || end > limit) continue;
+        const char32_t before = pointBefore(end);
+        if (wideMark(before) || wideMark(pointAt(end)))
+            beside = end;
+        else if (UnicodeText::isWide(before))
+            between = end;
+    }
+    if (word > 0 || beside > 0) return std::max(word, beside);
+    return between;
 }
 
 std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledText> names, double width,
@@ -135,14 +165,24 @@ std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledTex
             return a.size() < o.size() && o.compare(0, a.size(), a) == 0;
         });
     };
-    // Those that then read like another keep what tells them apart instead.
-    std::vector<bool> apart(set.size(), false);
+    // Those that then read like another keep what tells them apart instead. A name that reads as
+    // another text of its frame only, not as another name, keeps its cut where what tells it
+    // apart would not show legibly: a name dropped for a title costs more than a title's echo.
+    std::vector<bool> apart(set.size(), false), titleOnly(set.size(), false);
     for (std::size_t i = 0; i < set.size(); ++i) {
         for (std::size_t j = 0; wide[i] && j < set.size() && !apart[i]; ++j) apart[i] = j != i && alike(i, j);
-        apart[i] = apart[i] || (wide[i] && readsAsOther(i));
+        titleOnly[i] = !apart[i] && wide[i] && readsAsOther(i);
+        apart[i] = apart[i] || titleOnly[i];
     }
+    // Whether a name as set fits and shows enough of itself to read as itself.
+    auto legible = [&](std::size_t i) {
+        if (set[i].size.width > width) return false;
+        const std::size_t own = UnicodeText::characterCount(shownPart(set[i]));
+        return own > 0 && own >= std::min(LabelRoom::fewestShown, UnicodeText::characterCount(strings[i]));
+    };
     for (std::size_t i = 0; i < set.size(); ++i) {
         if (!apart[i]) continue;
+        const MeasuredText cut = set[i];
         // The beginning this name shares with the one most like it.
         std::size_t shared = 0;
         for (std::size_t j = 0; j < strings.size(); ++j)
@@ -172,15 +212,11 @@ std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledTex
             const StyledText both = joined(mark, end.text);
             set[i] = {both, service.size(both)};
         }
+        if (titleOnly[i] && !legible(i)) set[i] = cut;
     }
-    for (std::size_t i = 0; i < set.size(); ++i) {
-        if (!wide[i]) continue;
-        if (set[i].size.width > width) return std::nullopt;
-        // A name cut to fewer characters than reads as itself is no name.
-        const std::size_t own = UnicodeText::characterCount(shownPart(set[i]));
-        if (own == 0 || own < std::min(LabelRoom::fewestShown, UnicodeText::characterCount(strings[i])))
-            return std::nullopt;
-    }
+    // A name cut to fewer characters than reads as itself is no name.
+    for (std::size_t i = 0; i < set.size(); ++i)
+        if (wide[i] && !legible(i)) return std::nullopt;
     // No two alike.
     for (std::size_t i = 0; i < set.size(); ++i)
         for (std::size_t j = i + 1; j < set.size(); ++j)

@@ -44,7 +44,9 @@ bool within(const Rect& box, const Rect& frame);
 // ---- Names ----
 
 // The bytes all the names share at their beginning, up to the last word boundary (a space, a
-// dash or a punctuation mark after which the names go on differently); 0 for fewer than two.
+// dash or a punctuation mark after which the names go on differently; in Chinese and Japanese a
+// place beside one of their marks, else between two characters); a name that is wholly the
+// beginning of another shares less than all of itself. 0 for fewer than two.
 std::size_t sharedBeginning(std::span<const std::string> names);
 
 // The names set within `width` each, none two reading alike: a name that fits stays whole; a

@@ -34,10 +34,11 @@ namespace {
 // shortened apart, an inset's title within its frame, a polar inset's circle, a radar inset of
 // twenty-four names, a radar panel among five others, a polar panel's legend at the figure's one
 // size, polar and ternary insets too small for their labels, a polar panel's radius labels clear
-// of its angle labels, a waterfall inset too small for its box beside its margins), and the pages
-// of known faults below.
-const std::vector<std::uint64_t> sample{2,  3,   4,  5,   9,   12,  14,  17, 19,  31,  230,  793, 495,
-                                        61, 186, 11, 608, 130, 173, 944, 24, 264, 168, 1068, 982, 449};
+// of its angle labels, a waterfall inset too small for its box beside its margins, a Chinese name
+// and the Y title that holds it kept apart, in an inset's legend and in a panel's title), and the
+// pages of known faults below.
+const std::vector<std::uint64_t> sample{2,   3,  4,   5,   9,   12,  14, 17,  19,  31,   230, 793, 495, 61,
+                                        186, 11, 608, 130, 173, 944, 24, 264, 168, 1068, 982, 449, 728, 931};
 
 // Seeds of the sample whose pages are at fault today, with what is wrong with them: each a failure
 // expected by name until the placement of texts is mended, when it passes unexpectedly and is

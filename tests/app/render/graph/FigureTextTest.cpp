@@ -405,33 +405,43 @@ private slots:
     // beginning an ellipsis).
     void yTitleApartFromGroupNames_data() {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("title");
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
         QTest::addColumn<double>("fontSize");
+        const QStringList regions{"Violent crimes per 100,000 — Northeast", "Violent crimes per 100,000 — Midwest",
+                                  "Violent crimes per 100,000 — South", "Violent crimes per 100,000 — West"};
+        // Chinese parts no words with blanks, and the title holds a whole name.
+        const QStringList countries{"中华人民共和国（中国大陆）", "日本国（にっぽんこく）", "大韩民国",
+                                    "ドイツ連邦共和国"};
+        const QString chineseTitle = "中华人民共和国（中国大陆） gross investment in plant and equipment (million USD)";
         for (const char* kind : {"violin", "box", "line"})
-            for (const char* title : {"Violent crimes per 100,000 — Northeast (reported)"})
+            for (const auto& [names, title] :
+                 {std::pair{regions, QString("Violent crimes per 100,000 — Northeast (reported)")},
+                  std::pair{countries, chineseTitle}})
                 for (const auto& [w, h, fs] :
                      {std::tuple{5.0, 4.0, 12.0}, std::tuple{6.0, 4.5, 11.0}, std::tuple{5.0, 4.0, 9.0}})
-                    QTest::newRow(qPrintable(QString("%1, \"%2\", %3 x %4 cm, %5 pt").arg(kind, title).arg(w).arg(h).arg(fs)))
-                        << QString(kind) << QString(title) << w << h << fs;
+                    QTest::newRow(
+                        qPrintable(QString("%1, \"%2\", %3 x %4 cm, %5 pt").arg(kind, title).arg(w).arg(h).arg(fs)))
+                        << QString(kind) << names << title << w << h << fs;
     }
     void yTitleApartFromGroupNames() {
         QFETCH(QString, kind);
+        QFETCH(QStringList, names);
         QFETCH(QString, title);
         QFETCH(double, width);
         QFETCH(double, height);
         QFETCH(double, fontSize);
-        const std::vector<std::string> regions{"Violent crimes per 100,000 — Northeast",
-                                               "Violent crimes per 100,000 — Midwest",
-                                               "Violent crimes per 100,000 — South", "Violent crimes per 100,000 — West"};
+        std::vector<std::string> groups;
+        for (const QString& name : names) groups.push_back(name.toStdString());
         Scene scene;
         SheetBuilder sheet;
         std::vector<std::optional<double>> rows;
         for (int k = 0; k < 12; ++k) rows.push_back(k + 1);
         const Uuid row = sheet.add(rows, "Year");
         std::vector<Uuid> ids;
-        for (std::size_t i = 0; i < regions.size(); ++i) ids.push_back(sheet.add(salaries(i), regions[i]));
+        for (std::size_t i = 0; i < groups.size(); ++i) ids.push_back(sheet.add(salaries(i), groups[i]));
         std::vector<PlotSpec> plots;
         if (kind == "line") {
             // One plot a region, named in the legend.
@@ -466,7 +476,7 @@ private slots:
                      qPrintable(describe(d) + " leaves the page"));
         if (!cut(shown)) return;
         const std::string read = stem(shown);
-        for (const std::string& name : regions) {
+        for (const std::string& name : groups) {
             const std::string whole = stem(name);
             QVERIFY2(!(whole.size() > read.size() && whole.starts_with(read)),
                      qPrintable(QString("the Y title \"%1\" reads as the beginning of \"%2\"")

@@ -387,6 +387,18 @@ private slots:
         QTest::newRow("words") << QStringList{"Sample A", "Sample B", "Sample C"} << 7;
         QTest::newRow("one apart") << QStringList{"Sample A", "Sample B", "Other"} << 0;
         QTest::newRow("alone") << QStringList{"Sample A"} << 0;
+        // A name wholly the beginning of another keeps its last word.
+        QTest::newRow("whole name") << QStringList{"Crimes - North (reported)", "Crimes - North"} << 9;
+        QTest::newRow("whole name ending in a mark")
+            << QStringList{"Region (North) (reported)", "Region (North)"} << 8;
+        // Chinese and Japanese (3 bytes a character): beside a mark first, else between characters.
+        QTest::newRow("before a full-width bracket")
+            << QStringList{"中华人民共和国（中国大陆）", "中华人民共和国（香港）"} << 21;
+        QTest::newRow("whole Chinese name")
+            << QStringList{"中华人民共和国（中国大陆） (million USD)", "中华人民共和国（中国大陆）"} << 21;
+        QTest::newRow("between characters") << QStringList{"中华人民共和国北京", "中华人民共和国上海"} << 21;
+        QTest::newRow("kana") << QStringList{"日本国（にっぽんこく）", "日本国（にほんこく）"} << 9;
+        QTest::newRow("Latin before Chinese") << QStringList{"Japan 日本国", "Japan 大韩民国"} << 6;
     }
     void sharedBeginnings() {
         QFETCH(QStringList, names);
@@ -442,27 +454,38 @@ private slots:
     void distinctNamesFromOtherTexts_data() {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("others");
+        QTest::addColumn<double>("width");
         QTest::addColumn<QStringList>("expected");
         const QStringList names{"Sea temperature January", "Air pressure January"};
-        QTest::newRow("title's beginning") << names << QStringList{"Sea temperature"}
+        QTest::newRow("title's beginning") << names << QStringList{"Sea temperature"} << 60.0
                                            << QStringList{"\u2026temperat\u2026", "Air press\u2026"};
-        QTest::newRow("no title alike") << names << QStringList{"Month"}
+        QTest::newRow("no title alike") << names << QStringList{"Month"} << 60.0
                                         << QStringList{"Sea tempe\u2026", "Air press\u2026"};
+        // A name the title holds whole gives way from a place Chinese parts words at.
+        QTest::newRow("whole name in a Chinese title")
+            << QStringList{"中华人民共和国（中国大陆）", "大韩民国"}
+            << QStringList{"中华人民共和国（中国大陆） (million USD)"} << 60.0
+            << QStringList{"\u2026（中国大陆）", "大韩民国"};
+        // Where its end would show too little, a name keeps its cut rather than the legend its name.
+        QTest::newRow("too narrow to give way")
+            << QStringList{"Temperature January", "Pressure January"} << QStringList{"Temperature January anomaly"}
+            << 30.0 << QStringList{"Temp\u2026", "Pres\u2026"};
     }
     void distinctNamesFromOtherTexts() {
         QFETCH(QStringList, names);
         QFETCH(QStringList, others);
+        QFETCH(double, width);
         QFETCH(QStringList, expected);
         std::vector<StyledText> list;
         for (const QString& n : names) list.push_back(plain(n.toStdString(), 0.92 * 10));
         std::vector<std::string> titles;
         for (const QString& o : others) titles.push_back(o.toStdString());
-        const auto set = TextPlacer::distinctNames(list, 60, pageMetrics(), titles);
+        const auto set = TextPlacer::distinctNames(list, width, pageMetrics(), titles);
         QVERIFY(set.has_value());
         QStringList got;
         for (const MeasuredText& name : *set) {
             got << QString::fromStdString(name.text.string());
-            QVERIFY(name.size.width <= 60 + 1e-9);
+            QVERIFY(name.size.width <= width + 1e-9);
         }
         QCOMPARE(got, expected);
     }
