@@ -166,24 +166,34 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
         const StyledText styled = PlotRenderer::attributed(text, axisTitleFont, Color::black(), texts);
         // Set within the page: across it, or along its height when turned; smaller, on two lines
         // or shortened where it is longer, as a graph's titles are.
-        const double length = rotateTitle ? size.height - 2 * margin : pageRight() - 2 * margin;
+        // Turned, it keeps below the page's title.
+        const double ceiling = titleLines.empty() ? 0 : top;
+        const double length = rotateTitle ? size.height - std::max(ceiling, margin) - margin : pageRight() - 2 * margin;
         auto fit = [&](double room) {
             return LabelRoom::fitted({styled, texts.size(styled)}, room, floorSize(), LabelRoom::mostTitleLines, texts);
         };
         std::vector<MeasuredText> lines = fit(length);
         const double distance = 0.5 * fs + tickLength + 0.4 * fs + reach;
         // Turned, it reads from bottom to top, centred on the anchor as far as the page allows and
-        // to its left, its lines side by side; moved in at the page's left edge. Over the title of
-        // an axis drawn before (the X title at the page's foot) it moves up as far as the page
-        // allows, and where that is not enough it is set within the height above that title.
+        // to its left, its lines side by side; moved in at the page's left edge. Beside the labels
+        // of an axis drawn before (a wide Y label at the box's corner) it moves out past them
+        // where the page allows. Over the title of an axis drawn before (the X title at the page's
+        // foot) it moves up as far as the page allows, and where that is not enough it is set
+        // within the height above that title.
         auto turnedAt = [&](const Size& s) {
             Point at{(p0.x + p1.x) / 2 + outward.x * distance, (p0.y + p1.y) / 2 + outward.y * distance};
             const double start = at.x - s.height;
             at.x += std::max(0.0, std::min(start, pageRight() - s.height)) - start;
-            at.y = std::clamp(at.y, s.width / 2, std::max(s.width / 2, size.height - s.width / 2));
+            const double least = ceiling + s.width / 2;
+            at.y = std::clamp(at.y, least, std::max(least, size.height - s.width / 2));
+            auto box = [&] { return Rect{at.x - s.height, at.y - s.width / 2, s.height, s.width}; };
+            // As labels beside each other, a title may touch a label by up to a point.
+            const double touch = std::min(1.0, 0.2 * tickFont.size);
+            for (const Rect& label : labelRects)
+                if (overlaps(box(), label.insetBy(touch, touch)) && label.minX() - 0.2 * fs - s.height >= 0)
+                    at.x = std::min(at.x, label.minX() - 0.2 * fs);
             for (const Rect& other : titleRects)
-                if (overlaps({at.x - s.height, at.y - s.width / 2, s.height, s.width}, other))
-                    at.y = std::max(s.width / 2, other.minY() - 0.2 * fs - s.width / 2);
+                if (overlaps(box(), other)) at.y = std::max(least, other.minY() - 0.2 * fs - s.width / 2);
             return at;
         };
         if (rotateTitle)
@@ -191,7 +201,7 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
                 const Size s = TextLines::blockSize(lines);
                 const Point at = turnedAt(s);
                 if (overlaps({at.x - s.height, at.y - s.width / 2, s.height, s.width}, other))
-                    lines = fit(std::min(length, other.minY() - 0.2 * fs));
+                    lines = fit(std::min(length, other.minY() - 0.2 * fs - ceiling));
             }
         if (measuring)
             for (const MeasuredText& line : lines)

@@ -397,6 +397,52 @@ private slots:
         QVERIFY(titleSizes.size() >= 2);
         QCOMPARE(*std::ranges::min_element(titleSizes), *std::ranges::max_element(titleSizes));
     }
+
+    // A 3D surface of life expectancy over the survey years on a small titled page: the turned Z
+    // title keeps below the page's title and clear of the year labels at the box's corner.
+    void surfaceZTitleClearOfTitleAndLabels_data() {
+        QTest::addColumn<double>("fontSize");
+        for (double fs : {7.0, 8.0, 10.0}) QTest::newRow(qPrintable(QString("5 x 4 cm, %1 pt").arg(fs))) << fs;
+    }
+    void surfaceZTitleClearOfTitleAndLabels() {
+        QFETCH(double, fontSize);
+        Project project;
+        SheetBuilder sheet;
+        Cells_ years;
+        for (int k = 0; k < 12; ++k) years.push_back(1952 + 5 * k);
+        const Uuid x = sheet.add(years, "Year");
+        std::vector<Uuid> columns;
+        for (int c = 0; c < 8; ++c) {
+            Cells_ v;
+            for (int k = 0; k < 12; ++k) v.push_back(40 + 2.5 * k + 6 * std::sin(k + c));
+            columns.push_back(sheet.add(v, "Country " + std::to_string(c + 1)));
+        }
+        PlotSpec plot = plotOf(PlotKind::surface3D, sheet.sheet, x, columns.front());
+        plot.heatmapColumns = columns;
+        plot.colorByZ = true;
+        project.worksheets.push_back(sheet.sheet);
+        Graph g = sized(graphOf({plot}), 5, 4, fontSize);
+        g.showTitle = true;
+        g.title = "Life expectancy at birth in eight countries";
+        g.xAxis.title = "Year of the survey";
+        g.yAxis.title = "Country, in order of population";
+        View3D view;
+        view.zAxis.title = "Life expectancy at birth (years)";
+        g.view3D = view;
+        project.graphs = {g};
+        const std::vector<Drawn> drawn = drawnTexts(ExportPage::graph(g), project);
+        QStringList faults = textsOverTexts(drawn);
+        // The Z title is the one text set turned (on one or two lines).
+        std::vector<const Drawn*> zTitle;
+        for (const Drawn& d : drawn)
+            if (d.box.height > d.box.width && !isNumber(d.text)) zTitle.push_back(&d);
+        QVERIFY2(!zTitle.empty(), "the turned Z title is drawn");
+        for (const Drawn* z : zTitle)
+            for (const Drawn& d : drawn)
+                if (std::ranges::find(zTitle, &d) == zTitle.end() && overlapArea(d.box, z->box) > 0)
+                    faults << describe(*z) + " meets " + describe(d);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
 };
 
 LUMETRAX_TEST_MAIN(ChartTextsTest)

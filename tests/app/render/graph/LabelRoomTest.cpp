@@ -241,7 +241,7 @@ Scene sceneOf(const QString& page, double fontSize) {
                   large ? 12 : 5, large ? 9 : 4, fontSize);
         p.graphs = {g};
         s.page = ExportPage::graph(g);
-    } else if (page.startsWith("special ")) {
+    } else if (page.startsWith("special ") && !page.endsWith("panels")) {
         const Graph g = sized(specialGraph(p, specialKind(page), page.contains("CJK")), 5, 4, fontSize);
         p.graphs = {g};
         s.page = ExportPage::graph(g);
