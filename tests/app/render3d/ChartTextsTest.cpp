@@ -7,7 +7,8 @@
 // its circle at least a third of the inset's frame, its labels near the inset's size; a polar,
 // ternary or 3D chart in an inset too small for it beside its labels keeps a third of the frame all
 // the same, its labels left out; a radar panel's legend and a 3D scatter panel's titles take their
-// figure's sizes.
+// figure's sizes; a small titled 3D surface keeps its turned Z title below the title and clear of
+// the year labels.
 #include <QtTest>
 
 #include <algorithm>
