@@ -583,9 +583,13 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
         if (topNames) l.top = baseTop + stand.topDepth - l.xLabelH + legendBand;
     };
     // Rounds of the side titles and the names, until the margins hold still: each round moves
-    // them nearer to where they hold, and names never go back to an earlier form.
+    // them nearer to where they hold, and names never go back to an earlier form. Names that swing
+    // between two forms (one reaching past the page's side, which widens the margin, and one that
+    // the narrower plot then takes instead) keep the margins they have asked for from the
+    // twelfth round on, so that the margins only grow and come to rest.
+    constexpr int freeRounds = 12;
     auto settleAll = [&] {
-        for (int round = 0; round < 12; ++round) {
+        for (int round = 0; round < 2 * freeRounds; ++round) {
             const double left = l.left, right = l.right, bottom = l.bottom, top = l.top;
             const Rect r = plotRect(l.top);
             sideTitles(r);
@@ -609,12 +613,18 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
                     newRight = std::max(newRight, right + stand.rightmost - page.width);
                 }
             }
+            if (round >= freeRounds) {
+                newLeft = std::max(newLeft, left);
+                newRight = std::max(newRight, right);
+            }
             l.left = newLeft;
             l.right = newRight;
             if (std::abs(left - l.left) < 1e-3 && std::abs(right - l.right) < 1e-3 &&
                 std::abs(bottom - l.bottom) < 1e-3 && std::abs(top - l.top) < 1e-3)
-                break;
+                return;
         }
+        // Still moving: the names stand on the plot as the margins leave it.
+        if (bottomNames || topNames) settle(plotRect(l.top));
     };
     settleAll();
 

@@ -151,6 +151,30 @@ private slots:
         QCOMPARE(labels.join("\n"), read);
     }
 
+    // Names of one axis never meet, not even by less than the page's checks count. The panels of
+    // seed 109 hold box plots whose three-line names swung between two forms (one reaching past
+    // the page's side, which widened the margin, one the narrower plot then took) until the
+    // rounds ran out, and were drawn on a plot narrower than the one they were set for.
+    void namesOfOneRowApart() {
+        const Case c = caseOf(109);
+        const Scene scene = sceneOf(c);
+        const FigureRead read = readFigure(c, scene);
+        QStringList faults;
+        for (std::size_t i = 0; i < read.texts.size(); ++i)
+            for (std::size_t j = i + 1; j < read.texts.size(); ++j) {
+                const FileText &a = read.texts[i], &b = read.texts[j];
+                // Level texts of one size on one line: neighbours in a row of names.
+                if (a.size != b.size || std::abs(a.bounds.y - b.bounds.y) > 1e-3 || a.bounds.height > 2 * a.size ||
+                    a.bounds.width < a.bounds.height)
+                    continue;
+                if (a.bounds.minX() < b.bounds.maxX() && b.bounds.minX() < a.bounds.maxX())
+                    faults << QString("\"%1\" %2 meets \"%3\" %4")
+                                  .arg(QString::fromStdString(a.text), text(a.bounds), QString::fromStdString(b.text),
+                                       text(b.bounds));
+            }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
     void pagesReadWhole_data() {
         QTest::addColumn<quint64>("seed");
         std::vector<std::uint64_t> seeds = sample;
