@@ -187,10 +187,8 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
             const double least = ceiling + s.width / 2;
             at.y = std::clamp(at.y, least, std::max(least, size.height - s.width / 2));
             auto box = [&] { return Rect{at.x - s.height, at.y - s.width / 2, s.height, s.width}; };
-            // As labels beside each other, a title may touch a label by up to a point.
-            const double touch = std::min(1.0, 0.2 * tickFont.size);
             for (const Rect& label : labelRects)
-                if (overlaps(box(), label.insetBy(touch, touch)) && label.minX() - 0.2 * fs - s.height >= 0)
+                if (overlaps(box(), label) && label.minX() - 0.2 * fs - s.height >= 0)
                     at.x = std::min(at.x, label.minX() - 0.2 * fs);
             for (const Rect& other : titleRects)
                 if (overlaps(box(), other)) at.y = std::max(least, other.minY() - 0.2 * fs - s.width / 2);
