@@ -176,7 +176,7 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
         const double distance = 0.5 * fs + tickLength + 0.4 * fs + reach;
         // Turned, it reads from bottom to top, centred on the anchor as far as the page allows and
         // to its left, its lines side by side; moved in at the page's left edge. Beside the labels
-        // of an axis drawn before (a wide Y label at the box's corner) it moves out past them
+        // of an axis drawn before (the first X label at the box's corner) it moves out past them
         // where the page allows. Over the title of an axis drawn before (the X title at the page's
         // foot) it moves up as far as the page allows, and where that is not enough it is set
         // within the height above that title.
