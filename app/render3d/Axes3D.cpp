@@ -4,8 +4,9 @@
 // to the X and Y labels they would overlap; a title is set within the page (smaller, on two
 // lines, shortened, all three at one size) and moved in rather than cut at the page's edges, or
 // below the title of an axis drawn before where it would cover it; the turned Z title keeps below
-// the page's title and out past the other axes' labels; a label the page cannot hold is left out. Each axis leaves its rectangle in the hit map. Ticks falling on one device unit
-// along the axis are drawn, and labelled, once; labels that would meet along an axis are thinned.
+// the page's title and out past the other axes' labels; a label the page cannot hold is left out.
+// Each axis leaves its rectangle in the hit map. Ticks falling on one device unit along the axis
+// are drawn, and labelled, once; labels that would meet along an axis are thinned.
 #include <algorithm>
 #include <cmath>
 #include <numbers>

@@ -269,14 +269,7 @@ private slots:
         std::optional<Rect> covered;
         auto take = [&](std::size_t call, const std::vector<Point>& points, const std::optional<Rect>& clip) {
             if (call <= from || !same(clip, *frame) || points.empty()) return;
-            double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-            for (const Point& p : points) {
-                x0 = std::min(x0, p.x);
-                y0 = std::min(y0, p.y);
-                x1 = std::max(x1, p.x);
-                y1 = std::max(y1, p.y);
-            }
-            const Rect r{x0, y0, x1 - x0, y1 - y0};
+            const Rect r = boundsOfPoints(points);
             if (std::max(r.width, r.height) < smaller / 10) return;
             covered = covered ? covered->united(r) : r;
         };

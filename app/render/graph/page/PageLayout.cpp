@@ -87,17 +87,11 @@ std::optional<Text> titleApartFromNames(const Text& title, const std::vector<std
                                         const TextService& service) {
     const std::string whole = title.text.string();
     std::size_t shared = 0;
-    for (const std::string& name : names) shared = std::max(shared, TextPlacer::sharedBeginning(std::array{whole, name}));
+    for (const std::string& name : names)
+        shared = std::max(shared, TextPlacer::sharedBeginning(std::array{whole, name}));
     while (shared < whole.size() && whole[shared] == ' ') ++shared;
     if (shared == 0 || shared >= whole.size()) return std::nullopt;
-    TextRun mark;
-    mark.text = TextLines::ellipsis;
-    if (!title.text.runs.empty()) {
-        mark.font = title.text.runs.front().font;
-        mark.color = title.text.runs.front().color;
-    }
-    StyledText apart{{std::move(mark)}};
-    for (TextRun& run : TextLines::slice(title.text, shared, whole.size()).runs) apart.runs.push_back(std::move(run));
+    StyledText apart = TextPlacer::withoutBeginning(title.text, shared);
     Text out;
     out.size = service.size(apart);
     out.text = std::move(apart);

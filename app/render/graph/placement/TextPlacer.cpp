@@ -128,6 +128,13 @@ std::size_t sharedBeginning(std::span<const std::string> names) {
     return between;
 }
 
+StyledText withoutBeginning(const StyledText& text, std::size_t shared) {
+    const std::string whole = text.string();
+    std::size_t start = std::min(shared, whole.size());
+    while (start < whole.size() && whole[start] == ' ') ++start;
+    return joined(ellipsisOf(text), TextLines::slice(text, start, whole.size()));
+}
+
 std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledText> names, double width,
                                                        const TextService& service,
                                                        std::span<const std::string> others) {
@@ -205,7 +212,7 @@ std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledTex
                 TextLines::shortened(TextLines::slice(names[i], 0, end), width - ownSize.width, service);
             const StyledText both = joined(head.text, own);
             set[i] = {both, service.size(both)};
-        } else if (const StyledText tail = joined(mark, own); service.size(tail).width <= width) {
+        } else if (const StyledText tail = withoutBeginning(names[i], shared); service.size(tail).width <= width) {
             set[i] = {tail, service.size(tail)};
         } else {
             const MeasuredText end = TextLines::shortened(own, width - service.size(mark).width, service);

@@ -49,6 +49,10 @@ bool within(const Rect& box, const Rect& frame);
 // beginning of another shares less than all of itself. 0 for fewer than two.
 std::size_t sharedBeginning(std::span<const std::string> names);
 
+// The text without its first `shared` bytes and the blanks after them, an ellipsis in the text's
+// first font and colour in their place: "…Northeast".
+StyledText withoutBeginning(const StyledText& text, std::size_t shared);
+
 // The names set within `width` each, none two reading alike: a name that fits stays whole; a
 // name too wide loses its end as TextLines::shortened cuts it; where that leaves it reading like
 // another (the same, or the beginning of another as drawn), it drops instead the beginning it

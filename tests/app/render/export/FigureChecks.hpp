@@ -191,10 +191,10 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
     for (std::size_t i = 0; i < read.texts.size(); ++i) {
         const FileText& a = read.texts[i];
         if (blank(a.text) || areaOf(shown[i]) <= 0) continue;
-        const Rect ra = boundsOfPolygon(shown[i]);
+        const Rect ra = boundsOfPoints(shown[i]);
         for (std::size_t j = i + 1; j < read.texts.size(); ++j) {
             const FileText& b = read.texts[j];
-            if (blank(b.text) || !meet(ra, boundsOfPolygon(shown[j]))) continue;
+            if (blank(b.text) || !meet(ra, boundsOfPoints(shown[j]))) continue;
             const double common = areaOf(intersection(shown[i], shown[j]));
             const double smaller = std::min(areaOf(a.box), areaOf(b.box));
             if (common <= 0.2 * smaller) continue;

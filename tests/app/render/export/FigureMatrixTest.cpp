@@ -141,7 +141,7 @@ private slots:
             const double h = 1.117 * pt;
             for (const Point& p : {Point{x, y}, Point{x + width, y}, Point{x + width, y + h}, Point{x, y + h}})
                 t.box.push_back(turned ? Point{100 + p.y, 200 - p.x} : p);
-            t.bounds = boundsOfPolygon(t.box);
+            t.bounds = boundsOfPoints(t.box);
             return t;
         };
         const std::vector<FileText> texts{line("General Motors", 0, 0, 70, 10),

@@ -78,15 +78,6 @@ inline Polygon polygonOf(const Rect& r) {
     return {{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}};
 }
 
-inline Rect boundsOfPolygon(const Polygon& p) {
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const Point& q : p) {
-        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
-        y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-    }
-    return p.empty() ? Rect{} : Rect{x0, y0, x1 - x0, y1 - y0};
-}
-
 // ---- The SVG file's texts ----
 
 struct FileText {
@@ -202,7 +193,7 @@ inline std::vector<FileText> readFileTexts(const std::vector<std::uint8_t>& byte
             t.size = runs.front().font.size;
             for (const Point& p : {Point{x0, y0}, Point{x1, y0}, Point{x1, y1}, Point{x0, y1}})
                 t.box.push_back(matrix.apply(p));
-            t.bounds = boundsOfPolygon(t.box);
+            t.bounds = boundsOfPoints(t.box);
             t.clip = clipInForce();
             out.push_back(std::move(t));
             runs.clear();
@@ -258,10 +249,10 @@ inline std::optional<Rect> chartIn(const PageRead& read, const Rect& frame, bool
         if (s.segments.size() < 2) continue;
         Polygon ends;
         for (const Segment& seg : s.segments) ends.insert(ends.end(), {seg.a, seg.b});
-        take(s.call, boundsOfPolygon(ends), s.clip);
+        take(s.call, boundsOfPoints(ends), s.clip);
     }
     for (const PathFillRead& f : read.pathFills)
-        if (f.points.size() >= 3) take(f.call, boundsOfPolygon(f.points), f.clip);
+        if (f.points.size() >= 3) take(f.call, boundsOfPoints(f.points), f.clip);
     // A 3D box's bars and walls may be filled or stroked rectangles.
     if (!special) {
         for (const RectStrokeRead& r : read.rectStrokes) take(r.call, r.rect, r.clip);

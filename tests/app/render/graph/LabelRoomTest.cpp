@@ -314,17 +314,6 @@ struct Page {
     std::vector<Rect> chartParts;
 };
 
-Rect boundsOf(std::span<const Point> points) {
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const Point& p : points) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 Page drawnPage(const Scene& scene) {
     Page out;
     const TextService& service = TextService::written();
@@ -346,13 +335,13 @@ Page drawnPage(const Scene& scene) {
         if (!spokes && !triangle) continue;
         std::vector<Point> ends;
         for (const Segment& seg : st.segments) ends.insert(ends.end(), {seg.a, seg.b});
-        out.chartParts.push_back(boundsOf(ends));
+        out.chartParts.push_back(boundsOfPoints(ends));
     }
     for (const PathFillRead& f : read.pathFills) {
         const bool slice = std::find(PlotRenderer::sliceColors.begin(), PlotRenderer::sliceColors.end(), f.color) !=
                            PlotRenderer::sliceColors.end();
         const bool wall = f.color == Color{0.965, 0.965, 0.965, 1};
-        if ((slice || wall) && !f.points.empty()) out.chartParts.push_back(boundsOf(f.points));
+        if ((slice || wall) && !f.points.empty()) out.chartParts.push_back(boundsOfPoints(f.points));
     }
     return out;
 }

@@ -3,8 +3,10 @@
 // images of a page ended up, in which colour and line width, and whether every save had its restore.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -255,6 +257,17 @@ inline PageRead readPage(const RecordingContext& rec) {
 }
 
 // Whether `inner` lies within `outer`, give or take `tolerance`.
+// The upright box around the points; empty for none.
+inline Rect boundsOfPoints(std::span<const Point> points) {
+    if (points.empty()) return {};
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Point& p : points) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 inline bool within(const Rect& inner, const Rect& outer, double tolerance = 1e-6) {
     return inner.minX() >= outer.minX() - tolerance && inner.maxX() <= outer.maxX() + tolerance &&
            inner.minY() >= outer.minY() - tolerance && inner.maxY() <= outer.maxY() + tolerance;
