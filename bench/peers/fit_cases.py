@@ -36,6 +36,14 @@ calls of the Jacobians, all counted by a wrapper). Ours count passes of the mode
 values or values with derivatives.
 
 Target: every ratio at most 1 (ExpDec2_2000 and Fitter_Gaussian at most 0.5).
+
+Speed cases (FitSpeedBench): `fit_cases.py --speed CASE` times one curve_fit(method='lm') with the
+model's exact Jacobian (jac=) on the bytes FitSpeedBench wrote to /tmp/lumetrax-peers/speed/CASE.f64
+from the starting values in CASE.tsv, after a warm-up on the first thousand points, and prints its
+seconds and least sum. The cases: the built-in Gauss, Lorentz, PsdVoigt1, ExpDec1–3, Hill and
+Logistic at 10^4, 10^5 and 10^6 points; user formulas a + b·x + Σ A·exp(−½((x − c)/w)²) of 5, 8, 14
+and 23 parameters at 10^4 and 10^5; the surfaces Poly2D, Gauss2D, Lorentz2D and a ten-parameter
+cubic at 10^5. Targets: every ratio at most 1, and at most 0.5 from 10^5 points on.
 """
 import argparse
 import json
@@ -242,12 +250,186 @@ def bench_round(bench, only):
     return seen
 
 
+# The speed cases' models and their exact Jacobians (columns in the parameters' order).
+SQRT_HALF_PI = math.sqrt(math.pi / 2)
+LN2 = math.log(2)
+
+
+def speed_model(road, model):
+    """(f, jac) for curve_fit: f(x, *p) and jac(x, *p) of shape (points, parameters)."""
+    if road == "library" and model == "Gauss":
+        def f(x, y0, xc, w, a):
+            return y0 + a / (w * SQRT_HALF_PI) * np.exp(-2 * ((x - xc) / w) ** 2)
+
+        def jac(x, y0, xc, w, a):
+            u = (x - xc) / w
+            e = np.exp(-2 * u * u) / (w * SQRT_HALF_PI)
+            return np.column_stack([np.ones_like(x), a * e * 4 * u / w, a * e * (4 * u * u - 1) / w, e])
+        return f, jac
+    if road == "library" and model == "Lorentz":
+        def f(x, y0, xc, w, a):
+            return y0 + 2 * a / math.pi * w / (4 * (x - xc) ** 2 + w * w)
+
+        def jac(x, y0, xc, w, a):
+            d = x - xc
+            q = 4 * d * d + w * w
+            c = 2 / math.pi
+            return np.column_stack([np.ones_like(x), c * a * w * 8 * d / (q * q), c * a * (1 / q - 2 * w * w / (q * q)),
+                                    c * w / q])
+        return f, jac
+    if road == "library" and model == "PsdVoigt1":
+        k = math.sqrt(4 * LN2) / math.sqrt(math.pi)
+
+        def parts(x, xc, w):
+            d = x - xc
+            q = 4 * d * d + w * w
+            lor = 2 / math.pi * w / q
+            gau = k / w * np.exp(-4 * LN2 / (w * w) * d * d)
+            return d, q, lor, gau
+
+        def f(x, y0, xc, w, a, mu):
+            _, _, lor, gau = parts(x, xc, w)
+            return y0 + a * (mu * lor + (1 - mu) * gau)
+
+        def jac(x, y0, xc, w, a, mu):
+            d, q, lor, gau = parts(x, xc, w)
+            lor_xc = 2 / math.pi * w * 8 * d / (q * q)
+            lor_w = 2 / math.pi * (1 / q - 2 * w * w / (q * q))
+            gau_xc = gau * 8 * LN2 * d / (w * w)
+            gau_w = gau * (8 * LN2 * d * d / w ** 3 - 1 / w)
+            return np.column_stack([np.ones_like(x), a * (mu * lor_xc + (1 - mu) * gau_xc),
+                                    a * (mu * lor_w + (1 - mu) * gau_w), mu * lor + (1 - mu) * gau,
+                                    a * (lor - gau)])
+        return f, jac
+    if road == "library" and model.startswith("ExpDec"):
+        terms = int(model[-1])
+
+        def f(x, y0, *p):
+            v = y0 + 0 * x
+            for j in range(terms):
+                v = v + p[2 * j] * np.exp(-x / p[2 * j + 1])
+            return v
+
+        def jac(x, y0, *p):
+            cols = [np.ones_like(x)]
+            for j in range(terms):
+                a, t = p[2 * j], p[2 * j + 1]
+                e = np.exp(-x / t)
+                cols += [e, a * e * x / (t * t)]
+            return np.column_stack(cols)
+        return f, jac
+    if road == "library" and model == "Hill":
+        def f(x, s, e, k, n):
+            xn = x ** n
+            return s + (e - s) * xn / (k ** n + xn)
+
+        def jac(x, s, e, k, n):
+            xn, kn = x ** n, k ** n
+            h = xn / (kn + xn)
+            dh = xn * kn / (kn + xn) ** 2
+            return np.column_stack([1 - h, h, (e - s) * dh * (-n / k), (e - s) * dh * (np.log(x) - math.log(k))])
+        return f, jac
+    if road == "library" and model == "Logistic":
+        def f(x, a1, a2, x0, p):
+            return a2 + (a1 - a2) / (1 + (x / x0) ** p)
+
+        def jac(x, a1, a2, x0, p):
+            q = (x / x0) ** p
+            h = 1 / (1 + q)
+            return np.column_stack([h, 1 - h, (a1 - a2) * q * p / x0 * h * h, -(a1 - a2) * q * np.log(x / x0) * h * h])
+        return f, jac
+    if road == "user":
+        k = int(model[len("gaussians"):])
+
+        def f(x, a, b, *p):
+            v = a + b * x
+            for j in range(k):
+                amp, c, w = p[3 * j: 3 * j + 3]
+                v = v + amp * np.exp(-0.5 * ((x - c) / w) ** 2)
+            return v
+
+        def jac(x, a, b, *p):
+            cols = [np.ones_like(x), x]
+            for j in range(k):
+                amp, c, w = p[3 * j: 3 * j + 3]
+                u = (x - c) / w
+                e = np.exp(-0.5 * u * u)
+                cols += [e, amp * e * u / w, amp * e * u * u / w]
+            return np.column_stack(cols)
+        return f, jac
+    if road == "surface" and model in ("Poly2D", "Cubic"):
+        def columns(xy):
+            x, y = xy
+            cols = [np.ones_like(x), x, y, x * x, y * y, x * y]
+            if model == "Cubic":
+                cols += [x ** 3, y ** 3, x * x * y, x * y * y]
+            return np.column_stack(cols)
+
+        def f(xy, *p):
+            return columns(xy) @ np.array(p)
+
+        def jac(xy, *p):
+            return columns(xy)
+        return f, jac
+    if road == "surface" and model == "Gauss2D":
+        def f(xy, z0, a, xc, yc, wx, wy):
+            x, y = xy
+            return z0 + a * np.exp(-(x - xc) ** 2 / (2 * wx * wx) - (y - yc) ** 2 / (2 * wy * wy))
+
+        def jac(xy, z0, a, xc, yc, wx, wy):
+            x, y = xy
+            e = np.exp(-(x - xc) ** 2 / (2 * wx * wx) - (y - yc) ** 2 / (2 * wy * wy))
+            return np.column_stack([np.ones_like(x), e, a * e * (x - xc) / wx ** 2, a * e * (y - yc) / wy ** 2,
+                                    a * e * (x - xc) ** 2 / wx ** 3, a * e * (y - yc) ** 2 / wy ** 3])
+        return f, jac
+    if road == "surface" and model == "Lorentz2D":
+        def f(xy, z0, a, xc, yc, wx, wy):
+            x, y = xy
+            return z0 + a / (1 + ((x - xc) / wx) ** 2 + ((y - yc) / wy) ** 2)
+
+        def jac(xy, z0, a, xc, yc, wx, wy):
+            x, y = xy
+            u, v = (x - xc) / wx, (y - yc) / wy
+            q = 1 + u * u + v * v
+            g = a / (q * q)
+            return np.column_stack([np.ones_like(x), 1 / q, g * 2 * u / wx, g * 2 * v / wy, g * 2 * u * u / wx,
+                                    g * 2 * v * v / wy])
+        return f, jac
+    raise KeyError(model)
+
+
+def speed_run(label):
+    folder = os.path.join(OUT, "speed")
+    with open(os.path.join(folder, label + ".tsv")) as t:
+        cells = t.readline().rstrip("\n").split("\t")
+    road, model, n = cells[0], cells[1], int(cells[2])
+    p0 = [float(v) for v in cells[3:]]
+    data = np.fromfile(os.path.join(folder, label + ".f64"), dtype=np.float64)
+    if road == "surface":
+        xdata, ydata = np.vstack([data[:n], data[n:2 * n]]), data[2 * n:3 * n]
+        warm = (xdata[:, :1000], ydata[:1000])
+    else:
+        xdata, ydata = data[:n], data[n:2 * n]
+        warm = (xdata[:1000], ydata[:1000])
+    f, jac = speed_model(road, model)
+    curve_fit(f, warm[0], warm[1], p0=p0, jac=jac, method="lm", maxfev=100000)
+    start = time.perf_counter()
+    popt, _ = curve_fit(f, xdata, ydata, p0=p0, jac=jac, method="lm", maxfev=100000)
+    seconds = time.perf_counter() - start
+    r = ydata - f(xdata, *popt)
+    print(f"{seconds!r} {float(r @ r)!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=7)
-    parser.add_argument("--bench", required=True)
+    parser.add_argument("--bench")
     parser.add_argument("--only", default="")
+    parser.add_argument("--speed", default="")
     args = parser.parse_args()
+    if args.speed:
+        speed_run(args.speed)
+        return
     all_cases = cases()
     write_cases(all_cases)
     if args.only:

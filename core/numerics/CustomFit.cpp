@@ -11,6 +11,7 @@
 #include "core/model/ColumnFormula.hpp"
 #include "core/model/FormulaProgram.hpp"
 #include "core/model/UnicodeText.hpp"
+#include "core/numerics/BuiltInCurveRuns.hpp"
 #include "core/numerics/DataStats.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
 
@@ -100,6 +101,9 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
     std::optional<FormulaProgram> partials;
     if (formula.hasDerivatives()) partials = FormulaProgram::compile(formula, rowFlags, with);
 
+    // A built-in curve's values and partials in closed form; a run where they are not all finite,
+    // and any other formula, by the program.
+    const std::optional<Fitter::BuiltInCurve> curve = Fitter::builtInCurve(function);
     if (values && (partials || !formula.hasDerivatives())) {
         // Fixed parameters stay at their starting values; each call writes the free ones.
         const auto setVariables = [&](std::span<const double> q, std::vector<double>& vars) {
@@ -117,12 +121,31 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
                                  thread_local std::vector<double> xs, vars;
                                  abscissae(positions, xs);
                                  setVariables(q, vars);
-                                 const double* rows[1] = {xs.data()};
-                                 values->evaluate(std::span<const double* const>(rows, 1), vars, positions.size(), out);
+                                 if (!curve || !Fitter::builtInCurveValues(*curve, xs, std::span<const double>(vars).subspan(1), out)) {
+                                     const double* rows[1] = {xs.data()};
+                                     values->evaluate(std::span<const double* const>(rows, 1), vars, positions.size(),
+                                                      out);
+                                 }
                                  for (std::size_t i = 0; i < positions.size(); ++i)
                                      out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
                              },
                              {}};
+        const auto valuesAndPartials = [&](const std::vector<double>& xs, const std::vector<double>& vars,
+                                           std::span<double> out, std::span<double> slopes) {
+            const std::size_t count = xs.size();
+            if (curve) {
+                thread_local std::vector<double> all;
+                all.resize(m * count);
+                if (Fitter::builtInCurveRun(*curve, xs.data(), std::span<const double>(vars).subspan(1), count,
+                                            out.data(), all.data())) {
+                    for (std::size_t j = 0; j < k; ++j)
+                        std::copy_n(all.data() + free[j] * count, count, slopes.data() + j * count);
+                    return;
+                }
+            }
+            const double* rows[1] = {xs.data()};
+            partials->evaluate(std::span<const double* const>(rows, 1), vars, count, out, slopes);
+        };
         if (partials)
             run.gradient = [&](std::span<const double> positions, std::span<const double> q, std::span<double> out) {
                 thread_local std::vector<double> xs, vars, scratch;
@@ -130,8 +153,7 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
                 abscissae(positions, xs);
                 setVariables(q, vars);
                 scratch.resize(count);
-                const double* rows[1] = {xs.data()};
-                partials->evaluate(std::span<const double* const>(rows, 1), vars, count, scratch, out);
+                valuesAndPartials(xs, vars, scratch, out);
                 for (std::size_t j = 0; j < k; ++j) {
                     const double slope = Fitter::clampSlope(bounds[j], q[j]);
                     double* column = out.data() + j * count;
@@ -146,8 +168,7 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
                 const std::size_t count = positions.size();
                 abscissae(positions, xs);
                 setVariables(q, vars);
-                const double* rows[1] = {xs.data()};
-                partials->evaluate(std::span<const double* const>(rows, 1), vars, count, out, slopes);
+                valuesAndPartials(xs, vars, out, slopes);
                 for (std::size_t i = 0; i < count; ++i) out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
                 for (std::size_t j = 0; j < k; ++j) {
                     const double slope = Fitter::clampSlope(bounds[j], q[j]);
@@ -185,14 +206,24 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
 }
 
 // Σ (y − F(x, p))² over the points, F by the flat program where it takes the formula.
-double residualSumOf(const ColumnFormula& formula, std::span<const double> x, std::span<const double> y,
-                     std::span<const double> p, const std::function<double(double)>& curve) {
+double residualSumOf(const ColumnFormula& formula, std::optional<Fitter::BuiltInCurve> builtIn,
+                     std::span<const double> x, std::span<const double> y, std::span<const double> p,
+                     const std::function<double(double)>& curve) {
+    std::vector<double> values(x.size());
+    if (builtIn && Fitter::builtInCurveValues(*builtIn, x, p, values)) {
+        double sum = 0;
+        for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+            const double r = y[i] - values[i];
+            sum += r * r;
+        }
+        return sum;
+    }
     const std::unique_ptr<bool[]> perRow(new bool[p.size() + 1]());
     perRow[0] = true;
     const std::optional<FormulaProgram> program =
         FormulaProgram::compile(formula, std::span<const bool>(perRow.get(), p.size() + 1));
     if (!program) return Fitter::residualSum(x, y, curve);
-    std::vector<double> variables(p.size() + 1), values(x.size());
+    std::vector<double> variables(p.size() + 1);
     std::copy(p.begin(), p.end(), variables.begin() + 1);
     const double* rows[1] = {x.data()};
     program->evaluate(std::span<const double* const>(rows, 1), variables, x.size(), values);
@@ -243,16 +274,20 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
         throw CustomFitError::parse(error.description());
     }
 
-    std::vector<double> ux, uy, uw;
     const std::size_t count = std::min(x.size(), y.size());
+    std::vector<double> ux(count), uy(count), uw(count);
+    std::size_t n = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double w = weights && i < weights->size() ? (*weights)[i] : 1.0;
         if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !std::isfinite(w) || !(w > 0)) continue;
-        ux.push_back(x[i]);
-        uy.push_back(y[i]);
-        uw.push_back(w);
+        ux[n] = x[i];
+        uy[n] = y[i];
+        uw[n] = w;
+        ++n;
     }
-    const std::size_t n = ux.size();
+    ux.resize(n);
+    uy.resize(n);
+    uw.resize(n);
 
     const std::vector<double> p0 = initialValues(function, ux, uy);
     const std::size_t m = p0.size();
@@ -316,7 +351,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     }
 
     const auto curve = [model, fitted](double at) { return (*model)(at, fitted); };
-    const double rss = residualSumOf(model->formula, ux, uy, fitted, curve);
+    const double rss = residualSumOf(model->formula, Fitter::builtInCurve(function), ux, uy, fitted, curve);
 
     std::vector<NamedValue> derived;
     for (const DerivedQuantity& quantity : function.derived) {

@@ -21,7 +21,9 @@ DataStats::DataStats(std::span<const double> x, std::span<const double> y) {
     pairs.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         if (std::isfinite(x[i]) && std::isfinite(y[i])) pairs.emplace_back(x[i], y[i]);
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Data are most often in order of x already: then the sort would only copy them about.
+    const auto byX = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(pairs.begin(), pairs.end(), byX)) std::stable_sort(pairs.begin(), pairs.end(), byX);
     const std::size_t n = pairs.size();
 
     double xmin = 0, xmax = 1, ymin = 0, ymax = 1, xmean = 0, ymean = 0;

@@ -12,6 +12,13 @@
 
 namespace lumetrax::Fitter::minimiser {
 
+// The most threads a minimisation may use, 0 for as many as the process may run on: the seam
+// through which tests and benchmarks run the same fit on one thread and on several.
+inline std::atomic<std::size_t>& threadLimit() {
+    static std::atomic<std::size_t> limit{0};
+    return limit;
+}
+
 // Helper threads kept for one minimisation, which share out the pieces of each pass with the
 // calling thread. A piece's result is published by swapping a pointer into its slot, first come
 // first served; the calling thread, once no piece is left to claim, computes itself every piece

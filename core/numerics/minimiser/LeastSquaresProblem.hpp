@@ -1,6 +1,8 @@
 // The data, the model and every pass of the model over the data: sums of squares, Jacobians (exact,
 // or forward and central differences with steps in each parameter's own units), the normal
-// equations, spread over helper threads when the points are many.
+// equations, spread over helper threads when the points are many. A model with exact partials
+// gives the normal equations in the same pass as its partials, block by block, and its Jacobian is
+// written out only where something reads it whole.
 #pragma once
 
 #include <algorithm>
@@ -22,13 +24,14 @@
 #include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/minimiser/Constants.hpp"
 #include "core/numerics/minimiser/HelperThreads.hpp"
+#include "core/numerics/minimiser/NormalSums.hpp"
 
 namespace lumetrax::Fitter::minimiser {
 
 // Buffers sized once per call, so the serial loops over the points allocate nothing. With many
 // points the model passes and the sums of the normal equations are spread over threads; each value
-// is computed as the serial loop computes it and every sum still runs over the points in order, so
-// the threads change no result.
+// is computed as the serial loop computes it and every sum runs in an order fixed by the points
+// alone (NormalSums), so the threads change no result.
 class LeastSquaresProblem {
 public:
     LeastSquaresProblem(std::span<const double> x, std::span<const double> y, std::size_t n, const RunModel& f,
@@ -38,22 +41,19 @@ public:
           n_(n),
           f_(f),
           memo_(static_cast<bool>(f.shifted)),
-          jacobian_(std::make_shared<Buffer>(x_.size() * n)),
+          jacobian_(std::make_shared<Buffer>()),
           shifted_(n),
           reach_(n, std::numeric_limits<double>::quiet_NaN()),
           dataSize_(rms(y_, 0.0)) {
         std::size_t threads = 1;
         if (threaded) {
-            // Only the processors the rest of the machine leaves idle (by the one-minute load
-            // average): on a busy machine helpers would mostly wait for a processor, and starting
-            // them costs this thread its own time slices.
-            const std::size_t hardware = usableProcessors();
-            std::size_t idle = hardware;
-            double load = 0;
-            if (getloadavg(&load, 1) == 1 && load >= 0)
-                idle = load >= static_cast<double>(hardware) ? 1 : hardware - static_cast<std::size_t>(std::ceil(load));
-            threads = std::clamp<std::size_t>(x_.size() / kPointsPerThread, 1,
-                                              std::min({hardware, kMaxThreads, std::max<std::size_t>(idle, 1)}));
+            // The processors this process may run on, whatever else the machine is doing: a helper
+            // that gets no processor only leaves its piece to this thread (HelperThreads). The
+            // seam's limit, where set, is taken as it stands.
+            const std::size_t limit = threadLimit().load();
+            threads = limit > 0 ? std::min(limit, pieceCount())
+                                : std::clamp<std::size_t>(x_.size() / kPointsPerThread, 1,
+                                                          std::min(usableProcessors(), kMaxThreads));
         }
         if (threads > 1) runner_.emplace(threads - 1);
     }
@@ -125,11 +125,7 @@ public:
                               values.begin() + static_cast<std::ptrdiff_t>(m + begin));
             }
         }
-        double s = 0;
-        for (std::size_t i = 0; i < m; ++i) {
-            const double r = y_[i] - values[i];
-            s += r * r;
-        }
+        const double s = squaresOf(values);
         if (!(dataSize_ > 0)) dataSize_ = rms(std::span<const double>(values).first(m), 1.0);
         return s;
     }
@@ -137,25 +133,20 @@ public:
     // Whether a trial's sum can come with its Jacobian in the same pass (below).
     // A model's memo serves only the difference quotients of `shifted`, which exact derivatives
     // never take: the memo half of the values is left as it is.
-    bool jacobianWithSum() const { return static_cast<bool>(f_.valuesAndGradient) && exact() && !threaded(); }
+    bool jacobianWithSum() const { return static_cast<bool>(f_.valuesAndGradient) && exact(); }
 
-    // S(p) as sumOfSquares gives it, from the one pass that also gives the Jacobian at p, which is
-    // held aside: formJacobian at the same p then takes it instead of a pass of its own.
+    // S(p) as sumOfSquares gives it, from the one pass that also gives the sums of the normal
+    // equations at p, which are held aside: formJacobian at the same p then takes them instead of
+    // a pass of its own.
     double sumOfSquaresWithJacobian(std::span<const double> p, Buffer& values) {
         const std::size_t m = x_.size();
         ++passes_;
         TaskControl::check();
         values.resize(memo_ ? 2 * m : m);
-        pending_.resize(m * n_);
-        f_.valuesAndGradient(x_, p, std::span<double>(values).first(m), pending_);
+        pendingSums_ = fusedPass(p, nullptr, values.data());
         pendingAt_.assign(p.begin(), p.end());
-        double s = 0;
-        for (std::size_t i = 0; i < m; ++i) {
-            const double r = y_[i] - values[i];
-            s += r * r;
-        }
         if (!(dataSize_ > 0)) dataSize_ = rms(std::span<const double>(values).first(m), 1.0);
-        return s;
+        return pendingSums_[0];
     }
 
     // Forward differences against the values at p, which the caller already holds (with the memo,
@@ -164,13 +155,22 @@ public:
     void formJacobian(std::span<const double> p, const Buffer& values) {
         ++jacobianCount_;
         if (exact()) {
+            // The Jacobian is held as the point it was taken at and the sums of its normal
+            // equations; it is written out only where something reads it (materialise).
             if (!pendingAt_.empty() && std::equal(p.begin(), p.end(), pendingAt_.begin(), pendingAt_.end())) {
                 // Taken with the sum at this very p.
-                jacobian_->swap(pending_);
-                pendingAt_.clear();
+                heldSums_.swap(pendingSums_);
+                heldFrom_ = nullptr;
             } else {
-                exactJacobian(p);
+                ++passes_;
+                TaskControl::check();
+                heldSums_ = fusedPass(p, values.data(), nullptr);
+                heldFrom_ = values.data();
             }
+            pendingAt_.clear();
+            heldAt_.assign(p.begin(), p.end());
+            held_ = true;
+            sumsValid_ = true;
             // The reach only gives the scales of the stop tests here (no differences are taken):
             // the first Jacobian's serves.
             if (jacobianCount_ == 1 ||
@@ -178,6 +178,7 @@ public:
                 learnReach();
             return;
         }
+        jacobian_->resize(x_.size() * n_);
         steps_.assign(n_, 0.0);
         // Whether a parameter's step came from its reach (it is small next to it), which was
         // learnt at another point and is checked against its column here.
@@ -346,6 +347,8 @@ public:
     // normal double (its column is about 1e-160 at x/t = 370) and lose its digits, and a huge
     // column would overflow.
     void scaleColumns(const std::vector<std::size_t>& which, std::vector<double>& scales) {
+        materialise();
+        sumsValid_ = false;
         const std::size_t m = x_.size();
         Buffer& jacobian = *jacobian_;
         for (std::size_t k : which) {
@@ -372,6 +375,16 @@ public:
         a.resize(n_);
         for (auto& row : a) row.assign(n_, 0.0);
         g.assign(n_, 0.0);
+        if (held_ && sumsValid_) {
+            // Summed in the pass that took the partials.
+            for (std::size_t k = 0; k < n_; ++k) {
+                const double* row = heldSums_.data() + rowStart(k);
+                g[k] = row[0];
+                for (std::size_t l = k; l < n_; ++l) a[k][l] = a[l][k] = row[1 + l - k];
+            }
+            return;
+        }
+        materialise();
         if (!threaded()) {
             const double* jacobian = jacobian_->data();
             switch (n_) {
@@ -433,7 +446,8 @@ public:
 
     // out_i = Σ_k J[i][k]·v_k at every point, and Jᵀw, both serial and in the points' order, so
     // threads change nothing.
-    void jacobianTimes(std::span<const double> v, Buffer& out) const {
+    void jacobianTimes(std::span<const double> v, Buffer& out) {
+        materialise();
         const std::size_t m = x_.size();
         out.assign(m, 0.0);
         const double* j = jacobian_->data();
@@ -443,9 +457,22 @@ public:
 
     // g = Jᵀr with r = y − values, the residuals at the point the values were taken, and the
     // Jacobian held (which may be another point's): without the normal matrix.
-    void transposeTimesResiduals(const Buffer& values, std::vector<double>& g) const {
+    void transposeTimesResiduals(const Buffer& values, std::vector<double>& g) {
         const std::size_t m = x_.size();
         g.assign(n_, 0.0);
+        if (held_) {
+            // The sums of the Jacobian held, with these residuals: those of its own pass where it
+            // was taken against these very values, else a pass that forms them.
+            std::vector<double> fresh;
+            if (!(sumsValid_ && heldFrom_ == values.data())) {
+                ++passes_;
+                TaskControl::check();
+                fresh = fusedPass(heldAt_, values.data(), nullptr);
+            }
+            const std::vector<double>& sums = fresh.empty() ? heldSums_ : fresh;
+            for (std::size_t k = 0; k < n_; ++k) g[k] = sums[rowStart(k)];
+            return;
+        }
         const double* j = jacobian_->data();
         for (std::size_t k = 0; k < n_; ++k) {
             double sum = 0;
@@ -454,7 +481,8 @@ public:
         }
     }
 
-    void transposeTimes(const Buffer& w, std::vector<double>& out) const {
+    void transposeTimes(const Buffer& w, std::vector<double>& out) {
+        materialise();
         const std::size_t m = x_.size();
         out.assign(n_, 0.0);
         const double* j = jacobian_->data();
@@ -494,6 +522,99 @@ public:
     }
 
 private:
+    // Where row k of the sums begins: Σr², then per row g_k and A_kk … A_k,n−1.
+    std::size_t rowStart(std::size_t k) const { return 1 + k * (n_ + 1) - k * (k - 1) / 2; }
+
+    // Points per block of a fused pass: the block's partials stay in the processor's nearer cache.
+    // A multiple of 64, so that every block but a piece's last fills whole lanes.
+    std::size_t blockPoints() const {
+        return std::clamp<std::size_t>(16384 / (n_ + 1) / 64 * 64, 64, kPointsPerPiece);
+    }
+
+    // Σ(y − values)² over the first m values in the order of NormalSums.
+    double squaresOf(const Buffer& values) const {
+        NormalSums sums(0);
+        double total = 0, piece = 0;
+        double r[kPointsPerPiece];
+        for (std::size_t at = 0; at < pieceCount(); ++at) {
+            const auto [begin, count] = pieceBounds(at);
+            for (std::size_t i = 0; i < count; ++i) r[i] = y_[begin + i] - values[begin + i];
+            sums.addSquares(r, count);
+            sums.finish(&piece);
+            total += piece;
+        }
+        return total;
+    }
+
+    // One piece of a fused pass, block by block: the model's partials (in a trial with its values,
+    // into `values`, the piece's own) and the piece's sums into `sums`. `given`: the values at p
+    // that the caller holds (for a Jacobian), indexed over all points; null in a trial.
+    void fusedPiece(std::span<const double> p, std::size_t begin, std::size_t count, const double* given,
+                    double* values, double* sums) const {
+        thread_local std::vector<double> partials, residuals;
+        NormalSums acc(n_);
+        const std::size_t block = blockPoints();
+        partials.resize(block * n_);
+        residuals.resize(block);
+        for (std::size_t at = 0; at < count; at += block) {
+            const std::size_t c = std::min(block, count - at);
+            const std::span<const double> xs = x_.subspan(begin + at, c);
+            const std::span<double> slopes(partials.data(), c * n_);
+            const double* y = y_.data() + begin + at;
+            if (given) {
+                f_.gradient(xs, p, slopes);
+                for (std::size_t i = 0; i < c; ++i) residuals[i] = y[i] - given[begin + at + i];
+            } else {
+                f_.valuesAndGradient(xs, p, std::span<double>(values + at, c), slopes);
+                for (std::size_t i = 0; i < c; ++i) residuals[i] = y[i] - values[at + i];
+            }
+            acc.add(residuals.data(), partials.data(), c, c);
+        }
+        acc.finish(sums);
+    }
+
+    // The sums of a fused pass over every point (NormalSums::count entries), the pieces on the
+    // helpers where there are any; in a trial (`values` given) the model's values too.
+    std::vector<double> fusedPass(std::span<const double> p, const double* given, double* values) {
+        const std::size_t entries = NormalSums::count(n_);
+        std::vector<double> total(entries, 0.0), sums(entries);
+        if (!threaded()) {
+            for (std::size_t piece = 0; piece < pieceCount(); ++piece) {
+                const auto [begin, count] = pieceBounds(piece);
+                fusedPiece(p, begin, count, given, values ? values + begin : nullptr, sums.data());
+                for (std::size_t e = 0; e < entries; ++e) total[e] += sums[e];
+            }
+            return total;
+        }
+        auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
+        // A helper late for its piece may still read what it was given after this pass returns.
+        std::shared_ptr<const std::vector<double>> base;
+        if (given) base = std::make_shared<const std::vector<double>>(given, given + x_.size());
+        const bool trial = values != nullptr;
+        const auto pieces = runPieces(pieceCount(), [this, parameters, base, trial, entries](
+                                                        std::size_t piece, std::vector<double>& out) {
+            const auto [begin, count] = pieceBounds(piece);
+            out.resize((trial ? count : 0) + entries);
+            fusedPiece(*parameters, begin, count, base ? base->data() : nullptr, trial ? out.data() : nullptr,
+                       out.data() + (trial ? count : 0));
+        });
+        for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+            const auto [begin, count] = pieceBounds(piece);
+            const double* out = pieces[piece].data();
+            if (trial) std::copy_n(out, count, values + begin);
+            out += trial ? count : 0;
+            for (std::size_t e = 0; e < entries; ++e) total[e] += out[e];
+        }
+        return total;
+    }
+
+    // The Jacobian held, written out at the point it was taken.
+    void materialise() {
+        if (!held_) return;
+        held_ = false;
+        exactJacobian(heldAt_);
+    }
+
     // Column k of `into` (n columns of m): (f(p + s·e_k) − f(p))/s with the step s = direction·h_k,
     // for every k not skipped (`skip` empty: none).
     void differences(std::span<const double> p, const Buffer& values, double direction, const std::vector<bool>& skip,
@@ -576,7 +697,17 @@ private:
     void learnReach() {
         const std::size_t m = x_.size();
         for (std::size_t k = 0; k < n_; ++k) {
-            const double size = rms(std::span<const double>(*jacobian_).subspan(k * m, m), 0.0);
+            double size = 0;
+            const double square = held_ && sumsValid_ ? heldSums_[rowStart(k) + 1] : NAN;
+            if (square == 0) continue;
+            // The root mean square from the diagonal of the normal matrix, where it stands well
+            // inside the doubles; else from the column itself.
+            if (square > 0x1p-960 && square < 0x1p960) {
+                size = std::sqrt(square / static_cast<double>(m));
+            } else {
+                materialise();
+                size = rms(std::span<const double>(*jacobian_).subspan(k * m, m), 0.0);
+            }
             if (size > 0 && std::isfinite(size)) {
                 const double reach = dataSize_ / size;
                 if (reach > 0 && std::isfinite(reach)) reach_[k] = reach;
@@ -712,8 +843,15 @@ private:
     Buffer scratchMemo_;
     std::uint64_t jacobianCount_ = 0;
     int passes_ = 0;
-    Buffer pending_;                   // a Jacobian taken with a trial's sum
+    std::vector<double> pendingSums_;  // the normal sums taken with a trial's sum
     std::vector<double> pendingAt_;    // at these parameters (empty: none held)
+    // The exact Jacobian held but not written out: its point, the sums of its normal equations
+    // (while its columns are unscaled), and the values its residuals were taken from (null: its own).
+    bool held_ = false;
+    bool sumsValid_ = false;
+    std::vector<double> heldAt_;
+    std::vector<double> heldSums_;
+    const double* heldFrom_ = nullptr;
     std::vector<double> sums_, rows_;  // the scratch of accumulateNormalRows
     bool together_ = false;
     Buffer backward_;            // the backward differences of a central Jacobian

@@ -11,6 +11,9 @@
 
 #include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/Numerics.hpp"
+#include "core/numerics/Fitting.hpp"
+#include "core/numerics/StartingValues.hpp"
+#include "core/numerics/minimiser/HelperThreads.hpp"
 #include "core/numerics/minimiser/TrialSystem.hpp"
 
 namespace levenberg_marquardt_test {
@@ -260,6 +263,38 @@ TEST(LevenbergMarquardt, ThreadedRunsGiveExactlyTheSerialResult) {
         EXPECT_EQ(threaded.inverseNormal, serial.inverseNormal) << cap;
         EXPECT_EQ(threaded.residualSum, serial.residualSum) << cap;
         EXPECT_EQ(threaded.converged, serial.converged) << cap;
+    }
+}
+
+// The same fit on one thread and on four (the helpers' limit set through its seam) gives the same
+// bits: with exact derivatives, whose normal equations are summed in the pass of the partials, and
+// with differences; fewer points than a thread's share included (the limit overrides it).
+TEST(LevenbergMarquardt, OneAndFourThreadsGiveTheSameBits) {
+    struct Limit {
+        ~Limit() { Fitter::minimiser::threadLimit() = 0; }
+    } reset;
+    for (const bool exact : {true, false}) {
+        for (const int count : {9001, 40001}) {
+            const Vec x = range(-10, 20.0 / (count - 1), count);
+            Vec y;
+            for (std::size_t i = 0; i < x.size(); ++i)
+                y.push_back(Fitter::evaluate(FitModelKind::gaussian, x[i], Vec{0.5, 0.3, 1.2, 4.0}) +
+                            0.05 * std::sin(static_cast<double>(i) * 0.7));
+            const Vec p0 = Fitter::initialGuess(FitModelKind::gaussian, x, y);
+            const Fitter::RunModel model = exact ? Fitter::exactRunModel(FitModelKind::gaussian)
+                                                 : Fitter::runModel(FitModelKind::gaussian);
+            Fitter::minimiser::threadLimit() = 1;
+            const auto one = Fitter::levenbergMarquardt(x, y, p0, model, 400);
+            Fitter::minimiser::threadLimit() = 4;
+            const auto four = Fitter::levenbergMarquardt(x, y, p0, model, 400);
+            const std::string what = std::string(exact ? "exact " : "differences ") + std::to_string(count);
+            EXPECT_TRUE(one.converged) << what;
+            EXPECT_EQ(four.parameters, one.parameters) << what;
+            EXPECT_EQ(four.inverseNormal, one.inverseNormal) << what;
+            EXPECT_EQ(four.residualSum, one.residualSum) << what;
+            EXPECT_EQ(four.iterations, one.iterations) << what;
+            EXPECT_EQ(four.converged, one.converged) << what;
+        }
     }
 }
 

@@ -1,0 +1,37 @@
+// The sums of a pass over the data (Σr², Jᵀr and the upper triangle of JᵀJ) gathered block by
+// block while the block's values and partials are still in the cache, in one fixed order: each sum
+// in four lanes by the point's place in its piece modulo 4, the lanes added as (0 + 1) + (2 + 3) at
+// the end of the piece, then the pieces in order. The order depends only on the number of points,
+// never on the blocks or the threads, so every thread count gives the same bits.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace lumetrax::Fitter::minimiser {
+
+class NormalSums {
+public:
+    // n parameters: 1 + n + n(n + 1)/2 sums: Σr², then per k the row g_k, A_kk, A_k,k+1 … A_k,n−1.
+    explicit NormalSums(std::size_t n) : n_(n), lanes_(4 * count(n), 0.0) {}
+
+    static std::size_t count(std::size_t n) { return 1 + n + n * (n + 1) / 2; }
+
+    // One block of c points of the piece: r the residuals, j the partials (column k at j + k·stride).
+    // Every block but a piece's last has a multiple of four points.
+    void add(const double* r, const double* j, std::size_t stride, std::size_t c);
+
+    // Σr² alone, for a pass without partials.
+    void addSquares(const double* r, std::size_t c) { dot(r, r, c, lanes_.data()); }
+
+    // The piece's sums into `out` (count(n) entries), and the lanes cleared for the next piece.
+    void finish(double* out);
+
+private:
+    static void dot(const double* a, const double* b, std::size_t c, double* lanes);
+
+    std::size_t n_;
+    std::vector<double> lanes_;
+};
+
+}  // namespace lumetrax::Fitter::minimiser
