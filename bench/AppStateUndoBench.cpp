@@ -1,10 +1,10 @@
 // Single-cell writes into a large document through AppState, each in its own turn of the event
 // loop, so that each opens an undo step: 50 worksheets of 20 columns x 10^4 rows (1.6 * 10^8 bytes
-// of cells), 100 writes. Targets: under 5 ms per write ("write_ms") and under 1 MB of memory
-// growth per undo step ("growthPerStep_MB"). Baseline in the same run: the least any edit of the
-// document costs, a copy of the project plus the one cell written into the copy; the write through
-// the state should stay within a small multiple of it. Memory is glibc's count of heap bytes in
-// use, mapped blocks included. BM_AppStateEditCell makes the same writes as typed cells.
+// of cells), 100 writes. Targets: under 5 ms per write ("write_ms") and under 1 MiB (2^20 bytes)
+// of memory growth per undo step ("growthPerStep_MiB"). Baseline in the same run: the least any
+// edit of the document costs, a copy of the project plus the one cell written into the copy; the
+// write through the state should stay within a small multiple of it. Memory is glibc's count of
+// heap bytes in use, mapped blocks included. BM_AppStateEditCell makes the same writes as typed cells.
 // BM_AppStateEditWithLongRecalculation types into a column of 4 * 10^6 rows that an automatic
 // formula reads: the longest pause of the main event loop during the edit ("pause_ms") and the
 // edit's whole time ("edit_ms"). Argument 0 as the application runs it, the recalculation on a
@@ -83,7 +83,7 @@ void BM_AppStateCellWrite(benchmark::State& state) {
     const double steps = static_cast<double>(app.history().currentVersion() - versionBefore);
     const double growth = after > before ? static_cast<double>(after - before) : 0.0;
     state.counters["steps"] = steps;
-    state.counters["growthPerStep_MB"] = growth / steps / (1024.0 * 1024.0);
+    state.counters["growthPerStep_MiB"] = growth / steps / (1024.0 * 1024.0);
     state.counters["write_ms"] = writeSeconds * 1e3 / static_cast<double>(state.iterations());
     state.counters["undoDepth"] = static_cast<double>(app.history().undoStack().size());
 }
@@ -120,17 +120,20 @@ BENCHMARK(BM_AppStateEditCell)->Iterations(writeCount)->Unit(benchmark::kMillise
 // A typed value in one worksheet of 20 columns x 10^6 rows against the same edit in 20 x 100 rows,
 // both in one run: each edit writes a random cell of a random column in its own step. The edit
 // touches only the written column's changed storage, so the ratio ("ratio", target at most 2) stays
-// near 1 and each undo step keeps far less than a column ("growthPerStep_MB", a column is 16 MB).
+// near 1 and each undo step keeps far less than a column ("growthPerStep_MiB", a column is 15.3 MiB).
 // An edit takes microseconds, less than one time slice of a busy machine: "edit_ms" is the median
-// edit, so that the few edits a preemption lands in do not decide the ratio.
-double& smallSheetEditMs() {
-    static double ms = 0;
-    return ms;
-}
+// edit, so that the few edits a preemption lands in do not decide the ratio. The small sheet's
+// edits are made by the large case itself, after its own, so that the ratio stands in any run.
+struct EditRun {
+    double medianMs = 0;
+    double steps = 0;
+    double growthPerStepMiB = 0;
+};
 
-void BM_AppStateEditCellRows(benchmark::State& state) {
-    bench::ensureApplication<QCoreApplication>();
-    const auto rows = static_cast<std::size_t>(state.range(0));
+// Typed values into random cells of one worksheet of 20 columns x `rows`, each in its own step;
+// `loop` makes the edit it is given as often as it likes (the benchmark's loop, or a count).
+template <typename Loop>
+EditRun editRandomCells(std::size_t rows, Loop&& loop) {
     constexpr int columns = 20;
     AppState app;
     app.setProject(bench::manySheetsProject(1, columns, rows, bench::CellSharing::shared));
@@ -143,7 +146,7 @@ void BM_AppStateEditCellRows(benchmark::State& state) {
     const std::size_t before = heapInUse();
     const std::int64_t versionBefore = app.history().currentVersion();
     std::vector<double> times;
-    for (auto _ : state) {
+    loop([&] {
         const auto row = std::uniform_int_distribution<std::int64_t>(0, static_cast<std::int64_t>(rows) - 1)(rng);
         const int column = std::uniform_int_distribution<int>(0, columns - 1)(rng);
         const auto start = Clock::now();
@@ -151,19 +154,31 @@ void BM_AppStateEditCellRows(benchmark::State& state) {
         QCoreApplication::processEvents();
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         value += 1;
-    }
+    });
     const std::size_t after = heapInUse();
-    const double steps = static_cast<double>(app.history().currentVersion() - versionBefore);
+    EditRun run;
+    run.steps = static_cast<double>(app.history().currentVersion() - versionBefore);
+    run.growthPerStepMiB = (after > before ? static_cast<double>(after - before) : 0.0) / run.steps / (1024.0 * 1024.0);
     std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
-    const double ms = times[times.size() / 2] * 1e3;
-    state.counters["edit_ms"] = ms;
-    state.counters["steps"] = steps;
-    state.counters["growthPerStep_MB"] =
-        (after > before ? static_cast<double>(after - before) : 0.0) / steps / (1024.0 * 1024.0);
-    if (rows < 1000) {
-        smallSheetEditMs() = ms;
-    } else if (smallSheetEditMs() > 0) {
-        state.counters["ratio"] = ms / smallSheetEditMs();
+    run.medianMs = times[times.size() / 2] * 1e3;
+    return run;
+}
+
+void BM_AppStateEditCellRows(benchmark::State& state) {
+    bench::ensureApplication<QCoreApplication>();
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const EditRun run = editRandomCells(rows, [&state](auto&& edit) {
+        for (auto _ : state) edit();
+    });
+    state.counters["edit_ms"] = run.medianMs;
+    state.counters["steps"] = run.steps;
+    state.counters["growthPerStep_MiB"] = run.growthPerStepMiB;
+    if (rows >= 1000) {
+        const EditRun small = editRandomCells(100, [&state](auto&& edit) {
+            for (benchmark::IterationCount k = 0; k < state.iterations(); ++k) edit();
+        });
+        state.counters["small_edit_ms"] = small.medianMs;
+        state.counters["ratio"] = run.medianMs / small.medianMs;
     }
 }
 BENCHMARK(BM_AppStateEditCellRows)->Arg(100)->Arg(1'000'000)->Iterations(writeCount)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,7 +7,8 @@
 // (target: under 2×). The scatter without labels goes to PDF and SVG beside matplotlib's savefig
 // of the same points on a page of the same size (bench/peers/scatter_export.py), each export in a
 // fresh process of its own, in interleaved rounds: time, peak memory and file size (targets: at
-// most 1.5× matplotlib's time, 2.5× its file and 400 MB), with filled markers and with hollow ones.
+// most 1.5× matplotlib's time, 2.5× its file and a peak of 400 MiB, 2^20 bytes each), with filled
+// markers and with hollow ones. File sizes in MB are 10^6 bytes.
 // The SVGs of the 10^6-point line, step and scatter pages are drawn by librsvg's rsvg-convert at
 // 72 dpi, which must take them (target: within 60 s each).
 // Translucent marks repeated at one place: a bubble plot of 10^6 rows sized by an empty column
@@ -167,7 +168,8 @@ long peakKiB() {
 }  // namespace
 
 // Arguments: the format (0 PNG at 300 dpi, 1 PDF, 2 SVG). Counters: seconds of the fastest export
-// of the 10^6-point page, the target, and its ratio to the 1000-point page's export timed in the same run.
+// of the 10^6-point page and its ratio to the 1000-point page's export timed in the same run (the
+// targets, 1, 0.35 and 0.21 s, are rows of bench/targets.tsv).
 static void BM_Export1MPointLine(benchmark::State& state) {
     const auto format = static_cast<Format>(state.range(0));
     const Document& d = big();
@@ -179,9 +181,7 @@ static void BM_Export1MPointLine(benchmark::State& state) {
         seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     const double baseline = secondsOf(small(), format, 5);
-    static constexpr double targets[] = {1.0, 0.35, 0.21};
     state.counters["seconds"] = seconds;
-    state.counters["target_s"] = targets[format];
     state.counters["1000_points_s"] = baseline;
     state.counters["ratio"] = seconds / baseline;
     state.counters["bytes"] = static_cast<double>(bytes);
@@ -384,8 +384,8 @@ static void BM_ExportScatter1MVsMatplotlib(benchmark::State& state) {
     state.counters["ours_s"] = median(ourSeconds);
     state.counters["matplotlib_s"] = median(peerSeconds);
     state.counters["time_ratio"] = median(ourSeconds) / median(peerSeconds);
-    state.counters["ours_peak_MB"] = median(ourPeak) / 1e6;
-    state.counters["matplotlib_peak_MB"] = median(peerPeak) / 1e6;
+    state.counters["ours_peak_MiB"] = median(ourPeak) / (1 << 20);
+    state.counters["matplotlib_peak_MiB"] = median(peerPeak) / (1 << 20);
     state.counters["ours_file_MB"] = median(ourFile) / 1e6;
     state.counters["matplotlib_file_MB"] = median(peerFile) / 1e6;
     state.counters["file_ratio"] = median(ourFile) / median(peerFile);
@@ -432,8 +432,8 @@ static void BM_RsvgReads1MPointSVG(benchmark::State& state) {
     state.counters["export_s"] = exportSeconds;
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["rsvg_s"] = rsvgSeconds;
-    state.counters["target_s"] = 60;
     state.counters["rsvg_drew"] = status == 0 ? 1 : 0;
+    if (status != 0) state.SkipWithError("rsvg-convert failed on the SVG");
     state.SetLabel(kind == PlotKind::line ? "line" : kind == PlotKind::step ? "step" : "scatter");
 }
 BENCHMARK(BM_RsvgReads1MPointSVG)
@@ -573,8 +573,10 @@ static void BM_ExportBubblesOfEmptySizes1M(benchmark::State& state) {
     state.counters["sized_bytes"] = static_cast<double>(sizedBytes);
     state.counters["empty_bytes"] = static_cast<double>(emptyBytes);
     state.counters["bytes_ratio"] = static_cast<double>(emptyBytes) / static_cast<double>(sizedBytes);
-    state.counters["target_ratio"] = 3;
-    if (format == svg) state.counters["rsvg_s"] = median(rsvgSeconds), state.counters["rsvg_target_s"] = 60;
+    if (format == svg) state.counters["rsvg_s"] = median(rsvgSeconds);
+    // rsvg-convert's -1 is a failure, which no bound on its seconds may pass.
+    if (std::any_of(rsvgSeconds.begin(), rsvgSeconds.end(), [](double t) { return t < 0; }))
+        state.SkipWithError("rsvg-convert failed on the SVG");
 }
 BENCHMARK(BM_ExportBubblesOfEmptySizes1M)->Arg(pdf)->Arg(svg)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -604,8 +606,10 @@ static void BM_ExportCopiedColumnsWithPoints(benchmark::State& state) {
     state.counters["bare_s"] = median(bareSeconds);
     state.counters["time_ratio"] = median(pointSeconds) / median(bareSeconds);
     state.counters["bytes"] = static_cast<double>(pointBytes);
-    state.counters["target_bytes"] = 50e6;
-    if (format == svg) state.counters["rsvg_s"] = median(rsvgSeconds), state.counters["rsvg_target_s"] = 120;
+    if (format == svg) state.counters["rsvg_s"] = median(rsvgSeconds);
+    // rsvg-convert's -1 is a failure, which no bound on its seconds may pass.
+    if (std::any_of(rsvgSeconds.begin(), rsvgSeconds.end(), [](double t) { return t < 0; }))
+        state.SkipWithError("rsvg-convert failed on the SVG");
     state.SetLabel(kind == PlotKind::violin ? "violin" : "box");
 }
 BENCHMARK(BM_ExportCopiedColumnsWithPoints)
@@ -795,7 +799,6 @@ static void BM_ExportZoomedDashedRandomLine(benchmark::State& state) {
     std::filesystem::remove(file);
     state.counters["whole_s"] = median(wholeSeconds);
     state.counters["zoomed_s"] = median(zoomedSeconds);
-    state.counters["target_s"] = rows > 100'000 ? 10 : 2;
     state.counters["whole_bytes"] = static_cast<double>(wholeBytes);
     state.counters["zoomed_bytes"] = static_cast<double>(zoomedBytes);
     state.counters["zoomed_peak_MB"] = *std::max_element(zoomedPeak.begin(), zoomedPeak.end());
@@ -807,8 +810,8 @@ BENCHMARK(BM_ExportZoomedDashedRandomLine)->Arg(10'000)->Arg(1'000'000)->Iterati
 
 // Arguments: the output (150 or 300: PNG at that many dpi; 0: SVG), the rows (see bandPage), 1
 // for the zoomed view. The band and the area filled to zero exported in interleaved rounds.
-// Counters: medians of seconds (and bytes) of both and the ratios band / area; the targets: the
-// band within 3 × the area's time plus 1 s, its SVG within 3 × the area's bytes.
+// Counters: medians of seconds (and bytes) of both, the ratios band / area and "to_3_area_1s", the
+// band's time over 3 × the area's plus 1 s; the targets: that at most 1, the SVG's bytes within 3 ×.
 static void BM_ExportBandVsArea1M(benchmark::State& state) {
     const auto dpi = static_cast<double>(state.range(0));
     const int order = static_cast<int>(state.range(1));
@@ -842,7 +845,7 @@ static void BM_ExportBandVsArea1M(benchmark::State& state) {
     state.counters["band_bytes"] = static_cast<double>(bandBytes);
     state.counters["area_bytes"] = static_cast<double>(areaBytes);
     state.counters["bytes_ratio"] = static_cast<double>(bandBytes) / static_cast<double>(areaBytes);
-    state.counters["within_target"] = b <= 3 * a + 1 && (dpi > 0 || bandBytes <= 3 * areaBytes) ? 1 : 0;
+    state.counters["to_3_area_1s"] = b / (3 * a + 1);
     const char* names[] = {"X order", "reversed, log Y", "random X"};
     state.SetLabel((dpi > 0 ? "PNG " + std::to_string(static_cast<int>(dpi)) + " dpi, " : std::string("SVG, ")) +
                    names[order] + (zoomed ? ", zoomed to X 401-601" : ", whole"));
@@ -1254,8 +1257,9 @@ std::string linePointsFile(LineShape shape, std::size_t rows) {
 // twin drawn in interleaved rounds; on bitmaps with rows in random order, matplotlib's Agg draws the
 // same rows in the same style in each round too (bench/peers/dashed_line.py, a fresh interpreter:
 // the canvas as fig.canvas.draw() at 144 dpi, the PNG as savefig at 300 dpi). Counters: medians of
-// seconds and bytes of both and their ratios, the target (vector: 3 × the solid twin's time and
-// bytes; bitmaps: 3 × its time + 1 s, and no slower than matplotlib).
+// seconds and bytes of both and their ratios, and on bitmaps "to_3_solid_1s", the dashed time over
+// 3 × the twin's + 1 s (targets: vector within 3 × the solid twin's time and bytes; bitmaps
+// "to_3_solid_1s" at most 1, and no slower than matplotlib).
 static void BM_DashedBesideSolid(benchmark::State& state) {
     const int output = static_cast<int>(state.range(0));
     const auto style = static_cast<LineStyle>(state.range(1));
@@ -1299,7 +1303,7 @@ static void BM_DashedBesideSolid(benchmark::State& state) {
     state.counters["solid_s"] = solidTime;
     state.counters["time_ratio"] = dashedTime / solidTime;
     if (output == png300 || output == canvas) {
-        state.counters["target_s"] = 3 * solidTime + 1;
+        state.counters["to_3_solid_1s"] = dashedTime / (3 * solidTime + 1);
     } else {
         state.counters["dashed_bytes"] = static_cast<double>(dashedBytes);
         state.counters["solid_bytes"] = static_cast<double>(solidBytes);

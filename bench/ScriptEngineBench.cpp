@@ -1,6 +1,7 @@
 // Script engine: the cost of one native call (JavaScript to a trivial body on the main thread and
 // back) beside a bare blocking round trip from a worker thread to the main thread in the same run,
-// and how long a stop request takes to end a loop that calls no native.
+// and how long a stop request takes to end a loop that calls no native. Both make the same number
+// of calls per run, so the ratio of their times is the native call's cost over the round trip's.
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -20,7 +21,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int callsPerRun = 10000;
-double bareSecondsPerCall = 0;  // measured by the first benchmark, compared with by the second
 
 std::vector<ScriptEngine::Native> trivialNatives(const ScriptEngine::Emitter&) {
     return {{"nop", [](const NativeArguments&, AppState&) -> std::optional<ScriptValue> { return std::nullopt; }}};
@@ -52,8 +52,7 @@ void BM_BareBlockingRoundTrip(benchmark::State& state) {
         state.SetIterationTime(seconds);
         total += seconds;
     }
-    bareSecondsPerCall = total / (static_cast<double>(state.iterations()) * callsPerRun);
-    state.counters["us_per_call"] = bareSecondsPerCall * 1e6;
+    state.counters["us_per_call"] = total / (static_cast<double>(state.iterations()) * callsPerRun) * 1e6;
 }
 BENCHMARK(BM_BareBlockingRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -71,7 +70,6 @@ void BM_NativeCall(benchmark::State& state) {
     }
     const double perCall = total / (static_cast<double>(state.iterations()) * callsPerRun);
     state.counters["us_per_call"] = perCall * 1e6;
-    if (bareSecondsPerCall > 0) state.counters["ratio_to_bare"] = perCall / bareSecondsPerCall;
 }
 BENCHMARK(BM_NativeCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -1,9 +1,10 @@
 // Script natives with large columns: a script builds 10^6 numbers, writes them with setCol and
 // reads them back with getCol. Each call is timed inside the script and compared with a bare
 // conversion of an array of the same numbers through the JavaScriptCore C API in the same run
-// (element by element into doubles, and doubles into a new array). Targets: each call under
-// 0.5 s and under 1.5 times the bare conversion in its direction; the heap grows by about one
-// column per undo step.
+// (element by element into doubles, and doubles into a new array), in every iteration of the
+// case itself. Targets: each call under 0.5 s and under 1.5 times the bare conversion in its
+// direction; the heap grows by about one column per undo step ("growthPerStep_MiB" beside
+// "column_MiB", MiB = 2^20 bytes).
 #include <malloc.h>
 
 #include <chrono>
@@ -26,8 +27,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int valueCount = 1000000;
-double bareInSeconds = 0;   // JavaScript array to doubles
-double bareOutSeconds = 0;  // doubles to a JavaScript array
 
 std::size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
@@ -49,41 +48,44 @@ struct BareContext {
     }
 };
 
+// Seconds of the bare conversion of the context's array into doubles.
+double bareArrayToDoubles(BareContext& bare, JSObjectRef array) {
+    const auto start = Clock::now();
+    std::vector<double> out(valueCount);
+    for (unsigned i = 0; i < static_cast<unsigned>(valueCount); ++i)
+        out[i] = JSValueToNumber(bare.context, JSObjectGetPropertyAtIndex(bare.context, array, i, nullptr), nullptr);
+    benchmark::DoNotOptimize(out.data());
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Seconds of the bare conversion of the values into a new array of the context.
+double bareDoublesToArray(BareContext& bare, const std::vector<double>& values) {
+    const auto start = Clock::now();
+    std::vector<JSValueRef> items(valueCount);
+    for (int i = 0; i < valueCount; ++i) items[i] = JSValueMakeNumber(bare.context, values[i]);
+    JSObjectRef array = JSObjectMakeArray(bare.context, items.size(), items.data(), nullptr);
+    benchmark::DoNotOptimize(array);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::vector<double> bareValues() {
+    std::vector<double> values(valueCount);
+    for (int i = 0; i < valueCount; ++i) values[i] = i * 0.25 + 1;
+    return values;
+}
+
 void BM_BareArrayToDoubles(benchmark::State& state) {
     BareContext bare;
     JSObjectRef array = bare.makeArray();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        std::vector<double> out(valueCount);
-        for (unsigned i = 0; i < static_cast<unsigned>(valueCount); ++i)
-            out[i] = JSValueToNumber(bare.context, JSObjectGetPropertyAtIndex(bare.context, array, i, nullptr), nullptr);
-        benchmark::DoNotOptimize(out.data());
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
+    for (auto _ : state) state.SetIterationTime(bareArrayToDoubles(bare, array));
     JSValueUnprotect(bare.context, array);
-    bareInSeconds = total / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BareArrayToDoubles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_BareDoublesToArray(benchmark::State& state) {
     BareContext bare;
-    std::vector<double> values(valueCount);
-    for (int i = 0; i < valueCount; ++i) values[i] = i * 0.25 + 1;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        std::vector<JSValueRef> items(valueCount);
-        for (int i = 0; i < valueCount; ++i) items[i] = JSValueMakeNumber(bare.context, values[i]);
-        JSObjectRef array = JSObjectMakeArray(bare.context, items.size(), items.data(), nullptr);
-        benchmark::DoNotOptimize(array);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    bareOutSeconds = total / static_cast<double>(state.iterations());
+    const std::vector<double> values = bareValues();
+    for (auto _ : state) state.SetIterationTime(bareDoublesToArray(bare, values));
 }
 BENCHMARK(BM_BareDoublesToArray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -112,6 +114,11 @@ void BM_SetColGetCol(benchmark::State& state) {
         "if (b.length !== a.length || b[12345] !== a[12345]) throw 'wrong values'; "
         "__lx.print(String(t1 - t0) + ' ' + String(t2 - t1));")
         ;
+    // The bare conversions in each iteration too, so that the ratios stand in a run of this case alone.
+    BareContext bare;
+    JSObjectRef bareArray = bare.makeArray();
+    const std::vector<double> values = bareValues();
+    double bareInTotal = 0, bareOutTotal = 0;
     double setTotal = 0, getTotal = 0, setWorst = 0, getWorst = 0;
     double growth = 0;
     int steps = 0;
@@ -139,17 +146,20 @@ void BM_SetColGetCol(benchmark::State& state) {
             growth += after > before ? static_cast<double>(after - before) : 0.0;
             ++steps;
         }
+        bareInTotal += bareArrayToDoubles(bare, bareArray);
+        bareOutTotal += bareDoublesToArray(bare, values);
     }
+    JSValueUnprotect(bare.context, bareArray);
     const double n = static_cast<double>(state.iterations());
     state.counters["setCol_s"] = setTotal / n;
     state.counters["getCol_s"] = getTotal / n;
     state.counters["setCol_worst_s"] = setWorst;
     state.counters["getCol_worst_s"] = getWorst;
-    if (bareInSeconds > 0) state.counters["setCol_ratio_to_bare"] = setTotal / n / bareInSeconds;
-    if (bareOutSeconds > 0) state.counters["getCol_ratio_to_bare"] = getTotal / n / bareOutSeconds;
+    if (bareInTotal > 0) state.counters["setCol_ratio_to_bare"] = setTotal / bareInTotal;
+    if (bareOutTotal > 0) state.counters["getCol_ratio_to_bare"] = getTotal / bareOutTotal;
     if (steps > 0) {
-        state.counters["growthPerStep_MB"] = growth / steps / (1024.0 * 1024.0);
-        state.counters["column_MB"] = valueCount * sizeof(std::optional<double>) / (1024.0 * 1024.0);
+        state.counters["growthPerStep_MiB"] = growth / steps / (1024.0 * 1024.0);
+        state.counters["column_MiB"] = valueCount * sizeof(std::optional<double>) / (1024.0 * 1024.0);
     }
 }
 BENCHMARK(BM_SetColGetCol)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -4,6 +4,8 @@
 // lines until the pane shows every one of them, with the pane's repaints and the longest pause
 // of the event loop during the run (a timer asks for a turn every 5 ms), and the longest delay
 // between a line's printing and its appearance in the pane while a script prints without pause.
+// Targets: an opening within 100 ms, 10^5 lines shown within 2 s without a pause of the loop over
+// 50 ms, and a printed line shown within 200 ms.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -71,7 +73,6 @@ void BM_WindowOpeningFreshProcess(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.counters["ms"] = seconds * 1e3;
         state.counters["cpu_ms"] = cpu * 1e3;
-        state.counters["fraction_of_100ms"] = seconds / 0.1;
     }
 }
 BENCHMARK(BM_WindowOpeningFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -115,7 +116,6 @@ void BM_PrintLinesToPane(benchmark::State& state) {
         ticker.stop();
         state.SetIterationTime(seconds);
         state.counters["s"] = seconds;
-        state.counters["fraction_of_2s"] = seconds / 2.0;
         state.counters["pane_repaints"] = counter.paints;
         state.counters["longest_pause_ms"] = longestPause * 1e3;
         if (view.outputView()->document()->blockCount() != printedLines + 2) state.SkipWithError("lines missing");
@@ -174,7 +174,6 @@ void BM_PrintedLineDelay(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.counters["lines"] = document->blockCount();
         state.counters["longest_line_delay_ms"] = longestDelay;
-        state.counters["fraction_of_200ms"] = longestDelay / 200.0;
         state.counters["longest_pause_ms"] = longestPause * 1e3;
     }
 }

@@ -13,8 +13,8 @@
 //   times the kind and the line of the same rows in turn; counters give the medians and the
 //   ratio to the line (target: at most the matplotlib peer's time where it has the kind, else 3×
 //   the line). Areas also of 8,000 rows going back and forth (X = 0, 1, 0, 1, …, Y = row, a
-//   cyclic scan; target: within 1 s and 200 MB) and of 200,000 rows in random X order (target:
-//   3× the line), with the peak rise of the resident size while the kind draws.
+//   cyclic scan; target: within 1 s and a rise of 200 MiB) and of 200,000 rows in random X order
+//   (target: 3× the line), with the peak rise of the resident size while the kind draws.
 // - pages zoomed to a twentieth of X or Y beside their whole views, on the canvas and in PNG at
 //   300 dpi: lines, areas, scatters and sticks of 10^6 rows X rising and 200,000 in random X order
 //   (target: the zoomed view within 1.2 × the whole one's time + 0.5 s).
@@ -410,7 +410,7 @@ double drawnSeconds(const Graph& graph, const Project& project, double perPoint,
 // order), the axis zoomed (1: X to a twentieth, 45…50; 2: Y to −0.07…0.07, a twentieth of the
 // wave's span) and the output (0: the canvas at 2 pixels a point; 1: a PNG at 300 dpi). The whole
 // view and the zoomed one drawn in interleaved rounds. Counters: medians of both, their ratio and
-// the target (the zoomed view within 1.2 × the whole one's time + 0.5 s).
+// "to_bound", the zoomed view's time over its bound (1.2 × the whole one's time + 0.5 s).
 static void BM_ZoomedPageBeside(benchmark::State& state) {
     const auto kind = static_cast<PlotKind>(state.range(0));
     const auto data = static_cast<DenseData>(state.range(1));
@@ -436,7 +436,7 @@ static void BM_ZoomedPageBeside(benchmark::State& state) {
     state.counters["whole_ms"] = median(wholeSeconds) * 1e3;
     state.counters["zoomed_ms"] = median(zoomedSeconds) * 1e3;
     state.counters["ratio"] = median(zoomedSeconds) / median(wholeSeconds);
-    state.counters["target_ms"] = (1.2 * median(wholeSeconds) + 0.5) * 1e3;
+    state.counters["to_bound"] = median(zoomedSeconds) / (1.2 * median(wholeSeconds) + 0.5);
     const char* names[] = {"line", "scatter", "line+symbol", "column", "stacked", "area", "stick"};
     const auto k = static_cast<std::size_t>(kind);
     state.SetLabel(std::string(k < std::size(names) ? names[k] : "kind") +
@@ -462,7 +462,7 @@ BENCHMARK(BM_ZoomedPageBeside)
 // rows as an area filled to zero, each drawn as the canvas draws it (2 pixels a point) in turn:
 // whole, and zoomed to X 401 … 601. Rows in X order, reversed on a logarithmic Y axis (values
 // moved up by 3), or in random X order. Counters: medians of both, the ratio band / area, and
-// whether the band is within the target (3 × the area plus 1 s).
+// "to_3_area_1s", the band over its bound (3 × the area plus 1 s).
 namespace {
 
 enum class BandRows { sorted = 0, reversedLog = 1, randomX = 2 };
@@ -510,7 +510,7 @@ static void BM_BandVsAreaPage(benchmark::State& state) {
     state.counters["band_ms"] = b * 1e3;
     state.counters["area_ms"] = a * 1e3;
     state.counters["ratio"] = b / a;
-    state.counters["within_target"] = b <= 3 * a + 1 ? 1 : 0;
+    state.counters["to_3_area_1s"] = b / (3 * a + 1);
     const char* names[] = {"X order", "reversed, log Y", "random X"};
     state.SetLabel(std::string(names[static_cast<int>(order)]) + (zoomed ? ", zoomed to X 401-601" : ", whole"));
 }

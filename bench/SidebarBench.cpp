@@ -1,14 +1,14 @@
 // The project navigator over 2000 items (1000 worksheets, 800 graphs, 200 page layouts) in 200
 // folders (20 top-level folders of 9 subfolders each), against a project of 20 items in 2 folders
-// measured in the same run. Reported: milliseconds per step ("ms") and the ratio to the small
-// project ("ratio"). Targets: after an edit (a rename through AppState) the rows rebuilt, their
-// expansion restored and the list repainted, under 20 ms; a keystroke in the search field (the
-// flat list rebuilt and repainted) under 10 ms. BM_StateRenameOnly is the edit without a
-// navigator, the part of the first figure that is not the navigator's.
+// measured in the same run. Reported: milliseconds per step ("ms", the case's time); the ratio to
+// the small project is that of the two cases' times (bench/targets.tsv). Targets: after an edit
+// (a rename through AppState) the rows rebuilt, their expansion restored and the list repainted,
+// under 20 ms; a keystroke in the search field (the flat list rebuilt and repainted) under 10 ms.
+// BM_StateRenameOnly is the edit without a navigator, the part of the first figure that is not
+// the navigator's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -69,19 +69,9 @@ Project makeProject(int items) {
     return project;
 }
 
-double& baselineMs(const std::string& name) {
-    static std::map<std::string, double> baselines;
-    return baselines[name];
-}
-
-void report(benchmark::State& state, const std::string& name, int items, double seconds) {
+void report(benchmark::State& state, double seconds) {
     const double ms = seconds * 1e3 / static_cast<double>(state.iterations());
     state.counters["ms"] = ms;
-    if (items == smallItems) {
-        baselineMs(name) = ms;
-    } else if (baselineMs(name) > 0) {
-        state.counters["ratio"] = ms / baselineMs(name);
-    }
 }
 
 using Clock = std::chrono::steady_clock;
@@ -102,7 +92,7 @@ struct Shown {
     }
 };
 
-void renameLoop(benchmark::State& state, Shown& shown, const std::string& name, int items) {
+void renameLoop(benchmark::State& state, Shown& shown) {
     const Uuid sheet = shown.state.project().worksheets[shown.state.project().worksheets.size() / 2].id;
     int n = 0;
     double seconds = 0;
@@ -110,28 +100,30 @@ void renameLoop(benchmark::State& state, Shown& shown, const std::string& name, 
         const auto start = Clock::now();
         shown.state.rename(sidebar::Worksheet{sheet}, QString::fromLatin1(++n % 2 ? "Renamed" : "Spectra"));
         if (shown.view) shown.view->tree()->viewport()->repaint();
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double step = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(step);
+        seconds += step;
         QCoreApplication::processEvents();  // the turn ends
     }
-    report(state, name, items, seconds);
+    report(state, seconds);
 }
 
 void BM_SidebarRebuildAfterEdit(benchmark::State& state) {
     bench::ensureApplication<QApplication>();
     const int items = static_cast<int>(state.range(0));
     Shown shown(items);
-    renameLoop(state, shown, "edit", items);
+    renameLoop(state, shown);
     state.counters["rows"] = shown.view->model().nodeCount();
 }
-BENCHMARK(BM_SidebarRebuildAfterEdit)->Arg(smallItems)->Arg(largeItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SidebarRebuildAfterEdit)->Arg(smallItems)->Arg(largeItems)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_StateRenameOnly(benchmark::State& state) {
     bench::ensureApplication<QApplication>();
     const int items = static_cast<int>(state.range(0));
     Shown shown(items, false);
-    renameLoop(state, shown, "stateOnly", items);
+    renameLoop(state, shown);
 }
-BENCHMARK(BM_StateRenameOnly)->Arg(smallItems)->Arg(largeItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StateRenameOnly)->Arg(smallItems)->Arg(largeItems)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SidebarSearchKeystroke(benchmark::State& state) {
     bench::ensureApplication<QApplication>();
@@ -146,10 +138,12 @@ void BM_SidebarSearchKeystroke(benchmark::State& state) {
         const auto start = Clock::now();
         shown.view->searchField()->setText(text);
         shown.view->tree()->viewport()->repaint();
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double step = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(step);
+        seconds += step;
     }
-    report(state, "search", items, seconds);
+    report(state, seconds);
 }
-BENCHMARK(BM_SidebarSearchKeystroke)->Arg(smallItems)->Arg(largeItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SidebarSearchKeystroke)->Arg(smallItems)->Arg(largeItems)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

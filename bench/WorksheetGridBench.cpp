@@ -1,6 +1,7 @@
 // The worksheet grid on a worksheet of 20 columns x 10^6 rows, against the same grid on 20 x 100
-// rows measured in the same run. Each benchmark reports milliseconds per step ("ms") and the
-// ratio to its small-worksheet baseline ("ratio", a grid that does no work per row stays near 1).
+// rows measured in the same run. Each benchmark reports milliseconds per step ("ms", the case's
+// time); its ratio to the small-worksheet case (a grid that does no work per row stays near 1) is
+// that of the two cases' times (bench/targets.tsv).
 // Targets: a scroll step with its repaint under 16 ms, with cells computed per repaint
 // ("cellsPerCell", per visible cell) a small constant at any row count; the first show (made,
 // filled and painted) under 50 ms; a value typed into a cell, through AppState::editCell and back
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -72,20 +72,9 @@ WorksheetGridView viewOf(const Worksheet& sheet) {
     return {sheet, labels, [](std::int64_t, std::int64_t, const QString&) {}, [](const std::vector<Uuid>&) {}};
 }
 
-// Milliseconds of the small worksheet's run of each benchmark, for the ratios of the large one.
-double& baselineMs(const std::string& name) {
-    static std::map<std::string, double> baselines;
-    return baselines[name];
-}
-
-void report(benchmark::State& state, const std::string& name, std::size_t rows, double seconds) {
+void report(benchmark::State& state, double seconds) {
     const double ms = seconds * 1e3 / static_cast<double>(state.iterations());
     state.counters["ms"] = ms;
-    if (rows == smallRows) {
-        baselineMs(name) = ms;
-    } else if (baselineMs(name) > 0) {
-        state.counters["ratio"] = ms / baselineMs(name);
-    }
 }
 
 using Clock = std::chrono::steady_clock;
@@ -119,7 +108,7 @@ void BM_GridScrollStep(benchmark::State& state) {
         grid->viewport()->repaint();
         cells += grid->gridModel().cellLookups() - before;
     }
-    report(state, "scroll", rows, std::chrono::duration<double>(Clock::now() - start).count());
+    report(state, std::chrono::duration<double>(Clock::now() - start).count());
     state.counters["cellsPerCell"] = static_cast<double>(cells) / static_cast<double>(state.iterations()) /
                                      static_cast<double>(visibleRows * visibleColumns);
 }
@@ -133,13 +122,15 @@ void BM_GridFirstShow(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         auto grid = shownGrid(sheet);
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double step = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(step);
+        seconds += step;
         grid.reset();
         QCoreApplication::processEvents();
     }
-    report(state, "show", rows, seconds);
+    report(state, seconds);
 }
-BENCHMARK(BM_GridFirstShow)->Arg(smallRows)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GridFirstShow)->Arg(smallRows)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // A typed value committed by the cell editor: AppState::editCell records the step, the host hands
 // the grid the changed worksheet, the grid reloads and repaints; then the turn of the event loop
@@ -179,14 +170,16 @@ void BM_GridTypedValue(benchmark::State& state) {
         const auto start = Clock::now();
         grid.model()->setData(cell, QString::number(++n % 2 ? 1.5 : 2.5), Qt::EditRole);
         grid.viewport()->repaint();
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double step = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(step);
+        seconds += step;
         QCoreApplication::processEvents();  // the turn ends: the next edit is a step of its own
     }
     if (grid.model()->index(WorksheetGridModel::metaRows + 5, 3).data().toString().isEmpty())
         state.SkipWithError("the typed value did not come back");
-    report(state, "typed", rows, seconds);
+    report(state, seconds);
 }
-BENCHMARK(BM_GridTypedValue)->Arg(smallRows)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GridTypedValue)->Arg(smallRows)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_GridTypedValueWithLongFormula(benchmark::State& state) {
     bench::ensureApplication<QApplication>();
@@ -280,7 +273,7 @@ void BM_GridHeaderClick(benchmark::State& state) {
         header->viewport()->repaint();
     }
     if (reported.size() != 1) state.SkipWithError("the clicked column was not reported");
-    report(state, "header", rows, std::chrono::duration<double>(Clock::now() - start).count());
+    report(state, std::chrono::duration<double>(Clock::now() - start).count());
 }
 BENCHMARK(BM_GridHeaderClick)->Arg(smallRows)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -14,6 +14,7 @@ libbenchmark-tools); cases more than 1.5 times slower are named.
 """
 
 import argparse
+import concurrent.futures
 import csv
 import datetime
 import json
@@ -23,6 +24,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -61,6 +63,25 @@ REPETITIONS = {
     "MainWindowBench": 3,
     "MenuBench": 3,
 }
+
+# Roughly how long each slow program runs in a sweep, for the order of a parallel sweep.
+REPETITIONS_ORDER = {"PlotKindsBench": 100, "PageCancelBench": 90, "GraphExportBench": 80, "SeriesDrawingBench": 70,
+                     "ProjectMemoryBench": 60, "LayoutBench": 50, "LongWorkBench": 40, "CSVImportBench": 30,
+                     "FigureMatrixBench": 20, "BatchRunBench": 10}
+
+
+def cpu_slots(cpus, jobs):
+    """`jobs` taskset lists splitting `cpus` (e.g. "4-7", 2 -> "4,5", "6,7"); None for no pinning."""
+    if not cpus:
+        return [None] * max(jobs, 1)
+    ids = []
+    for part in cpus.split(","):
+        a, _, b = part.partition("-")
+        ids.extend(range(int(a), int(b or a) + 1))
+    jobs = max(1, min(jobs, len(ids)))
+    size = len(ids) // jobs
+    return [",".join(str(i) for i in ids[k * size:(k + 1) * size]) for k in range(jobs)]
+
 
 # Settings a program takes from its environment for a sweep: a case over its time limit is reported
 # at the limit, which misses every target anyway.
@@ -272,7 +293,7 @@ def slowdowns(program, old, new):
         for m in b.get("measurements", []):
             before, after = m.get("real_time"), m.get("real_time_other")
             if before and after and after / before > SLOWDOWN:
-                slower.append((b["name"], after / before))
+                slower.append((SUFFIX.sub("", b["name"]), after / before))
     return slower, None
 
 
@@ -285,6 +306,7 @@ def main():
     p.add_argument("--short", action="store_true", help="3 repetitions and short minimum times: minutes")
     p.add_argument("--repetitions", type=int, default=0, help="rounds per case (default 5, fewer for slow programs)")
     p.add_argument("--cpus", default=os.environ.get("LUMETRAX_BENCH_CPUS", ""), help="taskset -c list, e.g. 2-5")
+    p.add_argument("--jobs", type=int, default=1, help="programs run at once, each on its share of --cpus")
     p.add_argument("--peer-rounds", type=int, default=5)
     p.add_argument("--no-keep", action="store_true", help="keep no results and compare with none")
     args = p.parse_args()
@@ -351,7 +373,12 @@ def main():
 
     results = {}
     started = time.time()
-    for prog, names in to_run.items():
+    slots = cpu_slots(args.cpus, args.jobs)
+    free = list(slots)
+    lock = threading.Lock()
+
+    def run_program(prog):
+        names = to_run[prog]
         reps = args.repetitions or (3 if args.short else REPETITIONS.get(prog, 5))
         if args.short:
             reps = min(reps, 3)
@@ -364,17 +391,29 @@ def main():
                     "--benchmark_report_aggregates_only=true"]
         if args.short:
             cmd += ["--benchmark_min_time=0.1"]
-        if args.cpus:
-            cmd = ["taskset", "-c", args.cpus] + cmd
+        with lock:
+            cpus = free.pop(0)
+        if cpus:
+            cmd = ["taskset", "-c", cpus] + cmd
         t0 = time.time()
-        print("== %s: %d cases x %d (%s)" % (prog, len(names), reps, time.strftime("%H:%M:%S")), flush=True)
+        with lock:
+            print("== %s: %d cases x %d on cpus %s (%s)" % (prog, len(names), reps, cpus or "any",
+                                                           time.strftime("%H:%M:%S")), flush=True)
         r = subprocess.run(cmd, env=program_env(prog), cwd=bench_dir, stdout=subprocess.DEVNULL,
                            stderr=subprocess.PIPE, text=True)
-        print("   %.0f s%s" % (time.time() - t0, "" if r.returncode == 0 else ", exit %d" % r.returncode), flush=True)
-        if r.returncode != 0:
-            print("   " + "\n   ".join(r.stderr.strip().splitlines()[-5:]), flush=True)
-        report = read_report(out)
-        results[prog] = {"medians": medians(report), "exit": r.returncode, "stderr": r.stderr, "names": names}
+        with lock:
+            free.append(cpus)
+            print("   %s: %.0f s%s" % (prog, time.time() - t0, "" if r.returncode == 0 else ", exit %d" % r.returncode),
+                  flush=True)
+            if r.returncode != 0:
+                print("   " + "\n   ".join(r.stderr.strip().splitlines()[-5:]), flush=True)
+        results[prog] = {"medians": medians(read_report(out)), "exit": r.returncode, "stderr": r.stderr,
+                         "names": names, "seconds": time.time() - t0}
+
+    # The longest programs first, so that the others fill the slots beside them.
+    order = sorted(to_run, key=lambda p: -REPETITIONS_ORDER.get(p, 0))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(slots)) as pool:
+        list(pool.map(run_program, order))
 
     # Peers named by rows of the chosen cases.
     peer_numbers = set()
