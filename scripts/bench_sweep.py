@@ -309,6 +309,8 @@ def main():
     p.add_argument("--jobs", type=int, default=1, help="programs run at once, each on its share of --cpus")
     p.add_argument("--peer-rounds", type=int, default=5)
     p.add_argument("--no-keep", action="store_true", help="keep no results and compare with none")
+    p.add_argument("--from", dest="from_dir", default="",
+                   help="judge the results kept in this folder (of a sweep cut short, say) without running")
     args = p.parse_args()
     pattern = re.compile(args.filter or args.pattern or "")
 
@@ -316,9 +318,9 @@ def main():
     rows = read_targets(TARGETS)
     cases = {prog: list_cases(bench_dir, prog) for prog in programs(bench_dir)}
     known = set(cases)
-    for row in rows:
-        if row["program"] not in known:
-            print("targets.tsv:%d: no program %s in %s" % (row["line"], row["program"], bench_dir))
+    unbuilt = sorted({row["program"] for row in rows} - known)
+    if unbuilt:
+        print("not in %s (not built?): %s" % (bench_dir, " ".join(unbuilt)))
 
     # The cases chosen, and the comparison cases their ratios need.
     chosen = {}
@@ -366,9 +368,16 @@ def main():
                     need.update(other_names(other, cases[prog]))
         to_run[prog] = [n for n in cases[prog] if n in need]
 
+    if args.from_dir:
+        # Only the programs whose results were kept are judged; a program cut short keeps what ran.
+        kept = {p for p in to_run if os.path.exists(os.path.join(args.from_dir, p + ".json"))}
+        chosen = {p: n for p, n in chosen.items() if p in kept}
+        to_run = {p: n for p, n in to_run.items() if p in kept}
+        args.no_keep = True
+        unbuilt = []
     stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S")
     keep_dir = None if args.no_keep else os.path.join(cache_root(), stamp)
-    out_dir = keep_dir or os.path.join("/tmp", "lumetrax-bench-%d" % os.getpid())
+    out_dir = args.from_dir or keep_dir or os.path.join("/tmp", "lumetrax-bench-%d" % os.getpid())
     os.makedirs(out_dir, exist_ok=True)
 
     results = {}
@@ -412,8 +421,13 @@ def main():
 
     # The longest programs first, so that the others fill the slots beside them.
     order = sorted(to_run, key=lambda p: -REPETITIONS_ORDER.get(p, 0))
-    with concurrent.futures.ThreadPoolExecutor(max_workers=len(slots)) as pool:
-        list(pool.map(run_program, order))
+    if args.from_dir:
+        for prog in order:
+            results[prog] = {"medians": medians(read_report(os.path.join(args.from_dir, prog + ".json"))),
+                             "exit": 0, "stderr": "", "names": to_run[prog]}
+    else:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(slots)) as pool:
+            list(pool.map(run_program, order))
 
     # Peers named by rows of the chosen cases.
     peer_numbers = set()
@@ -435,6 +449,8 @@ def main():
                 continue
             for row, m in found:
                 figure, peer, value, verdict = row["figure"], None, None, None
+                if figure.startswith("ratio:"):
+                    figure = "ratio:" + other_case(row, m)
                 if got is None or got["entry"] is None:
                     verdict = "ERROR: " + (got["error"] if got and got["error"] else
                                            "did not run (exit %d)" % res["exit"])
@@ -480,6 +496,10 @@ def main():
     for sev, case, figure, value, target, peer, verdict, reps in table:
         print("%-70s %-34s %11s %11s %11s %4s  %s" % (case, figure[:34], fmt(value), target, fmt(peer), reps, verdict))
     bad = [t for t in table if t[6] != "ok"]
+    if unbuilt and not pattern.pattern:
+        bad += [(math.inf, prog, "-", None, "-", None, "NOT BUILT", 0) for prog in unbuilt]
+        for prog in unbuilt:
+            print("%-70s NOT BUILT" % prog)
     print("\n%d judged, %d at target, %d short (misses, errors, no target); %.0f min" % (
         len(table), len(table) - len(bad), len(bad), (time.time() - started) / 60))
 
@@ -495,7 +515,7 @@ def main():
                 continue
             for name, factor in slower:
                 print("SLOWER %s/%s: %.2f times the run in %s" % (prog, name, factor, os.path.dirname(old)))
-    else:
+    elif not args.from_dir:
         shutil.rmtree(out_dir, ignore_errors=True)
     return 1 if bad else 0
 
