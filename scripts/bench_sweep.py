@@ -492,9 +492,9 @@ def main():
 
     table.sort(key=lambda t: (-t[0], t[1]))
     print()
-    print("%-70s %-34s %11s %11s %11s %4s  %s" % ("case", "figure", "value", "target", "peer", "reps", "verdict"))
+    print("%-72s %-50s %11s %11s %11s %4s  %s" % ("case", "figure", "value", "target", "peer", "reps", "verdict"))
     for sev, case, figure, value, target, peer, verdict, reps in table:
-        print("%-70s %-34s %11s %11s %11s %4s  %s" % (case, figure[:34], fmt(value), target, fmt(peer), reps, verdict))
+        print("%-72s %-50s %11s %11s %11s %4s  %s" % (case, figure[:50], fmt(value), target, fmt(peer), reps, verdict))
     bad = [t for t in table if t[6] != "ok"]
     if unbuilt and not pattern.pattern:
         bad += [(math.inf, prog, "-", None, "-", None, "NOT BUILT", 0) for prog in unbuilt]
