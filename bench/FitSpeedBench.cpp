@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -291,6 +292,19 @@ double seconds(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The processor time of this process while f runs: on one core, the time of the work itself
+// however busy the machine is (the wall clock also counts the other processes' turns).
+double processorSeconds(const std::function<void()>& f) {
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
+    const double start = now();
+    f();
+    return now() - start;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t h = v.size() / 2;
@@ -306,34 +320,44 @@ std::filesystem::path peerScript() {
     return (source / relative).lexically_normal();
 }
 
-// curve_fit's seconds and least sum on the case, from a fresh interpreter (NaN when it failed).
-std::pair<double, double> peerRun(const SpeedCase& c) {
+struct PeerRun {
+    double seconds = NAN, processor = NAN, rss = NAN;
+};
+
+// curve_fit's seconds (wall and processor) and least sum on the case, from a fresh interpreter
+// (NaN when it failed).
+PeerRun peerRun(const SpeedCase& c) {
     const std::string script = peerScript().string();
     // Debian's NumPy on one BLAS thread, without the core type this machine may force on OpenBLAS.
     const std::string command = "env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1 "
                                 "OMP_NUM_THREADS=1 /usr/bin/python3 '" +
                                 script + "' --speed " + c.label;
-    double s = NAN, rss = NAN;
+    PeerRun run;
     if (std::FILE* child = popen(command.c_str(), "r")) {
-        if (std::fscanf(child, "%lf %lf", &s, &rss) != 2) s = rss = NAN;
+        if (std::fscanf(child, "%lf %lf %lf", &run.seconds, &run.processor, &run.rss) != 3) run = PeerRun{};
         pclose(child);
     }
-    return {s, rss};
+    return run;
 }
 
 void fitVsCurveFit(benchmark::State& state, const SpeedCase& c) {
     writeCase(c);
     Outcome ours = fitOnce(c);  // warm: the pages of the data and the program
-    std::vector<double> mine, theirs;
+    std::vector<double> mine, theirs, mineProcessor, theirsProcessor;
     double peerRss = NAN;
     for (auto _ : state) {
         for (int r = 0; r < rounds(); ++r) {
             const auto peer = [&] {
-                const auto [s, rss] = peerRun(c);
-                theirs.push_back(s);
-                peerRss = rss;
+                const PeerRun run = peerRun(c);
+                theirs.push_back(run.seconds);
+                theirsProcessor.push_back(run.processor);
+                peerRss = run.rss;
             };
-            const auto own = [&] { mine.push_back(seconds([&] { ours = fitOnce(c); })); };
+            const auto own = [&] {
+                double wall = 0;
+                mineProcessor.push_back(processorSeconds([&] { wall = seconds([&] { ours = fitOnce(c); }); }));
+                mine.push_back(wall);
+            };
             if (r % 2) {
                 peer();
                 own();
@@ -346,6 +370,9 @@ void fitVsCurveFit(benchmark::State& state, const SpeedCase& c) {
     state.counters["ours_s"] = median(mine);
     state.counters["curve_fit_s"] = median(theirs);
     state.counters["ratio"] = median(mine) / median(theirs);
+    state.counters["ours_cpu_s"] = median(mineProcessor);
+    state.counters["curve_fit_cpu_s"] = median(theirsProcessor);
+    state.counters["cpu_ratio"] = median(mineProcessor) / median(theirsProcessor);
     state.counters["iterations"] = ours.iterations;
     state.counters["passes"] = ours.passes;
     state.counters["rss_ratio"] = ours.rss / peerRss;
@@ -377,7 +404,8 @@ void fitThreads(benchmark::State& state, const SpeedCase& c) {
 }
 
 // The built-in Gaussian on one thread: nanoseconds per point per pass of the fit beside a pass that
-// reads x and y and sums them (four sums side by side, so that it runs at the speed of memory).
+// reads x and y and sums them (four sums side by side, so that it runs at the speed of memory),
+// both in processor time (robust to the machine's other work).
 void gaussPassCost(benchmark::State& state) {
     const SpeedCase c = libraryCase("Gauss", 1000000);
     auto& limit = Fitter::minimiser::threadLimit();
@@ -386,8 +414,8 @@ void gaussPassCost(benchmark::State& state) {
     Outcome o;
     for (auto _ : state) {
         for (int r = 0; r < rounds(); ++r) {
-            fit.push_back(seconds([&] { o = fitOnce(c); }));
-            read.push_back(seconds([&] {
+            fit.push_back(processorSeconds([&] { o = fitOnce(c); }));
+            read.push_back(processorSeconds([&] {
                 double s[4] = {};
                 const std::size_t m = c.x.size();
                 for (std::size_t i = 0; i + 4 <= m; i += 4)

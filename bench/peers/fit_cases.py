@@ -40,7 +40,7 @@ Target: every ratio at most 1 (ExpDec2_2000 and Fitter_Gaussian at most 0.5).
 Speed cases (FitSpeedBench): `fit_cases.py --speed CASE` times one curve_fit(method='lm') with the
 model's exact Jacobian (jac=) on the bytes FitSpeedBench wrote to /tmp/lumetrax-peers/speed/CASE.f64
 from the starting values in CASE.tsv, after a warm-up on the first thousand points, and prints its
-seconds and least sum. The cases: the built-in Gauss, Lorentz, PsdVoigt1, ExpDec1–3, Hill and
+seconds (wall clock, then processor time) and least sum. The cases: the built-in Gauss, Lorentz, PsdVoigt1, ExpDec1–3, Hill and
 Logistic at 10^4, 10^5 and 10^6 points; user formulas a + b·x + Σ A·exp(−½((x − c)/w)²) of 5, 8, 14
 and 23 parameters at 10^4 and 10^5; the surfaces Poly2D, Gauss2D, Lorentz2D and a ten-parameter
 cubic at 10^5. Targets: every ratio at most 1, and at most 0.5 from 10^5 points on.
@@ -413,11 +413,11 @@ def speed_run(label):
         warm = (xdata[:1000], ydata[:1000])
     f, jac = speed_model(road, model)
     curve_fit(f, warm[0], warm[1], p0=p0, jac=jac, method="lm", maxfev=100000)
-    start = time.perf_counter()
+    start, processor = time.perf_counter(), time.process_time()
     popt, _ = curve_fit(f, xdata, ydata, p0=p0, jac=jac, method="lm", maxfev=100000)
-    seconds = time.perf_counter() - start
+    seconds, processor = time.perf_counter() - start, time.process_time() - processor
     r = ydata - f(xdata, *popt)
-    print(f"{seconds!r} {float(r @ r)!r}")
+    print(f"{seconds!r} {processor!r} {float(r @ r)!r}")
 
 
 def main():

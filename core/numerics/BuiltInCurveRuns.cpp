@@ -42,27 +42,6 @@ constexpr double kLn2 = std::numbers::ln2;
     }
 }
 
-// y0 + Σ A_j·exp(−x/t_j): (y0, A1, t1, …).
-[[gnu::always_inline]] inline void decays(std::size_t terms, const double* x, std::span<const double> p,
-                                          std::size_t count, double* values, double* partials, double* arguments) {
-    for (std::size_t i = 0; i < count; ++i) {
-        values[i] = p[0];
-        partials[i] = 1;
-    }
-    for (std::size_t j = 0; j < terms; ++j) {
-        const double a = p[1 + 2 * j], t = p[2 + 2 * j];
-        double* de = partials + (1 + 2 * j) * count;
-        double* dt = partials + (2 + 2 * j) * count;
-        for (std::size_t i = 0; i < count; ++i) arguments[i] = -x[i] / t;
-        exponentials(arguments, count, de);
-        const double over = a / (t * t);
-        for (std::size_t i = 0; i < count; ++i) {
-            values[i] += a * de[i];
-            dt[i] = over * de[i] * x[i];
-        }
-    }
-}
-
 }  // namespace
 
 std::optional<BuiltInCurve> builtInCurve(const CustomFitFunction& function) {
@@ -87,83 +66,173 @@ namespace {
 
 // The runs themselves, compiled twice below: for any x86-64 processor and for those with AVX2,
 // whose wider lanes take the same operations (no fused multiply-add), so both give the same bits.
-// `arguments`: count entries of scratch.
+// Every array its own (restrict), so that the loops vectorise without checks of overlap.
+using In = const double* __restrict;
+using Out = double* __restrict;
+
+// y0 + A/(w·√(π/2))·exp(−2((x − xc)/w)²): (y0, xc, w, A).
+[[gnu::always_inline]] inline void gauss(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
+                                         Out d1, Out d2, Out d3) {
+    const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
+    const double unit = 1 / (w * std::sqrt(kPi / 2)), height = a * unit, over = 1 / w;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double u = (x[i] - xc) * over;
+        const double e = expNonPositive(-2 * (u * u));
+        const double he = height * e;
+        values[i] = y0 + he;
+        d0[i] = 1;
+        d1[i] = he * 4 * u * over;
+        d2[i] = he * (4 * (u * u) - 1) * over;
+        d3[i] = unit * e;
+    }
+}
+
+// y0 + A·exp(−(x − xc)²/(2w²)): (y0, xc, w, A).
+[[gnu::always_inline]] inline void gaussAmp(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
+                                            Out d1, Out d2, Out d3) {
+    const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
+    const double over2 = 1 / (w * w), rate = 1 / (2 * (w * w)), over3 = over2 / w;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double d = x[i] - xc;
+        const double e = expNonPositive(-(d * d) * rate);
+        const double ae = a * e;
+        values[i] = y0 + ae;
+        d0[i] = 1;
+        d1[i] = ae * d * over2;
+        d2[i] = ae * (d * d) * over3;
+        d3[i] = e;
+    }
+}
+
+// y0 + 2A/π·w/(4(x − xc)² + w²): (y0, xc, w, A).
+[[gnu::always_inline]] inline void lorentz(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
+                                           Out d1, Out d2, Out d3) {
+    const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
+    const double c = 2 / kPi, w2 = w * w;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double d = x[i] - xc;
+        const double q = 4 * (d * d) + w2;
+        const double inverse = 1 / q;
+        const double shape = c * w * inverse;
+        values[i] = y0 + a * shape;
+        d0[i] = 1;
+        d1[i] = a * shape * 8 * d * inverse;
+        d2[i] = a * c * (q - 2 * w2) * (inverse * inverse);
+        d3[i] = shape;
+    }
+}
+
+// y0 + A·(μ·2/π·w/(4(x − xc)² + w²) + (1 − μ)·√(4 ln 2)/(√π·w)·exp(−4 ln 2/w²·(x − xc)²)):
+// (y0, xc, w, A, μ).
+[[gnu::always_inline]] inline void pseudoVoigt(In x, std::span<const double> p, std::size_t count, Out values,
+                                               Out d0, Out d1, Out d2, Out d3, Out d4) {
+    const double y0 = p[0], xc = p[1], w = p[2], a = p[3], mu = p[4];
+    const double c = 2 / kPi, w2 = w * w, k = std::sqrt(4 * kLn2) / (std::sqrt(kPi) * w), rate = 4 * kLn2 / w2,
+                 over = 1 / w;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double d = x[i] - xc;
+        const double q = 4 * (d * d) + w2;
+        const double inverse = 1 / q;
+        const double lorentz = c * w * inverse;
+        const double gauss = k * expNonPositive(-rate * (d * d));
+        const double shape = mu * lorentz + (1 - mu) * gauss;
+        values[i] = y0 + a * shape;
+        d0[i] = 1;
+        d1[i] = a * (mu * lorentz * 8 * d * inverse + (1 - mu) * gauss * 2 * rate * d);
+        d2[i] = a * (mu * c * (q - 2 * w2) * (inverse * inverse) + (1 - mu) * gauss * (2 * rate * (d * d) - 1) * over);
+        d3[i] = shape;
+        d4[i] = a * (lorentz - gauss);
+    }
+}
+
+// y0 + Σ A_j·exp(−x/t_j): (y0, A1, t1, …); `arguments`: count entries of scratch.
+[[gnu::always_inline]] inline void decays(std::size_t terms, In x, std::span<const double> p, std::size_t count,
+                                          Out values, double* partials, Out arguments) {
+    for (std::size_t i = 0; i < count; ++i) {
+        values[i] = p[0];
+        partials[i] = 1;
+    }
+    for (std::size_t j = 0; j < terms; ++j) {
+        const double a = p[1 + 2 * j], t = p[2 + 2 * j];
+        Out de = partials + (1 + 2 * j) * count;
+        Out dt = partials + (2 + 2 * j) * count;
+        const double rate = 1 / t;
+        for (std::size_t i = 0; i < count; ++i) arguments[i] = -x[i] * rate;
+        exponentials(arguments, count, de);
+        const double over = a / (t * t);
+        for (std::size_t i = 0; i < count; ++i) {
+            values[i] += a * de[i];
+            dt[i] = over * de[i] * x[i];
+        }
+    }
+}
+
+// START + (END − START)·xⁿ/(kⁿ + xⁿ): (START, END, k, n).
+[[gnu::always_inline]] inline void hill(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
+                                        Out d1, Out d2, Out d3) {
+    const double start = p[0], end = p[1], k = p[2], n = p[3];
+    const double kn = std::pow(k, n), logK = std::log(k), span = end - start, nOverK = n / k;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double xn = std::pow(x[i], n);
+        const double h = xn / (kn + xn);
+        const double slope = span * h * (1 - h);
+        values[i] = start + span * h;
+        d0[i] = 1 - h;
+        d1[i] = h;
+        d2[i] = -slope * nOverK;
+        d3[i] = slope * (std::log(x[i]) - logK);
+    }
+}
+
+// A2 + (A1 − A2)/(1 + (x/x0)^p): (A1, A2, x0, p).
+[[gnu::always_inline]] inline void logistic(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
+                                            Out d1, Out d2, Out d3) {
+    const double a1 = p[0], a2 = p[1], x0 = p[2], power = p[3];
+    const double span = a1 - a2, powerOverX0 = power / x0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double ratio = x[i] / x0;
+        const double q = std::pow(ratio, power);
+        const double h = 1 / (1 + q);
+        const double slope = span * q * h * h;
+        values[i] = a2 + span * h;
+        d0[i] = h;
+        d1[i] = 1 - h;
+        d2[i] = slope * powerOverX0;
+        d3[i] = -slope * std::log(ratio);
+    }
+}
+
+std::size_t parameterCount(BuiltInCurve curve) {
+    switch (curve) {
+        case BuiltInCurve::pseudoVoigt:
+        case BuiltInCurve::expDec2:
+            return 5;
+        case BuiltInCurve::expDec1:
+            return 3;
+        case BuiltInCurve::expDec3:
+            return 7;
+        default:
+            return 4;
+    }
+}
+
 [[gnu::always_inline]] inline bool curveRun(BuiltInCurve curve, const double* x, std::span<const double> p,
                                             std::size_t count, double* values, double* partials, double* arguments) {
-    double* d0 = partials;
-    double* d1 = partials + count;
-    double* d2 = partials + 2 * count;
-    double* d3 = partials + 3 * count;
+    double* d[5];
+    for (std::size_t k = 0; k < 5; ++k) d[k] = partials + k * count;
     switch (curve) {
-        case BuiltInCurve::gauss: {
-            // y0 + A/(w·√(π/2))·exp(−2((x − xc)/w)²): (y0, xc, w, A).
-            const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
-            const double unit = 1 / (w * std::sqrt(kPi / 2)), height = a * unit;
-            for (std::size_t i = 0; i < count; ++i) {
-                const double u = (x[i] - xc) / w;
-                const double e = expNonPositive(-2 * (u * u));
-                const double he = height * e;
-                values[i] = y0 + he;
-                d0[i] = 1;
-                d1[i] = he * 4 * u / w;
-                d2[i] = he * (4 * (u * u) - 1) / w;
-                d3[i] = unit * e;
-            }
+        case BuiltInCurve::gauss:
+            gauss(x, p, count, values, d[0], d[1], d[2], d[3]);
             break;
-        }
-        case BuiltInCurve::gaussAmp: {
-            // y0 + A·exp(−(x − xc)²/(2w²)): (y0, xc, w, A).
-            const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
-            const double w2 = w * w;
-            for (std::size_t i = 0; i < count; ++i) {
-                const double d = x[i] - xc;
-                const double e = expNonPositive(-(d * d) / (2 * w2));
-                const double ae = a * e;
-                values[i] = y0 + ae;
-                d0[i] = 1;
-                d1[i] = ae * d / w2;
-                d2[i] = ae * (d * d) / (w2 * w);
-                d3[i] = e;
-            }
+        case BuiltInCurve::gaussAmp:
+            gaussAmp(x, p, count, values, d[0], d[1], d[2], d[3]);
             break;
-        }
-        case BuiltInCurve::lorentz: {
-            // y0 + 2A/π·w/(4(x − xc)² + w²): (y0, xc, w, A).
-            const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
-            const double c = 2 / kPi, w2 = w * w;
-            for (std::size_t i = 0; i < count; ++i) {
-                const double d = x[i] - xc;
-                const double q = 4 * (d * d) + w2;
-                const double shape = c * w / q;
-                values[i] = y0 + a * shape;
-                d0[i] = 1;
-                d1[i] = a * shape * 8 * d / q;
-                d2[i] = a * c * (q - 2 * w2) / (q * q);
-                d3[i] = shape;
-            }
+        case BuiltInCurve::lorentz:
+            lorentz(x, p, count, values, d[0], d[1], d[2], d[3]);
             break;
-        }
-        case BuiltInCurve::pseudoVoigt: {
-            // y0 + A·(μ·2/π·w/(4(x − xc)² + w²) + (1 − μ)·√(4 ln 2)/(√π·w)·exp(−4 ln 2/w²·(x − xc)²)):
-            // (y0, xc, w, A, μ).
-            const double y0 = p[0], xc = p[1], w = p[2], a = p[3], mu = p[4];
-            const double c = 2 / kPi, w2 = w * w, k = std::sqrt(4 * kLn2) / (std::sqrt(kPi) * w), rate = 4 * kLn2 / w2;
-            double* d4 = partials + 4 * count;
-            for (std::size_t i = 0; i < count; ++i) {
-                const double d = x[i] - xc;
-                const double q = 4 * (d * d) + w2;
-                const double lorentz = c * w / q;
-                const double gauss = k * expNonPositive(-rate * (d * d));
-                const double shape = mu * lorentz + (1 - mu) * gauss;
-                values[i] = y0 + a * shape;
-                d0[i] = 1;
-                d1[i] = a * (mu * lorentz * 8 * d / q + (1 - mu) * gauss * 2 * rate * d);
-                d2[i] = a * (mu * c * (q - 2 * w2) / (q * q) + (1 - mu) * gauss * (2 * rate * (d * d) - 1) / w);
-                d3[i] = shape;
-                d4[i] = a * (lorentz - gauss);
-            }
+        case BuiltInCurve::pseudoVoigt:
+            pseudoVoigt(x, p, count, values, d[0], d[1], d[2], d[3], d[4]);
             break;
-        }
         case BuiltInCurve::expDec1:
             decays(1, x, p, count, values, partials, arguments);
             break;
@@ -173,58 +242,14 @@ namespace {
         case BuiltInCurve::expDec3:
             decays(3, x, p, count, values, partials, arguments);
             break;
-        case BuiltInCurve::hill: {
-            // START + (END − START)·xⁿ/(kⁿ + xⁿ): (START, END, k, n).
-            const double start = p[0], end = p[1], k = p[2], n = p[3];
-            const double kn = std::pow(k, n), logK = std::log(k), span = end - start;
-            for (std::size_t i = 0; i < count; ++i) {
-                const double xn = std::pow(x[i], n);
-                const double h = xn / (kn + xn);
-                const double slope = span * h * (1 - h);
-                values[i] = start + span * h;
-                d0[i] = 1 - h;
-                d1[i] = h;
-                d2[i] = -slope * n / k;
-                d3[i] = slope * (std::log(x[i]) - logK);
-            }
+        case BuiltInCurve::hill:
+            hill(x, p, count, values, d[0], d[1], d[2], d[3]);
             break;
-        }
-        case BuiltInCurve::logistic: {
-            // A2 + (A1 − A2)/(1 + (x/x0)^p): (A1, A2, x0, p).
-            const double a1 = p[0], a2 = p[1], x0 = p[2], power = p[3];
-            const double span = a1 - a2;
-            for (std::size_t i = 0; i < count; ++i) {
-                const double ratio = x[i] / x0;
-                const double q = std::pow(ratio, power);
-                const double h = 1 / (1 + q);
-                const double slope = span * q * h * h;
-                values[i] = a2 + span * h;
-                d0[i] = h;
-                d1[i] = 1 - h;
-                d2[i] = slope * power / x0;
-                d3[i] = -slope * std::log(ratio);
-            }
+        case BuiltInCurve::logistic:
+            logistic(x, p, count, values, d[0], d[1], d[2], d[3]);
             break;
-        }
     }
-    std::size_t parameters = 0;
-    switch (curve) {
-        case BuiltInCurve::pseudoVoigt:
-            parameters = 5;
-            break;
-        case BuiltInCurve::expDec1:
-            parameters = 3;
-            break;
-        case BuiltInCurve::expDec2:
-            parameters = 5;
-            break;
-        case BuiltInCurve::expDec3:
-            parameters = 7;
-            break;
-        default:
-            parameters = 4;
-    }
-    return allFinite(values, count) && allFinite(partials, parameters * count);
+    return allFinite(values, count) && allFinite(partials, parameterCount(curve) * count);
 }
 
 [[gnu::flatten]] bool runPlain(BuiltInCurve curve, const double* x, std::span<const double> p, std::size_t count, double* values,

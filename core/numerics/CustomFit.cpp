@@ -86,11 +86,13 @@ void setFree(std::span<const double> q, const CustomFitFunction& function, std::
 Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const CustomFitFunction& function,
                                       std::span<const std::size_t> free,
                                       std::span<const Fitter::ParameterBounds> bounds, std::span<const double> ux,
-                                      std::span<const double> rootW, std::span<const double> index,
-                                      std::span<const double> scaledY, std::span<const double> q0,
+                                      std::span<const double> rootW, std::span<const double> scaledY, std::span<const double> q0,
                                       std::span<const double> p0, int maxIterations) {
     const std::size_t k = free.size();
     const std::size_t m = p0.size();
+    // The minimiser's abscissae: unweighted, the points' own x; weighted, their positions, through
+    // which each run finds its weights.
+    const bool direct = rootW.empty();
     std::vector<std::size_t> with(k);
     for (std::size_t j = 0; j < k; ++j) with[j] = free[j] + 1;
     // x is the one variable that takes a value per point.
@@ -104,33 +106,60 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
     // A built-in curve's values and partials in closed form; a run where they are not all finite,
     // and any other formula, by the program.
     const std::optional<Fitter::BuiltInCurve> curve = Fitter::builtInCurve(function);
-    if (values && (partials || !formula.hasDerivatives())) {
+    const bool programs = values && (partials || !formula.hasDerivatives());
+    std::vector<double> index;
+    if (!direct || !programs) {
+        index.resize(ux.size());
+        for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<double>(i);
+    }
+    if (programs) {
         // Fixed parameters stay at their starting values; each call writes the free ones.
         const auto setVariables = [&](std::span<const double> q, std::vector<double>& vars) {
             vars.resize(m + 1);
             std::copy(p0.begin(), p0.end(), vars.begin() + 1);
             setFree(q, function, free, vars);
         };
-        // The abscissae of a run of positions (not always consecutive).
-        const auto abscissae = [&](std::span<const double> positions, std::vector<double>& xs) {
-            xs.resize(positions.size());
-            for (std::size_t i = 0; i < positions.size(); ++i) xs[i] = ux[static_cast<std::size_t>(positions[i])];
+        // The abscissae of a run of positions: the usable points themselves where the run is
+        // consecutive (the minimiser's pieces), else gathered into xs.
+        const auto abscissae = [&](std::span<const double> positions,
+                                   std::vector<double>& xs) -> std::span<const double> {
+            if (direct) return positions;
+            const std::size_t count = positions.size();
+            bool consecutive = count > 0;
+            for (std::size_t i = 0; i < count; ++i) consecutive &= positions[i] == positions[0] + static_cast<double>(i);
+            if (consecutive) return ux.subspan(static_cast<std::size_t>(positions[0]), count);
+            xs.resize(count);
+            for (std::size_t i = 0; i < count; ++i) xs[i] = ux[static_cast<std::size_t>(positions[i])];
+            return xs;
+        };
+        // column[i] times √w of its point and `slope`; unweighted (no rootW) and at a slope of 1
+        // that is the column itself.
+        const auto weigh = [&](std::span<const double> positions, double* column, double slope) {
+            if (rootW.empty()) {
+                if (slope != 1)
+                    for (std::size_t i = 0; i < positions.size(); ++i) column[i] *= slope;
+                return;
+            }
+            for (std::size_t i = 0; i < positions.size(); ++i)
+                column[i] *= rootW[static_cast<std::size_t>(positions[i])] * slope;
         };
         Fitter::RunModel run{[&](std::span<const double> positions, std::span<const double> q, std::span<double> out,
                                  std::span<double>) {
-                                 thread_local std::vector<double> xs, vars;
-                                 abscissae(positions, xs);
+                                 thread_local std::vector<double> gathered, vars;
+                                 const std::span<const double> xs = abscissae(positions, gathered);
                                  setVariables(q, vars);
-                                 if (!curve || !Fitter::builtInCurveValues(*curve, xs, std::span<const double>(vars).subspan(1), out)) {
+                                 if (!curve ||
+                                     !Fitter::builtInCurveValues(*curve, xs, std::span<const double>(vars).subspan(1), out)) {
                                      const double* rows[1] = {xs.data()};
                                      values->evaluate(std::span<const double* const>(rows, 1), vars, positions.size(),
                                                       out);
                                  }
-                                 for (std::size_t i = 0; i < positions.size(); ++i)
-                                     out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
+                                 if (!rootW.empty())
+                                     for (std::size_t i = 0; i < positions.size(); ++i)
+                                         out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
                              },
                              {}};
-        const auto valuesAndPartials = [&](const std::vector<double>& xs, const std::vector<double>& vars,
+        const auto valuesAndPartials = [&](std::span<const double> xs, const std::vector<double>& vars,
                                            std::span<double> out, std::span<double> slopes) {
             const std::size_t count = xs.size();
             if (curve) {
@@ -148,36 +177,31 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
         };
         if (partials)
             run.gradient = [&](std::span<const double> positions, std::span<const double> q, std::span<double> out) {
-                thread_local std::vector<double> xs, vars, scratch;
+                thread_local std::vector<double> gathered, vars, scratch;
                 const std::size_t count = positions.size();
-                abscissae(positions, xs);
+                const std::span<const double> xs = abscissae(positions, gathered);
                 setVariables(q, vars);
                 scratch.resize(count);
                 valuesAndPartials(xs, vars, scratch, out);
-                for (std::size_t j = 0; j < k; ++j) {
-                    const double slope = Fitter::clampSlope(bounds[j], q[j]);
-                    double* column = out.data() + j * count;
-                    for (std::size_t i = 0; i < count; ++i)
-                        column[i] *= rootW[static_cast<std::size_t>(positions[i])] * slope;
-                }
+                for (std::size_t j = 0; j < k; ++j)
+                    weigh(positions, out.data() + j * count, Fitter::clampSlope(bounds[j], q[j]));
             };
         if (partials)
             run.valuesAndGradient = [&](std::span<const double> positions, std::span<const double> q,
                                         std::span<double> out, std::span<double> slopes) {
-                thread_local std::vector<double> xs, vars;
+                thread_local std::vector<double> gathered, vars;
                 const std::size_t count = positions.size();
-                abscissae(positions, xs);
+                const std::span<const double> xs = abscissae(positions, gathered);
                 setVariables(q, vars);
                 valuesAndPartials(xs, vars, out, slopes);
-                for (std::size_t i = 0; i < count; ++i) out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
-                for (std::size_t j = 0; j < k; ++j) {
-                    const double slope = Fitter::clampSlope(bounds[j], q[j]);
-                    double* column = slopes.data() + j * count;
+                if (!rootW.empty())
                     for (std::size_t i = 0; i < count; ++i)
-                        column[i] *= rootW[static_cast<std::size_t>(positions[i])] * slope;
-                }
+                        out[i] = rootW[static_cast<std::size_t>(positions[i])] * out[i];
+                for (std::size_t j = 0; j < k; ++j)
+                    weigh(positions, slopes.data() + j * count, Fitter::clampSlope(bounds[j], q[j]));
             };
-        return Fitter::levenbergMarquardt(index, scaledY, q0, run, maxIterations, bounds);
+        return Fitter::levenbergMarquardt(direct ? ux : std::span<const double>(index), scaledY, q0, run, maxIterations,
+                                          bounds);
     }
 
     // One variable vector (x, then the full parameters) reused for every evaluation: fixed
@@ -188,7 +212,7 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
         const auto i = static_cast<std::size_t>(t);
         vars[0] = ux[i];
         setFree(q, function, free, vars);
-        return rootW[i] * formula.evaluate(vars);
+        return (rootW.empty() ? 1.0 : rootW[i]) * formula.evaluate(vars);
     };
     // The Jacobian exactly, by dual numbers over the formula, where every function in it has a
     // derivative rule; otherwise the minimiser takes differences.
@@ -199,7 +223,8 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
             vars[0] = ux[i];
             setFree(q, function, free, vars);
             formula.evaluate(vars, with, out);
-            for (std::size_t j = 0; j < k; ++j) out[j] *= rootW[i] * Fitter::clampSlope(bounds[j], q[j]);
+            for (std::size_t j = 0; j < k; ++j)
+                out[j] *= (rootW.empty() ? 1.0 : rootW[i]) * Fitter::clampSlope(bounds[j], q[j]);
         };
     }
     return Fitter::levenbergMarquardt(index, scaledY, q0, f, maxIterations, bounds, gradient);
@@ -209,15 +234,24 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
 double residualSumOf(const ColumnFormula& formula, std::optional<Fitter::BuiltInCurve> builtIn,
                      std::span<const double> x, std::span<const double> y, std::span<const double> p,
                      const std::function<double(double)>& curve) {
-    std::vector<double> values(x.size());
-    if (builtIn && Fitter::builtInCurveValues(*builtIn, x, p, values)) {
+    if (builtIn) {
+        // A run at a time, in the order of the points.
+        constexpr std::size_t kRun = 4096;
+        double run[kRun];
         double sum = 0;
-        for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
-            const double r = y[i] - values[i];
-            sum += r * r;
+        bool finite = true;
+        const std::size_t count = std::min(x.size(), y.size());
+        for (std::size_t at = 0; at < count && finite; at += kRun) {
+            const std::size_t c = std::min(kRun, count - at);
+            finite = Fitter::builtInCurveValues(*builtIn, x.subspan(at, c), p, std::span<double>(run, c));
+            for (std::size_t i = 0; i < c; ++i) {
+                const double r = y[at + i] - run[i];
+                sum += r * r;
+            }
         }
-        return sum;
+        if (finite) return sum;
     }
+    std::vector<double> values(x.size());
     const std::unique_ptr<bool[]> perRow(new bool[p.size() + 1]());
     perRow[0] = true;
     const std::optional<FormulaProgram> program =
@@ -274,20 +308,30 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
         throw CustomFitError::parse(error.description());
     }
 
+    // The usable points: where every point is (the usual case), the caller's own, else copies.
     const std::size_t count = std::min(x.size(), y.size());
-    std::vector<double> ux(count), uy(count), uw(count);
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    const auto usable = [&](std::size_t i) {
         const double w = weights && i < weights->size() ? (*weights)[i] : 1.0;
-        if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !std::isfinite(w) || !(w > 0)) continue;
-        ux[n] = x[i];
-        uy[n] = y[i];
-        uw[n] = w;
-        ++n;
+        return std::isfinite(x[i]) && std::isfinite(y[i]) && std::isfinite(w) && w > 0;
+    };
+    bool every = !weights || weights->size() >= count;
+    for (std::size_t i = 0; i < count && every; ++i) every = usable(i);
+    std::vector<double> keptX, keptY, keptW;
+    if (!every) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!usable(i)) continue;
+            keptX.push_back(x[i]);
+            keptY.push_back(y[i]);
+            keptW.push_back(weights && i < weights->size() ? (*weights)[i] : 1.0);
+        }
     }
-    ux.resize(n);
-    uy.resize(n);
-    uw.resize(n);
+    const std::span<const double> ux = every ? x.first(count) : std::span<const double>(keptX);
+    const std::span<const double> uy = every ? y.first(count) : std::span<const double>(keptY);
+    // Empty where unweighted.
+    const std::span<const double> uw = !weights ? std::span<const double>()
+                                       : every  ? std::span<const double>(*weights).first(count)
+                                                : std::span<const double>(keptW);
+    const std::size_t n = ux.size();
 
     const std::vector<double> p0 = initialValues(function, ux, uy);
     const std::size_t m = p0.size();
@@ -307,20 +351,25 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     if (k == 0) {
         for (std::size_t i = 0; i < n; ++i) {
             const double r = uy[i] - (*model)(ux[i], p0);
-            weightedSum += uw[i] * r * r;
+            weightedSum += (uw.empty() ? 1.0 : uw[i]) * r * r;
         }
     } else {
-        std::vector<double> index(n), scaledY(n), rootW(n), q0(k);
-        for (std::size_t i = 0; i < n; ++i) {
-            index[i] = static_cast<double>(i);
-            rootW[i] = std::sqrt(uw[i]);
-            scaledY[i] = uy[i] * rootW[i];
+        // Unweighted, every √w is 1: the ordinates are used as they are and no column is weighed.
+        std::vector<double> weightedY, rootW, q0(k);
+        if (weights) {
+            weightedY.resize(n);
+            rootW.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                rootW[i] = std::sqrt(uw[i]);
+                weightedY[i] = uy[i] * rootW[i];
+            }
         }
+        const std::span<const double> scaledY = weights ? std::span<const double>(weightedY) : std::span<const double>(uy);
         for (std::size_t j = 0; j < k; ++j) q0[j] = p0[free[j]];
         std::vector<Fitter::ParameterBounds> bounds;
         for (std::size_t j : free) bounds.push_back({function.parameters[j].lower, function.parameters[j].upper});
         auto solution =
-            minimise(model->formula, function, free, bounds, ux, rootW, index, scaledY, q0, p0, maxIterations);
+            minimise(model->formula, function, free, bounds, ux, rootW, scaledY, q0, p0, maxIterations);
         for (std::size_t j = 0; j < k; ++j)
             fitted[free[j]] = clampToBounds(solution.parameters[j], function.parameters[free[j]]);
         inverseNormal = std::move(solution.inverseNormal);

@@ -16,36 +16,50 @@ const std::vector<std::string>& DataStats::names() {
 }
 
 DataStats::DataStats(std::span<const double> x, std::span<const double> y) {
-    std::vector<std::pair<double, double>> pairs;
+    // The finite pairs in order of x. Data are most often all finite and in order already: then
+    // they are read where they are, with no copy and no sort.
     const std::size_t count = std::min(x.size(), y.size());
-    pairs.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        if (std::isfinite(x[i]) && std::isfinite(y[i])) pairs.emplace_back(x[i], y[i]);
-    // Data are most often in order of x already: then the sort would only copy them about.
-    const auto byX = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(pairs.begin(), pairs.end(), byX)) std::stable_sort(pairs.begin(), pairs.end(), byX);
-    const std::size_t n = pairs.size();
+    bool ready = true;
+    for (std::size_t i = 0; i < count && ready; ++i)
+        ready = std::isfinite(x[i]) && std::isfinite(y[i]) && (i == 0 || !(x[i] < x[i - 1]));
+    std::vector<double> keptX, keptY;
+    if (!ready) {
+        std::vector<std::pair<double, double>> pairs;
+        pairs.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            if (std::isfinite(x[i]) && std::isfinite(y[i])) pairs.emplace_back(x[i], y[i]);
+        std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        keptX.reserve(pairs.size());
+        keptY.reserve(pairs.size());
+        for (const auto& [px, py] : pairs) {
+            keptX.push_back(px);
+            keptY.push_back(py);
+        }
+    }
+    const std::span<const double> X = ready ? x.first(count) : std::span<const double>(keptX);
+    const std::span<const double> Y = ready ? y.first(count) : std::span<const double>(keptY);
+    const std::size_t n = X.size();
 
     double xmin = 0, xmax = 1, ymin = 0, ymax = 1, xmean = 0, ymean = 0;
     double xpeak = 0, xvalley = 0, xfirst = 0, xlast = 0, yfirst = 0, ylast = 0;
     std::size_t peak = 0;
     if (n > 0) {
-        xmin = xfirst = pairs.front().first;
-        xmax = xlast = pairs.back().first;
-        yfirst = pairs.front().second;
-        ylast = pairs.back().second;
+        xmin = xfirst = X.front();
+        xmax = xlast = X.back();
+        yfirst = Y.front();
+        ylast = Y.back();
         std::size_t valley = 0;
         double sx = 0, sy = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            sx += pairs[i].first;
-            sy += pairs[i].second;
-            if (pairs[i].second > pairs[peak].second) peak = i;
-            if (pairs[i].second < pairs[valley].second) valley = i;
+            sx += X[i];
+            sy += Y[i];
+            if (Y[i] > Y[peak]) peak = i;
+            if (Y[i] < Y[valley]) valley = i;
         }
-        ymax = pairs[peak].second;
-        ymin = pairs[valley].second;
-        xpeak = pairs[peak].first;
-        xvalley = pairs[valley].first;
+        ymax = Y[peak];
+        ymin = Y[valley];
+        xpeak = X[peak];
+        xvalley = X[valley];
         xmean = sx / static_cast<double>(n);
         ymean = sy / static_cast<double>(n);
     }
@@ -54,19 +68,19 @@ DataStats::DataStats(std::span<const double> x, std::span<const double> y) {
     if (n > 0) {
         const double level = (ymin + ymax) / 2;
         std::size_t left = peak;
-        while (left > 0 && pairs[left].second > level) --left;
+        while (left > 0 && Y[left] > level) --left;
         std::size_t right = peak;
-        while (right < n - 1 && pairs[right].second > level) ++right;
-        fwhm = pairs[right].first - pairs[left].first;
+        while (right < n - 1 && Y[right] > level) ++right;
+        fwhm = X[right] - X[left];
     }
     if (!(fwhm > 0)) fwhm = (xmax - xmin) / 5;
 
     double xhalf = (xmin + xmax) / 2;
     if (n >= 2) {
-        const double level = (pairs.front().second + pairs.back().second) / 2;
+        const double level = (Y.front() + Y.back()) / 2;
         for (std::size_t i = 1; i < n; ++i) {
-            const auto [x0, y0] = pairs[i - 1];
-            const auto [x1, y1] = pairs[i];
+            const double x0 = X[i - 1], y0 = Y[i - 1];
+            const double x1 = X[i], y1 = Y[i];
             if (y1 != y0 && (y0 - level) * (y1 - level) <= 0) {
                 xhalf = x0 + (level - y0) / (y1 - y0) * (x1 - x0);
                 break;
@@ -75,9 +89,9 @@ DataStats::DataStats(std::span<const double> x, std::span<const double> y) {
     }
 
     double sxx = 0, sxy = 0;
-    for (const auto& [px, py] : pairs) {
-        sxx += (px - xmean) * (px - xmean);
-        sxy += (px - xmean) * (py - ymean);
+    for (std::size_t i = 0; i < n; ++i) {
+        sxx += (X[i] - xmean) * (X[i] - xmean);
+        sxy += (X[i] - xmean) * (Y[i] - ymean);
     }
     double slope = 0, intercept = ymean;
     if (sxx > 0) {

@@ -4,26 +4,34 @@
 #include "core/numerics/minimiser/NormalSums.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lumetrax::Fitter::minimiser {
 
 namespace {
 
+// Four doubles side by side: one register where the processor has AVX2, two otherwise.
+typedef double Lanes __attribute__((vector_size(32)));
+
 // Σ a·b_t over c points for t < T, each in four lanes (lanes[4t + q] for points ≡ q mod 4): one
 // load of a serves T sums.
 template <int T>
 [[gnu::always_inline]] inline void tile(const double* a, const double* const* b, std::size_t c, double* lanes) {
-    double acc[T][4];
-    for (int t = 0; t < T; ++t)
-        for (int q = 0; q < 4; ++q) acc[t][q] = lanes[4 * t + q];
+    Lanes acc[T];
+    for (int t = 0; t < T; ++t) std::memcpy(&acc[t], lanes + 4 * t, sizeof(Lanes));
     std::size_t i = 0;
-    for (; i + 4 <= c; i += 4)
-        for (int t = 0; t < T; ++t)
-            for (int q = 0; q < 4; ++q) acc[t][q] += a[i + q] * b[t][i + q];
+    for (; i + 4 <= c; i += 4) {
+        Lanes va;
+        std::memcpy(&va, a + i, sizeof va);
+        for (int t = 0; t < T; ++t) {
+            Lanes vb;
+            std::memcpy(&vb, b[t] + i, sizeof vb);
+            acc[t] += va * vb;
+        }
+    }
+    for (int t = 0; t < T; ++t) std::memcpy(lanes + 4 * t, &acc[t], sizeof(Lanes));
     for (; i < c; ++i)
-        for (int t = 0; t < T; ++t) acc[t][i % 4] += a[i] * b[t][i];
-    for (int t = 0; t < T; ++t)
-        for (int q = 0; q < 4; ++q) lanes[4 * t + q] = acc[t][q];
+        for (int t = 0; t < T; ++t) lanes[4 * t + i % 4] += a[i] * b[t][i];
 }
 
 // The sums of one block: Σr², then per k the row g_k, A_kk … A_k,n−1 (a = j_k, b = r, j_k, …).

@@ -1,0 +1,93 @@
+// The built-in curves in closed form against their formulas' own values and partials (the formula
+// tree's dual numbers), and which fit functions are taken for them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/model/ColumnFormula.hpp"
+#include "core/model/CustomFitFunction.hpp"
+#include "core/numerics/BuiltInCurveRuns.hpp"
+
+using namespace lumetrax;
+
+namespace {
+
+const CustomFitFunction& libraryModel(const std::string& name) {
+    for (const CustomFitFunction& f : CustomFitFunction::library())
+        if (f.name == name) return f;
+    throw std::runtime_error(name);
+}
+
+struct Case {
+    std::string model;
+    std::vector<double> p;
+    std::vector<double> x;
+};
+
+}  // namespace
+
+TEST(BuiltInCurveRuns, AgreeWithTheirFormulasValuesAndPartials) {
+    const std::vector<Case> cases{
+        {"Gauss", {1, 4.2, 1.3, 10}, {0, 3.1, 4.2, 5.9, 1e3}},
+        {"Gauss", {-2e-9, 1e6 + 3, 0.02, 3e-7}, {1e6 + 2.95, 1e6 + 3, 1e6 + 3.04}},
+        {"GaussAmp", {0.5, -3, 0.7, 2}, {-5, -3.2, -3, 0.1}},
+        {"Lorentz", {1, 4.2, 1.3, 10}, {0, 4.2, 4.9, 30}},
+        {"PsdVoigt1", {0.2, 1190, 25, 12, 0.35}, {1100, 1180, 1190, 1260}},
+        {"ExpDec1", {20, 800, 40}, {0, 3, 150, 400}},
+        {"ExpDec2", {20, 800, 11, 260, 70}, {0, 3, 150, 400}},
+        {"ExpDec3", {20, 600, 5, 300, 30, 150, 150}, {0.5, 7, 90, 400}},
+        {"ExpDec1", {1, 2, 3}, {-4, -1, 2}},  // x below 0: exponentials above 1
+        {"Hill", {2, 12, 4, 2.5}, {0.05, 1, 4, 19}},
+        {"Logistic", {12, 2, 4, 2.5}, {0.05, 1, 4, 19}},
+    };
+    for (const Case& c : cases) {
+        const CustomFitFunction& function = libraryModel(c.model);
+        const auto curve = Fitter::builtInCurve(function);
+        ASSERT_TRUE(curve) << c.model;
+        const std::size_t n = c.p.size(), count = c.x.size();
+        std::vector<double> values(count), partials(n * count);
+        ASSERT_TRUE(Fitter::builtInCurveRun(*curve, c.x.data(), c.p, count, values.data(), partials.data())) << c.model;
+        std::vector<std::string> variables{"x"};
+        for (const std::string& name : function.parameterNames()) variables.push_back(name);
+        const ColumnFormula formula(function.formula, {}, variables);
+        std::vector<std::size_t> with;
+        for (std::size_t k = 0; k < n; ++k) with.push_back(k + 1);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::vector<double> vars{c.x[i]};
+            vars.insert(vars.end(), c.p.begin(), c.p.end());
+            std::vector<double> expected(n);
+            const double value = formula.evaluate(vars, with, expected);
+            const std::string what = c.model + " at x = " + std::to_string(c.x[i]);
+            EXPECT_NEAR(values[i], value, 1e-13 * std::fabs(value) + 1e-300) << what;
+            for (std::size_t k = 0; k < n; ++k)
+                EXPECT_NEAR(partials[k * count + i], expected[k], 1e-12 * std::fabs(expected[k]) + 1e-15 * std::fabs(value))
+                    << what << ", partial " << k;
+        }
+    }
+}
+
+// A run where anything is not finite (a width of 0) is refused, so that the formula's program takes
+// it with its own rules.
+TEST(BuiltInCurveRuns, ARunWithoutFiniteNumbersIsRefused) {
+    const auto curve = Fitter::builtInCurve(libraryModel("Gauss"));
+    const std::vector<double> x{1, 2}, p{0, 1, 0, 1};
+    std::vector<double> values(2), partials(8);
+    EXPECT_FALSE(Fitter::builtInCurveRun(*curve, x.data(), p, 2, values.data(), partials.data()));
+}
+
+// Only the library's formula with its parameter names is taken for a built-in curve: another name
+// or another formula is the program's.
+TEST(BuiltInCurveRuns, AreTakenForTheLibrarysFormulasAlone) {
+    CustomFitFunction user = libraryModel("Lorentz");
+    user.formula = "y = " + user.formula;
+    EXPECT_EQ(Fitter::builtInCurve(user), Fitter::BuiltInCurve::lorentz);
+    CustomFitFunction renamed = libraryModel("Lorentz");
+    renamed.parameters[0].name = "base";
+    EXPECT_FALSE(Fitter::builtInCurve(renamed));
+    CustomFitFunction changed = libraryModel("Lorentz");
+    changed.formula += " + 0";
+    EXPECT_FALSE(Fitter::builtInCurve(changed));
+    EXPECT_FALSE(Fitter::builtInCurve(libraryModel("Boltzmann")));
+}
