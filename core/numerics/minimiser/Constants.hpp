@@ -74,14 +74,12 @@ constexpr std::size_t kTruncationProbePoints = 64;
 constexpr double kForwardEnough = 1e-6;
 
 // Points per piece of a model pass handed to a thread, and per thread below which spreading the
-// passes costs more than it saves.
+// passes costs more than it saves: waking the helpers costs some tens of microseconds a pass, and a
+// pass over 8,192 points takes 80 µs or more even for the cheapest built-in curve (10 ns a point
+// with its partials and normal sums), several hundred for a formula's program.
 constexpr std::size_t kPointsPerPiece = 4096;
-constexpr std::size_t kPointsPerThread = 16384;
+constexpr std::size_t kPointsPerThread = 8192;
 constexpr std::size_t kMaxThreads = 8;
-// Passes timed before deciding whether the helpers really run alongside, and the least ratio of the
-// process's processor time to the wall-clock time of those passes that keeps them.
-constexpr int kTimedPasses = 4;
-constexpr double kLeastSpeedUp = 1.5;
 // Sums of the normal equations per piece: enough side by side to hide the latency of each addition.
 constexpr std::size_t kEntriesPerPiece = 4;
 
