@@ -388,7 +388,7 @@ def main():
 
     def run_program(prog):
         names = to_run[prog]
-        reps = args.repetitions or (3 if args.short else REPETITIONS.get(prog, 5))
+        reps = args.repetitions or REPETITIONS.get(prog, 5)
         if args.short:
             reps = min(reps, 3)
         out = os.path.join(out_dir, prog + ".json")
