@@ -67,24 +67,19 @@ struct DualEvaluation {
         out.active = false;
     }
 
-    // out.d = c·in.d. A coefficient that is not finite (the slope of sqrt at 0, of a^b at a = 0)
-    // leaves exact zeros at zero: the argument does not move with that variable.
+    // out.d = c·in.d, where a zero on either side gives 0 whatever the other holds: a coefficient of
+    // 0 (the argument min or if() did not take) stops an infinite partial of that argument (exp(x)
+    // at x = 710), and a partial of 0 (the argument does not move with that variable) stays 0
+    // through a coefficient that is not finite (the slope of sqrt at 0, of a^b at a = 0).
+    static double times(double c, double d) { return c == 0 || d == 0 ? 0.0 : c * d; }
     void scale(double c, const Dual& in, Dual& out) const {
         const std::size_t n = with.size();
-        if (std::isfinite(c)) {
-            for (std::size_t k = 0; k < n; ++k) out.d[k] = c * in.d[k];
-        } else {
-            for (std::size_t k = 0; k < n; ++k) out.d[k] = in.d[k] == 0 ? 0 : c * in.d[k];
-        }
+        for (std::size_t k = 0; k < n; ++k) out.d[k] = times(c, in.d[k]);
     }
     // out.d += c·in.d, with zeros kept as above.
     void addScaled(double c, const Dual& in, Dual& out) const {
         const std::size_t n = with.size();
-        if (std::isfinite(c)) {
-            for (std::size_t k = 0; k < n; ++k) out.d[k] += c * in.d[k];
-        } else {
-            for (std::size_t k = 0; k < n; ++k) out.d[k] += in.d[k] == 0 ? 0 : c * in.d[k];
-        }
+        for (std::size_t k = 0; k < n; ++k) out.d[k] += times(c, in.d[k]);
     }
     void nanPartials(Dual& out) const {
         for (std::size_t k = 0; k < with.size(); ++k) out.d[k] = std::numeric_limits<double>::quiet_NaN();
@@ -183,15 +178,15 @@ struct DualEvaluation {
                 if (b == 0) return none(out);
                 const double v = a / b;
                 out.v = v;
-                // (da − v·db)/b: the quotient rule with the quotient already at hand; one division
-                // for all partials.
-                const double inverse = 1 / b;
+                // (da − v·db)/b: the quotient rule with the quotient already at hand, divided rather
+                // than multiplied by 1/b, which overflows for a subnormal b where the quotient does
+                // not; a partial of 0 stays 0 beside an infinite quotient.
                 if (out.active && right.active) {
-                    for (std::size_t k = 0; k < n; ++k) out.d[k] = (out.d[k] - v * right.d[k]) * inverse;
+                    for (std::size_t k = 0; k < n; ++k) out.d[k] = (out.d[k] - times(v, right.d[k])) / b;
                 } else if (out.active) {
-                    for (std::size_t k = 0; k < n; ++k) out.d[k] = out.d[k] * inverse;
+                    for (std::size_t k = 0; k < n; ++k) out.d[k] = out.d[k] / b;
                 } else if (right.active) {
-                    for (std::size_t k = 0; k < n; ++k) out.d[k] = -(v * right.d[k]) * inverse;
+                    for (std::size_t k = 0; k < n; ++k) out.d[k] = -times(v, right.d[k]) / b;
                     out.active = true;
                 }
                 return;

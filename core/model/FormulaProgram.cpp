@@ -17,32 +17,23 @@ const T& as(const Node& node) {
     return *std::get_if<T>(&node.value);
 }
 
-// c·d for a partial d; a coefficient that is not finite (the slope of sqrt at 0) leaves an exact
-// zero at zero, as the dual numbers of ColumnFormula do.
+// c·d for a partial d, where a zero on either side gives 0 whatever the other holds: a local
+// partial of 0 (the argument min or if() did not take, the slope of a clamped part) stops an
+// infinite partial of that argument (exp(x) at x = 710), and a partial of 0 (a variable the
+// argument does not move with) stays 0 through an infinite slope (sqrt at 0), as the dual numbers
+// of ColumnFormula do. Written as a selection, so that a loop of it vectorises.
 inline double scaled(double c, double d) {
-    return std::isfinite(c) ? c * d : (d == 0 ? 0.0 : c * d);
+    const double product = c * d;
+    return c == 0 || d == 0 ? 0.0 : product;
 }
 
-inline bool allFinite(const double* c, std::size_t n) {
-    bool finite = true;
-    for (std::size_t i = 0; i < n; ++i) finite = finite && std::isfinite(c[i]);
-    return finite;
-}
-
-// d = c·p over a block, or d += c·p: the plain products where every coefficient is finite (the
-// usual case, which the compiler vectorises), else the rule of `scaled`.
+// d = c·p over a block, or d += c·p, by the rule of `scaled`.
 inline void scaleInto(const double* c, const double* p, double* d, std::size_t n) {
-    if (allFinite(c, n))
-        for (std::size_t i = 0; i < n; ++i) d[i] = c[i] * p[i];
-    else
-        for (std::size_t i = 0; i < n; ++i) d[i] = scaled(c[i], p[i]);
+    for (std::size_t i = 0; i < n; ++i) d[i] = scaled(c[i], p[i]);
 }
 
 inline void addScaledInto(const double* c, const double* p, double* d, std::size_t n) {
-    if (allFinite(c, n))
-        for (std::size_t i = 0; i < n; ++i) d[i] += c[i] * p[i];
-    else
-        for (std::size_t i = 0; i < n; ++i) d[i] += scaled(c[i], p[i]);
+    for (std::size_t i = 0; i < n; ++i) d[i] += scaled(c[i], p[i]);
 }
 
 }  // namespace
@@ -315,13 +306,14 @@ void FormulaProgram::run(const Step& step, std::uint32_t self, std::size_t n, Sc
                 const double* pa = argPartial(0, j);
                 const double* pb = argPartial(1, j);
                 double* d = s.partial(step, j);
-                // (da − v·db)/b, with the quotient at hand and one division for all partials.
+                // (da − v·db)/b, with the quotient at hand, divided rather than multiplied by 1/b, which
+                // overflows for b below 1/DBL_MAX (a subnormal) where the quotient does not.
                 if (pa && pb)
-                    for (std::size_t i = 0; i < n; ++i) d[i] = (pa[i] - v[i] * pb[i]) * (1 / b[i]);
+                    for (std::size_t i = 0; i < n; ++i) d[i] = (pa[i] - scaled(v[i], pb[i])) / b[i];
                 else if (pa)
-                    for (std::size_t i = 0; i < n; ++i) d[i] = pa[i] * (1 / b[i]);
+                    for (std::size_t i = 0; i < n; ++i) d[i] = pa[i] / b[i];
                 else
-                    for (std::size_t i = 0; i < n; ++i) d[i] = -(v[i] * pb[i]) * (1 / b[i]);
+                    for (std::size_t i = 0; i < n; ++i) d[i] = -scaled(v[i], pb[i]) / b[i];
             }
             return;
         }

@@ -48,10 +48,30 @@ bool isPlainName(std::string_view text) {
     return true;
 }
 
-// The model F(x, p) over a parsed formula whose variables are "x" then the parameters. Shared
-// by the fitted curve and the band model, which outlive the call.
+// The model F(x, p) over a parsed formula whose variables are "x" then the parameters, evaluated
+// by the formula's flat program, the one evaluator of the fit's passes, so that the fitted curve,
+// its partials and its bands are the values and partials the fit was taken from (the tree where
+// the formula reads what the program cannot). Shared by the fitted curve and the band model, which
+// outlive the call.
 struct Model {
     ColumnFormula formula;
+    std::optional<FormulaProgram> values;    // x per row, the parameters the same on every row
+    std::optional<FormulaProgram> partials;  // the same with the partials in every parameter
+
+    static std::shared_ptr<const Model> of(ColumnFormula formula) {
+        auto model = std::make_shared<Model>(Model{std::move(formula), std::nullopt, std::nullopt});
+        const std::size_t variables = model->formula.variableNames.size();
+        const std::unique_ptr<bool[]> perRow(new bool[variables]());
+        if (variables > 0) perRow[0] = true;
+        const std::span<const bool> flags(perRow.get(), variables);
+        model->values = FormulaProgram::compile(model->formula, flags);
+        if (model->formula.hasDerivatives() && variables > 0) {
+            std::vector<std::size_t> with(variables - 1);
+            for (std::size_t k = 0; k < with.size(); ++k) with[k] = k + 1;
+            model->partials = FormulaProgram::compile(model->formula, flags, with);
+        }
+        return model;
+    }
 
     double operator()(double x, std::span<const double> p) const {
         // Per thread, so that a curve drawn point by point allocates nothing.
@@ -59,15 +79,27 @@ struct Model {
         variables.resize(p.size() + 1);
         variables[0] = x;
         std::copy(p.begin(), p.end(), variables.begin() + 1);
-        return formula.evaluate(variables);
+        if (!values || variables.size() != formula.variableNames.size()) return formula.evaluate(variables);
+        const double* rows[1] = {&x};
+        double out = 0;
+        values->evaluate(std::span<const double* const>(rows, 1), variables, 1, std::span<double>(&out, 1));
+        return out;
     }
 
     // out[k] = ∂F(x, p)/∂p_k, exactly; only where formula.hasDerivatives().
     void gradient(double x, std::span<const double> p, std::span<double> out) const {
-        std::vector<double> variables(p.size() + 1);
-        std::vector<std::size_t> with(p.size());
+        thread_local std::vector<double> variables;
+        variables.resize(p.size() + 1);
         variables[0] = x;
         std::copy(p.begin(), p.end(), variables.begin() + 1);
+        if (partials && out.size() == partials->lanes() && variables.size() == formula.variableNames.size()) {
+            const double* rows[1] = {&x};
+            double value = 0;
+            partials->evaluate(std::span<const double* const>(rows, 1), variables, 1, std::span<double>(&value, 1),
+                               out);
+            return;
+        }
+        std::vector<std::size_t> with(p.size());
         for (std::size_t k = 0; k < p.size(); ++k) with[k] = k + 1;
         formula.evaluate(variables, with, out);
     }
@@ -303,7 +335,7 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     variables.insert(variables.end(), names.begin(), names.end());
     std::shared_ptr<const Model> model;
     try {
-        model = std::make_shared<const Model>(Model{ColumnFormula(function.formula, {}, variables)});
+        model = Model::of(ColumnFormula(function.formula, {}, variables));
     } catch (const ColumnFormula::ParseError& error) {
         throw CustomFitError::parse(error.description());
     }

@@ -438,6 +438,52 @@ TEST(FormulaProgram, EveryBuiltInModelIsTheTreeBitForBit) {
     }
 }
 
+// Numbers at the edges of doubles: a local partial of 0 stops an infinite partial of the argument
+// it belongs to (min and if() of a branch whose exponential overflowed), a partial of 0 stays 0
+// beside an infinite quotient, and the quotient rule does not overflow where the quotient does not
+// (a subnormal divisor). The partials are the exact ones of the function the doubles compute, the
+// same from the tree and from the program.
+struct EdgeCase {
+    const char* text;
+    double x, a, b;
+    double value;
+    double partials[3];  // in x, a, b
+};
+
+TEST(FormulaProgram, EdgesOfDoublesGiveTheExactPartialsInBothEvaluators) {
+    const EdgeCase cases[] = {
+        {"min(1, exp(x))", 710, 0, 0, 1, {0, 0, 0}},
+        {"min(1, exp(x)/a)", 710, 2, 0, 1, {0, 0, 0}},
+        {"if(x > 0, a, exp(b*x))", 1, 3, 710, 3, {0, 1, 0}},
+        {"max(-exp(x), b)", 800, 0, 5, 5, {0, 0, 1}},
+        {"x*a/a", 2, 1e-310, 0, 2, {1, 0, 0}},
+        {"sqrt(a*x)", 0, 2, 0, 0, {INFINITY, 0, 0}},
+    };
+    for (const EdgeCase& c : cases) {
+        const ColumnFormula formula(c.text, {}, {"x", "a", "b"});
+        const std::vector<double> at{c.x, c.a, c.b};
+        const std::vector<std::size_t> with = allOf(3);
+        std::vector<double> tree(3);
+        const double value = formula.evaluate(at, with, tree);
+        const bool perRow[3] = {true, false, false};
+        const auto program = FormulaProgram::compile(formula, perRow, with);
+        ASSERT_TRUE(program) << c.text;
+        const double* rows[1] = {&at[0]};
+        double programValue = 0;
+        std::vector<double> fromProgram(3);
+        program->evaluate(std::span<const double* const>(rows, 1), at, 1, std::span<double>(&programValue, 1),
+                          fromProgram);
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(programValue, c.value) << c.text;
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(tree[k], c.partials[k]) << c.text << " d/d"
+                                              << "xab"[k];
+            EXPECT_EQ(fromProgram[k], c.partials[k]) << c.text << " d/d"
+                                                     << "xab"[k];
+        }
+    }
+}
+
 TEST(FormulaProgram, TakesNoCellsNorRowsNorMissingRules) {
     const bool perRow[1] = {true};
     EXPECT_FALSE(FormulaProgram::compile(ColumnFormula("col(A)*2", {{"A", ""}}), perRow));
