@@ -3,6 +3,7 @@
 // far from x = 0; the run form against the one-point form, its values bit for bit evaluate's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -132,17 +133,28 @@ TEST(ModelGradients, FarTailsGiveZeroNotNaN) {
     for (double v : g) EXPECT_TRUE(std::isfinite(v));
 }
 
-// The exponential of the built-in Gaussian's passes, which vectorise with it: within two units in
-// the last place of std::exp over its range, 0 beyond it (where exp leaves the normal doubles),
-// NaN kept whatever its sign.
-TEST(ModelGradients, ExpNonPositiveAgreesWithExp) {
-    for (int i = 0; i <= 70800; ++i) {
-        const double a = -0.01 * i + 1e-9 * (i % 7);
-        const double e = expNonPositive(a), r = std::exp(a);
-        ASSERT_LE(std::fabs(e - r), 2 * std::numeric_limits<double>::epsilon() * r) << a;
+// The exponential of the built-in Gaussian's passes, which vectorise with it: within one unit in
+// the last place of exp over its whole domain, measured against the long double exp on a dense
+// sweep (subnormal results included, their unit being the least subnormal), 0 where exp rounds to
+// 0, NaN kept whatever its sign.
+TEST(ModelGradients, ExpNonPositiveIsWithinAnUlpOfExp) {
+    const auto ulps = [](double e, long double reference) {
+        const double r = static_cast<double>(reference);
+        const double ulp = std::nextafter(r, INFINITY) - r;
+        return static_cast<double>(std::fabs(static_cast<long double>(e) - reference) / ulp);
+    };
+    double worst = 0;
+    for (int i = 0; i <= 746000; ++i) {
+        const double a = -1e-3 * i - 3.1e-12 * (i % 13);
+        worst = std::max(worst, ulps(expNonPositive(a), std::exp(static_cast<long double>(a))));
     }
+    EXPECT_LE(worst, 1.0);
     EXPECT_EQ(expNonPositive(-0.0), 1);
-    EXPECT_EQ(expNonPositive(-708.5), 0);
+    EXPECT_EQ(expNonPositive(-708.3), std::exp(-708.3));
+    EXPECT_EQ(expNonPositive(-745.1), std::exp(-745.1));  // the least subnormal
+    EXPECT_GT(expNonPositive(-740), 0);
+    EXPECT_EQ(expNonPositive(-745.2), 0);
+    EXPECT_EQ(expNonPositive(-1e300), 0);
     EXPECT_EQ(expNonPositive(-INFINITY), 0);
     EXPECT_TRUE(std::isnan(expNonPositive(NAN)));
     EXPECT_TRUE(std::isnan(expNonPositive(-NAN)));
