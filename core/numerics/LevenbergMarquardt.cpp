@@ -171,7 +171,7 @@ LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<con
 
 double clampSlope(const ParameterBounds& bounds, double v) {
     if (bounds.lower && v < *bounds.lower) return 0;
-    if (bounds.upper && !(v < *bounds.upper)) return 0;
+    if (bounds.upper && v > *bounds.upper) return 0;
     return 1;
 }
 

@@ -44,7 +44,9 @@ struct LeastSquaresSolution {
     // True only where the search ended at a minimum: the linearised model could lower the sum by
     // no more than a 1e-10 share, or by no more than rounding the model's values moves it (an exact
     // fit is one too); a parameter held at a bound counts when moving it back inside would not
-    // lower the sum; and, for a model with exact derivatives, the sum curves down along no
+    // lower the sum; the model still depends on every combination of the free parameters there
+    // (not parameters run off until their effects cancel, where the sum falls towards a limit no
+    // parameters reach); and, for a model with exact derivatives, the sum curves down along no
     // direction there. Always false for a cap of 0.
     bool converged = true;
     // With `converged` false: true when the search ended before its cap at a point that is no
@@ -72,9 +74,10 @@ struct ParameterBounds {
 };
 
 // The derivative of a model that clamps its parameter to `bounds` with respect to the unclamped
-// value v, as a forward difference sees it: 1 inside and on a lower bound (a step up moves the
-// parameter), 0 beyond a bound and on an upper one (the model stays clamped). A caller that gives
-// the minimiser exact derivatives multiplies them by it.
+// value v, as the search uses it: 1 inside and on either bound (the one-sided derivative inward:
+// the search keeps its parameters in the box, so that a parameter on a bound moves only inward),
+// 0 beyond a bound (the model stays clamped). A caller that gives the minimiser exact derivatives
+// multiplies them by it.
 double clampSlope(const ParameterBounds& bounds, double v);
 
 // Levenberg-Marquardt under Moré's trust region (MINPACK's lmder), in the parameters scaled by the
@@ -95,8 +98,10 @@ double clampSlope(const ParameterBounds& bounds, double v);
 // where that road too ends short of a minimum, the same road is taken under Marquardt's damping
 // (which passes hard valleys by other paths) with the steps left. The best end is reported, a
 // minimum before a smaller sum, `converged` and `stoppedShort` telling how it ended. `bounds`, one
-// per parameter or none, names the bounds at which the model clamps: a parameter there counts as at
-// a minimum when moving it back inside would not lower the sum.
+// per parameter or none, names the bounds at which the model clamps: a start outside them is
+// brought to them, every step is kept within them (a parameter on a bound whose descent leads out
+// is held there while the others move), and a parameter there counts as at a minimum when moving
+// it back inside would not lower the sum.
 // Throws FitError::didNotConverge when the sum of squares at p0 is not finite, and
 // FitError::singular when the final normal matrix cannot be inverted (always for an empty p0).
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,

@@ -14,6 +14,8 @@ namespace lumetrax::Fitter::minimiser {
 Search::Search(LeastSquaresProblem& problem, std::span<const double> p0, std::span<const ParameterBounds> bounds,
                StepRule rule)
     : problem_(problem), n_(p0.size()), bounds_(bounds), p_(p0.begin(), p0.end()), trial_(n_), probe_(n_), rule_(rule) {
+    // A start outside its bounds is brought inside: the search moves only within the box.
+    for (std::size_t k = 0; k < n_; ++k) p_[k] = inBox(k, p_[k]);
     s_ = problem_.sumOfSquares(p_, values_);
     if (!std::isfinite(s_)) throw FitError::didNotConverge();
 }
@@ -41,7 +43,11 @@ Stop Search::run(int maxIterations, bool judgeAtCap) {
         // The step that lowered the sum so little may only show a valley the region has not yet
         // let the search into: it ends the search only at a minimum.
         bool polished = false;
-        if (smallStep_ && atMinimum()) {
+        const bool minimum = smallStep_ && atMinimum();
+        // Parameters running off along what the model no longer depends on: more steps only
+        // follow them further.
+        if (smallStep_ && lost_) return Stop::noMinimum;
+        if (minimum) {
             // A Jacobian by forward differences leaves the last steps a little short; one step
             // from the central one (which the result needs anyway) finishes them.
             polished = polishCentred();
@@ -87,7 +93,43 @@ void Search::formAtP() {
     factoriseAtP();
 }
 
+double Search::inBox(std::size_t k, double v) const {
+    if (k >= bounds_.size()) return v;
+    const ParameterBounds& b = bounds_[k];
+    if (b.upper && v > *b.upper) v = *b.upper;
+    if (b.lower && v < *b.lower) v = *b.lower;
+    return v;
+}
+
+// A parameter on a bound where the sum falls outward (Jᵀr, the direction of descent, points out of
+// the box) is held there for this iteration, so that the others take the step that is best with it
+// where it is; one whose descent leads back inside is left free to leave the bound. The gradient
+// projection of bound-constrained least squares (Bertsekas 1982, as in Coleman and Li's reflective
+// methods' active set).
+void Search::holdAtBounds() {
+    stepA_ = &a_;
+    stepG_ = &g_;
+    bool any = false;
+    for (std::size_t k = 0; k < n_ && k < bounds_.size(); ++k) {
+        const Held h = heldAt(bounds_, k, p_[k]);
+        if (!h.held || (h.inward != 0 && g_[k] * h.inward > 0)) continue;
+        if (!any) {
+            heldA_ = a_;
+            heldG_ = g_;
+            any = true;
+        }
+        for (std::size_t l = 0; l < n_; ++l) heldA_[k][l] = heldA_[l][k] = 0;
+        heldA_[k][k] = a_[k][k] > 0 && std::isfinite(a_[k][k]) ? a_[k][k] : 1;
+        heldG_[k] = 0;
+    }
+    if (any) {
+        stepA_ = &heldA_;
+        stepG_ = &heldG_;
+    }
+}
+
 void Search::factoriseAtP() {
+    holdAtBounds();
     d_ = diagonalScales(a_);
     if (rule_ == StepRule::marquardt) {
         coupled_ = largestInflation(a_, d_) > kCoupled;
@@ -111,7 +153,7 @@ void Search::factoriseAtP() {
         }
     }
     previousColumns_ = columns_;
-    factorised_ = system_.factorise(a_, g_, diag_);
+    factorised_ = system_.factorise(*stepA_, *stepG_, diag_);
 }
 
 // The normal matrix and gradient of the Jacobian just formed (unscaled). Columns whose squares
@@ -173,7 +215,7 @@ bool Search::tryRegionStep() {
         const double predicted = curved + 2 * lambda * length2;
         const double directional = -(curved + lambda * length2);
         if (!(predicted > kSumUlps * std::numeric_limits<double>::epsilon() * s_)) return false;
-        for (std::size_t k = 0; k < n_; ++k) trial_[k] = p_[k] + delta_[k] / columns_[k];
+        for (std::size_t k = 0; k < n_; ++k) trial_[k] = inBox(k, p_[k] + delta_[k] / columns_[k]);
         // Most trials of the region are accepted: where the model can, their Jacobian comes with
         // their sum, and the next iteration takes it.
         trialSum_ = problem_.jacobianWithSum() ? problem_.sumOfSquaresWithJacobian(trial_, trialValues_)

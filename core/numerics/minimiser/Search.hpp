@@ -31,6 +31,9 @@ public:
     // Throws FitError::didNotConverge when the sum at p0 is not finite.
     Search(LeastSquaresProblem& problem, std::span<const double> p0, std::span<const ParameterBounds> bounds,
            StepRule rule = StepRule::trustRegion);
+    // Not copied: the steps are solved from its own normal matrix or a copy it holds (stepA_).
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
 
     const std::vector<double>& parameters() const { return p_; }
     double sum() const { return s_; }
@@ -49,6 +52,11 @@ private:
     enum class Saddle { none, left, stuck };
 
     void formAtP();
+    // The normal matrix and gradient the steps are solved from: a_ and g_, with every parameter
+    // on a bound whose descent leads out of the box held there (its row and column taken out).
+    void holdAtBounds();
+    // v brought into parameter k's bounds.
+    double inBox(std::size_t k, double v) const;
     void formScaledNormal();
     void formCentralAtP();
     void factoriseAtP();
@@ -59,6 +67,7 @@ private:
     bool polishCentred();
     double share(const std::vector<bool>& held) const;
     bool atMinimum();
+    bool lostDirection(const std::vector<bool>& held) const;
     double exactSum();
     bool lowersInward(std::size_t k, const Held& h);
     // At a first-order minimum: whether the sum curves down along some direction, and if so the step
@@ -82,6 +91,9 @@ private:
     int escapes_ = 0;         // saddles left
     bool polished_ = false;   // whether the stop has been taken once more from central differences
     bool smallStep_ = false;  // whether the last accepted step lowered the sum by next to nothing
+    // Whether the last first-order test found the sum flat along a direction the model no longer
+    // depends on (lostDirection): the search then ends as no minimum.
+    bool lost_ = false;
 
     std::vector<double> trial_;
     Buffer trialValues_;
@@ -91,6 +103,11 @@ private:
 
     Numerics::Matrix a_;
     std::vector<double> g_;
+    // What the steps are solved from (holdAtBounds): a_ and g_ themselves, or the copies below.
+    const Numerics::Matrix* stepA_ = &a_;
+    const std::vector<double>* stepG_ = &g_;
+    Numerics::Matrix heldA_;
+    std::vector<double> heldG_;
     std::vector<double> d_;  // √diag of a_: the scales of the stop tests
     // The Jacobian's columns are held divided by these powers of two, and so are the normal
     // matrix, the gradient and the steps solved from them: δ = δ'/columns.

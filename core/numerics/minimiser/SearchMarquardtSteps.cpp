@@ -16,7 +16,7 @@ namespace lumetrax::Fitter::minimiser {
 bool Search::tryDampedStep() {
     for (int attempt = 0; attempt < kMarquardtAttempts; ++attempt) {
         TaskControl::check();
-        auto delta = dampedStep(a_, g_, d_, lambda_);
+        auto delta = dampedStep(*stepA_, *stepG_, d_, lambda_);
         if (delta)  // back from the scaled columns
             for (std::size_t k = 0; k < n_; ++k) (*delta)[k] /= columns_[k];
         if (delta && coupled_) {
@@ -30,7 +30,7 @@ bool Search::tryDampedStep() {
             for (std::size_t i = 0; i < along_.size(); ++i)
                 curvature_[i] = -2 / kProbe * ((probeValues_[i] - values_[i]) / kProbe - along_[i]);
             problem_.transposeTimes(curvature_, pull_);
-            auto bend = dampedStep(a_, pull_, d_, lambda_);
+            auto bend = dampedStep(*stepA_, pull_, d_, lambda_);
             double vv = 0, aa = 0;
             if (bend)
                 for (std::size_t k = 0; k < n_; ++k) {
@@ -46,18 +46,18 @@ bool Search::tryDampedStep() {
             }
         }
         if (delta) {
-            for (std::size_t k = 0; k < n_; ++k) trial_[k] = p_[k] + (*delta)[k];
+            for (std::size_t k = 0; k < n_; ++k) trial_[k] = inBox(k, p_[k] + (*delta)[k]);
             trialSum_ = problem_.sumOfSquares(trial_, trialValues_);
             // A decrease of a few units in the last place of the sum is rounding, not progress.
             if (std::isfinite(trialSum_) && trialSum_ < s_ * (1 - kSumUlps * std::numeric_limits<double>::epsilon())) {
                 if (coupled_) {
                     // Nielsen's damping update (Nielsen 1999) from the gain ratio ρ of the
                     // actual decrease to that of the linear model of the unaccelerated step.
-                    auto v = dampedStep(a_, g_, d_, lambda_);
+                    auto v = dampedStep(*stepA_, *stepG_, d_, lambda_);
                     double predicted = 0;
                     if (v)
                         for (std::size_t k = 0; k < n_; ++k)
-                            predicted += (*v)[k] * (g_[k] + lambda_ * d_[k] * d_[k] * (*v)[k]);
+                            predicted += (*v)[k] * ((*stepG_)[k] + lambda_ * d_[k] * d_[k] * (*v)[k]);
                     const double rho = predicted > 0 ? (s_ - trialSum_) / predicted : 1;
                     const double t = 2 * rho - 1;
                     lambdaAfter_ = lambda_ * std::max(1.0 / 3, 1 - t * t * t);

@@ -28,6 +28,7 @@ double Search::share(const std::vector<bool>& held) const {
 // Whether p is a first-order minimum of the sum over the parameters' box: no direction the
 // linearised model offers lowers the sum, and none leads from a bound back inside downhill.
 bool Search::atMinimum() {
+    lost_ = false;
     if (s_ <= exactSum()) return true;
     std::vector<bool> held(n_, false);
     for (std::size_t k = 0; k < n_; ++k) {
@@ -44,7 +45,34 @@ bool Search::atMinimum() {
     // linearised model predicts within it is none (a near-exact fit of an ill-conditioned
     // model, whose every direction is lost in it).
     const double remaining = share(held);
-    return remaining <= kOptimality || remaining <= kOptimality + kModelUlps * problem_.roundingOfSum(values_) / s_;
+    if (!(remaining <= kOptimality || remaining <= kOptimality + kModelUlps * problem_.roundingOfSum(values_) / s_))
+        return false;
+    // Flat to first order, but along a direction the model no longer depends on: parameters that ran
+    // off until their effects cancel (two equal decays of opposite huge amplitudes, a peak moved far
+    // from the data with a huge area, a flat line left), where the sum still falls towards a limit
+    // no parameters reach. No minimum the data determine.
+    lost_ = lostDirection(held);
+    return !lost_;
+}
+
+// Whether the normal matrix over the free parameters, scaled to a unit diagonal, has a direction
+// whose eigenvalue lies within the rounding of its entries: a combination of parameters that moves
+// the model by nothing the normal equations can tell from 0. At every minimum of NIST's problems the
+// least eigenvalue is 1e-9 or more; at a run-off 1e-15 or less. Parameters the model ignores
+// altogether (a zero column) and those held at a bound are left out.
+bool Search::lostDirection(const std::vector<bool>& held) const {
+    std::vector<std::size_t> free;
+    for (std::size_t k = 0; k < n_; ++k)
+        if (!held[k] && a_[k][k] > 0) free.push_back(k);
+    const std::size_t f = free.size();
+    if (f < 2) return false;
+    Numerics::Matrix scaled(f, std::vector<double>(f));
+    for (std::size_t r = 0; r < f; ++r)
+        for (std::size_t c = 0; c < f; ++c) scaled[r][c] = a_[free[r]][free[c]] / (d_[free[r]] * d_[free[c]]);
+    std::vector<double> values;
+    Numerics::Matrix vectors;
+    if (!symmetricEigen(scaled, values, vectors)) return false;
+    return values.front() <= kModelUlps * static_cast<double>(f) * std::numeric_limits<double>::epsilon();
 }
 
 // Residuals this small next to the data (a share of Σy², in the units of y², with no absolute
@@ -162,7 +190,7 @@ Search::Saddle Search::leaveSaddle() {
     for (double share : {1e-1, 1e-2, 1e-3, 1e-4}) {
         const double t = std::sqrt(share * s_ / -mu);
         for (double side : {sign, -sign}) {
-            for (std::size_t k = 0; k < n_; ++k) probe_[k] = p_[k] + side * t * direction[k];
+            for (std::size_t k = 0; k < n_; ++k) probe_[k] = inBox(k, p_[k] + side * t * direction[k]);
             const double sum = problem_.sumOfSquares(probe_, probeValues_);
             if (std::isfinite(sum) && sum < s_ * (1 - kRelativeTolerance)) {
                 ++escapes_;

@@ -142,8 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A decay y0 + A1·exp(−x/t1) whose y0 has a bound. Where the data would take y0 past the bound,
 // the least sum over the box is that of the fit with y0 held at the bound, and the fit says it
-// converged; where the fit starts at a bound it would have to leave (the start clamped to an upper
-// bound whose forward difference sees only the clamp), it says it stopped short.
+// converged; where the fit starts beyond a bound whose side the least does not lie on (brought to
+// the bound, from which only a step inward moves the model), it leaves the bound for the least of
+// the fit without bounds.
 struct BoundedDecay {
     const char* label;
     const char* y0Start;
@@ -173,6 +174,14 @@ TEST_P(BoundedDecayFit, EndsOnTheBoundAsAMinimumOrSaysItStoppedShort) {
     EXPECT_EQ(r.stoppedShort, !b.converged);
     if (!b.converged) return;
     const double bound = b.upper ? *b.upper : *b.lower;
+    const FitResult unbounded =
+        CustomFitter::fit(boundedDecay({b.label, nullptr, {}, {}, true}, false, "ylast"), x, y, std::nullopt, 400);
+    ASSERT_TRUE(unbounded.converged);
+    if ((!b.lower || unbounded.values[0] > *b.lower) && (!b.upper || unbounded.values[0] < *b.upper)) {
+        EXPECT_NEAR(r.residualSumOfSquares, unbounded.residualSumOfSquares, unbounded.residualSumOfSquares * 1e-9);
+        EXPECT_NEAR(r.values[0], unbounded.values[0], std::fabs(unbounded.values[0]) * 1e-6);
+        return;
+    }
     EXPECT_EQ(r.values[0], bound);
     // The reference: y0 fixed at the bound (a fixed parameter is never clamped).
     char text[32];
@@ -188,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(FitMinimum, BoundedDecayFit,
                          ::testing::Values(BoundedDecay{"upper bound 0 below the baseline", "ylast", {}, 0.0, true},
                                            BoundedDecay{"lower bound 10 above the baseline", "ylast", 10.0, {}, true},
                                            BoundedDecay{
-                                               "started on an upper bound it must leave", "200", {}, 100.0, false}));
+                                               "started beyond an upper bound it must leave", "200", {}, 100.0, true}));
 
 // NIST's StRD nonlinear regression problems: each model by name, at point i of the problem.
 using NistModel = double (*)(double x, double x2, std::span<const double> b);
@@ -313,6 +322,229 @@ INSTANTIATE_TEST_SUITE_P(FitMinimum, NistProblem, ::testing::Range<std::size_t>(
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              return std::string(nist_strd::problems()[info.param].name);
                          });
+
+// NIST's models as a user writes them in the formula language, over x alone: Nelson's two
+// predictors are read from one, x = 1000·x1 + x2 (x2 < 1000).
+const char* nistFormula(const std::string& name) {
+    const std::pair<const char*, const char*> formulas[] = {
+        {"Misra1a", "b1*(1-exp(-b2*x))"},
+        {"Misra1b", "b1*(1-(1+b2*x/2)^(-2))"},
+        {"Misra1c", "b1*(1-(1+2*b2*x)^(-0.5))"},
+        {"Misra1d", "b1*b2*x/(1+b2*x)"},
+        {"Chwirut1", "exp(-b1*x)/(b2+b3*x)"},
+        {"Chwirut2", "exp(-b1*x)/(b2+b3*x)"},
+        {"Lanczos1", "b1*exp(-b2*x) + b3*exp(-b4*x) + b5*exp(-b6*x)"},
+        {"Lanczos2", "b1*exp(-b2*x) + b3*exp(-b4*x) + b5*exp(-b6*x)"},
+        {"Lanczos3", "b1*exp(-b2*x) + b3*exp(-b4*x) + b5*exp(-b6*x)"},
+        {"Gauss1", "b1*exp(-b2*x) + b3*exp(-(x-b4)^2/b5^2) + b6*exp(-(x-b7)^2/b8^2)"},
+        {"Gauss2", "b1*exp(-b2*x) + b3*exp(-(x-b4)^2/b5^2) + b6*exp(-(x-b7)^2/b8^2)"},
+        {"Gauss3", "b1*exp(-b2*x) + b3*exp(-(x-b4)^2/b5^2) + b6*exp(-(x-b7)^2/b8^2)"},
+        {"DanWood", "b1*x^b2"},
+        {"Kirby2", "(b1 + b2*x + b3*x^2)/(1 + b4*x + b5*x^2)"},
+        {"Hahn1", "(b1 + b2*x + b3*x^2 + b4*x^3)/(1 + b5*x + b6*x^2 + b7*x^3)"},
+        {"Thurber", "(b1 + b2*x + b3*x^2 + b4*x^3)/(1 + b5*x + b6*x^2 + b7*x^3)"},
+        {"Nelson", "b1 - b2*floor(x/1000)*exp(-b3*(x - 1000*floor(x/1000)))"},
+        {"MGH17", "b1 + b2*exp(-x*b4) + b3*exp(-x*b5)"},
+        {"MGH09", "b1*(x^2 + x*b2)/(x^2 + x*b3 + b4)"},
+        {"MGH10", "b1*exp(b2/(x+b3))"},
+        {"Roszman1", "b1 - b2*x - atan(b3/(x-b4))/pi"},
+        {"ENSO",
+         "b1 + b2*cos(2*pi*x/12) + b3*sin(2*pi*x/12) + b5*cos(2*pi*x/b4) + b6*sin(2*pi*x/b4) + "
+         "b8*cos(2*pi*x/b7) + b9*sin(2*pi*x/b7)"},
+        {"BoxBOD", "b1*(1-exp(-b2*x))"},
+        {"Rat42", "b1/(1+exp(b2-b3*x))"},
+        {"Rat43", "b1/((1+exp(b2-b3*x))^(1/b4))"},
+        {"Eckerle4", "(b1/b2)*exp(-0.5*((x-b3)/b2)^2)"},
+        {"Bennett5", "b1*(b2+x)^(-1/b3)"},
+    };
+    for (const auto& [n, formula] : formulas)
+        if (name == n) return formula;
+    throw std::runtime_error("no formula " + name);
+}
+
+std::string shortest(double v) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);  // whatever the locale
+}
+
+class NistUserFormula : public ::testing::TestWithParam<std::size_t> {};
+
+// The same problems as user formulas at the fit's 400 iterations (the flat program with its exact
+// partials): from both starts the fit reaches the certified values, or says that it did not
+// converge. None may be reported converged elsewhere.
+TEST_P(NistUserFormula, CertifiedOrNotConvergedFromBothStarts) {
+    const nist_strd::Problem& p = nist_strd::problems()[GetParam()];
+    const bool nelson = std::string(p.name) == "Nelson";
+    Vec x(p.y.size()), y(p.y.size());
+    double squares = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = nelson ? 1000 * p.x[i] + p.x2[i] : p.x[i];
+        y[i] = nelson ? std::log(p.y[i]) : p.y[i];
+        squares += y[i] * y[i];
+    }
+    const double slack = 1e-20 * squares;
+    for (const Vec& start : {p.start1, p.start2}) {
+        std::vector<FitParameter> parameters;
+        for (std::size_t k = 0; k < start.size(); ++k)
+            parameters.emplace_back("b" + std::to_string(k + 1), shortest(start[k]));
+        const CustomFitFunction model("test.nist", p.name, "NIST", nistFormula(p.name), parameters, {}, "", false);
+        const FitResult r = CustomFitter::fit(model, x, y, std::nullopt, 400);
+        if (!r.converged) {
+            ADD_FAILURE() << "not converged from " << start[0] << " at " << r.residualSumOfSquares;
+            continue;
+        }
+        EXPECT_NEAR(r.residualSumOfSquares, p.certifiedSum, p.certifiedSum * 1e-6 + slack) << "from " << start[0];
+        for (std::size_t k = 0; k < start.size(); ++k)
+            EXPECT_NEAR(r.values[k], p.certified[k], std::fabs(p.certified[k]) * 1e-4)
+                << "b" << k + 1 << " from " << start[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FitMinimum, NistUserFormula, ::testing::Range<std::size_t>(0, nist_strd::problems().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(nist_strd::problems()[info.param].name);
+                         });
+
+// Fits from poor starts on the kinds of data the issue names: a mass spectrum's peak (618 rows,
+// a Lorentzian and Gaussian mixed) and a membrane potential's rise and decay (400 rows). Each model
+// starts from its own starting values divided by 10, multiplied by 10, and from all ones; a start
+// outside a bound is clamped into it (the pseudo-Voigt's fraction from 5). Wherever the fit says
+// it converged, its sum is the least one; a fit whose parameters run off until the model no longer
+// depends on them (a peak moved far from the data with a huge area, a flat line left) says it did
+// not converge. The same holds with x in units 1e-9 and y in units 1e6 times as large, and the
+// sums agree. The least sums: SciPy 1.10's least_squares (trf, bounds as the models have them,
+// tolerances 1e-15) from 300 random starts about the truth, the smallest kept
+// (tests/core/numerics/FitStartsReference.py makes the same data from the same splitmix64 noise).
+enum class StartKind { tenth, tenfold, ones };
+
+struct PoorStart {
+    const char* data;   // "peak" or "rise"
+    const char* model;  // a library model, or "RiseDecay"
+    StartKind start;
+    double leastSum;
+};
+
+void PrintTo(const PoorStart& c, std::ostream* os) {
+    *os << c.model
+        << (c.start == StartKind::tenth     ? " from a tenth"
+            : c.start == StartKind::tenfold ? " from tenfold"
+                                            : " from ones");
+}
+
+void poorStartData(const std::string& kind, double xUnit, double yUnit, Vec& x, Vec& y) {
+    const bool peak = kind == "peak";
+    std::uint64_t state = peak ? 134001 : 134002;
+    const int n = peak ? 618 : 400;
+    for (int i = 0; i < n; ++i) {
+        double z = 0;
+        for (int k = 0; k < 4; ++k) z += uniform01(state);
+        z = (z - 2) * std::sqrt(3.0);
+        double at = 0, clean = 0;
+        if (peak) {
+            at = 2000 + 0.1 * i;
+            const double u = (at - 2031.7) / 1.9;
+            clean = 40 + 3000 * (0.6 / (1 + 4 * u * u) + 0.4 * std::exp(-4 * std::log(2.0) * u * u));
+            clean += 12 * z;
+        } else {
+            at = 0.5 * i;
+            clean = -70 + 30 * (std::exp(-at / 35) - std::exp(-at / 5)) + 0.4 * z;
+        }
+        x.push_back(at * xUnit);
+        y.push_back(clean * yUnit);
+    }
+}
+
+CustomFitFunction poorStartModel(const PoorStart& c, const Vec& x, const Vec& y) {
+    CustomFitFunction f =
+        std::string(c.model) == "RiseDecay"
+            ? CustomFitFunction("test.rise", "RiseDecay", "Exponential", "y0 + A*(exp(-x/t1) - exp(-x/t2))",
+                                {{"y0", "yfirst"}, {"A", "2*(ymax-ymin)"}, {"t1", "xrange/4"}, {"t2", "xrange/40"}}, {},
+                                "", false)
+            : libraryModel(c.model);
+    const Vec own = CustomFitter::initialValues(f, x, y);
+    for (std::size_t k = 0; k < own.size(); ++k) {
+        const double v = c.start == StartKind::tenth ? own[k] / 10 : c.start == StartKind::tenfold ? own[k] * 10 : 1.0;
+        f.parameters[k].initial = shortest(v);
+    }
+    return f;
+}
+
+class PoorStartFit : public ::testing::TestWithParam<PoorStart> {};
+
+TEST_P(PoorStartFit, ConvergedOnlyAtTheLeastSumInAnyUnits) {
+    const PoorStart& c = GetParam();
+    std::optional<FitResult> first;
+    for (const auto& [xUnit, yUnit] : {std::pair{1.0, 1.0}, std::pair{1e-9, 1e6}}) {
+        // All ones is a start in the data's units: it stands for another start in others.
+        if (c.start == StartKind::ones && xUnit != 1) continue;
+        Vec x, y;
+        poorStartData(c.data, xUnit, yUnit, x, y);
+        const FitResult r = CustomFitter::fit(poorStartModel(c, x, y), x, y, std::nullopt, 400);
+        const double least = c.leastSum * yUnit * yUnit;
+        if (r.converged) EXPECT_LE(r.residualSumOfSquares, least * 1.0001) << "x unit " << xUnit;
+        EXPECT_GE(r.residualSumOfSquares, least * (1 - 1e-6)) << "x unit " << xUnit;
+        if (!first) {
+            first = r;
+        } else {
+            EXPECT_EQ(r.converged, first->converged);
+            if (r.converged && first->converged)
+                EXPECT_NEAR(r.residualSumOfSquares / least, first->residualSumOfSquares / c.leastSum, 1e-6);
+        }
+    }
+}
+
+constexpr double kPeakGauss = 1305814.20849891, kPeakLorentz = 570990.7237041858, kPeakVoigt = 89643.72591302308,
+                 kRiseDecay = 57.16312085054196;
+
+INSTANTIATE_TEST_SUITE_P(FitMinimum, PoorStartFit,
+                         ::testing::Values(PoorStart{"peak", "Gauss", StartKind::tenth, kPeakGauss},
+                                           PoorStart{"peak", "Gauss", StartKind::tenfold, kPeakGauss},
+                                           PoorStart{"peak", "Gauss", StartKind::ones, kPeakGauss},
+                                           PoorStart{"peak", "Lorentz", StartKind::tenth, kPeakLorentz},
+                                           PoorStart{"peak", "Lorentz", StartKind::tenfold, kPeakLorentz},
+                                           PoorStart{"peak", "Lorentz", StartKind::ones, kPeakLorentz},
+                                           PoorStart{"peak", "PsdVoigt1", StartKind::tenth, kPeakVoigt},
+                                           PoorStart{"peak", "PsdVoigt1", StartKind::tenfold, kPeakVoigt},
+                                           PoorStart{"peak", "PsdVoigt1", StartKind::ones, kPeakVoigt},
+                                           PoorStart{"rise", "RiseDecay", StartKind::tenth, kRiseDecay},
+                                           PoorStart{"rise", "RiseDecay", StartKind::tenfold, kRiseDecay},
+                                           PoorStart{"rise", "RiseDecay", StartKind::ones, kRiseDecay}));
+
+// A start outside its bounds is brought inside and the fit goes on from there: a Gaussian's width
+// bounded and started at 20, far above the box, on the 618-row peak. Where the least lies inside
+// the box the fit reaches it; where it lies on a bound the width is held there while the other
+// parameters reach their least. Both in the data's units and with x in units 1e-9 and y in units
+// 1e6 times as large. The references: SciPy 1.10's least_squares (trf, the same bounds, tolerances
+// 1e-15) from 100 starts (FitStartsReference.py).
+struct BoundedStart {
+    double lower, upper;
+    double leastSum, width;
+};
+
+class BoundedStartFit : public ::testing::TestWithParam<BoundedStart> {};
+
+TEST_P(BoundedStartFit, ReachesTheBoundedLeast) {
+    const BoundedStart& c = GetParam();
+    for (const auto& [xUnit, yUnit] : {std::pair{1.0, 1.0}, std::pair{1e-9, 1e6}}) {
+        Vec x, y;
+        poorStartData("peak", xUnit, yUnit, x, y);
+        const CustomFitFunction f("test.boundedPeak", "Bounded peak", "Peak Functions", "y0 + A*exp(-(x-xc)^2/(2*w^2))",
+                                  {{"y0", "ymin"},
+                                   {"A", "ymax-ymin"},
+                                   {"xc", "xpeak"},
+                                   {"w", shortest(20 * xUnit), false, c.lower * xUnit, c.upper * xUnit}},
+                                  {}, "", false);
+        const FitResult r = CustomFitter::fit(f, x, y, std::nullopt, 400);
+        EXPECT_TRUE(r.converged) << "x unit " << xUnit;
+        EXPECT_NEAR(r.residualSumOfSquares, c.leastSum * yUnit * yUnit, c.leastSum * yUnit * yUnit * 1e-6)
+            << "x unit " << xUnit;
+        EXPECT_NEAR(r.values[3], c.width * xUnit, c.width * xUnit * 1e-5) << "x unit " << xUnit;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FitMinimum, BoundedStartFit,
+                         ::testing::Values(BoundedStart{0.1, 10, 1305814.2084989091, 0.8939683600207046},
+                                           BoundedStart{0.1, 0.5, 16571836.239636553, 0.5}));
 
 // The decay y0 + A1·exp(−x/t1) fitted over x = x0 … x0 + 100 and over the same data shifted to
 // start at 0 describes one curve: t1, y0 and their errors, the amplitude at the first x,
