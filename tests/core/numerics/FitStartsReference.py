@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""Prints the least residual sums of FitMinimumTest.cpp's PoorStartFit and BoundedStartFit tables.
+"""Prints the least residual sums of FitMinimumTest.cpp's PoorStartFit, PoorStartSurface and
+BoundedStartFit tables.
 
 Usage: python3 FitStartsReference.py
 
 The data are made from the same splitmix64 noise as the test (four uniforms summed, centred and
 scaled to unit variance): a mass spectrum's peak of 618 rows (a Lorentzian and a Gaussian of one
 width mixed 0.6 : 0.4 on a baseline, noise 12) and a membrane potential's rise and decay of 400
-rows (noise 0.4). Each least sum is the smallest that SciPy's least_squares (trf, the models'
+rows (noise 0.4), and an elevation grid of 30 x 30 points 100 m apart (a hill of 800 m on 200 m,
+noise 5). Each least sum is the smallest that SciPy's least_squares (trf, the models'
 bounds, tolerances 1e-15) reaches from 300 starts about the truth (100 for the bounded width):
 the truth, then each parameter times exp(N(0, 1)), NumPy's default_rng(5).
 """
@@ -48,6 +50,18 @@ def rise():
     x = 0.5 * np.arange(n)
     clean = -70 + 30 * (np.exp(-x / 35) - np.exp(-x / 5))
     return x, clean + 0.4 * noise(134002, n)
+
+
+def surface():
+    e = noise(134003, 900)
+    x, y, z = [], [], []
+    for i in range(30):
+        for j in range(30):
+            x.append(100.0 * j)
+            y.append(100.0 * i)
+            u, v = (x[-1] - 1400) / 500, (y[-1] - 1700) / 400
+            z.append(200 + 800 * math.exp(-u * u / 2 - v * v / 2) + 5 * e[i * 30 + j])
+    return np.array(x), np.array(y), np.array(z)
 
 
 def gauss(x, y0, xc, w, a):
@@ -102,6 +116,10 @@ def main():
     x, y = rise()
     s, p = least(rise_decay, x, y, [-70, 30, 35, 5], [-INF] * 4, [INF] * 4)
     print("RiseDecay", repr(s), list(p))
+    x, y, z = surface()
+    s, p = least(lambda q, *b: b[0] + b[1] * np.exp(-((x - b[2]) ** 2) / (2 * b[4] ** 2) - (y - b[3]) ** 2 / (2 * b[5] ** 2)),
+                 x, z, [200, 800, 1400, 1700, 500, 400], [-INF] * 4 + [0, 0], [INF] * 6, tries=100)
+    print("Gauss2D", repr(s), list(p))
     x, y = peak()
     for lo, hi in [(0.1, 10), (0.1, 0.5)]:
         s, p = least(gauss_amp, x, y, [40, 3000, 2031.7, 0.8 if hi > 1 else 0.45], [-INF, -INF, -INF, lo],
