@@ -80,6 +80,11 @@ constexpr double kForwardEnough = 1e-6;
 constexpr std::size_t kPointsPerPiece = 4096;
 constexpr std::size_t kPointsPerThread = 8192;
 constexpr std::size_t kMaxThreads = 8;
+// Passes timed before deciding whether the helpers really run alongside, and the least ratio of the
+// process's processor time to the wall-clock time of those passes that keeps them: a judgement of
+// what the process gets, not of the machine's load, so idle cores are used on a busy machine.
+constexpr int kTimedPasses = 4;
+constexpr double kLeastSpeedUp = 1.5;
 // Sums of the normal equations per piece: enough side by side to hide the latency of each addition.
 constexpr std::size_t kEntriesPerPiece = 4;
 

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -724,13 +726,26 @@ private:
         return largest * std::sqrt(sum / static_cast<double>(v.size()));
     }
 
-    // One pass over the helpers. They are kept whatever the machine is doing: under a fair
-    // scheduler each of them earns the process its own share of a busy core, and one that gets no
-    // processor only leaves its piece to this thread (HelperThreads).
+    // One pass over the helpers, timed. When the first passes show the process getting little more
+    // than one core's time while they run (a machine busy with other work, or a scheduler that
+    // shares one allowance among all the process's threads), the helpers only take time from this
+    // thread and the rest of the minimisation runs here alone; the results are the same either way.
     std::vector<std::vector<double>> runPieces(std::size_t pieces, HelperThreads::Compute compute) {
-        return runner_->run(pieces, std::move(compute));
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = processSeconds();
+        auto results = runner_->run(pieces, std::move(compute));
+        wallSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        cpuSeconds_ += processSeconds() - cpuStart;
+        // Giving up joins the helpers, so none is still reading a buffer this thread goes on to change.
+        if (++timedPasses_ == kTimedPasses && cpuSeconds_ < kLeastSpeedUp * wallSeconds_) runner_.reset();
+        return results;
     }
 
+    static double processSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    }
 
     // The serial sums of the normal equations for a parameter count known when compiling: the same
     // sums in the same order, held in local accumulators the compiler can keep in registers.
@@ -846,6 +861,9 @@ private:
     std::vector<double> start_;
     double dataSize_;
     std::optional<HelperThreads> runner_;
+    int timedPasses_ = 0;
+    double wallSeconds_ = 0;
+    double cpuSeconds_ = 0;
 };
 
 }  // namespace lumetrax::Fitter::minimiser
