@@ -29,9 +29,9 @@ public:
     DiscardAnswer askDiscard(const QString&, const QString&, const QStringList&) override {
         return DiscardAnswer::dontSave;
     }
-    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>&) override { return std::nullopt; }
-    std::vector<QUrl> chooseFilesToImport(const QString&) override { return {}; }
-    std::optional<QUrl> chooseFileToSave(const QString&, const FileType&) override {
+    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>&, const QString&) override { return std::nullopt; }
+    std::vector<QUrl> chooseFilesToImport(const QString&, const QString&) override { return {}; }
+    std::optional<QUrl> chooseFileToSave(const QString&, const FileType&, const QString&) override {
         return saveTarget.isEmpty() ? std::nullopt : std::optional<QUrl>(saveTarget);
     }
     QString clipboardText() override { return {}; }

@@ -13,6 +13,7 @@
 #include "app/localization/L10n.hpp"
 #include "app/render/export/GraphExporter.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/DialogFolders.hpp"
 #include "app/state/LongTask.hpp"
 #include "core/model/TaskControl.hpp"
 
@@ -90,8 +91,10 @@ void AppState::exportGraph(ExportFormat format, double dpi) {
     if (!page) return;
     const QString proposed =
         QString::fromStdString(page->name()) + QLatin1Char('.') + QString::fromLatin1(fileExtension(format));
-    const std::optional<QUrl> url = prompter().chooseFileToSave(proposed, fileType(format));
+    const std::optional<QUrl> url =
+        prompter().chooseFileToSave(proposed, fileType(format), DialogFolders::folder(DialogFolders::Kind::exports));
     if (!url || url->isEmpty()) return;
+    DialogFolders::remember(DialogFolders::Kind::exports, *url);
 
     const QString failed = L10n::text(QStringLiteral("Export failed."), language_.resolved());
     if (!url->isLocalFile()) {

@@ -1,5 +1,6 @@
 // The program's items of the File menu.
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QUrl>
@@ -22,6 +23,27 @@ void fillExamples(MenuBuilder& b, QMenu* examples) {
     }
 }
 
+// The recent projects as they are when the submenu opens: each item opens its file; names that
+// two files share are told apart by their folders. "Clear Menu" empties the list.
+void fillRecent(MenuBuilder& b, QMenu* recent) {
+    recent->clear();
+    AppState* state = &b.state();
+    const QStringList paths = state->recentProjects();
+    QStringList names;
+    for (const QString& path : paths) names << QFileInfo(path).fileName();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        QString title = names[i];
+        if (names.count(names[i]) > 1)
+            title += QStringLiteral(" \u2014 ") + QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        QAction* item = b.namedItem(recent, title, [state, path] { state->openRecentProject(path); });
+        item->setToolTip(QDir::toNativeSeparators(path));
+    }
+    recent->addSeparator();
+    QAction* clear = b.item(recent, "Clear Menu", [state] { state->clearRecentProjects(); });
+    clear->setEnabled(!paths.isEmpty());
+}
+
 }  // namespace
 
 void build(MenuBuilder& b, QMenu* file) {
@@ -30,6 +52,10 @@ void build(MenuBuilder& b, QMenu* file) {
     b.item(file, "New Worksheet", [&state] { state.newWorksheet(); });
     b.item(file, "New Folder", [&state] { state.newFolder(state.activeFolderID()); });
     b.item(file, "Open Project…", [&state] { state.openProject(); });
+    QMenu* recent = b.submenu(file, "Open Recent");
+    recent->setToolTipsVisible(true);
+    fillRecent(b, recent);
+    QObject::connect(recent, &QMenu::aboutToShow, b.owner(), [&b, recent] { fillRecent(b, recent); });
     file->addSeparator();
     b.item(file, "Import Data…", [&state] { state.importDialog(); });
     QMenu* examples = b.submenu(file, "Open Example Data");

@@ -5,8 +5,11 @@
 #include <functional>
 #include <utility>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -14,6 +17,7 @@
 
 #include "app/shell/CachedScrollBar.hpp"
 #include "app/shell/CellPictureDelegate.hpp"
+#include "app/shell/GridCopy.hpp"
 
 namespace lumetrax {
 
@@ -258,6 +262,70 @@ void WorksheetGrid::reportColumns() {
     if (!handler) return;
     QMetaObject::invokeMethod(
         this, [handler = std::move(handler), ids = std::move(ids)] { handler(ids); }, Qt::QueuedConnection);
+}
+
+QString WorksheetGrid::selectionText() const {
+    if (!model_.shown()) return {};
+    const Worksheet& worksheet = *model_.shown();
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty()) {
+        const QModelIndex current = currentIndex();
+        const auto k = current.isValid() ? model_.columnIndex(current.column()) : std::nullopt;
+        if (!k) return {};
+        return GridCopy::cellText(worksheet.columns[*k], static_cast<std::size_t>(current.row()));
+    }
+    // Whole columns, when nothing else is chosen beside them.
+    const std::vector<int> whole = wholeSelectedColumns();
+    const auto inWhole = [&whole](int tableColumn) {
+        return std::find(whole.begin(), whole.end(), tableColumn) != whole.end();
+    };
+    bool onlyWhole = !whole.empty();
+    int top = model_.rowCount(), bottom = -1, left = model_.columnCount(), right = -1;
+    for (const QItemSelectionRange& range : selection) {
+        for (int c = std::max(range.left(), 1); c <= range.right(); ++c)
+            if (!inWhole(c)) onlyWhole = false;
+        if (range.right() < 1) continue;  // the row numbers alone
+        top = std::min(top, range.top());
+        bottom = std::max(bottom, range.bottom());
+        left = std::min(left, std::max(range.left(), 1));
+        right = std::max(right, range.right());
+    }
+    if (onlyWhole) {
+        std::vector<std::size_t> indexes;
+        for (int c : whole)
+            if (auto k = model_.columnIndex(c)) indexes.push_back(*k);
+        return GridCopy::columns(worksheet, indexes);
+    }
+    if (bottom < top || right < left) return {};
+    std::vector<std::size_t> indexes;
+    std::vector<int> tableColumns;
+    for (int c = left; c <= right; ++c) {
+        if (auto k = model_.columnIndex(c)) {
+            indexes.push_back(*k);
+            tableColumns.push_back(c);
+        }
+    }
+    const QItemSelectionModel* chosen = selectionModel();
+    return GridCopy::block(worksheet, static_cast<std::size_t>(top), static_cast<std::size_t>(bottom), indexes,
+                           [&](std::size_t gridRow, std::size_t position) {
+                               return chosen->isSelected(
+                                   model_.index(static_cast<int>(gridRow), tableColumns[position]));
+                           });
+}
+
+void WorksheetGrid::copy() {
+    const QString text = selectionText();
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void WorksheetGrid::keyPressEvent(QKeyEvent* event) {
+    // The table's own copy takes the current cell alone.
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 }  // namespace lumetrax

@@ -56,7 +56,16 @@ public:
     // The UUIDs of the whole data columns selected, in column order; rows alone give none.
     std::vector<Uuid> selectedColumnIDs() const;
 
+    // The clipboard text of the selection (GridCopy): whole columns with their names, else the
+    // block the selection spans, else the current cell; empty when nothing is chosen.
+    QString selectionText() const;
+
+public slots:
+    // Puts selectionText() on the clipboard: Ctrl+C and Edit > Copy while the grid has the focus.
+    void copy();
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     // The cells through the table, then the grid lines as opaque one-pixel fills of our own.
     void paintEvent(QPaintEvent* event) override;
 

@@ -203,6 +203,12 @@ public:
     // failed write shows "Save failed." with the reason (a number that is not finite is named by
     // its item and field), keeps the previous file as it was and leaves the state unchanged.
     void saveProject(bool as);
+    // File > Open Recent: the projects opened or saved last, newest first (at most ten, across
+    // runs). Opening one asks the discard question first; a file that is gone is taken off the
+    // list with a message saying so, and the document stays.
+    QStringList recentProjects() const;
+    void openRecentProject(const QString& path);
+    void clearRecentProjects();
 
     // ---- Data import and paste -------------------------------------------------------------------
     // Asks for data files and imports them as the user's own action.

@@ -6,13 +6,17 @@
 #include <string>
 #include <utility>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/BackgroundRelease.hpp"
+#include "app/state/DialogFolders.hpp"
 #include "app/state/LongTask.hpp"
 #include "app/state/NonFiniteNumber.hpp"
+#include "app/state/RecentProjects.hpp"
 #include "app/state/ScopedFlag.hpp"
 #include "core/model/ProjectFile.hpp"
 
@@ -86,7 +90,33 @@ void AppState::newProject() {
 void AppState::openProject() {
     if (!confirmDiscard()) return;
     static const Prompter::FileType json{QStringLiteral("JSON"), {QStringLiteral("json")}};
-    if (const std::optional<QUrl> url = prompter_->chooseFileToOpen({projectType(), json})) openProject(*url);
+    const std::optional<QUrl> url =
+        prompter_->chooseFileToOpen({projectType(), json}, DialogFolders::folder(DialogFolders::Kind::projects));
+    if (!url) return;
+    DialogFolders::remember(DialogFolders::Kind::projects, *url);
+    openProject(*url);
+}
+
+void AppState::openRecentProject(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        // Gone since it was listed: taken off the list, and the user told why nothing opened.
+        RecentProjects::remove(path);
+        setMessage(L10n::text(QString::fromUtf8("\u201C%1\u201D could not be found and was taken off the list of "
+                                                "recent projects."),
+                              language_.resolved())
+                       .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (!confirmDiscard()) return;
+    openProject(QUrl::fromLocalFile(path));
+}
+
+QStringList AppState::recentProjects() const {
+    return RecentProjects::paths();
+}
+
+void AppState::clearRecentProjects() {
+    RecentProjects::clear();
 }
 
 void AppState::openProject(const QUrl& url) {
@@ -117,6 +147,7 @@ void AppState::openProject(const QUrl& url) {
         setProject(std::move(*loaded));
     }
     setFileURL(url);
+    if (url.isLocalFile()) RecentProjects::add(url.toLocalFile());
     setLastGraphID(std::nullopt);
     if (!project_.graphs.empty())
         setSelection(sidebar::Graph{project_.graphs.front().id});
@@ -135,8 +166,13 @@ void AppState::saveProject(bool as) {
         const QString proposed = fileURL_ ? fileURL_->fileName()
                                           : L10n::text(QStringLiteral("Untitled"), language_.resolved()) +
                                                 QStringLiteral(".") + projectType().extensions.front();
-        target = prompter_->chooseFileToSave(proposed, projectType());
+        // Beside the project's own file when it has one, else where projects were last chosen.
+        const QString folder = fileURL_ && fileURL_->isLocalFile()
+                                   ? QFileInfo(fileURL_->toLocalFile()).absolutePath()
+                                   : DialogFolders::folder(DialogFolders::Kind::projects);
+        target = prompter_->chooseFileToSave(proposed, projectType(), folder);
         if (!target) return;
+        DialogFolders::remember(DialogFolders::Kind::projects, *target);
     }
     // The worker writes this copy; it shares the columns and never changes under it.
     const Project snapshot = project_;
@@ -163,6 +199,7 @@ void AppState::saveProject(bool as) {
         markSaved(*target);
     else
         setFileURL(*target);
+    if (target->isLocalFile()) RecentProjects::add(target->toLocalFile());
 }
 
 }  // namespace lumetrax

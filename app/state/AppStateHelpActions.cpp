@@ -7,6 +7,7 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/DialogFolders.hpp"
 #include "app/state/HelpResources.hpp"
 #include "core/model/AtomicFile.hpp"
 
@@ -30,8 +31,10 @@ void AppState::saveManualPDF() {
     static const Prompter::FileType pdfType{QStringLiteral("PDF"), {QStringLiteral("pdf")}};
     // The copy is named in the interface language; the bundled file keeps its one fixed name.
     const QString proposed = L10n::text(QStringLiteral("Lumetrax User Manual"), lang) + QStringLiteral(".pdf");
-    const auto target = prompter_->chooseFileToSave(proposed, pdfType);
+    const auto target =
+        prompter_->chooseFileToSave(proposed, pdfType, DialogFolders::folder(DialogFolders::Kind::exports));
     if (!target) return;
+    DialogFolders::remember(DialogFolders::Kind::exports, *target);
     try {
         // Written beside the target and renamed over it, never removed first: a failed copy
         // keeps the file that was there.

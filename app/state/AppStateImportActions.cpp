@@ -18,6 +18,7 @@
 
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/DialogFolders.hpp"
 #include "app/state/FileBaseName.hpp"
 #include "app/state/LongTask.hpp"
 #include "core/import/CSVParser.hpp"
@@ -208,9 +209,12 @@ std::vector<FileRead> failedReads(std::size_t count, const std::exception_ptr& f
 }  // namespace
 
 void AppState::importDialog() {
-    const std::vector<QUrl> urls = prompter_->chooseFilesToImport(L10n::text(
-        QString::fromUtf8("Choose data files (CSV, TXT, Excel .xlsx, JCAMP-DX\u2026)"), language_.resolved()));
-    if (!urls.empty()) importFiles(urls, true);
+    const std::vector<QUrl> urls = prompter_->chooseFilesToImport(
+        L10n::text(QString::fromUtf8("Choose data files (CSV, TXT, Excel .xlsx, JCAMP-DX\u2026)"), language_.resolved()),
+        DialogFolders::folder(DialogFolders::Kind::import));
+    if (urls.empty()) return;
+    DialogFolders::remember(DialogFolders::Kind::import, urls.front());
+    importFiles(urls, true);
 }
 
 std::vector<Uuid> AppState::importFiles(const std::vector<QUrl>& urls, bool interactive) {

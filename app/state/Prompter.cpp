@@ -79,7 +79,7 @@ public:
         return DiscardAnswer::cancel;
     }
 
-    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>& types) override {
+    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>& types, const QString& folder) override {
         // Every allowed type at once, as one filter.
         QStringList extensions;
         QStringList descriptions;
@@ -87,20 +87,23 @@ public:
             extensions << type.extensions;
             descriptions << type.description;
         }
-        const QUrl url = QFileDialog::getOpenFileUrl(QApplication::activeWindow(), QString(), QUrl(),
+        const QUrl url = QFileDialog::getOpenFileUrl(QApplication::activeWindow(), QString(), QUrl::fromLocalFile(folder),
                                                      nameFilter(descriptions.join(QStringLiteral(", ")), extensions));
         if (url.isEmpty()) return std::nullopt;
         return url;
     }
 
-    std::vector<QUrl> chooseFilesToImport(const QString& message) override {
+    std::vector<QUrl> chooseFilesToImport(const QString& message, const QString& folder) override {
         // Data files come with every extension or none: all files are offered.
-        const QList<QUrl> urls = QFileDialog::getOpenFileUrls(QApplication::activeWindow(), message);
+        const QList<QUrl> urls =
+            QFileDialog::getOpenFileUrls(QApplication::activeWindow(), message, QUrl::fromLocalFile(folder));
         return {urls.begin(), urls.end()};
     }
 
-    std::optional<QUrl> chooseFileToSave(const QString& proposedName, const FileType& type) override {
+    std::optional<QUrl> chooseFileToSave(const QString& proposedName, const FileType& type,
+                                         const QString& folder) override {
         QFileDialog dialog(QApplication::activeWindow());
+        dialog.setDirectory(folder);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilter(nameFilter(type.description, type.extensions));

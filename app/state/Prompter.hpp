@@ -48,12 +48,14 @@ public:
     // Don't Save and Cancel, in this order.
     virtual DiscardAnswer askDiscard(const QString& message, const QString& informativeText,
                                      const QStringList& buttons) = 0;
+    // The file dialogs open in `folder` (DialogFolders: each kind of dialog remembers its own).
     // One existing file of any of the types; none when the user cancels.
-    virtual std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>& types) = 0;
+    virtual std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>& types, const QString& folder) = 0;
     // Existing files of any kind, in the dialog's order; empty when the user cancels.
-    virtual std::vector<QUrl> chooseFilesToImport(const QString& message) = 0;
+    virtual std::vector<QUrl> chooseFilesToImport(const QString& message, const QString& folder) = 0;
     // The file to write, proposing a name; none when the user cancels.
-    virtual std::optional<QUrl> chooseFileToSave(const QString& proposedName, const FileType& type) = 0;
+    virtual std::optional<QUrl> chooseFileToSave(const QString& proposedName, const FileType& type,
+                                                 const QString& folder) = 0;
     // The text on the clipboard; empty when it holds none.
     virtual QString clipboardText() = 0;
     virtual void beep() = 0;

@@ -3,7 +3,11 @@
 #include <set>
 #include <tuple>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -347,6 +351,106 @@ private slots:
         QCOMPARE(f->prompter.log.importMessages.size(), std::size_t(1));
         // Without example data the submenu is there and empty.
         QVERIFY(item({"File", "Open Example Data"})->menu()->isEmpty());
+    }
+
+    // File > Open Recent: the projects saved or opened last, newest first, across runs; a file
+    // that is gone leaves the list with a message; Clear Menu empties it.
+    void openRecent() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.lumetrax");
+        const QString b = dir.filePath("b.lumetrax");
+        const auto recentTitles = [this] {
+            QMenu* recent = item({"File", "Open Recent"})->menu();
+            emit recent->aboutToShow();
+            QStringList titles;
+            for (QAction* action : recent->actions()) titles << (action->isSeparator() ? QString("-") : shown(action));
+            return titles;
+        };
+        const auto chooseRecent = [this](const QString& title) {
+            QMenu* recent = item({"File", "Open Recent"})->menu();
+            emit recent->aboutToShow();
+            for (QAction* action : recent->actions())
+                if (shown(action) == title) return action->trigger();
+            QFAIL(qPrintable("no recent item " + title));
+        };
+        QCOMPARE(recentTitles(), (QStringList{"-", "Clear Menu"}));
+        QVERIFY(!item({"File", "Open Recent", "Clear Menu"})->isEnabled());
+
+        f->prompter.saveAnswers.push_back(QUrl::fromLocalFile(a));
+        item({"File", "Save Project As…"})->trigger();
+        writeCell(*f->state, 0, 2.0);
+        f->prompter.saveAnswers.push_back(QUrl::fromLocalFile(b));
+        item({"File", "Save Project As…"})->trigger();
+        QCOMPARE(recentTitles(), (QStringList{"b.lumetrax", "a.lumetrax", "-", "Clear Menu"}));
+
+        // Opening one puts it first, and the list outlives the state that made it.
+        chooseRecent("a.lumetrax");
+        QCOMPARE(f->state->fileURL(), std::optional<QUrl>(QUrl::fromLocalFile(a)));
+        f.reset();
+        f = std::make_unique<MenuFixture>();
+        QCOMPARE(recentTitles(), (QStringList{"a.lumetrax", "b.lumetrax", "-", "Clear Menu"}));
+
+        // A dirty document asks first; Cancel opens nothing.
+        writeCell(*f->state, 0, 3.0);
+        f->prompter.discardAnswers.push_back(Prompter::DiscardAnswer::cancel);
+        chooseRecent("b.lumetrax");
+        QCOMPARE(f->prompter.log.discardQuestions.size(), std::size_t(1));
+        QVERIFY(!f->state->fileURL());
+
+        // Gone: taken off with a message naming it, the document as it was, nothing asked.
+        QVERIFY(QFile::remove(b));
+        chooseRecent("b.lumetrax");
+        QCOMPARE(f->prompter.log.discardQuestions.size(), std::size_t(1));
+        QVERIFY(f->state->message());
+        QVERIFY(f->state->message()->contains(QDir::toNativeSeparators(b)));
+        QVERIFY(f->state->isDirty());
+        QCOMPARE(recentTitles(), (QStringList{"a.lumetrax", "-", "Clear Menu"}));
+
+        // At most ten, newest first.
+        for (int i = 0; i < 12; ++i) {
+            f->prompter.saveAnswers.push_back(QUrl::fromLocalFile(dir.filePath(QString("p%1.lumetrax").arg(i))));
+            item({"File", "Save Project As…"})->trigger();
+        }
+        QStringList titles = recentTitles();
+        QCOMPARE(titles.size(), 12);
+        QCOMPARE(titles.front(), QString("p11.lumetrax"));
+        QCOMPARE(titles[9], QString("p2.lumetrax"));
+
+        item({"File", "Open Recent", "Clear Menu"})->trigger();
+        QCOMPARE(recentTitles(), (QStringList{"-", "Clear Menu"}));
+    }
+
+    // Each kind of file dialog opens where that kind chose last, across runs: projects, data
+    // and exported pages apart; a project with a file saves beside it.
+    void fileDialogsRememberTheirFolders() {
+        QTemporaryDir projects;
+        QTemporaryDir data;
+        const QString csv = data.filePath("d.csv");
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x,y\n1,2\n");
+        file.close();
+
+        item({"File", "Open Project…"})->trigger();
+        const QString start = f->prompter.log.folders.back();
+        QVERIFY(QFileInfo(start).isDir());
+        f->prompter.importAnswers.push_back({QUrl::fromLocalFile(csv)});
+        item({"File", "Import Data…"})->trigger();
+        QCOMPARE(f->prompter.log.folders.back(), start);
+        f->prompter.saveAnswers.push_back(QUrl::fromLocalFile(projects.filePath("p.lumetrax")));
+        item({"File", "Save Project As…"})->trigger();
+
+        f.reset();
+        f = std::make_unique<MenuFixture>();
+        item({"File", "Import Data…"})->trigger();
+        QCOMPARE(f->prompter.log.folders.back(), data.path());
+        f->prompter.discardAnswers.push_back(Prompter::DiscardAnswer::dontSave);
+        item({"File", "Open Project…"})->trigger();
+        QCOMPARE(f->prompter.log.folders.back(), projects.path());
+        // A remembered folder that is gone is not offered.
+        QVERIFY(data.remove());
+        item({"File", "Import Data…"})->trigger();
+        QCOMPARE(f->prompter.log.folders.back(), start);
     }
 
     void exampleFilesImportOneFileEach() {

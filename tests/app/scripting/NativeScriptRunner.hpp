@@ -23,9 +23,9 @@ public:
     DiscardAnswer askDiscard(const QString&, const QString&, const QStringList&) override {
         return DiscardAnswer::cancel;
     }
-    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>&) override { return std::nullopt; }
-    std::vector<QUrl> chooseFilesToImport(const QString&) override { return {}; }
-    std::optional<QUrl> chooseFileToSave(const QString&, const FileType&) override {
+    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>&, const QString&) override { return std::nullopt; }
+    std::vector<QUrl> chooseFilesToImport(const QString&, const QString&) override { return {}; }
+    std::optional<QUrl> chooseFileToSave(const QString&, const FileType&, const QString&) override {
         ++saveQuestions;
         return saveAnswer;
     }

@@ -1,18 +1,23 @@
 // The worksheet grid: rows and columns for worksheets of several lengths, header titles, cell
 // texts, alignments and colours, the number format, typing into meta and data cells through key
 // events on the table, column selection reported on the next turn of the event loop, user column
-// widths across reloads, and a typed value going through AppState and back onto the screen.
+// widths across reloads, a typed value going through AppState and back onto the screen, and the
+// selection copied as tab-separated text (Ctrl+C and Edit > Copy), which pastes back as it was.
 #include <cmath>
 #include <limits>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QMenu>
 #include <QLineEdit>
 #include <QtTest>
 
 #include "app/libraries/UserFolderFixture.hpp"
+#include "app/menus/StandardItems.hpp"
 #include "app/shell/WorksheetGrid.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/ScriptedPrompter.hpp"
 #include "app/state/StateTestSupport.hpp"
 #include "support/QtTestMain.hpp"
 
@@ -91,6 +96,24 @@ void clickHeader(WorksheetGrid& grid, int column, Qt::KeyboardModifiers modifier
     QHeaderView* header = grid.horizontalHeader();
     const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, QPoint(x, header->height() / 2));
+}
+
+// Clicks a cell of the table, with modifiers (Shift spans a block, Ctrl adds a cell).
+void clickCell(WorksheetGrid& grid, int row, int column, Qt::KeyboardModifiers modifiers = {}) {
+    const QRect rect = grid.visualRect(grid.model()->index(row, column));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+// A sheet whose copy shows every kind of cell: whole numbers, fractions, an empty cell, a text
+// holding a tab, a shorter column and meta texts.
+Worksheet copySheet() {
+    Column a = makeColumn("A", ColumnRole::x, {152.0, 1.5, std::nullopt, 4.0});
+    a.longName = "Time";
+    a.units = "s";
+    Column b = makeColumn("B", ColumnRole::y, {7.0, 1.0 / 3.0, -2.0, 1e15});
+    Column c = makeColumn("C", ColumnRole::y, {});
+    c.texts = TextCells(std::vector<std::optional<std::string>>{"north\tside", "south"});
+    return makeSheet({std::move(a), std::move(b), std::move(c)});
 }
 
 }  // namespace
@@ -470,6 +493,99 @@ private slots:
         typeInto(grid, 0, 1, QStringLiteral("Time"));
         QCOMPARE(grid.model()->index(0, 1).data().toString(), QStringLiteral("Time"));
         QCOMPARE(state->project().worksheets.front().columns[0].longName, std::string("Time"));
+    }
+
+    // Selections made with the mouse, copied with Ctrl+C: what the clipboard then holds.
+    void copyTakesTheSelection_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("expected");
+        // A1:B3 by click and Shift-click.
+        QTest::newRow("block") << 0 << QStringLiteral("152\t7\n1.5\t0.3333333333\n\t-2\n");
+        // Two cells apart: the block between them keeps its shape, the cells not chosen empty.
+        QTest::newRow("cells apart") << 1 << QStringLiteral("152\t\t\n\t\t\n\t\tsouth\n");
+        // A whole column by its header: its name first, then every row; a text's tab is a space.
+        QTest::newRow("whole columns") << 2 << QStringLiteral("Time\tC\n152\tnorth side\n1.5\tsouth\n\t\n4\t\n");
+        // The meta rows as shown, and a block that reaches into the spare rows ends with the data.
+        QTest::newRow("meta rows and spare rows") << 3 << QStringLiteral("B\ns\n\n7\n0.3333333333\n-2\n1e+15\n");
+        // No selection: the current cell.
+        QTest::newRow("current cell") << 4 << QStringLiteral("1.5");
+    }
+    void copyTakesTheSelection() {
+        QFETCH(int, kind);
+        QFETCH(QString, expected);
+        Worksheet sheet = copySheet();
+        if (kind == 3) {
+            // Long name of B empty, the units of A: meta rows of two columns.
+            sheet.columns[1].units = "s";
+            sheet.columns[1].longName = "B";
+        }
+        GridUnderTest g(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+        QApplication::setActiveWindow(&g.grid);
+        g.grid.setFocus();
+        QGuiApplication::clipboard()->clear();
+        switch (kind) {
+            case 0:
+                clickCell(g.grid, 3, 1);
+                clickCell(g.grid, 5, 2, Qt::ShiftModifier);
+                break;
+            case 1:
+                clickCell(g.grid, 3, 1);
+                clickCell(g.grid, 5, 3, Qt::ControlModifier);
+                break;
+            case 2:
+                clickHeader(g.grid, 1);
+                clickHeader(g.grid, 3, Qt::ControlModifier);
+                break;
+            case 3:
+                clickCell(g.grid, 0, 2);
+                clickCell(g.grid, 20, 2, Qt::ShiftModifier);
+                break;
+            case 4:
+                g.grid.selectionModel()->clearSelection();
+                g.grid.selectionModel()->setCurrentIndex(g.grid.model()->index(4, 1), QItemSelectionModel::NoUpdate);
+                break;
+        }
+        QTest::keyClick(&g.grid, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    }
+
+    // Edit > Copy reaches the grid as Ctrl+C does, and the copy of whole columns pastes back as a
+    // new worksheet with the same names and numbers.
+    void copiedColumnsPasteBack() {
+        StateUnderTest state;
+        Worksheet sheet = makeSheet({makeColumn("A", ColumnRole::x, {0.5, 1.0, 1.5}),
+                                     makeColumn("B", ColumnRole::y, {1e-7, 2.5e10, -3.0})});
+        sheet.columns[0].longName = "Time";
+        sheet.columns[1].longName = "Signal";
+        GridUnderTest g(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+        QApplication::setActiveWindow(&g.grid);
+        g.grid.setFocus();
+        clickHeader(g.grid, 1);
+        clickHeader(g.grid, 2, Qt::ControlModifier);
+
+        QMenu edit;
+        StandardItems::addClipboardItems(&edit);
+        QAction* copy = nullptr;
+        for (QAction* action : edit.actions())
+            if (action->text() == QStringLiteral("Copy")) copy = action;
+        QVERIFY(copy);
+        QGuiApplication::clipboard()->clear();
+        copy->trigger();
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied, QStringLiteral("Time\tSignal\n0.5\t1e-07\n1\t25000000000\n1.5\t-3\n"));
+
+        scriptPrompter(*state).clipboard = copied;
+        const std::size_t before = state->project().worksheets.size();
+        state->pasteData();
+        QCOMPARE(state->project().worksheets.size(), before + 1);
+        const Worksheet& pasted = state->project().worksheets.back();
+        QCOMPARE(pasted.columns.size(), std::size_t{2});
+        QCOMPARE(pasted.columns[0].displayName(), std::string("Time"));
+        QCOMPARE(pasted.columns[1].displayName(), std::string("Signal"));
+        for (std::size_t row = 0; row < 3; ++row)
+            for (std::size_t c = 0; c < 2; ++c) QCOMPARE(pasted.value(row, c), sheet.value(row, c));
     }
 };
 

@@ -29,6 +29,7 @@ public:
         std::vector<QString> importMessages;
         std::vector<QString> proposedNames;
         std::vector<FileType> saveTypes;
+        std::vector<QString> folders;  // the folder each file dialog opened in, in order
         int clipboardReads = 0;
         int beeps = 0;
         std::vector<QString> shownInFileManager;
@@ -58,16 +59,20 @@ public:
         log.discardQuestions.push_back(QStringList{message, informativeText} + buttons);
         return take(discardAnswers, DiscardAnswer::cancel);
     }
-    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>& types) override {
+    std::optional<QUrl> chooseFileToOpen(const std::vector<FileType>& types, const QString& folder) override {
         log.openTypes.push_back(types);
+        log.folders.push_back(folder);
         return take(openAnswers, std::optional<QUrl>());
     }
-    std::vector<QUrl> chooseFilesToImport(const QString& message) override {
+    std::vector<QUrl> chooseFilesToImport(const QString& message, const QString& folder) override {
         log.importMessages.push_back(message);
+        log.folders.push_back(folder);
         return take(importAnswers, std::vector<QUrl>());
     }
-    std::optional<QUrl> chooseFileToSave(const QString& proposedName, const FileType& type) override {
+    std::optional<QUrl> chooseFileToSave(const QString& proposedName, const FileType& type,
+                                         const QString& folder) override {
         log.proposedNames.push_back(proposedName);
+        log.folders.push_back(folder);
         log.saveTypes.push_back(type);
         return take(saveAnswers, std::optional<QUrl>());
     }
