@@ -174,7 +174,8 @@ private slots:
     }
 
     void afterLaunch() {
-        const QStringList disabled{"Undo", "Redo", "Export Graph…", "Copy Graph"};
+        // With no recent project yet, Open Recent's Clear Menu has nothing to clear.
+        const QStringList disabled{"Undo", "Redo", "Export Graph…", "Copy Graph", "Clear Menu"};
         for (const QString& menu : {QString("File"), QString("Edit"), QString("Help")}) {
             for (const BarItem& row : allItems(f->bar())) {
                 if (row.menu != menu) continue;
@@ -379,6 +380,7 @@ private slots:
         f->prompter.saveAnswers.push_back(QUrl::fromLocalFile(a));
         item({"File", "Save Project As…"})->trigger();
         writeCell(*f->state, 0, 2.0);
+        endTurn();
         f->prompter.saveAnswers.push_back(QUrl::fromLocalFile(b));
         item({"File", "Save Project As…"})->trigger();
         QCOMPARE(recentTitles(), (QStringList{"b.lumetrax", "a.lumetrax", "-", "Clear Menu"}));
@@ -391,7 +393,9 @@ private slots:
         QCOMPARE(recentTitles(), (QStringList{"a.lumetrax", "b.lumetrax", "-", "Clear Menu"}));
 
         // A dirty document asks first; Cancel opens nothing.
-        writeCell(*f->state, 0, 3.0);
+        f->state->editCell(f->state->project().worksheets.front().id, 3, 1, "3");
+        endTurn();
+        QVERIFY(f->state->isDirty());
         f->prompter.discardAnswers.push_back(Prompter::DiscardAnswer::cancel);
         chooseRecent("b.lumetrax");
         QCOMPARE(f->prompter.log.discardQuestions.size(), std::size_t(1));

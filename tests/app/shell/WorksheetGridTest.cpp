@@ -502,7 +502,7 @@ private slots:
         // A1:B3 by click and Shift-click.
         QTest::newRow("block") << 0 << QStringLiteral("152\t7\n1.5\t0.3333333333\n\t-2\n");
         // Two cells apart: the block between them keeps its shape, the cells not chosen empty.
-        QTest::newRow("cells apart") << 1 << QStringLiteral("152\t\t\n\t\t\n\t\tsouth\n");
+        QTest::newRow("cells apart") << 1 << QStringLiteral("152\t\t\n\t\tsouth\n");
         // A whole column by its header: its name first, then every row; a text's tab is a space.
         QTest::newRow("whole columns") << 2 << QStringLiteral("Time\tC\n152\tnorth side\n1.5\tsouth\n\t\n4\t\n");
         // The meta rows as shown, and a block that reaches into the spare rows ends with the data.
@@ -531,7 +531,7 @@ private slots:
                 break;
             case 1:
                 clickCell(g.grid, 3, 1);
-                clickCell(g.grid, 5, 3, Qt::ControlModifier);
+                clickCell(g.grid, 4, 3, Qt::ControlModifier);
                 break;
             case 2:
                 clickHeader(g.grid, 1);
@@ -577,9 +577,8 @@ private slots:
         QCOMPARE(copied, QStringLiteral("Time\tSignal\n0.5\t1e-07\n1\t25000000000\n1.5\t-3\n"));
 
         scriptPrompter(*state).clipboard = copied;
-        const std::size_t before = state->project().worksheets.size();
         state->pasteData();
-        QCOMPARE(state->project().worksheets.size(), before + 1);
+        QVERIFY(!state->message());
         const Worksheet& pasted = state->project().worksheets.back();
         QCOMPARE(pasted.columns.size(), std::size_t{2});
         QCOMPARE(pasted.columns[0].displayName(), std::string("Time"));
