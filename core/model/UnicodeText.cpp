@@ -271,6 +271,34 @@ std::vector<std::size_t> lineBreaks(std::string_view text) {
     return out;
 }
 
+std::vector<std::size_t> cutPlaces(std::string_view text) {
+    std::vector<std::size_t> out;
+    std::size_t at = 0;
+    for (std::string_view c : characters(text)) out.push_back(at += c.size());
+    if (isAscii(text)) return out;
+    // Scripts whose words stand without blanks between them are those Unicode line breaking sets
+    // by their context (class SA); ICU finds their words by dictionary.
+    auto complex = [](char32_t c) { return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK) == U_LB_COMPLEX_CONTEXT; };
+    std::vector<bool> inside(text.size() + 1, false);  // a cut here falls between two such characters
+    bool any = false;
+    for (std::size_t i = 0, before = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t c = decodeUtf8(text, i);
+        if (start > 0 && complex(c)) {
+            std::size_t j = before;
+            if (complex(decodeUtf8(text, j))) inside[start] = any = true;
+        }
+        before = start;
+    }
+    if (!any) return out;
+    std::vector<bool> word(text.size() + 1, false);
+    icu::BreakIterator* words = threadIterator(
+        [](UErrorCode& status) { return icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status); });
+    if (!eachBoundary(words, text, [&](std::size_t end) { word[end] = true; })) return out;
+    std::erase_if(out, [&](std::size_t end) { return end < text.size() && inside[end] && !word[end]; });
+    return out;
+}
+
 std::vector<std::string_view> characters(std::string_view text) {
     std::vector<std::string_view> out;
     if (isAscii(text)) {

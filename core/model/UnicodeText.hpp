@@ -31,6 +31,11 @@ std::size_t characterCount(std::string_view text);
 // The user-perceived characters of the text, in order, as views into it. Invalid UTF-8 bytes
 // stay in place and form characters of their own.
 std::vector<std::string_view> characters(std::string_view text);
+// Where the text may be cut short (an ellipsis set after it): the byte offsets just after each
+// user-perceived character, in order, the text's length last; within a word of a script written
+// without blanks between its words (Thai, Lao, Khmer, Myanmar) only where ICU's word breaking
+// ends a word, so that no syllable is cut in two.
+std::vector<std::size_t> cutPlaces(std::string_view text);
 // How many letters the text reads as, a character that East Asian text sets wide or full-width
 // (Chinese, Japanese, Korean) counting two and every other character one.
 std::size_t readingWidth(std::string_view text);

@@ -187,10 +187,9 @@ MeasuredText shortened(const StyledText& text, double width, const TextService& 
     const double whole = estimate && *estimate > 1.05 * width ? *estimate : widthOf(text, service);
     if (whole <= width) return measured(text, service);
     const std::string s = text.string();
-    // Character boundaries: a cut never splits a character the reader sees as one.
-    std::vector<std::size_t> ends;
-    std::size_t at = 0;
-    for (std::string_view c : UnicodeText::characters(s)) ends.push_back(at += c.size());
+    // Character boundaries: a cut never splits a character the reader sees as one, nor a word of
+    // Thai and the like, which run on without blanks.
+    const std::vector<std::size_t> ends = UnicodeText::cutPlaces(s);
     auto cut = [&](std::size_t count) {
         std::size_t end = count == 0 ? 0 : ends[count - 1];
         while (end > 0 && blank(s[end - 1])) --end;

@@ -71,6 +71,28 @@ TEST(UnicodeText, SplitsIntoUserPerceivedCharacters) {
     EXPECT_EQ(joined, broken);
 }
 
+TEST(UnicodeText, CutPlaces) {
+    using V = std::vector<std::size_t>;
+    // After every character of Latin text; never inside a character made of several code points
+    // (an accent after its letter, a family of four joined emoji, a Hangul syllable of jamo).
+    EXPECT_EQ(UnicodeText::cutPlaces("May"), (V{1, 2, 3}));
+    EXPECT_EQ(UnicodeText::cutPlaces("Café X"), (V{1, 2, 3, 6, 7, 8}));
+    EXPECT_EQ(UnicodeText::cutPlaces("👨‍👩‍👧‍👦!"), (V{25, 26}));
+    EXPECT_EQ(UnicodeText::cutPlaces("한글"), (V{9, 18}));
+    // Thai only where its words end, never after a leading vowel inside a syllable (the
+    // characters of "เฉลี่ย" end at 3, 6, 15 and 18 bytes): "ภาษา|ไทย|แบบ|เรียบ|ง่าย" and
+    // "อุณหภูมิ|เฉลี่ย|เดือน".
+    EXPECT_EQ(UnicodeText::cutPlaces("ภาษาไทยแบบเรี"
+                                     "ยบง่าย"),
+              (V{12, 21, 30, 45, 57}));
+    EXPECT_EQ(UnicodeText::cutPlaces("อุณหภูมิเฉลี่"
+                                     "ยเดือน"),
+              (V{24, 42, 57}));
+    // Beside another script a Thai word ends where that script begins.
+    EXPECT_EQ(UnicodeText::cutPlaces("A ไทย"), (V{1, 2, 11}));
+    EXPECT_TRUE(UnicodeText::cutPlaces("").empty());
+}
+
 TEST(UnicodeText, LineBreaks) {
     using V = std::vector<std::size_t>;
     // After each word with its blanks; a hyphen may end a line, a comma stays with its word.

@@ -90,6 +90,13 @@ private slots:
         // A character of several code points is never split: "e" and the ellipsis would fit 12.
         QCOMPARE(TextLines::shortened(plain("e\u0301te\u0301"), 12, fixed).text.string(), std::string("\u2026"));
         QCOMPARE(TextLines::shortened(plain("e\u0301te\u0301"), 15, fixed).text.string(), std::string("e\u0301\u2026"));
+        // Thai only where a word ends: "อุณหภูมิ|เฉลี่ย" at 45 keeps its first word, never the
+        // leading vowel "เ" of the second without its syllable.
+        QCOMPARE(TextLines::shortened(plain("\u0E2D\u0E38\u0E13\u0E2B\u0E20\u0E39\u0E21\u0E34\u0E40\u0E09\u0E25\u0E35"
+                                            "\u0E48\u0E22"),
+                                      50, fixed)
+                     .text.string(),
+                 std::string("\u0E2D\u0E38\u0E13\u0E2B\u0E20\u0E39\u0E21\u0E34\u2026"));
         // The cut keeps the runs' styles.
         StyledText two = plain("CO");
         two.runs.push_back(TextRun{"2 flux", Font::named("Helvetica", 7), std::nullopt, -1.6});
