@@ -31,6 +31,21 @@
 // steps' sums, total_s and peakMiB (the process's peak resident size). Meant for `taskset -c 0,1`. Environment:
 // LUMETRAX_EXTREME_ROWS (default 1000000), LUMETRAX_EXTREME_KINDS (page names to keep, comma-separated; default all),
 // LUMETRAX_EXTREME_KEEP (a folder that keeps the exported files), LUMETRAX_EXTREME_LAYOUT (the layout's graphs).
+//
+// BM_History1e6: a worksheet of 10^6 rows (LUMETRAX_HISTORY_ROWS) with X, Y, an automatic formula
+// column of Y, a stored automatic normalize of Y and a column filled with one value, drawn as a
+// line graph; then each operation of an afternoon in turn, each drawn whole after it: a typed cell
+// of Y (the formula column and the normalize follow it), a block of 10^4 cells pasted into Y, Y
+// filled with one value through Set Column Values, 100 rows inserted and 100 deleted in every
+// column, and a sort of the sheet. Each counter "<operation>_MiB" is the memory one version adds to
+// the undo history: the bytes of the distinct cell blocks and row lists every version of the
+// history and the current document read together, after the operation less before, averaged over
+// its rounds. Targets: at most 1 for every operation but the sort, at most 10 for the sort.
+// "exact" 1: undoing every step gives back the first document cell for cell, redoing them the last.
+//
+// BM_Afternoon1e6: the same sheet and graph, then 300 mixed operations of those kinds with bursts
+// of undo and redo, each drawn. "firstMiB" is the resident size after the first drawing,
+// "lastMiB" at the end, at rest; target: "ratio" at most 2.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -49,6 +64,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <random>
+#include <set>
 #include <string>
 
 #include "app/canvas/GraphCanvas.hpp"
@@ -62,6 +80,7 @@
 #include "app/state/AppState.hpp"
 #include "bench/BenchApplication.hpp"
 #include "bench/LongWorkMeasure.hpp"
+#include "core/model/AnalysisOperation.hpp"
 #include "core/model/ProjectFile.hpp"
 #include "tests/support/ExtremeProjects.hpp"
 #include "tests/support/PeakMemory.hpp"
@@ -579,5 +598,198 @@ BENCHMARK(BM_ViewStorm200k)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// ---------------------------------------------------------------------------------------------
+// The undo history's memory per operation at 10^6 rows.
+
+// The bytes of the distinct cell blocks and row lists the documents read together.
+std::size_t heldBytes(const std::vector<const Project*>& projects) {
+    std::set<const void*> seen;
+    std::size_t bytes = 0;
+    const auto visit = [&](const void* block, std::size_t size) {
+        if (seen.insert(block).second) bytes += size;
+    };
+    for (const Project* project : projects)
+        for (const Worksheet& sheet : project->worksheets)
+            for (const Column& column : sheet.columns) {
+                column.values.forEachBlock(visit);
+                if (column.texts) column.texts->forEachBlock(visit);
+            }
+    return bytes;
+}
+
+std::size_t historyBytes(const AppState& app) {
+    std::vector<const Project*> projects{&app.project()};
+    for (const UndoSnapshot& s : app.history().undoStack()) projects.push_back(&s.project);
+    for (const UndoSnapshot& s : app.history().redoStack()) projects.push_back(&s.project);
+    return heldBytes(projects);
+}
+
+// The afternoon's sheet in a shown window: X, Y, F = Y*2 (automatic), N the stored normalize of Y,
+// C filled with one value; a line graph of Y.
+struct AfternoonSheet {
+    std::size_t rows;
+    AppState app;
+    std::unique_ptr<MainWindow> window;
+    Uuid sheetID, xID, yID, constantID;
+    std::mt19937_64 rng{7};
+
+    explicit AfternoonSheet(std::size_t n) : rows(n) {
+        app.setPrompter(std::make_unique<bench::BenchPrompter>());
+        std::vector<std::optional<double>> x(rows), y(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            x[i] = static_cast<double>(i);
+            y[i] = std::sin(static_cast<double>(i) * 1e-3) + static_cast<double>(i % 7) * 0.01;
+        }
+        Worksheet sheet(Uuid::random(), "Data", "", {});
+        xID = sheet.appendColumn(ColumnRole::x, "X", "", Cells(std::move(x)));
+        yID = sheet.appendColumn(ColumnRole::y, "Y", "", Cells(std::move(y)));
+        const Uuid fID = sheet.appendColumn(ColumnRole::y, "F", "", Cells());
+        sheet.columns.back().formula = "=B*2";
+        const Uuid nID = sheet.appendColumn(ColumnRole::y, "N", "", Cells());
+        constantID = sheet.appendColumn(ColumnRole::y, "C", "", Cells::filled(rows, 1.0));
+        sheetID = sheet.id;
+        Project project;
+        project.worksheets = {sheet};
+        project.operations = std::vector<AnalysisOperation>{
+            AnalysisOperation(Uuid::random(), AnalysisOp::normalize, AnalysisSource(sheetID, xID, yID), {}, sheetID,
+                              {nID}, true)};
+        app.setProject(std::move(project));
+        // The formula column and the normalize computed once, as after the first edit of Y.
+        app.setColumnValues(sheetID, fID, QStringLiteral("=B*2"), QString(), QString(), ColumnRole::y, true);
+        app.makePlotsCore(sheetID, {yID}, PlotKind::line, false, std::nullopt);
+        const Uuid graphID = app.project().graphs.back().id;
+        window = std::make_unique<MainWindow>(app, ShellServices::standard(), nullptr);
+        window->resize(1200, 800);
+        bench::showExposed(*window);
+        app.setSelection(sidebar::Graph{graphID});
+        waitForPicture(*window);
+    }
+
+    std::size_t row() { return static_cast<std::size_t>(rng() % rows); }
+    const Worksheet& sheet() const { return *app.project().worksheet(sheetID); }
+
+    // Every column of the sheet edited alike, as one write.
+    template <class Edit>
+    void everyColumn(Edit edit) {
+        app.updateProject([&](Project& p) {
+            Worksheet& s = p.worksheets[*p.worksheetIndex(sheetID)];
+            for (Column& c : s.columns) {
+                edit(c.values);
+                if (c.texts) edit(*c.texts);
+            }
+        });
+    }
+
+    void run(const std::string& op) {
+        const int renders = window->content()->detailView()->graphCanvas()->renderCount();
+        if (op == "edit") {
+            // The grid's rows below its three header rows (name, units, comments) are the cells.
+            app.editCell(sheetID, static_cast<std::int64_t>(row()) + 3, 1,
+                         QString::number(static_cast<double>(rng() % 1000) * 0.5, 'g', 17));
+        } else if (op == "paste") {
+            // A block of 10^4 cells written into Y as a script's setCol writes a column.
+            const std::size_t at = row() % (rows - 10000);
+            std::vector<std::optional<double>> cells = sheet().column(yID)->values.vector();
+            for (std::size_t i = at; i < at + 10000; ++i) cells[i] = static_cast<double>(rng() % 1000) * 0.25;
+            app.updateProject([&](Project& p) {
+                Worksheet& s = p.worksheets[*p.worksheetIndex(sheetID)];
+                Column& c = s.columns[*s.columnIndex(yID)];
+                c.values = Cells::reusing(c.values, std::move(cells));
+            });
+        } else if (op == "fill") {
+            app.setColumnValues(sheetID, constantID, QString::number(static_cast<double>(rng() % 100)), QString(),
+                                QString(), ColumnRole::y, false);
+        } else if (op == "insert") {
+            const std::size_t at = row();
+            everyColumn([&](auto& cells) { cells.insert(std::min(at, cells.size()), 100); });
+        } else if (op == "delete") {
+            const std::size_t at = row();
+            everyColumn([&](auto& cells) { cells.erase(at, 100); });
+        } else if (op == "sort") {
+            app.sortWorksheet(sheetID, rng() % 2 ? yID : xID, rng() % 2 == 0);
+        } else if (op == "undo") {
+            app.undo();
+        } else if (op == "redo") {
+            app.redo();
+        }
+        QCoreApplication::processEvents();
+        waitForRenderAfter(*window, renders);
+    }
+};
+
+std::size_t historyRows() {
+    const char* text = std::getenv("LUMETRAX_HISTORY_ROWS");
+    return text && std::atof(text) >= 20000 ? static_cast<std::size_t>(std::atof(text)) : 1'000'000;
+}
+
+// Every column of every worksheet the same, cell for cell.
+bool sameCells(const Project& a, const Project& b) {
+    if (a.worksheets.size() != b.worksheets.size()) return false;
+    for (std::size_t s = 0; s < a.worksheets.size(); ++s) {
+        const auto& x = a.worksheets[s].columns;
+        const auto& y = b.worksheets[s].columns;
+        if (x.size() != y.size()) return false;
+        for (std::size_t c = 0; c < x.size(); ++c)
+            if (!(x[c].values == y[c].values) || x[c].texts != y[c].texts) return false;
+    }
+    return true;
+}
+
+void BM_History1e6(benchmark::State& state) {
+    bench::ensureApplication<QApplication>();
+    const std::vector<std::string> ops{"edit", "paste", "fill", "insert", "delete", "sort"};
+    constexpr int rounds = 4;
+    std::map<std::string, double> perVersion;
+    bool exact = true;
+    for (auto _ : state) {
+        AfternoonSheet a(historyRows());
+        const Project first = a.app.project();
+        for (const std::string& op : ops) {
+            double sum = 0;
+            for (int k = 0; k < rounds; ++k) {
+                const std::size_t before = historyBytes(a.app);
+                a.run(op);
+                sum += static_cast<double>(historyBytes(a.app)) - static_cast<double>(before);
+            }
+            perVersion[op] = sum / rounds / (1 << 20);
+            std::fprintf(stderr, "%-8s %8.3f MiB per version\n", op.c_str(), perVersion[op]);
+        }
+        const Project last = a.app.project();
+        while (a.app.history().canUndo()) a.app.undo();
+        exact = sameCells(a.app.project(), first);
+        while (a.app.history().canRedo()) a.app.redo();
+        exact = exact && sameCells(a.app.project(), last);
+    }
+    for (const auto& [op, mib] : perVersion) state.counters[op + "_MiB"] = mib;
+    state.counters["exact"] = exact ? 1 : 0;
+}
+BENCHMARK(BM_History1e6)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_Afternoon1e6(benchmark::State& state) {
+    bench::ensureApplication<QApplication>();
+    const std::vector<std::string> ops{"edit", "edit", "paste", "fill", "insert", "delete", "sort", "edit"};
+    double first = 0, last = 0;
+    for (auto _ : state) {
+        AfternoonSheet a(historyRows());
+        restUntilQuiet(1500);
+        first = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
+        for (int k = 0; k < 300; ++k) {
+            if (k % 25 == 24) {
+                // A burst of undo and redo.
+                for (int u = 0; u < 5; ++u) a.run("undo");
+                for (int u = 0; u < 3; ++u) a.run("redo");
+                continue;
+            }
+            a.run(ops[static_cast<std::size_t>(k) % ops.size()]);
+        }
+        restUntilQuiet(1500);
+        last = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
+    }
+    state.counters["firstMiB"] = first;
+    state.counters["lastMiB"] = last;
+    state.counters["ratio"] = last / first;
+}
+BENCHMARK(BM_Afternoon1e6)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -64,7 +64,7 @@ std::vector<ScriptEngine::Native> column() {
              // Packed: a column of a million numbers goes back without a value object per cell.
              ScriptNumbers numbers;
              numbers.values.reserve(values.size());
-             for (const auto& cell : values.vector())
+             for (const auto& cell : values)
                  numbers.values.push_back(cell ? *cell : std::numeric_limits<double>::quiet_NaN());
              return numbers;
          }},
@@ -93,8 +93,12 @@ std::vector<ScriptEngine::Native> column() {
              ScriptArguments::ColumnValues cells = ScriptArguments::values(arg(args, 2));
              state.updateProject([&](Project& project) {
                  Column& column = project.worksheets[place.sheet].columns[place.column];
-                 column.values = Cells(std::move(cells.numbers));
-                 column.texts = textCells(std::move(cells.texts));
+                 // Rows the script left as they were stay shared with the column before.
+                 column.values = Cells::reusing(column.values, std::move(cells.numbers));
+                 if (cells.texts && column.texts)
+                     column.texts = TextCells::reusing(*column.texts, std::move(*cells.texts));
+                 else
+                     column.texts = textCells(std::move(cells.texts));
                  column.formula.reset();
              });
              markDirty(state);

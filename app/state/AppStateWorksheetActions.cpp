@@ -195,7 +195,7 @@ struct FormulaFill {
         Worksheet& worksheet = p.worksheets[sheet];
         if (target) {
             Column& column = worksheet.columns[*worksheet.columnIndex(*target)];
-            column.values = Cells(std::move(results));
+            column.values = Cells::reusing(column.values, std::move(results));
             if (!longName.empty()) column.longName = longName;
             if (!units.empty()) column.units = units;
         } else {

@@ -59,7 +59,7 @@ std::string inWorksheet(const Worksheet& sheet) {
     for (const Column& column : sheet.columns) {
         if (codes(column)) continue;
         place += ", column " + quoted(column.shortName);
-        const std::vector<std::optional<double>>& values = column.values;
+        const Cells& values = column.values;
         for (std::size_t row = 0; row < values.size(); ++row)
             if (bad(values[row])) return place + ", row " + std::to_string(row + 1);
         return place;

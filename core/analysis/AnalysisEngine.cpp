@@ -411,10 +411,15 @@ std::optional<CurveCells> curveCells(const Project& project, const AnalysisSourc
     if (!sheet) return std::nullopt;
     const lumetrax::Column* y = sheet->column(source.yColumnID);
     if (!y || (y->masked && !y->masked->empty())) return std::nullopt;
-    if (!source.xColumnID) return CurveCells(y->values.vector());
-    const lumetrax::Column* x = sheet->column(*source.xColumnID);
-    if (!x || x->isText()) return std::nullopt;
-    return CurveCells(y->values.vector(), std::span<const std::optional<double>>(x->values.vector()));
+    // Cells that lie in one block are read there; others are gathered for this call alone, never
+    // into a block kept with the project's version.
+    const lumetrax::Column* x = source.xColumnID ? sheet->column(*source.xColumnID) : nullptr;
+    if (source.xColumnID && (!x || x->isText())) return std::nullopt;
+    const auto ySpan = y->values.contiguous();
+    const auto xSpan = x ? x->values.contiguous() : std::nullopt;
+    if (ySpan && (!x || xSpan)) return CurveCells(*ySpan, x ? xSpan : std::nullopt);
+    if (!x) return CurveCells::owning(y->values.vector());
+    return CurveCells::owning(y->values.vector(), x->values.vector());
 }
 
 Limited rangeLimited(const Series& s, const AnalysisParameters& p) {

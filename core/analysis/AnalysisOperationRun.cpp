@@ -38,8 +38,10 @@ std::unordered_set<ColumnKey> writeColumns(const AnalysisOperation& operation, O
         while (!values.empty() && !values.back()) values.pop_back();
 
         Column& column = sheet.columns[*columnIndex];
-        if (column.values.vector() == values) continue;
-        column.values = Cells(std::move(values));
+        // The result keeps every chunk of the column before that it did not change.
+        Cells result = Cells::reusing(column.values, std::move(values));
+        if (result.sharesStorageWith(column.values) || result == column.values) continue;
+        column.values = std::move(result);
         changed.insert(ColumnKey(operation.outputWorksheetID, id));
     }
 

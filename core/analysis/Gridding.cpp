@@ -88,7 +88,8 @@ void collectAll(const Cells& x, const Cells& y, const Cells& z, Points& p) {
     p.x.reserve(n), p.y.reserve(n), p.z.reserve(n);
     for (std::size_t k = 0, start = 0; start < n; ++k, start += Cells::chunkSize) {
         const std::size_t length = std::min(n - start, Cells::chunkSize);
-        collect(x.chunk(k).first(length), y.chunk(k).first(length), z.chunk(k).first(length), p);
+        const Cells::ChunkRead xs = x.chunk(k), ys = y.chunk(k), zs = z.chunk(k);
+        collect(xs.first(length), ys.first(length), zs.first(length), p);
     }
 }
 

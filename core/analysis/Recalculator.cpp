@@ -197,8 +197,10 @@ Bounded updateWithin(const Project& old, const Project& current, std::size_t cel
                 } catch (const ColumnFormula::ParseError&) {
                     continue;
                 }
-                if (sheet.columns[i].values.vector() == values) continue;
-                writing().worksheets[s].columns[i].values = Cells(std::move(values));
+                // The result keeps every chunk of the column before that it did not change.
+                Cells result = Cells::reusing(sheet.columns[i].values, std::move(values));
+                if (result.sharesStorageWith(sheet.columns[i].values) || result == sheet.columns[i].values) continue;
+                writing().worksheets[s].columns[i].values = std::move(result);
                 written.insert(key);
                 wroteAnything = true;
             }

@@ -1,64 +1,257 @@
-// CowVector: a list whose storage is shared between copies until one of them is edited.
+// CowVector: a list whose storage is shared between copies until one of them is edited, and whose
+// edits keep sharing whatever they did not change.
 //
-// The document is copied on every edit and the undo history keeps whole copies, so column
-// cells must not be copied with the document: copying a CowVector costs one reference count.
-// An edit of a few cells must not copy the whole list either: a write through set() or resize()
-// into a shared list copies only the chunk of chunkSize cells it lands in; the other chunks stay
-// shared with the copy it came from (the undo snapshot). Such a list is read cell by cell from its
-// chunks; vector(), begin() and end() need the cells in one block and build it once per stored
-// value, on first use.
+// The document is copied on every edit and the undo history keeps whole copies, so a version must
+// hold what its edit changed and share everything else with the version before. The cells lie in
+// pieces, each a run of cells in an immutable block that any number of lists (and other pieces of
+// the same list) may share:
+// - a write into a shared list copies only the run of at most chunkSize cells it lands in;
+// - rows inserted or erased split the piece they land in and leave every other piece shared;
+// - a list of one value repeated refers to one block of that value (filled());
+// - a reordered list (permuted()) is a view of its source through a shared row list: a sort keeps
+//   the order of the rows, not a second copy of every column;
+// - a list rebuilt from fresh cells (reusing()) keeps every run of the list before that equals
+//   them bit for bit.
+// Nothing is joined into one block and kept: vector() builds a fresh one for its caller, and
+// chunk(k) gives the cells of rows [k·chunkSize, (k+1)·chunkSize) where they lie when one piece
+// holds them, else gathered into a buffer the reader holds.
 #pragma once
 
 #include <algorithm>
-#include <atomic>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <limits>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "core/model/ChunkPool.hpp"
 
 namespace lumetrax {
 
+// Whether two cells are the same bit for bit: NaN equals the same NaN, −0 differs from +0, and an
+// empty cell equals only an empty cell. Reused storage must read exactly as the fresh cells would.
+template <class T>
+bool sameCell(const T& a, const T& b) {
+    if constexpr (std::is_same_v<T, std::optional<double>>) {
+        if (a.has_value() != b.has_value()) return false;
+        return !a || std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    } else {
+        return a == b;
+    }
+}
+
 template <class T>
 class CowVector {
+    struct Node;
+
 public:
     using value_type = T;
-    using const_iterator = typename std::vector<T>::const_iterator;
 
     // A power of two: a row's chunk is a shift away. 4096 cells of an optional double are 64 KiB,
     // small beside a large column and large enough that the list of chunks stays short.
     static constexpr std::size_t chunkShift = 12;
     static constexpr std::size_t chunkSize = std::size_t{1} << chunkShift;
+    // The row-list entry of a row that reads as an empty cell.
+    static constexpr std::uint32_t noRow = std::numeric_limits<std::uint32_t>::max();
 
     CowVector() = default;
-    CowVector(std::vector<T> items) : storage_(Node::make(std::make_shared<std::vector<T>>(std::move(items)))) {}
-    CowVector(std::initializer_list<T> items) : storage_(Node::make(std::make_shared<std::vector<T>>(items))) {}
-
-    const std::vector<T>& vector() const {
-        if (!storage_) return emptyVector();
-        return storage_->chunks.empty() ? *storage_->base : storage_->joined();
+    CowVector(std::vector<T> items) {
+        if (!items.empty()) storage_ = Node::single(std::move(items));
     }
-    operator const std::vector<T>&() const { return vector(); }
+    CowVector(std::initializer_list<T> items) : CowVector(std::vector<T>(items)) {}
 
-    std::size_t size() const { return storage_ ? storage_->size() : 0; }
+    // `count` copies of one value, held once.
+    static CowVector filled(std::size_t count, const T& value) {
+        CowVector out;
+        if (count == 0) return out;
+        auto node = std::make_shared<Node>();
+        node->appendConstant(value, count);
+        node->index();
+        out.storage_ = std::move(node);
+        return out;
+    }
+
+    // Row k is source[rows[offset + k]] for k < length, an empty cell where the entry is noRow or
+    // lies past the source's end. The rows are shared by every view made from them.
+    static CowVector permuted(const CowVector& source, std::shared_ptr<const std::vector<std::uint32_t>> rows,
+                              std::size_t length) {
+        CowVector out;
+        if (length == 0) return out;
+        auto node = std::make_shared<Node>();
+        length = std::min(length, rows->size());
+        for (std::size_t start = 0; start < length; start += chunkSize) {
+            Piece piece;
+            piece.length = std::min(chunkSize, length - start);
+            piece.rows = rows;
+            piece.rowOffset = start;
+            piece.source = source.storage_;
+            node->pieces.push_back(std::move(piece));
+        }
+        node->index();
+        out.storage_ = std::move(node);
+        return out;
+    }
+
+    // The fresh cells, sharing with `previous` every run whose cells are the same bit for bit: the
+    // rows before the first change and after the last (found from either end, so rows inserted or
+    // erased in between still leave the rest shared), and between them every chunk that did not
+    // change when the length stayed. Runs of one repeated value are held once.
+    static CowVector reusing(const CowVector& previous, std::vector<T> fresh) {
+        const std::size_t n = fresh.size(), m = previous.size();
+        if (n == 0) return CowVector();
+        const std::size_t common = std::min(n, m);
+        std::size_t prefix = 0;
+        for (std::size_t k = 0; prefix < common; ++k) {
+            const ChunkRead part = previous.chunk(k);
+            const std::size_t stop = std::min(part.size(), common - k * chunkSize);
+            std::size_t i = 0;
+            while (i < stop && sameCell(part[i], fresh[k * chunkSize + i])) ++i;
+            prefix = k * chunkSize + i;
+            if (i < part.size()) break;
+        }
+        if (prefix == n && n == m) return previous;
+        std::size_t suffix = 0;
+        while (suffix < std::min(n, m) - prefix && sameCell(previous[m - 1 - suffix], fresh[n - 1 - suffix])) ++suffix;
+
+        auto node = std::make_shared<Node>();
+        if (prefix > 0) previous.storage_->appendSlice(0, prefix, *node);
+        const std::size_t end = n - suffix;
+        if (n == m) {
+            // The same rows: every grid chunk of the middle that did not change stays shared.
+            std::size_t at = prefix;
+            while (at < end) {
+                const std::size_t stop = std::min(end, (at | (chunkSize - 1)) + 1);
+                bool same = true;
+                for (std::size_t i = at; i < stop && same; ++i) same = sameCell(previous[i], fresh[i]);
+                if (same)
+                    previous.storage_->appendSlice(at, stop, *node);
+                else
+                    node->appendCopied(fresh.data() + at, stop - at);
+                at = stop;
+            }
+        } else if (prefix < end) {
+            node->appendCopied(fresh.data() + prefix, end - prefix);
+        }
+        if (suffix > 0) previous.storage_->appendSlice(m - suffix, m, *node);
+        node->merge();
+        node->index();
+        CowVector out;
+        out.storage_ = std::move(node);
+        return out;
+    }
+
+    std::size_t size() const { return storage_ ? storage_->count : 0; }
     bool empty() const { return size() == 0; }
-    const T& operator[](std::size_t i) const {
-        const Node& n = *storage_;
-        if (n.chunks.empty()) return (*n.base)[i];
-        const auto& chunk = n.chunks[i >> chunkShift];
-        return chunk ? (*chunk)[i & (chunkSize - 1)] : (*n.base)[i];
-    }
+    const T& operator[](std::size_t i) const { return storage_->at(i); }
     const T& back() const { return (*this)[size() - 1]; }
-    const_iterator begin() const { return vector().begin(); }
-    const_iterator end() const { return vector().end(); }
 
-    // The cells in runs of at most chunkSize, each run contiguous: for scans that should not make
-    // one block of an edited list.
+    // The cells where they lie, when one block holds them all in order.
+    std::optional<std::span<const T>> contiguous() const {
+        if (!storage_) return std::span<const T>();
+        if (!storage_->flat) return std::nullopt;
+        return std::span<const T>(storage_->flat, storage_->count);
+    }
+
+    // All cells in one fresh block, for the caller alone.
+    std::vector<T> vector() const {
+        std::vector<T> cells;
+        cells.reserve(size());
+        for (std::size_t k = 0; k < chunkCount(); ++k) {
+            const ChunkRead part = chunk(k);
+            cells.insert(cells.end(), part.begin(), part.end());
+        }
+        return cells;
+    }
+    operator std::vector<T>() const { return vector(); }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        const_iterator() = default;
+        const_iterator(const CowVector* list, std::size_t at) : list_(list), at_(at) {}
+        reference operator*() const { return (*list_)[at_]; }
+        pointer operator->() const { return &(*list_)[at_]; }
+        reference operator[](difference_type d) const { return (*list_)[at_ + static_cast<std::size_t>(d)]; }
+        const_iterator& operator++() { return ++at_, *this; }
+        const_iterator operator++(int) { return const_iterator(list_, at_++); }
+        const_iterator& operator--() { return --at_, *this; }
+        const_iterator operator--(int) { return const_iterator(list_, at_--); }
+        const_iterator& operator+=(difference_type d) { return at_ += static_cast<std::size_t>(d), *this; }
+        const_iterator& operator-=(difference_type d) { return at_ -= static_cast<std::size_t>(d), *this; }
+        friend const_iterator operator+(const_iterator i, difference_type d) { return i += d; }
+        friend const_iterator operator+(difference_type d, const_iterator i) { return i += d; }
+        friend const_iterator operator-(const_iterator i, difference_type d) { return i -= d; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+            return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+
+    private:
+        const CowVector* list_ = nullptr;
+        std::size_t at_ = 0;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+    // The cells of one grid chunk, contiguous: where they lie when one piece holds them all, else
+    // a copy this value holds. Keep it while reading its cells.
+    class ChunkRead {
+    public:
+        ChunkRead() = default;
+        explicit ChunkRead(std::span<const T> cells) : cells_(cells) {}
+        explicit ChunkRead(std::vector<T> own) : own_(std::move(own)), cells_(own_) {}
+        ChunkRead(const ChunkRead&) = delete;
+        ChunkRead& operator=(const ChunkRead&) = delete;
+        ChunkRead(ChunkRead&& other) noexcept { *this = std::move(other); }
+        ChunkRead& operator=(ChunkRead&& other) noexcept {
+            const bool owned = !other.own_.empty() && other.cells_.data() == other.own_.data();
+            own_ = std::move(other.own_);
+            cells_ = owned ? std::span<const T>(own_) : other.cells_;
+            other.cells_ = {};
+            return *this;
+        }
+
+        const T* data() const& { return cells_.data(); }
+        // On a read about to end: where the cells lie in the list, none when they were gathered
+        // (the buffer ends with the read).
+        const T* data() && { return inPlace() ? cells_.data() : nullptr; }
+        std::size_t size() const { return cells_.size(); }
+        bool empty() const { return cells_.empty(); }
+        const T& operator[](std::size_t i) const { return cells_[i]; }
+        auto begin() const& { return cells_.begin(); }
+        auto end() const& { return cells_.end(); }
+        std::span<const T> span() const& { return cells_; }
+        std::span<const T> first(std::size_t n) const& { return cells_.first(n); }
+        operator std::span<const T>() const& { return cells_; }
+        // Whether the cells are read where they lie (not gathered).
+        bool inPlace() const { return own_.empty() || cells_.data() != own_.data(); }
+
+    private:
+        std::vector<T> own_;
+        std::span<const T> cells_;
+    };
+
     std::size_t chunkCount() const { return (size() + chunkSize - 1) / chunkSize; }
-    std::span<const T> chunk(std::size_t k) const { return storage_->span(k); }
+    ChunkRead chunk(std::size_t k) const {
+        const std::size_t start = k * chunkSize;
+        const std::size_t length = std::min(size() - start, chunkSize);
+        return storage_->read(start, length);
+    }
     template <class Predicate>
     bool anyOf(Predicate&& predicate) const {
         for (std::size_t k = 0; k < chunkCount(); ++k)
@@ -67,96 +260,99 @@ public:
         return false;
     }
 
-    // Mutable access to all cells in one block; copies them first when another value still shares
-    // them.
-    std::vector<T>& edit() {
-        Node& n = ownNode();
-        if (!n.chunks.empty()) {
-            n.base = std::make_shared<std::vector<T>>(n.join());
-            n.chunks.clear();
-        } else if (n.base.use_count() > 1) {
-            n.base = std::make_shared<std::vector<T>>(*n.base);
-        }
-        return *n.base;
-    }
-
     // One cell, the list growing with empty (value-initialised) cells to reach it. Cells shared
     // with other values are copied one chunk at a time.
     void set(std::size_t i, T item) {
         if (i >= size()) resize(i + 1);
         Node& n = ownNode();
-        if (n.chunks.empty()) {
-            if (n.base.use_count() == 1) {
-                (*n.base)[i] = std::move(item);
-                return;
-            }
-            n.splitIntoChunks();
-        }
-        auto& chunk = n.chunks[i >> chunkShift];
-        if (!chunk || chunk.use_count() > 1) {
-            const std::span<const T> cells = n.span(i >> chunkShift);
-            chunk = std::make_shared<Chunk>(cells.begin(), cells.end());
-        }
-        (*chunk)[i & (chunkSize - 1)] = std::move(item);
+        *n.writable(i) = std::move(item);
     }
 
     // Shortens the list, or lengthens it with empty cells.
     void resize(std::size_t count) {
         const std::size_t old = size();
         if (count == old) return;
-        Node& n = ownNode();
-        if (n.chunks.empty() && (n.base.use_count() == 1 || old < chunkSize)) {
-            // Alone with the cells, or a short list: one block stays one block.
-            if (n.base.use_count() > 1) n.base = std::make_shared<std::vector<T>>(*n.base);
-            n.base->resize(count);
-            return;
-        }
         if (count == 0) {
-            n.base = std::make_shared<std::vector<T>>();
-            n.chunks.clear();
+            storage_.reset();
             return;
         }
-        if (n.chunks.empty()) n.splitIntoChunks();
+        Node& n = ownNode();
         if (count < old) {
-            n.chunks.resize(chunksFor(count));
-            n.count = count;
-            if (n.chunks.empty()) return;
-            // A copied last chunk holds exactly its cells; the shared block may run on past them.
-            auto& last = n.chunks.back();
-            const std::size_t length = count - (n.chunks.size() - 1) * chunkSize;
-            if (!last || last->size() == length) return;
-            if (last.use_count() == 1) {
-                last->resize(length);
-            } else {
-                last = std::make_shared<Chunk>(last->begin(), last->begin() + static_cast<std::ptrdiff_t>(length));
-            }
+            n.cut(count, old);
+        } else if (!n.growInPlace(count)) {
+            n.appendConstant(T{}, count - old);
+            n.index();
+        }
+    }
+
+    // `count` empty rows before row `at` (at most size()); the pieces after them stay shared.
+    void insert(std::size_t at, std::size_t count) {
+        if (count == 0) return;
+        if (at >= size()) {
+            resize(size() + count);
             return;
         }
-        // The old last chunk, when partly filled, and every new one get cells of their own: the
-        // shared block past the old end may hold cells a shortening left behind.
-        const std::size_t first = old / chunkSize;
-        n.chunks.resize(chunksFor(count));
-        for (std::size_t k = first; k < n.chunks.size(); ++k) {
-            const std::size_t start = k * chunkSize;
-            const std::size_t length = std::min(count, start + chunkSize) - start;
-            auto& chunk = n.chunks[k];
-            if (chunk && chunk.use_count() == 1) {
-                chunk->resize(length);
-                continue;
-            }
-            auto cells = std::make_shared<Chunk>();
-            cells->reserve(length);
-            if (start < old) {
-                const T* from = chunk ? chunk->data() : n.base->data() + start;
-                cells->insert(cells->end(), from, from + (old - start));
-            }
-            cells->resize(length);
-            chunk = std::move(cells);
+        Node& n = ownNode();
+        const std::size_t p = n.splitAt(at);
+        Node added;
+        added.appendConstant(T{}, count);
+        n.pieces.insert(n.pieces.begin() + static_cast<std::ptrdiff_t>(p), std::make_move_iterator(added.pieces.begin()),
+                        std::make_move_iterator(added.pieces.end()));
+        n.count += count;
+        n.merge();
+        n.index();
+    }
+
+    // Rows [at, at + count) taken out; the pieces before and after stay shared.
+    void erase(std::size_t at, std::size_t count) {
+        if (count == 0 || at >= size()) return;
+        count = std::min(count, size() - at);
+        if (count == size()) {
+            storage_.reset();
+            return;
         }
-        n.count = count;
+        Node& n = ownNode();
+        const std::size_t first = n.splitAt(at);
+        const std::size_t last = n.splitAt(at + count);
+        n.pieces.erase(n.pieces.begin() + static_cast<std::ptrdiff_t>(first),
+                       n.pieces.begin() + static_cast<std::ptrdiff_t>(last));
+        n.count -= count;
+        n.merge();
+        n.index();
+    }
+
+    // When this list is wholly a view made by permuted() (its first `size()` rows, unchanged): the
+    // list it reads and its row list, so that a view of this view can read that list directly.
+    struct View {
+        CowVector source;
+        std::shared_ptr<const std::vector<std::uint32_t>> rows;
+    };
+    std::optional<View> view() const {
+        if (!storage_ || storage_->pieces.empty()) return std::nullopt;
+        const Node& n = *storage_;
+        const Piece& first = n.pieces.front();
+        if (first.cells) return std::nullopt;
+        for (std::size_t p = 0; p < n.pieces.size(); ++p) {
+            const Piece& piece = n.pieces[p];
+            if (piece.cells || piece.rows != first.rows || piece.source != first.source ||
+                piece.rowOffset != n.starts[p])
+                return std::nullopt;
+        }
+        View out;
+        out.source.storage_ = std::const_pointer_cast<Node>(first.source);
+        out.rows = first.rows;
+        return out;
     }
 
     bool sharesStorageWith(const CowVector& other) const { return storage_ && storage_ == other.storage_; }
+
+    // Every block of cells and of rows this list reads, once per piece that reads it: `visit(id,
+    // bytes)` with the block's identity and its full size. Counting each identity once over many
+    // lists gives the memory they hold together.
+    template <class Visit>
+    void forEachBlock(Visit&& visit) const {
+        if (storage_) storage_->forEachBlock(visit);
+    }
 
     // Shared storage is equal without a cell-by-cell comparison, chunk by chunk too: change
     // detection over large documents relies on this.
@@ -164,104 +360,326 @@ public:
         if (a.storage_ == b.storage_) return true;
         if (a.size() != b.size()) return false;
         for (std::size_t k = 0; k < a.chunkCount(); ++k) {
-            const std::span<const T> x = a.chunk(k);
-            const std::span<const T> y = b.chunk(k);
+            const ChunkRead x = a.chunk(k);
+            const ChunkRead y = b.chunk(k);
             if (x.data() != y.data() && !std::equal(x.begin(), x.end(), y.begin())) return false;
         }
         return true;
     }
 
 private:
-    // A chunk copied out of a shared list: every typed value into a large column makes one, so
-    // its memory comes from the pool that spares the page faults of fresh memory.
+    // A block copied for a write or from fresh cells: every typed value into a large column makes
+    // one, so a full chunk's memory comes from the pool that spares the page faults of fresh memory.
     using Chunk = std::vector<T, ChunkPool::Allocator<T>>;
 
-    static std::size_t chunksFor(std::size_t count) { return (count + chunkSize - 1) / chunkSize; }
+    // A run of cells: `length` cells from `cells` in a shared block, or, in a view, the cells of
+    // `source` at the rows from `rows`.
+    struct Piece {
+        std::shared_ptr<const T> cells;
+        std::size_t length = 0;
+        // The block `cells` points into, when it is a list this value may lengthen in place.
+        std::vector<T>* growable = nullptr;
+        const void* block = nullptr;
+        std::size_t blockBytes = 0;
+        std::shared_ptr<const std::vector<std::uint32_t>> rows;
+        std::size_t rowOffset = 0;
+        std::shared_ptr<const Node> source;
 
-    // One stored value of the list: a block of cells, and, once a shared list has been written
-    // into, the chunks that differ from that block. A node shared between values never changes,
-    // except for the joined block made on first demand.
-    struct Node {
-        std::shared_ptr<std::vector<T>> base;
-        // Empty: base holds exactly the cells. Otherwise one entry per chunk of `count` cells;
-        // an empty entry reads its cells from base, which reaches at least that far.
-        std::vector<std::shared_ptr<Chunk>> chunks;
-        std::size_t count = 0;
-
-        mutable std::mutex joining;
-        mutable std::atomic<const std::vector<T>*> joinedView{nullptr};
-        mutable std::shared_ptr<std::vector<T>> joinedCells;
-
-        static std::shared_ptr<Node> make(std::shared_ptr<std::vector<T>> cells) {
-            auto node = std::make_shared<Node>();
-            node->base = std::move(cells);
-            return node;
+        const T& at(std::size_t j) const {
+            if (cells) return cells.get()[j];
+            const std::uint32_t r = (*rows)[rowOffset + j];
+            if (r == noRow || !source || r >= source->count) return emptyCell();
+            return source->at(r);
         }
 
-        std::size_t size() const { return chunks.empty() ? base->size() : count; }
-
-        std::span<const T> span(std::size_t k) const {
-            const std::size_t start = k * chunkSize;
-            const std::size_t length = std::min(size() - start, chunkSize);
-            if (!chunks.empty() && chunks[k]) return {chunks[k]->data(), length};
-            return {base->data() + start, length};
-        }
-
-        std::vector<T> join() const {
-            std::vector<T> cells;
-            cells.reserve(size());
-            for (std::size_t k = 0; k < chunksFor(size()); ++k) {
-                const std::span<const T> part = span(k);
-                cells.insert(cells.end(), part.begin(), part.end());
-            }
-            return cells;
-        }
-
-        const std::vector<T>& joined() const {
-            if (const std::vector<T>* view = joinedView.load(std::memory_order_acquire)) return *view;
-            std::lock_guard lock(joining);
-            if (!joinedCells) {
-                joinedCells = std::make_shared<std::vector<T>>(join());
-                joinedView.store(joinedCells.get(), std::memory_order_release);
-            }
-            return *joinedCells;
-        }
-
-        void splitIntoChunks() {
-            count = base->size();
-            chunks.assign(chunksFor(count), nullptr);
+        Piece slice(std::size_t from, std::size_t to) const {
+            Piece out = *this;
+            out.length = to - from;
+            if (cells)
+                out.cells = std::shared_ptr<const T>(cells, cells.get() + from);
+            else
+                out.rowOffset += from;
+            return out;
         }
     };
 
-    // The node this value alone holds, made or copied as needed. A copy keeps the chunks it
-    // shares, so that comparing it with the value it came from stays a walk over chunks. A joined
-    // block already made for a node held by this value alone becomes its cells, so that it is
-    // neither made again nor left stale by the write.
-    Node& ownNode() {
-        if (!storage_) {
-            storage_ = Node::make(std::make_shared<std::vector<T>>());
-        } else if (storage_.use_count() > 1) {
-            const Node& shared = *storage_;
-            auto copy = Node::make(shared.base);
-            copy->chunks = shared.chunks;
-            copy->count = shared.count;
-            // Every chunk its own: the block they came from is left to the values still reading it.
-            if (!copy->chunks.empty() &&
-                std::all_of(copy->chunks.begin(), copy->chunks.end(), [](const auto& c) { return c != nullptr; }))
-                copy->base = std::make_shared<std::vector<T>>();
-            storage_ = std::move(copy);
-        } else if (storage_->joinedView.load(std::memory_order_relaxed)) {
-            Node& n = *storage_;
-            n.base = std::move(n.joinedCells);
-            n.chunks.clear();
-            n.joinedView.store(nullptr, std::memory_order_relaxed);
+    // One stored value of the list. A node shared between values never changes.
+    struct Node {
+        std::vector<Piece> pieces;
+        // starts[p] is the first row of piece p; starts.back() == count.
+        std::vector<std::size_t> starts;
+        // lookup[k]: the piece that holds row k·chunkSize.
+        std::vector<std::uint32_t> lookup;
+        std::size_t count = 0;
+        // The cells, when one plain piece holds them all: reads go straight there.
+        const T* flat = nullptr;
+
+        static std::shared_ptr<Node> single(std::vector<T> items) {
+            auto node = std::make_shared<Node>();
+            auto block = std::make_shared<std::vector<T>>(std::move(items));
+            node->pieces.push_back(plainPiece(block, block->data(), block->size()));
+            node->pieces.back().growable = block.get();
+            node->index();
+            return node;
         }
-        return *storage_;
+
+        template <class Block>
+        static Piece plainPiece(const std::shared_ptr<Block>& block, const T* first, std::size_t length) {
+            Piece piece;
+            piece.cells = std::shared_ptr<const T>(block, first);
+            piece.length = length;
+            piece.block = block.get();
+            piece.blockBytes = block->capacity() * sizeof(T);
+            return piece;
+        }
+
+        void index() {
+            starts.resize(pieces.size() + 1);
+            std::size_t at = 0;
+            for (std::size_t p = 0; p < pieces.size(); ++p) {
+                starts[p] = at;
+                at += pieces[p].length;
+            }
+            starts[pieces.size()] = at;
+            count = at;
+            lookup.assign((count + chunkSize - 1) / chunkSize, 0);
+            std::size_t p = 0;
+            for (std::size_t k = 0; k < lookup.size(); ++k) {
+                while (starts[p + 1] <= k * chunkSize) ++p;
+                lookup[k] = static_cast<std::uint32_t>(p);
+            }
+            flat = pieces.size() == 1 && pieces[0].cells ? pieces[0].cells.get() : nullptr;
+        }
+
+        std::size_t locate(std::size_t i) const {
+            std::size_t p = lookup[i >> chunkShift];
+            while (starts[p + 1] <= i) ++p;
+            return p;
+        }
+
+        const T& at(std::size_t i) const {
+            if (flat) return flat[i];
+            const std::size_t p = locate(i);
+            return pieces[p].at(i - starts[p]);
+        }
+
+        ChunkRead read(std::size_t start, std::size_t length) const {
+            if (flat) return ChunkRead(std::span<const T>(flat + start, length));
+            std::size_t p = locate(start);
+            const Piece& first = pieces[p];
+            const std::size_t offset = start - starts[p];
+            if (first.cells && offset + length <= first.length)
+                return ChunkRead(std::span<const T>(first.cells.get() + offset, length));
+            std::vector<T> cells;
+            cells.reserve(length);
+            for (std::size_t row = start; row < start + length; ++p) {
+                const Piece& piece = pieces[p];
+                const std::size_t from = row - starts[p];
+                const std::size_t to = std::min(piece.length, start + length - starts[p]);
+                if (piece.cells) {
+                    cells.insert(cells.end(), piece.cells.get() + from, piece.cells.get() + to);
+                } else {
+                    for (std::size_t j = from; j < to; ++j) cells.push_back(piece.at(j));
+                }
+                row = starts[p] + to;
+            }
+            return ChunkRead(std::move(cells));
+        }
+
+        // Pieces for rows [from, to) of this node appended to `out` (not indexed).
+        void appendSlice(std::size_t from, std::size_t to, Node& out) const {
+            if (from >= to) return;
+            for (std::size_t p = locate(from); p < pieces.size() && starts[p] < to; ++p) {
+                const std::size_t a = std::max(from, starts[p]) - starts[p];
+                const std::size_t b = std::min(to, starts[p + 1]) - starts[p];
+                if (a == 0 && b == pieces[p].length)
+                    out.pieces.push_back(pieces[p]);
+                else
+                    out.pieces.push_back(pieces[p].slice(a, b));
+                out.pieces.back().growable = nullptr;
+            }
+        }
+
+        // Copies of `length` cells in pieces of at most a chunk; a run of one repeated value is
+        // held once.
+        void appendCopied(const T* cells, std::size_t length) {
+            for (std::size_t done = 0; done < length;) {
+                const std::size_t part = std::min(chunkSize, length - done);
+                const T* from = cells + done;
+                if (part > 1 && std::all_of(from + 1, from + part, [&](const T& c) { return sameCell(c, *from); })) {
+                    std::size_t run = part;
+                    while (done + run < length && sameCell(cells[done + run], *from)) ++run;
+                    appendConstant(*from, run);
+                    done += run;
+                    continue;
+                }
+                auto block = std::make_shared<Chunk>(from, from + part);
+                pieces.push_back(plainPiece(block, block->data(), part));
+                done += part;
+            }
+        }
+
+        // `length` copies of one value: pieces of at most a chunk over one shared block.
+        void appendConstant(const T& value, std::size_t length) {
+            std::shared_ptr<const std::vector<T>> block;
+            if (sameCell(value, T{})) {
+                block = emptyBlock();
+            } else {
+                block = std::make_shared<std::vector<T>>(std::min(length, chunkSize), value);
+            }
+            for (std::size_t done = 0; done < length;) {
+                const std::size_t part = std::min(chunkSize, length - done);
+                Piece piece;
+                piece.cells = std::shared_ptr<const T>(block, block->data());
+                piece.length = part;
+                piece.block = block.get();
+                piece.blockBytes = block->size() * sizeof(T);
+                pieces.push_back(std::move(piece));
+                done += part;
+            }
+        }
+
+        // Makes a piece boundary at row `at` (at most count) and returns the index of the piece
+        // that starts there.
+        std::size_t splitAt(std::size_t at) {
+            if (at >= count) return pieces.size();
+            const std::size_t p = locate(at);
+            if (starts[p] == at) return p;
+            const Piece whole = pieces[p];
+            const std::size_t offset = at - starts[p];
+            pieces[p] = whole.slice(0, offset);
+            pieces[p].growable = nullptr;
+            pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(p) + 1, whole.slice(offset, whole.length));
+            pieces[p + 1].growable = nullptr;
+            index();
+            return p + 1;
+        }
+
+        // Shortens to `to` rows.
+        void cut(std::size_t to, std::size_t) {
+            const std::size_t p = splitAt(to);
+            pieces.resize(p);
+            index();
+        }
+
+        // Lengthens the last piece where it is the whole of a list only this value reads.
+        bool growInPlace(std::size_t to) {
+            if (pieces.empty()) return false;
+            Piece& last = pieces.back();
+            if (!last.growable || last.cells.use_count() != 1 || last.cells.get() != last.growable->data() ||
+                last.length != last.growable->size())
+                return false;
+            std::vector<T>& cells = *last.growable;
+            cells.resize(cells.size() + (to - count));
+            last.cells = std::shared_ptr<const T>(last.cells, cells.data());
+            last.length = cells.size();
+            last.blockBytes = cells.capacity() * sizeof(T);
+            index();
+            return true;
+        }
+
+        // The cell at row i, made this value's own: a shared run is copied one grid chunk at a
+        // time (clipped to its piece), the piece split around the copy.
+        T* writable(std::size_t i) {
+            std::size_t p = locate(i);
+            Piece& piece = pieces[p];
+            const std::size_t j = i - starts[p];
+            if (piece.cells && piece.cells.use_count() == 1) return const_cast<T*>(piece.cells.get() + j);
+            const std::size_t from = std::max(starts[p], i & ~(chunkSize - 1)) - starts[p];
+            const std::size_t to = std::min(starts[p + 1], (i | (chunkSize - 1)) + 1) - starts[p];
+            const std::size_t length = to - from;
+            const Piece whole = piece;
+            std::vector<Piece> parts;
+            if (from > 0) parts.push_back(whole.slice(0, from));
+            T* written = nullptr;
+            if (p + 1 == pieces.size() && to == whole.length && length < chunkSize) {
+                // The end of the list: a block it can lengthen in place, as cells are appended.
+                auto block = std::make_shared<std::vector<T>>();
+                block->reserve(length);
+                for (std::size_t k = from; k < to; ++k) block->push_back(whole.at(k));
+                parts.push_back(plainPiece(block, block->data(), length));
+                parts.back().growable = block.get();
+                written = block->data();
+            } else {
+                auto block = std::make_shared<Chunk>();
+                block->reserve(length);
+                for (std::size_t k = from; k < to; ++k) block->push_back(whole.at(k));
+                parts.push_back(plainPiece(block, block->data(), length));
+                written = block->data();
+            }
+            if (to < whole.length) parts.push_back(whole.slice(to, whole.length));
+            for (Piece& part : parts)
+                if (part.cells.get() != written) part.growable = nullptr;
+            pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(p));
+            pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(p), parts.begin(), parts.end());
+            index();
+            return written + (j - from);
+        }
+
+        // Rows inserted and erased here and there leave short pieces behind: runs of neighbours
+        // shorter than a quarter chunk are copied together once they are many, so that the
+        // pieces stay about as many as the chunks.
+        void merge() {
+            const std::size_t chunks = (count + chunkSize - 1) / chunkSize;
+            if (pieces.size() <= 2 * chunks + 16) return;
+            std::vector<Piece> out;
+            out.reserve(pieces.size());
+            for (std::size_t p = 0; p < pieces.size();) {
+                std::size_t q = p, total = 0;
+                while (q < pieces.size() && pieces[q].length < chunkSize / 4 && total + pieces[q].length <= chunkSize)
+                    total += pieces[q++].length;
+                if (q - p < 2) {
+                    out.push_back(std::move(pieces[p]));
+                    ++p;
+                    continue;
+                }
+                auto block = std::make_shared<Chunk>();
+                block->reserve(total);
+                for (std::size_t r = p; r < q; ++r)
+                    for (std::size_t j = 0; j < pieces[r].length; ++j) block->push_back(pieces[r].at(j));
+                out.push_back(plainPiece(block, block->data(), total));
+                p = q;
+            }
+            pieces = std::move(out);
+        }
+
+        template <class Visit>
+        void forEachBlock(Visit& visit) const {
+            const Node* visited = nullptr;
+            for (const Piece& piece : pieces) {
+                if (piece.cells) {
+                    visit(piece.block, piece.blockBytes);
+                } else {
+                    visit(static_cast<const void*>(piece.rows.get()), piece.rows->size() * sizeof(std::uint32_t));
+                    if (piece.source && piece.source.get() != visited) piece.source->forEachBlock(visit);
+                    visited = piece.source.get();
+                }
+            }
+        }
+    };
+
+    static const T& emptyCell() {
+        static const T empty{};
+        return empty;
     }
 
-    static const std::vector<T>& emptyVector() {
-        static const std::vector<T> empty;
-        return empty;
+    // Empty cells for any list to refer to: lengthening a shared list costs no memory.
+    static const std::shared_ptr<const std::vector<T>>& emptyBlock() {
+        static const auto* block = new std::shared_ptr<const std::vector<T>>(std::make_shared<const std::vector<T>>(chunkSize));
+        return *block;
+    }
+
+    // The node this value alone holds, copied (its piece list, not its cells) when shared.
+    Node& ownNode() {
+        if (!storage_) {
+            storage_ = std::make_shared<Node>();
+            storage_->index();
+        } else if (storage_.use_count() > 1) {
+            auto copy = std::make_shared<Node>(*storage_);
+            for (Piece& piece : copy->pieces) piece.growable = nullptr;
+            storage_ = std::move(copy);
+        }
+        return *storage_;
     }
 
     std::shared_ptr<Node> storage_;

@@ -72,8 +72,10 @@ void readPlain(const Cells& yCells, const Cells* xCells, Series& s) {
         if (k % chunksPerCheck == 0) TaskControl::check();
         const std::size_t first = k * Cells::chunkSize;
         const std::size_t length = std::min(end - first, Cells::chunkSize);
-        const std::optional<double>* y = yCells.chunk(k).data();
-        const std::optional<double>* x = xCells ? xCells->chunk(k).data() : nullptr;
+        const Cells::ChunkRead yChunk = yCells.chunk(k);
+        const Cells::ChunkRead xChunk = xCells ? xCells->chunk(k) : Cells::ChunkRead();
+        const std::optional<double>* y = yChunk.data();
+        const std::optional<double>* x = xCells ? xChunk.data() : nullptr;
         for (std::size_t i = 0; i < length; ++i) {
             const std::size_t r = first + i;
             const double yv = y[i].value_or(NAN);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "core/model/ColumnFormula.hpp"
@@ -21,7 +22,8 @@ namespace {
 // The cells of `rows` in order, up to the last one that holds something (a column ends at its last
 // filled cell).
 template <class T>
-std::vector<std::optional<T>> pick(const std::vector<std::optional<T>>& cells, const std::vector<std::int64_t>& rows) {
+std::vector<std::optional<T>> pick(const CowVector<std::optional<T>>& list, const std::vector<std::int64_t>& rows) {
+    const std::vector<std::optional<T>> cells = list.vector();
     if (cells.empty()) return {};
     const auto filled = [&cells](std::int64_t i) {
         return i >= 0 && static_cast<std::uint64_t>(i) < cells.size() && cells[static_cast<std::size_t>(i)].has_value();
@@ -50,6 +52,65 @@ std::vector<std::optional<T>> pick(const std::vector<std::optional<T>>& cells, c
     }
     return out;
 }
+
+// A long sheet's columns reordered become views of their cells through one list of the rows,
+// shared by every column: a sort keeps the order (4 bytes a row), not a copy of each column. A view
+// of a view reads the first view's list directly, through the two orders composed once for all
+// the columns that share them.
+class Reordering {
+public:
+    explicit Reordering(const std::vector<std::int64_t>& rows) : rows_(rows) {}
+
+    template <class T>
+    CowVector<std::optional<T>> apply(const CowVector<std::optional<T>>& cells) {
+        using List = CowVector<std::optional<T>>;
+        if (rows_.size() < List::chunkSize || rows_.size() >= List::noRow || cells.size() >= List::noRow)
+            return List(pick(cells, rows_));
+        const auto filled = [&cells](std::int64_t i) {
+            return i >= 0 && static_cast<std::uint64_t>(i) < cells.size() && cells[static_cast<std::size_t>(i)].has_value();
+        };
+        std::size_t length = rows_.size();
+        while (length > 0 && !filled(rows_[length - 1])) --length;
+        if (length == 0) return List();
+        if (auto view = cells.view()) return List::permuted(view->source, composed(view->rows), length);
+        return List::permuted(cells, direct(), length);
+    }
+
+private:
+    using Rows = std::vector<std::uint32_t>;
+
+    static std::uint32_t entry(std::int64_t r) {
+        return r >= 0 && r < static_cast<std::int64_t>(CowVector<double>::noRow) ? static_cast<std::uint32_t>(r)
+                                                                               : CowVector<double>::noRow;
+    }
+
+    std::shared_ptr<const Rows> direct() {
+        if (!direct_) {
+            auto rows = std::make_shared<Rows>();
+            rows->reserve(rows_.size());
+            for (std::int64_t r : rows_) rows->push_back(entry(r));
+            direct_ = std::move(rows);
+        }
+        return direct_;
+    }
+
+    std::shared_ptr<const Rows> composed(const std::shared_ptr<const Rows>& inner) {
+        for (const auto& [from, made] : composed_)
+            if (from == inner) return made;
+        auto rows = std::make_shared<Rows>();
+        rows->reserve(rows_.size());
+        for (std::int64_t r : rows_) {
+            const std::uint32_t at = entry(r);
+            rows->push_back(at < inner->size() ? (*inner)[at] : CowVector<double>::noRow);
+        }
+        composed_.emplace_back(inner, rows);
+        return rows;
+    }
+
+    const std::vector<std::int64_t>& rows_;
+    std::shared_ptr<const Rows> direct_;
+    std::vector<std::pair<std::shared_ptr<const Rows>, std::shared_ptr<const Rows>>> composed_;
+};
 
 // The masked rows of every column, each once in increasing order, with the last place each takes
 // in `rows` (−1 where none).
@@ -244,9 +305,10 @@ Worksheet Worksheet::permuted(const std::vector<std::int64_t>& rows) const {
     };
 
     Worksheet out = *this;
+    Reordering reordering(rows);
     for (Column& c : out.columns) {
-        if (!unchanged(c.values)) c.values = Cells(pick(c.values.vector(), rows));
-        if (c.texts && !unchanged(*c.texts)) c.texts = TextCells(pick(c.texts->vector(), rows));
+        if (!unchanged(c.values)) c.values = reordering.apply(c.values);
+        if (c.texts && !unchanged(*c.texts)) c.texts = reordering.apply(*c.texts);
         if (c.masked) {
             std::vector<std::int64_t> moved;
             moved.reserve(c.masked->size());
@@ -266,7 +328,8 @@ Worksheet Worksheet::permuted(const std::vector<std::int64_t>& rows) const {
 Worksheet Worksheet::sorted(std::int64_t byColumn, bool ascending) const {
     if (byColumn < 0 || byColumn >= static_cast<std::int64_t>(columns.size())) return *this;
     const Column& key = columns[static_cast<std::size_t>(byColumn)];
-    const std::vector<std::optional<double>>& values = key.values.vector();
+    // Gathered for this call alone.
+    const std::vector<std::optional<double>> values = key.values.vector();
     const std::size_t n = rowCount();
 
     // Three classes in fixed order whatever the direction: numbers, texts, rows with neither.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,6 +29,19 @@ public:
     explicit CurveCells(std::span<const std::optional<double>> y,
                         std::optional<std::span<const std::optional<double>>> x = std::nullopt)
         : y_(y), x_(x) {}
+
+    // Over cells gathered for this curve alone: they live as long as the curve and its copies, and
+    // no longer.
+    static CurveCells owning(std::vector<std::optional<double>> y,
+                             std::optional<std::vector<std::optional<double>>> x = std::nullopt) {
+        auto ownY = std::make_shared<const std::vector<std::optional<double>>>(std::move(y));
+        std::shared_ptr<const std::vector<std::optional<double>>> ownX;
+        if (x) ownX = std::make_shared<const std::vector<std::optional<double>>>(std::move(*x));
+        CurveCells curve(*ownY, ownX ? std::optional<std::span<const std::optional<double>>>(*ownX) : std::nullopt);
+        curve.ownY_ = std::move(ownY);
+        curve.ownX_ = std::move(ownX);
+        return curve;
+    }
 
     std::size_t rows() const { return x_ ? std::min(x_->size(), y_.size()) : y_.size(); }
     bool hasXCells() const { return x_.has_value(); }
@@ -46,6 +60,7 @@ public:
 private:
     std::span<const std::optional<double>> y_;
     std::optional<std::span<const std::optional<double>>> x_;
+    std::shared_ptr<const std::vector<std::optional<double>>> ownY_, ownX_;
 };
 
 // A result value as the cell of an aligned column: absent when not finite.

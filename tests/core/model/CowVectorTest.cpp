@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <set>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,6 +28,12 @@ std::vector<std::optional<double>> ramp(std::size_t n) {
     return cells;
 }
 
+// Where the cells of chunk k lie (none when they are gathered for the read).
+const std::optional<double>* where(const Cells& cells, std::size_t k) {
+    const Cells::ChunkRead part = cells.chunk(k);
+    return part.inPlace() ? part.data() : nullptr;
+}
+
 // Every way of reading the list gives the model's cells.
 void expectCells(const Cells& cells, const std::vector<std::optional<double>>& model) {
     ASSERT_EQ(cells.size(), model.size());
@@ -34,7 +43,8 @@ void expectCells(const Cells& cells, const std::vector<std::optional<double>>& m
     EXPECT_EQ(byCell, model);
     std::vector<std::optional<double>> fromChunks;
     for (std::size_t k = 0; k < cells.chunkCount(); ++k) {
-        fromChunks.insert(fromChunks.end(), cells.chunk(k).begin(), cells.chunk(k).end());
+        const Cells::ChunkRead part = cells.chunk(k);
+        fromChunks.insert(fromChunks.end(), part.begin(), part.end());
     }
     EXPECT_EQ(fromChunks, model);
     EXPECT_EQ(cells.vector(), model);
@@ -73,12 +83,12 @@ TEST(CowVector, AWriteIntoASharedListCopiesOnlyItsChunk) {
         // The chunks before the written one are still the snapshot's own cells.
         for (std::size_t k = 0; k < snapshot.chunkCount() && k < c.row / C; ++k) {
             if (snapshot.chunk(k).size() == C) {
-                EXPECT_EQ(edited.chunk(k).data(), snapshot.chunk(k).data()) << k;
+                EXPECT_EQ(where(edited, k), where(snapshot, k)) << k;
             }
         }
         if (c.length >= C && c.row < c.length) {
             for (std::size_t k = c.row / C + 1; k < snapshot.chunkCount(); ++k)
-                EXPECT_EQ(edited.chunk(k).data(), snapshot.chunk(k).data()) << k;
+                EXPECT_EQ(where(edited, k), where(snapshot, k)) << k;
         }
 
         // Written back, the list equals the snapshot again, chunk by chunk.
@@ -149,11 +159,13 @@ TEST(CowVector, TextCellsAndWholeEdits) {
     EXPECT_TRUE(edited.anyOf([](const auto& t) { return t && *t == "w"; }));
     EXPECT_FALSE(edited.anyOf([](const auto& t) { return !t; }));
 
-    // A whole edit of a chunked list gives one block of the same cells, the snapshot unchanged.
-    std::vector<std::optional<std::string>>& block = edited.edit();
+    // A whole rebuild of a chunked list keeps what did not change, the snapshot unchanged.
+    std::vector<std::optional<std::string>> block = edited.vector();
     ASSERT_EQ(block.size(), C + 1);
     block[0] = "first";
+    edited = TextCells::reusing(edited, std::move(block));
     EXPECT_EQ(edited[0], "first");
+    EXPECT_EQ(edited[C], "w");
     EXPECT_EQ(snapshot[0], "w");
 
     TextCells cleared = snapshot;
@@ -198,6 +210,193 @@ TEST(CowVector, CopiedChunksComeFromThePool) {
     for (void* block : blocks) ChunkPool::release(block);
     EXPECT_EQ(ChunkPool::usage().blocksInUse, start.blocksInUse);
     EXPECT_LE(ChunkPool::usage().slabs, start.slabs + 4);
+}
+
+}  // namespace cow_vector_test
+
+namespace cow_vector_test {
+
+using namespace lumetrax;
+
+namespace {
+
+using Model = std::vector<std::optional<double>>;
+
+// A cell drawn from a few kinds: empty, NaN of two payloads, ±0, ordinary numbers and one value
+// repeated, so that bitwise sameness and runs of one value are both met.
+std::optional<double> drawCell(std::mt19937& rng) {
+    switch (std::uniform_int_distribution<int>(0, 7)(rng)) {
+        case 0:
+            return std::nullopt;
+        case 1:
+            return std::numeric_limits<double>::quiet_NaN();
+        case 2:
+            return -std::numeric_limits<double>::quiet_NaN();
+        case 3:
+            return -0.0;
+        case 4:
+            return 0.0;
+        case 5:
+            return 5.0;
+        default:
+            return std::uniform_real_distribution<double>(-1, 1)(rng);
+    }
+}
+
+bool sameCells(const Cells& cells, const Model& model) {
+    if (cells.size() != model.size()) return false;
+    for (std::size_t i = 0; i < model.size(); ++i)
+        if (!sameCell(cells[i], model[i])) return false;
+    for (std::size_t k = 0; k < cells.chunkCount(); ++k) {
+        const Cells::ChunkRead part = cells.chunk(k);
+        for (std::size_t j = 0; j < part.size(); ++j)
+            if (!sameCell(part[j], model[k * C + j])) return false;
+    }
+    return true;
+}
+
+// The bytes of the blocks the lists read, each block once.
+std::size_t heldBytes(const std::vector<const Cells*>& lists) {
+    std::set<const void*> seen;
+    std::size_t bytes = 0;
+    for (const Cells* list : lists)
+        list->forEachBlock([&](const void* block, std::size_t size) {
+            if (seen.insert(block).second) bytes += size;
+        });
+    return bytes;
+}
+
+}  // namespace
+
+// Every storage form (one value held once, pieces left by rows inserted and erased, views of a
+// reordering, lists rebuilt from fresh cells) under random sequences of every operation, each on a
+// copy of an earlier list, against plain vectors; at the end every list still reads as its model,
+// so that no operation changed a list it was copied from.
+TEST(CowVector, StorageFormsFollowPlainVectors) {
+    struct Case {
+        const char* name;
+        unsigned seed;
+        std::size_t rows;
+    };
+    const std::vector<Case> cases{{"short", 3, 40}, {"chunks", 5, 3 * C + 17}, {"few chunks", 8, 2 * C}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(c.seed);
+        Model first(c.rows);
+        for (auto& cell : first) cell = drawCell(rng);
+        std::vector<Cells> lists{Cells(first)};
+        std::vector<Model> models{first};
+        for (int step = 0; step < 160; ++step) {
+            const std::size_t from = std::uniform_int_distribution<std::size_t>(0, lists.size() - 1)(rng);
+            Cells list = lists[from];
+            Model model = models[from];
+            const std::size_t n = model.size();
+            const auto row = [&](std::size_t limit) { return std::uniform_int_distribution<std::size_t>(0, limit)(rng); };
+            const int what = std::uniform_int_distribution<int>(0, 8)(rng);
+            if (what == 0) {  // one value held once
+                const std::size_t count = row(3 * C);
+                const std::optional<double> value = drawCell(rng);
+                list = Cells::filled(count, value);
+                model.assign(count, value);
+            } else if (what == 1 && n > 0) {  // rows inserted
+                const std::size_t at = row(n), count = 1 + row(C / 2);
+                list.insert(at, count);
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), count, std::nullopt);
+            } else if (what == 2 && n > 0) {  // rows erased
+                const std::size_t at = row(n - 1), count = 1 + row(std::min<std::size_t>(n - at - 1, C));
+                list.erase(at, count);
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(at),
+                            model.begin() + static_cast<std::ptrdiff_t>(at + count));
+            } else if (what == 3) {  // a reordering, some rows left out, repeated or past the end
+                std::vector<std::uint32_t> order(n + row(20));
+                for (auto& r : order) {
+                    const std::size_t pick = row(n + 3);
+                    r = pick == n + 3 ? Cells::noRow : static_cast<std::uint32_t>(pick);
+                }
+                const std::size_t length = row(order.size());
+                Model reordered(length);
+                for (std::size_t k = 0; k < length; ++k)
+                    if (order[k] < n) reordered[k] = model[order[k]];
+                list = Cells::permuted(list, std::make_shared<const std::vector<std::uint32_t>>(std::move(order)),
+                                       length);
+                model = std::move(reordered);
+            } else if (what == 4) {  // rebuilt from fresh cells: a block written, rows spliced
+                Model fresh = model;
+                const std::size_t at = row(fresh.size());
+                if (rng() % 2) {
+                    for (std::size_t k = at; k < std::min(fresh.size(), at + row(C)); ++k) fresh[k] = drawCell(rng);
+                } else {
+                    fresh.insert(fresh.begin() + static_cast<std::ptrdiff_t>(at), row(10), 5.0);
+                }
+                list = Cells::reusing(list, fresh);
+                model = std::move(fresh);
+            } else if (what == 5) {
+                const std::size_t length = row(3 * C);
+                list.resize(length);
+                model.resize(length);
+            } else {
+                const std::size_t at = row(n + 5);
+                const std::optional<double> value = drawCell(rng);
+                list.set(at, value);
+                if (model.size() <= at) model.resize(at + 1);
+                model[at] = value;
+            }
+            ASSERT_TRUE(sameCells(list, model)) << "step " << step << " operation " << what;
+            lists.push_back(list);
+            models.push_back(model);
+        }
+        for (std::size_t i = 0; i < lists.size(); ++i) EXPECT_TRUE(sameCells(lists[i], models[i])) << "list " << i;
+        for (std::size_t i = 1; i < lists.size(); ++i) EXPECT_EQ(lists[i] == lists[i - 1], models[i] == models[i - 1]);
+    }
+}
+
+// What each form holds beside the list it came from: one chunk for a write, a run of one value
+// once, the touched chunks for rows inserted or erased, the row list for a reordering, and the
+// changed chunk for a list rebuilt with one cell changed.
+TEST(CowVector, EachFormHoldsWhatChanged) {
+    const std::size_t n = 40 * C;
+    const Cells before(ramp(n));
+    const std::size_t base = heldBytes({&before});
+    const std::size_t cell = sizeof(std::optional<double>);
+    const auto added = [&](const Cells& after) { return heldBytes({&before, &after}) - base; };
+
+    Cells written = before;
+    written.set(5 * C + 3, -1.0);
+    EXPECT_EQ(added(written), C * cell);
+
+    const Cells constant = Cells::filled(n, 2.5);
+    EXPECT_LE(heldBytes({&constant}), C * cell);
+    EXPECT_EQ(constant[n - 1], 2.5);
+
+    Cells inserted = before;
+    inserted.insert(7 * C + 11, 100);
+    inserted.erase(20 * C + 5, 100);
+    EXPECT_LE(added(inserted), C * cell);  // empty rows inserted read a block every list shares
+    EXPECT_EQ(inserted.size(), n);
+
+    Model spliced = ramp(n);
+    spliced.insert(spliced.begin() + 9 * C, 100, 7.25);
+    const Cells rebuilt = Cells::reusing(before, spliced);
+    EXPECT_LE(added(rebuilt), 100 * cell);
+    EXPECT_TRUE(sameCells(rebuilt, spliced));
+    Model shortened = ramp(n);
+    shortened.erase(shortened.begin() + 30 * C, shortened.begin() + 30 * C + 100);
+    EXPECT_EQ(added(Cells::reusing(before, shortened)), 0u);
+    Model pasted = ramp(n);
+    for (std::size_t i = 3; i < 3 + 100; ++i) pasted[i] = -1.0;
+    pasted[20 * C] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_LE(added(Cells::reusing(before, pasted)), 2 * C * cell);
+
+    std::vector<std::uint32_t> reversed(n);
+    for (std::size_t i = 0; i < n; ++i) reversed[i] = static_cast<std::uint32_t>(n - 1 - i);
+    const Cells view =
+        Cells::permuted(before, std::make_shared<const std::vector<std::uint32_t>>(std::move(reversed)), n);
+    EXPECT_EQ(added(view), n * sizeof(std::uint32_t));
+    EXPECT_EQ(view[0], static_cast<double>(n - 1));
+    EXPECT_TRUE(view.view().has_value());
+
+    // An unchanged rebuild is the list itself.
+    EXPECT_TRUE(Cells::reusing(before, ramp(n)).sharesStorageWith(before));
 }
 
 }  // namespace cow_vector_test

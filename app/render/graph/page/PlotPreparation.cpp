@@ -174,7 +174,7 @@ PlotRenderer::Prepared PlotRenderer::prepareSeries(const PlotSpec& spec) const {
             // cost more in faults than reading them.
             const Cells& cells = sizes->values;
             std::vector<double> out = reservedForFilling<double>(p.series.rows.size());
-            std::span<const std::optional<double>> chunk;
+            Cells::ChunkRead chunk;
             std::size_t chunkAt = static_cast<std::size_t>(-1);
             for (std::int64_t r : p.series.rows) {
                 double size = 0;
