@@ -3,6 +3,7 @@
 // worksheets and columns with their plots and stored analyses, column roles, formula-filled
 // columns and cleared formulas.
 #include <cmath>
+#include <functional>
 
 #include <QtTest>
 
@@ -680,6 +681,90 @@ private slots:
         grid.state->clearFormula(grid.sheetID, Uuid::random());
         QVERIFY(!grid.state->isDirty());
         QCOMPARE(grid.undoDepth(), depth);
+    }
+
+    // Sorts (views through a row list), rows inserted and deleted (split pieces), a column filled
+    // with one value, formula results rebuilt over the column before and typed cells, in one
+    // sheet of a few chunks with empty cells and NaN-free values: undoing every step gives back
+    // each earlier document cell for cell, redoing them each later one.
+    void undoAndRedoAfterStorageChangesAreExact() {
+        constexpr std::size_t n = 2 * Cells::chunkSize + 37;
+        std::vector<std::optional<double>> x(n), y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = static_cast<double>((i * 7919) % n);
+            if (i % 11 != 3) y[i] = std::sin(static_cast<double>(i)) * 100;
+        }
+        Worksheet sheet(Uuid::random(), "S", "", {});
+        sheet.columns.push_back(makeColumn("A", ColumnRole::x, x));
+        sheet.columns.push_back(makeColumn("B", ColumnRole::y, y));
+        sheet.columns.push_back(makeColumn("C", ColumnRole::label, {}, std::vector<std::optional<std::string>>(n / 2, "t")));
+        GridState grid(sheet);
+        const Uuid a = grid.sheet().columns[0].id, b = grid.sheet().columns[1].id;
+        grid.state->setColumnValues(grid.sheetID, std::nullopt, "col(B) * 2", "", "", ColumnRole::y, true);
+        endTurn();
+        const auto everyColumn = [&](auto edit) {
+            grid.state->updateProject([&](Project& p) {
+                for (Column& c : p.worksheets[*p.worksheetIndex(grid.sheetID)].columns) {
+                    edit(c.values);
+                    if (c.texts) edit(*c.texts);
+                }
+            });
+            endTurn();
+        };
+        std::vector<std::vector<std::vector<std::optional<double>>>> documents;
+        const auto record = [&] {
+            std::vector<std::vector<std::optional<double>>> cells;
+            for (const Column& c : grid.sheet().columns) {
+                cells.push_back(c.values.vector());
+                if (c.texts) {
+                    std::vector<std::optional<double>> marks;
+                    for (const auto& t : c.texts->vector()) marks.push_back(t ? std::optional<double>(t->size()) : std::nullopt);
+                    cells.push_back(std::move(marks));
+                }
+            }
+            documents.push_back(std::move(cells));
+        };
+        record();
+        const std::vector<std::function<void()>> steps{
+            [&] { grid.state->editCell(grid.sheetID, 3 + 5, 1, "-7"); },
+            [&] { grid.state->sortWorksheet(grid.sheetID, b, true); },
+            [&] { everyColumn([](auto& cells) { cells.insert(std::min<std::size_t>(Cells::chunkSize + 5, cells.size()), 100); }); },
+            [&] { grid.state->sortWorksheet(grid.sheetID, a, false); },
+            [&] { everyColumn([](auto& cells) { cells.erase(17, 300); }); },
+            [&] { grid.state->setColumnValues(grid.sheetID, a, "4", "", "", ColumnRole::x, false); },
+            [&] { grid.state->sortWorksheet(grid.sheetID, b, false); },
+            [&] { grid.state->editCell(grid.sheetID, 3 + static_cast<std::int64_t>(n) - 50, 1, "12.5"); },
+        };
+        for (const auto& step : steps) {
+            step();
+            endTurn();
+            record();
+            if (documents.size() == 2) {
+                // The formula column follows the typed cell, its result rebuilt over the column.
+                const Worksheet& now = grid.sheet();
+                for (std::size_t i = 0; i < now.columns[1].values.size(); ++i) {
+                    const auto& yv = now.columns[1].values[i];
+                    QCOMPARE(now.columns[3].values[i], yv ? std::optional<double>(*yv * 2) : std::nullopt);
+                }
+            }
+        }
+        const auto current = [&] {
+            const std::size_t at = documents.size();
+            record();
+            auto cells = std::move(documents.back());
+            documents.resize(at);
+            return cells;
+        };
+        for (std::size_t k = steps.size(); k-- > 0;) {
+            grid.state->undo();
+            endTurn();
+            QVERIFY2(current() == documents[k], qPrintable(QStringLiteral("undo to %1").arg(k)));
+        }
+        for (std::size_t k = 1; k <= steps.size(); ++k) {
+            grid.state->redo();
+            endTurn();
+            QVERIFY2(current() == documents[k], qPrintable(QStringLiteral("redo to %1").arg(k)));
+        }
     }
 };
 
