@@ -667,6 +667,9 @@ struct AfternoonSheet {
     }
 
     std::size_t row() { return static_cast<std::size_t>(rng() % rows); }
+    // A value within Y's range, as a correction typed into a measurement is: the normalized
+    // column's extremes, and with them its other cells, stay.
+    double value() { return static_cast<double>(rng() % 1000) * 0.001 - 0.5; }
     const Worksheet& sheet() const { return *app.project().worksheet(sheetID); }
 
     // Every column of the sheet edited alike, as one write.
@@ -686,12 +689,12 @@ struct AfternoonSheet {
         if (op == "edit") {
             // The grid's rows below its three header rows (name, units, comments) are the cells.
             app.editCell(sheetID, static_cast<std::int64_t>(row()) + 3, 1,
-                         QString::number(static_cast<double>(rng() % 1000) * 0.5, 'g', 17));
+                         QString::number(value(), 'g', 17));
         } else if (op == "paste") {
             // A block of 10^4 cells written into Y as a script's setCol writes a column.
             const std::size_t at = row() % (rows - 10000);
             std::vector<std::optional<double>> cells = sheet().column(yID)->values.vector();
-            for (std::size_t i = at; i < at + 10000; ++i) cells[i] = static_cast<double>(rng() % 1000) * 0.25;
+            for (std::size_t i = at; i < at + 10000; ++i) cells[i] = value();
             app.updateProject([&](Project& p) {
                 Worksheet& s = p.worksheets[*p.worksheetIndex(sheetID)];
                 Column& c = s.columns[*s.columnIndex(yID)];
