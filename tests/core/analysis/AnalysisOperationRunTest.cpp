@@ -34,7 +34,7 @@ Fixture fixture(AnalysisOp op) {
     return f;
 }
 
-const Values& values(const Project& p, std::size_t i) { return p.worksheets[0].columns[i].values.vector(); }
+Values values(const Project& p, std::size_t i) { return p.worksheets[0].columns[i].values.vector(); }
 ColumnKey key(const Fixture& f, std::size_t i) {
     return ColumnKey(f.project.worksheets[0].id, f.project.worksheets[0].columns[i].id);
 }

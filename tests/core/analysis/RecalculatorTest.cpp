@@ -25,7 +25,7 @@ Project project(std::vector<Column> columns) {
 }
 
 Column& col(Project& p, std::size_t i, std::size_t sheet = 0) { return p.worksheets[sheet].columns[i]; }
-const Values& values(const Project& p, std::size_t i, std::size_t sheet = 0) {
+Values values(const Project& p, std::size_t i, std::size_t sheet = 0) {
     return p.worksheets[sheet].columns[i].values.vector();
 }
 
