@@ -617,7 +617,9 @@ private slots:
         std::size_t filled = 0;
         const Worksheet& after = grid.sheet();
         for (std::size_t r = 0; r < rows; ++r) {
-            const std::optional<double> b = after.columns[1].values[r];
+            // B ends at its last filled cell, as C does.
+            const std::optional<double> b =
+                r < after.columns[1].values.size() ? after.columns[1].values[r] : std::nullopt;
             const std::optional<double> c =
                 r < after.columns[2].values.size() ? after.columns[2].values[r] : std::nullopt;
             if (!a[r]) {
