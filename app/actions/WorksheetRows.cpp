@@ -7,11 +7,13 @@
 
 #include "app/actions/MaskSets.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/NamedCommand.hpp"
 #include "core/model/ColumnFormula.hpp"
 
 namespace lumetrax {
 
 void AppState::sortWorksheet(const Uuid& worksheetID, const Uuid& columnID, bool ascending) {
+    const NamedCommand named(*this, "Sort and Filter…");
     const auto sheet = project_.worksheetIndex(worksheetID);
     if (!sheet) return;
     const auto column = project_.worksheets[*sheet].columnIndex(columnID);
@@ -22,6 +24,7 @@ void AppState::sortWorksheet(const Uuid& worksheetID, const Uuid& columnID, bool
 }
 
 std::optional<QString> AppState::extractRows(const Uuid& worksheetID, const QString& condition) {
+    const NamedCommand named(*this, "Sort and Filter…");
     const Worksheet* source = project_.worksheet(worksheetID);
     if (!source) return std::nullopt;
     const std::string name = project_.uniqueWorksheetName(source->name + "_");
@@ -40,6 +43,7 @@ std::optional<QString> AppState::extractRows(const Uuid& worksheetID, const QStr
 
 std::optional<QString> AppState::maskRows(const Uuid& worksheetID, const Uuid& columnID, const QString& condition,
                                           bool unmask) {
+    const NamedCommand named(*this, "Sort and Filter…");
     const auto sheet = project_.worksheetIndex(worksheetID);
     if (!sheet) return std::nullopt;
     const auto column = project_.worksheets[*sheet].columnIndex(columnID);

@@ -398,6 +398,9 @@ constexpr L10nRow kDataAndPlotsRows[] = {
     {"X Error", "X 误差", "X エラー"},
     {"Undo", "撤销", "取り消す"},
     {"Redo", "重做", "やり直す"},
+    {"Undo %@", "撤销%@", "%@を取り消す"},
+    {"Redo %@", "重做%@", "%@をやり直す"},
+    {"Older steps were let go to save memory", "为节省内存，已舍弃较早的步骤", "メモリ節約のため古いステップを破棄しました"},
 
     // Baseline correction
     {"Baseline Correction", "基线校正", "ベースライン補正"},

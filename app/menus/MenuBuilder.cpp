@@ -10,6 +10,7 @@
 #include "app/menus/KeyMap.hpp"
 #include "app/menus/MenuTitle.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/NamedCommand.hpp"
 
 namespace lumetrax {
 
@@ -54,7 +55,12 @@ QAction* MenuBuilder::item(QMenu* menu, const QString& key, std::function<void()
         // The keys work from every window of the application, as the menu bar's keys do.
         action->setShortcutContext(Qt::ApplicationShortcut);
     }
-    QObject::connect(action, &QAction::triggered, owner_, [chosen = std::move(chosen)] { chosen(); });
+    // The writes the item makes form a step named by its title.
+    QObject::connect(action, &QAction::triggered, owner_,
+                     [&state = state_, name = key.toStdString(), chosen = std::move(chosen)] {
+                         const NamedCommand named(state, name);
+                         chosen();
+                     });
     menu->addAction(action);
     keep(action);
     return action;

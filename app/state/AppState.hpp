@@ -140,6 +140,13 @@ public:
     void setPendingCoalesceKey(std::optional<std::string> key) { pendingCoalesceKey_ = std::move(key); }
     const UndoHistory& history() const { return history_; }
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // The command whose writes are being made, by its English title (a menu item's key): the undo
+    // step they open carries it, and the Edit menu names the step by it. The outermost command
+    // names the step; see NamedCommand.
+    const std::string& pendingCommandName() const { return pendingCommandName_; }
+    void setPendingCommandName(std::string name) { pendingCommandName_ = std::move(name); }
+    // The most memory the history's steps may hold (the default: a quarter of the machine's).
+    void setUndoMemoryBudget(std::size_t bytes);
 
     // ---- Selection upkeep and stored analyses ---------------------------------------------------
     // Called by the main window after every change of `selection`, whoever made it.
@@ -650,6 +657,8 @@ signals:
     void reportChanged();
     void canUndoChanged();
     void canRedoChanged();
+    // The titles of the steps undo and redo would take, or the note that steps were let go.
+    void undoTitlesChanged();
 
 private:
     // Stores a tracked value and signals only a real change.
@@ -751,6 +760,11 @@ private:
     // From a taken-back turn to its end: the document and selection it ends with.
     std::optional<UndoSnapshot> takenBack_;
     std::optional<std::string> pendingCoalesceKey_;
+    std::string pendingCommandName_;
+    // What the Edit menu last showed of the history: the next undo's and redo's titles, and
+    // whether steps were let go to keep the memory budget.
+    std::string undoTitle_, redoTitle_;
+    bool undoStepsDropped_ = false;
     Clock clock_ = &Date::now;
     // Asks the document actions' questions (discard, file dialogs), reads the clipboard, beeps.
     std::unique_ptr<Prompter> prompter_ = Prompter::standard();

@@ -89,7 +89,7 @@ void AppState::takeBackTurn(const Project& old) {
     std::optional<UndoSnapshot> before = history_.takeBackTurn();
     // A turn that joined the step before keeps no document of its own start: the write's own is
     // the nearest.
-    takenBack_ = before ? std::move(*before) : UndoSnapshot{old, selection_, history_.currentVersion()};
+    takenBack_ = before ? std::move(*before) : UndoSnapshot{old, selection_, history_.currentVersion(), {}, 0};
     refreshUndoFlags();
     // The turn's close was posted by its first write; it may already have been let through.
     QMetaObject::invokeMethod(this, [this] { endTurn(); }, Qt::QueuedConnection);

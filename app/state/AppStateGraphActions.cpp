@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/state/AppState.hpp"
+#include "app/state/NamedCommand.hpp"
 #include "app/state/TrimBlanks.hpp"
 #include "core/model/GraphStyle.hpp"
 
@@ -66,6 +67,7 @@ void AppState::deleteGraph(const Uuid& graphID) {
 }
 
 void AppState::duplicateGraph(const Uuid& graphID) {
+    const NamedCommand named(*this, "Duplicate");
     const auto index = project_.graphIndex(graphID);
     if (!index) return;
     Graph copy = project_.graphs[*index];

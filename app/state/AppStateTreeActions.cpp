@@ -8,6 +8,7 @@
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/DragPayload.hpp"
+#include "app/state/NamedCommand.hpp"
 #include "app/state/TrimBlanks.hpp"
 
 namespace lumetrax {
@@ -69,6 +70,7 @@ Uuid AppState::newFolder(const std::optional<Uuid>& parent, const std::optional<
 }
 
 void AppState::renameFolder(const Uuid& folderID, const QString& name) {
+    const NamedCommand named(*this, "Rename…");
     const QString trimmed = trimBlanks(name);
     const auto index = project_.folderIndex(folderID);
     if (trimmed.isEmpty() || !index) return;
@@ -77,6 +79,7 @@ void AppState::renameFolder(const Uuid& folderID, const QString& name) {
 }
 
 void AppState::deleteFolder(const Uuid& folderID) {
+    const NamedCommand named(*this, "Delete Folder (keep contents)");
     if (selection_ == std::optional<SidebarItem>(sidebar::Folder{folderID})) setSelection(std::nullopt);
     // The active folder does not fall back to the parent, and a folder inside the deleted one
     // stays active: it still exists, one level up.
@@ -110,6 +113,7 @@ void AppState::move(const SidebarItem& item, const std::optional<Uuid>& target) 
 }
 
 void AppState::rename(const SidebarItem& item, const QString& name) {
+    const NamedCommand named(*this, "Rename…");
     const QString trimmed = trimBlanks(name);
     if (trimmed.isEmpty()) return;
     if (const auto* folder = std::get_if<sidebar::Folder>(&item)) {
@@ -137,6 +141,7 @@ QString AppState::itemName(const SidebarItem& item) const {
 }
 
 void AppState::deleteItem(const SidebarItem& item) {
+    const NamedCommand named(*this, "Delete");
     std::visit(
         [&](const auto& c) {
             using Case = std::decay_t<decltype(c)>;

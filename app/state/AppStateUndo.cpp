@@ -19,7 +19,8 @@ namespace lumetrax {
 void AppState::projectDidChange(const Project& old) {
     if (isRestoring_) return;
     if (UndoHistory::sameContent(old, project_)) return;
-    const bool openedTurnGroup = history_.takeIn(old, selection_, pendingCoalesceKey_, clock_());
+    const bool openedTurnGroup = history_.takeIn(old, selection_, pendingCoalesceKey_, clock_(), pendingCommandName_);
+    history_.account(project_);
     refreshUndoFlags();
     if (openedTurnGroup) {
         // A posted call runs once control is back in an event loop, a nested modal one included;
@@ -39,7 +40,8 @@ void AppState::redo() {
 
 void AppState::step(UndoHistory::Direction direction) {
     if (!history_.canStep(direction)) return;
-    UndoSnapshot snapshot = history_.step(direction, UndoSnapshot{project_, selection_, history_.currentVersion()});
+    UndoSnapshot snapshot =
+        history_.step(direction, UndoSnapshot{project_, selection_, history_.currentVersion(), {}, 0});
     restore(std::move(snapshot));
 }
 
@@ -50,6 +52,7 @@ void AppState::restore(UndoSnapshot snapshot) {
         setProject(std::move(snapshot.project));
     }
     history_.restored(snapshot.version);
+    history_.recount(project_);
     setSelection(ChangeProcessing::validSelection(project_, snapshot.selection));
     if (selection_) {
         if (const auto* graph = std::get_if<sidebar::Graph>(&*selection_)) setLastGraphID(graph->id);
@@ -64,6 +67,19 @@ void AppState::restore(UndoSnapshot snapshot) {
 void AppState::refreshUndoFlags() {
     setCanUndo(history_.canUndo());
     setCanRedo(history_.canRedo());
+    const std::string& undoTitle = history_.nextName(UndoHistory::Direction::undo);
+    const std::string& redoTitle = history_.nextName(UndoHistory::Direction::redo);
+    if (undoTitle == undoTitle_ && redoTitle == redoTitle_ && history_.droppedForMemory() == undoStepsDropped_) return;
+    undoTitle_ = undoTitle;
+    redoTitle_ = redoTitle;
+    undoStepsDropped_ = history_.droppedForMemory();
+    emit undoTitlesChanged();
+}
+
+void AppState::setUndoMemoryBudget(std::size_t bytes) {
+    history_.setMemoryBudget(bytes);
+    history_.recount(project_);
+    refreshUndoFlags();
 }
 
 void AppState::resetUndoHistory() {

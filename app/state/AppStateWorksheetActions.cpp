@@ -12,6 +12,7 @@
 #include "app/localization/L10n.hpp"
 #include "app/state/AppState.hpp"
 #include "app/state/LongTask.hpp"
+#include "app/state/NamedCommand.hpp"
 #include "app/state/ScopedFlag.hpp"
 #include "app/state/TrimBlanks.hpp"
 #include "core/analysis/Recalculator.hpp"
@@ -79,6 +80,7 @@ void AppState::addColumn(const Uuid& worksheetID, ColumnRole role) {
 }
 
 void AppState::deleteSelectedColumns(const Uuid& worksheetID) {
+    const NamedCommand named(*this, "Delete Selected Columns");
     const auto index = project_.worksheetIndex(worksheetID);
     if (!index || selectedColumnIDs_.empty()) return;
     const std::set<Uuid> removed(selectedColumnIDs_.begin(), selectedColumnIDs_.end());

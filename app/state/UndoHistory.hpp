@@ -2,7 +2,10 @@
 // stacks (at most 100 steps), every document state carries a version number so that the state
 // matching the file is known, and successive writes are grouped into steps: all writes of one turn
 // of the event loop form one step, and writes tagged with the same key merge while each follows
-// the one before by strictly less than a second.
+// the one before by strictly less than a second. Each step keeps the title of the command that made
+// it. Besides its 100 steps the history keeps within a memory budget (a quarter of the machine's
+// memory unless set): a step costs the cells no newer document shares, and the oldest steps go
+// first, so that no run of edits on data the machine can hold ends in the program being killed.
 //
 // Free of Qt: the owner (AppState) reads the clock, closes the turn group once the event loop's
 // turn is over and puts restored snapshots in place.
@@ -14,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "app/state/HistoryMemory.hpp"
 #include "app/state/SidebarItem.hpp"
 #include "app/state/UndoSnapshot.hpp"
 #include "core/model/Coding.hpp"
@@ -40,9 +44,23 @@ public:
     // new step holding `before`, unless the turn group is open or the write carries the same key
     // as the write before it and follows it by strictly less than a second: then it joins the
     // step before. Returns true when the write opened the turn group; the owner must call
-    // closeTurnGroup() once the current turn of the event loop is over.
+    // closeTurnGroup() once the current turn of the event loop is over. `name` titles the step a
+    // write opens, or the step of the open turn group that has no title yet.
     bool takeIn(const Project& before, const std::optional<SidebarItem>& selection,
-                const std::optional<std::string>& key, Date now);
+                const std::optional<std::string>& key, Date now, const std::string& name = {});
+    // After takeIn: counts what the newest step keeps beside `current` and keeps the budget.
+    // True when steps were dropped for it.
+    bool account(const Project& current);
+    // Counts every step anew (after undo or redo moved documents) and keeps the budget.
+    bool recount(const Project& current);
+    void setMemoryBudget(std::size_t bytes) { memoryBudget_ = bytes; }
+    std::size_t memoryBudget() const { return memoryBudget_; }
+    // The cells the steps keep alive beside the current document.
+    std::size_t heldBytes() const;
+    // Whether steps were let go to keep the budget since the history was last forgotten.
+    bool droppedForMemory() const { return droppedForMemory_; }
+    // The title of the step undo (redo) would take; empty where there is none or it has none.
+    const std::string& nextName(Direction direction) const;
     // Ignored while the group is held open (a long action that yields to the event loop).
     void closeTurnGroup() {
         if (turnGroupHolds_ > 0) return;
@@ -60,7 +78,8 @@ public:
     bool canRedo() const { return !redoStack_.empty(); }
     bool canStep(Direction direction) const { return direction == Direction::undo ? canUndo() : canRedo(); }
     // Removes the newest entry of the source stack (undo: the undo stack) and appends `current`
-    // to the other one, without the cap. Call only when canStep(direction).
+    // to the other one, titled as the step taken, without the cap. Call only when
+    // canStep(direction).
     UndoSnapshot step(Direction direction, UndoSnapshot current);
     // After a snapshot has been put in place: its version is current, and the next write opens a
     // new step whatever its key.
@@ -91,6 +110,8 @@ public:
 
 private:
     bool mergesWithPrevious(const std::optional<std::string>& key, Date now) const;
+    // Drops the oldest steps (undo's, then redo's farthest) while they hold more than the budget.
+    bool keepBudget();
 
     // What the first write of the open turn group changed besides its step, kept until the group
     // closes (the redo steps it dropped are freed then).
@@ -114,6 +135,8 @@ private:
     std::int64_t currentVersion_ = 0;
     std::int64_t nextVersion_ = 1;
     std::int64_t savedVersion_ = 0;
+    std::size_t memoryBudget_ = HistoryMemory::defaultBudget();
+    bool droppedForMemory_ = false;
 };
 
 }  // namespace lumetrax

@@ -178,7 +178,8 @@ private slots:
         const QStringList disabled{"Undo", "Redo", "Export Graph…", "Copy Graph", "Clear Menu"};
         for (const QString& menu : {QString("File"), QString("Edit"), QString("Help")}) {
             for (const BarItem& row : allItems(f->bar())) {
-                if (row.menu != menu) continue;
+                // A hidden line (the Edit menu's note on steps let go) is no item the menu shows.
+                if (row.menu != menu || !row.action->isVisible()) continue;
                 const QString key = MenuTitle::englishKey(row.action);
                 QVERIFY2(row.action->isEnabled() == !disabled.contains(key), qPrintable(key));
             }

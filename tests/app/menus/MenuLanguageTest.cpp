@@ -1,11 +1,13 @@
 // The menu bar across languages, and the Scripts menu: a language choice retitles every item and
 // menu, the standard ones too, and back; the choice is marked, stored and applied again even when
-// unchanged; saved scripts are listed by name and run with one choice.
+// unchanged; Undo and Redo name the command of their step in each language; saved scripts are
+// listed by name and run with one choice.
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app/dialogs/worksheet/SortFilterModel.hpp"
 #include "app/menus/KeyMap.hpp"
 #include "app/menus/MenuFixture.hpp"
 #include "app/menus/SystemMenuLocalizer.hpp"
@@ -22,7 +24,11 @@ namespace {
 QString expectedTitle(const QAction* action, Lang lang) {
     const QString key = MenuTitle::englishKey(action);
     if (action->property(MenuTitle::verbatimProperty).toBool()) return key;
-    return action->property(MenuTitle::prefixProperty).toString() + KeyMap::platformText(L10n::text(key, lang)) +
+    const QString argument = action->property(MenuTitle::argumentProperty).toString();
+    const QString title = argument.isEmpty()
+                              ? L10n::text(key, lang)
+                              : L10n::format(L10n::text(key + " %@", lang), {MenuTitle::commandName(argument, lang)});
+    return action->property(MenuTitle::prefixProperty).toString() + KeyMap::platformText(title) +
            action->property(MenuTitle::suffixProperty).toString();
 }
 
@@ -180,6 +186,73 @@ private slots:
         const long settled = SystemMenuLocalizer::passCount();
         QTest::qWait(100);
         QCOMPARE(SystemMenuLocalizer::passCount(), settled);
+    }
+
+    // A sort made in the sheet Data ▸ Sort and Filter… opens, then a command of the Columns menu:
+    // the Edit menu names each step as its command's title reads, without the "…".
+    void undoAndRedoNameTheirCommand_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("undoSort");
+        QTest::addColumn<QString>("redoSort");
+        QTest::addColumn<QString>("undoDelete");
+        QTest::addColumn<QString>("undo");
+        QTest::newRow("english") << 3 << "Undo Sort and Filter"
+                                 << "Redo Sort and Filter"
+                                 << "Undo Delete Selected Columns"
+                                 << "Undo";
+        QTest::newRow("chinese") << 1 << "撤销排序与筛选"
+                                 << "重做排序与筛选"
+                                 << "撤销删除选中的列"
+                                 << "撤销";
+        QTest::newRow("japanese") << 2 << "並べ替えと抽出を取り消す"
+                                  << "並べ替えと抽出をやり直す"
+                                  << "選択した列を削除を取り消す"
+                                  << "取り消す";
+    }
+    void undoAndRedoNameTheirCommand() {
+        QFETCH(int, index);
+        QFETCH(QString, undoSort);
+        QFETCH(QString, redoSort);
+        QFETCH(QString, undoDelete);
+        QFETCH(QString, undo);
+        AppState& state = *f->state;
+        languageItem(index)->trigger();
+        const Uuid sheet = firstSheetID(state);
+        state.setSelection(sidebar::Worksheet{sheet});
+        state.updateProject([](Project& p) {
+            for (std::int64_t row = 0; row < 5; ++row) p.worksheets.front().setValue(double(row), row, 1);
+        });
+        endTurn();
+        QCOMPARE(shown(item({"Edit", "Undo"})), undo);  // a write no command made
+
+        SortFilterModel sorting(state);
+        sorting.preselect();
+        sorting.setColumn(state.project().worksheets.front().columns[1].id);
+        sorting.sort(false);
+        endTurn();
+        QCOMPARE(state.project().worksheets.front().value(0, 1), 4.0);
+        QCOMPARE(shown(item({"Edit", "Undo"})), undoSort);
+        item({"Edit", "Undo"})->trigger();
+        QCOMPARE(state.project().worksheets.front().value(0, 1), 0.0);
+        QCOMPARE(shown(item({"Edit", "Redo"})), redoSort);
+        QCOMPARE(shown(item({"Edit", "Undo"})), undo);
+        item({"Edit", "Redo"})->trigger();
+        QCOMPARE(state.project().worksheets.front().value(0, 1), 4.0);
+        QCOMPARE(shown(item({"Edit", "Undo"})), undoSort);
+        QCOMPARE(shown(item({"Edit", "Redo"})), L10n::text("Redo", Lang(index - 1)));
+
+        state.setSelectedColumnIDs({state.project().worksheets.front().columns[1].id});
+        item({"Columns", "Delete Selected Columns"})->trigger();
+        endTurn();
+        QCOMPARE(shown(item({"Edit", "Undo"})), undoDelete);
+        verifyAllTitled(Lang(index - 1));  // the language menu's order: system, zh, ja, en
+        QVERIFY(!item({"Edit", "Older steps were let go to save memory"})->isVisible());
+        // Past the memory budget the oldest steps go, and the menu says so.
+        state.setUndoMemoryBudget(0);
+        QVERIFY(!item({"Edit", "Undo"})->isEnabled());
+        QAction* note = item({"Edit", "Older steps were let go to save memory"});
+        QVERIFY(note->isVisible());
+        QVERIFY(!note->isEnabled());
     }
 
     void statisticsEllipsisAfterTheLookUp() {

@@ -1,6 +1,7 @@
 // Snapshot undo and redo: steps per turn of the event loop, merge runs by key under a clock the
 // test moves, the cap of 100 steps, versions and the dirty flag through save, undo and redo,
-// the selection after undo, and the Edit menu's commands with a focused text editor.
+// the selection after undo, the Edit menu's commands with a focused text editor, the names steps
+// carry and the memory budget of the history.
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include "StateTestSupport.hpp"
+#include "app/state/NamedCommand.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace app_state_undo_test {
@@ -134,6 +136,91 @@ private slots:
         QCOMPARE(project.count(), 0);
         QCOMPARE(canUndo.count(), 0);
         QCOMPARE(cell(*s, 0), 1.0);
+    }
+
+    void stepsCarryTheNamesOfTheirCommands() {
+        StateUnderTest s;
+        using enum UndoHistory::Direction;
+        {
+            const NamedCommand command(*s, "Sort and Filter…");
+            const NamedCommand action(*s, "Delete");  // an action the command calls: the command names it
+            writeCell(*s, 0, 1);
+        }
+        endTurn();
+        writeCell(*s, 0, 2);  // no command
+        endTurn();
+        writeCell(*s, 0, 3);  // a turn's step takes the name of a command that follows its first write
+        {
+            const NamedCommand command(*s, "Delete Selected Columns");
+            writeCell(*s, 1, 4);
+        }
+        endTurn();
+        QCOMPARE(s->pendingCommandName(), std::string());
+        const UndoHistory& h = s->history();
+        QCOMPARE(h.nextName(undo), std::string("Delete Selected Columns"));
+        QSignalSpy titles(s.state.get(), &AppState::undoTitlesChanged);
+        s->undo();
+        QCOMPARE(titles.count(), 1);
+        QCOMPARE(h.nextName(redo), std::string("Delete Selected Columns"));
+        QCOMPARE(h.nextName(undo), std::string());
+        s->undo();
+        QCOMPARE(h.nextName(undo), std::string("Sort and Filter…"));
+        QCOMPARE(h.nextName(redo), std::string());
+        s->undo();
+        QCOMPARE(h.nextName(redo), std::string("Sort and Filter…"));
+        QVERIFY(!s->canUndo());
+        s->redo();
+        s->redo();
+        s->redo();
+        QCOMPARE(h.nextName(undo), std::string("Delete Selected Columns"));
+        QCOMPARE(cell(*s, 1), 4.0);
+        QVERIFY(!s->canRedo());
+    }
+
+    // A step costs the cells no newer document shares: a cell edit one block of its column, a
+    // column written anew the whole column. Past the budget the oldest steps go; the rest undo
+    // exactly.
+    void theHistoryKeepsWithinItsMemoryBudget() {
+        StateUnderTest s;
+        constexpr std::size_t rows = std::size_t{1} << 16;
+        const std::size_t columnBytes = rows * sizeof(std::optional<double>);
+        auto fill = [&](double value) {
+            s->updateProject([&](Project& p) {
+                p.worksheets.front().columns[1].values = Cells(std::vector<std::optional<double>>(rows, value));
+            });
+            endTurn();
+        };
+        fill(1);
+        writeCell(*s, 5, 2);
+        endTurn();
+        const std::size_t edit = s->history().undoStack().back().ownBytes;
+        QVERIFY(edit > 0);
+        QVERIFY(edit * 8 <= columnBytes);
+        QVERIFY(!s->history().droppedForMemory());
+
+        s->setUndoMemoryBudget(3 * columnBytes + columnBytes / 2);
+        QSignalSpy titles(s.state.get(), &AppState::undoTitlesChanged);
+        for (int i = 0; i < 6; ++i) fill(10 + i);
+        QVERIFY(s->history().heldBytes() <= s->history().memoryBudget());
+        QVERIFY(s->history().droppedForMemory());
+        QCOMPARE(titles.count(), 1);
+        // The three newest steps, each holding a column, are kept.
+        QCOMPARE(s->history().undoStack().size(), 3u);
+        for (const UndoSnapshot& step : s->history().undoStack()) QCOMPARE(step.ownBytes, columnBytes);
+        for (int i = 0; i < 3; ++i) s->undo();
+        QVERIFY(!s->canUndo());
+        QCOMPARE(cell(*s, 0), 12.0);
+        QCOMPARE(cell(*s, rows - 1), 12.0);
+        for (int i = 0; i < 3; ++i) s->redo();
+        QCOMPARE(cell(*s, 0), 15.0);
+        QVERIFY(s->history().heldBytes() <= s->history().memoryBudget());
+
+        // A step larger than the whole budget is let go too: nothing is kept that memory cannot hold.
+        s->setUndoMemoryBudget(columnBytes / 2);
+        QVERIFY(!s->canUndo());
+        fill(20);
+        QVERIFY(!s->canUndo());
+        QCOMPARE(cell(*s, 0), 20.0);
     }
 
     void emptyStacksChangeNothing() {
