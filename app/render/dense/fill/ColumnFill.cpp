@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/render/base/StopCheck.hpp"
+
 namespace lumetrax::ColumnFill {
 
 namespace {
@@ -95,7 +97,7 @@ void walk(Chain& a, Chain& b, double xs, double xe, double c, Sink& sink) {
     double edge = (column + 1) / c;
     while (edge <= xs) edge = (++column + 1) / c;
     sink.first(xs, std::min(av, bv), std::max(av, bv));
-    for (;;) {
+    for (StopCheck::Counter steps(StopCheck::values);; steps.step()) {
         const double next = std::min({a.x1, b.x1, edge, xe});
         const bool atA = a.x1 == next, atB = b.x1 == next;
         const double aIn = atA ? a.in1 : a.value(next), bIn = atB ? b.in1 : b.value(next);
@@ -576,6 +578,7 @@ bool fill(std::span<const Point> upper, std::span<const Point> lower, double cel
     std::size_t lowest = 0;
     double highestX = -INFINITY;
     for (std::size_t i = 0; i < n; ++i) {
+        StopCheck::at(i, StopCheck::values);
         if (!std::isfinite(polygon[i].x) || !std::isfinite(polygon[i].y)) return false;
         if (polygon[i].x < polygon[lowest].x) lowest = i;
         highestX = std::max(highestX, polygon[i].x);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/render/base/StopCheck.hpp"
 #include "core/model/OnThreads.hpp"
 
 namespace lumetrax::DenseFill {
@@ -136,10 +137,11 @@ struct Stretch {
         }
     }
 
-    void sweep() {
+    // Left early once the drawing is no longer wanted (the caller then asks).
+    void sweep(const StopCheck::Shared& stop) {
         std::vector<std::uint32_t> active;
         std::size_t next = 0;
-        for (std::int32_t sb = 0; sb < S; sb += bandRows) {
+        for (std::int32_t sb = 0; sb < S && !stop.stopped(); sb += bandRows) {
             const std::int32_t se = std::min(S, sb + bandRows);
             for (; next < byTop.size() && edges[byTop[next]].top < se; ++next) {
                 const Edge& e = edges[byTop[next]];
@@ -309,6 +311,7 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         const double rows = std::ceil((windowBottom - windowTop) / rowPitch);
         double crossings = 0, rowCrossings = 0;
         for (std::size_t i = 0; i < n; ++i) {
+            StopCheck::at(i, StopCheck::values);
             const Point a = polygon[i], b = polygon[(i + 1) % n];
             if (!std::isfinite(a.x) || !std::isfinite(a.y)) return false;
             minX = std::min(minX, a.x), maxX = std::max(maxX, a.x);
@@ -361,6 +364,7 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         edges.push_back(e);
     };
     for (std::size_t i = 0; i < n; ++i) {
+        StopCheck::at(i, StopCheck::values);
         const Point a = polygon[i], b = polygon[(i + 1) % n];
         if (a.x == b.x) continue;
         const Wide lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
@@ -408,19 +412,22 @@ bool fill(std::span<const Point> polygon, const Grid& grid, const Rect& window,
         std::min(threadsFor(static_cast<std::size_t>(W) * static_cast<std::size_t>(S), samplesPerThread, mostThreads),
                  static_cast<std::size_t>(W));
     std::vector<std::vector<std::vector<Run>>> partRuns(parts);
+    const StopCheck::Shared stop;
     onThreads(parts, [&](std::size_t p) {
         const auto from = static_cast<std::int32_t>(static_cast<std::size_t>(W) * p / parts);
         const auto to = static_cast<std::int32_t>(static_cast<std::size_t>(W) * (p + 1) / parts);
         Stretch stretch(edges, byTop, R, S, from, to);
-        stretch.sweep();
+        stretch.sweep(stop);
         partRuns[p] = std::move(stretch.rows);
     });
+    TaskControl::check();
 
     Region region(grid, left, top, c, paint);
     std::vector<Run> runs, full;
     std::vector<std::size_t> runStart(static_cast<std::size_t>(R) + 1);
     std::vector<std::int32_t> cover(static_cast<std::size_t>(W)), edgeCount(static_cast<std::size_t>(W) + 1, 0);
     for (std::int32_t s = 0; s < S; s += R) {
+        StopCheck::at(static_cast<std::size_t>(s / R), StopCheck::paints);
         runs.clear();
         for (std::int32_t sub = 0; sub < R; ++sub) {
             const std::size_t rowAt = runStart[static_cast<std::size_t>(sub)] = runs.size();

@@ -157,6 +157,18 @@ public:
         w[i1] |= m1;
     }
 
+    // Marks in `full` (a byte a pixel, its row's `pixels` of them) the pixels of pixel row `row`
+    // whose samples are all set.
+    void fullPixels(int row, std::uint8_t* full, std::size_t pixels) const {
+        const std::uint64_t* first = bits_.data() + static_cast<std::size_t>(row) * samples * words_;
+        for (std::size_t w = 0; w < words_; ++w) {
+            std::uint64_t all = ~std::uint64_t{0};
+            for (int k = 0; k < samples && all; ++k) all &= first[static_cast<std::size_t>(k) * words_ + w];
+            for (std::size_t k = 0; k < 8 && 8 * w + k < pixels; ++k)
+                full[8 * w + k] = ((all >> (8 * k)) & 0xff) == 0xff;
+        }
+    }
+
     void coverage(int row, std::uint8_t* out, std::size_t pixels) const {
         const std::uint64_t* first = bits_.data() + static_cast<std::size_t>(row) * samples * words_;
         constexpr std::uint64_t m1 = 0x5555555555555555ull, m2 = 0x3333333333333333ull, m4 = 0x0f0f0f0f0f0f0f0full;
@@ -179,6 +191,78 @@ public:
 private:
     std::size_t words_;
     std::vector<std::uint64_t> bits_;
+};
+
+// Which pixels of a band every sample of is set already: a stroke that reaches only those adds
+// nothing and is passed over. A curve going back and forth over the plot (rows in random order)
+// covers each pixel with hundreds of dashes; once a band's pixels are full, what is left of it
+// costs a look-up per pixel row, not the sampling of every dash. Kept as counts of pixels not yet
+// full from each row's start, brought up to date every so many strokes drawn.
+class Saturation {
+public:
+    Saturation(std::size_t pixels) : pixels_(pixels), full_(pixels), open_(bandPixels * (pixels + 1)) {}
+
+    void clear() {
+        std::fill(open_.begin(), open_.end(), 0);
+        any_ = false;
+        drawn_ = 0;
+    }
+
+    // After a stroke is drawn into `band`: every `refreshAfter` strokes the counts are made anew.
+    void drawn(const Band& band, int rows) {
+        if (++drawn_ % refreshAfter != 0) return;
+        any_ = false;
+        for (int row = 0; row < rows; ++row) {
+            band.fullPixels(row, full_.data(), pixels_);
+            std::uint32_t* open = open_.data() + static_cast<std::size_t>(row) * (pixels_ + 1);
+            open[0] = 0;
+            for (std::size_t x = 0; x < pixels_; ++x) {
+                open[x + 1] = open[x] + (full_[x] ? 0 : 1);
+                any_ = any_ || full_[x];
+            }
+        }
+        for (int row = rows; row < bandPixels; ++row) {
+            std::uint32_t* open = open_.data() + static_cast<std::size_t>(row) * (pixels_ + 1);
+            for (std::size_t x = 0; x <= pixels_; ++x) open[x] = static_cast<std::uint32_t>(x);
+        }
+    }
+
+    // Whether everything a stroke from a to b (band pixels: x from the mask's left, y from the
+    // band's top) paints within `reach` of it lies on full pixels. Rows outside the band are not
+    // asked: the band's own rows are all it paints.
+    bool covers(double ax, double ay, double bx, double by, double reach) const {
+        if (!any_) return false;
+        const double margin = reach + 1;
+        const double top = std::min(ay, by) - margin, bottom = std::max(ay, by) + margin;
+        const int first = static_cast<int>(std::max(std::floor(top), 0.0));
+        const int last = static_cast<int>(std::min(std::ceil(bottom), static_cast<double>(bandPixels)));
+        const double dy = by - ay;
+        for (int row = first; row < last; ++row) {
+            // The stretch of the line within the rows the pen can reach this row from.
+            double x0 = std::min(ax, bx), x1 = std::max(ax, bx);
+            if (std::abs(dy) > 1e-9) {
+                const double t0 = std::clamp((row - margin - ay) / dy, 0.0, 1.0);
+                const double t1 = std::clamp((row + 1 + margin - ay) / dy, 0.0, 1.0);
+                const double u0 = ax + std::min(t0, t1) * (bx - ax), u1 = ax + std::max(t0, t1) * (bx - ax);
+                x0 = std::min(u0, u1), x1 = std::max(u0, u1);
+            }
+            x0 -= margin, x1 += margin;
+            if (!(x0 < static_cast<double>(pixels_)) || !(x1 >= 0)) continue;
+            const auto from = static_cast<std::size_t>(std::max(std::floor(x0), 0.0));
+            const auto to = static_cast<std::size_t>(std::min(std::ceil(x1) + 1, static_cast<double>(pixels_)));
+            const std::uint32_t* open = open_.data() + static_cast<std::size_t>(row) * (pixels_ + 1);
+            if (from < to && open[to] != open[from]) return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t refreshAfter = 256;
+    std::size_t pixels_;
+    std::vector<std::uint8_t> full_;
+    std::vector<std::uint32_t> open_;  // per pixel row, pixels + 1 counts
+    bool any_ = false;
+    std::size_t drawn_ = 0;
 };
 
 // A round end as cairo makes it: a polygon on the circle, n the fewest even for which no chord
@@ -271,7 +355,15 @@ struct Stroke {
     double reach;   // how far a dash paints beyond its stretch
 };
 
-void dashesOf(const Segment& s, const Stroke& k, Band& band, int rowFirst, std::int64_t columns) {
+// The dashes of `s` within the band, but those wholly on full pixels; whether any was drawn.
+bool dashesOf(const Segment& s, const Stroke& k, Band& band, int rowFirst, std::int64_t columns,
+              const Saturation& full) {
+    // Pixels of the band: the saturation's coordinates.
+    const double bandTop = static_cast<double>(rowFirst) / samples;
+    auto covered = [&](double lo, double hi) {
+        return full.covers(s.ax + lo * s.ux, s.ay + lo * s.uy - bandTop, s.ax + hi * s.ux, s.ay + hi * s.uy - bandTop,
+                           k.reach);
+    };
     const double top = static_cast<double>(rowFirst) / samples - k.reach;
     const double bottom = static_cast<double>(rowFirst + bandRows) / samples + k.reach;
     double from = 0, to = s.length;
@@ -280,25 +372,29 @@ void dashesOf(const Segment& s, const Stroke& k, Band& band, int rowFirst, std::
         if (a > b) std::swap(a, b);
         from = std::max(from, a), to = std::min(to, b);
     } else if (s.ay < top || s.ay > bottom) {
-        return;
+        return false;
     }
-    if (from > to) return;
+    if (from > to || covered(from, to)) return false;
+    bool drew = false;
     const double period = k.pattern.period;
     k.pattern.forDashes(std::floor((s.phase + from) / period) * period - s.phase, to, [&](double edge, double on) {
         if (edge + on < from) return;
         if (on > 0) {
             const double lo = std::max(edge, 0.0), hi = std::min(edge + on, s.length);
-            if (lo < hi) {
+            if (lo < hi && !covered(lo, hi)) {
                 const End start = edge < 0 && !s.first ? k.join : k.cap;
                 const End end = edge + on > s.length && !s.last ? k.join : k.cap;
+                drew = true;
                 dash(band, rowFirst, columns, s.ax + lo * s.ux, s.ay + lo * s.uy, s.ux, s.uy, hi - lo, k.r, k.pen,
                      start, end);
             }
-        } else if (edge >= 0 && (edge < s.length || (s.last && edge <= s.length))) {
+        } else if (edge >= 0 && (edge < s.length || (s.last && edge <= s.length)) && !covered(edge, edge)) {
+            drew = true;
             dash(band, rowFirst, columns, s.ax + edge * s.ux, s.ay + edge * s.uy, s.ux, s.uy, 0, k.r, k.pen, k.cap,
                  k.cap);
         }
     });
+    return drew;
 }
 
 }  // namespace
@@ -487,7 +583,9 @@ bool dashes(cairo_t* cr) {
         subpathFirst = segments.size();
     };
     // A closed subpath joins its ends, which its dashes would have to follow round: not taken.
-    const bool read = forPoints(*path, [&](bool move, Point p) {
+    std::size_t read = 0;
+    const bool readAll = forPoints(*path, [&](bool move, Point p) {
+        StopCheck::at(read++, StopCheck::values);
         if (move) {
             closeSubpath();
             phase = start;
@@ -505,7 +603,7 @@ bool dashes(cairo_t* cr) {
         x = p.x, y = p.y;
         return true;
     });
-    if (!read) return false;
+    if (!readAll) return false;
     closeSubpath();
     if (!(total / k.pattern.period >= fewestPeriods)) return false;
 
@@ -528,6 +626,7 @@ bool dashes(cairo_t* cr) {
     for (Segment& s : segments) s.ax -= left, s.ay -= top;
     auto pairs = [&](auto add) {
         for (std::size_t i = 0; i < segments.size(); ++i) {
+            StopCheck::at(i, StopCheck::values);
             const Segment& s = segments[i];
             const double y0 = std::min(s.ay, s.ay + s.length * s.uy) - k.reach - 1;
             const double y1 = std::max(s.ay, s.ay + s.length * s.uy) + k.reach + 1;
@@ -547,20 +646,28 @@ bool dashes(cairo_t* cr) {
     const auto dashes = static_cast<std::size_t>(total / k.pattern.period);
     const std::size_t threads = std::min(threadsFor(dashes, dashesPerThread), static_cast<std::size_t>(bands));
     std::atomic<int> taken{0};
+    const StopCheck::Shared stop;
     onThreads(std::max<std::size_t>(threads, 1), [&](std::size_t) {
         Band band(words);
-        for (int b; (b = taken.fetch_add(1)) < bands;) {
+        Saturation full(static_cast<std::size_t>(width));
+        for (int b; !stop.stopped() && (b = taken.fetch_add(1)) < bands;) {
             const std::uint32_t* first = lists.data() + starts[static_cast<std::size_t>(b)];
             const std::uint32_t* last = lists.data() + starts[static_cast<std::size_t>(b) + 1];
             if (first == last) continue;
             band.clear();
-            for (const std::uint32_t* i = first; i != last; ++i) dashesOf(segments[*i], k, band, b * bandRows, columns);
+            full.clear();
+            const int rows = std::min(bandPixels, height - b * bandPixels);
+            for (const std::uint32_t* i = first; i != last; ++i) {
+                if (stop.stoppedAt(static_cast<std::size_t>(i - first), StopCheck::shapes)) return;
+                if (dashesOf(segments[*i], k, band, b * bandRows, columns, full)) full.drawn(band, rows);
+            }
             for (int row = 0; row < bandPixels && b * bandPixels + row < height; ++row)
                 band.coverage(row, data + static_cast<std::size_t>(b * bandPixels + row) * stride,
                               static_cast<std::size_t>(width));
         }
     });
     cairo_surface_mark_dirty(mask.get());
+    TaskControl::check();
 
     cairo_save(cr);
     cairo_identity_matrix(cr);

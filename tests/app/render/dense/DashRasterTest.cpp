@@ -1,5 +1,6 @@
 // Dashes rasterised here against cairo's own dashed stroke of the same path: dotted, dashed and
-// dash-dot lines through segments in random order (dashes crossing each other everywhere), round,
+// dash-dot lines through segments in random order (dashes crossing each other everywhere, and so
+// densely over a small part that its pixels fill up), round,
 // butt and square caps, at the canvas's and at 300 dpi's pixels, opaque and translucent, under a
 // flipped transform and inside a clip, are as dark as cairo's within 2% and every 16-pixel square
 // within 0.03; a translucent line's overlaps are painted once. What it cannot draw as cairo does
@@ -36,10 +37,13 @@ struct Style {
     bool flipped = false;
 };
 
-// Segments joining points in random order over the surface (in points), one polyline.
-std::vector<Point> randomOrder(int count, double perPoint) {
+// Segments joining points in random order over the surface (in points), one polyline; with
+// `spread` below 1, over that share of it about its middle.
+std::vector<Point> randomOrder(int count, double perPoint, double spread = 1) {
     std::mt19937 random(7);
-    std::uniform_real_distribution<double> x(4, width / perPoint - 4), y(4, height / perPoint - 4);
+    const double w = width / perPoint - 8, h = height / perPoint - 8;
+    std::uniform_real_distribution<double> x(4 + w * (1 - spread) / 2, 4 + w * (1 + spread) / 2),
+        y(4 + h * (1 - spread) / 2, 4 + h * (1 + spread) / 2);
     std::vector<Point> points(static_cast<std::size_t>(count));
     for (Point& p : points) p = {x(random), y(random)};
     return points;
@@ -109,17 +113,23 @@ private slots:
         QTest::addColumn<double>("perPoint");
         QTest::addColumn<bool>("clip");
         QTest::addColumn<bool>("flipped");
+        QTest::addColumn<double>("spread");
         const QList<double> dot{0.01, 1.25}, dash{2.5, 1.5}, dashDot{2.5, 1.25, 0.01, 1.25};
         const int round = CAIRO_LINE_CAP_ROUND, butt = CAIRO_LINE_CAP_BUTT, square = CAIRO_LINE_CAP_SQUARE;
-        QTest::newRow("dotted") << 700 << dot << round << 1.0 << 1.5 << false << false;
-        QTest::newRow("dotted at 300 dpi, flipped") << 60 << dot << round << 1.0 << 300 / 72.0 << false << true;
-        QTest::newRow("dots of no length") << 160 << QList<double>{0, 1.25} << round << 1.0 << 1.5 << false << false;
-        QTest::newRow("dashed, translucent") << 160 << dash << round << 0.4 << 1.5 << false << false;
-        QTest::newRow("dash-dot in a clip") << 160 << dashDot << round << 1.0 << 1.5 << true << false;
-        QTest::newRow("dashed, butt ends") << 160 << dash << butt << 1.0 << 300 / 72.0 << false << false;
-        QTest::newRow("dashed, square ends") << 160 << dash << square << 1.0 << 1.5 << false << false;
+        QTest::newRow("dotted") << 700 << dot << round << 1.0 << 1.5 << false << false << 1.0;
+        QTest::newRow("dotted at 300 dpi, flipped") << 60 << dot << round << 1.0 << 300 / 72.0 << false << true << 1.0;
+        QTest::newRow("dots of no length")
+            << 160 << QList<double>{0, 1.25} << round << 1.0 << 1.5 << false << false << 1.0;
+        QTest::newRow("dashed, translucent") << 160 << dash << round << 0.4 << 1.5 << false << false << 1.0;
+        QTest::newRow("dash-dot in a clip") << 160 << dashDot << round << 1.0 << 1.5 << true << false << 1.0;
+        QTest::newRow("dashed, butt ends") << 160 << dash << butt << 1.0 << 300 / 72.0 << false << false << 1.0;
+        QTest::newRow("dashed, square ends") << 160 << dash << square << 1.0 << 1.5 << false << false << 1.0;
         // An odd list runs twice, on and off trading places.
-        QTest::newRow("odd list") << 160 << QList<double>{1.5} << round << 1.0 << 1.5 << false << false;
+        QTest::newRow("odd list") << 160 << QList<double>{1.5} << round << 1.0 << 1.5 << false << false << 1.0;
+        // Rows going back and forth over a small part many times: its pixels fill up, and the
+        // dashes that fall only on full pixels are passed over.
+        QTest::newRow("dense, back and forth") << 20000 << dash << round << 1.0 << 1.5 << false << false << 0.3;
+        QTest::newRow("dense dots, translucent") << 20000 << dot << round << 0.5 << 300 / 72.0 << false << true << 0.3;
     }
     void strokesAsCairoDoes() {
         QFETCH(int, segments);
@@ -129,6 +139,7 @@ private slots:
         QFETCH(double, perPoint);
         QFETCH(bool, clip);
         QFETCH(bool, flipped);
+        QFETCH(double, spread);
         const Style style{std::vector<double>(dash.begin(), dash.end()),
                           static_cast<cairo_line_cap_t>(cap),
                           CAIRO_LINE_JOIN_ROUND,
@@ -136,7 +147,7 @@ private slots:
                           perPoint,
                           clip,
                           flipped};
-        const std::vector<Point> points = randomOrder(segments + 1, perPoint);
+        const std::vector<Point> points = randomOrder(segments + 1, perPoint, spread);
         bool drawn = false;
         const QImage exact = picture(style, points, false), here = picture(style, points, true, &drawn);
         QVERIFY(drawn);
